@@ -302,6 +302,7 @@ bool KQFileManager::writeData(const KQData& data, const std::string& path, uint3
 
     struct stat existing;
     mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~processUmask());
+    if (options & KQDataWritingOwnerOnly) mode = 0600;
     if (::fchmod(fd, mode) != 0) return abandon(errno);
     if (!writeAll(fd, data.data(), data.size())) return abandon(errno);
     if (auto protection = protectionForOptions(options)) {
@@ -546,6 +547,16 @@ std::optional<std::string> KQFileManager::createUniqueDirectory(const std::strin
 
 std::string KQFileManager::temporaryDirectory() {
     std::string path = KQRoot::path() + "/tmp";
+    if (!fileExistsAtPath(path)) {
+        KQDictionary attributes;
+        attributes.set(KQFilePosixPermissions, 0700);
+        createDirectoryAtPath(path, true, attributes, nullptr);
+    }
+    return path;
+}
+
+std::string KQFileManager::temporaryDirectoryForApplication(const std::string& bundleIdentifier) {
+    std::string path = temporaryDirectory() + "/" + bundleIdentifier;
     if (!fileExistsAtPath(path)) {
         KQDictionary attributes;
         attributes.set(KQFilePosixPermissions, 0700);

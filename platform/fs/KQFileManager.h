@@ -43,6 +43,8 @@ enum KQDataWritingOptions : uint32_t {
     KQDataWritingAtomic = 1u << 0,
     // Fail with KQFileWriteFileExistsError when the file exists (checked atomically).
     KQDataWritingWithoutOverwriting = 1u << 1,
+    // Readable and writable by the owner only (0600), also when replacing a file.
+    KQDataWritingOwnerOnly = 1u << 2,
     KQDataWritingFileProtectionNone = 1u << 28,
     KQDataWritingFileProtectionComplete = 2u << 28,
     KQDataWritingFileProtectionCompleteUnlessOpen = 3u << 28,
@@ -116,6 +118,8 @@ public:
     std::optional<std::string> createUniqueDirectory(const std::string& pathTemplate, KQErrorRef* error = nullptr);
     // "<root>/tmp", created on first use.
     std::string temporaryDirectory();
+    // "<root>/tmp/<bundle identifier>", an app's own, created owner-only (0700) on first use.
+    std::string temporaryDirectoryForApplication(const std::string& bundleIdentifier);
     // Bytes of every regular file below path (links not followed).
     std::optional<uint64_t> sizeOfDirectory(const std::string& path, KQErrorRef* error = nullptr) const;
 

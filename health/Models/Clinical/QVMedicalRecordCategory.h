@@ -76,21 +76,9 @@ private:
 };
 using QVMedicalRecordCategoryRef = std::shared_ptr<const QVMedicalRecordCategory>;
 
-// The category registry: the class side of the display item provider. Each
-// answer is made once per process, on first use (also under concurrent
-// first use), and then only read.
-class QVMedicalRecordDisplayItemProvider {
-public:
-    // One category per table row, numbers 1 to 8 in order.
-    static const std::vector<QVMedicalRecordCategoryRef>& allSupportedRecordCategories();
-    static const std::map<int64_t, QVMedicalRecordCategoryRef>& supportedRecordCategoriesByCategoryType();
-    static const std::vector<int64_t>& allSupportedRecordCategoryTypes();
-    // The ten record types, medications first, unknown records last.
-    static const std::vector<XJObjectTypeRef>& allSupportedSampleTypes();
-    static const QVMedicalRecordCategoryRef& unknownRecordCategory();
-    // The table the categories are made from, one dictionary per row.
-    static std::vector<KQDictionary> categoryTable();
-};
 
 // The usage-metric category id of a category number (6 for unknown numbers).
 int64_t OWDCategoryIDForCategoryType(int64_t categoryType);
+
+// The category registry is the class side of the display item provider.
+#include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDisplayItemProvider.h"

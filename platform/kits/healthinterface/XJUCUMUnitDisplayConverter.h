@@ -4,6 +4,7 @@
 // pages show. Stateless; one per app. The record pages grow its conversions.
 
 #include <memory>
+#include <string>
 
 #include "platform/core/KQObject.h"
 
@@ -12,6 +13,8 @@ class XJUCUMUnitDisplayConverter : public KQObject {
 
 public:
     static std::shared_ptr<XJUCUMUnitDisplayConverter> init();
+    // The display form of a unit string ("mm[Hg]" gives "mmHg"); unknown units are shown as written.
+    std::string synonymForUCUMUnitString(const std::string& unit) const;
 
 protected:
     XJUCUMUnitDisplayConverter() = default;

@@ -128,6 +128,13 @@ std::shared_ptr<const XJCDADocumentSample> XJCDADocumentSample::CDADocumentSampl
     return sample;
 }
 
+std::shared_ptr<const XJCDADocumentSample> XJCDADocumentSample::sampleWithoutSummary() const {
+    auto sample = XJMakeObject<XJCDADocumentSample>();
+    sample->common_ = common_;
+    sample->setSample(sampleType(), startDate(), endDate(), common_);
+    return sample;
+}
+
 std::shared_ptr<const XJCDADocumentSample> XJCDADocumentSample::sampleWithoutDocumentData() const {
     auto sample = XJMakeObject<XJCDADocumentSample>();
     if (document_) {

@@ -70,6 +70,8 @@ public:
     const XJCDADocumentRef& document() const { return document_; }
     // The same sample (same UUID) whose document keeps its summary but not its data.
     std::shared_ptr<const XJCDADocumentSample> sampleWithoutDocumentData() const;
+    // The same sample as change reports carry it: without its summary.
+    std::shared_ptr<const XJCDADocumentSample> sampleWithoutSummary() const;
 
 protected:
     XJCDADocumentSample() = default;

@@ -280,6 +280,8 @@ struct XJDiagnosticTestReport::Fields {
     XJCodingTasks statusTasks;
     std::string panelName;
     XJMedicalDateRef issueDate, effectiveStartDate, effectiveEndDate;
+    // The FHIR identifiers of the report's result records.
+    std::vector<std::string> results;
 };
 struct XJDiagnosticTestResult::Fields {
     XJCodings diagnosticTestCodings;

@@ -187,6 +187,10 @@ XJClinicalAccountRef QVClinicalSourcesDataProvider::fetchAccountForSource(const 
     return waitFor<XJClinicalAccountRef>([&](auto done) { fetchAccountForSourceCompletion(source, done); });
 }
 
+XJClinicalAccountRef QVClinicalSourcesDataProvider::fetchAccountForRecordSource(const XJSourceRef& source) const {
+    return source && source->_isClinicalSource() ? fetchAccountForSource(source) : nullptr;
+}
+
 void QVClinicalSourcesDataProvider::fetchAccountOwnerForSourceCompletion(
     const XJSourceRef& source, std::function<void(std::optional<std::vector<XJAccountOwnerRef>>)> completion) const {
     // The owner travels with the account in this store, so the source's account gives it.

@@ -63,6 +63,8 @@ public:
     // The source must be a clinical source.
     void fetchAccountForSourceCompletion(const XJSourceRef& source, std::function<void(XJClinicalAccountRef)> completion) const;
     XJClinicalAccountRef fetchAccountForSource(const XJSourceRef& source) const;
+    // Nil for a source that is no clinical source (a record written by anything but an account).
+    XJClinicalAccountRef fetchAccountForRecordSource(const XJSourceRef& source) const;
     // The owners of the source's account (none on failure), on the store's queue.
     void fetchAccountOwnerForSourceCompletion(const XJSourceRef& source,
                                               std::function<void(std::optional<std::vector<XJAccountOwnerRef>>)> completion) const;
