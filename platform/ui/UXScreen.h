@@ -90,3 +90,8 @@ private:
     friend class UXTestDriver;
     UXDeviceOrientation orientation_ = UXDeviceOrientation::Portrait;
 };
+
+// One device pixel of the main screen, in points.
+double UXOnePixelLength();
+// `value` rounded to the nearest device pixel of the main screen.
+double UXRoundToMainScreenScale(double value);
