@@ -55,7 +55,8 @@ void QYFriendDetailWorkoutCell::layoutSubviews() {
     const double typeY = qy::sharing::roundToScale((height - typeHeight - goalHeight + 5) / 2);
     const GRRect type{0, typeY, width - kImageSide, typeHeight};
     workoutTypeLabel_->setFrame(KVUIFlipFrameRightToLeftIfNeeded(type, width));
-    const GRRect goal{0, type.maxY() - 5, width - workoutImageView_->frame().width(), goalHeight};
+    // The icon's side, which is the image view's width once laid out.
+    const GRRect goal{0, type.maxY() - 5, width - kImageSide, goalHeight};
     workoutGoalLabel_->setFrame(KVUIFlipFrameRightToLeftIfNeeded(goal, width));
     const double imageY = qy::sharing::roundToScale((height - goalHeight - kImageSide) / 2) + goal.minY();
     workoutImageView_->setFrame(KVUIFlipFrameRightToLeftIfNeeded({width - kImageSide, imageY, kImageSide, kImageSide}, width));
