@@ -30,4 +30,14 @@ bool isRightToLeft(const UXView& view) {
 
 double roundToScale(double value) { return UXRoundToMainScreenScale(value); }
 
+UXImageRef templateImageNamed(const std::string& name, GRSize fallbackSize, double cornerRadius) {
+    auto image = UXImage::imageNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
+    if (!image) {
+        UXDrawOperation shape;
+        shape.path = UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, fallbackSize.width, fallbackSize.height}, cornerRadius);
+        image = UXImage::imageWithOperations(fallbackSize, UXScreen::mainScreen()->scale(), false, {shape});
+    }
+    return UXImage::imageWithRenderingMode(image, 2);
+}
+
 }  // namespace qy::sharing
