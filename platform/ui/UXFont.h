@@ -66,6 +66,9 @@ inline constexpr uint32_t UXFontDescriptorTraitTightLeading = 1u << 15;
 // The font-feature registry's case-sensitive layout feature and its "on" selector.
 inline constexpr int UXFontFeatureTypeCaseSensitiveLayout = 33;
 inline constexpr int UXFontFeatureSelectorCaseSensitiveLayoutOn = 0;
+// The upper-case feature and its "as small capitals" selector.
+inline constexpr int UXFontFeatureTypeUpperCase = 38;
+inline constexpr int UXFontFeatureSelectorUpperCaseSmallCaps = 1;
 
 class UXFont;
 using UXFontRef = std::shared_ptr<const UXFont>;

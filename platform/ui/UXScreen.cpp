@@ -1,4 +1,5 @@
 #include "platform/ui/UXScreen.h"
+#include <cmath>
 
 #include "platform/device/KQDeviceAnswers.h"
 
@@ -94,4 +95,14 @@ UXDeviceOrientation UXDevice::orientation() const
 {
     std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
     return orientation_;
+}
+
+double UXOnePixelLength() {
+    const double scale = UXScreen::mainScreen()->scale();
+    return scale > 0 ? 1 / scale : 1;
+}
+
+double UXRoundToMainScreenScale(double value) {
+    const double scale = UXScreen::mainScreen()->scale();
+    return scale > 0 ? std::round(value * scale) / scale : value;
 }

@@ -101,3 +101,8 @@ private:
     bool proximityMonitoring_ = false;
     bool proximityState_ = false;
 };
+
+// One device pixel of the main screen, in points.
+double UXOnePixelLength();
+// `value` rounded to the nearest device pixel of the main screen.
+double UXRoundToMainScreenScale(double value);

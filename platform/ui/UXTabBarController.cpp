@@ -107,3 +107,13 @@ bool UXTabBarController::_tapTabAtIndex(size_t index) {
     if (delegate) delegate->tabBarControllerDidSelectViewController(*this, controller);
     return true;
 }
+
+std::optional<GRRect> UXTabBarFrameSeenFromController(UXViewController& controller) {
+    for (auto parent = controller.parentViewController(); parent; parent = parent->parentViewController()) {
+        auto tabs = std::dynamic_pointer_cast<UXTabBarController>(parent);
+        if (!tabs) continue;
+        const auto& bar = tabs->tabBar();
+        return bar->superview() ? bar->superview()->convertRectToView(bar->frame(), controller.view().get()) : bar->frame();
+    }
+    return std::nullopt;
+}

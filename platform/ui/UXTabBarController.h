@@ -117,3 +117,7 @@ private:
     std::weak_ptr<UXTabBarControllerDelegate> delegate_;
     std::shared_ptr<UXTabBar> tabBar_;
 };
+
+// The tab bar of the tab bar controller holding `controller` (through its
+// parents), in the coordinates of `controller`'s view; none outside a tab bar controller.
+std::optional<GRRect> UXTabBarFrameSeenFromController(UXViewController& controller);

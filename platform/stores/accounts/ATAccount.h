@@ -32,6 +32,9 @@ public:
     // Whether the account service provisioned the account for that data class.
     bool isProvisionedForDataclass(const std::string& dataclass) const;
     void setProvisionedForDataclass(const std::string& dataclass, bool provisioned);
+    // An account an organisation manages for the user (it may not use every service).
+    bool isManagedAccount() const { return managed_; }
+    void setManagedAccount(bool managed) { managed_ = managed; }
     std::string description() const override;
 
 protected:
@@ -41,6 +44,7 @@ private:
     std::string identifier_;
     std::string accountTypeIdentifier_;
     std::string username_;
+    bool managed_ = false;
     mutable std::mutex mutex_;  // the two below
     std::optional<std::string> accountIdentifier_;
     std::vector<std::string> provisionedDataclasses_;

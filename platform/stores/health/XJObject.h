@@ -297,6 +297,8 @@ public:
         XJQuantityRef stepCount, pushCount, distanceWalkingRunning, flightsClimbed;
     };
     static std::shared_ptr<const XJActivitySummary> activitySummaryWithValues(Values values, Common common = {});
+    // A summary of no day with no values and no goals.
+    static std::shared_ptr<const XJActivitySummary> init() { return activitySummaryWithValues({}); }
     const Values& values() const { return values_; }
     const XJDateComponents& dateComponents() const { return values_.dateComponents; }
     // How much of each goal is reached, as a fraction (1.0 the whole goal; 0 without a goal).

@@ -1,0 +1,35 @@
+#pragma once
+
+// One recipient of a compose field: the address typed or picked (a phone
+// number or an e-mail address), the contact it came from when there is one,
+// and its kind.
+
+#include <memory>
+#include <string>
+
+#include "platform/core/KQObject.h"
+#include "platform/stores/contacts/PCContact.h"
+
+enum class MXComposeRecipientKind : int64_t { Unknown = 0, PhoneNumber = 1, EmailAddress = 2 };
+
+class MXComposeRecipient : public KQObject {
+    KQ_CLASS(MXComposeRecipient, KQObject)
+
+public:
+    static std::shared_ptr<MXComposeRecipient> initWithContactAddressKind(std::shared_ptr<const PCContact> contact, std::string address,
+                                                                         MXComposeRecipientKind kind);
+    // The address as given; empty when there is none.
+    const std::string& address() const { return address_; }
+    const std::shared_ptr<const PCContact>& contact() const { return contact_; }
+    MXComposeRecipientKind kind() const { return kind_; }
+    std::string description() const override;
+
+protected:
+    MXComposeRecipient() = default;
+
+private:
+    std::shared_ptr<const PCContact> contact_;
+    std::string address_;
+    MXComposeRecipientKind kind_ = MXComposeRecipientKind::Unknown;
+};
+using MXComposeRecipientRef = std::shared_ptr<const MXComposeRecipient>;

@@ -1,0 +1,22 @@
+#pragma once
+
+// The layer a video player shows in.
+
+#include <memory>
+
+#include "platform/media/MDPlayer.h"
+#include "platform/ui/UXLayer.h"
+
+class MDPlayerLayer : public UXLayer {
+    KQ_CLASS(MDPlayerLayer, UXLayer)
+
+public:
+    static std::shared_ptr<MDPlayerLayer> playerLayerWithPlayer(std::shared_ptr<MDPlayer> player);
+    const std::shared_ptr<MDPlayer>& player() const { return player_; }
+
+protected:
+    MDPlayerLayer() = default;
+
+private:
+    std::shared_ptr<MDPlayer> player_;
+};
