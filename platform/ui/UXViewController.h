@@ -62,6 +62,12 @@ public:
     virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
     // Between viewDidAppear and viewWillDisappear.
     bool _isAppeared() const { return appearance_ == Appearance::Appeared; }
+    // 0 disappeared, 1 appearing, 2 appeared, 3 disappearing.
+    int64_t _appearState() const { return static_cast<int64_t>(appearance_); }
+    // Told by a tab controller when this controller's tab is selected; what it answers is the controller's own.
+    virtual bool _viewControllerWasSelected() { return false; }
+    // Where focus should go first in this controller, preferred first (none: the toolkit's choice).
+    virtual std::vector<std::shared_ptr<UXResponder>> preferredFocusEnvironments() { return {}; }
 
     // Containment. Adding calls willMoveToParentViewController(parent); the
     // caller adds the child's view and then calls didMoveToParentViewController.
