@@ -17,10 +17,10 @@ class PHDashloGenericTableViewCell : public UXTableViewCell {
 public:
     static std::shared_ptr<PHDashloGenericTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                       std::string reuseIdentifier);
-    // The class's name followed by "ReuseIdentifier".
+    // The class-wide reuse identifier: the class's name followed by "ReuseIdentifier"
+    // (a static of the cell's own name would hide the cell's reuseIdentifier()).
     template <class Cell>
     static std::string reuseIdentifierFor() { return Cell::kqClass()->name() + "ReuseIdentifier"; }
-    static std::string reuseIdentifier() { return reuseIdentifierFor<PHDashloGenericTableViewCell>(); }
 
     const std::shared_ptr<UXImageView>& chevronImageView() const { return chevronImageView_; }
     void setChevronImageView(std::shared_ptr<UXImageView> view) { chevronImageView_ = std::move(view); }

@@ -16,25 +16,10 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/media/MDExternalDevice.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXTextCanvas.h"
 
 KQ_REGISTER_CLASS(PHDashloManager)
 
-namespace {
-// Backgrounds and drawn content of the view and its visible subviews, in their places.
-void renderView(UXGraphicsContext& context, UXView& view, bool isWindow) {
-    if (view.isHidden()) return;
-    context.saveGState();
-    if (!isWindow) context.translateBy(view.frame().origin.x, view.frame().origin.y);
-    const GRRect bounds{0, 0, view.bounds().width(), view.bounds().height()};
-    if (auto background = view.backgroundColor()) {
-        context.setFillColor(background);
-        context.fillPath(UXBezierPath::bezierPathWithRect(bounds));
-    }
-    view.drawRect(bounds);
-    for (const auto& subview : view.subviews()) renderView(context, *subview, false);
-    context.restoreGState();
-}
-}  // namespace
 
 std::shared_ptr<PHDashloManager> PHDashloManager::sharedDashloManager() {
     // The application makes the one manager by class name at launch; asking first makes it the same way.
@@ -110,16 +95,14 @@ void PHDashloManager::screenshotDashloScreen() {
     auto window = dashloWindow();
     if (!window) return;
     const GRRect bounds = window->screen()->bounds();
-    UXGraphicsBeginImageContextWithOptions(bounds.size, false, 0);
-    if (auto* context = UXGraphicsGetCurrentContext()) {
-        context->saveGState();
-        renderView(*context, *window, true);
-        context->restoreGState();
-    }
-    auto image = UXGraphicsGetImageFromCurrentImageContext();
-    UXGraphicsEndImageContext();
+    // The toolkit keeps views as data: the picture has the screen's size and pixels, not the views' drawing.
+    UXTextCanvas canvas(bounds.size, false, 0);
+    auto image = canvas.image();
     auto png = UXImagePNGRepresentation(image);
-    if (!png) return;
+    if (!png) {
+        KQLogError(PHDefaultLog(), "Could not make the Dashlo screenshot (%{public}@ image)", std::string(image ? "a blank" : "no"));
+        return;
+    }
     // The picture shows callers' names and numbers: a private folder, a file
     // only the app can read, made new and renamed over the old one, no link followed.
     const std::string folder = privateTemporaryDirectory();
