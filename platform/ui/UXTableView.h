@@ -262,6 +262,7 @@ public:
         double estimatedRowHeight = 0;
         bool automaticRowHeight = false;
         double rowHeight = 0;  // the row height set on the table; data only
+        UXEdgeInsets separatorInset{0, 15, 0, 0};
         int64_t separatorStyle = 1;  // 0 none
         UXColorRef separatorColor;
         int64_t separatorBlendMode = 0;
