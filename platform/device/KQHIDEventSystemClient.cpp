@@ -59,6 +59,24 @@ void KQHIDEventSystemClient::setMatching(const KQDictionary& matching) {
     matching_ = matching;
 }
 
+void KQHIDEventSystemClient::setMatchingMultiple(const KQArray& matchings) {
+    std::lock_guard lock(mutex_);
+    matchings_ = matchings;
+}
+
+bool KQHIDEventSystemClient::matches(int64_t deviceUsagePage, int64_t deviceUsage) const {
+    if (matching_.get(KQHIDDeviceUsagePageKey).integerValue() == deviceUsagePage &&
+        matching_.get(KQHIDDeviceUsageKey).integerValue() == deviceUsage)
+        return true;
+    for (size_t i = 0; i < matchings_.count(); ++i) {
+        const KQValue pages = matchings_.get(i).dictionaryValue().get(KQHIDDeviceUsageKey);
+        const KQArray list = pages.arrayValue();
+        for (size_t j = 0; j < list.count(); ++j)
+            if (list.get(j).integerValue() == deviceUsagePage) return true;
+    }
+    return false;
+}
+
 void KQHIDEventSystemClient::registerEventCallback(Callback callback, std::weak_ptr<void> target) {
     std::lock_guard lock(mutex_);
     callback_ = std::move(callback);
@@ -101,9 +119,7 @@ void KQHIDEventSystemTesting::injectKeyboardEvent(int64_t usagePage, int64_t usa
     for (const auto& client : clients) {
         std::lock_guard lock(client->mutex_);
         if (!client->queue_ || !client->callback_) continue;
-        if (client->matching_.get(KQHIDDeviceUsagePageKey).integerValue() != deviceUsagePage ||
-            client->matching_.get(KQHIDDeviceUsageKey).integerValue() != deviceUsage)
-            continue;
+        if (!client->matches(deviceUsagePage, deviceUsage)) continue;
         std::weak_ptr<KQHIDEventSystemClient> weakClient = client;
         client->queue_->async([weakClient, event] {
             auto strong = weakClient.lock();

@@ -48,6 +48,9 @@ public:
     ~KQHIDEventSystemClient();
 
     void setMatching(const KQDictionary& matching);
+    // Any of the dictionaries matches; one whose KQHIDDeviceUsageKey is a list
+    // of usage pages matches every device of those pages.
+    void setMatchingMultiple(const KQArray& matchings);
     void registerEventCallback(Callback callback, std::weak_ptr<void> target);
     void scheduleWithDispatchQueue(KQQueueRef queue);
     void unscheduleFromDispatchQueue(const KQQueueRef& queue);
@@ -56,7 +59,9 @@ public:
 private:
     friend struct KQHIDEventSystemTesting;
     mutable std::mutex mutex_;
+    bool matches(int64_t deviceUsagePage, int64_t deviceUsage) const;
     KQDictionary matching_;
+    KQArray matchings_;
     Callback callback_;
     std::weak_ptr<void> target_;
     KQQueueRef queue_;

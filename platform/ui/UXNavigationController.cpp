@@ -94,6 +94,10 @@ std::shared_ptr<UXBarButtonItem> UXBarButtonItem::initWithCustomView(std::shared
     return item;
 }
 
+void UXNavigationController::_willShow(const std::shared_ptr<UXViewController>& shown, bool animated) {
+    if (auto delegate = this->delegate()) delegate->navigationControllerWillShowViewControllerAnimated(*this, shown, animated);
+}
+
 void UXNavigationController::_didShow(const std::shared_ptr<UXViewController>& shown, bool animated, bool now) {
     std::weak_ptr<UXNavigationController> weak = std::static_pointer_cast<UXNavigationController>(shared_from_this());
     auto tell = [weak, shown, animated] {
@@ -186,6 +190,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
     if (!controller || controller->parentViewController().get() == this) return;
     auto previous = topViewController();
     auto self = std::static_pointer_cast<UXNavigationController>(shared_from_this());
+    _willShow(controller, animated);
     auto animator = animationControllerFor(UXNavigationControllerOperation::Push, previous, controller, animated);
     bool visible = _isAppeared();
     addChildViewController(controller);
@@ -249,6 +254,7 @@ std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnima
     auto below = childViewControllers()[childViewControllers().size() - 2];
     bool visible = _isAppeared();
     auto self = std::static_pointer_cast<UXNavigationController>(shared_from_this());
+    _willShow(below, animated);
     auto leavingShared = kq::as<UXCollectionViewController>(top);
     auto belowCollection = kq::as<UXCollectionViewController>(below);
     const bool shared = leavingShared && belowCollection && leavingShared->useLayoutToLayoutNavigationTransitions() &&

@@ -149,6 +149,12 @@ public:
         (void)navigationController, (void)animationController;
         return nullptr;
     }
+    // Before a push or pop starts, with the controller that comes on top.
+    virtual void navigationControllerWillShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                                    const std::shared_ptr<UXViewController>& shown,
+                                                                    bool animated) {
+        (void)navigationController, (void)shown, (void)animated;
+    }
     virtual void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
                                                                    const std::shared_ptr<UXViewController>& shown,
                                                                    bool animated) {
@@ -206,6 +212,12 @@ public:
     // Data here: no bar is drawn.
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
+    void setNavigationBarHiddenAnimated(bool hidden, bool animated) {
+        barHidden_ = hidden;
+        barChangeAnimated_ = animated;
+    }
+    // Whether the last setNavigationBarHiddenAnimated asked for an animation.
+    bool _lastBarChangeAnimated() const { return barChangeAnimated_; }
     // The edge swipe back; switched off, no interactive pop starts. Made on first use.
     const std::shared_ptr<UXGestureRecognizer>& interactivePopGestureRecognizer();
     // The top controller's view fills the navigation controller's view.
@@ -231,6 +243,7 @@ protected:
 private:
     // `now`: the transition is over already (a custom one); else an animated change tells after its own.
     void _didShow(const std::shared_ptr<UXViewController>& shown, bool animated, bool now);
+    void _willShow(const std::shared_ptr<UXViewController>& shown, bool animated);
     std::shared_ptr<UXViewControllerAnimatedTransitioning> animationControllerFor(
         UXNavigationControllerOperation operation, const std::shared_ptr<UXViewController>& from,
         const std::shared_ptr<UXViewController>& to, bool animated);
@@ -241,6 +254,7 @@ private:
     UXTransitionContextRef context_;
     std::shared_ptr<UXNavigationBar> bar_;
     bool barHidden_ = false;
+    bool barChangeAnimated_ = false;
     std::shared_ptr<UXGestureRecognizer> popGesture_;
     std::weak_ptr<UXNavigationControllerDelegate> delegate_;
     UXTransitionCoordinatorRef coordinator_;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXScreenTesting.h"
 
 namespace kq::detail {
@@ -105,4 +106,59 @@ double UXOnePixelLength() {
 double UXRoundToMainScreenScale(double value) {
     const double scale = UXScreen::mainScreen()->scale();
     return scale > 0 ? std::round(value * scale) / scale : value;
+namespace {
+// The screens attached beside the main one, in connection order.
+struct AttachedScreens {
+    std::vector<std::shared_ptr<UXScreen>> screens;
+};
+AttachedScreens& attachedScreens()
+{
+    return *KQShared<AttachedScreens>::get([] { return std::make_shared<AttachedScreens>(); });
+}  // namespace
+std::shared_ptr<UXScreen> UXScreen::_carScreen()
+{
+    auto& attached = attachedScreens();
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    for (const auto& screen : attached.screens)
+        if (screen->idiom_ == UXUserInterfaceIdiomCarScreen) return screen;
+    return nullptr;
+int64_t UXScreen::_userInterfaceIdiom() const
+{
+    {
+        std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+        if (idiom_ >= 0) return idiom_;
+    }
+    return static_cast<int64_t>(UXDevice::currentDevice()->userInterfaceIdiom());
+KQValue UXScreen::_capabilityForKey(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+    return capabilities_.get(key);
+std::shared_ptr<UXScreen> UXScreenTesting::connectScreen(int64_t idiom, GRSize size, int64_t interactionModels,
+                                                         int64_t touchLevel)
+{
+    auto screen = std::shared_ptr<UXScreen>(new UXScreen());
+    {
+        std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+        screen->portrait_ = size;
+        screen->scale_ = 2;
+        screen->idiom_ = idiom;
+        screen->capabilities_ = KQDictionary{{KQValue(_UXScreenCapabilityInteractionModelsKey), KQValue(interactionModels)},
+                                             {KQValue(_UXScreenCapabilityTouchLevelsKey), KQValue(touchLevel)}};
+    }
+    auto& attached = attachedScreens();
+    {
+        std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+        attached.screens.push_back(screen);
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(UXScreenDidConnectNotification, screen.get());
+    return screen;
+void UXScreenTesting::disconnectScreen(const std::shared_ptr<UXScreen>& screen)
+{
+    if (!screen) return;
+    auto& attached = attachedScreens();
+    {
+        std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
+        std::erase(attached.screens, screen);
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(UXScreenDidDisconnectNotification, screen.get());
 }

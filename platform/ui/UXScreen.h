@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
 #include "platform/ui/GRGeometry.h"
 
 enum class UXDeviceOrientation : int64_t {
@@ -50,6 +51,13 @@ public:
     // Where the app's main scene lies on the screen (the whole screen unless it shares it side by side).
     GRRect _mainSceneFrame() const;
 
+    // Screens beside the main one: a car screen while a car is attached (nil otherwise).
+    static std::shared_ptr<UXScreen> _carScreen();
+    // 0 phone, 1 tablet (the main screen: the device's), 3 a car screen.
+    int64_t _userInterfaceIdiom() const;
+    // A capability of the screen, as an integer (nil value when the screen has none).
+    KQValue _capabilityForKey(const std::string& key) const;
+
 protected:
     UXScreen() = default;
 
@@ -60,7 +68,17 @@ private:
     double scale_ = kDefaultScale;
     bool landscape_ = false;
     std::optional<GRRect> sceneFrame_;
+    int64_t idiom_ = -1;  // -1: the device's
+    KQDictionary capabilities_;
 };
+
+// Posted on the default notification centre with the screen as object.
+inline constexpr const char UXScreenDidConnectNotification[] = "UXScreenDidConnectNotification";
+inline constexpr const char UXScreenDidDisconnectNotification[] = "UXScreenDidDisconnectNotification";
+// A bit set: 1 touch, 2 and 4 hardware controls (a knob, a touch pad).
+inline constexpr const char _UXScreenCapabilityInteractionModelsKey[] = "_UXScreenCapabilityInteractionModelsKey";
+inline constexpr const char _UXScreenCapabilityTouchLevelsKey[] = "_UXScreenCapabilityTouchLevelsKey";
+inline constexpr int64_t UXUserInterfaceIdiomCarScreen = 3;
 
 enum class UXUserInterfaceIdiom : int64_t { Phone = 0, Pad = 1 };
 

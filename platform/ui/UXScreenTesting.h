@@ -11,4 +11,10 @@ public:
     static void configureMainScreen(GRSize portraitSize, double scale);
     // The app's main scene takes this part of the screen (side by side with another app).
     static void setMainSceneFrame(GRRect frame);
+    // Attaches a screen of `idiom` (3 a car screen) with its capabilities and
+    // posts UXScreenDidConnectNotification for it on the calling thread.
+    static std::shared_ptr<UXScreen> connectScreen(int64_t idiom, GRSize size, int64_t interactionModels,
+                                                   int64_t touchLevel);
+    // Detaches it and posts UXScreenDidDisconnectNotification.
+    static void disconnectScreen(const std::shared_ptr<UXScreen>& screen);
 };

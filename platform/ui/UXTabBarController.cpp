@@ -96,6 +96,7 @@ void UXTabBarController::setSelectedViewController(const std::shared_ptr<UXViewC
     selected_ = controller;
     controller->view()->setFrame(view()->bounds());
     view()->addSubview(controller->view());
+    controller->_viewControllerWasSelected();
 }
 
 bool UXTabBarController::_tapTabAtIndex(size_t index) {

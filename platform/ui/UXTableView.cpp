@@ -1,6 +1,7 @@
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewRowAction.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/core/KQException.h"
@@ -31,6 +32,7 @@ std::shared_ptr<UXTableView> UXTableView::initWithFrameStyle(GRRect frame, UXTab
 
 void UXTableView::reloadData() {
     _enqueueCells(false);
+    std::erase_if(highlighted_, [this](UXIndexPath path) { return !exists(path); });
     footers_.clear();
     headers_.clear();
     record({UXTableViewUpdate::Kind::ReloadData, {}, {}, UXTableViewRowAnimation::None});
@@ -379,4 +381,23 @@ void UXTableView::_scrollToContentOffset(GRPoint offset) {
 
 void UXTableView::_layoutVisibleRows() {
     for (const auto& path : indexPathsForVisibleRows()) cellForRowAtIndexPath(path);
+}
+
+void UXTableView::_highlightRowAtIndexPathAnimatedScrollPosition(UXIndexPath path, bool animated, int64_t position) {
+    (void)animated, (void)position;
+    if (!exists(path) || std::find(highlighted_.begin(), highlighted_.end(), path) != highlighted_.end()) return;
+    highlighted_.push_back(path);
+}
+
+void UXTableView::_unhighlightRowAtIndexPathAnimated(UXIndexPath path, bool animated) {
+    (void)animated;
+    std::erase(highlighted_, path);
+}
+
+bool UXTableView::_highlightFirstVisibleRowIfAppropriate() {
+    if (!highlighted_.empty()) return false;
+    auto visible = indexPathsForVisibleRows();
+    if (visible.empty()) return false;
+    highlighted_.push_back(visible.front());
+    return true;
 }

@@ -268,6 +268,8 @@ public:
     struct Metrics {
         double estimatedRowHeight = 0;
         bool automaticRowHeight = false;
+        double rowHeight = 0;  // the row height set on the table; data only
+        UXEdgeInsets separatorInset{0, 15, 0, 0};
         int64_t separatorStyle = 1;  // 0 none
         UXColorRef separatorColor;
         int64_t separatorBlendMode = 0;
@@ -369,6 +371,12 @@ public:
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
     void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
+    // Rows shown highlighted (the focused row of a hardware-driven screen), in the order highlighted.
+    std::vector<UXIndexPath> _indexPathsForHighlightedRows() const { return highlighted_; }
+    void _highlightRowAtIndexPathAnimatedScrollPosition(UXIndexPath path, bool animated, int64_t position);
+    void _unhighlightRowAtIndexPathAnimated(UXIndexPath path, bool animated);
+    // Highlights the first visible row when no row is highlighted; whether it did.
+    bool _highlightFirstVisibleRowIfAppropriate();
 
     // What a person does, used by the test driver: each goes through the
     // delegate and data source as the real table would. False when the row
@@ -405,6 +413,7 @@ private:
     bool allowsSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
+    std::vector<UXIndexPath> highlighted_;
     std::map<std::string, CellFactory> cellFactories_;
     std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
     std::map<int64_t, std::shared_ptr<UXView>> headers_;

@@ -633,6 +633,8 @@ std::shared_ptr<UXWindow> UXWindow::initWithFrame(GRRect frame)
     return window;
 }
 
+std::shared_ptr<UXScreen> UXWindow::screen() const { return screen_ ? screen_ : UXScreen::mainScreen(); }
+
 std::shared_ptr<UXWindow> UXWindow::init() { return initWithFrame(UXScreen::mainScreen()->bounds()); }
 
 void UXWindow::makeKeyAndVisible()

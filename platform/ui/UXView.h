@@ -415,6 +415,9 @@ public:
     UXEdgeInsets safeAreaInsets() const override;
     // The class-level answer to whether the window's contents are secure; false here.
     virtual bool _isSecure() const { return false; }
+    // The screen the window shows on; the main screen unless given another.
+    std::shared_ptr<class UXScreen> screen() const;
+    void setScreen(std::shared_ptr<class UXScreen> screen) { screen_ = std::move(screen); }
 
     // From the window's size; during a rotation the new size from the start of the animation.
     UXTraitCollection traitCollection() const { return UXTraitCollection::forWindowSize(bounds().size); }
@@ -428,4 +431,5 @@ private:
     std::weak_ptr<UXResponder> firstResponder_;
     // Made key and visible once: root controllers appear from then on.
     bool shown_ = false;
+    std::shared_ptr<class UXScreen> screen_;
 };

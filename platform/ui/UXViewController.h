@@ -65,6 +65,12 @@ public:
     // Hears every controller that has just appeared, so a headless session that waits for a page
     // still sees one shown and gone between two of its looks. One listener; nullptr removes it.
     static void _setAppearanceListener(std::function<void(const UXViewController&)> listener);
+    // 0 disappeared, 1 appearing, 2 appeared, 3 disappearing.
+    int64_t _appearState() const { return static_cast<int64_t>(appearance_); }
+    // Told by a tab controller when this controller's tab is selected; what it answers is the controller's own.
+    virtual bool _viewControllerWasSelected() { return false; }
+    // Where focus should go first in this controller, preferred first (none: the toolkit's choice).
+    virtual std::vector<std::shared_ptr<UXResponder>> preferredFocusEnvironments() { return {}; }
 
     // Containment. Adding calls willMoveToParentViewController(parent); the
     // caller adds the child's view and then calls didMoveToParentViewController.

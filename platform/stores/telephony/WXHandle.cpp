@@ -119,8 +119,17 @@ std::shared_ptr<WXJoinConversationRequest> WXJoinConversationRequest::initWithRe
     return request;
 }
 
+std::shared_ptr<WXJoinConversationRequest> WXJoinConversationRequest::initWithConversationUUID(const KQUUID& conversation) {
+    auto request = std::shared_ptr<WXJoinConversationRequest>(new WXJoinConversationRequest());
+    request->conversationUUID_ = conversation;
+    return request;
+}
+
 std::string WXJoinConversationRequest::description() const {
-    std::string text = "<WXJoinConversationRequest video=" + std::string(videoEnabled_ ? "1" : "0") + " members=";
+    std::string text = "<WXJoinConversationRequest video=" + std::string(videoEnabled_ ? "1" : "0");
+    if (conversationUUID_)
+        text += " staging=" + std::string(wantsStagingArea_ ? "1" : "0") + " conversation=" + conversationUUID_->UUIDString();
+    text += " members=";
     for (const auto& m : members_)
         for (const auto& h : m->handles()) text += h->value() + ";";
     return text + ">";

@@ -83,9 +83,14 @@ class WXJoinConversationRequest : public KQObject {
 
 public:
     static std::shared_ptr<WXJoinConversationRequest> initWithRemoteMembers(std::vector<WXConversationMemberRef> members);
+    // Joins a conversation already going on, known by its UUID (WXConversationManager.h).
+    static std::shared_ptr<WXJoinConversationRequest> initWithConversationUUID(const KQUUID& conversation);
     const std::vector<WXConversationMemberRef>& remoteMembers() const { return members_; }
+    const std::optional<KQUUID>& conversationUUID() const { return conversationUUID_; }
     bool isVideoEnabled() const { return videoEnabled_; }
     void setVideoEnabled(bool enabled) { videoEnabled_ = enabled; }
+    bool wantsStagingArea() const { return wantsStagingArea_; }
+    void setWantsStagingArea(bool wants) { wantsStagingArea_ = wants; }
     std::string description() const override;
 
 protected:
@@ -93,6 +98,8 @@ protected:
 
 private:
     std::vector<WXConversationMemberRef> members_;
+    std::optional<KQUUID> conversationUUID_;
     bool videoEnabled_ = false;
+    bool wantsStagingArea_ = true;
 };
 using WXJoinConversationRequestRef = std::shared_ptr<WXJoinConversationRequest>;
