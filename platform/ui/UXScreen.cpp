@@ -106,6 +106,8 @@ double UXOnePixelLength() {
 double UXRoundToMainScreenScale(double value) {
     const double scale = UXScreen::mainScreen()->scale();
     return scale > 0 ? std::round(value * scale) / scale : value;
+}
+
 namespace {
 // The screens attached beside the main one, in connection order.
 struct AttachedScreens {
@@ -114,7 +116,9 @@ struct AttachedScreens {
 AttachedScreens& attachedScreens()
 {
     return *KQShared<AttachedScreens>::get([] { return std::make_shared<AttachedScreens>(); });
+}
 }  // namespace
+
 std::shared_ptr<UXScreen> UXScreen::_carScreen()
 {
     auto& attached = attachedScreens();
@@ -122,6 +126,8 @@ std::shared_ptr<UXScreen> UXScreen::_carScreen()
     for (const auto& screen : attached.screens)
         if (screen->idiom_ == UXUserInterfaceIdiomCarScreen) return screen;
     return nullptr;
+}
+
 int64_t UXScreen::_userInterfaceIdiom() const
 {
     {
@@ -129,10 +135,14 @@ int64_t UXScreen::_userInterfaceIdiom() const
         if (idiom_ >= 0) return idiom_;
     }
     return static_cast<int64_t>(UXDevice::currentDevice()->userInterfaceIdiom());
+}
+
 KQValue UXScreen::_capabilityForKey(const std::string& key) const
 {
     std::lock_guard<std::mutex> lock(kq::detail::screenMutex());
     return capabilities_.get(key);
+}
+
 std::shared_ptr<UXScreen> UXScreenTesting::connectScreen(int64_t idiom, GRSize size, int64_t interactionModels,
                                                          int64_t touchLevel)
 {
@@ -152,6 +162,8 @@ std::shared_ptr<UXScreen> UXScreenTesting::connectScreen(int64_t idiom, GRSize s
     }
     KQNotificationCenter::defaultCenter().postNotificationName(UXScreenDidConnectNotification, screen.get());
     return screen;
+}
+
 void UXScreenTesting::disconnectScreen(const std::shared_ptr<UXScreen>& screen)
 {
     if (!screen) return;
