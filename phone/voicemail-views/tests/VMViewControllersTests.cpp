@@ -291,6 +291,9 @@ TEST_F(MessageScreenTest, ReloadingWithoutATranscriptHidesItAndKeepsTheOldModel)
     screen->reloadData();
     EXPECT_FALSE(screen->messageView()->shouldDisplayTranscript());
     EXPECT_EQ(screen->messageView()->transcriptView()->viewModel(), model);
+    screen->setVoicemailMessage(nullptr);
+    screen->reloadData();
+    EXPECT_EQ(screen->messageView()->localizedHeadline(), "") << "no message: empty texts";
 }
 
 }  // namespace
