@@ -264,6 +264,7 @@ done
 echo "logs: $root/var/log/"
 echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
 echo "voicemail: vmaild starts when an entitled voicemail client connects; its storage usage: KQ_ROOT=$root $build/platform/tools/pane-host $root/System/Share/UsageBundles/VoxUsage.bundle --storage"
+echo "voicemail notification: KQ_ROOT=$root $build/platform/tools/notification-host $root/System/Share/NotificationExtensions/VoxNoticeExtension.bundle --session $src/phone-extensions/VoxNoticeExtension/examples/notification.json --report <file>"
 if [ -x "$build/calculator/interface/Calculator" ]; then
   echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
 fi

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +100,9 @@ PHVoicemailGreetingModel::~PHVoicemailGreetingModel()
 {
     for (const auto& token : playerObservers_) KQNotificationCenter::defaultCenter().removeObserver(token);
     if (recorder_ && recorder_->isRecording()) recorder_->stop();
+    // Recordings nobody took would stay in the temporary folder for good.
+    for (const auto& path : recordings_)
+        if (std::find(handedOver_.begin(), handedOver_.end(), path) == handedOver_.end()) removeGreetingFile(path);
 }
 
 VMVoicemailManagerRef PHVoicemailGreetingModel::voicemailManager() const
@@ -237,6 +241,7 @@ void PHVoicemailGreetingModel::startRecording()
     const auto& recorder = greetingRecorder();
     recorder->setOutputFile(location);
     recorder->setMaxRecordedDuration(maximumGreetingDuration());
+    recordings_.push_back(*location);
     if (!recorder->startWithError()) {
         WXAssertionFailure("Unable to start recording");
         fail("GREETING_FAILED");
@@ -283,10 +288,8 @@ void PHVoicemailGreetingModel::audioRecorderEndedWithFileDurationError(const std
     currentGreeting_ = greeting;
 }
 
-void PHVoicemailGreetingModel::removeGreetingFile(const VMVoicemailGreetingRef& greeting) const
+void PHVoicemailGreetingModel::removeGreetingFile(const std::string& path) const
 {
-    if (!greeting || !greeting->url()) return;
-    std::string path = greeting->url()->path();
     struct stat info {};
     std::string folder = canonicalFolder(std::filesystem::path(path).parent_path().string());
     bool allowed = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !folder.empty() &&
@@ -307,12 +310,14 @@ void PHVoicemailGreetingModel::saveGreeting(uint64_t type)
                                                                source ? source->duration() : 0);
     auto manager = voicemailManager();
     if (!manager || !account_) return;
+    if (record->url()) handedOver_.push_back(record->url()->path());
     std::weak_ptr<PHVoicemailGreetingModel> weak = std::static_pointer_cast<PHVoicemailGreetingModel>(shared_from_this());
     manager->setGreetingForAccountUUIDCompletion(record, account_->UUID(), [weak, type, record](bool success, KQErrorRef error) {
         auto self = weak.lock();
         if (!self) return;
         if (success) {
-            if (type != 2) self->removeGreetingFile(self->currentGreeting_);
+            if (type != 2 && self->currentGreeting_ && self->currentGreeting_->url())
+                self->removeGreetingFile(self->currentGreeting_->url()->path());
             KQQueue::main()->async([self, type] {
                 self->setGreetingState(type == 2 ? PHVoicemailGreetingStateReady : PHVoicemailGreetingStateDefault);
                 if (auto d = self->delegate()) d->voicemailGreetingDidSave();

@@ -91,7 +91,7 @@ protected:
 
 private:
     void fail(const std::string& key);
-    void removeGreetingFile(const VMVoicemailGreetingRef& greeting) const;
+    void removeGreetingFile(const std::string& path) const;
 
     VMAccountRef account_;
     VMVoicemailGreetingRef currentGreeting_;
@@ -100,6 +100,8 @@ private:
     std::weak_ptr<PHVoicemailGreetingModelDelegate> delegate_;
     int64_t state_ = PHVoicemailGreetingStateIdle;
     std::vector<KQObserverToken> playerObservers_;
+    // Recordings this model made, and those it handed to the voicemail client (kept when the model goes).
+    std::vector<std::string> recordings_, handedOver_;
 };
 using PHVoicemailGreetingModelRef = std::shared_ptr<PHVoicemailGreetingModel>;
 

@@ -136,14 +136,13 @@ void VMMessageViewController::reloadData()
 {
     KQLogInfo(VMInterfaceLog(), "Reloading view (%@) with data store (%@).", messageView_ ? messageView_->description() : "(null)",
               VMVoicemailLogText(message_));
-    if (!messageView_ || !message_) return;
-    auto date = std::make_shared<const std::string>(dateFormatter()->stringFromDate(message_->date()).value_or(""));
-    auto headline = std::make_shared<const std::string>(displayNameUsingContactStore(*message_, contactStore_));
-    auto subheadline = std::make_shared<const std::string>(displayLabelUsingContactStore(*message_, contactStore_));
-    messageView_->setLocalizedHeadline(headline);
-    messageView_->setLocalizedSubheadline(subheadline);
-    messageView_->setLocalizedDate(date);
-    if (message_->transcript()) {
+    if (!messageView_) return;
+    // Without a message the texts are empty.
+    auto text = [](std::string value) { return std::make_shared<const std::string>(std::move(value)); };
+    messageView_->setLocalizedHeadline(text(message_ ? displayNameUsingContactStore(*message_, contactStore_) : ""));
+    messageView_->setLocalizedSubheadline(text(message_ ? displayLabelUsingContactStore(*message_, contactStore_) : ""));
+    messageView_->setLocalizedDate(text(message_ ? dateFormatter()->stringFromDate(message_->date()).value_or("") : ""));
+    if (message_ && message_->transcript()) {
         messageView_->transcriptView()->setHideAccessoryViews(true);
         messageView_->transcriptView()->setViewModel(VMMessageTranscriptViewModel::initWithMessage(*message_));
         messageView_->setShouldDisplayTranscript(true);

@@ -293,7 +293,7 @@ TEST_F(GreetingModelTest, ASaveReplyActsWhileThePlayerKeepsTheModelAndNotOnceItI
     EXPECT_FALSE(fileExists(first));
 
     model = weak.lock();
-    recordFor(1);
+    model->setCurrentGreeting(customGreeting(2));  // fetched, so the model's own cleanup leaves it
     std::string second = model->currentGreeting()->url()->path();
     model->saveGreeting(0);
     model.reset();
@@ -304,6 +304,24 @@ TEST_F(GreetingModelTest, ASaveReplyActsWhileThePlayerKeepsTheModelAndNotOnceItI
     EXPECT_TRUE(weak.expired()) << "another load lets it go";
     advance(6);
     EXPECT_TRUE(fileExists(second)) << "a reply after the model is gone does nothing";
+}
+
+TEST_F(GreetingModelTest, RecordingsNeverHandedOverGoWithTheModelAndASavedOneStays)
+{
+    recordFor(1);
+    std::string kept = model->currentGreeting()->url()->path();
+    model->saveGreeting(2);
+    runUntilIdle();
+    recordFor(1);
+    std::string dropped = model->currentGreeting()->url()->path();
+    ASSERT_TRUE(fileExists(dropped));
+    model.reset();
+    auto other = MDAsset::assetWithURL(KQURL::fileURLWithPath(root() + "/other.wav"));
+    PHVoicemailPlayerController::sharedPlayerController()->loadAudioWithObserverForIntervalUsingBlock(other, MDTimeMake(1, 100),
+                                                                                                     [](MDTime) {});
+    runUntilIdle();
+    EXPECT_FALSE(fileExists(dropped));
+    EXPECT_TRUE(fileExists(kept)) << "given to the voicemail client";
 }
 
 TEST_F(GreetingModelTest, RemovingTheDelegateStopsTheRecorderUnheard)

@@ -221,6 +221,12 @@ TEST_F(MessageScreenTest, TheSameMessageTwiceActsOnceAndNoneDropsTheObservation)
     screen->setVoicemailMessage(b);
     EXPECT_TRUE(screen->_observesVoicemails());
     EXPECT_FALSE(screen->contact()) << "nobody has that number";
+    KQArray list;
+    list.add(KQValue(std::static_pointer_cast<KQObject>(b)));
+    KQDictionary info;
+    info.set(VMVoicemailVoicemailFlagsChangedKey, list);
+    KQNotificationCenter::defaultCenter().postNotificationName(VMVoicemailVoicemailsChangedNotification, nullptr, info);
+    EXPECT_EQ(log().count("Setting voicemail message"), 3u) << "a flags change while B is set is handled once";
     screen->setVoicemailMessage(nullptr);
     EXPECT_FALSE(screen->_observesVoicemails());
     EXPECT_FALSE(screen->playerControlsViewController()->URL());
@@ -285,6 +291,9 @@ TEST_F(MessageScreenTest, ReloadingWithoutATranscriptHidesItAndKeepsTheOldModel)
     screen->reloadData();
     EXPECT_FALSE(screen->messageView()->shouldDisplayTranscript());
     EXPECT_EQ(screen->messageView()->transcriptView()->viewModel(), model);
+    screen->setVoicemailMessage(nullptr);
+    screen->reloadData();
+    EXPECT_EQ(screen->messageView()->localizedHeadline(), "") << "no message: empty texts";
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// The built voicemail notification extension loaded by notification-host, the
+// notification-content-extension host, as a real process over a voicemail
+// store the test writes first.
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "platform/kits/voicemail/VMStore.h"
+#include "platform/plist/KQJSON.h"
+#include "platform/testing/KQIntegrationTest.h"
+#include "platform/testing/KQToolProcess.h"
+#include "platform/testing/VMTestVoicemailServer.h"
+
+namespace {
+
+// A 16-bit 8 kHz mono WAV file of silence.
+std::string silence(double seconds)
+{
+    const uint32_t samples = static_cast<uint32_t>(seconds * 8000), bytes = samples * 2;
+    std::string out;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&](uint16_t v) { out.push_back(char(v & 0xff)), out.push_back(char(v >> 8)); };
+    out += "RIFF", put32(36 + bytes), out += "WAVEfmt ", put32(16), put16(1), put16(1), put32(8000), put32(16000),
+        put16(2), put16(16), out += "data", put32(bytes);
+    out.append(bytes, '\0');
+    return out;
+}
+
+class VoxNoticeHostIntegrationTest : public KQIntegrationTest {
+protected:
+    void seed()
+    {
+        VMTestVoicemailServer store;
+        VMStoreRecord record;
+        record.identifier = 1;
+        record.sender = "+15550100";
+        record.date = KQDate::now();
+        record.duration = 10;
+        record.dataAvailable = true;
+        record.transcript = "Call me back";
+        record.transcriptConfidence = 0.9f;
+        store.addVoicemail(record, silence(10));
+    }
+    KQDictionary play(const std::string& session, int expectedStatus = 0)
+    {
+        const std::string reportPath = root() + "/report.json";
+        const pid_t pid = kqSpawnTool({KQ_NOTIFICATION_HOST_PATH, KQ_VOX_NOTICE_BUNDLE, "--session", session, "--report", reportPath},
+                                      root() + "/stdout.txt", root() + "/stderr.txt");
+        EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, expectedStatus) << kqReadTextFile(root() + "/stderr.txt");
+        const std::string text = kqReadTextFile(reportPath);
+        return KQJSON::valueWithData(KQData(text.begin(), text.end())).dictionaryValue();
+    }
+    static std::vector<std::string> shownTexts(const KQDictionary& report)
+    {
+        std::vector<std::string> texts;
+        for (const auto& label : report.get("labels").arrayValue())
+            if (label.dictionaryValue().get("shown").boolValue()) texts.push_back(label.dictionaryValue().get("text").stringValue());
+        return texts;
+    }
+};
+
+TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
+{
+    seed();
+    const auto report = play(KQ_VOX_NOTICE_SESSION);
+    EXPECT_TRUE(report.get("completed").boolValue()) << report.get("failure").stringValue();
+    EXPECT_EQ(report.get("events").arrayValue(),
+              (KQArray{"mediaPlayingStarted", "mediaPlayingPaused", "open kqdial://call?handle=%2B15550100"}));
+    EXPECT_EQ(report.get("responses").arrayValue(), KQArray{1});
+    const auto texts = shownTexts(report);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "+15550100"), texts.end());
+}
+
+TEST_F(VoxNoticeHostIntegrationTest, AnotherSchemeIsNeverOpenedAndTheEndOfTheItemPauses)
+{
+    seed();
+    const std::string session = root() + "/session.json";
+    std::ofstream(session) << R"({"steps": [
+        {"step": "deliver", "userInfo": {"VMVoicemailIdentifier": 1, "WXDialRequestURL": "https://example.invalid/"}},
+        {"step": "media"}, {"step": "wait", "seconds": 12},
+        {"step": "action", "identifier": "XNCallPinwallActionIdentifier"}, {"step": "fly"}]})";
+    const auto report = play(session, 1);
+    EXPECT_EQ(report.get("failure").stringValue(), "step 5: unknown step \"fly\"");
+    EXPECT_EQ(report.get("events").arrayValue(), (KQArray{"mediaPlayingStarted", "mediaPlayingPaused"}));
+    EXPECT_EQ(report.get("responses").arrayValue(), KQArray{1});
+}
+
+}  // namespace
