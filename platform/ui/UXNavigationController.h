@@ -69,7 +69,16 @@ public:
     const std::shared_ptr<UXBarButtonItem>& leftBarButtonItem() const { return left_; }
     void setLeftBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { left_ = std::move(item); }
     const std::shared_ptr<UXBarButtonItem>& rightBarButtonItem() const { return right_; }
-    void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
+    void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) {
+        right_ = std::move(item);
+        rightItems_ = right_ ? std::vector<std::shared_ptr<UXBarButtonItem>>{right_} : std::vector<std::shared_ptr<UXBarButtonItem>>{};
+    }
+    // Several items on the right, the first rightmost; the first is also `rightBarButtonItem`.
+    const std::vector<std::shared_ptr<UXBarButtonItem>>& rightBarButtonItems() const { return rightItems_; }
+    void setRightBarButtonItemsAnimated(std::vector<std::shared_ptr<UXBarButtonItem>> items, bool) {
+        rightItems_ = std::move(items);
+        right_ = rightItems_.empty() ? nullptr : rightItems_.front();
+    }
     // 0 automatic, 1 always, 2 never; data only.
     int64_t largeTitleDisplayMode() const { return largeTitleDisplayMode_; }
     void setLargeTitleDisplayMode(int64_t mode) { largeTitleDisplayMode_ = mode; }
@@ -93,6 +102,7 @@ private:
     std::string title_;
     std::shared_ptr<UXBarButtonItem> left_;
     std::shared_ptr<UXBarButtonItem> right_;
+    std::vector<std::shared_ptr<UXBarButtonItem>> rightItems_;
     bool hidesBackButton_ = false;
     int64_t largeTitleDisplayMode_ = 0;
     std::string prompt_;

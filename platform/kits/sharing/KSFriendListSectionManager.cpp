@@ -138,7 +138,13 @@ void KSFriendListSectionManager::enumerateValidDisplayModesForFilterUsingBlock(i
 }
 
 void KSFriendListSectionManager::fetchFriendDataIfTimeSinceLastFetchIsGreaterThan(double seconds) {
+    fetchKinloopDataIfTimeSinceLastFetchIsGreaterThanCompletion(seconds, {});
+}
+
+void KSFriendListSectionManager::fetchKinloopDataIfTimeSinceLastFetchIsGreaterThanCompletion(double seconds,
+                                                                                             std::function<void()> completion) {
     const KQDate now = KQDate::now();
+    if (completion) KQQueue::main()->async(std::move(completion));
     {
         std::lock_guard lock(mutex_);
         if (data_.lastFetch_ && now.timeIntervalSinceReferenceDate() - data_.lastFetch_->timeIntervalSinceReferenceDate() <= seconds) return;

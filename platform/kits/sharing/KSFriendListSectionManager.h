@@ -93,6 +93,8 @@ public:
     void enumerateValidDisplayModesForFilterUsingBlock(int64_t filter, const std::function<void(int64_t mode)>& block) const;
     // Fetches when no fetch ran yet or the last one is more than `seconds` old.
     void fetchFriendDataIfTimeSinceLastFetchIsGreaterThan(double seconds);
+    // The same; the completion runs once on the main queue, whether a fetch ran or not.
+    void fetchKinloopDataIfTimeSinceLastFetchIsGreaterThanCompletion(double seconds, std::function<void()> completion);
 
 protected:
     KSFriendListSectionManager() = default;
