@@ -198,6 +198,9 @@ public:
     // Below the top only: the stack changes, nothing appears or disappears.
     void insertViewControllerAtIndex(const std::shared_ptr<UXViewController>& controller, size_t index);
     void removeViewController(const std::shared_ptr<UXViewController>& controller);
+    // The whole stack replaced: the new top comes by a push (or a pop when it is on
+    // the stack already), then the rest is rebuilt below it, bottom first.
+    void setViewControllersAnimated(const std::vector<std::shared_ptr<UXViewController>>& controllers, bool animated);
 
     void setDelegate(std::weak_ptr<UXNavigationControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<UXNavigationControllerDelegate> delegate() const { return delegate_.lock(); }
