@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kits/sharing/KSConstants.h"
+#include "platform/kits/sharing/KSFixture.h"
 #include "platform/kits/sharing/KSTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 
@@ -32,6 +33,7 @@ std::shared_ptr<KSFriendListSectionManager> KSFriendListSectionManager::initWith
     manager->model_ = std::move(model);
     manager->workoutDataProvider_ = std::move(workoutDataProvider);
     KSLoggingInitialize();
+    KSLoadFixture(*manager);
     return manager;
 }
 
