@@ -257,6 +257,7 @@ TEST_F(FriendListTest, AtTheFriendLimitAddingShowsTheLimitAlert) {
     auto alert = std::dynamic_pointer_cast<UXAlertController>(screen->presentedViewController());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_TITLE");
+    EXPECT_EQ(alert->message(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_BODY");
 }
 
 TEST_F(FriendListTest, PullToRefreshFetchesDataOlderThanThreeMinutesAndEnds) {
