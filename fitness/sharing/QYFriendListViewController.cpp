@@ -1,3 +1,4 @@
+#include "fitness/sharing/QYFriendInboxTableViewController.h"
 #include "fitness/sharing/QYFriendListViewController.h"
 
 #include <cmath>

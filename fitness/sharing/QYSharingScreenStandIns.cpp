@@ -2,7 +2,6 @@
 
 KQ_REGISTER_CLASS(QYFriendDetailCollectionViewController)
 KQ_REGISTER_CLASS(QYAddFriendViewController)
-KQ_REGISTER_CLASS(QYFriendInboxTableViewController)
 
 std::shared_ptr<QYFriendDetailCollectionViewController>
 QYFriendDetailCollectionViewController::initWithFriendListManagerFriendManagerFriendSnapshotSnapshotDateAchievementsDataProviderWorkoutDataProviderWorkoutFormattingManagerFormattingManagerBadgeImageFactory(
@@ -20,12 +19,4 @@ std::shared_ptr<QYAddFriendViewController> QYAddFriendViewController::initWithFr
     auto screen = std::shared_ptr<QYAddFriendViewController>(new QYAddFriendViewController());
     screen->_initWithLayoutNameBundle(std::nullopt, nullptr);
     return screen;
-}
-
-std::shared_ptr<QYFriendInboxTableViewController>
-QYFriendInboxTableViewController::initWithFriendListManagerFriendManagerAchievementsDataProviderWorkoutsDataProviderWorkoutFormattingManagerFormattingManagerBadgeImageFactory(
-    const QYSharingServices&) {
-    auto inbox = std::shared_ptr<QYFriendInboxTableViewController>(new QYFriendInboxTableViewController());
-    inbox->_initWithLayoutNameBundle(std::nullopt, nullptr);
-    return inbox;
 }

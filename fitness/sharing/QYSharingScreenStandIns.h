@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for the sharing screens the friend list opens and that come
-// later (the friend detail, the add-friend screen and the inbox): the
+// later (the friend detail and the add-friend screen): the
 // initialisers the friend list calls, what they were given, and the add
 // friend delegate. The real screens replace them under the same names.
 
@@ -54,16 +54,4 @@ protected:
 
 private:
     std::weak_ptr<QYAddFriendViewControllerDelegate> delegate_;
-};
-
-class QYFriendInboxTableViewController : public UXViewController {
-    KQ_CLASS(QYFriendInboxTableViewController, UXViewController)
-
-public:
-    static std::shared_ptr<QYFriendInboxTableViewController>
-    initWithFriendListManagerFriendManagerAchievementsDataProviderWorkoutsDataProviderWorkoutFormattingManagerFormattingManagerBadgeImageFactory(
-        const QYSharingServices& services);
-
-protected:
-    QYFriendInboxTableViewController() = default;
 };

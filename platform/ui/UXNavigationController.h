@@ -31,6 +31,9 @@ public:
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
+    // An image shown in place of the title (data only).
+    const UXImageRef& image() const { return image_; }
+    void setImage(UXImageRef image) { image_ = std::move(image); }
     UXBarButtonItemStyle style() const { return style_; }
     void setStyle(UXBarButtonItemStyle style) { style_ = style; }
     std::optional<UXBarButtonSystemItem> systemItem() const { return systemItem_; }
@@ -52,6 +55,7 @@ private:
     std::string title_;
     UXBarButtonItemStyle style_ = UXBarButtonItemStyle::Plain;
     std::optional<UXBarButtonSystemItem> systemItem_;
+    UXImageRef image_;
     bool enabled_ = true;
     Action action_;
     UXColorRef tintColor_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fitness/sharing/QYFriendInboxTableViewController.h"
 #include "fitness/sharing/QYKinloopNavigationController.h"
 #include "fitness/tests/FitnessTestBundle.h"
 #include "platform/kits/sharing/KSConstants.h"

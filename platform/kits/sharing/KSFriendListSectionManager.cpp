@@ -132,6 +132,15 @@ std::set<std::string> KSFriendListSectionManager::destinationsOfActiveOrPendingF
     return destinations;
 }
 
+std::vector<std::string> KSFriendListSectionManager::allActiveFriendsAsRecipients() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> recipients;
+    for (const auto& f : data_.friends_)
+        if (!f->isMe() && !f->isAwaitingInviteResponseFromMe() && !f->values().hasInvitedByMe)
+            if (auto address = f->primaryDestination()) recipients.push_back(*address);
+    return recipients;
+}
+
 void KSFriendListSectionManager::enumerateValidDisplayModesForFilterUsingBlock(int64_t, const std::function<void(int64_t)>& block) const {
     auto self = me();
     auto snapshot = self ? self->currentSnapshot() : nullptr;
