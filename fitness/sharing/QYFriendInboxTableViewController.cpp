@@ -11,6 +11,7 @@
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/messages/QCMessagesFramework.h"
 #include "platform/kits/sharing/KSConstants.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTabBarController.h"
 
@@ -230,6 +231,16 @@ std::optional<std::string> QYFriendInboxTableViewController::tableViewTitleForHe
     auto type = _sectionTypeForSectionIndex(section);
     if (!type) return std::nullopt;
     return appText(kHeaderKeys[*type]);
+}
+
+std::shared_ptr<UXView> QYFriendInboxTableViewController::tableViewViewForHeaderInSection(UXTableView& table, int64_t section) {
+    auto title = tableViewTitleForHeaderInSection(table, section);
+    if (!title) return nullptr;
+    auto header = UXTableViewHeaderFooterView::initWithReuseIdentifier("Header");
+    header->textLabel()->setText(*title);
+    if (*_sectionTypeForSectionIndex(section) <= QYFriendInboxSectionTypeFriendsRequestedToCompeteByMe)
+        header->textLabel()->setTextColor(ks_lightCompetitionGold());
+    return header;
 }
 
 std::shared_ptr<UXTableViewCell> QYFriendInboxTableViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {

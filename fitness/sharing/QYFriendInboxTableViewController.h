@@ -73,6 +73,8 @@ public:
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
+    // The title in a header view, in the competitions' gold for the three competition types.
+    std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     bool tableViewCanEditRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     UXTableViewCellEditingStyle tableViewEditingStyleForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(UXTableView& table, UXTableViewCellEditingStyle style, UXIndexPath path) override;

@@ -80,6 +80,12 @@ TEST_F(InboxTest, OnlyNonEmptySectionsInTypeOrderWithTheirCells) {
     for (const auto& c : {Case{0, "COMPETITION_INBOX_INCOMING_HEADER"}, Case{1, "SHARING_INBOX_PENDING"}, Case{2, "SHARING_INBOX_ACTIVE"},
                           Case{3, "SHARING_INBOX_WAITING"}})
         EXPECT_EQ(inbox->tableViewTitleForHeaderInSection(table, c.section), c.header);
+    auto headerColor = [&](int64_t section) {
+        auto header = std::dynamic_pointer_cast<UXTableViewHeaderFooterView>(inbox->tableViewViewForHeaderInSection(table, section));
+        return header ? header->textLabel()->textColor() : nullptr;
+    };
+    EXPECT_EQ(headerColor(0), ks_lightCompetitionGold()) << "competition headers are gold";
+    EXPECT_NE(headerColor(1), ks_lightCompetitionGold());
 
     auto competition = std::dynamic_pointer_cast<QYFriendInboxIncomingTableViewCell>(inbox->tableViewCellForRowAtIndexPath(table, {0, 0}));
     ASSERT_TRUE(competition);
