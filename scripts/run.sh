@@ -190,10 +190,11 @@ bundle_folder() {
     data-migrator) echo /System/Share/DataMigrators ;;
     today-widget) echo /System/Share/TodayWidgets ;;
     app-extension) echo /System/Share/Extensions ;;
+    customization) echo /System/Share/VeskaPreferenceBundles/Customization ;;
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension; do rm -rf "$root$(bundle_folder "$kind")"; done
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension customization; do rm -rf "$root$(bundle_folder "$kind")"; done
 for bundle in "$build"/bundles/*.bundle; do
   [ -f "$bundle/Bundle.plist" ] || continue
   kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
@@ -256,7 +257,7 @@ echo "launch configurations:"
 ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
 ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
 echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension; do
+for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension customization; do
   folder="$root$(bundle_folder "$kind")"
   if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
 done

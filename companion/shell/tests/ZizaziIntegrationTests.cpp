@@ -10,6 +10,16 @@ namespace fs = std::filesystem;
 
 class ZizaziIntegrationTests : public KQSessionProcessTest {
 protected:
+    void SetUp() override {
+        KQSessionProcessTest::SetUp();
+        installGalleryBundle();
+    }
+    // The gallery's bundle where scripts/run.sh puts it: without it My Watch has no tab.
+    void installGalleryBundle() {
+        const std::string target = root() + "/System/Share/VeskaPreferenceBundles/Customization/QELCustomization.bundle";
+        fs::create_directories(fs::path(target).parent_path());
+        fs::copy(KQ_TEST_GALLERY_BUNDLE, target, fs::copy_options::recursive);
+    }
     // Installs pane bundles where scripts/run.sh puts them.
     std::string installPane(const std::string& bundle, const std::string& entry) {
         const std::string target = root() + "/System/Share/VeskaPreferenceBundles/Applications/" + entry;
