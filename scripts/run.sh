@@ -276,6 +276,7 @@ if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
 fi
 if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app (settings root with the installed panes): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
+  echo "companion app on a phone without a watch (the welcome page in My Watch; start presents setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/welcome-start.json --report <file>"
   echo "companion app following the registry (start it, then pair and unpair with kqpair): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-and-unpair.json --report <file> --real-time"
   echo "companion app saving its settings position for the next launch within 480 s: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/saved-position.json --report <file>"
   echo "companion app documenting its setup pages for the internal automation: KQ_ROOT=$root KQ_AUTOMATION_DOCUMENTATION=<file.plist> $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
