@@ -82,9 +82,9 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     std::stringstream script;
     script << in.rdbuf();
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
-    // The car window is the key window while attached: the report shows its menu (the Keypad and
-    // Voicemail lists are not built in yet, so their items are skipped), Recents badged by the missed call.
-    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts\n"), std::string::npos) << report();
+    // The car window is the key window while attached: the report shows its menu (the car dialer is
+    // not built in yet, so the Keypad item is skipped), Recents badged by the missed call.
+    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("Car window 1"), std::string::npos) << errors();
     // The favourite's call is placed, and the car Recents list has it above the seeded call.
     size_t first = errors().find("Car calls 1");
@@ -92,7 +92,7 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     EXPECT_NE(errors().find("Car recents rows 2, first has a call 1", first), std::string::npos) << errors();
     // The green telephone button dials the highlighted row.
     EXPECT_NE(errors().find("Car calls 2", first), std::string::npos) << errors();
-    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts\n"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("The disconnected screen was the Dashlo window screen"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Car window 0"), std::string::npos) << errors();
 }
