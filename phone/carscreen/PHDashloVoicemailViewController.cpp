@@ -57,27 +57,14 @@ std::shared_ptr<PHDashloVoicemailTableViewCell> PHDashloVoicemailTableViewCell::
     auto cell = std::shared_ptr<PHDashloVoicemailTableViewCell>(new PHDashloVoicemailTableViewCell());
     cell->_initDashloCell(style, std::move(reuseIdentifier));
     auto& content = cell->contentView();
-    cell->dateLabel_ = UXDateLabel::initWithFrame({});
-    cell->dateLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cell->dateLabel_->setFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Regular));
-    cell->dateLabel_->setTextColor(UXColor::whiteColor());
-    cell->dateLabel_->setBackgroundColor(UXColor::clearColor());
-    cell->nameLabel_ = UXLabel::initWithFrame({});
-    cell->nameLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cell->nameLabel_->setFont(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Bold));
-    cell->nameLabel_->setTextColor(UXColor::whiteColor());
-    cell->nameLabel_->setBackgroundColor(UXColor::clearColor());
+    cell->dateLabel_ = PHDashloRowDateLabel();
+    cell->nameLabel_ = PHDashloRowLabel(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Bold));
     auto dot = UXImageCallwrightAdditions::phDashloImageNamed("dashlo_voicemail_unread_indicator");
     cell->indicatorColor_ = UXCarTealColor();
     cell->indicatorHighlightedColor_ = UXColor::blackColor();
     cell->unreadIndicator_ = UXImageView::initWithImage(UXImageFlatImageWithColor(dot, cell->indicatorColor_));
     cell->unreadIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cell->stackView_ = UXStackView::initWithArrangedSubviews({});
-    cell->stackView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cell->stackView_->setAxis(UXLayoutConstraintAxis::Horizontal);
-    cell->stackView_->setDistribution(UXStackViewDistribution::FillProportionally);
-    cell->stackView_->setAlignment(UXStackViewAlignment::Center);
-    cell->stackView_->setSpacing(8);
+    cell->stackView_ = PHDashloRowStack();
     for (const std::shared_ptr<UXView>& v : {std::shared_ptr<UXView>(cell->dateLabel_), std::shared_ptr<UXView>(cell->nameLabel_),
                                              std::shared_ptr<UXView>(cell->unreadIndicator_), std::shared_ptr<UXView>(cell->stackView_)})
         content->addSubview(v);
@@ -120,12 +107,8 @@ void PHDashloVoicemailTableViewCell::setSubtitleString(std::optional<std::string
             subtitleLabel_->setText(*subtitle);
             return;
         }
-        subtitleLabel_ = UXLabel::initWithFrame({});
+        subtitleLabel_ = PHDashloRowLabel(UXFont::systemFontOfSize(12));
         subtitleLabel_->setText(*subtitle);
-        subtitleLabel_->setFont(UXFont::systemFontOfSize(12));
-        subtitleLabel_->setTextColor(UXColor::whiteColor());
-        subtitleLabel_->setBackgroundColor(UXColor::clearColor());
-        subtitleLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
         stackView_->addArrangedSubview(subtitleLabel_);
         auto& content = contentView();
         UXLayoutConstraint::activateConstraints(std::vector<UXLayoutConstraintRef>{
