@@ -148,6 +148,13 @@ TEST_F(DashloVoicemailTest, APendingMessageOpensNothingAndADownloadedOneOpensThe
     runUntilIdle();
     EXPECT_EQ(navigation_->viewControllers().size(), 1u);
     EXPECT_EQ(log().count("Did not select voicemail as it was still pending <VMVoicemail 7 flags 0>"), 1u);
+    // A row beyond the freshly fetched list has no message: an unconfigured cell, no selection.
+    auto beyond = kq::as<PHDashloVoicemailTableViewCell>(list_->tableViewCellForRowAtIndexPath(*list_->mainTableView(), {0, 5}));
+    ASSERT_TRUE(beyond);
+    EXPECT_FALSE(beyond->representedVoicemail());
+    list_->programmaticallySelectRowAtIndexPath({0, 5});
+    runUntilIdle();
+    EXPECT_EQ(navigation_->viewControllers().size(), 1u);
     for (const auto& line : log().texts()) EXPECT_EQ(line.find("5550100"), std::string::npos) << line;
 
     server_->addVoicemail(message(8, true, false));
