@@ -351,6 +351,9 @@ public:
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
+    // Whether editing selects several rows at once; data only.
+    bool allowsMultipleSelectionDuringEditing() const { return allowsMultipleSelectionDuringEditing_; }
+    void setAllowsMultipleSelectionDuringEditing(bool allows) { allowsMultipleSelectionDuringEditing_ = allows; }
     // Recorded only: the last row asked for (existing or not) and its position (1 top).
     void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool animated);
     std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
@@ -403,6 +406,7 @@ private:
     bool editing_ = false;
     double marginWidth_ = 0;
     bool allowsSelectionDuringEditing_ = false;
+    bool allowsMultipleSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
     std::map<std::string, CellFactory> cellFactories_;
