@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/shared/Favorites/XNFavoritesTableViewController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "platform/core/KQShared.h"
 
@@ -81,7 +82,7 @@ std::shared_ptr<PhoneStandInRecentsTab> PhoneStandInRecentsTab::init() {
 
 PhoneTabFactory& PhoneTabFactories() {
     static PhoneTabFactory factory{
-        [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeFavorites); },
+        [] { return XNMakeFavoritesTab(); },
         [] { return XNMakeRecentsTab(); },
         [] { return PhoneStandInContactsTab::init(); },
         [] { return XNMakeKeypadTab(); },

@@ -272,6 +272,8 @@ public:
         UXColorRef separatorColor;
         int64_t separatorBlendMode = 0;
         bool showsContentOnTapAndHold = false;
+        // Where the rows' separators start and end.
+        UXEdgeInsets separatorInset{0, 15, 0, 0};
     };
     Metrics& metrics() { return metrics_; }
     // The delegate's height, else automatic or none by the metrics.
