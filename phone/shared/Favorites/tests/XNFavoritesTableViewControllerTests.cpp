@@ -7,6 +7,8 @@
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
 #include "platform/core/KQException.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 
 namespace {
@@ -145,6 +147,43 @@ TEST_F(XNFavoritesTableViewControllerTest, MovesDeletesAndChangeNotifications) {
     EXPECT_FALSE(list_->isEditing()) << "deleting the last entry ends editing";
     EXPECT_TRUE(list_->isContentUnavailable());
     EXPECT_TRUE(controller_->favoritesEntries().empty());
+}
+
+}  // namespace
+
+namespace {
+
+size_t displayPosts() {
+    auto posts = KQDistributedNotificationTesting::posts();
+    return std::count_if(posts.begin(), posts.end(), [](const std::string& post) {
+        return post.rfind(PCContactsClientDidDisplayFavoritesNotification, 0) == 0;
+    });
+}
+
+TEST_F(XNFavoritesTableViewControllerTest, DisplayIsAnnouncedOnAppearanceAndOnForegroundOnlyWhileHidden) {
+    controller_->addEntry(entry("a", "111"));
+    runUntilIdle();
+    show();
+    EXPECT_EQ(displayPosts(), 1u);
+    auto& center = KQNotificationCenter::defaultCenter();
+    center.postNotificationName(UXApplicationWillEnterForegroundNotification);
+    runUntilIdle();
+    EXPECT_EQ(displayPosts(), 1u) << "shown: the foreground says nothing";
+    list_->viewWillDisappear(false);
+    center.postNotificationName(UXApplicationWillEnterForegroundNotification);
+    runUntilIdle();
+    EXPECT_EQ(displayPosts(), 2u);
+
+    // A tap performs the entry and the row is deselected on main when it answers.
+    auto table = list_->tableView();
+    table->selectRowAtIndexPath({0, 0});
+    list_->tableViewDidSelectRowAtIndexPath(*table, {0, 0});
+    runUntilIdle();
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    table->selectRowAtIndexPath({0, 5});
+    list_->tableViewDidSelectRowAtIndexPath(*table, {0, 5});
+    EXPECT_FALSE(table->indexPathForSelectedRow()) << "no entry: deselected at once";
+    EXPECT_TRUE(log().contains("[WARN] Could not retrieve a favorite at index path"));
 }
 
 }  // namespace
