@@ -33,7 +33,7 @@ std::string cellIdentifier() { return PHTableViewCell::reuseIdentifierForClassNa
 std::shared_ptr<XNFavoritesTableViewCell> XNFavoritesTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                               std::string reuseIdentifier) {
     auto cell = std::shared_ptr<XNFavoritesTableViewCell>(new XNFavoritesTableViewCell());
-    cell->_initPHTableViewCell(style, std::move(reuseIdentifier));
+    cell->commonInit(style, std::move(reuseIdentifier));
     return cell;
 }
 
