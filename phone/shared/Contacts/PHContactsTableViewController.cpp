@@ -94,9 +94,11 @@ std::shared_ptr<UXTableViewCell> PHContactsTableViewController::tableViewCellFor
 void PHContactsTableViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     if (table.isEditing()) return;
     if (auto contact = contactAtIndex(path.row)) {
-        // A contact read from the store carries its modification date; one made up for a number does not.
-        auto card = contact->modificationDate() ? PHContactViewController::viewControllerForContact(contact)
-                                                : PHContactViewController::viewControllerForUnknownContact(contact);
+        // A contact made up for a number holds every key and no modification date; one read from the
+        // store has the date, or was read without that key.
+        bool saved = !contact->isKeyAvailable(PCContactModificationDateKey) || contact->modificationDate().has_value();
+        auto card = saved ? PHContactViewController::viewControllerForContact(contact)
+                          : PHContactViewController::viewControllerForUnknownContact(contact);
         if (card) {
             if (auto handle = handleAtIndex(path.row)) card->setHandle(*handle);
             if (auto nav = navigationController()) nav->pushViewControllerAnimated(card, true);

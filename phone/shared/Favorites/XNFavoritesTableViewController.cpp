@@ -28,6 +28,20 @@ std::string favoritesText(const char* key) {
 bool pressTouchAvailable() { return UXTraitCollection{}.forceTouchCapability == 2; }
 
 std::string cellIdentifier() { return PHTableViewCell::reuseIdentifierForClassName("XNFavoritesTableViewCell"); }
+
+// Each fetch from the store makes a new contact object, so the same contact unchanged is the same
+// identifier with the same values of the keys both were fetched with.
+bool sameContactVersion(const PCContactRef& a, const PCContactRef& b) {
+    if (!a || !b) return a == b;
+    if (a == b) return true;
+    if (a->identifier() != b->identifier()) return false;
+    auto both = [&](const char* key) { return a->isKeyAvailable(key) && b->isKeyAvailable(key); };
+    if (both(PCContactPhoneNumbersKey) && a->phoneNumbers() != b->phoneNumbers()) return false;
+    if (both(PCContactEmailAddressesKey) && a->emailAddresses() != b->emailAddresses()) return false;
+    if (both("givenName") && a->givenName() != b->givenName()) return false;
+    if (both("familyName") && a->familyName() != b->familyName()) return false;
+    return true;
+}
 }  // namespace
 
 std::shared_ptr<XNFavoritesTableViewCell> XNFavoritesTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
@@ -250,7 +264,7 @@ void XNFavoritesTableViewController::handleKJFavoritesControllerFavoritesEntries
             }
             std::string key = contactCacheKeyForFavoritesEntry(*now);
             auto contact = sender->contactForFavoritesEntry(*now);
-            if (contact && contact != contactCache_.objectForKey(key)) {
+            if (contact && !sameContactVersion(contact, contactCache_.objectForKey(key))) {
                 setNeedsReloadData(true);
                 contactCache_.setObjectForKey(contact, key);
                 break;

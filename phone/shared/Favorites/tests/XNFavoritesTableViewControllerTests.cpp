@@ -187,3 +187,46 @@ TEST_F(XNFavoritesTableViewControllerTest, DisplayIsAnnouncedOnAppearanceAndOnFo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XNFavoritesTableViewControllerTest, AChangedContactOfAVisibleRowReloadsOnceAndAnUnchangedOneNever) {
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    ann->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("mobile", {"5551234"})});
+    PCContactStoreTesting::seedContacts({ann});
+    auto annEntry = PCFavoritesEntry::initWithNameProperty(
+        "Ann", {ann->identifier(), PCContactPhoneNumbersKey, ann->phoneNumbers()[0].identifier, "5551234", "mobile"},
+        PCActionTypeAudioCall, "com.orvane.callwright");
+    controller_->addEntry(annEntry);
+    runUntilIdle();
+    show();
+    auto table = list_->tableView();
+    auto cell = list_->tableViewCellForRowAtIndexPath(*table, {0, 0});
+    list_->tableViewWillDisplayCellForRowAtIndexPath(*table, *cell, {0, 0});
+    EXPECT_TRUE(list_->contactCache().objectForKey(XNFavoritesTableViewController::contactCacheKeyForFavoritesEntry(*annEntry)));
+    auto reloads = [&] {
+        return std::count_if(table->updates().begin(), table->updates().end(),
+                             [](const UXTableViewUpdate& u) { return u.kind == UXTableViewUpdate::Kind::ReloadData; });
+    };
+    table->clearUpdates();
+    auto& center = KQNotificationCenter::defaultCenter();
+    center.postNotificationName(KJFavoritesControllerFavoritesEntriesDidChangeNotification, controller_.get());
+    runUntilIdle();
+    EXPECT_EQ(reloads(), 0) << "the same contact, fetched again";
+
+    advance(60);
+    auto renamed = PCMutableContact::init();
+    renamed->setIdentifier(ann->identifier());
+    renamed->setGivenName("Ann");
+    renamed->setPhoneNumbers({ann->phoneNumbers()[0], PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue("work", {"5559876"})});
+    PCContactStoreTesting::seedContacts({renamed});
+    runUntilIdle();
+    table->clearUpdates();
+    center.postNotificationName(KJFavoritesControllerFavoritesEntriesDidChangeNotification, controller_.get());
+    center.postNotificationName(KJFavoritesControllerFavoritesEntriesDidChangeNotification, controller_.get());
+    runUntilIdle();
+    EXPECT_EQ(reloads(), 1) << "a changed contact reloads once";
+}
+
+}  // namespace
