@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/shared/Contacts/PHContactsViewController.h"
 #include "phone/shared/Favorites/XNFavoritesTableViewController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "platform/core/KQShared.h"
@@ -84,7 +85,7 @@ PhoneTabFactory& PhoneTabFactories() {
     static PhoneTabFactory factory{
         [] { return XNMakeFavoritesTab(); },
         [] { return XNMakeRecentsTab(); },
-        [] { return PhoneStandInContactsTab::init(); },
+        [] { return XNMakeContactsTab(); },
         [] { return XNMakeKeypadTab(); },
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); },
     };

@@ -35,7 +35,8 @@ public:
 class PHContactsViewController : public PCContactNavigationController,
                                  public PCContactNavigationControllerDelegate,
                                  public PhoneTabViewController,
-                                 public PhoneBadgeable {
+                                 public PhoneBadgeable,
+                                 public PhoneContactsScreen {
     KQ_CLASS(PHContactsViewController, PCContactNavigationController)
 
 public:
@@ -52,6 +53,18 @@ public:
     void handleURL(const KQURL& url) override;
     bool shouldSnapshot() const { return !contactListViewController()->isSearching(); }
     void prepareForSnapshot() {}
+
+    // What the tab bar asks of the Contacts tab.
+    void addContactAnimated(const PCContactRef& contact, bool animated) override {
+        PCContactNavigationController::addContactAnimated(contact, animated);
+    }
+    void popToRootViewControllerAnimated(bool animated) override {
+        PCContactNavigationController::popToRootViewControllerAnimated(animated);
+    }
+    void startSearching() override { contactListViewController()->startSearching(); }
+    void showCardForContactAnimated(const PCContactRef& contact, bool animated) override {
+        PCContactNavigationController::showCardForContactAnimated(contact, animated);
+    }
 
     bool checkedForSocialNetworkContacts() const { return checked_; }
     std::shared_ptr<PHContactsControllerDelegate> contactsControllerDelegate() const { return delegate_.lock(); }
