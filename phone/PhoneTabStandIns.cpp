@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/shared/Contacts/PHContactsViewController.h"
+#include "phone/shared/Favorites/XNFavoritesTableViewController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "platform/core/KQShared.h"
 
@@ -81,9 +83,9 @@ std::shared_ptr<PhoneStandInRecentsTab> PhoneStandInRecentsTab::init() {
 
 PhoneTabFactory& PhoneTabFactories() {
     static PhoneTabFactory factory{
-        [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeFavorites); },
+        [] { return XNMakeFavoritesTab(); },
         [] { return XNMakeRecentsTab(); },
-        [] { return PhoneStandInContactsTab::init(); },
+        [] { return XNMakeContactsTab(); },
         [] { return XNMakeKeypadTab(); },
         [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); },
     };

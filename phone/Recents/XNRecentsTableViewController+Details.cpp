@@ -1,18 +1,8 @@
 // The Recents list's details page of a call.
 
-#include "phone/Recents/XNRecentsHeaderViewControllers.h"
 #include "phone/Recents/XNRecentsTableViewController.h"
-#include "phone/Ringset/Contacts/PCContact+Ringset.h"
-#include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/Ringset/Contacts/PCContactStore+Ringset.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/stores/telephony/WXMapItem.h"
 #include "platform/ui/UXNavigationController.h"
-
-std::optional<std::string> XNRecentsTableViewController::geoLocationOfDestination(const WXMetadataDestinationID& destination) {
-    auto entry = metadataCache_ ? metadataCache_->metadataForDestinationID(destination) : nullptr;
-    return entry ? entry->metadataForProvider<WXGeoLocationMetadataCacheDataProvider>() : std::nullopt;
-}
 
 void XNRecentsTableViewController::showRecentCallDetailsViewControllerForRecentCallAnimated(const QYRecentCallRef& call,
                                                                                             bool animated) {
@@ -22,111 +12,13 @@ void XNRecentsTableViewController::showRecentCallDetailsViewControllerForRecentC
         if (auto list = multipleContactsViewControllerForRecentCall(call); list && nav) nav->pushViewControllerAnimated(list, true);
         return;
     }
-    auto card = contactViewControllerForRecentCall(call);
-    if (!card) return;
-    if (call->contactIdentifier() && !call->contactIdentifier()->empty()) {
-        if (nav) nav->pushViewControllerAnimated(card, animated);
-        return;
-    }
-    std::weak_ptr<XNRecentsTableViewController> weak = kq::as<XNRecentsTableViewController>(shared_from_this());
-    WXMapItemForDestinationID(call->callerId(), [weak, call, card, animated](std::shared_ptr<WXMapItem> item) {
-        auto list = weak.lock();
-        auto nav = list ? list->navigationController() : nullptr;
-        if (!nav) return;
-        if (item) {
-            const KQClass* cls = KQClass::named(XNPlaceViewControllerClassName);
-            auto object = cls ? cls->create() : nullptr;
-            auto place = std::dynamic_pointer_cast<UXViewController>(object);
-            auto* host = dynamic_cast<XNPlaceCardHosting*>(object.get());
-            if (place && host) {
-                host->setMapItem(item);
-                auto header = XNRecentsMapItemHeaderViewController::init();
-                header->setRecentCall(call);
-                host->addAdditionalViewControllerAtPosition(header, 0);
-                nav->pushViewControllerAnimated(place, animated);
-                return;
-            }
-        }
-        if (!call->callerId().empty()) {
-            auto destination = WXMetadataDestinationID::destinationIDWithDestinationIDCountryCode(call->callerId(),
-                                                                                                 call->isoCountryCode());
-            if (auto place = destination ? list->geoLocationOfDestination(*destination) : std::nullopt)
-                card->setMessage(*place);
-        }
-        nav->pushViewControllerAnimated(card, animated);
-    });
+    showCardForRecentCallAnimated(call, animated);
 }
 
-std::shared_ptr<PHContactViewController> XNRecentsTableViewController::contactViewControllerForRecentCall(
-    const QYRecentCallRef& call) {
-    PCContactRef contact = recentsController()->contactForRecentCallKeyDescriptors(*call, PHRecentsControllerContactKeys());
-    if (!contact) contact = PCMutableContactRingset::contactForRecentCallMetadataCache(*call, metadataCache());
-    if (!contact) contact = PCMutableContact::init();
-    return contactViewControllerForRecentCallContact(call, contact);
+PCContactStoreRef XNRecentsTableViewController::_cardSuggestedContactStore() const {
+    return PCContactStoreRingset::suggestedContactStore();
 }
 
-std::shared_ptr<PHContactViewController> XNRecentsTableViewController::contactViewControllerForRecentCallContact(
-    const QYRecentCallRef& call, const PCContactRef& contact) {
-    bool known = call->contactIdentifier() && !call->contactIdentifier()->empty();
-    auto card = known ? PHContactViewController::viewControllerForContact(contact)
-                      : PHContactViewController::viewControllerForUnknownContact(contact);
-    if (!card) return nullptr;
-    if (known) card->setShouldShowLinkedContacts(true);
-    if (!call->callerId().empty()) {
-        card->setActions(card->actions() | 0x80);
-        card->setContactStore(PCContactStoreRingset::suggestedContactStore());
-        card->setRecentCall(call);
-    } else {
-        card->setAllowsActions(false);
-        card->setAllowsEditing(false);
-        card->setAlternateName(KQBundle::mainBundle()->localizedStringForKey(
-            call->callerIdIsBlocked() ? "NO_CALLER_ID" : "UNKNOWN_CALLER", "", "PHRecents"));
-    }
-    card->setContactHeaderViewController(XNRecentsContactHeaderViewController::initWithRecentCall(call));
-    card->setDelegate(std::dynamic_pointer_cast<PCContactViewControllerDelegate>(shared_from_this()));
-    return card;
-}
-
-void XNRecentsTableViewController::contactViewControllerDidCompleteWithContact(PCContactViewController& card,
-                                                                              const PCContactRef& contact) {
-    auto nav = navigationController();
-    if (!nav) return;
-    auto* page = dynamic_cast<PHContactViewController*>(&card);
-    if (contact && contact != card.contact() && page && page->recentCall()) {
-        if (auto fresh = contactViewControllerForRecentCallContact(page->recentCall(), contact)) {
-            nav->popViewControllerAnimated(false);
-            nav->pushViewControllerAnimated(fresh, false);
-            return;
-        }
-    }
-    nav->popViewControllerAnimated(true);
-}
-
-std::pair<std::vector<QYHandle>, std::vector<PCContactRef>> XNRecentsTableViewController::participantContactsForRecentCall(
-    const QYRecentCall& call) {
-    std::vector<std::string> keys = PHRecentsControllerContactKeys();
-    std::pair<std::vector<QYHandle>, std::vector<PCContactRef>> out;
-    for (const auto& handle : call.remoteParticipantHandles()) {
-        auto tu = QYHandleRingset::tuHandle(handle);
-        PCContactRef contact = recentsController()->contactForHandleKeyDescriptorsRecentCall(tu, keys, call);
-        if (!contact)
-            contact = PCMutableContactRingset::contactForHandleIsoCountryCodeMetadataCache(tu, call.isoCountryCode(),
-                                                                                         recentsController()->metadataCache());
-        if (!contact) contact = PCMutableContact::init();
-        out.first.push_back(handle);
-        out.second.push_back(contact);
-    }
-    return out;
-}
-
-std::shared_ptr<UXViewController> XNRecentsTableViewController::multipleContactsViewControllerForRecentCall(
-    const QYRecentCallRef& call) {
-    auto [handles, contacts] = participantContactsForRecentCall(*call);
-    if (contacts.empty()) return nullptr;
-    const KQClass* cls = KQClass::named(XNParticipantsListClassName);
-    auto object = cls ? cls->create() : nullptr;
-    auto* listing = dynamic_cast<XNParticipantsListing*>(object.get());
-    if (!listing) return nullptr;
-    listing->setContactArrayContactHandles(contacts, handles);
-    return std::dynamic_pointer_cast<UXViewController>(object);
+std::shared_ptr<PHRecentCallCards> XNRecentsTableViewController::_cardOwner() {
+    return kq::as<XNRecentsTableViewController>(shared_from_this());
 }

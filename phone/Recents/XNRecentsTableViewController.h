@@ -14,6 +14,7 @@
 
 #include "phone/PhoneBaseViewController.h"
 #include "phone/Recents/PHContactViewController.h"
+#include "phone/Recents/PHRecentCallCards.h"
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/shared/PhoneViewController.h"
 #include "platform/contactsinterface/PCAvatarCardController.h"
@@ -51,7 +52,7 @@ class XNRecentsTableViewController : public PhoneViewController,
                                      public PhoneTabViewController,
                                      public UXTableViewDataSource,
                                      public UXTableViewDelegate,
-                                     public PCContactViewControllerDelegate,
+                                     public PHRecentCallCards,
                                      public PCAvatarCardControllerDelegate,
                                      public WXClassificationHostViewControllerDelegate {
     KQ_CLASS(XNRecentsTableViewController, PhoneViewController)
@@ -155,18 +156,14 @@ public:
     // The details page: the participants of a group call, a known contact's card at once, else
     // a business's place card or the number's card once the business lookup answers.
     void showRecentCallDetailsViewControllerForRecentCallAnimated(const QYRecentCallRef& call, bool animated);
-    std::shared_ptr<PHContactViewController> contactViewControllerForRecentCall(const QYRecentCallRef& call);
-    std::shared_ptr<PHContactViewController> contactViewControllerForRecentCallContact(const QYRecentCallRef& call,
-                                                                                       const PCContactRef& contact);
-    std::shared_ptr<UXViewController> multipleContactsViewControllerForRecentCall(const QYRecentCallRef& call);
-    // One contact per participant, stored or made up, beside its handle.
-    std::pair<std::vector<QYHandle>, std::vector<PCContactRef>> participantContactsForRecentCall(const QYRecentCall& call);
-    void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
-    // The number's geographic place in the metadata cache, if any.
-    std::optional<std::string> geoLocationOfDestination(const WXMetadataDestinationID& destination);
 
 protected:
     XNRecentsTableViewController() = default;
+    PHRecentsControllerRef _cardRecentsController() const override { return recentsController_; }
+    WXMetadataCacheRef _cardMetadataCache() const override { return metadataCache_; }
+    PCContactStoreRef _cardSuggestedContactStore() const override;
+    std::shared_ptr<UXNavigationController> _cardNavigationController() const override { return navigationController(); }
+    std::shared_ptr<PHRecentCallCards> _cardOwner() override;
     void setUp(const std::shared_ptr<PHRecentsController>& controller);
 
 private:

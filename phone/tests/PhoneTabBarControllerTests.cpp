@@ -49,7 +49,9 @@ protected:
         PhoneAppTest::SetUp();
         PhoneSetBaseViewControllerMaker({});
         gCarScreenConnected = false;
-        // The tab bar is seen through recording stand-ins, Recents and Keypad included.
+        // The tab bar is seen through recording stand-ins, Recents, Contacts and Keypad included.
+        savedContacts_ = PhoneTabFactories().contacts;
+        PhoneTabFactories().contacts = [] { return PhoneStandInContactsTab::init(); };
         savedRecents_ = PhoneTabFactories().recents;
         PhoneTabFactories().recents = [] { return PhoneStandInRecentsTab::init(); };
         savedKeypad_ = PhoneTabFactories().keypad;
@@ -58,10 +60,11 @@ protected:
     void TearDown() override {
         gCarScreenConnected = false;
         PhoneTabFactories().recents = savedRecents_;
+        PhoneTabFactories().contacts = savedContacts_;
         PhoneTabFactories().keypad = savedKeypad_;
         PhoneAppTest::TearDown();
     }
-    std::function<std::shared_ptr<UXViewController>()> savedRecents_, savedKeypad_;
+    std::function<std::shared_ptr<UXViewController>()> savedRecents_, savedKeypad_, savedContacts_;
     std::shared_ptr<PhoneTabBarController> tabs() {
         return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     }

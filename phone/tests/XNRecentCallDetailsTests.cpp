@@ -4,6 +4,7 @@
 #include "phone/Recents/PHRecentCallDetailsView.h"
 #include "phone/Recents/XNRecentsHeaderViewControllers.h"
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/shared/Contacts/PHContactsTableViewController.h"
 #include "phone/Ringset/tests/RecentCallFixture.h"
 #include "phone/shared/UXFont+CallwrightAdditions.h"
 #include "phone/tests/PhoneAppTestSupport.h"
@@ -250,9 +251,11 @@ TEST_F(XNRecentCallDetailsTest, AGroupCallHasOneContactPerParticipant) {
     ASSERT_EQ(handles.size(), 3u);
     ASSERT_EQ(contacts.size(), 3u);
     for (const auto& contact : contacts) EXPECT_TRUE(contact);
-    // The participants list is not installed here: nothing is pushed.
     list_->showRecentCallDetailsViewControllerForRecentCallAnimated(group, true);
-    EXPECT_EQ(nav_->topViewController(), list_);
+    auto participants = kq::as<PHContactsTableViewController>(nav_->topViewController());
+    ASSERT_TRUE(participants) << "the participants list, made by its class name";
+    EXPECT_EQ(participants->contactArray().size(), 3u);
+    EXPECT_EQ(participants->contactHandles().size(), 3u);
 }
 
 }  // namespace

@@ -274,6 +274,8 @@ public:
         UXColorRef separatorColor;
         int64_t separatorBlendMode = 0;
         bool showsContentOnTapAndHold = false;
+        // Where the rows' separators start and end.
+        UXEdgeInsets separatorInset{0, 15, 0, 0};
     };
     Metrics& metrics() { return metrics_; }
     // The delegate's height, else automatic or none by the metrics.
@@ -353,6 +355,9 @@ public:
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     bool allowsSelectionDuringEditing() const { return allowsSelectionDuringEditing_; }
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
+    // Whether editing selects several rows at once; data only.
+    bool allowsMultipleSelectionDuringEditing() const { return allowsMultipleSelectionDuringEditing_; }
+    void setAllowsMultipleSelectionDuringEditing(bool allows) { allowsMultipleSelectionDuringEditing_ = allows; }
     // Recorded only: the last row asked for (existing or not) and its position (1 top).
     void scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath path, int64_t position, bool animated);
     std::optional<std::pair<UXIndexPath, int64_t>> lastScrolledRow() const { return scrolledTo_; }
@@ -411,6 +416,7 @@ private:
     bool editing_ = false;
     double marginWidth_ = 0;
     bool allowsSelectionDuringEditing_ = false;
+    bool allowsMultipleSelectionDuringEditing_ = false;
     bool allowsSelection_ = true;
     std::optional<UXIndexPath> selected_;
     std::vector<UXIndexPath> highlighted_;
