@@ -61,6 +61,7 @@ void ZEBFillAppSpecifier(const XTSpecifierRef& row, const KQDictionary& record, 
 
 class ZEBSettingsListController;
 class KQOperationQueue;
+class XKTFollowUpPreferencesController;
 class VXDeviceDiscoveryController;
 
 // The localised string of `key` in the app's table "Settings".
@@ -160,6 +161,7 @@ public:
     const std::optional<std::vector<XTSpecifierRef>>& stashedTocksetApps() const { return stashedTocksetApps_; }
     const std::map<std::string, XTSpecifierRef>& handmoteAppMapping() const { return handmoteAppMapping_; }
     const std::shared_ptr<UXViewController>& facesController() const { return facesController_; }
+    const std::shared_ptr<XKTFollowUpPreferencesController>& fuPrefsController() const { return fuPrefsController_; }
     // Where link cells of rows with a square icon load it (at most 8 at once).
     static std::shared_ptr<KQOperationQueue> sharedTopLevelIconsLazyLoadingQueue();
 
@@ -216,6 +218,7 @@ private:
     XTSpecifierRef pairNewDeviceSpecifier_;
     XTSpecifierRef loadingSpecifier_;
     std::shared_ptr<KQObject> customizationController_;
+    std::shared_ptr<XKTFollowUpPreferencesController> fuPrefsController_;
     std::shared_ptr<ConduitObserver> conduitObserver_;
     std::vector<KQObserverToken> observers_;
     std::optional<KQObserverToken> discoveryObserver_;
