@@ -30,6 +30,7 @@
 
 KQ_REGISTER_CLASS(ZEBSettingsListController)
 KQ_REGISTER_CLASS(ZEBGalleryCell)
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBSettingsListController)
 KQ_REGISTER_METHOD(ZEBSettingsListController, "presentPairingFlowIfPossible", [](ZEBSettingsListController& self, const KQArray&) {
     self.presentPairingFlowIfPossible();
     return KQValue();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companion/shell/ZEBPreferencesListController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XTScoutraSearch.h"
@@ -104,6 +105,12 @@ public:
     std::shared_ptr<UXViewController> generalViewController() override;
     std::vector<XTSpecifierRef> specifiers() override;
     int64_t preferredStatusBarStyle() const { return 1; }
+
+    // What the internal UI automation learns of the list: its first button ends at the automation's own view.
+    static KQDictionary viewsAndActions() { return ZEBAutomationOneButtonView("button0", "UXAutomationManager"); }
+    static KQArray subViews() { return {ZEBAutomationViewPath("ZEBSettingsListController")}; }
+    static std::string documentationDescription() { return "This is where we go when >=1 watch is paired"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
 
     // Custom roots.
     bool wantsCustomControllerForRootSpecifierID(const std::string& identifier) override;

@@ -11,6 +11,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/stores/followup/XFFollowUpController.h"
+#include "platform/core/KQClassHooks.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -36,6 +37,8 @@ TEST_F(ZEBSettingsListControllerTests, RowsAreBuiltAroundTheirAnchorsInOrder) {
     EXPECT_EQ(active->propertyForKey(XTCellClassKey).stringValue(), "ZEBActiveWatchCell");
     EXPECT_TRUE(active->propertyForKey(ZEBActiveWatchDetail).objectValue());
     EXPECT_EQ(list->navigationItem()->title(), "My Watch");
+    EXPECT_EQ(KQClassHooks::performClassSelector(ZEBSettingsListController::kqClass(), KQSelector("documentationDescription")).stringValue(),
+              "This is where we go when >=1 watch is paired");
     // The first (empty) app list takes the spinner away.
     runUntilIdle();
     EXPECT_FALSE(has(list->specifiers(), "TK_APP_SPINNER"));
