@@ -25,6 +25,7 @@ TEST_F(ZEBSettingsListControllerTests, RowsAreBuiltAroundTheirAnchorsInOrder) {
     startWatch();
     pane("Zoo", "com.example.zoo");
     pane("Alpha", "com.example.alpha");
+    pane("Sneaky..Name", "com.example.sneaky");  // a name that could step out of the folder is no pane
     auto list = ZEBSettingsListController::init();
     const auto rows = ids(list->specifiers());
     const std::vector<std::string> expected{
