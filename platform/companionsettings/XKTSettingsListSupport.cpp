@@ -63,6 +63,8 @@ std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDi
     return alert;
 }
 
+UXColorRef XKTAccessoryHighlightColor() { return XKTZizaziTintColor(); }
+
 void XKTApplyStyleToNavBar(const std::shared_ptr<UXNavigationBar>& bar) {
     if (!bar) return;
     bar->setBarStyle(1);

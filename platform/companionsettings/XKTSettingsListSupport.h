@@ -12,6 +12,7 @@
 
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/settingskit/XTSpecifier.h"
+#include "platform/ui/UXColor.h"
 
 // The watch runs a system version at least `minimum` and below `below` (major.minor texts); NO for no watch.
 bool XKTIsDeviceCompatibleWithVersions(const std::string& minimum, const std::string& below,
@@ -33,6 +34,9 @@ void XKTRemoveCapabilityIncompatibleSpecifiersFromArray(std::vector<XTSpecifierR
 // The watch-unreachable alert: a title, a message naming what could not be reached (`context`), OK runs the handler.
 std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
     const std::shared_ptr<UXViewController>& presenter, const std::string& context, std::function<void()> dismissal);
+
+// The tint of accessory images (slider ends): the companion app's orange.
+UXColorRef XKTAccessoryHighlightColor();
 
 // The companion app's bar look: black style, no shadow.
 void XKTApplyStyleToNavBar(const std::shared_ptr<UXNavigationBar>& bar);
