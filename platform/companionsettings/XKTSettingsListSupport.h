@@ -35,6 +35,13 @@ void XKTRemoveCapabilityIncompatibleSpecifiersFromArray(std::vector<XTSpecifierR
 std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
     const std::shared_ptr<UXViewController>& presenter, const std::string& context, std::function<void()> dismissal);
 
+// The watch's do-not-disturb domain and its two switches, with the system notifications after each write.
+inline constexpr const char XKTDNDDomainKey[] = "com.orvane.donotdisturb";
+inline constexpr const char XKTMirrorDNDKey[] = "mirrorPhoneDND";
+inline constexpr const char XKTWorkoutDNDKey[] = "workoutDND";
+inline constexpr const char XKTMirrorDNDStateChangedNotification[] = "com.orvane.donotdisturb.mirrorStateChanged";
+inline constexpr const char XKTWorkoutDNDStateChangedNotification[] = "com.orvane.donotdisturb.workoutStateChanged";
+
 // The tint of accessory images (slider ends): the companion app's orange.
 UXColorRef XKTAccessoryHighlightColor();
 
