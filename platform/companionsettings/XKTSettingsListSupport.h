@@ -20,6 +20,11 @@ bool XKTIsDeviceCompatibleWithVersions(const std::string& minimum, const std::st
 bool XKTDeviceHasCellularDataCapability(const VXPairedDeviceRegistry::DeviceRef& device);
 bool XKTSystemAppIsRemoved(const std::string& bundleIdentifier);
 inline constexpr const char XKTBreatheAppCapabilityKey[] = "breatheApp";
+// The screen can stay on longer after a tap; the last app can stay in front for a chosen time.
+inline constexpr const char XKTBacklightAwakeExtendKey[] = "backlightAwakeExtend";
+inline constexpr const char XKTBacklightAwakeExtendUUID[] = "C3D4E5F6-1A2B-4C3D-8E9F-0A1B2C3D4E5F";
+inline constexpr const char XKTAppStickinessBehaviorCapabilityKey[] = "appStickinessBehavior";
+inline constexpr const char XKTAppStickinessBehaviorUUID[] = "D4E5F6A7-2B3C-4D5E-9F0A-1B2C3D4E5F60";
 inline constexpr const char XKTBreatheAppCapabilityUUID[] = "A1B6C7D2-4E3F-4B8A-9C1D-2E5F6A7B8C91";
 
 class UXViewController;
