@@ -30,6 +30,7 @@
 
 KQ_REGISTER_CLASS(ZEBSettingsListController)
 KQ_REGISTER_CLASS(ZEBGalleryCell)
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBSettingsListController)
 KQ_REGISTER_METHOD(ZEBSettingsListController, "presentPairingFlowIfPossible", [](ZEBSettingsListController& self, const KQArray&) {
     self.presentPairingFlowIfPossible();
     return KQValue();
@@ -330,7 +331,22 @@ std::vector<XTSpecifierRef> ZEBSettingsListController::specifiers() {
             pairNewDeviceSpecifier_ = nullptr;
         }
     }
-    // 13: the face gallery (follow-up suggestions, step 12, are not shown here).
+    // 12
+    if (!fuPrefsController_) {
+        auto model = XKTFollowUpTopLevelViewModel::initWithBundleIdentifierClientIdentifier(XKTFollowUpController::baseDomainIdentifier(),
+                                                                                           std::nullopt);
+        model->setLocalizedDeviceRowTitle(ZEBLocalizedSettingsString("ORVANE_WATCH_SETUP_SUGGESTIONS"));
+        fuPrefsController_ = XKTFollowUpPreferencesController::initWithViewModel(model);
+        fuPrefsController_->setListViewController(std::static_pointer_cast<UXViewController>(self));
+        std::weak_ptr<ZEBSettingsListController> weak = std::static_pointer_cast<ZEBSettingsListController>(self);
+        fuPrefsController_->setItemChangeHandler([weak] {
+            if (auto list = weak.lock()) list->reloadSpecifiers();
+        });
+    }
+    if (auto followUps = fuPrefsController_->topLevelSpecifiers(); !followUps.empty())
+        if (const int64_t gallery = indexOfID(rows, "MY_FACE_GALLERY_GROUP_ID"); gallery >= 0)
+            rows.insert(rows.begin() + gallery, followUps.begin(), followUps.end());
+    // 13
     if (facesController_ && !ZEBShouldDisableGalleryFeatures() &&
         XKTDeviceHasCapabilityForString(watch, XKTHasQELCustomizationCapabilityKey)) {
         auto view = facesController_->view();
@@ -532,6 +548,8 @@ void ZEBSettingsListController::ctCellularPlanInfoDidChange() {
 }
 
 void ZEBSettingsListController::willEnterForeground() {
+    // The follow-up service has no notification here: the return to the foreground asks it again.
+    if (fuPrefsController_) fuPrefsController_->refreshItems();
     auto app = ZEBPreferencesAppController::shared();
     if (!(app && app->isInSetupFlow())) {
         auto navigation = navigationController();

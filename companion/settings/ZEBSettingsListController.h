@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companion/shell/ZEBPreferencesListController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XTScoutraSearch.h"
@@ -61,6 +62,7 @@ void ZEBFillAppSpecifier(const XTSpecifierRef& row, const KQDictionary& record, 
 
 class ZEBSettingsListController;
 class KQOperationQueue;
+class XKTFollowUpPreferencesController;
 class VXDeviceDiscoveryController;
 
 // The localised string of `key` in the app's table "Settings".
@@ -103,6 +105,12 @@ public:
     std::shared_ptr<UXViewController> generalViewController() override;
     std::vector<XTSpecifierRef> specifiers() override;
     int64_t preferredStatusBarStyle() const { return 1; }
+
+    // What the internal UI automation learns of the list: its first button ends at the automation's own view.
+    static KQDictionary viewsAndActions() { return ZEBAutomationOneButtonView("button0", "UXAutomationManager"); }
+    static KQArray subViews() { return {ZEBAutomationViewPath("ZEBSettingsListController")}; }
+    static std::string documentationDescription() { return "This is where we go when >=1 watch is paired"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
 
     // Custom roots.
     bool wantsCustomControllerForRootSpecifierID(const std::string& identifier) override;
@@ -160,6 +168,7 @@ public:
     const std::optional<std::vector<XTSpecifierRef>>& stashedTocksetApps() const { return stashedTocksetApps_; }
     const std::map<std::string, XTSpecifierRef>& handmoteAppMapping() const { return handmoteAppMapping_; }
     const std::shared_ptr<UXViewController>& facesController() const { return facesController_; }
+    const std::shared_ptr<XKTFollowUpPreferencesController>& fuPrefsController() const { return fuPrefsController_; }
     // Where link cells of rows with a square icon load it (at most 8 at once).
     static std::shared_ptr<KQOperationQueue> sharedTopLevelIconsLazyLoadingQueue();
 
@@ -216,6 +225,7 @@ private:
     XTSpecifierRef pairNewDeviceSpecifier_;
     XTSpecifierRef loadingSpecifier_;
     std::shared_ptr<KQObject> customizationController_;
+    std::shared_ptr<XKTFollowUpPreferencesController> fuPrefsController_;
     std::shared_ptr<ConduitObserver> conduitObserver_;
     std::vector<KQObserverToken> observers_;
     std::optional<KQObserverToken> discoveryObserver_;

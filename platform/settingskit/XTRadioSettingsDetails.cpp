@@ -21,6 +21,16 @@ void XTWiFiSettingsDetail::setEnabled(bool enabled) {
     preferences->synchronize(XTWiFiPreferencesDomain);
 }
 
+bool XTAirplaneModeSettingsDetail::isEnabled() {
+    return KQPreferences::sharedInstance()->valueForKey(XTRadiosPreferencesDomain, XTAirplaneModeKey).boolValue();
+}
+
+void XTAirplaneModeSettingsDetail::setEnabled(bool enabled) {
+    auto preferences = KQPreferences::sharedInstance();
+    preferences->setValueForKey(XTRadiosPreferencesDomain, XTAirplaneModeKey, enabled);
+    preferences->synchronize(XTRadiosPreferencesDomain);
+}
+
 std::string LocalizableGTStringKeyForKey(const std::string& key) {
     static constexpr std::string_view suffix = "_WIFI";
     if (key.size() < suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0) return key;

@@ -19,7 +19,16 @@ public:
     static void setEnabled(bool enabled);
 };
 
+// Airplane mode: "AirplaneMode" of the system domain "com.orvane.radios" (off when absent).
+class XTAirplaneModeSettingsDetail {
+public:
+    static bool isEnabled();
+    static void setEnabled(bool enabled);
+};
+
 inline constexpr const char XTWiFiPreferencesDomain[] = "com.orvane.wifi";
+inline constexpr const char XTRadiosPreferencesDomain[] = "com.orvane.radios";
+inline constexpr const char XTAirplaneModeKey[] = "AirplaneMode";
 inline constexpr const char XTWiFiPowerEnabledKey[] = "PowerEnabled";
 
 // The regional variant of a string key: a key ending in "_WIFI" ends in

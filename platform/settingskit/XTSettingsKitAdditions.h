@@ -19,6 +19,9 @@ inline constexpr const char XTTableCellKey[] = "cellObject";
 inline constexpr const char XTLazyIconLoadingCustomQueue[] = "lazyIconLoadingCustomQueue";
 // The row file of an app's own settings.
 inline constexpr const char XTPlistNameKey[] = "plistName";
+// A slider row's end images (UXImage objects).
+inline constexpr const char XTSliderLeftImageKey[] = "leftImage";
+inline constexpr const char XTSliderRightImageKey[] = "rightImage";
 // The cell height kit lists use for "automatic".
 inline constexpr double XTTableViewAutomaticDimension = -1;
 

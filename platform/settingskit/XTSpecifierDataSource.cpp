@@ -1,6 +1,12 @@
 #include "platform/settingskit/XTSpecifierDataSource.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/settingskit/XTSpecifierUpdates.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTListController.h"
 
@@ -95,6 +101,84 @@ void XTSpecifierDataSource::reloadSpecifiers() {
     specifiers_ = loadSpecifiers();
     loaded_ = true;
     if (auto observer = observer_) observer();
+    for (auto& live : liveObservers()) live->dataSourceDidReloadSpecifiers(*this);
+}
+
+namespace {
+
+struct DataSources {
+    std::mutex mutex;
+    std::map<const KQClass*, std::shared_ptr<XTSpecifierDataSource>> byClass;
+};
+
+DataSources& dataSources() {
+    static DataSources* made = [] {
+        auto* d = new DataSources();
+        kq::detail::addTestResetHook([d] {
+            std::lock_guard lock(d->mutex);
+            d->byClass.clear();
+        });
+        return d;
+    }();
+    return *made;
+}
+
+}  // namespace
+
+std::shared_ptr<XTSpecifierDataSource> XTSpecifierDataSource::sharedInstanceOfClass(
+    const KQClass* cls, const std::function<std::shared_ptr<XTSpecifierDataSource>()>& make) {
+    auto& all = dataSources();
+    std::unique_lock lock(all.mutex);
+    if (auto it = all.byClass.find(cls); it != all.byClass.end()) return it->second;
+    lock.unlock();
+    // Made outside the lock: a data source may ask for another's rows while it is made.
+    auto made = make();
+    lock.lock();
+    auto& slot = all.byClass[cls];
+    if (!slot) slot = made;
+    return slot;
+}
+
+std::vector<XTSpecifierRef> XTSpecifierDataSource::specifiersForSpecifierObserver(const XTSpecifierRef&,
+                                                                                  const std::shared_ptr<KQObject>& observer) {
+    if (observer) {
+        const KQClass* type = observerType();
+        if (type && !observer->isKindOfClass(type)) return {};
+        if (!dynamic_cast<XTSpecifierDataSourceObserver*>(observer.get())) return specifiers();
+        const bool known = std::any_of(observers_.begin(), observers_.end(),
+                                       [&observer](const std::weak_ptr<KQObject>& weak) { return weak.lock() == observer; });
+        if (!known) observers_.push_back(observer);
+    }
+    return specifiers();
+}
+
+void XTSpecifierDataSource::removeObserver(const KQObject* observer) {
+    std::erase_if(observers_, [observer](const std::weak_ptr<KQObject>& weak) {
+        auto live = weak.lock();
+        return !live || live.get() == observer;
+    });
+}
+
+size_t XTSpecifierDataSource::observerCount() { return liveObservers().size(); }
+
+std::vector<std::shared_ptr<XTSpecifierDataSourceObserver>> XTSpecifierDataSource::liveObservers() {
+    std::vector<std::shared_ptr<XTSpecifierDataSourceObserver>> live;
+    std::erase_if(observers_, [](const std::weak_ptr<KQObject>& weak) { return weak.expired(); });
+    for (const auto& weak : observers_)
+        if (auto object = weak.lock())
+            if (auto* observer = dynamic_cast<XTSpecifierDataSourceObserver*>(object.get()))
+                live.push_back(std::shared_ptr<XTSpecifierDataSourceObserver>(object, observer));
+    return live;
+}
+
+void XTSpecifierDataSource::reloadSpecifier(const XTSpecifierRef& specifier) {
+    for (auto& live : liveObservers()) live->dataSourceDidReloadSpecifier(*this, specifier);
+}
+
+void XTSpecifierDataSource::performUpdates(const XTSpecifierUpdates& updates) {
+    specifiers_ = updates.currentSpecifiers();
+    loaded_ = true;
+    for (auto& live : liveObservers()) live->dataSourcePerformUpdates(*this, updates);
 }
 
 void XTSpecifierDataSource::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {

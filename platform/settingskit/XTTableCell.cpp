@@ -145,9 +145,14 @@ void XTTableCell::setLazyIconProvider(IconProvider provider) {
 std::shared_ptr<XTControlTableCell> XTControlTableCell::initWithSpecifierWriter(const XTSpecifierRef& specifier,
                                                                                 Writer writer) {
     auto cell = std::shared_ptr<XTControlTableCell>(new XTControlTableCell());
-    cell->_initWithSpecifier(UXTableViewCellStyle::Default, "control", specifier);
-    cell->writer_ = std::move(writer);
-    std::weak_ptr<XTControlTableCell> weak = cell;
+    cell->_initControlCell(specifier, std::move(writer));
+    return cell;
+}
+
+void XTControlTableCell::_initControlCell(const XTSpecifierRef& specifier, Writer writer) {
+    _initWithSpecifier(UXTableViewCellStyle::Default, "control", specifier);
+    writer_ = std::move(writer);
+    std::weak_ptr<XTControlTableCell> weak = std::static_pointer_cast<XTControlTableCell>(shared_from_this());
     if (specifier && specifier->cellType() == XTCellType::Slider) {
         auto slider = UXSlider::init();
         slider->addActionForControlEvents(
@@ -156,7 +161,7 @@ std::shared_ptr<XTControlTableCell> XTControlTableCell::initWithSpecifierWriter(
                 if (self && self->writer_) self->writer_(static_cast<UXSlider&>(c).value(), self->specifier());
             },
             UXControlEvents::ValueChanged);
-        cell->control_ = slider;
+        control_ = slider;
     } else {
         auto toggle = UXSwitch::init();
         toggle->addActionForControlEvents(
@@ -165,10 +170,9 @@ std::shared_ptr<XTControlTableCell> XTControlTableCell::initWithSpecifierWriter(
                 if (self && self->writer_) self->writer_(static_cast<UXSwitch&>(c).isOn(), self->specifier());
             },
             UXControlEvents::ValueChanged);
-        cell->control_ = toggle;
+        control_ = toggle;
     }
-    cell->setAccessoryView(cell->control_);
-    return cell;
+    setAccessoryView(control_);
 }
 
 void XTControlTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {

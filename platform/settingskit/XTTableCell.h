@@ -79,6 +79,8 @@ public:
 
 protected:
     XTControlTableCell() = default;
+    // Subclasses' initialisers call this after construction.
+    void _initControlCell(const XTSpecifierRef& specifier, Writer writer);
 
 private:
     std::shared_ptr<UXControl> control_;

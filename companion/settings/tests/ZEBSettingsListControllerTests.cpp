@@ -10,6 +10,8 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/stores/followup/XFFollowUpController.h"
+#include "platform/core/KQClassHooks.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -23,6 +25,7 @@ TEST_F(ZEBSettingsListControllerTests, RowsAreBuiltAroundTheirAnchorsInOrder) {
     startWatch();
     pane("Zoo", "com.example.zoo");
     pane("Alpha", "com.example.alpha");
+    pane("Sneaky..Name", "com.example.sneaky");  // a name that could step out of the folder is no pane
     auto list = ZEBSettingsListController::init();
     const auto rows = ids(list->specifiers());
     const std::vector<std::string> expected{
@@ -35,9 +38,40 @@ TEST_F(ZEBSettingsListControllerTests, RowsAreBuiltAroundTheirAnchorsInOrder) {
     EXPECT_EQ(active->propertyForKey(XTCellClassKey).stringValue(), "ZEBActiveWatchCell");
     EXPECT_TRUE(active->propertyForKey(ZEBActiveWatchDetail).objectValue());
     EXPECT_EQ(list->navigationItem()->title(), "My Watch");
+    EXPECT_EQ(KQClassHooks::performClassSelector(ZEBSettingsListController::kqClass(), KQSelector("documentationDescription")).stringValue(),
+              "This is where we go when >=1 watch is paired");
     // The first (empty) app list takes the spinner away.
     runUntilIdle();
     EXPECT_FALSE(has(list->specifiers(), "TK_APP_SPINNER"));
+}
+
+TEST_F(ZEBSettingsListControllerTests, TheGalleryRowAndFollowUpRowsGoAroundTheGalleryGroup) {
+    startWatch({XKTQELCustomizationCapabilityUUID});
+    const std::string faces = pathUnderRoot(ZEBFaceCustomizationBundlePath);
+    fs::create_directories(fs::path(faces).parent_path());
+    fs::copy(KQ_TEST_FACE_CUSTOMIZATION_BUNDLE, faces, fs::copy_options::recursive);
+    XFFollowUpTesting::postItem("com.orvane.Zizazi",
+                                XFFollowUpItem::initWithIdentifierTitleActions("FOLLOW_UP_ONE", "Finish setting up", {}));
+    auto list = ZEBSettingsListController::init();
+    ASSERT_TRUE(list->facesController()) << "made from the customisation bundle's principal";
+    const auto rows = list->specifiers();
+    const auto all = ids(rows);
+    auto gallery = std::find(all.begin(), all.end(), "[MY_FACE_GALLERY_GROUP_ID]");
+    ASSERT_NE(gallery, all.end());
+    EXPECT_EQ(*(gallery - 1), "FOLLOW_UP_ONE") << "follow-up rows go in front of the gallery group";
+    auto row = rows[size_t(gallery - all.begin()) + 1];
+    EXPECT_EQ(row->propertyForKey(XTCellClassKey).stringValue(), "ZEBGalleryCell");
+    EXPECT_TRUE(has(rows, "QEL_CUSTOMIZATION_ID")) << "the bundle is there";
+    auto cell = kq::as<ZEBGalleryCell>(list->tableViewCellForRowAtIndexPath(*list->table(), *list->indexPathForSpecifier(row)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->galleryView(), list->facesController()->view());
+    EXPECT_EQ(cell->galleryView()->superview(), cell->contentView());
+
+    // A watch that cannot customise faces gets no gallery row.
+    registry->setCapabilities(*watch->pairingID(), {});
+    runUntilIdle();
+    list->reloadSpecifiers();
+    for (const auto& r : list->specifiers()) EXPECT_NE(r->propertyForKey(XTCellClassKey).stringValue(), "ZEBGalleryCell");
 }
 
 TEST_F(ZEBSettingsListControllerTests, SuppressUIForSimDropsThePaneGroupAndThreeRows) {

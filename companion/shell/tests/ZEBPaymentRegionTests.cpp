@@ -4,28 +4,12 @@
 
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "companion/shell/tests/ZEBFakeAgentConnection.h"
 #include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
-
-// A companion agent connection that answers the payment question with `answer`.
-class FakeAgentConnection : public KQObject, public QAFCompanionAgentPaySettingsProtocol {
-public:
-    static const KQClass* kqClass() {
-        static const KQClass* cls =
-            KQClass::registerClass("QAFCompanionAgentConnection", KQObject::kqClass(), typeid(FakeAgentConnection));
-        return cls;
-    }
-    const KQClass* objectClass() const override { return kqClass(); }
-    void shouldShowOrvanePaySettingsWithCompletion(std::function<void(bool)> completion) override {
-        pending.push_back(std::move(completion));
-    }
-    static inline std::vector<std::function<void(bool)>> pending;
-};
-
-std::shared_ptr<KQObject> makeFake() { return std::make_shared<FakeAgentConnection>(); }
 
 class ZEBPaymentRegionTests : public KQTestEnvironment {};
 

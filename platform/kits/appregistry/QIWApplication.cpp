@@ -106,6 +106,19 @@ bool QIWApplication::hasAppTag(const std::string& tag) const {
 
 bool QIWApplication::isHidden() const { return hasAppTag(QIWHiddenAppTag); }
 
+namespace {
+std::optional<std::string> infoText(const std::optional<KQDictionary>& info, const char* key) {
+    if (!info) return std::nullopt;
+    const KQValue value = info->get(key);
+    if (!value.isString() || value.stringValue().empty()) return std::nullopt;
+    return value.stringValue();
+}
+}  // namespace
+
+std::optional<std::string> QIWApplication::localizedDisplayName() const { return infoText(infoProperties_, KQBundleDisplayNameKey); }
+
+std::optional<std::string> QIWApplication::bundleName() const { return infoText(infoProperties_, "KQBundleName"); }
+
 void QIWApplication::setAppState(std::shared_ptr<QIWApplicationState> state) {
     appState_ = state ? std::move(state) : QIWApplicationState::initWithRestrictedRemovedSystemApp(false, false);
 }

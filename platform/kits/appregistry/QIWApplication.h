@@ -60,6 +60,9 @@ public:
     std::string applicationIdentifier() const;
     std::optional<std::string> parentApplicationBundleIdentifier() const;
     bool isHidden() const;
+    // The info plist's display name and bundle name; none when absent or empty.
+    std::optional<std::string> localizedDisplayName() const;
+    std::optional<std::string> bundleName() const;
 
     const std::optional<KQDictionary>& infoProperties() const { return infoProperties_; }
     void setInfoPlist(std::optional<KQDictionary> plist) { infoProperties_ = std::move(plist); }

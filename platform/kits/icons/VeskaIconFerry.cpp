@@ -144,6 +144,11 @@ std::shared_ptr<KQQIPCConnection> VeskaIconFerry::connection() {
     return connection_;
 }
 
+namespace {
+// What the service waits for a drawing when the caller gives no time-out.
+constexpr double kDefaultServiceTimeout = 60;
+}  // namespace
+
 void VeskaIconFerry::getIconForBundleIDIconVariantQueueBlockTimeout(const std::string& bundleID, int64_t variant,
                                                                     const KQQueueRef& queue, IconBlock block,
                                                                     double timeout) {
@@ -161,6 +166,8 @@ void VeskaIconFerry::getIconForBundleIDIconVariantQueueBlockTimeout(const std::s
         once(KQValue(), error);
     });
     if (proxy) proxy->qipcGetIconForBundleID(bundleID, variant, timeout, once);
+    // A service that never answers still ends the request: no icon, one second after its own time-out.
+    queue_->after((timeout >= 0 ? timeout : kDefaultServiceTimeout) + 1, [once] { once(KQValue(), nullptr); });
 }
 
 void VeskaIconFerry::getIconForBundleIDIconVariantBlockTimeout(const std::string& bundleID, int64_t variant,

@@ -47,8 +47,9 @@ public:
     static std::shared_ptr<VeskaIconFerry> sharedInstance();
     ~VeskaIconFerry() override;
 
-    // `block` runs once on `queue` (the ferry's own queue when none).
-    // `timeout` in seconds is passed to the service; negative: its default.
+    // `block` runs once on `queue` (the ferry's own queue when none): with the
+    // service's answer, or with no icon when none came one second after the
+    // time-out. `timeout` in seconds is passed to the service; negative: its default (60 s).
     void getIconForBundleIDIconVariantQueueBlockTimeout(const std::string& bundleID, int64_t variant,
                                                         const KQQueueRef& queue, IconBlock block, double timeout);
     void getIconForBundleIDIconVariantBlockTimeout(const std::string& bundleID, int64_t variant, IconBlock block,

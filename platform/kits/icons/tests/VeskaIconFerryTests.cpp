@@ -69,6 +69,26 @@ TEST_F(VeskaIconFerryTest, AnUnreachableServiceAnswersNothingOnce) {
     EXPECT_FALSE(answer);
 }
 
+TEST_F(VeskaIconFerryTest, ASilentServiceAnswersNothingOneSecondAfterTheTimeOutAndALateReplyIsDropped) {
+    server->setIcon("com.example.app", 47, VeskaTestIconServer::solidIcon(29, 2));
+    server->setHoldsAnswers(true);
+    server->startListening();
+    int calls = 0;
+    UXImageRef answer = UXImage::imageWithOperations({1, 1}, 1, false, {});
+    VeskaIconFerry::sharedInstance()->getIconForBundleIDIconVariantBlockTimeout("com.example.app", 47, [&](UXImageRef i) {
+        ++calls;
+        answer = i;
+    }, 5);
+    advance(5.5);
+    EXPECT_EQ(calls, 0) << "the service may still answer";
+    advance(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(answer);
+    server->releaseHeld();
+    runUntilIdle();
+    EXPECT_EQ(calls, 1) << "the late reply is not handed on";
+}
+
 TEST(VeskaIconVariant, ByScreenScale) {
     EXPECT_EQ(VeskaIconVariantForScale(2.0), 47);
     EXPECT_EQ(VeskaIconVariantForScale(3.0), 48);
