@@ -22,6 +22,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
 
 namespace {
 
@@ -275,6 +276,24 @@ TEST_F(QVProfileTableViewControllerTest, TheScreenRecordsItselfOnAppearing) {
     auto screen = show();
     EXPECT_EQ(profile->userActivityManager()->indexedActivities().count(screen->navigationItem()->title()), 1u);
     EXPECT_EQ(screen->applyTransitionActivity({}), std::static_pointer_cast<QVUserActivityResponder>(screen));
+}
+
+TEST_F(QVProfileTableViewControllerTest, TheHeaderNameFontIsCappedAboveAccessibilityExtraLarge) {
+    struct Case {
+        const char* category;
+        double size;
+    } cases[] = {
+        {UXContentSizeCategoryLarge, UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleTitle1, UXContentSizeCategoryLarge)->pointSize()},
+        {UXContentSizeCategoryAccessibilityExtraLarge,
+         UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleTitle1, UXContentSizeCategoryAccessibilityExtraLarge)->pointSize()},
+        {UXContentSizeCategoryAccessibilityExtraExtraExtraLarge,
+         UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleBody, UXContentSizeCategoryAccessibilityExtraLarge)
+             ->_scaledValueForValue(28)},
+    };
+    for (const auto& c : cases) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(c.category);
+        EXPECT_DOUBLE_EQ(QVProfileHeaderNameFont()->pointSize(), c.size) << c.category;
+    }
 }
 
 TEST_F(QVProfileTableViewControllerTest, HeaderAndCellLayoutAtNormalAndAccessibilitySizes) {
