@@ -22,6 +22,23 @@ public:
     static bool isTestingDevice();
 };
 
+// The app's internal settings (in its standard defaults): the first-run flow
+// completed, and the internal switch that shows it at every launch (ours).
+inline constexpr const char kXJInternalSettingsKeyCompletePathmate[] = "XJInternalSettingsCompletePathmate";
+inline constexpr const char kXJInternalSettingsKeyForcePathmate[] = "XJInternalSettingsForcePathmate";
+
+// The health app's launch questions: whether the first-run flow shows (until
+// it is completed, or while the internal switch forces it), the device's
+// telephony and any paired watch's emergency-SOS mode.
+class _XJBehavior {
+public:
+    static bool shouldShowPathmate();
+    static void disableForcePathmate();
+    static bool isOrvaneInternalInstall() { return XJBehavior::isOrvaneInternalInstall(); }
+    static bool hasTelephonyCapability();
+    static bool anyPairedWatchHasSOSModeCapability();
+};
+
 // The health daemon's own preference domain, read as any process may.
 inline constexpr const char XJDaemonPreferencesDomain[] = "com.orvane.wellcored";
 // Its key for the demo-data database switch.
@@ -40,4 +57,6 @@ void setSmartFitnessCoaching(bool coaching);
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches);
 void setPairedWatch(bool paired);
 void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice);
+// Reset to no.
+void setPairedWatchSOSMode(bool sosMode);
 }  // namespace XJHealthStoreTesting
