@@ -268,6 +268,10 @@ TEST_F(QVProfileTableViewControllerTest, ACharacteristicRowOutsideEditModeOpensI
     tap(*screen, Row::BloodType);
     auto sharing = std::dynamic_pointer_cast<QVProfileSharingTableViewController>(navigation->topViewController());
     ASSERT_TRUE(sharing);
+    EXPECT_EQ(navigation->navigationBar()->shadowImage(), nullptr) << "the bar's shadow comes back under another screen";
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_NE(navigation->navigationBar()->shadowImage(), nullptr) << "and goes again on the profile";
     EXPECT_EQ(sharing->characteristicType()->identifier(), XJCharacteristicTypeIdentifierBloodType);
     EXPECT_EQ(sharing->navigationItem()->title(), screen->cellForRow(Row::BloodType)->displayName());
 }
