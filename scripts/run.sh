@@ -323,6 +323,10 @@ if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
   fi
 fi
 
+if [ -x "$build/health-extensions/CareAccessService/CareAccessService" ]; then
+  echo "health authorization service: KQ_ROOT=$root $build/health-extensions/CareAccessService/CareAccessService --session $src/health-extensions/CareAccessService/sessions/health-data.json --report <file> (also sessions/documents.json)"
+fi
+
 alarm_bundle="$root$(bundle_folder relevance)/VeskaAlarmDataSource.bundle"
 if [ -x "$build/platform/tools/relevance-host" ] && [ -d "$alarm_bundle" ]; then
   echo "alarm relevance (today's alarms from $root/var/owner/Library/Alarms/Alarms.plist): $src/face-extensions/VeskaAlarmDataSource/examples/session.sh $build/platform/tools/relevance-host $alarm_bundle $root"

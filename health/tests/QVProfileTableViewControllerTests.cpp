@@ -22,6 +22,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
 
 namespace {
 
@@ -267,6 +268,10 @@ TEST_F(QVProfileTableViewControllerTest, ACharacteristicRowOutsideEditModeOpensI
     tap(*screen, Row::BloodType);
     auto sharing = std::dynamic_pointer_cast<QVProfileSharingTableViewController>(navigation->topViewController());
     ASSERT_TRUE(sharing);
+    EXPECT_EQ(navigation->navigationBar()->shadowImage(), nullptr) << "the bar's shadow comes back under another screen";
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_NE(navigation->navigationBar()->shadowImage(), nullptr) << "and goes again on the profile";
     EXPECT_EQ(sharing->characteristicType()->identifier(), XJCharacteristicTypeIdentifierBloodType);
     EXPECT_EQ(sharing->navigationItem()->title(), screen->cellForRow(Row::BloodType)->displayName());
 }
@@ -275,6 +280,24 @@ TEST_F(QVProfileTableViewControllerTest, TheScreenRecordsItselfOnAppearing) {
     auto screen = show();
     EXPECT_EQ(profile->userActivityManager()->indexedActivities().count(screen->navigationItem()->title()), 1u);
     EXPECT_EQ(screen->applyTransitionActivity({}), std::static_pointer_cast<QVUserActivityResponder>(screen));
+}
+
+TEST_F(QVProfileTableViewControllerTest, TheHeaderNameFontIsCappedAboveAccessibilityExtraLarge) {
+    struct Case {
+        const char* category;
+        double size;
+    } cases[] = {
+        {UXContentSizeCategoryLarge, UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleTitle1, UXContentSizeCategoryLarge)->pointSize()},
+        {UXContentSizeCategoryAccessibilityExtraLarge,
+         UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleTitle1, UXContentSizeCategoryAccessibilityExtraLarge)->pointSize()},
+        {UXContentSizeCategoryAccessibilityExtraExtraExtraLarge,
+         UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleBody, UXContentSizeCategoryAccessibilityExtraLarge)
+             ->_scaledValueForValue(28)},
+    };
+    for (const auto& c : cases) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(c.category);
+        EXPECT_DOUBLE_EQ(QVProfileHeaderNameFont()->pointSize(), c.size) << c.category;
+    }
 }
 
 TEST_F(QVProfileTableViewControllerTest, HeaderAndCellLayoutAtNormalAndAccessibilitySizes) {

@@ -18,6 +18,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXView.h"
 
 namespace {
@@ -291,7 +292,8 @@ TEST_F(QVTabBarControllerTest, AnExportWithoutDataSaysSoAndLeavesNoBackgroundTas
 
 TEST_F(QVTabBarControllerTest, TheBackgroundTaskExpiresWithItsLine) {
     ASSERT_TRUE(startExport());
-    UXApplicationTesting::expireBackgroundTasks();
+    const auto outcome = UXSession::play(R"([{"step": "expireBackgroundTasks"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
     EXPECT_EQ(log().count("Background handler called. Not running background tasks anymore."), 1u);
     EXPECT_EQ(tabs->backgroundTask(), UXBackgroundTaskInvalid);
     EXPECT_TRUE(UXApplicationTesting::backgroundTasks().empty());

@@ -21,6 +21,7 @@
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
 #include "platform/ui/UXPNGWriter.h"
@@ -149,6 +150,7 @@ private:
             {"rotate", &Player::rotate},
             {"background", &Player::background},
             {"foreground", &Player::foreground},
+            {"expireBackgroundTasks", &Player::expireBackgroundTasks},
             {"advance", &Player::advance},
             {"waitFor", &Player::waitFor},
             {"alertAction", &Player::alertAction},
@@ -275,6 +277,14 @@ private:
         auto found = orientations.find(*name);
         if (found == orientations.end()) return "unknown orientation \"" + *name + "\"";
         UXTestDriver::rotate(found->second);
+        return std::nullopt;
+    }
+
+    // The system's time for background work runs out: every open task's expiry handler runs.
+    StepError expireBackgroundTasks(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        UXApplicationTesting::expireBackgroundTasks();
         return std::nullopt;
     }
 

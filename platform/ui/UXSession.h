@@ -11,6 +11,7 @@
 //   {"step": "rotate", "orientation": "landscapeLeft"}   portrait, portraitUpsideDown,
 //                                                       landscapeLeft, landscapeRight, faceUp, faceDown
 //   {"step": "background"}, {"step": "foreground"}
+//   {"step": "expireBackgroundTasks"}        the expiry handler of every open background task runs
 //   {"step": "advance", "seconds": 1.5}
 //   {"step": "waitFor", "class": "C"}        or "text": "…"; "gone": true; "seconds" (60, at most 120):
 //                                            waits in real time (the clocks follow it) until it shows;

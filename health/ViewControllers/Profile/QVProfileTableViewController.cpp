@@ -299,6 +299,17 @@ void Self::traitCollectionDidChange(const UXTraitCollection& previous) {
 
 void Self::didMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) {
     XJTableViewController::didMoveToParentViewController(parent);
+    if (auto navigation = std::dynamic_pointer_cast<XJNavigationController>(parent)) {
+        navigation->setDelegate(std::static_pointer_cast<UXNavigationControllerDelegate>(_self()));
+        navigation->navigationBar()->setShadowImage(UXImage::imageWithOperations({0, 0}, 1, false, {}));
+        navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
+    }
+}
+
+void Self::navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                             const std::shared_ptr<UXViewController>& shown, bool) {
+    // An empty image hides the shadow; none gives the bar's own back.
+    navigationController.navigationBar()->setShadowImage(shown.get() == this ? UXImage::imageWithOperations({0, 0}, 1, false, {}) : nullptr);
 }
 
 void Self::_resizeHeader() {

@@ -26,6 +26,7 @@ enum class QVProfileRow : int64_t { FirstName = 0, LastName = 1, Birthdate = 2, 
 class QVProfileTableViewController : public XJTableViewController,
                                      public UXPickerViewDataSource,
                                      public UXPickerViewDelegate,
+                                     public UXNavigationControllerDelegate,
                                      public QVUserActivityResponder {
     KQ_CLASS(QVProfileTableViewController, XJTableViewController)
 
@@ -41,6 +42,9 @@ public:
     void viewDidAppear(bool animated) override;
     void traitCollectionDidChange(const UXTraitCollection& previous) override;
     void didMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) override;
+    // The bar's shadow is hidden while this screen shows and comes back under another.
+    void navigationControllerDidShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                           const std::shared_ptr<UXViewController>& shown, bool animated) override;
 
     bool isEditing() const { return editing_; }
     void setEditingAnimated(bool editing, bool animated);

@@ -17,6 +17,7 @@ KQ_REGISTER_CLASS(XJOrganDonationCallToActionTableViewCell)
 KQ_REGISTER_CLASS(XJIDRegisteredReviewCell)
 KQ_REGISTER_CLASS(XJOrganDonationRegisteredTableViewCell)
 KQ_REGISTER_CLASS(XJOrganDonationRegisterViewController)
+KQ_REGISTER_CLASS(XJOrganDonationAlreadyDonorViewController)
 
 namespace {
 
@@ -182,7 +183,32 @@ std::shared_ptr<XJOrganDonationRegisterViewController> XJOrganDonationRegisterVi
     return page;
 }
 
+std::shared_ptr<XJOrganDonationRegisterViewController> XJOrganDonationRegisterViewController::initWithMedicalIDDataCompletionButtonTitleCompletion(
+    XJMedicalIDDataRef data, std::string completionButtonTitle, std::function<void()> completion) {
+    auto page = initWithMedicalIDDataCompletion(std::move(data), std::move(completion));
+    page->completionButtonTitle_ = std::move(completionButtonTitle);
+    return page;
+}
+
+std::shared_ptr<XJOrganDonationAlreadyDonorViewController> XJOrganDonationAlreadyDonorViewController::initWithMedicalIDDataCompletionButtonTitleCompletion(
+    XJMedicalIDDataRef data, std::string completionButtonTitle, std::function<void()> completion) {
+    std::shared_ptr<XJOrganDonationAlreadyDonorViewController> page(new XJOrganDonationAlreadyDonorViewController());
+    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    page->medicalID_ = std::move(data);
+    page->completionButtonTitle_ = std::move(completionButtonTitle);
+    page->completion_ = std::move(completion);
+    return page;
+}
+
 void XJOrganDonationRegisterViewController::_userRegister(XJOrganDonationRegistrant registrant) {
     XJOrganDonationConnectionManager::setStoredRegistrant(std::move(registrant));
-    if (auto completion = std::move(completion_)) completion();
+    _finish();
+}
+
+void XJOrganDonationRegisterViewController::_finish() {
+    // Runs once: a second finish of the same page does nothing.
+    if (auto completion = std::move(completion_)) {
+        completion_ = nullptr;
+        completion();
+    }
 }

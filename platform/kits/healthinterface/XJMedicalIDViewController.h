@@ -161,6 +161,7 @@ public:
     // Asks the registry again; the answer is the scripted availability.
     static void refreshAvailabilityWithCompletion(std::function<void(bool available)> completion);
     static std::optional<XJOrganDonationRegistrant> storedRegistrant();
+    static bool hasStoredRegistrant() { return storedRegistrant().has_value(); }
     static void setStoredRegistrant(std::optional<XJOrganDonationRegistrant> registrant);
     // The store-demo display of a registered donor: on in store demo mode.
     static bool shouldShowStoreDemoOrganDonation();
@@ -176,14 +177,32 @@ class XJOrganDonationRegisterViewController : public UXViewController {
 public:
     static std::shared_ptr<XJOrganDonationRegisterViewController> initWithMedicalIDDataCompletion(XJMedicalIDDataRef data,
                                                                                                 std::function<void()> completion);
+    // The first-run flow's form: the title of its completion button too.
+    static std::shared_ptr<XJOrganDonationRegisterViewController> initWithMedicalIDDataCompletionButtonTitleCompletion(
+        XJMedicalIDDataRef data, std::string completionButtonTitle, std::function<void()> completion);
     const XJMedicalIDDataRef& medicalID() const { return medicalID_; }
+    const std::string& completionButtonTitle() const { return completionButtonTitle_; }
     // Test face: the user registered (the registrant is stored) and finished.
     void _userRegister(XJOrganDonationRegistrant registrant);
 
 protected:
     XJOrganDonationRegisterViewController() = default;
+    void _finish();
 
-private:
     XJMedicalIDDataRef medicalID_;
+    std::string completionButtonTitle_;
     std::function<void()> completion_;
+};
+
+// For a user already registered elsewhere: the page confirms it and finishes,
+// the registrant stored the same way.
+class XJOrganDonationAlreadyDonorViewController : public XJOrganDonationRegisterViewController {
+    KQ_CLASS(XJOrganDonationAlreadyDonorViewController, XJOrganDonationRegisterViewController)
+
+public:
+    static std::shared_ptr<XJOrganDonationAlreadyDonorViewController> initWithMedicalIDDataCompletionButtonTitleCompletion(
+        XJMedicalIDDataRef data, std::string completionButtonTitle, std::function<void()> completion);
+
+protected:
+    XJOrganDonationAlreadyDonorViewController() = default;
 };

@@ -23,11 +23,22 @@ public:
     static bool isTestingDevice();
 };
 
-// The same answers under the names the sharing screens use.
+// The app's internal settings (in its standard defaults): the first-run flow
+// completed, and the internal switch that shows it at every launch (ours).
+inline constexpr const char kXJInternalSettingsKeyCompletePathmate[] = "XJInternalSettingsCompletePathmate";
+inline constexpr const char kXJInternalSettingsKeyForcePathmate[] = "XJInternalSettingsForcePathmate";
+
+// The same answers under the names the app's screens use, with the health app's launch questions:
+// whether the first-run flow shows (until it is completed, or while the internal switch forces it),
+// the device's telephony and any paired watch's emergency-SOS mode.
 class _XJBehavior : public XJBehavior {
 public:
     // Whether a watch is paired and its major version is at least `version`.
     static bool currentlyPairedWatchMeetsMinimumVersion(int64_t version);
+    static bool shouldShowPathmate();
+    static void disableForcePathmate();
+    static bool hasTelephonyCapability();
+    static bool anyPairedWatchHasSOSModeCapability();
 };
 
 // The health daemon's own preference domain, read as any process may.
@@ -50,4 +61,6 @@ void setPairedWatch(bool paired);
 // A paired watch of that major version (0: none paired).
 void setPairedWatchVersion(int64_t version);
 void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice);
+// Reset to no.
+void setPairedWatchSOSMode(bool sosMode);
 }  // namespace XJHealthStoreTesting

@@ -98,6 +98,8 @@ struct XJCloudSyncStatus {
 inline constexpr const char XJErrorDomain[] = "com.kq.health.error";
 inline constexpr int64_t XJErrorCodeInvalidArgument = 3;
 inline constexpr int64_t XJErrorCodeAuthorizationDenied = 4;
+// An authorization session ended because its app went away.
+inline constexpr int64_t XJErrorCodeHostTerminated = 5;
 inline constexpr int64_t XJErrorCodeDatabaseInaccessible = 6;
 inline constexpr int64_t XJErrorCodeProtectedDataUnavailable = 7;
 inline constexpr int64_t XJErrorCodeNoData = 11;

@@ -1,0 +1,257 @@
+#include "health-extensions/CareAccessService/XJCareAccessServiceTestHost.h"
+
+#include <algorithm>
+
+#include "health-extensions/CareAccessService/XJCareAccessServiceAuthorizationViewController.h"
+#include "health-extensions/CareAccessService/XJCareAccessServiceDocumentPickerViewController.h"
+#include "platform/core/KQSessionSteps.h"
+#include "platform/kits/healthinterface/XJUIMetricColors.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/stores/health/XJAuthorizationDelegateTransaction.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+
+KQ_REGISTER_CLASS(XJCareAccessTestHostViewController)
+KQ_REGISTER_CLASS(XJCareAccessServiceAppDelegate)
+
+namespace {
+
+using StepError = std::optional<std::string>;
+
+UXColorRef& interfaceTint() {
+    static UXColorRef tint;
+    return tint;
+}
+
+std::string& verifiedHost() {
+    static std::string host = "com.example.careaccess.host";
+    return host;
+}
+
+std::shared_ptr<XJCareAccessTestHostViewController> host() {
+    auto delegate = std::dynamic_pointer_cast<XJCareAccessServiceAppDelegate>(UXApplication::sharedApplication()->delegate());
+    return delegate ? delegate->host() : nullptr;
+}
+
+std::string describe(const KQErrorRef& error) {
+    return error ? "didFinishWithError: " + error->domain() + " " + std::to_string(error->code()) : "didFinishWithError: none";
+}
+
+std::vector<XJObjectTypeRef> typesFrom(const KQValue& value, std::string& error) {
+    std::vector<XJObjectTypeRef> types;
+    for (const auto& entry : value.arrayValue()) {
+        auto type = XJObjectType::typeForIdentifier(entry.stringValue());
+        if (!type) error = "unknown type \"" + entry.stringValue() + "\"";
+        else types.push_back(type);
+    }
+    return types;
+}
+
+StepError careAccessHost(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"bundleIdentifier"})) return unknown;
+    StepError error;
+    auto bundle = KQSessionSteps::string(arguments, "bundleIdentifier", error);
+    if (error) return error;
+    if (!bundle || bundle->empty()) return std::string("\"bundleIdentifier\" is required");
+    verifiedHost() = *bundle;
+    KQApplicationTesting::installApplication(*bundle);
+    KQApplicationTesting::setApplicationState(*bundle, KQApplicationState::Foreground);
+    return std::nullopt;
+}
+
+StepError careAccessRequest(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"requests"})) return unknown;
+    auto h = host();
+    if (!h) return std::string("there is no host");
+    std::vector<XJAuthorizationPresentationRequestRef> requests;
+    for (const auto& entry : arguments.get("requests").arrayValue()) {
+        const KQDictionary r = entry.dictionaryValue();
+        XJAuthorizationPresentationRequest::Fields fields;
+        fields.type = r.get("type").integerValue();
+        std::string error;
+        fields.typesRequiringReadAuthorization = typesFrom(r.get("read"), error);
+        fields.typesRequiringShareAuthorization = typesFrom(r.get("share"), error);
+        if (!error.empty()) return error;
+        if (r.get("readDescription").isString()) fields.readUsageDescription = r.get("readDescription").stringValue();
+        if (r.get("shareDescription").isString()) fields.shareUsageDescription = r.get("shareDescription").stringValue();
+        fields.shouldDismissWhenBackgrounded = r.get("dismissWhenBackgrounded").boolValue();
+        requests.push_back(XJAuthorizationPresentationRequest::initWithFields(std::move(fields)));
+    }
+    // What the store records when the app asks; then the system brings up the service.
+    const KQUUID session = KQUUID::UUID();
+    XJRegisterAuthorizationSession(session, verifiedHost());
+    auto service = XJCareAccessServiceAuthorizationViewController::initWithLayoutNameBundle(std::nullopt, nullptr);
+    h->connectService(service, verifiedHost());
+    service->setRequestRecordPresentationRequests(XJAuthorizationRequestRecord::initWithSessionIdentifier(session), std::move(requests));
+    return std::nullopt;
+}
+
+StepError careAccessShow(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto h = host();
+    auto service = h ? std::dynamic_pointer_cast<XJCareAccessServiceAuthorizationViewController>(h->service()) : nullptr;
+    if (!service) return std::string("there is no authorization service");
+    service->show();
+    return std::nullopt;
+}
+
+StepError careAccessSheet(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"allow", "error"})) return unknown;
+    auto h = host();
+    auto service = h ? h->service() : nullptr;
+    auto navigation = service ? std::dynamic_pointer_cast<UXNavigationController>(service->presentedViewController()) : nullptr;
+    auto sheet = navigation ? std::dynamic_pointer_cast<XJCareAccessServicePromptController>(navigation->viewControllers().front()) : nullptr;
+    if (!sheet) return std::string("no sheet is shown");
+    if (arguments.get("error").isString()) {
+        sheet->_userFinish(KQError::make("com.example.careaccess", 1, KQDictionary{{KQLocalizedDescriptionKey, arguments.get("error").stringValue()}}));
+        return std::nullopt;
+    }
+    if (auto settings = std::dynamic_pointer_cast<XJAuthorizationSettingsViewController>(sheet))
+        settings->_userSetAllAndFinish(arguments.get("allow").isNil() || arguments.get("allow").boolValue());
+    else
+        sheet->_userFinish(nullptr);
+    return std::nullopt;
+}
+
+StepError careAccessPromptSession(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"samples", "bundleIdentifier"})) return unknown;
+    auto h = host();
+    if (!h) return std::string("there is no host");
+    StepError error;
+    const double count = KQSessionSteps::number(arguments, "samples", 1, error).value_or(1);
+    auto named = KQSessionSteps::string(arguments, "bundleIdentifier", error);
+    if (error) return error;
+    if (count < 1 || count > 20) return std::string("\"samples\" must be from 1 to 20");
+    std::vector<XJSampleRef> samples;
+    auto type = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate);
+    auto bpm = XJUnit::unitFromString("count/min");
+    for (int i = 0; i < int(count); ++i)
+        samples.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            type, XJQuantity::quantityWithUnitDoubleValue(bpm, 60 + i), KQDate::now(), KQDate::now()));
+    const KQUUID session = KQUUID::UUID();
+    XJRegisterAuthorizationSession(session, verifiedHost());
+    auto service = XJCareAccessServiceDocumentPickerViewController::initWithLayoutNameBundle(std::nullopt, nullptr);
+    h->connectService(service, verifiedHost());
+    service->setPromptSession(
+        XJObjectAuthorizationPromptSession::initWithSessionIdentifierSamplesBundleIdentifier(session, samples, named.value_or(verifiedHost())));
+    return std::nullopt;
+}
+
+StepError careAccessPickDocuments(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"enabled"})) return unknown;
+    auto h = host();
+    auto service = h ? std::dynamic_pointer_cast<XJCareAccessServiceDocumentPickerViewController>(h->service()) : nullptr;
+    if (!service || !service->documentPickerController()) return std::string("there is no document picker");
+    std::vector<size_t> enabled;
+    for (const auto& index : arguments.get("enabled").arrayValue()) enabled.push_back(size_t(index.integerValue()));
+    const size_t before = XJHealthStoreTesting::statusWrites().size();
+    service->documentPickerController()->_userEnableAndFinish(enabled);
+    // Show what the store recorded for the app once the write has gone through.
+    std::weak_ptr<XJCareAccessTestHostViewController> weak = h;
+    KQQueue::main()->async([weak, before] {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto writes = XJHealthStoreTesting::statusWrites();
+        for (size_t i = before; i < writes.size(); ++i) {
+            std::vector<int64_t> values;
+            for (const auto& [uuid, status] : writes[i].statuses) values.push_back(status);
+            std::sort(values.begin(), values.end());
+            std::string line = "object statuses for " + writes[i].bundleIdentifier + ":";
+            for (int64_t v : values) line += " " + std::to_string(v);
+            self->addLine(line);
+        }
+    });
+    return std::nullopt;
+}
+
+StepError careAccessHostState(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"state"})) return unknown;
+    StepError error;
+    const double state = KQSessionSteps::number(arguments, "state", std::nullopt, error).value_or(0);
+    if (error) return error;
+    KQApplicationTesting::setApplicationState(verifiedHost(), KQApplicationState(uint32_t(state)));
+    return std::nullopt;
+}
+
+StepError careAccessClose(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto h = host();
+    if (!h || !h->service()) return std::string("there is no service");
+    h->closeService();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void XJCareAccessServiceSetInterfaceTint() { interfaceTint() = XJHealthAppTintColor(); }
+
+void XJCareAccessServiceRegisterSessionSteps() {
+    KQSessionSteps::registerStep("careAccessHost", careAccessHost);
+    KQSessionSteps::registerStep("careAccessRequest", careAccessRequest);
+    KQSessionSteps::registerStep("careAccessShow", careAccessShow);
+    KQSessionSteps::registerStep("careAccessSheet", careAccessSheet);
+    KQSessionSteps::registerStep("careAccessPromptSession", careAccessPromptSession);
+    KQSessionSteps::registerStep("careAccessPickDocuments", careAccessPickDocuments);
+    KQSessionSteps::registerStep("careAccessHostState", careAccessHostState);
+    KQSessionSteps::registerStep("careAccessClose", careAccessClose);
+}
+
+// ---- the host
+
+std::shared_ptr<XJCareAccessTestHostViewController> XJCareAccessTestHostViewController::init() {
+    std::shared_ptr<XJCareAccessTestHostViewController> host(new XJCareAccessTestHostViewController());
+    host->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    return host;
+}
+
+void XJCareAccessTestHostViewController::addLine(const std::string& line) {
+    auto label = UXLabel::initWithFrame({10, 40 + 24 * double(labels_.size()), 300, 22});
+    label->setText(line);
+    view()->addSubview(label);
+    labels_.push_back(label);
+}
+
+void XJCareAccessTestHostViewController::didFinishWithError(KQErrorRef error) {
+    calls_.push_back(describe(error));
+    addLine(calls_.back());
+}
+
+void XJCareAccessTestHostViewController::connectService(const std::shared_ptr<UXViewController>& service, const std::string& bundleIdentifier) {
+    closeService();
+    if (auto remote = std::dynamic_pointer_cast<UXRemoteViewService>(service))
+        remote->_connectHost(bundleIdentifier, std::static_pointer_cast<KQObject>(shared_from_this()));
+    service_ = service;
+    addChildViewController(service);
+    service->view()->setFrame({0, 300, view()->bounds().width(), 300});
+    if (interfaceTint()) service->view()->setTintColor(interfaceTint());
+    view()->addSubview(service->view());
+    service->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    service->beginAppearanceTransition(true, false);
+    service->endAppearanceTransition();
+}
+
+void XJCareAccessTestHostViewController::closeService() {
+    if (!service_) return;
+    auto service = std::move(service_);
+    service_.reset();
+    service->beginAppearanceTransition(false, false);
+    service->view()->removeFromSuperview();
+    service->endAppearanceTransition();
+    service->willMoveToParentViewController(nullptr);
+    service->removeFromParentViewController();
+}
+
+// ---- the delegate
+
+std::shared_ptr<XJCareAccessServiceAppDelegate> XJCareAccessServiceAppDelegate::init() {
+    return std::shared_ptr<XJCareAccessServiceAppDelegate>(new XJCareAccessServiceAppDelegate());
+}
+
+bool XJCareAccessServiceAppDelegate::applicationDidFinishLaunchingWithOptions(UXApplication&, const KQDictionary&) {
+    XJCareAccessServiceRegisterSessionSteps();
+    window_ = UXWindow::init();
+    if (interfaceTint()) window_->setTintColor(interfaceTint());
+    host_ = XJCareAccessTestHostViewController::init();
+    window_->setRootViewController(host_);
+    window_->makeKeyAndVisible();
+    return true;
+}

@@ -1,0 +1,234 @@
+#include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
+
+#include "health/QVProfile.h"
+#include "health/Utilities/QVUtilities.h"
+#include "health/Views/Clinical/QVClinicalOnboardingViews.h"
+#include "platform/device/KQHealthDataSubmission.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJPrivacySheetViewController.h"
+#include "platform/stores/health/XJLogs.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextView.h"
+
+KQ_REGISTER_CLASS(QVFitnessDiagnosticsRequestViewController)
+KQ_REGISTER_CLASS(QVImprovementDataCollectionOptInViewControllerLinkCell)
+KQ_REGISTER_CLASS(QVImprovementDataCollectionAboutPrivacyViewController)
+KQ_REGISTER_CLASS(QVImprovementDataCollectionOptInViewController)
+
+namespace {
+
+std::shared_ptr<UXViewController> firstWindowRoot() {
+    auto windows = UXApplication::sharedApplication()->windows();
+    return windows.empty() ? nullptr : windows.front()->rootViewController();
+}
+
+}  // namespace
+
+// ---- the diagnostics request
+
+std::shared_ptr<QVFitnessDiagnosticsRequestViewController> QVFitnessDiagnosticsRequestViewController::fitnessDiagnosticsRequestViewController() {
+    std::shared_ptr<QVFitnessDiagnosticsRequestViewController> request(new QVFitnessDiagnosticsRequestViewController());
+    request->_initWithTitleMessagePreferredStyle(QVLocalizedString("DATA_COLLECTION_TITLE"), QVLocalizedString("DATA_COLLECTION_MESSAGE_SEED"),
+                                                 UXAlertControllerStyle::Alert);
+    return request;
+}
+
+bool QVFitnessDiagnosticsRequestViewController::needsRequestedPermission() {
+    if (UXApplication::sharedApplication()->isRunningInStoreDemoMode()) return false;
+    auto connection = KQDeviceManagement::sharedConnection();
+    if (!connection->isDiagnosticSubmissionAllowed()) return false;
+    return KQHealthDataSubmissionChoice(*connection) == KQRestrictionValue::NotSet;
+}
+
+void QVFitnessDiagnosticsRequestViewController::viewDidLoad() {
+    UXAlertController::viewDidLoad();
+    if (!actions().empty()) return;
+    std::weak_ptr<QVFitnessDiagnosticsRequestViewController> weak =
+        std::static_pointer_cast<QVFitnessDiagnosticsRequestViewController>(shared_from_this());
+    addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("DATA_COLLECTION_ENABLE"), UXAlertActionStyle::Default,
+                                                         [](UXAlertAction&) {
+                                                             KQSetHealthDataSubmissionAllowed(*KQDeviceManagement::sharedConnection(), true);
+                                                         }));
+    addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("DATA_COLLECTION_DISABLE"), UXAlertActionStyle::Default,
+                                                         [](UXAlertAction&) {
+                                                             KQSetHealthDataSubmissionAllowed(*KQDeviceManagement::sharedConnection(), false);
+                                                         }));
+    addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("DATA_COLLECTION_MORE_INFO_BUTTON"), UXAlertActionStyle::Default,
+                                                         [weak](UXAlertAction&) {
+                                                             if (auto self = weak.lock()) self->_showDataCollectionAdditionalInfo();
+                                                         }));
+}
+
+void QVFitnessDiagnosticsRequestViewController::_showDataCollectionAdditionalInfo() {
+    auto root = firstWindowRoot();
+    if (!root) return;
+    auto sheet = XJPrivacySheetViewController::initWithIdentifier(QVImproveHealthPrivacyIdentifier);
+    std::weak_ptr<UXViewController> weakRoot = root;
+    // The user still has to choose: the request comes back once the sheet is closed.
+    sheet->setDismissalHandler([weakRoot] {
+        if (auto presenter = weakRoot.lock())
+            presenter->presentViewControllerAnimatedCompletion(fitnessDiagnosticsRequestViewController(), true, nullptr);
+    });
+    root->presentViewControllerAnimatedCompletion(sheet, true, nullptr);
+}
+
+// ---- the link cell and the about-privacy page
+
+std::shared_ptr<QVImprovementDataCollectionOptInViewControllerLinkCell>
+QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style, std::string reuseIdentifier) {
+    std::shared_ptr<QVImprovementDataCollectionOptInViewControllerLinkCell> cell(new QVImprovementDataCollectionOptInViewControllerLinkCell());
+    cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
+    cell->linkButton_ = UXButton::initWithFrame({XJCellXPadding, 32, 300, 44});
+    cell->linkButton_->setTitleForState(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"), UXControlState::Normal);
+    cell->contentView()->addSubview(cell->linkButton_);
+    return cell;
+}
+
+std::shared_ptr<QVImprovementDataCollectionAboutPrivacyViewController> QVImprovementDataCollectionAboutPrivacyViewController::init() {
+    std::shared_ptr<QVImprovementDataCollectionAboutPrivacyViewController> page(new QVImprovementDataCollectionAboutPrivacyViewController());
+    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    return page;
+}
+
+void QVImprovementDataCollectionAboutPrivacyViewController::viewDidLoad() {
+    XJViewController::viewDidLoad();
+    navigationItem()->setTitle(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"));
+    auto text = UXTextView::initWithFrame(view()->bounds());
+    text->setEditable(false);
+    text->setDataDetectorTypes(UXDataDetectorTypes::Link);
+    auto body = UXFont::preferredFontForTextStyle(UXFontTextStyleBody);
+    UXTextAttributes attributes;
+    attributes.font = body;
+    text->setAttributedText(UXAttributedString::initWithString(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_BODY"), attributes));
+    text->setTextContainerInset({body->lineHeight(), 10, body->lineHeight(), 10});
+    view()->addSubview(text);
+}
+
+void QVImprovementDataCollectionAboutPrivacyViewController::done() {
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+// ---- the opt-in
+
+std::shared_ptr<QVImprovementDataCollectionOptInViewController> QVImprovementDataCollectionOptInViewController::init() {
+    std::shared_ptr<QVImprovementDataCollectionOptInViewController> screen(new QVImprovementDataCollectionOptInViewController());
+    screen->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    return screen;
+}
+
+void QVImprovementDataCollectionOptInViewController::loadView() {
+    XJViewController::loadView();
+    view()->setBackgroundColor(UXColor::whiteColor());
+    tableView_ = UXTableView::initWithFrameStyle(view()->bounds(), UXTableViewStyle::Grouped);
+    tableView_->setAllowsSelection(false);
+    tableView_->setBackgroundColor(UXColor::whiteColor());
+    footerView_ = UXView::initWithFrame({});
+    std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
+        std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
+    allowButton_ = UXButton::initWithFrame({});
+    allowButton_->setTitleForState(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ALLOW"), UXControlState::Normal);
+    allowButton_->setTintColor(XJHealthKeyColor());
+    allowButton_->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto self = weak.lock()) self->allowButtonTapped();
+        },
+        UXControlEvents::TouchUpInside);
+    doNotAllowButton_ = UXButton::initWithFrame({});
+    doNotAllowButton_->setTitleForState(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW"), UXControlState::Normal);
+    doNotAllowButton_->setTintColor(XJHealthKeyColor());
+    doNotAllowButton_->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto self = weak.lock()) self->doNotAllowButtonTapped();
+        },
+        UXControlEvents::TouchUpInside);
+    footerView_->addSubview(allowButton_);
+    footerView_->addSubview(doNotAllowButton_);
+    view()->addSubview(tableView_);
+    view()->addSubview(footerView_);
+}
+
+void QVImprovementDataCollectionOptInViewController::viewDidLoad() {
+    XJViewController::viewDidLoad();
+    navigationItem()->setHidesBackButtonAnimated(true, false);
+    navigationItem()->setLargeTitleDisplayMode(2);
+    auto self = std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
+    tableView_->setDataSource(self);
+    tableView_->setDelegate(self);
+    tableView_->metrics().automaticRowHeight = true;
+    tableView_->metrics().estimatedRowHeight = XJTableViewDefaultRowHeight;
+}
+
+void QVImprovementDataCollectionOptInViewController::viewWillAppear(bool animated) {
+    XJViewController::viewWillAppear(animated);
+    sections_ = {{QVClinicalOnboardingRetrievingRecordsMessageCell::defaultReuseIdentifier(),
+                  QVImprovementDataCollectionOptInViewControllerLinkCell::defaultReuseIdentifier()}};
+    tableView_->reloadData();
+}
+
+int64_t QVImprovementDataCollectionOptInViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {
+    return section >= 0 && size_t(section) < sections_.size() ? int64_t(sections_[size_t(section)].size()) : 0;
+}
+
+std::shared_ptr<UXTableViewCell> QVImprovementDataCollectionOptInViewController::tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    const std::string& identifier = sections_.at(size_t(path.section)).at(size_t(path.row));
+    if (identifier == QVClinicalOnboardingRetrievingRecordsMessageCell::defaultReuseIdentifier()) {
+        auto cell = QVClinicalOnboardingRetrievingRecordsMessageCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
+        cell->titleLabel()->setText(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_TITLE"));
+        cell->messageLabel()->setText(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_BODY"));
+        cell->setBottomPadding(0);
+        return cell;
+    }
+    auto cell = QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
+    std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
+        std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
+    cell->linkButton()->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto self = weak.lock()) self->aboutPrivacyButtonTapped();
+        },
+        UXControlEvents::TouchUpInside);
+    return cell;
+}
+
+void QVImprovementDataCollectionOptInViewController::aboutPrivacyButtonTapped() {
+    if (auto navigation = navigationController())
+        navigation->pushViewControllerAnimated(QVImprovementDataCollectionAboutPrivacyViewController::init(), true);
+}
+
+void QVImprovementDataCollectionOptInViewController::cancelButtonTapped() { dismissViewControllerAnimatedCompletion(true, nullptr); }
+
+void QVImprovementDataCollectionOptInViewController::allowButtonTapped() { _answer(allowButton_, 1); }
+void QVImprovementDataCollectionOptInViewController::doNotAllowButtonTapped() { _answer(doNotAllowButton_, -1); }
+
+void QVImprovementDataCollectionOptInViewController::_answer(const std::shared_ptr<UXButton>& tapped, int64_t status) {
+    // A second tap on a disabled button stores nothing more.
+    if (!tapped->isEnabled()) return;
+    tapped->setEnabled(false);
+    navigationItem()->setLeftBarButtonItemAnimated(nullptr, true);
+    _setOptInStatus(status);
+    std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
+        std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
+    KQQueue::main()->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto navigation = self->navigationController()) navigation->dismissViewControllerAnimatedCompletion(true, nullptr);
+    });
+}
+
+void QVImprovementDataCollectionOptInViewController::_setOptInStatus(int64_t status) {
+    if (!profile_) return;
+    const std::string name = className();
+    profile_->healthStore()->setDaemonPreferenceValueForKeyCompletion(
+        status, kXJSettingsUserDefaultClinicalDataCollectionOptInKey, [name, status](bool success, KQErrorRef error) {
+            if (success)
+                KQLogInfo(XJLogHealthRecords(), "%{public}@: Successfully saved opt-in status %@", name, status);
+            else
+                KQLogError(XJLogHealthRecords(), "%{public}@: Error saving opt-in status %@: %{public}@", name, status, error);
+        });
+}

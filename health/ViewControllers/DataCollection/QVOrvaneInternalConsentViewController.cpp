@@ -1,0 +1,117 @@
+#include "health/ViewControllers/DataCollection/QVOrvaneInternalConsentViewController.h"
+
+#include "platform/fs/KQBundle.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJLogs.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+
+KQ_REGISTER_CLASS(QVOrvaneInternalConsentViewController)
+
+namespace {
+
+using Self = QVOrvaneInternalConsentViewController;
+
+std::string legal(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Legal"); }
+
+Self::NextScreenFactory& nextScreenFactory() {
+    static Self::NextScreenFactory factory;
+    return factory;
+}
+
+// UTF-16 offset of a byte offset in UTF-8 text.
+size_t utf16Offset(const std::string& text, size_t bytes) {
+    size_t units = 0;
+    for (size_t i = 0; i < bytes && i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) units += (c >= 0xF0) ? 2 : 1;
+    }
+    return units;
+}
+
+}  // namespace
+
+std::shared_ptr<Self> Self::initWithProfilePresentingViewController(std::shared_ptr<QVProfile> profile,
+                                                                   std::shared_ptr<UXViewController> presentingViewController) {
+    std::shared_ptr<Self> screen(new Self());
+    screen->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    screen->navigationItem()->setTitle("");
+    screen->profile_ = std::move(profile);
+    screen->actionViewController_ = std::move(presentingViewController);
+    return screen;
+}
+
+void Self::setNextScreenFactory(NextScreenFactory factory) { nextScreenFactory() = std::move(factory); }
+
+bool Self::shouldShowConsent() {
+    if (!XJBehavior::isOrvaneInternalInstall()) return false;
+    auto defaults = KQUserDefaults::standardUserDefaults();
+    return !defaults->boolForKey(QVInternalHealthRecordsConsentScreenShownKey) && !defaults->boolForKey(QVHealthRecordsHideConsentKey);
+}
+
+std::string Self::titleString() const { return legal("ORVANE_INTERNAL_TITLE"); }
+std::optional<std::string> Self::bodyString() const { return legal("ORVANE_INTERNAL_CONSENT_BODY"); }
+std::vector<std::string> Self::bottomAnchoredButtons() const { return {legal("ORVANE_INTERNAL_CONSENT_UNDERSTAND")}; }
+
+const std::vector<std::string>& Self::boldPhrases() {
+    static const std::vector<std::string> phrases = {
+        "INTERNAL HEALTH RECORDS STUDY CONSENT FORM",
+        "\"Orvane\"",
+        "Your participation in this study is voluntary.",
+        "Feedback you submit may be used to improve the feature.",
+        "WHY IS THIS STUDY BEING DONE?",
+        "WHAT WILL HAPPEN IF I TAKE PART IN THIS RESEARCH STUDY?",
+        "WHAT DATA WILL BE COLLECTED?",
+        "HOW WILL STUDY DATA RELATED TO ME BE KEPT CONFIDENTIAL?",
+        "HOW WILL STUDY DATA BE USED, DISCLOSED & DESTROYED?",
+        "WHO CAN ANSWER MY QUESTIONS ABOUT THE STUDY?",
+        "YOUR CONFIDENTIALITY OBLIGATIONS",
+        "CONSENT  ",
+        "the study data store",
+        "the feedback archive",
+        "not:",
+    };
+    return phrases;
+}
+
+void Self::updateBodyTextAttributesWithMutableString(UXMutableAttributedString& body) const {
+    UXTextAttributes bold;
+    bold.font = UXFont::systemFontOfSizeWeight(UXFont::pointSizeForTextStyle(UXFontTextStyleBody), UXFontWeight::Bold);
+    const std::string& text = body.string();
+    for (const auto& phrase : boldPhrases()) {
+        const size_t at = text.find(phrase);
+        if (at == std::string::npos) continue;
+        const size_t start = utf16Offset(text, at), end = utf16Offset(text, at + phrase.size());
+        body.addAttributesRange(bold, {start, end - start});
+    }
+}
+
+void Self::viewDidLoad() {
+    XJTitledPathmateViewController::viewDidLoad();
+    view()->setBackgroundColor(UXColor::whiteColor());
+    std::weak_ptr<Self> weak = std::static_pointer_cast<Self>(shared_from_this());
+    navigationCancelButton_ = UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Cancel, [weak](UXBarButtonItem&) {
+        if (auto self = weak.lock()) self->cancelButtonTapped();
+    });
+    navigationItem()->setRightBarButtonItemAnimated(navigationCancelButton_, false);
+}
+
+void Self::buttonAtIndexTapped(int64_t index) {
+    if (index == 0) acceptButtonTapped();
+    else if (index == 1) declineButtonTapped();
+}
+
+void Self::acceptButtonTapped() {
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(true, QVInternalHealthRecordsConsentScreenShownKey);
+    auto navigation = navigationController();
+    const auto& factory = nextScreenFactory();
+    if (!navigation || !factory) {
+        KQLogError(XJLogHealthRecords(), "No health-records onboarding screen to open after the consent");
+        return;
+    }
+    if (auto next = factory(profile_)) navigation->pushViewControllerAnimated(next, true);
+}
+
+void Self::declineButtonTapped() { dismissViewControllerAnimatedCompletion(true, nullptr); }
+void Self::cancelButtonTapped() { dismissViewControllerAnimatedCompletion(true, nullptr); }

@@ -1,0 +1,135 @@
+#include "platform/kits/healthinterface/XJCareAccessAuthorization.h"
+
+#include <map>
+
+#include "platform/dispatch/KQQueue.h"
+#include "platform/stores/health/XJHealthStore.h"
+
+KQ_REGISTER_CLASS(XJAuthorizationRequestRecord)
+KQ_REGISTER_CLASS(XJAuthorizationPresentationRequest)
+KQ_REGISTER_CLASS(XJObjectAuthorizationPromptSession)
+KQ_REGISTER_CLASS(XJCareAccessServicePromptController)
+KQ_REGISTER_CLASS(XJAuthorizationSettingsViewController)
+KQ_REGISTER_CLASS(XJClinicalAuthorizationSequenceContext)
+KQ_REGISTER_CLASS(XJClinicalAuthorizationIntroViewController)
+KQ_REGISTER_CLASS(XJDocumentPickerViewController)
+
+namespace {
+
+bool sameTypes(const std::vector<XJObjectTypeRef>& a, const std::vector<XJObjectTypeRef>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i] != !b[i] || (a[i] && a[i]->identifier() != b[i]->identifier())) return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<XJAuthorizationRequestRecord> XJAuthorizationRequestRecord::initWithSessionIdentifier(const KQUUID& sessionIdentifier) {
+    std::shared_ptr<XJAuthorizationRequestRecord> record(new XJAuthorizationRequestRecord());
+    record->sessionIdentifier_ = sessionIdentifier;
+    return record;
+}
+
+std::shared_ptr<XJAuthorizationPresentationRequest> XJAuthorizationPresentationRequest::initWithFields(Fields fields) {
+    std::shared_ptr<XJAuthorizationPresentationRequest> request(new XJAuthorizationPresentationRequest());
+    request->fields_ = std::move(fields);
+    return request;
+}
+
+bool XJAuthorizationPresentationRequest::isEqual(const KQObject& other) const {
+    auto* o = dynamic_cast<const XJAuthorizationPresentationRequest*>(&other);
+    if (!o) return false;
+    const Fields &a = fields_, &b = o->fields_;
+    return a.type == b.type && sameTypes(a.typesRequiringReadAuthorization, b.typesRequiringReadAuthorization) &&
+           sameTypes(a.typesRequiringShareAuthorization, b.typesRequiringShareAuthorization) &&
+           a.readUsageDescription == b.readUsageDescription && a.shareUsageDescription == b.shareUsageDescription &&
+           a.shouldDismissWhenBackgrounded == b.shouldDismissWhenBackgrounded;
+}
+
+bool xj_allElementsUnique(const std::vector<XJAuthorizationPresentationRequestRef>& requests) {
+    for (size_t i = 0; i < requests.size(); ++i)
+        for (size_t j = i + 1; j < requests.size(); ++j)
+            if (requests[i] && requests[j] && requests[i]->isEqual(*requests[j])) return false;
+    return true;
+}
+
+std::shared_ptr<XJObjectAuthorizationPromptSession> XJObjectAuthorizationPromptSession::initWithSessionIdentifierSamplesBundleIdentifier(
+    const KQUUID& sessionIdentifier, std::vector<XJSampleRef> samples, std::string bundleIdentifier) {
+    std::shared_ptr<XJObjectAuthorizationPromptSession> session(new XJObjectAuthorizationPromptSession());
+    session->sessionIdentifier_ = sessionIdentifier;
+    session->samples_ = std::move(samples);
+    session->bundleIdentifier_ = std::move(bundleIdentifier);
+    return session;
+}
+
+void XJCareAccessServicePromptController::_userFinish(KQErrorRef error) {
+    if (auto d = delegate()) d->promptControllerDidFinishError(*this, std::move(error));
+}
+
+std::shared_ptr<XJAuthorizationSettingsViewController> XJAuthorizationSettingsViewController::initWithHealthStoreStyle(
+    std::shared_ptr<XJHealthStore> store, int64_t style) {
+    std::shared_ptr<XJAuthorizationSettingsViewController> sheet(new XJAuthorizationSettingsViewController());
+    sheet->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    sheet->healthStore_ = std::move(store);
+    sheet->style_ = style;
+    return sheet;
+}
+
+void XJAuthorizationSettingsViewController::_userSetAllAndFinish(bool allow) {
+    std::map<std::string, int64_t> statuses;
+    for (const auto& type : typesToRead)
+        statuses[type->identifier()] = allow ? XJAuthorizationStatusReadingAllowed : XJAuthorizationStatusNeitherAllowed;
+    for (const auto& type : typesToShare) {
+        const bool reads = statuses.count(type->identifier()) && allow;
+        statuses[type->identifier()] = XJAuthorizationStatusWithSharingReading(allow, reads);
+    }
+    if (!healthStore_ || !source) {
+        _userFinish(nullptr);
+        return;
+    }
+    std::weak_ptr<XJAuthorizationSettingsViewController> weak =
+        std::static_pointer_cast<XJAuthorizationSettingsViewController>(shared_from_this());
+    // Written for the app the store named as the source, never a name the request carried.
+    healthStore_->setAuthorizationStatusesAuthorizationModesForBundleIdentifierOptionsCompletion(
+        statuses, {}, source->bundleIdentifier(), 0, [weak](bool, KQErrorRef error) {
+            KQQueue::main()->async([weak, error] {
+                if (auto self = weak.lock()) self->_userFinish(error);
+            });
+        });
+}
+
+std::shared_ptr<XJClinicalAuthorizationSequenceContext> XJClinicalAuthorizationSequenceContext::initWithAuthorizationController(
+    std::shared_ptr<XJClinicalSourceAuthorizationController> controller) {
+    std::shared_ptr<XJClinicalAuthorizationSequenceContext> context(new XJClinicalAuthorizationSequenceContext());
+    context->controller_ = std::move(controller);
+    return context;
+}
+
+std::shared_ptr<XJClinicalAuthorizationIntroViewController> XJClinicalAuthorizationIntroViewController::initWithContext(
+    std::shared_ptr<XJClinicalAuthorizationSequenceContext> context) {
+    std::shared_ptr<XJClinicalAuthorizationIntroViewController> sheet(new XJClinicalAuthorizationIntroViewController());
+    sheet->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    sheet->context_ = std::move(context);
+    return sheet;
+}
+
+std::shared_ptr<XJDocumentPickerViewController> XJDocumentPickerViewController::initWithSamplesPresentationStyle(std::vector<XJSampleRef> samples,
+                                                                                                               int64_t style) {
+    std::shared_ptr<XJDocumentPickerViewController> picker(new XJDocumentPickerViewController());
+    picker->_initWithLayoutNameBundle(std::nullopt, nullptr);
+    picker->samples_ = std::move(samples);
+    picker->style_ = style;
+    return picker;
+}
+
+void XJDocumentPickerViewController::_userEnableAndFinish(const std::vector<size_t>& indices) {
+    enabled_.clear();
+    for (size_t i : indices)
+        if (i < samples_.size()) enabled_.push_back(samples_[i]);
+    if (auto d = delegate()) d->documentPickerViewControllerDidFinishError(*this, nullptr);
+}
+
+void XJDocumentPickerViewController::_userFail(KQErrorRef error) {
+    if (auto d = delegate()) d->documentPickerViewControllerDidFinishError(*this, std::move(error));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The kit's titled first-run page: a title image, a title, an optional body
+// text, further views under it, a stack of bottom-anchored buttons and an
+// optional link button. A page supplies them through the hooks and hears a
+// button tap by its index in bottomAnchoredButtons. Main thread.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTextView.h"
+
+class XJTitledPathmateViewController : public XJViewController {
+    KQ_CLASS(XJTitledPathmateViewController, XJViewController)
+
+public:
+    // ---- hooks
+    virtual UXImageRef titleImage() const { return nullptr; }
+    virtual std::string titleString() const { return {}; }
+    virtual std::optional<std::string> bodyString() const { return std::nullopt; }
+    virtual UXTextAlignment bodyTextAlignment() const { return UXTextAlignment::Center; }
+    // The page may mark up its body (bold phrases and the like).
+    virtual void updateBodyTextAttributesWithMutableString(UXMutableAttributedString& body) const { (void)body; }
+    virtual std::vector<std::shared_ptr<UXView>> subsequentViews() const { return {}; }
+    virtual std::vector<std::string> bottomAnchoredButtons() const { return {}; }
+    virtual void buttonAtIndexTapped(int64_t index) { (void)index; }
+    virtual std::optional<std::string> linkButtonTitle() const { return std::nullopt; }
+    virtual void linkButtonTapped() {}
+    virtual bool shouldHideNavigationBar() const { return false; }
+    virtual bool shouldCustomizeNavigationBar() const { return true; }
+
+    void viewDidLoad() override;
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<UXTextView>& bodyTextView() const { return bodyTextView_; }
+    // The made bottom-anchored buttons, in the order of bottomAnchoredButtons.
+    const std::vector<std::shared_ptr<UXButton>>& buttons() const { return buttons_; }
+    const std::shared_ptr<UXButton>& linkButton() const { return linkButton_; }
+
+protected:
+    XJTitledPathmateViewController() = default;
+
+private:
+    std::shared_ptr<UXLabel> titleLabel_;
+    std::shared_ptr<UXTextView> bodyTextView_;
+    std::vector<std::shared_ptr<UXButton>> buttons_;
+    std::shared_ptr<UXButton> linkButton_;
+};
