@@ -195,7 +195,11 @@ std::shared_ptr<UXTableViewCell> QVStoredDataByCategoryViewController::tableView
 }
 
 void QVStoredDataByCategoryViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
-    auto cell = tableViewCellForRowAtIndexPath(table, path);
+    _selectCellAtIndexPath(table, tableViewCellForRowAtIndexPath(table, path), path);
+}
+
+void QVStoredDataByCategoryViewController::_selectCellAtIndexPath(UXTableView& table, const std::shared_ptr<UXTableViewCell>& cell,
+                                                                  UXIndexPath path) {
     if (!cell) return;
     if (cell->reuseIdentifier() == QVStoredDataTypeCellIdentifier) {
         selectSourceStoredDataTableViewCell(static_cast<const QVStoredDataCategoryTableViewCell&>(*cell));
@@ -329,13 +333,7 @@ void QVLocalDeviceStoredDataViewController::tableViewDidSelectRowAtIndexPath(UXT
         return;
     }
     // The base decides by the cell at the path, which this page shifts.
-    auto cell = tableViewCellForRowAtIndexPath(table, path);
-    if (cell && cell->reuseIdentifier() == QVStoredDataTypeCellIdentifier) {
-        selectSourceStoredDataTableViewCell(static_cast<const QVStoredDataCategoryTableViewCell&>(*cell));
-    } else if (cell && cell->reuseIdentifier() == QVStoredDataDeleteAllCellIdentifier) {
-        presentDeleteConfirmation();
-        table.deselectRowAtIndexPathAnimated(path, true);
-    }
+    _selectCellAtIndexPath(table, tableViewCellForRowAtIndexPath(table, path), path);
 }
 
 // ---- a device

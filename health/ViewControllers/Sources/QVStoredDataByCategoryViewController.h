@@ -88,6 +88,8 @@ public:
 protected:
     QVStoredDataByCategoryViewController() = default;
     void _initStoredDataPage();
+    // What a tap on this cell does: open its type, or confirm the delete.
+    void _selectCellAtIndexPath(UXTableView& table, const std::shared_ptr<UXTableViewCell>& cell, UXIndexPath path);
     // Logs the failure and tells the user on the page now visible.
     static void reportDeleteFailure(const std::weak_ptr<UXNavigationController>& navigation);
     // Where a failed deletion is shown: the navigation the page was popped from.
