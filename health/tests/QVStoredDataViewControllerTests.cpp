@@ -12,7 +12,10 @@
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/stores/health/XJPairedDevices.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
@@ -178,6 +181,58 @@ TEST_F(QVStoredDataViewControllerTest, AFailedDeleteIsLoggedAndShownOnThePageNow
     const auto lines = log().linesAtLevel(KQLogLevel::Error);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().fullText.starts_with("Source com.example.gone not deleted: ")) << lines.back().fullText;
+}
+
+class QVWatchStoredDataViewControllerTest : public QVStoredDataViewControllerTest {
+protected:
+    void SetUp() override {
+        QVStoredDataViewControllerTest::SetUp();
+        registry = VXTestRegistry::init();
+        registry->startListening();
+    }
+    void TearDown() override {
+        // The fake registry goes first, so its connections end while the environment still runs.
+        registry.reset();
+        QVStoredDataViewControllerTest::TearDown();
+    }
+    std::shared_ptr<VXTestRegistry> registry;
+    KQUUID pairing = KQUUID::random();
+    XJSourceRef watch = XJSource::initWithNameBundleIdentifierIsApplication("Watch", XJSourceBundleIdentifierForPairingID(pairing), false);
+};
+
+TEST_F(QVWatchStoredDataViewControllerTest, NoSnapshotShowsNeitherUnpairedShowsTheHeaderPairedInsertsThePrivacyRowOnce) {
+    auto page = QVWatchStoredDataViewController::init();
+    page->setSource(watch);
+    show(page, false);
+    auto& table = *page->tableView();
+    EXPECT_EQ(table.tableHeaderView(), nullptr) << "no snapshot yet";
+    EXPECT_EQ(page->numberOfSectionsInTableView(table), 1);
+    runUntilIdle();
+    ASSERT_NE(table.tableHeaderView(), nullptr) << "not paired: the header";
+    EXPECT_EQ(page->messageLabel()->text(), QVLocalizedString(KQBundle::modelSpecificLocalizedStringKeyForKey("SOURCES_WATCH_UNPAIRED")));
+    EXPECT_FALSE(page->watchPaired());
+
+    VXTestRegistryDevice device;
+    device.pairingID = pairing;
+    registry->addDevice(device);
+    runUntilIdle();
+    table.clearUpdates();
+    page->viewWillAppear(false);
+    runUntilIdle();
+    EXPECT_TRUE(page->watchPaired());
+    EXPECT_EQ(table.tableHeaderView(), nullptr);
+    ASSERT_EQ(table.updates().size(), 1u);
+    EXPECT_EQ(table.updates()[0], (UXTableViewUpdate{UXTableViewUpdate::Kind::InsertSections, {}, {0}, UXTableViewRowAnimation::Top}));
+    EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {0, 0})->reuseIdentifier(), "QVWatchStoredDataViewControllerPrivacyCellIdentifier");
+    page->viewWillAppear(false);
+    runUntilIdle();
+    EXPECT_EQ(table.updates().size(), 1u) << "inserted once";
+
+    KQApplicationTesting::installApplication("com.orvane.watchsettings", {"zizazi"});
+    page->tableViewDidSelectRowAtIndexPath(table, {0, 0});
+    runUntilIdle();
+    ASSERT_FALSE(KQApplicationTesting::requests().empty());
+    EXPECT_EQ(KQApplicationTesting::requests().back().url, "zizazi:root=PRIVACY_ID");
 }
 
 }  // namespace

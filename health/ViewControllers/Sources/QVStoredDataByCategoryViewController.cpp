@@ -15,12 +15,15 @@
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/stores/health/XJLogs.h"
+#include "platform/stores/health/XJPairedDevices.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(QVStoredDataCategory)
@@ -29,6 +32,7 @@ KQ_REGISTER_CLASS(QVStoredDataByCategoryViewController)
 KQ_REGISTER_CLASS(QVSourceStoredDataViewController)
 KQ_REGISTER_CLASS(QVLocalDeviceStoredDataViewController)
 KQ_REGISTER_CLASS(QVDeviceStoredDataViewController)
+KQ_REGISTER_CLASS(QVWatchStoredDataViewController)
 
 namespace {
 
@@ -315,9 +319,7 @@ std::optional<std::string> QVLocalDeviceStoredDataViewController::tableViewTitle
     return section == 0 ? std::nullopt : QVSourceStoredDataViewController::tableViewTitleForHeaderInSection(table, section - 1);
 }
 
-std::shared_ptr<UXTableViewCell> QVLocalDeviceStoredDataViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
-    if (path.section != 0) return QVSourceStoredDataViewController::tableViewCellForRowAtIndexPath(table, {path.section - 1, path.row});
-    const char* identifier = "QVLocalDeviceStoredDataViewControllerCellIdentifier";
+std::shared_ptr<UXTableViewCell> QVStoredDataByCategoryViewController::_privacyCell(UXTableView& table, const char* identifier) {
     auto cell = table.dequeueReusableCellWithIdentifier(identifier);
     if (!cell) cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
     cell->textLabel()->setText(QVLocalizedString("PRIVACY_SETTINGS"));
@@ -326,13 +328,105 @@ std::shared_ptr<UXTableViewCell> QVLocalDeviceStoredDataViewController::tableVie
     return cell;
 }
 
+void QVStoredDataByCategoryViewController::_openPrivacySettings(UXTableView& table, UXIndexPath path, const char* url) {
+    // Only the page's own literal address is ever opened.
+    AWApplicationWorkspace::defaultWorkspace()->openTrustedURLWithOptions(url, {});
+    table.deselectRowAtIndexPathAnimated(path, true);
+}
+
+std::shared_ptr<UXTableViewCell> QVLocalDeviceStoredDataViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (path.section != 0) return QVSourceStoredDataViewController::tableViewCellForRowAtIndexPath(table, {path.section - 1, path.row});
+    return _privacyCell(table, "QVLocalDeviceStoredDataViewControllerCellIdentifier");
+}
+
 void QVLocalDeviceStoredDataViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
-    if (path.section == 0) {
-        AWApplicationWorkspace::defaultWorkspace()->openTrustedURLWithOptions(QVLocalDevicePrivacySettingsURL, {});
-        table.deselectRowAtIndexPathAnimated(path, true);
-        return;
-    }
+    if (path.section == 0) return _openPrivacySettings(table, path, QVLocalDevicePrivacySettingsURL);
     // The base decides by the cell at the path, which this page shifts.
+    _selectCellAtIndexPath(table, tableViewCellForRowAtIndexPath(table, path), path);
+}
+
+// ---- a watch
+
+std::shared_ptr<QVWatchStoredDataViewController> QVWatchStoredDataViewController::init() {
+    std::shared_ptr<QVWatchStoredDataViewController> page(new QVWatchStoredDataViewController());
+    page->_initStoredDataPage();
+    return page;
+}
+
+void QVWatchStoredDataViewController::viewWillAppear(bool animated) {
+    QVSourceStoredDataViewController::viewWillAppear(animated);
+    updateTableHeaderViewForUnpairedWatch();
+}
+
+void QVWatchStoredDataViewController::updateTableHeaderViewForUnpairedWatch() {
+    std::weak_ptr<QVWatchStoredDataViewController> weak = std::static_pointer_cast<QVWatchStoredDataViewController>(shared_from_this());
+    profile()->healthStore()->fetchVeskaSyncPairedDevicesWithCompletion([weak](XJVeskaSyncPairedDevicesSnapshotRef snapshot) {
+        KQQueue::main()->async([weak, snapshot] {
+            if (auto page = weak.lock()) page->handlePairedDevicesSnapshot(snapshot);
+        });
+    });
+}
+
+void QVWatchStoredDataViewController::handlePairedDevicesSnapshot(const XJVeskaSyncPairedDevicesSnapshotRef& snapshot) {
+    const bool found = snapshot && source() && snapshot->deviceInfoForSourceBundleIdentifier(source()->bundleIdentifier());
+    if (!found) return addUnpairedWatchHeaderView();
+    if (watchPaired_) return;
+    watchPaired_ = true;
+    auto table = tableView();
+    table->setTableHeaderView(nullptr);
+    table->beginUpdates();
+    table->insertSectionsWithRowAnimation({0}, UXTableViewRowAnimation::Top);
+    table->endUpdates();
+}
+
+void QVWatchStoredDataViewController::addUnpairedWatchHeaderView() {
+    messageLabel_ = UXLabel::initWithFrame(GRRect{});
+    messageLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    messageLabel_->setTextColor(UXColor::colorWithWhiteAlpha(0.5, 0.6));
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setTextAlignment(UXTextAlignment::Center);
+    messageLabel_->setText(QVLocalizedString(KQBundle::modelSpecificLocalizedStringKeyForKey("SOURCES_WATCH_UNPAIRED")));
+    _updateFont();
+    auto container = UXView::initWithFrame(GRRect{{0, 0}, {view()->frame().size.width, 0}});
+    container->addSubview(messageLabel_);
+    UXLayoutConstraint::activateConstraints({
+        messageLabel_->topAnchor().constraintEqualToAnchor(container->topAnchor(), 30),
+        messageLabel_->bottomAnchor().constraintEqualToAnchor(container->bottomAnchor()),
+        messageLabel_->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor(), 40),
+        messageLabel_->trailingAnchor().constraintEqualToAnchor(container->trailingAnchor(), -40),
+        container->widthAnchor().constraintEqualToConstant(view()->frame().size.width),
+    });
+    container->layoutIfNeeded();
+    tableView()->setTableHeaderView(container);
+}
+
+void QVWatchStoredDataViewController::_updateFont() {
+    if (!messageLabel_) return;
+    messageLabel_->setFont(UXFont::systemFontOfSize(UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->_scaledValueForValue(20)));
+}
+
+int64_t QVWatchStoredDataViewController::numberOfSectionsInTableView(UXTableView& table) {
+    return QVSourceStoredDataViewController::numberOfSectionsInTableView(table) + (watchPaired_ ? 1 : 0);
+}
+
+int64_t QVWatchStoredDataViewController::tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) {
+    if (!watchPaired_) return QVSourceStoredDataViewController::tableViewNumberOfRowsInSection(table, section);
+    return section == 0 ? 1 : QVSourceStoredDataViewController::tableViewNumberOfRowsInSection(table, section - 1);
+}
+
+std::optional<std::string> QVWatchStoredDataViewController::tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) {
+    if (!watchPaired_) return QVSourceStoredDataViewController::tableViewTitleForHeaderInSection(table, section);
+    return section == 0 ? std::nullopt : QVSourceStoredDataViewController::tableViewTitleForHeaderInSection(table, section - 1);
+}
+
+std::shared_ptr<UXTableViewCell> QVWatchStoredDataViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (!watchPaired_) return QVSourceStoredDataViewController::tableViewCellForRowAtIndexPath(table, path);
+    if (path.section != 0) return QVSourceStoredDataViewController::tableViewCellForRowAtIndexPath(table, {path.section - 1, path.row});
+    return _privacyCell(table, "QVWatchStoredDataViewControllerPrivacyCellIdentifier");
+}
+
+void QVWatchStoredDataViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (watchPaired_ && path.section == 0) return _openPrivacySettings(table, path, QVWatchPrivacySettingsURL);
     _selectCellAtIndexPath(table, tableViewCellForRowAtIndexPath(table, path), path);
 }
 

@@ -88,6 +88,9 @@ public:
 protected:
     QVStoredDataByCategoryViewController() = default;
     void _initStoredDataPage();
+    // The privacy row of this phone's and a watch's page, and what it opens.
+    std::shared_ptr<UXTableViewCell> _privacyCell(UXTableView& table, const char* identifier);
+    void _openPrivacySettings(UXTableView& table, UXIndexPath path, const char* url);
     // What a tap on this cell does: open its type, or confirm the delete.
     void _selectCellAtIndexPath(UXTableView& table, const std::shared_ptr<UXTableViewCell>& cell, UXIndexPath path);
     // Logs the failure and tells the user on the page now visible.
@@ -141,6 +144,38 @@ public:
 
 protected:
     QVLocalDeviceStoredDataViewController() = default;
+};
+
+// A watch's source: while the watch is paired a privacy row on top opens the
+// watch's privacy settings; while it is not, a message header says so.
+inline constexpr const char QVWatchPrivacySettingsURL[] = "zizazi:root=PRIVACY_ID";
+
+class QVWatchStoredDataViewController : public QVSourceStoredDataViewController {
+    KQ_CLASS(QVWatchStoredDataViewController, QVSourceStoredDataViewController)
+public:
+    static std::shared_ptr<QVWatchStoredDataViewController> init();
+    void viewWillAppear(bool animated) override;
+    void updateTableHeaderViewForUnpairedWatch();
+    void handlePairedDevicesSnapshot(const std::shared_ptr<const class XJVeskaSyncPairedDevicesSnapshot>& snapshot);
+    void addUnpairedWatchHeaderView();
+    void _updateFont();
+
+    int64_t numberOfSectionsInTableView(UXTableView& table) override;
+    int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+
+    bool watchPaired() const { return watchPaired_; }
+    void setWatchPaired(bool paired) { watchPaired_ = paired; }
+    const std::shared_ptr<class UXLabel>& messageLabel() const { return messageLabel_; }
+
+protected:
+    QVWatchStoredDataViewController() = default;
+
+private:
+    bool watchPaired_ = false;
+    std::shared_ptr<class UXLabel> messageLabel_;
 };
 
 class QVDeviceStoredDataViewController : public QVStoredDataByCategoryViewController {
