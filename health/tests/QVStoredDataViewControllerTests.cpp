@@ -17,6 +17,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
 
@@ -181,6 +182,24 @@ TEST_F(QVStoredDataViewControllerTest, AFailedDeleteIsLoggedAndShownOnThePageNow
     const auto lines = log().linesAtLevel(KQLogLevel::Error);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().fullText.starts_with("Source com.example.gone not deleted: ")) << lines.back().fullText;
+}
+
+TEST_F(QVStoredDataViewControllerTest, AFailedQueryKeepsTheWaitingRowAndATextSizeChangeDropsTheFont) {
+    S::failNext(XJStoreCall::Query, S::databaseInaccessibleError());
+    auto page = sourcePage(app);
+    EXPECT_FALSE(page->queryReturned());
+    EXPECT_EQ(identifiers(*page), (std::vector<std::string>{QVStoredDataWaitingCellIdentifier}));
+    const auto lines = log().linesAtLevel(KQLogLevel::Error);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().fullText.starts_with("_XJSampleTypeQuery failed with error: ")) << lines.back().fullText;
+
+    const auto font = page->bodyFont();
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraExtraLarge);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification, nullptr);
+    runUntilIdle();
+    EXPECT_NE(page->bodyFont(), font);
+    EXPECT_TRUE(QVStoredDataByCategoryViewController::reduceCategoriesForCapturedSampleTypes({XJClinicalType::unknownRecordType()}).empty())
+        << "a sample type no display type shows holds no row";
 }
 
 class QVWatchStoredDataViewControllerTest : public QVStoredDataViewControllerTest {
