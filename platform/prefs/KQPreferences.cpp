@@ -230,6 +230,21 @@ bool KQPreferences::setValueForKey(const std::string& domain, const std::string&
     return modifyDomain(domain, error, [&](KQDictionary& values) { values.set(key, value); });
 }
 
+bool KQPreferences::updateValueForKey(const std::string& domain, const std::string& key,
+                                      const std::function<KQValue(const KQValue&)>& change, KQErrorRef* error) {
+    if (!isValidDomainName(domain)) return refuseDomain(domain, error);
+    bool valid = true;
+    const bool written = modifyDomain(domain, error, [&](KQDictionary& values) {
+        KQValue next = change(values.get(key));
+        if (!next.isNil() && !KQPlist::dataFromValue(next, KQPlistFormat::Binary, error)) {
+            valid = false;
+            return;
+        }
+        values.set(key, next);
+    });
+    return written && valid;
+}
+
 bool KQPreferences::removeValueForKey(const std::string& domain, const std::string& key, KQErrorRef* error) {
     return setValueForKey(domain, key, KQValue(), error);
 }

@@ -46,6 +46,10 @@ public:
     bool setValueForKey(const std::string& domain, const std::string& key, const KQValue& value,
                         KQErrorRef* error = nullptr);
     bool removeValueForKey(const std::string& domain, const std::string& key, KQErrorRef* error = nullptr);
+    // Reads the key's current value and writes what `change` makes of it, both
+    // under the domain's file lock, so a concurrent writer's change is not lost.
+    bool updateValueForKey(const std::string& domain, const std::string& key, const std::function<KQValue(const KQValue& current)>& change,
+                           KQErrorRef* error = nullptr);
     // Writes are already on disk; this drops the cached copy.
     bool synchronize(const std::string& domain);
     // Keys in dictionary order.

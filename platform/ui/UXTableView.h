@@ -310,6 +310,8 @@ public:
     const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UXView> view) { backgroundView_ = std::move(view); }
     // The view below the last section (an empty one hides the trailing separators).
+    const std::shared_ptr<UXView>& tableHeaderView() const { return tableHeaderView_; }
+    void setTableHeaderView(std::shared_ptr<UXView> view) { tableHeaderView_ = std::move(view); }
     const std::shared_ptr<UXView>& tableFooterView() const { return tableFooterView_; }
     void setTableFooterView(std::shared_ptr<UXView> view) { tableFooterView_ = std::move(view); }
     // How often an outermost batch ended with no row or section change: a
@@ -431,6 +433,7 @@ private:
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
     std::optional<GRRect> scrolledRectToTop_;
     bool visibleRowsOnly_ = false;
+    std::shared_ptr<UXView> tableHeaderView_;
     std::shared_ptr<UXView> tableFooterView_;
     int64_t remeasureCount_ = 0;
     std::map<std::string, std::vector<std::shared_ptr<UXTableViewCell>>> reusableCells_;

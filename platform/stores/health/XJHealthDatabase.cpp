@@ -572,6 +572,34 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
         return;
     }
 
+    if (auto q = std::dynamic_pointer_cast<_XJSampleTypeQuery>(query)) {
+        if (update) return;
+        finish();
+        dispatchCall(
+            XJStoreCall::Query, run->queue,
+            [q, deliver] {
+                std::vector<XJSampleTypeRef> types;
+                {
+                    Db& d = db();
+                    std::lock_guard lock(d.mutex);
+                    std::vector<const Stored*> matching;
+                    for (const auto& [uuid, stored] : d.objects)
+                        if (matches(d, stored, q->predicate_)) matching.push_back(&stored);
+                    std::sort(matching.begin(), matching.end(), [](const Stored* a, const Stored* b) { return a->anchor < b->anchor; });
+                    for (const auto* stored : matching) {
+                        auto sample = std::dynamic_pointer_cast<const XJSample>(stored->object);
+                        if (!sample || !sample->sampleType()) continue;
+                        if (std::find(types.begin(), types.end(), sample->sampleType()) == types.end()) types.push_back(sample->sampleType());
+                    }
+                }
+                if (q->handler_) deliver([q, types] { q->handler_(q, types, nullptr); }, true);
+            },
+            [q, deliver](KQErrorRef error) {
+                if (q->handler_) deliver([q, error] { q->handler_(q, std::nullopt, error); }, true);
+            });
+        return;
+    }
+
     if (auto q = std::dynamic_pointer_cast<XJCorrelationQuery>(query)) {
         if (update) return;
         finish();

@@ -152,6 +152,8 @@ public:
 
     // ---- queries: each answers on a queue of its own, never the caller's
     void executeQuery(const XJQueryRef& query);
+    // The watches paired now (XJPairedDevices.h); once, on a global queue.
+    void fetchVeskaSyncPairedDevicesWithCompletion(std::function<void(std::shared_ptr<const class XJVeskaSyncPairedDevicesSnapshot>)> completion) const;
     // The query never answers again, also when stopped before its first answer.
     void stopQuery(const XJQueryRef& query);
     // A sample query for the sample with the latest end date; the completion gets it (none without one).

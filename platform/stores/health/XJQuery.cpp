@@ -246,6 +246,13 @@ std::shared_ptr<XJSampleCountQuery> XJSampleCountQuery::initWithSampleTypePredic
     return initWithSampleTypesPredicateCompletion({std::move(type)}, std::move(predicate), std::move(handler));
 }
 
+std::shared_ptr<_XJSampleTypeQuery> _XJSampleTypeQuery::initWithPredicateResultsHandler(KQOptionalPredicate predicate, Handler handler) {
+    auto query = makeQuery<_XJSampleTypeQuery>();
+    query->setBase(nullptr, std::move(predicate));
+    query->handler_ = std::move(handler);
+    return query;
+}
+
 std::shared_ptr<XJCorrelationQuery> XJCorrelationQuery::initWithTypePredicateSamplePredicatesCompletion(
     XJCorrelationTypeRef type, KQOptionalPredicate predicate, std::map<std::string, KQPredicate> samplePredicates, Handler handler) {
     auto query = makeQuery<XJCorrelationQuery>();

@@ -309,6 +309,23 @@ protected:
     Handler handler_;
 };
 
+// The sample types that hold at least one sample matching the predicate,
+// each once, in the order their first match was stored; the types are the
+// shared type objects, so they compare by identity with a display type's.
+class _XJSampleTypeQuery : public XJQuery {
+    KQ_CLASS(_XJSampleTypeQuery, XJQuery)
+
+public:
+    using Handler = std::function<void(const std::shared_ptr<_XJSampleTypeQuery>& query,
+                                       std::optional<std::vector<XJSampleTypeRef>> sampleTypes, KQErrorRef error)>;
+    static std::shared_ptr<_XJSampleTypeQuery> initWithPredicateResultsHandler(KQOptionalPredicate predicate, Handler handler);
+
+protected:
+    _XJSampleTypeQuery() = default;
+    friend class XJHealthStore;
+    Handler handler_;
+};
+
 class XJCorrelationQuery : public XJQuery {
     KQ_CLASS(XJCorrelationQuery, XJQuery)
 
