@@ -269,13 +269,12 @@ public:
         double estimatedRowHeight = 0;
         bool automaticRowHeight = false;
         double rowHeight = 0;  // the row height set on the table; data only
+        // Where the rows' separators start and end.
         UXEdgeInsets separatorInset{0, 15, 0, 0};
         int64_t separatorStyle = 1;  // 0 none
         UXColorRef separatorColor;
         int64_t separatorBlendMode = 0;
         bool showsContentOnTapAndHold = false;
-        // Where the rows' separators start and end.
-        UXEdgeInsets separatorInset{0, 15, 0, 0};
     };
     Metrics& metrics() { return metrics_; }
     // The delegate's height, else automatic or none by the metrics.
