@@ -101,6 +101,16 @@ TEST_F(QVMedicalIDViewControllerTest, NoMedicalIDShowsTheCallToActionAndCreateTh
     EXPECT_EQ(stored(), nullptr);
 }
 
+TEST_F(QVMedicalIDViewControllerTest, AFetchThatFindsNoCardKeepsTheOneBeingCreated) {
+    auto screen = show();
+    tapCreate(*screen);  // before the first fetch has answered
+    EXPECT_FALSE(screen->loadingMedicalID());
+    ASSERT_TRUE(screen->medicalIDData()) << "the new card survives the empty answer";
+    EXPECT_TRUE(screen->medicalIDIsNew());
+    EXPECT_EQ(screen->presentedViewController(), screen->medicalIDEditor());
+    EXPECT_EQ(editorPage(*screen)->medicalID(), screen->medicalIDData());
+}
+
 TEST_F(QVMedicalIDViewControllerTest, AnEditorThatLeavesWithoutACallbackDropsTheNewCard) {
     auto screen = show();
     runUntilIdle();

@@ -15,7 +15,9 @@
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/core/KQAssert.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -280,6 +282,22 @@ TEST_F(QVProfileTableViewControllerTest, TheScreenRecordsItselfOnAppearing) {
     auto screen = show();
     EXPECT_EQ(profile->userActivityManager()->indexedActivities().count(screen->navigationItem()->title()), 1u);
     EXPECT_EQ(screen->applyTransitionActivity({}), std::static_pointer_cast<QVUserActivityResponder>(screen));
+}
+
+TEST_F(QVProfileTableViewControllerTest, ATimeZoneChangeMovesTheDatePickerAndALocaleChangeKeepsThePickers) {
+    T::setCharacteristics({.dateOfBirth = XJDateComponents{1970, 3, 3}, .bloodType = 4});
+    auto screen = show();
+    KQIntlTesting::setSystemTimeZoneName("Asia/Tokyo");
+    runUntilIdle();
+    ASSERT_TRUE(screen->birthdatePicker()->timeZone());
+    EXPECT_EQ(screen->birthdatePicker()->timeZone()->name(), "Asia/Tokyo");
+    EXPECT_EQ(XJDateOfBirthComponentsFromDate(screen->birthdatePicker()->date(), screen->birthdatePicker()->timeZone()),
+              (XJDateComponents{1970, 3, 3})) << "the same day in the new zone";
+    KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
+    runUntilIdle();
+    EXPECT_EQ(screen->pickerForRow(Row::BloodType)->selectedRowInComponent(0), 4);
+    KQIntlTesting::resetSystemTimeZone();
+    KQIntlTesting::resetCurrentLocale();
 }
 
 TEST_F(QVProfileTableViewControllerTest, TheHeaderNameFontIsCappedAboveAccessibilityExtraLarge) {
