@@ -7,22 +7,15 @@
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Sources/QVAuthorizationSettingsViewController.h"
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
-#include "health/tests/QVDataListTestSupport.h"
+#include "health/tests/QVPageTestSupport.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
 
 namespace {
 
-class QVAuthorizationSettingsViewControllerTest : public KQTestEnvironment {
+class QVAuthorizationSettingsViewControllerTest : public QVPageTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
-        profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
     std::shared_ptr<QVAuthorizationSettingsViewController> page(std::vector<XJObjectTypeRef> sharing, std::vector<XJObjectTypeRef> reading) {
         auto made = QVAuthorizationSettingsViewController::initWithProfileStyle(profile, UXTableViewStyle::Grouped);
         made->setSource(app);
@@ -37,9 +30,6 @@ protected:
         for (int64_t s = 0; s < p.numberOfSectionsInTableView(*p.tableView()); ++s) out.push_back(p.authorizationSectionForSection(s));
         return out;
     }
-    std::shared_ptr<QVProfile> profile;
-    std::shared_ptr<UXWindow> window = UXWindow::init();
-    std::shared_ptr<UXNavigationController> navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
     XJSourceRef app = XJSource::initWithNameBundleIdentifierIsApplication("Runner", "com.example.runner", true);
     XJObjectTypeRef heartRate = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate);
 };

@@ -10,7 +10,7 @@
 #include "health/ViewControllers/DataLists/QVDataListViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDataSourcesTableViewController.h"
 #include "health/Utilities/QVUtilities.h"
-#include "health/tests/QVDataListTestSupport.h"
+#include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -39,14 +39,10 @@ XJSampleRef document(const std::string& title, double daysAgo) {
 
 XJDisplayTypeRef type(int64_t id) { return XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(id); }
 
-class QVDocumentOverviewTest : public KQTestEnvironment {
+class QVDocumentOverviewTest : public QVPageTest {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
-        profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        QVPageTest::SetUp();
         for (int64_t id : {10, 20, 30}) KQStoreLookupTesting::setItemForItemIdentifier(id, {{"bundleId", "com.example.app" + std::to_string(id)}});
     }
     std::shared_ptr<Page> page() {
@@ -61,9 +57,6 @@ protected:
         QVStoreDataProvider::sharedInstance()->downloadStoreDataForXJDisplayTypeIfNecessary(*displayType);
         runUntilIdle();
     }
-    std::shared_ptr<QVProfile> profile;
-    std::shared_ptr<UXWindow> window = UXWindow::init();
-    std::shared_ptr<UXNavigationController> navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
 };
 
 TEST_F(QVDocumentOverviewTest, ReportRowsShowAtMostThreeDocumentsThenShowAllWithTheCountAndAccess) {

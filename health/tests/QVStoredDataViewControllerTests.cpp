@@ -8,7 +8,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/DataLists/QVDataListViewController.h"
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
-#include "health/tests/QVDataListTestSupport.h"
+#include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -25,14 +25,10 @@ namespace {
 
 namespace S = XJHealthStoreTesting;
 
-class QVStoredDataViewControllerTest : public KQTestEnvironment {
+class QVStoredDataViewControllerTest : public QVPageTest {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
-        profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        QVPageTest::SetUp();
         S::addSource(app);
     }
     void install(const std::string& identifier) { KQApplicationTesting::installApplication(identifier); }
@@ -65,9 +61,6 @@ protected:
         ASSERT_TRUE(sheet->_tapActionTitled(XJHealthUILocalizedString("PERMENANTLY_DELETE_ALL_DATA_DELETE")));
         runUntilIdle();
     }
-    std::shared_ptr<QVProfile> profile;
-    std::shared_ptr<UXWindow> window = UXWindow::init();
-    std::shared_ptr<UXNavigationController> navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
     XJSourceRef app = XJSource::initWithNameBundleIdentifierIsApplication("Runner %@ 100%", "com.example.runner", true);
 };
 

@@ -7,7 +7,7 @@
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
 #include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
-#include "health/tests/QVDataListTestSupport.h"
+#include "health/tests/QVPageTestSupport.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/stores/health/XJAuthorization.h"
@@ -21,15 +21,8 @@ namespace {
 namespace S = XJHealthStoreTesting;
 using Page = QVUninstalledAppSourcesViewController;
 
-class QVUninstalledAppSourcesViewControllerTest : public KQTestEnvironment {
+class QVUninstalledAppSourcesViewControllerTest : public QVPageTest {
 protected:
-    void SetUp() override {
-        KQTestEnvironment::SetUp();
-        profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
-        profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
     XJSourceRef app(const std::string& name, bool asked = true) {
         auto source = XJSource::initWithNameBundleIdentifierIsApplication(name, "com.example." + name, true);
         S::addSource(source);
@@ -48,9 +41,6 @@ protected:
         for (const auto& s : p.uninstalledSources()) out.push_back(s->name());
         return out;
     }
-    std::shared_ptr<QVProfile> profile;
-    std::shared_ptr<UXWindow> window = UXWindow::init();
-    std::shared_ptr<UXNavigationController> navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
 };
 
 TEST_F(QVUninstalledAppSourcesViewControllerTest, OnlyGoneAppsAreListedAndAReinstalledOneLeavesAtTheNextAppearance) {

@@ -15,6 +15,7 @@ struct MotionState {
     std::shared_ptr<KQDeviceMotion> current;
     int starts = 0;
     int active = 0;
+    bool stepCounting = true;
 };
 
 MotionState& state()
@@ -106,6 +107,13 @@ std::shared_ptr<KQDeviceMotion> KQMotionManager::deviceMotion() const
     return active_ ? s.current : nullptr;
 }
 
+bool KQPedometer::isStepCountingAvailable()
+{
+    MotionState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.stepCounting;
+}
+
 namespace KQMotionTesting {
 
 void setDeviceMotion(std::shared_ptr<KQDeviceMotion> motion)
@@ -159,6 +167,14 @@ void reset()
     std::lock_guard lock(s.mutex);
     s.current = nullptr;
     s.starts = 0;
+    s.stepCounting = true;
+}
+
+void setStepCountingAvailable(bool available)
+{
+    MotionState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.stepCounting = available;
 }
 
 }  // namespace KQMotionTesting

@@ -105,3 +105,10 @@ private:
     bool active_ = false;
     KQAttitudeReferenceFrame frame_ = KQAttitudeReferenceFrame::None;
 };
+
+// Step counting: whether this device counts steps (a phone does, unless a
+// test or session says otherwise).
+class KQPedometer {
+public:
+    static bool isStepCountingAvailable();
+};

@@ -28,6 +28,9 @@ std::shared_ptr<KQDeviceMotion> sampleFromAngles(
     double pitchDegrees, double rollDegrees, double yawDegrees,
     KQMagneticFieldCalibrationAccuracy accuracy = KQMagneticFieldCalibrationAccuracy::High);
 
+// Whether step counting is available from now on (until the reset: it is).
+void setStepCountingAvailable(bool available);
+
 // Drops the sample and the counts.
 void reset();
 

@@ -56,3 +56,12 @@ TEST_F(KQMotionTests, AnAttitudeTimesTheInverseOfItselfIsTheIdentity)
     auto fresh = sample->attitude();
     EXPECT_NEAR(fresh->rotationMatrix()[1][1], std::cos(10 * M_PI / 180), 1e-12);
 }
+
+TEST_F(KQMotionTests, StepCountingIsAvailableUnlessScriptedOff)
+{
+    EXPECT_TRUE(KQPedometer::isStepCountingAvailable());
+    KQMotionTesting::setStepCountingAvailable(false);
+    EXPECT_FALSE(KQPedometer::isStepCountingAvailable());
+    KQMotionTesting::reset();
+    EXPECT_TRUE(KQPedometer::isStepCountingAvailable());
+}
