@@ -182,6 +182,11 @@ const bool kSessionPagesRegistered = [] {
                                        if (auto list = std::dynamic_pointer_cast<XTListController>(*it)) return list;
                                    return root->rootListController();
                                },
+                               []() -> std::shared_ptr<XTListController> {
+                                   auto app = ZEBPreferencesAppController::shared();
+                                   auto root = app ? app->settingsController() : nullptr;
+                                   return root ? root->rootListController() : nullptr;
+                               },
                                []() -> std::shared_ptr<XTKeyboardNavigationSearchController> {
                                    auto app = ZEBPreferencesAppController::shared();
                                    auto root = app ? app->settingsController() : nullptr;

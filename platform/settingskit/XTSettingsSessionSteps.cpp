@@ -47,11 +47,11 @@ std::string json(const KQValue& value) {
     return data ? std::string(data->begin(), data->end()) : std::string("null");
 }
 
-std::optional<std::string> topPage(std::shared_ptr<XTListController>& page) {
+std::optional<std::string> topPage(std::shared_ptr<XTListController>& page, bool root = false) {
     std::function<std::shared_ptr<XTListController>()> provider;
     {
         std::lock_guard lock(pagesMutex());
-        provider = pages().topPage;
+        provider = root ? pages().rootPage : pages().topPage;
     }
     page = provider ? provider() : nullptr;
     if (!page) return std::string("there is no settings page on top");
@@ -93,10 +93,10 @@ std::optional<std::string> settingsRows(const KQDictionary& arguments) {
 }
 
 std::optional<std::string> settingsSelect(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "root"})) return unknown;
     std::shared_ptr<XTListController> page;
     XTSpecifierRef row;
-    if (auto error = topPage(page)) return error;
+    if (auto error = topPage(page, arguments.get("root").boolValue())) return error;
     if (auto error = rowOf(*page, arguments, row)) return error;
     if (!UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(row))) return "row " + row->identifier() + " is not selectable";
     return std::nullopt;

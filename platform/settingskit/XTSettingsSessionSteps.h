@@ -3,7 +3,7 @@
 // Session steps for settings pages, registered with the session player:
 //   {"step": "settingsRows"}                        adds the top page's rows to the report as one JSON line:
 //                                                   {"page", "title", "rows": [{"id", "name", "cell", "value"}]}
-//   {"step": "settingsSelect", "id": "ROW"}          taps the row of that identifier
+//   {"step": "settingsSelect", "id": "ROW"}          taps the row of that identifier ("root": true: on the root list)
 //   {"step": "settingsSet", "id": "ROW", "value": v} writes a switch, slider or choice row's value
 //   {"step": "settingsType", "id": "ROW", "text": t} types the text into an editable text row
 //   {"step": "settingsSearch", "text": t, "open": 0} searches, adds the result URLs to the report
@@ -22,6 +22,7 @@ class XTKeyboardNavigationSearchController;
 
 struct XTSessionSettingsPages {
     std::function<std::shared_ptr<XTListController>()> topPage;
+    std::function<std::shared_ptr<XTListController>()> rootPage;
     std::function<std::shared_ptr<XTKeyboardNavigationSearchController>()> searchController;
 };
 void XTSetSessionSettingsPages(XTSessionSettingsPages pages);

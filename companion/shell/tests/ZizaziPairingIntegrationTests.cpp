@@ -190,6 +190,29 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsListOpensAPaneByItsRowAn
     EXPECT_NE(stocks, std::string::npos) << report;
 }
 
+// Watch panes opened from the list write the watch's settings, which reach the simulated watch by key.
+TEST_F(ZizaziPairedSettingsIntegrationTests, PanesOpenedFromTheListPushTheirKeysToTheWatch) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(playSession(KQ_TEST_WATCH_PANES_SESSION, std::chrono::seconds(90)), 0) << errors();
+    const char* watch = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    auto domain = [watch](const char* name) {
+        auto status = simulator({{"op", "status"}});
+        return status ? status->get("syncedDomains").dictionaryValue().get(watch).dictionaryValue().get(name).dictionaryValue()
+                      : KQDictionary();
+    };
+    KQDictionary pixelry, dnd, loopra;
+    kqPollUntil([&] {
+        pixelry = domain("com.orvane.Pixelry");
+        dnd = domain("com.orvane.donotdisturb");
+        loopra = domain("com.orvane.Loopra");
+        return !pixelry.empty() && !dnd.empty() && !loopra.empty();
+    });
+    EXPECT_EQ(pixelry.get("UXPreferredContentSizeCategoryName").stringValue(), "UXCTContentSizeCategoryXXL") << errors();
+    EXPECT_TRUE(dnd.contains("mirrorPhoneDND"));
+    EXPECT_FALSE(dnd.get("mirrorPhoneDND").boolValue());
+    EXPECT_TRUE(loopra.get("kDisallowWakeGestureSetting").boolValue());
+}
+
 // Two watches on the simulated radio, the first the link's default.
 class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:
