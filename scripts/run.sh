@@ -280,6 +280,9 @@ if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app My Watch list (after kqpair pair): its rows, a pane opened by its row, a settings search result: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-list-search.json --report <file> --real-time"
   echo "companion app documenting its setup pages for the internal automation: KQ_ROOT=$root KQ_AUTOMATION_DOCUMENTATION=<file.plist> $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
 fi
+if [ -x "$build/phone/Callwright" ]; then
+  echo "phone app with a car screen attached (menu, a favourite and the green button dial, disconnect): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carscreen.json --report <file>"
+fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
 fi

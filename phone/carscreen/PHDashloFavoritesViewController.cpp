@@ -23,11 +23,7 @@ std::string favoritesString(const std::string& key) {
 }
 
 std::shared_ptr<UXLabel> rowLabel(const UXFontRef& font, float compressionResistance) {
-    auto label = UXLabel::initWithFrame({});
-    label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    label->setFont(font);
-    label->setTextColor(UXColor::whiteColor());
-    label->setBackgroundColor(UXColor::clearColor());
+    auto label = PHDashloRowLabel(font);
     label->setContentCompressionResistancePriorityForAxis(compressionResistance, 0);
     return label;
 }

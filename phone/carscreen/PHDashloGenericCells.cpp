@@ -106,3 +106,31 @@ std::shared_ptr<PHDashloHardwareMenuTableViewCell> PHDashloHardwareMenuTableView
     cell->setShowsChevron(true);
     return cell;
 }
+
+std::shared_ptr<UXLabel> PHDashloRowLabel(const UXFontRef& font, const UXColorRef& color) {
+    auto label = UXLabel::initWithFrame({});
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setFont(font);
+    label->setTextColor(color ? color : UXColor::whiteColor());
+    label->setBackgroundColor(UXColor::clearColor());
+    return label;
+}
+
+std::shared_ptr<UXStackView> PHDashloRowStack(std::vector<std::shared_ptr<UXView>> arranged) {
+    auto stack = UXStackView::initWithArrangedSubviews(std::move(arranged));
+    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+    stack->setAxis(UXLayoutConstraintAxis::Horizontal);
+    stack->setDistribution(UXStackViewDistribution::FillProportionally);
+    stack->setAlignment(UXStackViewAlignment::Center);
+    stack->setSpacing(8);
+    return stack;
+}
+
+std::shared_ptr<UXDateLabel> PHDashloRowDateLabel() {
+    auto label = UXDateLabel::initWithFrame({});
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Regular));
+    label->setTextColor(UXColor::whiteColor());
+    label->setBackgroundColor(UXColor::clearColor());
+    return label;
+}

@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/UXDateLabel.h"
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXView.h"
 
@@ -79,3 +82,10 @@ private:
     std::shared_ptr<UXLabel> mainLabel_;
     std::shared_ptr<UXImageView> iconImageView_;
 };
+
+// A label of a car-screen row: laid out by constraints, white unless told, on a clear background.
+std::shared_ptr<UXLabel> PHDashloRowLabel(const UXFontRef& font, const UXColorRef& color = nullptr);
+// The horizontal stack under a row's name: fill proportionally, centred, 8 points apart.
+std::shared_ptr<UXStackView> PHDashloRowStack(std::vector<std::shared_ptr<UXView>> arranged = {});
+// The date at a row's right end: 12 points, white, on a clear background (the toolkit has no monospaced digits).
+std::shared_ptr<UXDateLabel> PHDashloRowDateLabel();

@@ -104,7 +104,7 @@ void PHDashloGenericTableViewController::loadView() {
 
 void PHDashloGenericTableViewController::viewWillAppear(bool animated) {
     PHDashloGenericViewController::viewWillAppear(animated);
-    if (!reloadOnAppear_) return;
+    if (!reloadOnAppear_ || !mainTableView_) return;
     mainTableView_->reloadData();
     reloadOnAppear_ = false;
     if (auto selected = mainTableView_->indexPathForSelectedRow()) mainTableView_->deselectRowAtIndexPathAnimated(*selected, false);

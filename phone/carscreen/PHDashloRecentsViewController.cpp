@@ -23,25 +23,6 @@ KQ_REGISTER_CLASS(PHDashloRecentsViewController)
 namespace {
 constexpr int32_t kDialFailedReason = 17;
 
-std::shared_ptr<UXLabel> rowLabel(const UXFontRef& font, const UXColorRef& color) {
-    auto label = UXLabel::initWithFrame({});
-    label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setBackgroundColor(UXColor::clearColor());
-    return label;
-}
-
-std::shared_ptr<UXStackView> rowStack(const std::shared_ptr<UXView>& arranged) {
-    auto stack = UXStackView::initWithArrangedSubviews({arranged});
-    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
-    stack->setAxis(UXLayoutConstraintAxis::Horizontal);
-    stack->setDistribution(UXStackViewDistribution::FillProportionally);
-    stack->setAlignment(UXStackViewAlignment::Center);
-    stack->setSpacing(8);
-    return stack;
-}
-
 void add(std::vector<UXLayoutConstraintRef>& into, const std::string& format, const std::map<std::string, std::shared_ptr<UXView>>& views) {
     for (auto& c : UXLayoutConstraint::constraintsWithVisualFormat(format, {}, views)) into.push_back(c);
 }
@@ -63,14 +44,10 @@ std::shared_ptr<PHDashloRecentsTableViewCell> PHDashloRecentsTableViewCell::init
     auto cell = std::shared_ptr<PHDashloRecentsTableViewCell>(new PHDashloRecentsTableViewCell());
     cell->_initDashloCell(style, std::move(reuseIdentifier));
     auto& content = cell->contentView();
-    cell->dateLabel_ = UXDateLabel::initWithFrame({});
-    cell->dateLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cell->dateLabel_->setFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Regular));
-    cell->dateLabel_->setTextColor(UXColor::whiteColor());
-    cell->dateLabel_->setBackgroundColor(UXColor::clearColor());
-    cell->nameLabel_ = rowLabel(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Bold), UXColor::whiteColor());
-    cell->phoneNumberTypeLabel_ = rowLabel(UXFont::systemFontOfSize(12), UXColor::whiteColor());
-    cell->stackView_ = rowStack(cell->phoneNumberTypeLabel_);
+    cell->dateLabel_ = PHDashloRowDateLabel();
+    cell->nameLabel_ = PHDashloRowLabel(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Bold), UXColor::whiteColor());
+    cell->phoneNumberTypeLabel_ = PHDashloRowLabel(UXFont::systemFontOfSize(12), UXColor::whiteColor());
+    cell->stackView_ = PHDashloRowStack({cell->phoneNumberTypeLabel_});
     content->addSubview(cell->dateLabel_);
     content->addSubview(cell->nameLabel_);
     content->addSubview(cell->stackView_);
@@ -114,10 +91,10 @@ std::shared_ptr<PHDashloRecentsOngoingMultiwayTableViewCell> PHDashloRecentsOngo
     cell->joinImage_ = UXImageView::initWithImage(
         UXImageCallwrightAdditions::phDashloImageNamedInBundle("dashlo_ocutel_join_button", KQBundle::mainBundle()));
     cell->joinImage_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cell->nameLabel_ = rowLabel(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Bold), UXColor::systemGreenColor());
-    cell->descriptionLabel_ = rowLabel(UXFont::systemFontOfSize(12), UXColor::whiteColor());
+    cell->nameLabel_ = PHDashloRowLabel(UXFont::systemFontOfSizeWeight(16, UXFontWeight::Bold), UXColor::systemGreenColor());
+    cell->descriptionLabel_ = PHDashloRowLabel(UXFont::systemFontOfSize(12), UXColor::whiteColor());
     cell->descriptionLabel_->setText(PHDashloLocalizedString("OCUTEL_ONGOING_MULTIWAY_DESCRIPTION"));
-    cell->stackView_ = rowStack(cell->descriptionLabel_);
+    cell->stackView_ = PHDashloRowStack({cell->descriptionLabel_});
     content->addSubview(cell->joinImage_);
     content->addSubview(cell->nameLabel_);
     content->addSubview(cell->stackView_);

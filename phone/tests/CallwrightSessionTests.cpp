@@ -3,6 +3,7 @@
 // list showing the call a voicemail link placed, and the last tab resumed on the next run. (Its command line has the build's
 // usage check.)
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +63,38 @@ TEST_F(CallwrightSessionTests, TheKeypadSessionTypesANumberAndPlacesTheCall) {
     ASSERT_NE(empty, std::string::npos) << errors();
     ASSERT_NE(called, std::string::npos) << errors();
     EXPECT_LT(empty, called);
+}
+
+TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHighlightedRecentAndGoesOnDisconnect) {
+    std::filesystem::create_directories(root() + "/var/owner/Library/Contacts");
+    std::filesystem::create_directories(root() + "/var/owner/Library/CallHistory");
+    write(root() + "/var/owner/Library/Contacts/Favorites.plist",
+          R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><array><dict>)"
+          R"(<key>name</key><string>Ann</string><key>actionType</key><string>AudioCall</string>)"
+          R"(<key>bundleIdentifier</key><string>com.orvane.callwright</string><key>contactIdentifier</key><string>ann</string>)"
+          R"(<key>key</key><string>phoneNumbers</string><key>identifier</key><string>lv-ann</string>)"
+          R"(<key>value</key><string>+15550101</string><key>label</key><string>mobile</string></dict></array></plist>)");
+    write(root() + "/var/owner/Library/CallHistory/seed.plist",
+          R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>recentCalls</key><array><dict>)"
+          R"(<key>uniqueId</key><string>seeded</string><key>callerId</key><string>+15550199</string>)"
+          R"(<key>callStatus</key><integer>4</integer><key>date</key><real>100</real></dict></array></dict></plist>)");
+    std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    // The car window is the key window while attached: the report shows its menu (the car dialer is
+    // not built in yet, so the Keypad item is skipped), Recents badged by the missed call.
+    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Voicemail\n"), std::string::npos) << report();
+    EXPECT_NE(errors().find("Car window 1"), std::string::npos) << errors();
+    // The favourite's call is placed, and the car Recents list has it above the seeded call.
+    size_t first = errors().find("Car calls 1");
+    ASSERT_NE(first, std::string::npos) << errors();
+    EXPECT_NE(errors().find("Car recents rows 2, first has a call 1", first), std::string::npos) << errors();
+    // The green telephone button dials the highlighted row.
+    EXPECT_NE(errors().find("Car calls 2", first), std::string::npos) << errors();
+    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts,Voicemail\n"), std::string::npos) << report();
+    EXPECT_NE(errors().find("The disconnected screen was the Dashlo window screen"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("Car window 0"), std::string::npos) << errors();
 }
 
 }  // namespace

@@ -50,4 +50,7 @@ public:
     // Records with a change of `property` of `view`, oldest first.
     static std::vector<UXAnimationRecord> recordsChanging(const UXView& view, const std::string& property);
     static void clearRecords();
+    // On: an animation's completion runs once its delay and duration have passed on the clock
+    // (finished YES); off (the default): on the next turn of the main queue.
+    static void setCompletionsAfterDuration(bool on);
 };

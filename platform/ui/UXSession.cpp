@@ -413,6 +413,16 @@ private:
         return std::nullopt;
     }
 
+    // The root controller when it is a tab bar, else the first tab bar among its children, depth first.
+    static std::shared_ptr<UXTabBarController> firstTabBar(const std::shared_ptr<UXViewController>& controller)
+    {
+        if (!controller) return nullptr;
+        if (auto tabs = std::dynamic_pointer_cast<UXTabBarController>(controller)) return tabs;
+        for (const auto& child : controller->childViewControllers())
+            if (auto tabs = firstTabBar(child)) return tabs;
+        return nullptr;
+    }
+
     // {"title": "My Watch"}: taps the tab of that title in the key window's tab bar.
     StepError tab(const KQDictionary& step)
     {
@@ -420,7 +430,7 @@ private:
         auto title = onlyString(step, "title", error);
         if (!title) return error;
         auto window = UXApplication::sharedApplication()->keyWindow();
-        auto tabs = std::dynamic_pointer_cast<UXTabBarController>(window ? window->rootViewController() : nullptr);
+        auto tabs = firstTabBar(window ? window->rootViewController() : nullptr);
         if (!tabs) return std::string("the key window shows no tab bar");
         const auto controllers = tabs->viewControllers();
         for (size_t i = 0; i < controllers.size(); ++i)

@@ -92,10 +92,22 @@ std::shared_ptr<UXTabBarItem> UXTabBarController::tabBarItemForViewController(
 void UXTabBarController::setSelectedViewController(const std::shared_ptr<UXViewController>& controller) {
     const auto& children = childViewControllers();
     if (!controller || std::find(children.begin(), children.end(), controller) == children.end()) return;
-    if (auto previous = selected_.lock(); previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
+    auto previous = selected_.lock();
+    // A switch while the tabs are on screen: the old tab disappears and the new one appears.
+    const bool switching = _isAppeared() && previous && previous != controller;
+    if (switching) {
+        controller->loadViewIfNeeded();
+        previous->beginAppearanceTransition(false, false);
+        controller->beginAppearanceTransition(true, false);
+    }
+    if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
     selected_ = controller;
     controller->view()->setFrame(view()->bounds());
     view()->addSubview(controller->view());
+    if (switching) {
+        previous->endAppearanceTransition();
+        controller->endAppearanceTransition();
+    }
     controller->_viewControllerWasSelected();
 }
 

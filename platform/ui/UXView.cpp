@@ -40,6 +40,8 @@ struct AnimationHub {
     std::optional<size_t> keyframe;
     int disabledDepth = 0;
     bool switchedOff = false;
+    // Completions after delay plus duration on the clock, instead of on the next turn.
+    bool timedCompletions = false;
 };
 
 std::shared_ptr<AnimationHub> hub()
@@ -126,6 +128,8 @@ std::vector<UXAnimationRecord> UXAnimationTesting::recordsChanging(const UXView&
         if (record->changeOf(view, property)) out.push_back(*record);
     return out;
 }
+
+void UXAnimationTesting::setCompletionsAfterDuration(bool on) { kq::detail::hub()->timedCompletions = on; }
 
 void UXAnimationTesting::clearRecords() { kq::detail::hub()->journal.clear(); }
 
@@ -483,7 +487,10 @@ void startAnimation(double duration, double delay, std::optional<Spring> spring,
     } close{h};
     if (animations) animations();
     h->running.push_back(animation);
-    KQQueue::main()->async([animation] { kq::detail::finish(animation); });
+    if (h->timedCompletions && duration + delay > 0)
+        KQQueue::main()->after(duration + delay, [animation] { kq::detail::finish(animation); });
+    else
+        KQQueue::main()->async([animation] { kq::detail::finish(animation); });
 }
 
 }  // namespace

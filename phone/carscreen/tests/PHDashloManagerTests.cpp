@@ -6,6 +6,9 @@
 #include "phone/carscreen/PHDashloContainers.h"
 #include "phone/carscreen/PHDashloGenericViewControllers.h"
 #include "phone/carscreen/PHDashloManager.h"
+#include "phone/carscreen/PHDashloVoicemailViewController.h"
+#include "phone/PhoneTabBarController.h"
+#include "phone/PhoneTabStandIns.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/device/KQHIDEventSystemClient.h"
 #include "platform/contactsinterface/PCDravelContactsViewControllers.h"
@@ -18,21 +21,6 @@
 #include "platform/ui/UXScreenTesting.h"
 
 namespace {
-// Stands for the car's Voicemail list, which the menu knows by its class name.
-class PHDashloVoicemailViewController : public UXViewController {
-    KQ_CLASS(PHDashloVoicemailViewController, UXViewController)
-
-public:
-    static std::shared_ptr<PHDashloVoicemailViewController> init() {
-        auto made = std::shared_ptr<PHDashloVoicemailViewController>(new PHDashloVoicemailViewController());
-        made->_initWithLayoutNameBundle(std::nullopt, nullptr);
-        return made;
-    }
-
-protected:
-    PHDashloVoicemailViewController() = default;
-};
-
 class DashloManagerTest : public PhoneAppTest {
 protected:
     std::shared_ptr<UXScreen> connectCar(int64_t models = 1, int64_t touch = 1) {
@@ -225,4 +213,19 @@ TEST_F(DashloManagerTest, WithoutVisualVoicemailTheVoicemailTabDialsAndIsRefused
     server->setSubscribed(true);
     EXPECT_TRUE(menu()->tabBarControllerShouldSelectViewController(*tabs, list));
 }
+TEST_F(DashloManagerTest, TheCarVoicemailBadgeIsThePhonesVoicemailTabBadge) {
+    PhoneSetBaseViewControllerMaker({});
+    launch();
+    auto tabs = kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
+    ASSERT_TRUE(tabs);
+    auto tab = tabs->viewControllerForTabViewType(PhoneTabViewTypeVoicemail);
+    auto navigation = kq::as<UXNavigationController>(tab);
+    auto standIn = kq::as<PhoneStandInTab>(navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : tab);
+    ASSERT_TRUE(standIn);
+    standIn->setBadge({true, 4});
+    EXPECT_EQ(PHDashloVoicemailManager::sharedVoicemailManager()->badgeString(), std::optional<std::string>("4"));
+    standIn->setBadge(PHBadgeZero);
+    EXPECT_EQ(PHDashloVoicemailManager::sharedVoicemailManager()->badgeString(), std::nullopt);
+}
+
 }  // namespace

@@ -91,12 +91,24 @@ std::shared_ptr<PCFavoritesEntry> PCFavoritesEntry::entryWithDictionaryRepresent
                                 d.get("bundleIdentifier").stringValue());
 }
 
+namespace {
+PCFavoritesCallPerformer& callPerformer() {
+    static PCFavoritesCallPerformer* performer = new PCFavoritesCallPerformer();
+    return *performer;
+}
+}  // namespace
+
+void PCFavoritesSetCallPerformer(PCFavoritesCallPerformer performer) { callPerformer() = std::move(performer); }
+
 void PCFavoritesEntry::performActionWithCompletion(std::function<void(bool)> completion) const {
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().performed.push_back(actionType_ + " " + property_.value);
     }
-    if (completion) KQQueue::global(KQQoS::Utility)->async([completion] { completion(true); });
+    bool started = true;
+    if ((actionType_ == PCActionTypeAudioCall || actionType_ == PCActionTypeVideoCall) && callPerformer())
+        started = callPerformer()(*this);
+    if (completion) KQQueue::global(KQQoS::Utility)->async([completion, started] { completion(started); });
 }
 
 bool PCFavoritesEntry::isEqual(const KQObject& other) const {

@@ -76,6 +76,11 @@ private:
 };
 using PCFavoritesEntryRef = std::shared_ptr<PCFavoritesEntry>;
 
+// Who places the calls of favourites (the telephony store, once loaded):
+// answers whether the call started. Without one an action is only journalled.
+using PCFavoritesCallPerformer = std::function<bool(const PCFavoritesEntry& entry)>;
+void PCFavoritesSetCallPerformer(PCFavoritesCallPerformer performer);
+
 // The stored list, in order.
 std::vector<PCFavoritesEntryRef> PCFavoritesCopyEntries();
 bool PCFavoritesSaveEntries(const std::vector<PCFavoritesEntryRef>& entries, KQErrorRef* error = nullptr);
