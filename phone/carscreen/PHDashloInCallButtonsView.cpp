@@ -242,6 +242,14 @@ void PHDashloInCallButton::setToggledOn(bool on) {
     updateToProperIconColor();
 }
 
+void PHDashloInCallButton::pressesBegan(const UXPressSet& presses) {
+    if (UXPressSetContainsType(presses, UXPressType::Select)) setHighlighted(true);
+}
+
+void PHDashloInCallButton::pressesEnded(const UXPressSet& presses) {
+    if (UXPressSetContainsType(presses, UXPressType::Select)) setHighlighted(false);
+}
+
 void PHDashloInCallButton::didUpdateFocusToItem(const UXView* next) {
     if (ring_) setSelected(next == this);
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXPress.h"
 
 using PHDashloInCallButtonType = int64_t;
 enum : PHDashloInCallButtonType {
@@ -93,6 +94,10 @@ public:
     void setSelected(bool selected) override;
     void setHasRingView(bool has);
     void updateToProperIconColor();
+    // A select press highlights the button while it is down.
+    void pressesBegan(const UXPressSet& presses);
+    void pressesEnded(const UXPressSet& presses);
+    void pressesCancelled(const UXPressSet& presses) { pressesEnded(presses); }
     // A focus move: a button with a ring is selected exactly when it is the next focused item.
     void didUpdateFocusToItem(const UXView* next);
 

@@ -238,5 +238,13 @@ TEST_F(InCallButtonsTest, AHighlightedBackgroundKeepsHueAtSevenTenthsOfTheBright
     EXPECT_TRUE(b->ringView()->highlighted());
     b->setHighlighted(false);
     EXPECT_TRUE(b->backgroundColor()->isEqual(*UXColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 0.8)));
+
+    // Only a select press holds the highlight; an arrow passes by.
+    b->pressesBegan({{UXPressType::LeftArrow}});
+    EXPECT_FALSE(b->isHighlighted());
+    b->pressesBegan({{UXPressType::LeftArrow}, {UXPressType::Select}});
+    EXPECT_TRUE(b->isHighlighted());
+    b->pressesCancelled({{UXPressType::Select}});
+    EXPECT_FALSE(b->isHighlighted());
 }
 }  // namespace
