@@ -120,7 +120,9 @@ TEST_F(InCallButtonsTest, SharedButtonsSlideOthersFadeAndOnlyTheLastOfTwoQuickCh
     view_->setButtonsModeAnimated(0, true);
     advance(0.4);
     const auto first = view_->buttonsArray();
+    first[3]->didUpdateFocusToItem(first[3].get());
     view_->setButtonsModeAnimated(2, true);
+    EXPECT_EQ(view_->focusUpdatesRequested(), 1) << "the focused AddCall goes";
     const auto second = view_->buttonsArray();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(second[i], first[i]) << "kept: " << i;
     expectNear(centres(second), {0.11, 0.305, 0.5, 0.695, 0.89}, "mode 2");
