@@ -1,4 +1,5 @@
 #include "phone/carscreen/PHDashloManager.h"
+#include "phone/carscreen/PHDashloVoicemailAudio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@ std::shared_ptr<PHDashloManager> PHDashloManager::init() {
     self->disconnectObserver_ = center.addObserver<PHDashloManager>(
         weak, UXScreenDidDisconnectNotification, nullptr, nullptr,
         [](PHDashloManager& me, const KQNotification& n) { me.screenDidDisconnectNotification(n); });
+    PHDashloInstallSharedVoicemailAudio();
     if (auto car = UXScreen::_carScreen()) self->attachDashloToScreen(car);
     return self;
 }

@@ -5,19 +5,16 @@
 // main queue), its duration (answered at once or later, on any queue),
 // play, pause, seek, the current time and the end of the audio
 // interruption, and its three notifications. The app's shared player
-// installs itself here; without one the car player shows the message and
-// plays nothing.
+// is installed here when the car-screen manager starts
+// (PHDashloInstallSharedVoicemailAudio); without one the car player shows
+// the message and plays nothing.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-inline constexpr const char kPHVoicemailPlayerControllerDidStartPlayingNotification[] =
-    "kPHVoicemailPlayerControllerDidStartPlayingNotification";
-inline constexpr const char kPHVoicemailPlayerControllerRateChangedNotification[] = "kPHVoicemailPlayerControllerRateChangedNotification";
-inline constexpr const char kPHVoicemailPlayerControllerDidPlayToEndNotification[] =
-    "kPHVoicemailPlayerControllerDidPlayToEndNotification";
+#include "phone/Voicemail/PHVoicemailPlayerController.h"
 
 class PHDashloVoicemailAudio {
 public:
@@ -38,3 +35,6 @@ public:
 
 std::shared_ptr<PHDashloVoicemailAudio> PHDashloSharedVoicemailAudio();
 void PHDashloSetSharedVoicemailAudio(std::shared_ptr<PHDashloVoicemailAudio> audio);
+
+// Installs the app's shared voicemail player unless a player is already installed.
+void PHDashloInstallSharedVoicemailAudio();

@@ -10,6 +10,7 @@
 #include "phone/carscreen/PHDashloUtilities.h"
 #include "phone/shared/PHApplicationServices.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
+#include "platform/media/MDPlayer.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/testing/VMTestVoicemailServer.h"
@@ -310,5 +311,34 @@ TEST_F(DashloPlayerTest, TheDetailLineIsTheDateWithoutALabel) {
     EXPECT_FALSE(detail.empty());
     EXPECT_EQ(detail.find("\u2014"), std::string::npos);
     EXPECT_EQ(screen->nameLabel()->text(), std::optional<std::string>("Unknown"));
+}
+
+// The car player over the app's own shared player, not a stand-in: it plays the message's audio and marks it read past 3/4.
+TEST_F(DashloPlayerTest, TheAppsSharedPlayerPlaysTheMessageAndItIsReadPastThreeQuarters) {
+    PHDashloSetSharedVoicemailAudio(nullptr);
+    PHDashloInstallSharedVoicemailAudio();
+    auto installed = PHDashloSharedVoicemailAudio();
+    ASSERT_TRUE(installed);
+    PHDashloInstallSharedVoicemailAudio();
+    EXPECT_EQ(PHDashloSharedVoicemailAudio(), installed) << "an installed player is kept";
+    EXPECT_FALSE(installed->currentTime()) << "no player before a load";
+
+    server_->addVoicemail(message(14, true, false), std::string("RIFF"));
+    load();
+    auto voicemail = PHDashloVoicemailManager::sharedVoicemailManager()->voicemailWithID(14);
+    ASSERT_TRUE(voicemail && voicemail->dataURL());
+    MDPlayerTesting::scriptMedia(voicemail->dataURL()->path(), {8, nullptr, 0});
+    auto screen = PHDashloVoicemailPlayerViewController::init();
+    screen->setRepresentedVoicemail(voicemail);
+    present(screen);
+    EXPECT_TRUE(PHVoicemailPlayerController::sharedPlayerController()->isPlaying());
+    const size_t before = server_->journal().size();
+    advance(4);
+    runUntilIdle();
+    EXPECT_EQ(screen->progressView()->remainingLabel()->text(), std::optional<std::string>("-00:04"));
+    EXPECT_EQ(server_->journal().size(), before) << "half way: not read yet";
+    advance(2.5);
+    runUntilIdle();
+    EXPECT_GT(server_->journal().size(), before) << "past three quarters: marked read";
 }
 }  // namespace
