@@ -342,6 +342,11 @@ if [ -x "$build/platform/tools/widget-host" ] && [ -d "$widget_bundle" ]; then
   echo "activity today widget (today's summary from $root/fixtures/health.json, e.g. $src/fitness-extensions/ringwidget/examples/health.json): KQ_ROOT=$root $build/platform/tools/widget-host $widget_bundle --session $src/fitness-extensions/ringwidget/examples/today.json --report <file>"
 fi
 
+starred_bundle="$root$(bundle_folder today-widget)/StarredWidget.bundle"
+if [ -x "$build/platform/tools/widget-host" ] && [ -d "$starred_bundle" ]; then
+  echo "favourites today widget (the favourites of $root/var/owner/Library/Contacts/Favorites.plist): KQ_ROOT=$root $build/platform/tools/widget-host $starred_bundle --session $src/phone-extensions/StarredWidget/examples/favorites.json --report <file>"
+fi
+
 if [ -x "$build/face-extensions/DialForge/DialForge" ] && [ -d "$root$(bundle_folder app-extension)/DialForge.bundle" ]; then
   echo "face creation extension (after pair; adds a photos face of the JPEG to the active watch): KQ_ROOT=$root $build/face-extensions/DialForge/DialForge --item-file $src/face-extensions/DialForge/examples/Sunset.jpg --session $src/face-extensions/DialForge/examples/add-photos-face.json --report <file> --real-time"
 fi

@@ -3,6 +3,7 @@
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXControls.h"
+#include "platform/ui/UXLabel.h"
 
 std::unique_ptr<UXWidgetHost> UXWidgetHost::loadBundle(const std::string& path, double width, std::string* error) {
     KQErrorRef loadError;
@@ -26,7 +27,7 @@ std::unique_ptr<UXWidgetHost> UXWidgetHost::withController(std::shared_ptr<UXVie
     host->controller_ = std::move(controller);
     host->widget_ = widget;
     host->width_ = width;
-    host->context_ = UXExtensionContext::init();
+    host->context_ = UXWidgetExtensionContext::initWithWidth(width);
     widget->setExtensionContext(host->context_);
     host->controller_->loadViewIfNeeded();
     host->layout();
@@ -41,6 +42,9 @@ void UXWidgetHost::layout() {
 }
 
 void UXWidgetHost::appear() {
+    // A widget sizes itself for the mode it is shown in.
+    widget_->widgetActiveDisplayModeDidChangeWithMaximumSize(
+        context_->widgetActiveDisplayMode(), context_->widgetMaximumSizeForDisplayMode(context_->widgetActiveDisplayMode()));
     controller_->beginAppearanceTransition(true, false);
     layout();
     controller_->endAppearanceTransition();
@@ -65,4 +69,44 @@ void UXWidgetHost::tap() {
             control->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
             return;
         }
+}
+
+bool UXWidgetHost::setDisplayMode(UXWidgetDisplayMode mode, std::optional<double> maximumHeight) {
+    if (mode == UXWidgetDisplayMode::Expanded &&
+        context_->widgetLargestAvailableDisplayMode() != UXWidgetDisplayMode::Expanded)
+        return false;
+    if (maximumHeight) context_->setWidgetMaximumSizeForDisplayMode(mode, {width_, *maximumHeight});
+    context_->setWidgetActiveDisplayMode(mode);
+    widget_->widgetActiveDisplayModeDidChangeWithMaximumSize(mode, context_->widgetMaximumSizeForDisplayMode(mode));
+    return true;
+}
+
+KQ_REGISTER_CLASS(UXWidgetExtensionContext)
+
+namespace {
+
+class UXWidgetUnavailableView : public UXView {
+    KQ_CLASS(UXWidgetUnavailableView, UXView)
+
+public:
+    static std::shared_ptr<UXWidgetUnavailableView> initWithTitle(const std::string& title) {
+        auto view = std::shared_ptr<UXWidgetUnavailableView>(new UXWidgetUnavailableView());
+        view->label_ = UXLabel::initWithFrame({});
+        view->label_->setText(title);
+        view->label_->setTextAlignment(UXTextAlignment::Center);
+        view->label_->setNumberOfLines(0);
+        view->label_->setAlpha(0.6);
+        view->addSubview(view->label_);
+        return view;
+    }
+    void layoutSubviews() override { label_->setFrame(bounds()); }
+
+private:
+    std::shared_ptr<UXLabel> label_;
+};
+
+}  // namespace
+
+std::shared_ptr<UXView> JOWidgetController::widgetContentUnavailableViewWithTitle(const std::string& title) {
+    return UXWidgetUnavailableView::initWithTitle(title);
 }

@@ -1,7 +1,8 @@
 // widget-host: the today-widget host. Loads a widget bundle, shows its view at
 // the host's width, and either shows it and asks for one update (printing the
 // report), or plays a session of steps and writes the report: the update
-// results, the URLs the widget asked to open, and the texts it shows.
+// results, the URLs the widget asked to open, the texts it shows, its
+// preferred size and the display modes it offers and is shown in.
 // Exits 0 when the widget loaded and the session ran, 1 otherwise; a bad
 // command line exits 2.
 #include <cstdio>
@@ -22,7 +23,8 @@ namespace {
 const char* kUsage =
     "usage: widget-host <bundle> [--width <screen points, default 375>] [--session <script.json> --report <file>]\n"
     "  shows the widget and asks it for an update, printing what it shows; a session's steps are\n"
-    "  {\"step\": \"appear\" | \"disappear\" | \"update\" | \"tap\" | \"wait\", \"seconds\": <for wait>}.";
+    "  {\"step\": \"appear\" | \"disappear\" | \"update\" | \"tap\" | \"wait\" | \"mode\",\n"
+    "   \"seconds\": <for wait>, \"mode\": \"compact\" | \"expanded\", \"maxHeight\": <points, for mode>}.";
 
 constexpr double kSettle = 0.3;
 
@@ -36,7 +38,8 @@ void collectLabels(const std::shared_ptr<UXView>& view, double alpha, KQArray& o
     for (const auto& sub : view->subviews()) collectLabels(sub, shown, out);
 }
 
-KQDictionary report(const UXWidgetHost& host, size_t steps, bool completed, const std::string& failure) {
+KQDictionary report(const UXWidgetHost& host, size_t steps, bool completed, const std::string& failure,
+                    size_t refused = 0) {
     KQArray results, urls, labels;
     for (auto r : host.results()) results.add(static_cast<int64_t>(r));
     for (const auto& url : host.context()->openedURLs()) urls.add(url);
@@ -46,7 +49,11 @@ KQDictionary report(const UXWidgetHost& host, size_t steps, bool completed, cons
                      {"results", results},
                      {"openedURLs", urls},
                      {"labels", labels},
-                     {"height", host.controller()->preferredContentSize().height}};
+                     {"height", host.controller()->preferredContentSize().height},
+                     {"width", host.controller()->preferredContentSize().width},
+                     {"largestDisplayMode", static_cast<int64_t>(host.context()->widgetLargestAvailableDisplayMode())},
+                     {"activeDisplayMode", static_cast<int64_t>(host.context()->widgetActiveDisplayMode())},
+                     {"refusedModes", static_cast<int64_t>(refused)}};
     if (!failure.empty()) out.set("failure", failure);
     return out;
 }
@@ -101,7 +108,7 @@ int main(int argc, char** argv) {
     KQErrorRef readError;
     auto data = KQFileManager::defaultManager()->contentsAtPath(*session);
     KQValue script = data ? KQJSON::valueWithData(*data, &readError) : KQValue();
-    size_t played = 0;
+    size_t played = 0, refused = 0;
     std::string failure;
     if (!script.isDictionary() || !script.dictionaryValue().get("steps").isArray()) failure = "the session is no {\"steps\": [...]}";
     for (const auto& value : failure.empty() ? script.dictionaryValue().get("steps").arrayValue() : KQArray()) {
@@ -111,7 +118,15 @@ int main(int argc, char** argv) {
         else if (name == "disappear") host->disappear();
         else if (name == "update") host->update();
         else if (name == "tap") host->tap();
-        else if (name == "wait" && step.get("seconds").isNumber() && step.get("seconds").doubleValue() >= 0 &&
+        else if (name == "mode" && (step.get("mode").stringValue() == "compact" || step.get("mode").stringValue() == "expanded") &&
+                 (!step.contains("maxHeight") || (step.get("maxHeight").isNumber() && step.get("maxHeight").doubleValue() >= 0 &&
+                                             step.get("maxHeight").doubleValue() <= 4000))) {
+            const auto mode = step.get("mode").stringValue() == "expanded" ? UXWidgetDisplayMode::Expanded
+                                                                            : UXWidgetDisplayMode::Compact;
+            std::optional<double> maximumHeight;
+            if (step.contains("maxHeight")) maximumHeight = step.get("maxHeight").doubleValue();
+            if (!host->setDisplayMode(mode, maximumHeight)) ++refused;
+        } else if (name == "wait" && step.get("seconds").isNumber() && step.get("seconds").doubleValue() >= 0 &&
                  step.get("seconds").doubleValue() <= 60)
             KQRunLoop::main().runFor(step.get("seconds").doubleValue());
         else {
@@ -122,7 +137,7 @@ int main(int argc, char** argv) {
         host->layout();
         ++played;
     }
-    if (!writeJSON(report(*host, played, failure.empty(), failure), reportPath)) {
+    if (!writeJSON(report(*host, played, failure.empty(), failure, refused), reportPath)) {
         std::fprintf(stderr, "widget-host: cannot write %s\n", reportPath->c_str());
         return 1;
     }
