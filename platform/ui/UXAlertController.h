@@ -66,6 +66,9 @@ public:
     // Replaces every action (the one-cancel rule holds).
     void _setActions(const std::vector<std::shared_ptr<UXAlertAction>>& actions);
     std::shared_ptr<UXAlertAction> actionTitled(const std::string& title) const;
+    // The action the alert emphasises (Return picks it); none by default.
+    const std::shared_ptr<UXAlertAction>& preferredAction() const { return preferredAction_; }
+    void setPreferredAction(std::shared_ptr<UXAlertAction> action) { preferredAction_ = std::move(action); }
     // Dismisses the alert (unless the action's should-dismiss test says no),
     // then runs the action's handler. False for an unknown or disabled action.
     bool _tapActionTitled(const std::string& title);
@@ -77,6 +80,7 @@ protected:
                                              UXAlertControllerStyle style);
 
 private:
+    std::shared_ptr<UXAlertAction> preferredAction_;
     std::optional<std::string> title_;
     std::optional<std::string> message_;
     UXAlertControllerStyle style_ = UXAlertControllerStyle::Alert;

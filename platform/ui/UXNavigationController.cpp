@@ -130,6 +130,21 @@ void UXNavigationController::removeViewController(const std::shared_ptr<UXViewCo
     controller->removeFromParentViewController();
 }
 
+void UXNavigationController::setViewControllersAnimated(const std::vector<std::shared_ptr<UXViewController>>& controllers,
+                                                        bool animated) {
+    if (controllers.empty()) return;
+    const auto old = childViewControllers();
+    const auto& top = controllers.back();
+    if (top != topViewController()) {
+        if (top->parentViewController().get() == this) popToViewControllerAnimated(top, animated);
+        else pushViewControllerAnimatedCompletion(top, animated);
+    }
+    for (const auto& controller : old)
+        if (controller != top) removeViewController(controller);
+    for (size_t i = 0; i + 1 < controllers.size(); ++i)
+        if (!controllers[i]->parentViewController()) insertViewControllerAtIndex(controllers[i], i);
+}
+
 bool UXNavigationController::popToViewControllerAnimated(const std::shared_ptr<UXViewController>& controller,
                                                          bool animated) {
     const auto& stack = childViewControllers();

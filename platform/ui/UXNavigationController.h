@@ -31,6 +31,9 @@ public:
 
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
+    // An image shown in place of the title (data only).
+    const UXImageRef& image() const { return image_; }
+    void setImage(UXImageRef image) { image_ = std::move(image); }
     UXBarButtonItemStyle style() const { return style_; }
     void setStyle(UXBarButtonItemStyle style) { style_ = style; }
     std::optional<UXBarButtonSystemItem> systemItem() const { return systemItem_; }
@@ -52,6 +55,7 @@ private:
     std::string title_;
     UXBarButtonItemStyle style_ = UXBarButtonItemStyle::Plain;
     std::optional<UXBarButtonSystemItem> systemItem_;
+    UXImageRef image_;
     bool enabled_ = true;
     Action action_;
     UXColorRef tintColor_;
@@ -69,7 +73,16 @@ public:
     const std::shared_ptr<UXBarButtonItem>& leftBarButtonItem() const { return left_; }
     void setLeftBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { left_ = std::move(item); }
     const std::shared_ptr<UXBarButtonItem>& rightBarButtonItem() const { return right_; }
-    void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) { right_ = std::move(item); }
+    void setRightBarButtonItemAnimated(std::shared_ptr<UXBarButtonItem> item, bool) {
+        right_ = std::move(item);
+        rightItems_ = right_ ? std::vector<std::shared_ptr<UXBarButtonItem>>{right_} : std::vector<std::shared_ptr<UXBarButtonItem>>{};
+    }
+    // Several items on the right, the first rightmost; the first is also `rightBarButtonItem`.
+    const std::vector<std::shared_ptr<UXBarButtonItem>>& rightBarButtonItems() const { return rightItems_; }
+    void setRightBarButtonItemsAnimated(std::vector<std::shared_ptr<UXBarButtonItem>> items, bool) {
+        rightItems_ = std::move(items);
+        right_ = rightItems_.empty() ? nullptr : rightItems_.front();
+    }
     // 0 automatic, 1 always, 2 never; data only.
     int64_t largeTitleDisplayMode() const { return largeTitleDisplayMode_; }
     void setLargeTitleDisplayMode(int64_t mode) { largeTitleDisplayMode_ = mode; }
@@ -93,6 +106,7 @@ private:
     std::string title_;
     std::shared_ptr<UXBarButtonItem> left_;
     std::shared_ptr<UXBarButtonItem> right_;
+    std::vector<std::shared_ptr<UXBarButtonItem>> rightItems_;
     bool hidesBackButton_ = false;
     int64_t largeTitleDisplayMode_ = 0;
     std::string prompt_;
@@ -194,6 +208,9 @@ public:
     // Below the top only: the stack changes, nothing appears or disappears.
     void insertViewControllerAtIndex(const std::shared_ptr<UXViewController>& controller, size_t index);
     void removeViewController(const std::shared_ptr<UXViewController>& controller);
+    // The whole stack replaced: the new top comes by a push (or a pop when it is on
+    // the stack already), then the rest is rebuilt below it, bottom first.
+    void setViewControllersAnimated(const std::vector<std::shared_ptr<UXViewController>>& controllers, bool animated);
 
     void setDelegate(std::weak_ptr<UXNavigationControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<UXNavigationControllerDelegate> delegate() const { return delegate_.lock(); }

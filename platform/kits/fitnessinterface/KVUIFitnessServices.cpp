@@ -106,7 +106,11 @@ GRRect KVUIFlipFrameRightToLeftIfNeeded(GRRect frame, double containerWidth) {
 }
 
 std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::string& table) {
-    auto bundle = KVUIBundle();
+    return KVUIRandomStringForPrefixInBundle(prefix, KVUIBundle(), table);
+}
+
+std::string KVUIRandomStringForPrefixInBundle(const std::string& prefix, const std::shared_ptr<KQBundle>& bundle,
+                                              const std::string& table) {
     if (!bundle) return {};
     std::vector<std::string> keys;
     std::vector<std::string> languages = KQLocale::preferredLanguages();

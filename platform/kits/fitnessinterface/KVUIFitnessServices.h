@@ -102,6 +102,9 @@ GRRect KVUIFlipFrameRightToLeftIfNeeded(GRRect frame, double containerWidth);
 // The text of a key of the framework's table that starts with the prefix,
 // chosen at random (repeatably under KVUITesting::setRandomSeed); empty when none has it.
 std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::string& table = "Localizable");
+// The same among another bundle's texts (a framework that keeps its own variants).
+std::string KVUIRandomStringForPrefixInBundle(const std::string& prefix, const std::shared_ptr<class KQBundle>& bundle,
+                                              const std::string& table = "Localizable");
 // Wheelchair use 2 is yes; 0 not set and 1 no are not.
 bool KVUIIsWheelchairUserForWheelchairUse(int64_t wheelchairUse);
 

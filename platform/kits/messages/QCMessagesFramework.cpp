@@ -1,6 +1,9 @@
 #include "platform/kits/messages/QCMessagesFramework.h"
 
+#include <atomic>
+
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -39,3 +42,18 @@ std::vector<XTSpecifierRef> QRCannedRepliesViewController::specifiers() {
     mutableSpecifiers() = rows;
     return rows;
 }
+
+namespace {
+std::atomic<bool>& canSendTextFlag() {
+    static std::atomic<bool>* flag = [] {
+        auto* made = new std::atomic<bool>(true);
+        kq::detail::addTestResetHook([made] { *made = true; });
+        return made;
+    }();
+    return *flag;
+}
+}  // namespace
+
+bool QCMessageComposeViewController::canSendText() { return canSendTextFlag(); }
+
+void QCMessagesTesting::setCanSendText(bool canSend) { canSendTextFlag() = canSend; }

@@ -38,3 +38,14 @@ protected:
     QRCannedRepliesViewController() = default;
     void _initCannedRepliesViewController();
 };
+
+// Message compose: whether this device can send text messages. Yes unless
+// the test face says otherwise.
+class QCMessageComposeViewController {
+public:
+    static bool canSendText();
+};
+
+namespace QCMessagesTesting {
+void setCanSendText(bool canSend);
+}

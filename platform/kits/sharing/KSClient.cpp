@@ -17,6 +17,7 @@ struct ClientState {
     std::mutex mutex;
     std::vector<KSTesting::ClientCall> calls;
     std::map<std::string, std::deque<KSTesting::ScriptedAnswer>> scripts;
+    std::map<std::string, bool> defaults;
     KQQueueRef completionQueue;
     std::vector<std::function<void()>> deferred;
 };
@@ -28,6 +29,7 @@ ClientState& state() {
             std::lock_guard lock(made->mutex);
             made->calls.clear();
             made->scripts.clear();
+            made->defaults.clear();
             made->completionQueue = nullptr;
             made->deferred.clear();
         });
@@ -51,6 +53,7 @@ void dispatch(KSTesting::ClientCall call, std::function<void(const KSTesting::Sc
         const std::string operation = call.operation;
         s.calls.push_back(std::move(call));
         auto& script = s.scripts[operation];
+        if (auto fallback = s.defaults.find(operation); fallback != s.defaults.end()) scripted.value = fallback->second;
         if (!script.empty()) {
             scripted = script.front();
             script.pop_front();
@@ -180,6 +183,12 @@ void KSTesting::scriptAnswer(const std::string& operation, ScriptedAnswer answer
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.scripts[operation].push_back(std::move(answer));
+}
+
+void KSTesting::setDefaultAnswerValue(const std::string& operation, bool value) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.defaults[operation] = value;
 }
 
 void KSTesting::setCompletionQueue(KQQueueRef queue) {

@@ -218,6 +218,27 @@ std::string KSFriend::ks_competitionRequestDurationRemainingString() const {
     return KQFormat(KSLocalizedString("COMPETITION_REQUEST_HOURS_LEFT_%ld"), static_cast<int64_t>(std::max(0.0, std::ceil(left / 3600))));
 }
 
+std::string KSFriend::ks_competitionReceivedNotificationTitle() const {
+    return KQFormat(KSLocalizedString("COMPETITION_RECEIVED_TITLE_%@"), values_.displayName);
+}
+std::string KSFriend::ks_competitionReceivedNotificationMessage() const {
+    return KQFormat(KSLocalizedString("COMPETITION_RECEIVED_MESSAGE_%@"), values_.displayName);
+}
+std::string KSFriend::ks_competitionLearnMorePopupAction() const { return KSLocalizedString("COMPETITION_LEARN_MORE_ACTION"); }
+std::string KSFriend::ks_competitionLearnMoreDetailAction() const { return KSLocalizedString("COMPETITION_RULES_ACTION"); }
+std::string KSFriend::ks_competitionLearnMoreTitle() const { return KSLocalizedString("COMPETITION_LEARN_MORE_TITLE"); }
+std::string KSFriend::ks_competitionLearnMoreFullDescription() const {
+    return KQFormat(KSLocalizedString("COMPETITION_LEARN_MORE_DESCRIPTION_%@"), values_.displayName);
+}
+std::string KSFriend::ks_competitionAcceptConfirmationTitle() const { return KSLocalizedString("COMPETITION_ACCEPTED_TITLE"); }
+std::string KSFriend::ks_competitionAcceptConfirmationMessageForCompetition(const KSCompetitionRef& competition) const {
+    const int64_t days = competition ? competition->values().durationInDays : 7;
+    return KQFormat(KSLocalizedString("COMPETITION_ACCEPTED_MESSAGE_%@_%ld"), values_.displayName, days);
+}
+std::string KSFriend::ks_competitionAcceptErrorMessage() const {
+    return KQFormat(KSLocalizedString("COMPETITION_ACCEPT_ERROR_%@"), values_.displayName);
+}
+
 // ---- display contexts
 
 std::shared_ptr<const KSDisplayContext> KSDisplayContext::displayContextWithName(const std::string& name) {

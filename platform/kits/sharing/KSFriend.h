@@ -188,6 +188,16 @@ public:
     std::string ks_competitionStatusBreadcrumbString() const;
     std::string ks_invitedDurationString() const;
     std::string ks_competitionRequestDurationRemainingString() const;
+    // The competition request's alert and its answers.
+    std::string ks_competitionReceivedNotificationTitle() const;
+    std::string ks_competitionReceivedNotificationMessage() const;
+    std::string ks_competitionLearnMorePopupAction() const;
+    std::string ks_competitionLearnMoreDetailAction() const;
+    std::string ks_competitionLearnMoreTitle() const;
+    std::string ks_competitionLearnMoreFullDescription() const;
+    std::string ks_competitionAcceptConfirmationTitle() const;
+    std::string ks_competitionAcceptConfirmationMessageForCompetition(const KSCompetitionRef& competition) const;
+    std::string ks_competitionAcceptErrorMessage() const;
 
 protected:
     KSFriend() = default;

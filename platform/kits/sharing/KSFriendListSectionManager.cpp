@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/kits/sharing/KSConstants.h"
+#include "platform/kits/sharing/KSFixture.h"
 #include "platform/kits/sharing/KSTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 
@@ -32,6 +33,7 @@ std::shared_ptr<KSFriendListSectionManager> KSFriendListSectionManager::initWith
     manager->model_ = std::move(model);
     manager->workoutDataProvider_ = std::move(workoutDataProvider);
     KSLoggingInitialize();
+    KSLoadFixture(*manager);
     return manager;
 }
 
@@ -130,6 +132,15 @@ std::set<std::string> KSFriendListSectionManager::destinationsOfActiveOrPendingF
     return destinations;
 }
 
+std::vector<std::string> KSFriendListSectionManager::allActiveFriendsAsRecipients() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> recipients;
+    for (const auto& f : data_.friends_)
+        if (!f->isMe() && !f->isAwaitingInviteResponseFromMe() && !f->values().hasInvitedByMe)
+            if (auto address = f->primaryDestination()) recipients.push_back(*address);
+    return recipients;
+}
+
 void KSFriendListSectionManager::enumerateValidDisplayModesForFilterUsingBlock(int64_t, const std::function<void(int64_t)>& block) const {
     auto self = me();
     auto snapshot = self ? self->currentSnapshot() : nullptr;
@@ -138,7 +149,13 @@ void KSFriendListSectionManager::enumerateValidDisplayModesForFilterUsingBlock(i
 }
 
 void KSFriendListSectionManager::fetchFriendDataIfTimeSinceLastFetchIsGreaterThan(double seconds) {
+    fetchKinloopDataIfTimeSinceLastFetchIsGreaterThanCompletion(seconds, {});
+}
+
+void KSFriendListSectionManager::fetchKinloopDataIfTimeSinceLastFetchIsGreaterThanCompletion(double seconds,
+                                                                                             std::function<void()> completion) {
     const KQDate now = KQDate::now();
+    if (completion) KQQueue::main()->async(std::move(completion));
     {
         std::lock_guard lock(mutex_);
         if (data_.lastFetch_ && now.timeIntervalSinceReferenceDate() - data_.lastFetch_->timeIntervalSinceReferenceDate() <= seconds) return;

@@ -88,11 +88,15 @@ public:
     KSFriendListSectionRef sectionForFriendsInvitedByMe() const { return section("invitedByMe"); }
     // The sanitised addresses of every friend who is active or invited either way.
     std::set<std::string> destinationsOfActiveOrPendingFriends() const;
+    // The primary addresses of the friends sharing with me (not me, no invitation open), in list order.
+    std::vector<std::string> allActiveFriendsAsRecipients() const;
     // Modes 0 name, 1 move, 2 exercise, then 3 steps (5 pushes when the user
     // uses a wheelchair), then 4 workouts; the same for every filter.
     void enumerateValidDisplayModesForFilterUsingBlock(int64_t filter, const std::function<void(int64_t mode)>& block) const;
     // Fetches when no fetch ran yet or the last one is more than `seconds` old.
     void fetchFriendDataIfTimeSinceLastFetchIsGreaterThan(double seconds);
+    // The same; the completion runs once on the main queue, whether a fetch ran or not.
+    void fetchKinloopDataIfTimeSinceLastFetchIsGreaterThanCompletion(double seconds, std::function<void()> completion);
 
 protected:
     KSFriendListSectionManager() = default;

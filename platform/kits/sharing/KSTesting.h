@@ -43,6 +43,8 @@ struct ScriptedAnswer {
 // The next call of `operation` answers so (each scripted answer used once, in order);
 // unscripted calls succeed with value YES.
 void scriptAnswer(const std::string& operation, ScriptedAnswer answer);
+// The value unscripted calls of `operation` answer with (YES when never set).
+void setDefaultAnswerValue(const std::string& operation, bool value);
 // Where completions run (the client's own queue when none).
 void setCompletionQueue(KQQueueRef queue);
 // Answers every deferred call now, oldest first.

@@ -12,6 +12,8 @@ struct Behavior {
     std::atomic<bool> motionActive{false};
     std::atomic<bool> motionAll{false};
     std::atomic<bool> internal{false}, futureMigrations{false}, demo{false}, testing{false}, paired{false};
+    // The paired watch's major version; 0 without one.
+    std::atomic<int64_t> watchVersion{0};
 };
 
 Behavior& behavior() {
@@ -22,6 +24,7 @@ Behavior& behavior() {
             made->motionActive = false;
             made->motionAll = false;
             made->internal = made->futureMigrations = made->demo = made->testing = made->paired = false;
+            made->watchVersion = 0;
         });
         return made;
     }();
@@ -34,6 +37,11 @@ bool XJBehavior::activePairedWatchHasSmartFitnessCoaching() { return behavior().
 bool XJBehavior::activePairedWatchSupportsHeartRateMotionContexts() { return behavior().motionActive; }
 bool XJBehavior::allPairedWatchesSupportHeartRateMotionContexts() { return behavior().motionAll; }
 bool XJBehavior::hasPairedWatch() { return behavior().paired; }
+
+bool _XJBehavior::currentlyPairedWatchMeetsMinimumVersion(int64_t version) {
+    const int64_t watch = behavior().watchVersion;
+    return watch > 0 && watch >= version;
+}
 
 bool XJBehavior::isOrvaneInternalInstall() { return behavior().internal; }
 bool XJBehavior::futureMigrationsEnabled() { return behavior().futureMigrations; }
@@ -59,6 +67,10 @@ void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeD
 
 void setSmartFitnessCoaching(bool coaching) { behavior().coaching = coaching; }
 void setPairedWatch(bool paired) { behavior().paired = paired; }
+void setPairedWatchVersion(int64_t version) {
+    behavior().watchVersion = version;
+    behavior().paired = version > 0;
+}
 
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches) {
     behavior().motionActive = activeWatch;

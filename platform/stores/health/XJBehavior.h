@@ -5,6 +5,7 @@
 // (internal build, future migrations, store demo mode, testing device).
 // Scripted through XJHealthStoreTesting; reset between tests to no everywhere.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/KQValue.h"
@@ -20,6 +21,13 @@ public:
     static bool futureMigrationsEnabled();
     static bool isRunningStoreDemoMode();
     static bool isTestingDevice();
+};
+
+// The same answers under the names the sharing screens use.
+class _XJBehavior : public XJBehavior {
+public:
+    // Whether a watch is paired and its major version is at least `version`.
+    static bool currentlyPairedWatchMeetsMinimumVersion(int64_t version);
 };
 
 // The health daemon's own preference domain, read as any process may.
@@ -39,5 +47,7 @@ namespace XJHealthStoreTesting {
 void setSmartFitnessCoaching(bool coaching);
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches);
 void setPairedWatch(bool paired);
+// A paired watch of that major version (0: none paired).
+void setPairedWatchVersion(int64_t version);
 void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice);
 }  // namespace XJHealthStoreTesting

@@ -66,6 +66,9 @@ std::vector<SVMutableAuthenticationContext> authenticationRequests();
 // The watch's usage answer (nil: none); usage requests counted.
 void setUsage(std::optional<KQDictionary> usage);
 int64_t usageRequestCount();
+// The watch's accounts answer (nil and no error: no accounts), or an error; requests counted.
+void setAccountsInfo(std::optional<KQDictionary> info, KQErrorRef error = nullptr);
+int64_t accountsInfoRequestCount();
 
 // The synced-music list's side.
 void setRecommendations(std::vector<ZEKMusicRecommendationRef> recommendations);

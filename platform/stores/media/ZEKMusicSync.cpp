@@ -29,6 +29,9 @@ struct MusicSync {
     std::vector<SVMutableAuthenticationContext> authentications;
     std::optional<KQDictionary> usage;
     int64_t usageRequests = 0;
+    std::optional<KQDictionary> accountsInfo;
+    KQErrorRef accountsError;
+    int64_t accountsRequests = 0;
 
     // Everything back to its first value (the mutex stays).
     void clear();
@@ -52,6 +55,9 @@ void MusicSync::clear() {
     authentications.clear();
     usage.reset();
     usageRequests = 0;
+    accountsInfo.reset();
+    accountsError = nullptr;
+    accountsRequests = 0;
 }
 
 MusicSync& musicSync() {
@@ -294,6 +300,20 @@ void JUSManager::getUsage(std::function<void(std::optional<KQDictionary>)> compl
     if (completion) queue_->async([completion = std::move(completion), usage] { completion(usage); });
 }
 
+void JUSManager::getAccountsInfo(std::function<void(std::optional<KQDictionary>, KQErrorRef)> completion) {
+    std::optional<KQDictionary> info;
+    KQErrorRef error;
+    {
+        std::lock_guard lock(musicSync().mutex);
+        ++musicSync().accountsRequests;
+        info = musicSync().accountsInfo;
+        error = musicSync().accountsError;
+    }
+    if (!info && !error) info = KQDictionary{{KQValue(kJUSAccountsKey), KQValue(KQArray{})}};
+    if (error) info.reset();
+    if (completion) queue_->async([completion = std::move(completion), info, error] { completion(info, error); });
+}
+
 int64_t ZEKMediaPinningManager::addedSongsSize() const {
     std::lock_guard lock(musicSync().mutex);
     return musicSync().addedSize;
@@ -382,6 +402,17 @@ void setUsage(std::optional<KQDictionary> usage) {
 int64_t usageRequestCount() {
     std::lock_guard lock(musicSync().mutex);
     return musicSync().usageRequests;
+}
+
+void setAccountsInfo(std::optional<KQDictionary> info, KQErrorRef error) {
+    std::lock_guard lock(musicSync().mutex);
+    musicSync().accountsInfo = std::move(info);
+    musicSync().accountsError = std::move(error);
+}
+
+int64_t accountsInfoRequestCount() {
+    std::lock_guard lock(musicSync().mutex);
+    return musicSync().accountsRequests;
 }
 
 }  // namespace XNMediaTesting

@@ -201,6 +201,11 @@ private:
 
 // The watch system settings' usage answer.
 inline constexpr const char kJUSUsageAvailableStorageKey[] = "kJUSUsageAvailableStorageKey";
+// The watch system settings' accounts answer.
+inline constexpr const char kJUSAccountsKey[] = "kJUSAccountsKey";
+inline constexpr const char kJUSAccountUsernameKey[] = "kJUSAccountUsernameKey";
+inline constexpr const char kJUSAccountIsAuthenticatedKey[] = "kJUSAccountIsAuthenticatedKey";
+inline constexpr const char kJUSAccountIsPrimaryNimbrelAccountKey[] = "kJUSAccountIsPrimaryNimbrelAccountKey";
 
 class JUSManager : public KQObject {
     KQ_CLASS(JUSManager, KQObject)
@@ -209,6 +214,9 @@ public:
     static std::shared_ptr<JUSManager> initWithQueue(KQQueueRef queue);
     // The completion runs on the manager's queue with the usage dictionary, or nil.
     void getUsage(std::function<void(std::optional<KQDictionary> usage)> completion);
+    // The watch's accounts, on the manager's queue: a dictionary whose kJUSAccountsKey holds
+    // one dictionary per account, or an error.
+    void getAccountsInfo(std::function<void(std::optional<KQDictionary> info, KQErrorRef error)> completion);
 
 protected:
     JUSManager() = default;

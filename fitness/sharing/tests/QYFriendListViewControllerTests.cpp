@@ -1,0 +1,279 @@
+// The friend list screen: its sections and buttons, the empty state, the
+// headers and heights, the sort picker and its counters, deferred links,
+// what a tap and a preview open, the friend limit and pull to refresh.
+
+#include <gtest/gtest.h>
+
+#include "fitness/sharing/QYFriendListCompetitionTableViewCell.h"
+#include "fitness/sharing/QYFriendListTableViewCell.h"
+#include "fitness/sharing/QYFriendListViewController.h"
+#include "platform/core/KQNumber.h"
+#include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
+#include "platform/kits/sharing/KSConstants.h"
+#include "fitness/tests/FitnessTestBundle.h"
+#include "platform/diagnostics/KQDiagnosticsTesting.h"
+#include "platform/kits/sharing/KSTesting.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXVisualEffectView.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+constexpr double kDay = 86400;
+
+class FriendListTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
+        services.friendListManager = manager;
+        services.friendManager = QYFriendManager::initWithClient(KSClient::initWithHealthStore(nullptr));
+        services.formattingManager = KVUIFormattingManager::initWithUnitManager(nullptr);
+        KSTesting::setMe(*manager, me);
+        KSTesting::setFriends(*manager, {ann});
+    }
+    void TearDown() override {
+        KQBundle::setMainBundle(nullptr);
+        KQTestEnvironment::TearDown();
+    }
+    // Today's day section (me and Ann) and, when asked, a competition with Ann.
+    void seed(bool competing = false, bool friends = true) {
+        today = KQDate::now();
+        KSTesting::setDaySections(*manager, {KSTesting::makeSection({.startDate = today, .endDate = KQDate(today.timeIntervalSinceReferenceDate() + kDay),
+                                                                     .rows = {{me, nullptr}, {ann, nullptr}}})});
+        if (competing) KSTesting::setSection(*manager, "competing", KSTesting::makeSection({.rows = {{ann, nullptr}}}));
+        KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = friends, .hasInitializedFriendData = true});
+    }
+    std::shared_ptr<QYFriendListViewController> makeScreen() {
+        auto screen = QYFriendListViewController::
+            initWithFriendListManagerAndWithFriendManagerAchievementsDataProviderWorkoutsDataProviderWorkoutFormattingManagerFormattingManagerBadgeImageFactory(
+                services);
+        navigation = UXNavigationController::initWithRootViewController(screen);
+        tabs->setViewControllers({navigation});
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        UXTestDriver::layout(*window);
+        return screen;
+    }
+    std::shared_ptr<QYFriendDetailCollectionViewController> pushedDetail() const {
+        return std::dynamic_pointer_cast<QYFriendDetailCollectionViewController>(navigation->topViewController());
+    }
+
+    std::shared_ptr<KSFriendListSectionManager> manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
+    KSFriendRef me = KSFriend::friendWithValues({.isMe = true, .displayName = "Me"});
+    KSFriendRef ann = KSFriend::friendWithValues({.displayName = "Ann"});
+    QYSharingServices services;
+    KQDate today;
+    std::shared_ptr<UXNavigationController> navigation;
+    std::shared_ptr<UXTabBarController> tabs = UXTabBarController::init();
+    std::shared_ptr<UXWindow> window = UXWindow::init();
+};
+
+TEST_F(FriendListTest, CompetitionsComeFirstAndTheButtonsFollowTheFriends) {
+    seed(true);
+    KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = true, .hasInitializedFriendData = true, .totalNumberOfPendingRequests = 3});
+    auto screen = makeScreen();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(screen->numberOfSectionsInTableView(table), 2);
+    EXPECT_TRUE(screen->_isCompetitionSection(0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QYFriendListCompetitionTableViewCell>(screen->tableViewCellForRowAtIndexPath(table, {0, 0})));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QYFriendListTableViewCell>(screen->tableViewCellForRowAtIndexPath(table, {1, 0})));
+    const auto& items = screen->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], screen->addFriendBarButtonItem()) << "add is the rightmost";
+    EXPECT_EQ(items[1], screen->inboxBarButtonItem());
+    EXPECT_EQ(screen->inboxButtonView()->badgeView()->badgeText(), "3");
+    EXPECT_FALSE(screen->inboxButtonView()->badgeView()->isHidden());
+    EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), screen->sortBarButtonItem());
+    EXPECT_EQ(screen->navigationItem()->largeTitleDisplayMode(), 1);
+
+    // A competition section without rows is left out; no friend set up shows no section at all.
+    KSTesting::setSection(*manager, "competing", KSTesting::makeSection({}));
+    KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = false, .hasInitializedFriendData = true, .totalNumberOfPendingRequests = 0});
+    KSTesting::postFriendListChanged(*manager);
+    runUntilIdle();
+    EXPECT_EQ(screen->friendListSections().size(), 1u);
+    EXPECT_FALSE(screen->_isCompetitionSection(0));
+    EXPECT_EQ(screen->numberOfSectionsInTableView(table), 0);
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItems(), std::vector<std::shared_ptr<UXBarButtonItem>>{screen->addFriendBarButtonItem()});
+    EXPECT_TRUE(screen->inboxButtonView()->badgeView()->isHidden());
+    EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), screen->sortBarButtonItem());
+}
+
+TEST_F(FriendListTest, WithoutSectionsTheEmptyStateShowsItsTextsAndThePrivacyLinkAtTheBottom) {
+    KSTesting::setFlags(*manager, {.hasInitializedFriendData = true});
+    auto screen = makeScreen();
+    auto texts = [&] {
+        std::vector<std::string> list;
+        for (const auto& v : screen->tableView()->backgroundView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<UXLabel>(v)) list.push_back(label->text().value_or(""));
+        return list;
+    };
+    ASSERT_TRUE(screen->tableView()->backgroundView());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"SHARING_SETUP_TITLE", "SHARING_LIST_EMPTY"}));
+    EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), nullptr);
+    EXPECT_FALSE(screen->tableView()->isScrollEnabled());
+    EXPECT_EQ(screen->tableView()->metrics().separatorStyle, 0);
+    ASSERT_TRUE(screen->privacyLink());
+    EXPECT_FALSE(screen->privacyLink()->displayIcon());
+
+    const GRRect bounds = screen->view()->bounds();
+    const double height = screen->privacyLink()->fittingSizeForWidth(bounds.width()).height;
+    const double tabBar = UXTabBarFrameSeenFromController(*screen)->height();
+    const double bars = navigation->navigationBar()->frame().height() + UXApplication::sharedApplication()->statusBarFrame().height();
+    EXPECT_EQ(screen->privacyLink()->view()->frame(), GRRect(0, bounds.height() - height - 10 - tabBar - bars, bounds.width(), height));
+
+    KSTesting::setSection(*manager, "invitedByMe", KSTesting::makeSection({.rows = {{ann, nullptr}}}));
+    KSTesting::postFriendListChanged(*manager);
+    runUntilIdle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"SHARING_SETUP_TITLE", "SHARING_LIST_PENDING"}));
+
+    seed();
+    KSTesting::postFriendListChanged(*manager);
+    runUntilIdle();
+    EXPECT_EQ(screen->tableView()->backgroundView(), nullptr);
+    EXPECT_EQ(screen->privacyLink(), nullptr);
+    EXPECT_TRUE(screen->tableView()->isScrollEnabled());
+}
+
+TEST_F(FriendListTest, HeadersAndRowHeights) {
+    seed(true);
+    auto screen = makeScreen();
+    auto& table = *screen->tableView();
+    auto headerText = [&](int64_t section) {
+        auto header = std::dynamic_pointer_cast<UXVisualEffectView>(screen->tableViewViewForHeaderInSection(table, section));
+        EXPECT_TRUE(header);
+        for (const auto& v : header->contentView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<UXLabel>(v)) return label->text().value_or("");
+        return std::string("no label");
+    };
+    EXPECT_EQ(headerText(0), "FRIEND_LIST_COMPETITION_SECTION_HEADER");
+    EXPECT_EQ(headerText(1), KVUIDateFormattingUtilities::todayOrLongDateStringForDate(today));
+    EXPECT_EQ(screen->tableViewHeightForHeaderInSectionOfTable(table, 1), 44);
+
+    EXPECT_EQ(screen->tableViewEstimatedHeightForRowAtIndexPath(table, {1, 0}), 100);
+    const double height = *screen->tableViewHeightForRowAtIndexPath(table, {1, 0});
+    EXPECT_EQ(height, QYFriendListTableViewCell::measuredHeightWithDisplayModeFormattingManager(0, services.formattingManager));
+    EXPECT_EQ(screen->cellHeightCache(), (std::map<int64_t, double>{{0, height}}));
+    KQNotificationCenter::defaultCenter().postNotificationName(UXContentSizeCategoryDidChangeNotification);
+    runUntilIdle();
+    EXPECT_TRUE(screen->cellHeightCache().empty());
+}
+
+TEST_F(FriendListTest, SortChoiceIsStoredAndCountedExceptPushes) {
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue("two"), kQYFriendListDisplayModeKey);
+    seed();
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->displayContext()->displayMode(), 0) << "a stored value that is no number reads as 0";
+    EXPECT_EQ(KQDiagnosticsTesting::counterValue("com.orvane.Rorovuz.sharing.sort.name"), 1);
+    screen->viewDidAppear(false);
+    EXPECT_EQ(KQDiagnosticsTesting::counterValue("com.orvane.Rorovuz.sharing.sort.name"), 1) << "only the first appearance counts";
+
+    screen->_showSortController();
+    auto picker = std::dynamic_pointer_cast<UXNavigationController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    auto& list = dynamic_cast<QYFilterPickerViewController&>(*picker->topViewController());
+    struct Case { int64_t mode; std::optional<std::string> counter; };
+    for (const auto& c : {Case{2, "exercise"}, Case{5, std::nullopt}}) {
+        auto item = QYFilterPickerItem::initWithTitleAssociatedObject("m", KQNumber::numberWithLongLong(c.mode));
+        screen->filterPickerDidSelectFilterItemAtIndex(list, item, 0);
+        EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(kQYFriendListDisplayModeKey).integerValue(), c.mode);
+        EXPECT_EQ(screen->displayContext()->displayMode(), c.mode);
+        if (c.counter) EXPECT_EQ(KQDiagnosticsTesting::counterValue(std::string("com.orvane.Rorovuz.sharing.sort.") + *c.counter), 1);
+    }
+    EXPECT_EQ(KQDiagnosticsTesting::counters().size(), 2u) << "pushes count nowhere";
+    EXPECT_EQ(screen->sortBarButtonItem()->title(), KSDisplayModeToString(5));
+    // An item without a number only closes the picker.
+    screen->filterPickerDidSelectFilterItemAtIndex(list, QYFilterPickerItem::initWithTitleAssociatedObject("x", nullptr), 0);
+    EXPECT_EQ(screen->displayContext()->displayMode(), 5);
+}
+
+TEST_F(FriendListTest, LinksWaitForFriendDataAndTheLatestWins) {
+    seed();
+    KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = true, .hasInitializedFriendData = false});
+    auto screen = makeScreen();
+    screen->showDetailForMeOnDate(today);
+    screen->showDetailForFriendWithUUID(ann->UUID(), today);
+    EXPECT_TRUE(screen->hasDeferredAction());
+    EXPECT_EQ(pushedDetail(), nullptr);
+    manager->fetchFriendDataIfTimeSinceLastFetchIsGreaterThan(0);
+    runUntilIdle();
+    EXPECT_FALSE(screen->hasDeferredAction());
+    ASSERT_TRUE(pushedDetail());
+    EXPECT_EQ(pushedDetail()->friendRecord(), ann);
+    EXPECT_TRUE(log().containsLine("Block waiting on friend data, invoking now"));
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "only the latest link acted";
+}
+
+TEST_F(FriendListTest, LinksToNobodyOrToAnotherDayOpenNothing) {
+    seed();
+    auto screen = makeScreen();
+    const KQUUID stranger = KQUUID::random();
+    screen->showDetailForFriendWithUUID(stranger, today);
+    EXPECT_TRUE(log().containsLine("Couldn't find row for friend with UUID: " + stranger.UUIDString()));
+    screen->showDetailForMeOnDate(KQDate(today.timeIntervalSinceReferenceDate() - 3 * kDay));
+    EXPECT_TRUE(log().contains("Couldn't find friend list section for date: "));
+    KSTesting::setMe(*manager, nullptr);
+    screen->showDetailForMeOnDate(today);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(FriendListTest, ATapOpensTheDaysEndAndAPreviewItsStart) {
+    seed();
+    auto screen = makeScreen();
+    screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(), {0, 1});
+    ASSERT_TRUE(pushedDetail());
+    EXPECT_EQ(pushedDetail()->friendRecord(), ann);
+    EXPECT_EQ(pushedDetail()->snapshotDate(), screen->friendListSections()[0]->endDate());
+
+    auto context = UXPreviewingContext::registerForPreviewing(screen, screen->tableView());
+    const GRRect row = screen->tableView()->rectForRowAtIndexPath({0, 0});
+    auto preview = std::dynamic_pointer_cast<QYFriendDetailCollectionViewController>(
+        screen->previewingContextViewControllerForLocation(*context, {row.midX(), row.midY()}));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->friendRecord(), me);
+    EXPECT_EQ(preview->snapshotDate(), today);
+    EXPECT_EQ(context->sourceRect(), row);
+}
+
+TEST_F(FriendListTest, AtTheFriendLimitAddingShowsTheLimitAlert) {
+    seed();
+    std::vector<KSFriendRef> many;
+    for (int64_t i = 0; i < kKSMaxNumberOfFriends; ++i) many.push_back(KSFriend::friendWithValues({.displayName = "F"}));
+    auto screen = makeScreen();
+    screen->_inviteFriends();
+    auto add = std::dynamic_pointer_cast<UXNavigationController>(screen->presentedViewController());
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QYAddFriendViewController>(add->topViewController()));
+    screen->dismissViewControllerAnimatedCompletion(false, {});
+    runUntilIdle();
+
+    KSTesting::setFriends(*manager, many);
+    screen->_inviteFriends();
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_TITLE");
+    EXPECT_EQ(alert->message(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_BODY");
+}
+
+TEST_F(FriendListTest, PullToRefreshFetchesDataOlderThanThreeMinutesAndEnds) {
+    seed();
+    auto screen = makeScreen();
+    screen->refreshControl()->_pullToRefresh();
+    EXPECT_TRUE(screen->refreshControl()->isRefreshing());
+    runUntilIdle();
+    EXPECT_FALSE(screen->refreshControl()->isRefreshing());
+    advance(180);
+    screen->refreshControl()->_pullToRefresh();
+    runUntilIdle();
+    advance(1);
+    screen->refreshControl()->_pullToRefresh();
+    runUntilIdle();
+    EXPECT_EQ(KSTesting::fetches(*manager).size(), 2u);
+}
+
+}  // namespace

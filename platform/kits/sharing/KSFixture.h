@@ -1,0 +1,25 @@
+#pragma once
+
+// The sharing service's data for headless runs: a JSON file under the state
+// root seeds the friend list model and the client's account answer, so the
+// sharing tab shows friends with no service behind it. A bad entry is
+// refused with a log line naming it; the rest still loads.
+//
+//   {"phoneAccountActive": true,
+//    "friends": [{"id": "me", "me": true, "name": "Me"},
+//                {"id": "ann", "name": "Ann", "uuid": "<canonical UUID>", "destinations": ["ann@example.com"],
+//                 "competing": true, "awaitingCompetitionResponseFromMe": false, "hidingMyData": false}],
+//    "days": [{"date": "2026-01-01", "rows": [{"friend": "ann", "move": 300, "moveGoal": 400,
+//              "exercise": 20, "exerciseGoal": 30, "stand": 8, "standGoal": 12, "steps": 5000}]}],
+//    "invitingMe": ["bo"], "invitedByMe": [], "requestingMeToCompete": [], "requestedToCompeteByMe": []}
+
+#include <string>
+#include <vector>
+
+class KSFriendListSectionManager;
+
+inline constexpr const char kKSFixturePath[] = "/var/owner/Library/Kinloop/fixture.json";
+
+// Loads the fixture at `path` (under the state root) into `manager` when the
+// file exists; false without a file or when it is no JSON object.
+bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path = kKSFixturePath);

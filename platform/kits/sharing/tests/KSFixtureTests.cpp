@@ -1,0 +1,63 @@
+// The sharing fixture of headless runs: what it seeds, and that a bad entry
+// is refused by name while the rest loads.
+
+#include <gtest/gtest.h>
+
+#include "platform/kits/sharing/KSClient.h"
+#include "platform/kits/sharing/KSConstants.h"
+#include "platform/kits/sharing/KSFixture.h"
+#include "platform/kits/sharing/KSFriendListSectionManager.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class SharingFixtureTest : public KQTestEnvironment {};
+
+TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesByName) {
+    const std::string ann = "6A1C2B2E-3B7A-4C47-9D0E-8E9B6F0A1B2C";
+    writeFile(kKSFixturePath, R"({"phoneAccountActive": false,
+        "friends": [{"id": "me", "me": true, "name": "Me"},
+                    {"id": "ann", "name": "Ann", "uuid": ")" + ann + R"(", "destinations": ["ann@example.com"], "competing": true},
+                    {"id": "bo", "name": "Bo"},
+                    {"id": "bad", "name": "X", "uuid": "not-a-uuid"},
+                    {"id": "ann", "name": "Twice"}],
+        "days": [{"date": "2026-01-01", "rows": [{"friend": "ann", "move": 300, "moveGoal": 400}, {"friend": "ghost"}]},
+                 {"date": "2026-13-01", "rows": []}],
+        "invitingMe": ["bo", "nobody"]})");
+    auto manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
+    ASSERT_TRUE(manager->me());
+    EXPECT_EQ(manager->me()->displayName(), "Me");
+    auto annRecord = manager->friendWithUUID(*KQUUID::initWithUUIDString(ann));
+    ASSERT_TRUE(annRecord);
+    EXPECT_TRUE(annRecord->isCompetitionActive());
+    EXPECT_EQ(manager->sectionForFriendsCompetingWithMe()->rows().size(), 1u);
+    EXPECT_EQ(manager->sectionForFriendsInvitingMe()->rows().size(), 1u);
+    EXPECT_EQ(manager->totalNumberOfPendingRequests(), 1u);
+    EXPECT_TRUE(manager->hasAnyFriendsSetup());
+    EXPECT_TRUE(manager->hasInitializedFriendData());
+    auto days = manager->sectionsForDisplayContext(*KSFriendListDisplayContext::init());
+    ASSERT_EQ(days.size(), 1u);
+    ASSERT_EQ(days[0]->rows().size(), 1u);
+    EXPECT_DOUBLE_EQ(days[0]->rows()[0]->snapshot()->activitySummary()->_activeEnergyCompletionPercentage(), 0.75);
+
+    for (const char* line : {"Refusing sharing fixture entry friends[3]: malformed uuid", "Refusing sharing fixture entry friends[4]: id used twice",
+                             "Refusing sharing fixture entry days[0].rows[1]: unknown friend", "Refusing sharing fixture entry days[1]: malformed date",
+                             "Refusing sharing fixture entry invitingMe[1]: unknown friend"})
+        EXPECT_TRUE(log().containsLine(line)) << line;
+
+    std::optional<bool> active;
+    KSClient::initWithHealthStore(nullptr)->cirrockAccountStatusWithCompletion([&](bool a, bool, KQErrorRef) { active = a; });
+    runUntilIdle();
+    EXPECT_EQ(active, false);
+}
+
+TEST_F(SharingFixtureTest, NoFileLeavesTheModelEmptyAndAFileThatIsNoObjectIsRefused) {
+    auto manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
+    EXPECT_FALSE(manager->hasInitializedFriendData());
+    writeFile(kKSFixturePath, "[1, 2]");
+    EXPECT_FALSE(KSLoadFixture(*manager));
+    EXPECT_TRUE(log().containsLine(std::string("Refusing sharing fixture entry ") + kKSFixturePath + ": not a JSON object"));
+    EXPECT_EQ(manager->me(), nullptr);
+}
+
+}  // namespace
