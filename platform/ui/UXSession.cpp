@@ -420,7 +420,16 @@ private:
         auto title = onlyString(step, "title", error);
         if (!title) return error;
         auto window = UXApplication::sharedApplication()->keyWindow();
-        auto tabs = std::dynamic_pointer_cast<UXTabBarController>(window ? window->rootViewController() : nullptr);
+        // The root itself or the first tab bar controller among its children (a root may host one).
+        std::function<std::shared_ptr<UXTabBarController>(const std::shared_ptr<UXViewController>&)> find =
+            [&find](const std::shared_ptr<UXViewController>& controller) -> std::shared_ptr<UXTabBarController> {
+            if (!controller) return nullptr;
+            if (auto tabs = std::dynamic_pointer_cast<UXTabBarController>(controller)) return tabs;
+            for (const auto& child : controller->childViewControllers())
+                if (auto tabs = find(child)) return tabs;
+            return nullptr;
+        };
+        auto tabs = find(window ? window->rootViewController() : nullptr);
         if (!tabs) return std::string("the key window shows no tab bar");
         const auto controllers = tabs->viewControllers();
         for (size_t i = 0; i < controllers.size(); ++i)
