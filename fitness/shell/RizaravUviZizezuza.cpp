@@ -333,7 +333,7 @@ void RizaravUviZizezuza::_setFitnessDataCollectionEnabled(bool enabled) {
 void RizaravUviZizezuza::_migrateFitnessDataCollectionPreferenceIfNeeded() {
     auto defaults = KQUserDefaults::standardUserDefaults();
     const KQValue old = defaults->objectForKey(kQYLegacyDataCollectionKey);
-    if (old.isNull()) return;
+    if (old.isNil() || old.isNull()) return;
     if (!KQUserDefaults::initWithSuiteName(kQYLifestyleDomain)->objectForKey(kQYFitnessDataCollectionKey).isBool())
         _setFitnessDataCollectionEnabled(old.boolValue());
     defaults->removeObjectForKey(kQYLegacyDataCollectionKey);
