@@ -69,4 +69,14 @@ TEST_F(RorovuzIntegrationTests, QuickActionsAndTodayURLSelectTheirTabs)
     EXPECT_NE(errors().find("Opening Today view"), std::string::npos) << errors();
 }
 
+TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture)
+{
+    seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/health.json").value_or(""));
+    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/launch.json").value_or("");
+    ASSERT_FALSE(script.empty());
+    ASSERT_EQ(play(script), 0) << errors();
+    EXPECT_NE(report().find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING"), std::string::npos) << report();
+}
+
 }  // namespace
