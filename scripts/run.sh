@@ -14,6 +14,7 @@
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/weather/Weather --session <script.json> --report <file>
+#   KQ_ROOT=<root> <build>/fitness/Rorovuz --session <script.json> --report <file>
 # (run.sh prints the line with this run's root and build).
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
 # Every daemon folder's launch.plist is installed into the root, with
@@ -271,6 +272,9 @@ if [ -x "$build/calculator/interface/Calculator" ]; then
 fi
 if [ -x "$build/weather/Weather" ]; then
   echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
+fi
+if [ -x "$build/fitness/Rorovuz" ]; then
+  echo "fitness: KQ_ROOT=$root $build/fitness/Rorovuz --session $src/fitness/sessions/launch.json --report <file> (seed $root/fixtures/health.json from $src/fitness/sessions/health.json)"
 fi
 if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
   echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"

@@ -329,11 +329,13 @@ std::optional<bool> UXApplication::_performShortcutItem(const UXApplicationShort
 {
     auto d = delegate();
     if (!d) return std::nullopt;
-    std::optional<bool> answer;
-    d->applicationPerformActionForShortcutItemCompletionHandler(*this, item, [&answer](bool handled) {
-        if (!answer) answer = handled;
+    // Shared: a delegate may complete on a later turn of the main queue, after this call returned.
+    auto answer = std::make_shared<std::optional<bool>>();
+    d->applicationPerformActionForShortcutItemCompletionHandler(*this, item, [answer](bool handled) {
+        if (!*answer) *answer = handled;
     });
-    return answer;
+    if (!*answer) KQRunLoop::main().runFor(0);
+    return *answer;
 }
 
 bool UXApplication::_openURL(const KQURL& url, const KQDictionary& options)

@@ -1,4 +1,5 @@
 #include "platform/stores/health/XJObjectType.h"
+#include "platform/stores/health/XJCalorieGoal.h"
 
 #include "platform/stores/health/XJCDADocument.h"
 
@@ -48,6 +49,7 @@ const std::vector<Row>& rows() {
         {8, XJQuantityTypeIdentifierDistanceWalkingRunning, K::Quantity, "Walking + Running Distance", "m", Agg::Cumulative},
         {9, XJQuantityTypeIdentifierBasalEnergyBurned, K::Quantity, "Resting Energy", "kcal", Agg::Cumulative},
         {10, XJQuantityTypeIdentifierActiveEnergyBurned, K::Quantity, "Active Energy", "kcal", Agg::Cumulative},
+        {67, XJQuantityTypeIdentifierCalorieGoal, K::Quantity, "Calorie Goal", "kcal"},
         {12, XJQuantityTypeIdentifierFlightsClimbed, K::Quantity, "Flights Climbed", "count", Agg::Cumulative},
         {14, XJQuantityTypeIdentifierOxygenSaturation, K::Quantity, "Oxygen Saturation", "%"},
         {15, XJQuantityTypeIdentifierBloodGlucose, K::Quantity, "Blood Glucose", "mg/dL"},
