@@ -144,7 +144,7 @@ std::shared_ptr<XJCareAccessServicePromptController> Self::_promptControllerForP
         return sheet;
     }
     if (request->type() == XJAuthorizationPresentationTypeZeroruZata) {
-        auto sheet = XJAuthorizationSettingsViewController::initWithHealthStoreStyle(healthStore_, 1);
+        auto sheet = XJAuthorizationSheetViewController::initWithHealthStoreStyle(healthStore_, 1);
         sheet->setDelegate(_self());
         sheet->typesToRead = request->typesRequiringReadAuthorization();
         sheet->typesToShare = request->typesRequiringShareAuthorization();

@@ -105,7 +105,7 @@ StepError careAccessSheet(const KQDictionary& arguments) {
         sheet->_userFinish(KQError::make("com.example.careaccess", 1, KQDictionary{{KQLocalizedDescriptionKey, arguments.get("error").stringValue()}}));
         return std::nullopt;
     }
-    if (auto settings = std::dynamic_pointer_cast<XJAuthorizationSettingsViewController>(sheet))
+    if (auto settings = std::dynamic_pointer_cast<XJAuthorizationSheetViewController>(sheet))
         settings->_userSetAllAndFinish(arguments.get("allow").isNil() || arguments.get("allow").boolValue());
     else
         sheet->_userFinish(nullptr);

@@ -81,7 +81,7 @@ TEST_F(XJCareAccessServiceTest, AnEarlyShowPresentsTheFirstSheetOnceAfterViewAnd
     EXPECT_FALSE(sheet(*service));
     T::releaseHeld(XJStoreCall::Sources);
     runUntilIdle();
-    auto shown = std::dynamic_pointer_cast<XJAuthorizationSettingsViewController>(sheet(*service));
+    auto shown = std::dynamic_pointer_cast<XJAuthorizationSheetViewController>(sheet(*service));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->source->bundleIdentifier(), kHost);
     EXPECT_EQ(shown->shareDescription, "To chart your runs");
@@ -100,11 +100,11 @@ TEST_F(XJCareAccessServiceTest, TwoRequestsInTurnThenTheHostIsToldOnceAndStatuse
         {healthRequest({XJQuantityTypeIdentifierHeartRate}), healthRequest({XJQuantityTypeIdentifierStepCount})});
     service->show();
     runUntilIdle();
-    auto first = std::dynamic_pointer_cast<XJAuthorizationSettingsViewController>(sheet(*service));
+    auto first = std::dynamic_pointer_cast<XJAuthorizationSheetViewController>(sheet(*service));
     ASSERT_TRUE(first);
     first->_userSetAllAndFinish(true);
     runUntilIdle();
-    auto second = std::dynamic_pointer_cast<XJAuthorizationSettingsViewController>(sheet(*service));
+    auto second = std::dynamic_pointer_cast<XJAuthorizationSheetViewController>(sheet(*service));
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_TRUE(calls().empty());

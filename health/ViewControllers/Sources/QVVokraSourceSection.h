@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "health/ViewControllers/QVTableViewController.h"
+#include "health/ViewControllers/Sources/QVAppSourcesListTableViewSection.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/notify/KQNotificationCenter.h"
 
@@ -32,11 +33,11 @@ private:
     std::vector<KQObserverToken> observers_;
 };
 
-class QVVokraSourceSection : public QVTableViewSection {
+class QVVokraSourceSection : public QVTableViewSection, public QVSourceTableViewSection {
     KQ_CLASS(QVVokraSourceSection, QVTableViewSection)
 public:
     void setUpWithTableViewController(const std::shared_ptr<QVTableViewController>& controller) override;
-    void reloadSources() {}
+    void reloadSources() override {}
     uint64_t numberOfRows() override { return 1; }
     std::shared_ptr<UXTableViewCell> cellForRowTable(uint64_t row, UXTableView& table) override;
     std::optional<std::string> titleForFooter() override;

@@ -9,7 +9,7 @@ KQ_REGISTER_CLASS(XJAuthorizationRequestRecord)
 KQ_REGISTER_CLASS(XJAuthorizationPresentationRequest)
 KQ_REGISTER_CLASS(XJObjectAuthorizationPromptSession)
 KQ_REGISTER_CLASS(XJCareAccessServicePromptController)
-KQ_REGISTER_CLASS(XJAuthorizationSettingsViewController)
+KQ_REGISTER_CLASS(XJAuthorizationSheetViewController)
 KQ_REGISTER_CLASS(XJClinicalAuthorizationSequenceContext)
 KQ_REGISTER_CLASS(XJClinicalAuthorizationIntroViewController)
 KQ_REGISTER_CLASS(XJDocumentPickerViewController)
@@ -67,16 +67,16 @@ void XJCareAccessServicePromptController::_userFinish(KQErrorRef error) {
     if (auto d = delegate()) d->promptControllerDidFinishError(*this, std::move(error));
 }
 
-std::shared_ptr<XJAuthorizationSettingsViewController> XJAuthorizationSettingsViewController::initWithHealthStoreStyle(
+std::shared_ptr<XJAuthorizationSheetViewController> XJAuthorizationSheetViewController::initWithHealthStoreStyle(
     std::shared_ptr<XJHealthStore> store, int64_t style) {
-    std::shared_ptr<XJAuthorizationSettingsViewController> sheet(new XJAuthorizationSettingsViewController());
+    std::shared_ptr<XJAuthorizationSheetViewController> sheet(new XJAuthorizationSheetViewController());
     sheet->_initWithLayoutNameBundle(std::nullopt, nullptr);
     sheet->healthStore_ = std::move(store);
     sheet->style_ = style;
     return sheet;
 }
 
-void XJAuthorizationSettingsViewController::_userSetAllAndFinish(bool allow) {
+void XJAuthorizationSheetViewController::_userSetAllAndFinish(bool allow) {
     std::map<std::string, int64_t> statuses;
     for (const auto& type : typesToRead)
         statuses[type->identifier()] = allow ? XJAuthorizationStatusReadingAllowed : XJAuthorizationStatusNeitherAllowed;
@@ -88,8 +88,8 @@ void XJAuthorizationSettingsViewController::_userSetAllAndFinish(bool allow) {
         _userFinish(nullptr);
         return;
     }
-    std::weak_ptr<XJAuthorizationSettingsViewController> weak =
-        std::static_pointer_cast<XJAuthorizationSettingsViewController>(shared_from_this());
+    std::weak_ptr<XJAuthorizationSheetViewController> weak =
+        std::static_pointer_cast<XJAuthorizationSheetViewController>(shared_from_this());
     // Written for the app the store named as the source, never a name the request carried.
     healthStore_->setAuthorizationStatusesAuthorizationModesForBundleIdentifierOptionsCompletion(
         statuses, {}, source->bundleIdentifier(), 0, [weak](bool, KQErrorRef error) {

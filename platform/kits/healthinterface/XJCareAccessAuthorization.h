@@ -16,6 +16,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/kits/healthinterface/XJClinicalAuthorizationSequenceContext.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJObject.h"
@@ -122,11 +123,11 @@ private:
 
 // The health-data sheet: a switch per type to read and to share, for one app.
 // It declines to be shown when it has no type at all.
-class XJAuthorizationSettingsViewController : public XJCareAccessServicePromptController {
-    KQ_CLASS(XJAuthorizationSettingsViewController, XJCareAccessServicePromptController)
+class XJAuthorizationSheetViewController : public XJCareAccessServicePromptController {
+    KQ_CLASS(XJAuthorizationSheetViewController, XJCareAccessServicePromptController)
 
 public:
-    static std::shared_ptr<XJAuthorizationSettingsViewController> initWithHealthStoreStyle(std::shared_ptr<XJHealthStore> store, int64_t style);
+    static std::shared_ptr<XJAuthorizationSheetViewController> initWithHealthStoreStyle(std::shared_ptr<XJHealthStore> store, int64_t style);
     const std::shared_ptr<XJHealthStore>& healthStore() const { return healthStore_; }
     int64_t style() const { return style_; }
     std::vector<XJObjectTypeRef> typesToRead, typesToShare;
@@ -138,31 +139,13 @@ public:
     void _userSetAllAndFinish(bool allow);
 
 protected:
-    XJAuthorizationSettingsViewController() = default;
+    XJAuthorizationSheetViewController() = default;
 
 private:
     std::shared_ptr<XJHealthStore> healthStore_;
     int64_t style_ = 0;
 };
 
-class XJClinicalAuthorizationSequenceContext : public KQObject {
-    KQ_CLASS(XJClinicalAuthorizationSequenceContext, KQObject)
-
-public:
-    static std::shared_ptr<XJClinicalAuthorizationSequenceContext> initWithAuthorizationController(
-        std::shared_ptr<XJClinicalSourceAuthorizationController> controller);
-    const std::shared_ptr<XJClinicalSourceAuthorizationController>& authorizationController() const { return controller_; }
-    // Why the app reads the records, as the app put it.
-    const std::optional<std::string>& readUsageDescription() const { return readUsageDescription_; }
-    void setReadUsageDescription(std::optional<std::string> text) { readUsageDescription_ = std::move(text); }
-
-protected:
-    XJClinicalAuthorizationSequenceContext() = default;
-
-private:
-    std::shared_ptr<XJClinicalSourceAuthorizationController> controller_;
-    std::optional<std::string> readUsageDescription_;
-};
 
 class XJClinicalAuthorizationIntroViewController : public XJCareAccessServicePromptController {
     KQ_CLASS(XJClinicalAuthorizationIntroViewController, XJCareAccessServicePromptController)

@@ -1,0 +1,187 @@
+// The apps section of the Sources tab: its rows for the apps that asked,
+// the page each row opens, late icons and failed fetches.
+
+#include <gtest/gtest.h>
+
+#include "health/QVProfile.h"
+#include "health/ViewControllers/Sources/QVAppSourcesListTableViewSection.h"
+#include "health/ViewControllers/Sources/QVAuthorizationSettingsViewController.h"
+#include "health/ViewControllers/Sources/QVSourceMessageViewController.h"
+#include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
+#include "health/tests/QVDataListTestSupport.h"
+#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
+#include "platform/launch/KQApplicationTesting.h"
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJMedicalRecord.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLabel.h"
+#include "health/Views/TableView Cells/QVSpinnerTableViewCell.h"
+
+namespace {
+
+class Section : public QVAppSourcesListTableViewSection {};
+
+// What the section asks of its tab page, recorded.
+class Owner : public QVTableViewSectionDelegate {
+public:
+    std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell&) override { return std::nullopt; }
+    void reloadSectionAnimated(uint64_t, bool) override {}
+    void reloadTable() override { ++reloads; }
+    void pushViewController(const std::shared_ptr<UXViewController>& controller) override { pushed.push_back(controller); }
+    void sectionAddedChildViewController(const std::shared_ptr<UXViewController>&) override {}
+    void presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>&, bool, std::function<void()>) override {}
+    void dismissViewControllerAnimatedCompletion(bool, std::function<void()>) override {}
+    std::shared_ptr<QVProfile> profile() const override { return profile_; }
+    void setProfile(std::shared_ptr<QVProfile> profile) override { profile_ = std::move(profile); }
+    const std::shared_ptr<UXTableView>& tableView() override { return table; }
+
+    std::shared_ptr<QVProfile> profile_;
+    std::shared_ptr<UXTableView> table = UXTableView::initWithFrameStyle({}, UXTableViewStyle::Grouped);
+    std::vector<std::shared_ptr<UXViewController>> pushed;
+    int reloads = 0;
+};
+
+class QVAppSourcesListTableViewSectionTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        owner->setProfile(QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init())));
+        section->initWithDelegateAtSection(owner, 0);
+    }
+    XJSourceRef app(const std::string& name, bool installed, std::vector<std::string> share = {XJQuantityTypeIdentifierHeartRate},
+                    std::vector<std::string> clinical = {}) {
+        auto source = XJSource::initWithNameBundleIdentifierIsApplication(name, "com.example." + name, true);
+        XJHealthStoreTesting::addSource(source);
+        XJAuthorizationTesting::addRequest({source, {}, std::move(share), std::move(clinical)});
+        if (installed) KQApplicationTesting::installApplication(source->bundleIdentifier());
+        return source;
+    }
+    void fetch() {
+        section->reloadSources();
+        runUntilIdle();
+    }
+    std::vector<std::string> rows() {
+        std::vector<std::string> out;
+        for (uint64_t row = 0; row < section->numberOfRows(); ++row)
+            out.push_back(section->cellForRowTable(row, *owner->table)->textLabel()->text().value_or(""));
+        return out;
+    }
+    std::shared_ptr<UXTableViewCell> select(uint64_t row, std::optional<bool>* deselect = nullptr) {
+        auto cell = section->cellForRowTable(row, *owner->table);
+        section->didSelectRowRepresentedByCellWithCompletion(row, cell, [deselect](bool d, bool) {
+            if (deselect) *deselect = d;
+        });
+        return cell;
+    }
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<Section> section = std::make_shared<Section>();
+};
+
+TEST_F(QVAppSourcesListTableViewSectionTest, RowsFollowTheInstalledAppsAndTheUninstalledRow) {
+    EXPECT_EQ(section->numberOfRows(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVSpinnerTableViewCell>(section->cellForRowTable(0, *owner->table))) << "loading";
+
+    fetch();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"NONE"})) << "no app ever asked";
+    std::optional<bool> deselect;
+    auto none = select(0, &deselect);
+    EXPECT_EQ(none->selectionStyle(), UXTableViewCellSelectionStyle::None);
+    EXPECT_TRUE(owner->pushed.empty());
+    EXPECT_EQ(deselect, true);
+
+    app("gone", false);
+    fetch();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"UNINSTALLED_APPS"})) << "every app uninstalled";
+    select(0, &deselect);
+    ASSERT_EQ(owner->pushed.size(), 1u);
+    auto uninstalled = std::dynamic_pointer_cast<QVUninstalledAppSourcesViewController>(owner->pushed[0]);
+    ASSERT_TRUE(uninstalled);
+    EXPECT_EQ(uninstalled->navigationItem()->title(), "UNINSTALLED_APPS");
+    EXPECT_EQ(uninstalled->profile(), owner->profile());
+    EXPECT_EQ(deselect, false);
+
+    app("alpha", true);
+    app("beta", true);
+    fetch();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"alpha", "beta", "UNINSTALLED_APPS"})) << "store order, gone apps behind one row";
+
+    KQApplicationTesting::installApplication("com.example.gone");
+    fetch();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"gone", "alpha", "beta"}));
+}
+
+TEST_F(QVAppSourcesListTableViewSectionTest, AFailedFetchKeepsTheRows) {
+    app("alpha", true);
+    fetch();
+    const int reloads = owner->reloads;
+    XJAuthorizationTesting::failNextFetch(KQError::errorWithDomain("test", 1));
+    fetch();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"alpha"}));
+    EXPECT_EQ(owner->reloads, reloads);
+}
+
+TEST_F(QVAppSourcesListTableViewSectionTest, EachAppOpensThePageForWhatItAskedFor) {
+    const std::string record = XJClinicalType::conditionRecordType()->identifier();
+    struct Case {
+        const char* name;
+        std::vector<std::string> share, clinical;
+        const KQClass* page;
+    };
+    const Case cases[] = {
+        {"data", {XJQuantityTypeIdentifierHeartRate}, {}, QVAuthorizationSettingsViewController::kqClass()},
+        {"records", {}, {record}, XJClinicalAuthorizationSettingsViewController::kqClass()},
+        {"both", {XJQuantityTypeIdentifierHeartRate}, {record}, XJSourceAuthorizationFamilyViewController::kqClass()},
+        {"neither", {}, {}, QVAuthorizationSettingsViewController::kqClass()},
+    };
+    for (const auto& c : cases) {
+        auto source = app(c.name, true, c.share, c.clinical);
+        KQApplicationTesting::setInfoDictionary(source->bundleIdentifier(),
+                                                {{XJHealthShareUsageDescriptionKey, "reads %@ %n"},
+                                                 {XJHealthClinicalHealthRecordsShareUsageDescriptionKey, "records text"}});
+        auto page = section->_viewControllerForSelectedSource(source);
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_EQ(page->objectClass(), c.page) << c.name;
+        ASSERT_TRUE(section->settingsViewController()) << c.name;
+        EXPECT_EQ(section->settingsViewController()->source(), source);
+        EXPECT_EQ(section->settingsViewController()->shareUsageDescription(), "reads %@ %n") << "kept as plain text";
+        if (auto family = std::dynamic_pointer_cast<XJSourceAuthorizationFamilyViewController>(page)) {
+            EXPECT_EQ(family->zeroruZataAuthorizationSettingsViewController, section->settingsViewController());
+            ASSERT_TRUE(family->clinicalAuthorizationSettingsViewController);
+            EXPECT_EQ(family->clinicalAuthorizationSettingsViewController->context()->readUsageDescription(), "records text");
+            EXPECT_EQ(family->clinicalAuthorizationSettingsViewController->context()->source(), source);
+        }
+    }
+}
+
+TEST_F(QVAppSourcesListTableViewSectionTest, ANonAppOrAnUnreadableBundleOpensTheMessagePage) {
+    auto device = XJSource::initWithNameBundleIdentifierIsApplication("Scale", "com.example.scale", false);
+    auto absent = XJSource::initWithNameBundleIdentifierIsApplication("Absent", "com.example.absent", true);
+    for (const auto& source : {device, absent}) {
+        auto page = std::dynamic_pointer_cast<QVSourceMessageViewController>(section->_viewControllerForSelectedSource(source));
+        ASSERT_TRUE(page) << source->name();
+        EXPECT_FALSE(section->settingsViewController());
+    }
+    KQErrorRef error;
+    EXPECT_FALSE(xjui_fetchAppBundleWithError(*absent, &error));
+    EXPECT_TRUE(error);
+}
+
+TEST_F(QVAppSourcesListTableViewSectionTest, ALateIconForAReusedCellIsDropped) {
+    auto alpha = app("alpha", true), beta = app("beta", true);
+    fetch();
+    auto icon = UXImage::imageWithOperations({29, 29}, 2, false, {});
+    XJHealthUITesting::setAppIcon("com.example.alpha", icon);  // answers a moment later
+    auto cell = std::dynamic_pointer_cast<QVAppSourcesListTableViewSectionCell>(section->cellForRowTable(0, *owner->table));
+    ASSERT_TRUE(cell);
+    cell->setSource(beta);  // reused for another app before alpha's icon came
+    advance(1);
+    EXPECT_EQ(cell->imageView()->image(), nullptr);
+    auto own = section->cellForRowTable(0, *owner->table);
+    advance(1);
+    EXPECT_EQ(own->imageView()->image(), icon);
+}
+
+}  // namespace
