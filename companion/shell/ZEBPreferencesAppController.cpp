@@ -23,6 +23,7 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/core/KQFormat.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
+#include "platform/kits/storeservices/KQStoreServicesLibrary.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAccessibility.h"
@@ -37,7 +38,6 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXView.h"
 
-KQ_REGISTER_CLASS(ZEBTabBarController)
 KQ_REGISTER_CLASS(ZEBPreferencesAppController)
 
 namespace {
@@ -67,14 +67,6 @@ constexpr double kBackgroundTimeout = 600;
 
 }  // namespace
 
-// ---- the settings root and the tabs
-
-std::shared_ptr<ZEBTabBarController> ZEBTabBarController::init() {
-    auto tabs = std::shared_ptr<ZEBTabBarController>(new ZEBTabBarController());
-    tabs->_initTabBarController();
-    return tabs;
-}
-
 // ---- creation
 
 std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init() {
@@ -98,6 +90,14 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
         app->observers_.push_back(center.addObserverForName(name, nullptr, nullptr, [weak, handler](const KQNotification& n) {
             if (auto self = weak.lock()) (self.get()->*handler)(n);
         }));
+    app->observers_.push_back(center.addObserverForName(KQStoreNetworkingDidStartNotification, nullptr, KQQueue::main(),
+                                                        [weak](const KQNotification&) {
+                                                            if (auto self = weak.lock()) self->_networkingStartNotification();
+                                                        }));
+    app->observers_.push_back(center.addObserverForName(KQStoreNetworkingDidStopNotification, nullptr, KQQueue::main(),
+                                                        [weak](const KQNotification&) {
+                                                            if (auto self = weak.lock()) self->_networkingStopNotification();
+                                                        }));
     app->observers_.push_back(center.addObserverForName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, nullptr,
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->versionOrCapabilitiesChanged();
@@ -257,8 +257,6 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     }
     ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
         std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this()));
-    // The tab list, which would ensure the registry status is observed, is not built: observe it from launch.
-    _registerVXObserver();
     if (auto id = active ? active->pairingID() : std::nullopt)
         KQWatchAppInstallation::retryPendingAppInstallationsForPairedDevice(id->UUIDString());
     _presentMigrationWaitingFlowIfNeeded();
@@ -358,12 +356,6 @@ void ZEBPreferencesAppController::loadSettingsController() {
     selectedTab_ = settingsSplitView_;
 }
 
-std::vector<std::shared_ptr<UXViewController>> ZEBPreferencesAppController::_viewControllers() {
-    if (!galleryViewController_) galleryViewController_ = UXViewController::init();
-    return {settingsSplitView_, galleryViewController_};
-}
-
-void ZEBPreferencesAppController::refreshTabBar() { KQLogDefault(zeb_log(), "Refreshing the tab bar"); }
 
 void ZEBPreferencesAppController::pullPairedWatchAssets() {
     for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices()) {

@@ -29,20 +29,11 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTabBarController.h"
+#include "companion/shell/ZEBTabBar.h"
 
 class UXScrollView;
 class UXWindow;
 
-// The app's tabs.
-class ZEBTabBarController : public UXTabBarController {
-    KQ_CLASS(ZEBTabBarController, UXTabBarController)
-
-public:
-    static std::shared_ptr<ZEBTabBarController> init();
-
-protected:
-    ZEBTabBarController() = default;
-};
 
 inline constexpr const char ZEBBadgedForSoftwareUpdateKey[] = "kBadgedForSoftwareUpdateKey";
 inline constexpr const char ZEBBadgeUpdateNotification[] = "com.orvane.Zizazi.badgeUpdate";
@@ -232,8 +223,21 @@ public:
     bool hasMigrationDismissDelayTimer() const { return migrationDismissDelayTimer_ != nullptr; }
     void resetFlowForCameraExpiry();
     std::shared_ptr<UXNavigationController> navigationController() const;
+    // The tabs (ZEBPreferencesAppControllerTabs.cpp).
     void refreshTabBar();
     std::vector<std::shared_ptr<UXViewController>> _viewControllers();
+    void setSelectedTabBarViewController(const std::shared_ptr<UXViewController>& controller);
+    void tabBarControllerDidSelectViewController(UXTabBarController& tabBarController,
+                                                 const std::shared_ptr<UXViewController>& selected) override;
+    void _tintTabBarWithViewController(const std::shared_ptr<UXViewController>& controller);
+    void _networkingStartNotification();
+    void _networkingStopNotification();
+    int64_t networkStartCount() const { return networkStartCount_; }
+    const std::shared_ptr<UXViewController>& myWatchViewController() const { return myWatchViewController_; }
+    // The page the unpairing page covers.
+    std::shared_ptr<UXViewController> _unpairingHost() const;
+    // The store's tab controller, by class name; none while it is absent.
+    std::shared_ptr<KQObject> bazaroController();
     // Operations of later parts that the launch and setup call; each only logs its name so far.
     // The home-screen quick actions (ZEBShortcutController).
     void _refreshShortCuts();
@@ -376,6 +380,11 @@ private:
     std::shared_ptr<XTSplitViewController> settingsSplitView_;
     std::weak_ptr<UXViewController> selectedTab_;
     std::shared_ptr<UXViewController> galleryViewController_;
+    std::shared_ptr<UXViewController> myWatchViewController_;
+    std::shared_ptr<KQObject> galleryRoot_;
+    std::shared_ptr<KQObject> bazaroController_;
+    bool triedBazaroController_ = false;
+    int64_t networkStartCount_ = 0;
     std::shared_ptr<ZEBSetupController> setupController_;
     std::function<void()> setupFlowPresentationCompletion_;
     std::shared_ptr<QDRZizaziController> zizaziController_;

@@ -60,6 +60,12 @@ void ZEBPreferencesAppController::resetFlowForCameraExpiry() {
 
 // ---- the unpairing page
 
+// What My Watch shows: the welcome page while it is the tab, else the settings split view.
+std::shared_ptr<UXViewController> ZEBPreferencesAppController::_unpairingHost() const {
+    if (getStartedViewController_ && myWatchViewController_ == getStartedViewController_) return getStartedViewController_;
+    return settingsSplitView_;
+}
+
 void ZEBPreferencesAppController::presentUnpairingViewControllerAnimated(bool animated) {
     _registerVXObserver();
     if (unpairingVC_) {
@@ -69,8 +75,7 @@ void ZEBPreferencesAppController::presentUnpairingViewControllerAnimated(bool an
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (automation->isAutomatedTesting()) automation->setPhoneReadyToPair(false);
     unpairingVC_ = ZEBUnpairingViewController::init();
-    // The welcome page is not built yet: the settings split view is the host.
-    auto host = settingsSplitView_;
+    auto host = _unpairingHost();
     if (!host) return;
     auto hostView = host->view();
     auto view = unpairingVC_->view();
@@ -88,7 +93,7 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
                                                                                       std::function<void()> completion) {
     if (!unpairingVC_) return;
     auto page = std::move(unpairingVC_);
-    auto host = settingsSplitView_;
+    auto host = _unpairingHost();
     auto view = page->view();
     const double height = host ? host->view()->bounds().height() : view->frame().height();
     auto automation = QDRZizaziAutomationManager::sharedManager();

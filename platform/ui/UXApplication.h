@@ -350,6 +350,9 @@ public:
     void endBackgroundTask(UXBackgroundTaskIdentifier identifier);
     // Launched to run a performance test: set only by the test face.
     bool launchedToTest() const { return launchedToTest_; }
+    // The status bar's spinning network indicator (data only).
+    bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
+    void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
     void _setLaunchedToTest(bool launched) { launchedToTest_ = launched; }
 
     // Whether the screen is kept from dimming and locking while idle.
@@ -414,6 +417,7 @@ private:
     std::vector<std::weak_ptr<UXWindow>> windows_;
     bool launchImageMode_ = false;
     bool launchedToTest_ = false;
+    bool networkActivityIndicatorVisible_ = false;
     int64_t statusBarOrientation_ = 1;
     bool suspended_ = false, suspendedUnderLock_ = false, suspendedEventsOnly_ = false;
     bool receivesMemoryWarnings_ = false;

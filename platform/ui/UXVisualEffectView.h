@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/core/KQObject.h"
 #include "platform/ui/UXView.h"
@@ -40,12 +42,17 @@ class UXBackdropView : public UXView {
 public:
     static std::shared_ptr<UXBackdropView> initWithFramePrivateStyle(GRRect frame, int64_t style);
     int64_t privateStyle() const { return style_; }
+    void transitionToPrivateStyle(int64_t style) { style_ = style; }
+    // Backdrops of one group blur together; none: the view's own.
+    const std::optional<std::string>& groupName() const { return groupName_; }
+    void setGroupName(std::optional<std::string> name) { groupName_ = std::move(name); }
 
 protected:
     UXBackdropView() = default;
 
 private:
     int64_t style_ = 0;
+    std::optional<std::string> groupName_;
 };
 
 class UXVisualEffectView : public UXView {

@@ -7,6 +7,8 @@
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/device/KQDeviceManagement.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/testing/VXTestRegistry.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -165,6 +167,25 @@ TEST_F(ZEBGetStartedViewTests, WithoutMigrationDevicesTheStartButtonStartsANewPa
     EXPECT_FALSE(view->showMigrationLayout());
     EXPECT_FALSE(view->migrationButton());
     EXPECT_EQ(view->acceptButton()->titleForState(UXControlState::Normal), "YES_START");
+}
+
+TEST_F(ZEBGetStartedViewTests, AWatchThatCanMoveHereBringsTheMigrationButtonAboveStart) {
+    VXTestRegistryDevice other;
+    other.paired = false;
+    other.active = false;
+    other.properties.set(VXDevicePropertyMigrationQLXCloudIdentifier, std::string("cloud-1"));
+    auto registry = VXTestRegistry::initListeningWithDevice(other);
+    runUntilIdle();
+    XKTSetScreenClass(XKTScreenClass::Regular);
+    make();
+    ASSERT_TRUE(view->showMigrationLayout());
+    ASSERT_TRUE(view->migrationButton());
+    EXPECT_EQ(view->migrationButton()->titleForState(UXControlState::Normal), "MIGRATION_START");
+    EXPECT_EQ(view->acceptButton()->titleForState(UXControlState::Normal), "MIGRATION_START_NEW_PAIRING");
+    view->layoutSubviews();
+    EXPECT_EQ(view->migrationButton()->frame().maxY(), view->acceptButton()->frame().y() - 10);
+    view.reset();
+    runUntilIdle();
 }
 
 TEST_F(ZEBGetStartedViewTests, LayoutInBothModes) {

@@ -431,6 +431,9 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
 }
 
 TEST_F(ZEBLifecycleTests, TheWelcomePageAnimatesWhileTheAppIsActiveAndOnScreen) {
+    // A paired watch keeps the welcome page out of the tabs until the test hosts it.
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
     auto page = kq::as<ZEBGetStartedViewController>(app->_getStartedController());
     ASSERT_NE(page, nullptr);

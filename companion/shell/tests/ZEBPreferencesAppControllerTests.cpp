@@ -2,6 +2,7 @@
 
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
@@ -32,6 +33,7 @@ protected:
         KQTestEnvironment::TearDown();
     }
     std::shared_ptr<ZEBPreferencesAppController> launch(KQDictionary options = {}) {
+        installGalleryBundle();
         app = ZEBPreferencesAppController::shared();
         if (!app) {
             UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
@@ -75,7 +77,9 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(app->window()->_accessibilityInterfaceStyleIntent(), 2);
     EXPECT_FALSE(UXAppearance::valueForKey(UXSlider::kqClass(), {}, "tintColor").isNil());
     EXPECT_EQ(app->window()->rootViewController(), app->rootViewController());
-    EXPECT_EQ(app->rootViewController()->viewControllers().front(), app->settingsSplitViewController());
+    // No watch is paired: My Watch is the welcome page, and the list asked for the active-watch root.
+    EXPECT_EQ(app->rootViewController()->viewControllers().front(), app->_getStartedController());
+    EXPECT_TRUE(kq::as<ZEBGetStartedViewController>(app->myWatchViewController()));
     EXPECT_EQ(app->selectedTabViewController(), app->settingsSplitViewController());
     EXPECT_EQ(app->settingsSplitViewController()->containerNavigationController(), app->settingsController());
     EXPECT_EQ(app->settingsSplitViewController()->preferredDisplayMode(), UXSplitViewControllerDisplayMode::AllVisible);
@@ -87,7 +91,7 @@ TEST_F(ZEBPreferencesAppControllerTests, LaunchBuildsTheTabBarRootAndRegistersTh
     EXPECT_EQ(defaults->objectForKey(ZEBPreferencePositionKey).stringValue(), "zizazi:");
     EXPECT_EQ(app->restoringTimeout(), 480);
     EXPECT_FALSE(app->isInSetupFlow()) << "no watch: no setup";
-    EXPECT_TRUE(app->processedURLs().empty()) << "a time stamp of 0 never reopens";
+    EXPECT_EQ(app->processedURLs(), std::vector<std::string>{"root=ActiveWatch"}) << "a time stamp of 0 never reopens";
     EXPECT_EQ(XTListControllerAggregateReportingDomain(), "com.orvane.Zizazi.Views");
     EXPECT_EQ(KQAudioSession::category(), KQAudioSessionCategoryPlayback);
     EXPECT_EQ(KQAudioSession::categoryOptions(), 1u);
@@ -177,7 +181,10 @@ TEST_F(ZEBPreferencesAppControllerTests, ASavedPositionReopensWithinTheTimeOutAn
             domain->setBoolForKey(true, ZEBBadgedForSoftwareUpdateKey);
         }
         launch();
-        EXPECT_EQ(app->processedURLs(), c.processed);
+        // Without a watch the tab list asks for the active-watch root first.
+        std::vector<std::string> expected = c.processed;
+        if (!c.updatePending) expected.insert(expected.begin(), "root=ActiveWatch");
+        EXPECT_EQ(app->processedURLs(), expected);
         EXPECT_EQ(app->rootViewController()->selectedViewController() == app->galleryViewController(), c.gallerySelected);
         app.reset();
         UXApplication::_setPrincipalClass(nullptr);

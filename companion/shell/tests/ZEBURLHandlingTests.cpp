@@ -65,7 +65,12 @@ protected:
         ZEBURLTestPage::everyHandled.clear();
         ZEBAppTest::TearDown();
     }
+    // With a paired watch, so My Watch shows the settings the URLs open, unless the test set up its own registry.
     void launch() {
+        if (!registry) {
+            KQUUID watch;
+            registry = VXTestRegistry::initListeningWithWatch(watch);
+        }
         ZEBAppTest::launch();
         rootList = app->settingsController()->rootListController();
     }
@@ -192,10 +197,11 @@ TEST_F(ZEBURLHandlingTests, TheNearbyWatchPromptStartsPairingOnlyForItsStartActi
     registry->startListening();
     launch();
     const KQDictionary prompt = {{"UXApplicationOpenURLOptionsSourceApplicationKey", ZEBSharingDaemonBundleID}};
+    const size_t processedAtLaunch = app->processedURLs().size();
     EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi://pair?action=Other&x"), prompt));
     EXPECT_TRUE(log().contains("Unsupported nearby-watch query"));
     EXPECT_FALSE(app->isInSetupFlow());
-    EXPECT_TRUE(app->processedURLs().empty()) << "the prompt's URLs are no settings URLs";
+    EXPECT_EQ(app->processedURLs().size(), processedAtLaunch) << "the prompt's URLs are no settings URLs";
     EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("zizazi://pair?x=1&action=StartPairing"), prompt));
     runUntilIdle();
     ASSERT_TRUE(app->isInSetupFlow());

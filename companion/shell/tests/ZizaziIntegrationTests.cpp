@@ -10,6 +10,16 @@ namespace fs = std::filesystem;
 
 class ZizaziIntegrationTests : public KQSessionProcessTest {
 protected:
+    void SetUp() override {
+        KQSessionProcessTest::SetUp();
+        installGalleryBundle();
+    }
+    // The gallery's bundle where scripts/run.sh puts it: without it My Watch has no tab.
+    void installGalleryBundle() {
+        const std::string target = root() + "/System/Share/VeskaPreferenceBundles/Customization/QELCustomization.bundle";
+        fs::create_directories(fs::path(target).parent_path());
+        fs::copy(KQ_TEST_GALLERY_BUNDLE, target, fs::copy_options::recursive);
+    }
     // Installs pane bundles where scripts/run.sh puts them.
     std::string installPane(const std::string& bundle, const std::string& entry) {
         const std::string target = root() + "/System/Share/VeskaPreferenceBundles/Applications/" + entry;
@@ -93,4 +103,14 @@ TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQual
     EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Stocks", "Workout"]}])"), 0)
         << errors();
     EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Workout", "Stocks"]}])"), 2);
+}
+
+TEST_F(ZizaziIntegrationTests, AFreshPhoneShowsTheWelcomePageWhoseStartPresentsSetup) {
+    startHost();
+    startSimulator();
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_WELCOME_START_SESSION).value_or("")), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    EXPECT_NE(report.find("ZEBGetStartedView"), std::string::npos) << report;
+    EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*,GALLERY_TAB_TITLE"), std::string::npos) << report;
+    EXPECT_NE(errors().find("presenting ZEBPathmateNavigationController"), std::string::npos) << errors();
 }

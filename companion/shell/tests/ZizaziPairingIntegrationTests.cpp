@@ -17,6 +17,10 @@ class ZizaziPairingIntegrationTests : public KQSessionProcessTest {
 protected:
     void SetUp() override {
         KQSessionProcessTest::SetUp();
+        // The gallery's bundle where scripts/run.sh puts it: without it My Watch has no tab.
+        const std::string gallery = root() + "/System/Share/VeskaPreferenceBundles/Customization/QELCustomization.bundle";
+        fs::create_directories(fs::path(gallery).parent_path());
+        fs::copy(KQ_TEST_GALLERY_BUNDLE, gallery, fs::copy_options::recursive);
         fs::create_directories(root() + "/System/Share/LaunchDaemons");
         ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
                                    KQPlistFormat::XML));

@@ -91,6 +91,8 @@ bool QDRZizaziController::_answerLanguagesAndLocaleForTesting(uint16_t result) {
     return true;
 }
 
+bool QDRZizaziIsAnyWatchPaired() { return !VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty(); }
+
 std::string QDRZizaziPhaseDescription(uint64_t type) {
     static const std::map<uint64_t, std::string> names = {
         {1, "Unknown"},          {2, "Capture"},          {3, "TermsAndConditions"}, {4, "WristSelection"},

@@ -97,6 +97,9 @@ inline constexpr const char QDRZizaziWatchPairingActivity[] = "WatchPairing";
 // The pairing phase the registry is told for a setup page type ("Phase" and the type's name).
 std::string QDRZizaziPhaseDescription(uint64_t type);
 
+// Whether the registry lists any paired watch.
+bool QDRZizaziIsAnyWatchPaired();
+
 // Whether the watch's first sync after pairing has completed (scripted: YES
 // unless a test says otherwise, for the device or for every device).
 bool QDRZizaziIsTwinSyncComplete(const VXPairedDeviceRegistry::DeviceRef& device = nullptr);

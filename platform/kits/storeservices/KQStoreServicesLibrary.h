@@ -10,6 +10,9 @@
 
 #include "platform/core/KQObject.h"
 
+// Posted on the default centre when a store request starts or ends its network use.
+inline constexpr const char KQStoreNetworkingDidStartNotification[] = "KQStoreNetworkingDidStartNotification";
+inline constexpr const char KQStoreNetworkingDidStopNotification[] = "KQStoreNetworkingDidStopNotification";
 inline constexpr const char KQStoreLookupRequestClassName[] = "KQStoreLookupRequest";
 inline constexpr const char KQStoreLookupItemClassName[] = "KQStoreLookupItem";
 inline constexpr const char KQStoreArtworkClassName[] = "KQStoreArtwork";

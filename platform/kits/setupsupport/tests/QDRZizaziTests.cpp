@@ -31,4 +31,42 @@ TEST_F(QDRZizaziTests, RecordsTheTransactionAndMirroredTypesAndCountsSuccessType
     EXPECT_FALSE(QDRZizaziIsTwinSyncComplete());
 }
 
+TEST_F(QDRZizaziTests, AnAdvertisedNameGivesItsInformationOnlyInThePayloadLayout) {
+    struct Case {
+        const char* name;
+        bool valid;
+        const char* shortName;
+        int64_t version, material, size;
+    } cases[] = {
+        {"WatchCAA", true, "Watch", 2, 0, 0},
+        {"AlphaDFC", true, "Alpha", 3, 5, 2},
+        {"Watch", false, "", 0, 0, 0},
+        {"Watch-A!", false, "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto info = QDRZizaziAdvertisingInfoFromName(c.name);
+        ASSERT_EQ(info.has_value(), c.valid);
+        if (!info) continue;
+        EXPECT_EQ(info->name, c.shortName);
+        EXPECT_EQ(info->version, c.version);
+        EXPECT_EQ(info->material, c.material);
+        EXPECT_EQ(info->size, c.size);
+    }
+    auto attributes = QDRZizaziWatchAttributeController::sharedDeviceController();
+    attributes->setMaterial(5);
+    attributes->setInternalSize(2);
+    EXPECT_EQ(attributes->description(), "material 5 size 2");
+}
+
+TEST_F(QDRZizaziTests, TheLanguageRequestIsRecordedAndAnsweredOnce) {
+    auto controller = QDRZizaziController::init();
+    std::vector<uint16_t> answers;
+    controller->tellWatchLanguagesAndLocaleWithCompletion([&](uint16_t result) { answers.push_back(result); });
+    EXPECT_EQ(controller->requests().back(), "languageAndLocale");
+    EXPECT_TRUE(controller->_answerLanguagesAndLocaleForTesting(0xBEEF));
+    EXPECT_FALSE(controller->_answerLanguagesAndLocaleForTesting(1)) << "nothing pending";
+    EXPECT_EQ(answers, std::vector<uint16_t>{0xBEEF});
+}
+
 }  // namespace
