@@ -2,6 +2,8 @@
 // of stale archived and unpaired watches, and the clean-up of device records
 // and local pairing stores.
 
+#include <set>
+
 #include "platform/core/KQDate.h"
 #include "platform/devicelink/QLXLocalPairing.h"
 #include "platform/kits/registry/VXDeviceDiff.h"
@@ -251,8 +253,13 @@ void VXPairingDaemon::cleanUpDevicesWithDeviceToDeleteWithCompletion(bool active
                  activeMachine_ ? activeMachine_->description() : std::string("(null)"));
     const bool live = activeMachine_ && !activeMachine_->invalidated();
     const auto machineDeviceID = live && activeMachine_->state() ? activeMachine_->state()->deviceID() : std::nullopt;
+    // A watch seen on the radio since Bluetooth came up is no stray: its record
+    // may be the one a pairing request is about to name.
+    std::set<KQUUID> onRadio;
+    for (const auto& [pairingID, peer] : pairingIDToBluetoothPeer_)
+        if (peer) onRadio.insert(pairingID);
     grabRegistryWithWriteBlockAsync([weak = kq::weakSelf(this), activeDevicesMayGo, deviceToDelete, live,
-                                     machineDeviceID, completion = std::move(completion)](
+                                     machineDeviceID, onRadio, completion = std::move(completion)](
                                         const Collection& collection, const SecureStore&) {
         std::vector<KQUUID> keep;
         VXDeviceDiffs deletions;
@@ -270,6 +277,8 @@ void VXPairingDaemon::cleanUpDevicesWithDeviceToDeleteWithCompletion(bool active
                 } else if (device->isPaired() || device->isArchived() || (device->isActive() && !activeDevicesMayGo)) {
                     KQLogDefault(log(), "Not deleting %{public}@ because it is paired or active or archived", id);
                     if (bluetoothID) keep.push_back(*bluetoothID);
+                } else if (onRadio.contains(pairingID)) {
+                    KQLogDefault(log(), "Not deleting %{public}@ because it was just discovered", id);
                 } else {
                     KQLogDefault(log(), "Deleting %{public}@ because it is neither paired nor active nor archived", id);
                     deletions[pairingID] = VXDeviceDiffType::initWithDiff(nullptr, VXDiffChangeType::Remove);

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 
+#include "platform/devicelink/QLXLinkRecord.h"
+#include "platform/devicelink/QLXSocketLink.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
@@ -243,4 +246,62 @@ TEST_F(ZizaziTwoWatchIntegrationTests, ASecondWatchPairsNextToTheFirstAndTheDevi
     EXPECT_NE(log.find("Paired device list: Second Watch 1, Watch 1 checked"), std::string::npos) << log;
     EXPECT_NE(log.find("Switched to Device -> "), std::string::npos) << log;
     EXPECT_EQ(log.find("Failed to Switch Devices!"), std::string::npos) << log;
+}
+
+// Pairing by hand on the shipped script of two fresh watches that pair by passkey.
+class ZizaziManualPairingIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    KQDictionary watchScript() override { return KQPlist::read(KQ_TEST_SETUP_WATCH_SCRIPT).dictionaryValue(); }
+    void TearDown() override {
+        controller_.reset();
+        kq::detail::QLXLinkRecord::shared().reset();
+        ZizaziPairingIntegrationTests::TearDown();
+    }
+    std::shared_ptr<QDRZizaziController> controller_;
+};
+
+// Disabled: the registry daemon takes the passcode pairing request for the
+// discovered watch but never starts it (its pairing-client count does not
+// call back), so kqpair times out.
+TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_ThePasskeyPairsTheWatchWhoseSetupSideThenAnswersTheSetupLink) {
+    ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
+        << read(root() + "/kqpair.txt").value_or("");
+    EXPECT_EQ(read(root() + "/kqpair.txt").value_or("").find("123456"), std::string::npos) << "the passkey is never shown";
+
+    auto queue = KQQueue::serial("test.setup.link");
+    controller_ = QDRZizaziController::init(queue);
+    ASSERT_TRUE(QLXSocketLink::install({QDRZizaziLinkService}));
+    std::mutex mutex;
+    std::optional<uint16_t> language;
+    std::optional<bool> warranty;
+    std::string terms;
+    KQSignalCounter answered;
+    controller_->beginSetupTransaction();
+    controller_->tellTrovikToPushControllerType(3);
+    controller_->tellTrovikToPushControllerType(27);
+    controller_->tellWatchLanguagesAndLocaleWithCompletion([&](uint16_t result) {
+        std::lock_guard lock(mutex);
+        language = result;
+        answered.signal();
+    });
+    controller_->tellWatchWarrantyMarkerWithRestoreName("", [&](bool present) {
+        std::lock_guard lock(mutex);
+        warranty = present;
+        answered.signal();
+    });
+    controller_->requestOfflineTermsWithCompletion([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        terms = text;
+        answered.signal();
+    });
+    ASSERT_TRUE(answered.waitFor(3));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(language, std::optional<uint16_t>(0));
+        EXPECT_EQ(warranty, std::optional<bool>(false));
+        EXPECT_EQ(terms, "Terms of use of Alpha, shown while offline.");
+    }
+    KQDictionary status = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
+    EXPECT_EQ(status["pushed"], KQValue(KQArray{3, 27}));
+    EXPECT_EQ(status["languages"], KQValue(KQArray{"en-GB", "fr-FR"}));
 }

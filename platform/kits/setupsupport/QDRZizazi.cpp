@@ -41,56 +41,6 @@ Metrics& metrics() {
 
 }  // namespace
 
-std::shared_ptr<QDRZizaziController> QDRZizaziController::init() {
-    return std::shared_ptr<QDRZizaziController>(new QDRZizaziController());
-}
-
-void QDRZizaziController::beginSetupTransaction() {
-    inTransaction_ = true;
-    requests_.push_back("begin");
-}
-
-void QDRZizaziController::endSetupTransaction() {
-    inTransaction_ = false;
-    requests_.push_back("end");
-}
-
-void QDRZizaziController::tellTrovikToPushControllerType(uint64_t type) {
-    KQLogDefault(qdr_log(), "push controller type %llu", type);
-    requests_.push_back(KQFormat("push %llu", type));
-}
-
-void QDRZizaziController::tellTrovikToPopToControllerType(uint64_t type) {
-    KQLogDefault(qdr_log(), "pop to controller type %llu", type);
-    requests_.push_back(KQFormat("pop %llu", type));
-}
-
-void QDRZizaziController::resetTransportReachabilityTimer() {
-    KQLogDefault(qdr_log(), "reset transport reachability timer");
-    requests_.push_back("resetReachabilityTimer");
-}
-
-void QDRZizaziController::setShouldSuppressTransportReachabilityTimeout(bool suppress) {
-    suppressReachabilityTimeout_ = suppress;
-}
-
-void QDRZizaziController::_setTransportReachableForTesting(bool reachable) {
-    if (auto delegate = delegate_.lock()) reachable ? delegate->transportBecameReachable() : delegate->transportBecameUnreachable();
-}
-
-void QDRZizaziController::tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion) {
-    requests_.push_back("languageAndLocale");
-    if (completion) languageCompletions_.push_back(std::move(completion));
-}
-
-bool QDRZizaziController::_answerLanguagesAndLocaleForTesting(uint16_t result) {
-    if (languageCompletions_.empty()) return false;
-    auto completion = std::move(languageCompletions_.front());
-    languageCompletions_.erase(languageCompletions_.begin());
-    completion(result);
-    return true;
-}
-
 bool QDRZizaziIsAnyWatchPaired() { return !VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty(); }
 
 std::string QDRZizaziPhaseDescription(uint64_t type) {

@@ -4,19 +4,23 @@
 // the zizazi controller (the setup transaction and the setup screens the
 // watch mirrors), the phase texts of setup page types, the first-sync test,
 // the metrics reporter, the watch-attribute controller, the automation hooks
-// and the notifications of passcode creation on the watch. Everything records
-// what it was asked, for the tests; nothing reaches a watch yet.
+// and the notifications of passcode creation on the watch. The controller
+// talks to the watch's setup service over the device link and records what it
+// was asked, for the tests.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
 // Posted on the main queue when the watch failed to create, or created, its passcode.
@@ -39,25 +43,41 @@ public:
 
 // A setup message to the watch could not be sent; the error under "error".
 inline constexpr const char QDRZizaziMessageSendFailedNotification[] = "QDRZizaziMessageSendFailedNotification";
+// The watch finished the steps that precede setup and is ready for it.
+inline constexpr const char QDRZizaziWatchReadyNotification[] = "QDRZizaziWatchReadyNotification";
+
+// The device-link service the phone and the watch's setup side speak on.
+// Each message is a binary property list: the phone's {"Request": name,
+// "Sequence": n, ...}, the watch's {"Answer": name, "Sequence": n of the
+// request answered (0 for its own news), ...}.
+inline constexpr const char QDRZizaziLinkService[] = "com.orvane.private.zizazi.setup";
+
+class QDRZizaziControllerLinkDelegate;
 
 class QDRZizaziController : public KQObject {
     KQ_CLASS(QDRZizaziController, KQObject)
 
 public:
-    static std::shared_ptr<QDRZizaziController> init();
+    // Answers, notifications and delegate calls come on `queue` (the main queue when none).
+    static std::shared_ptr<QDRZizaziController> init(KQQueueRef queue = nullptr);
+    ~QDRZizaziController() override;
 
-    void setDelegate(std::weak_ptr<QDRZizaziControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-    std::shared_ptr<QDRZizaziControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<QDRZizaziControllerDelegate> delegate);
+    std::shared_ptr<QDRZizaziControllerDelegate> delegate() const;
     void beginSetupTransaction();
     void endSetupTransaction();
-    bool isInSetupTransaction() const { return inTransaction_; }
+    bool isInSetupTransaction() const;
     // The watch shows the setup screen of that page type.
     void tellTrovikToPushControllerType(uint64_t type);
     void tellTrovikToPopToControllerType(uint64_t type);
+    // The watch starts the pairing it was waiting for.
+    void startEstablishingPairing();
     // The reachability time-out starts again ("resetReachabilityTimer" is recorded).
     void resetTransportReachabilityTimer();
     void setShouldSuppressTransportReachabilityTimeout(bool suppress);
-    bool shouldSuppressTransportReachabilityTimeout() const { return suppressReachabilityTimeout_; }
+    bool shouldSuppressTransportReachabilityTimeout() const;
+    // How long the link may stay down before the delegate hears it is unreachable.
+    void setTransportReachabilityTimeout(double seconds);
     // Test face: the link's reachability changes; the delegate hears of it.
     void _setTransportReachableForTesting(bool reachable);
     // Asks the watch to prepare its language and locale; the completion gets
@@ -65,19 +85,68 @@ public:
     void tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion);
     // Test face: the watch answers the pending language request; NO when none is pending.
     bool _answerLanguagesAndLocaleForTesting(uint16_t result);
+    void tellWatchToPrepareForInitialSync();
+    // 0: crown on the right, 1: on the left.
+    void tellWatchCrownSide(int64_t side);
+    void tellWatchToBeginForcedUpdate();
+    // Whether the watch holds the warranty marker, after it was told the name
+    // of the backup it is restored from ("" for a new watch).
+    void tellWatchWarrantyMarkerWithRestoreName(const std::string& restoreName,
+                                                std::function<void(bool present)> completion);
+    // The terms the watch shows while offline.
+    void requestOfflineTermsWithCompletion(std::function<void(const std::string& terms)> completion);
+    void tellWatchToDeleteMarker();
+    void tellWatchLocationChoice(bool enabled);
+    void tellWatchDiagnosticsChoice(bool enabled);
+    // The passcode rules of the phone's profile (plain values).
+    void tellWatchPasscodeRestrictions(const KQDictionary& restrictions);
+    // The demo account; the password travels to the watch only, never logged or recorded.
+    void tellWatchDemoCredentials(const std::string& account, const std::string& password);
 
-    // What was asked, in order: "begin", "end", "push <type>", "pop <type>", "resetReachabilityTimer".
-    const std::vector<std::string>& requests() const { return requests_; }
+    // Requests made while the watch is out of reach wait for its link, at
+    // most this many and this long; beyond that they fail (message failed).
+    static constexpr size_t kMaxWaitingRequests = 64;
+    void setWaitingRequestTimeout(double seconds);
+
+    // What was asked, in order: "begin", "end", "push <type>", "pop <type>",
+    // "resetReachabilityTimer", then the request names of the link messages.
+    std::vector<std::string> requests() const;
 
 protected:
-    QDRZizaziController() = default;
+    explicit QDRZizaziController(KQQueueRef queue);
 
 private:
+    friend class QDRZizaziControllerLinkDelegate;
+    void connectLink();
+    template <class Completions, class Completion>
+    int64_t awaitAnswer(Completions& completions, Completion completion);
+    // Records `name` and sends the message, or holds it until the link is up.
+    uint64_t send(const std::string& name, KQDictionary message, const std::string& recorded = {});
+    void transmit(const KQDictionary& message);
+    void linkConnectedChanged(bool connected);
+    void linkReceived(const KQData& data);
+    void failMessage(const std::string& request, const std::string& reason);
+    void armReachabilityTimer();
+
+    KQQueueRef queue_;
+    std::shared_ptr<QDRZizaziControllerLinkDelegate> linkDelegate_;
+    std::shared_ptr<class QLXService> service_;
+    mutable std::mutex mutex_;
+    std::mutex sendOrder_;  // taken before mutex_
     std::weak_ptr<QDRZizaziControllerDelegate> delegate_;
     bool inTransaction_ = false;
     bool suppressReachabilityTimeout_ = false;
+    bool connected_ = false;
+    bool toldUnreachable_ = false;
+    double reachabilityTimeout_ = 10;
+    double waitingTimeout_ = 30;
+    uint64_t reachabilityGeneration_ = 0;
+    uint64_t sequence_ = 0;
     std::vector<std::string> requests_;
-    std::vector<std::function<void(uint16_t)>> languageCompletions_;
+    std::vector<std::pair<uint64_t, KQDictionary>> waiting_;
+    std::map<uint64_t, std::function<void(uint16_t)>> languageCompletions_;
+    std::map<uint64_t, std::function<void(bool)>> warrantyCompletions_;
+    std::map<uint64_t, std::function<void(const std::string&)>> termsCompletions_;
 };
 
 // Setup timings: recorded only while the performance-metrics switch is on

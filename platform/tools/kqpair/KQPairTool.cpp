@@ -582,7 +582,31 @@ int runPairFromWatch(const Options& options) {
     });
 }
 
+// Pairing by hand: the registry discovers the watch by its advertised name,
+// then pairs by passcode; the road answers the passcode request.
+int runPairManual(const Options& options) {
+    static Road* road = new Road(options, options.manualName);  // lives until the process ends
+    road->start();
+    return driveRoad(*road, options, "pairing began", [&](VXPairedDeviceRegistry::OperationHasBegun begun) {
+        static auto discovery = VXDeviceDiscoveryController::init();
+        discovery->begin();
+        say("discovering " + options.manualName);
+        static std::function<void()> look;
+        look = [name = options.manualName, begun = std::move(begun)] {
+            if (auto device = discovery->deviceWithAdvertisedName(name)) {
+                discovery->end();
+                VXPairedDeviceRegistry::sharedInstance()->companionPasscodePairWithDeviceWithOptionsOperationHasBegun(
+                    device, {}, begun);
+                return;
+            }
+            KQQueue::main()->after(0.1, [] { look(); });
+        };
+        KQQueue::main()->async([] { look(); });
+    });
+}
+
 int runPair(const Options& options) {
+    if (!options.manualName.empty()) return runPairManual(options);
     if (options.fromWatch) return runPairFromWatch(options);
     std::string name = options.name;
     KQData key;
@@ -742,6 +766,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             options.fromWatchsim = true;
         } else if (a == "--from-watch") {
             options.fromWatch = true;
+        } else if (a == "--manual") {
+            if (!value(options.manualName)) return std::nullopt;
         } else if (a == "--peer") {
             if (!value(options.peer)) return std::nullopt;
         } else if (a == "--name") {
@@ -782,7 +808,16 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             error = "pair takes options only";
             return std::nullopt;
         }
-        if (options.fromWatch) {
+        if (!options.manualName.empty()) {
+            if (options.fromWatch || options.fromWatchsim || !options.keyText.empty() || !options.name.empty()) {
+                error = "pair --manual takes neither --watchsim, --from-watch, --name nor --key";
+                return std::nullopt;
+            }
+            if (options.passcode.empty()) {
+                error = "pair --manual needs --passcode";
+                return std::nullopt;
+            }
+        } else if (options.fromWatch) {
             if (options.fromWatchsim || !options.keyText.empty()) {
                 error = "pair --from-watch takes neither --watchsim nor --key";
                 return std::nullopt;
@@ -791,7 +826,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             error = "pair needs --watchsim, or --name and --key";
             return std::nullopt;
         }
-        if (!options.fromWatch && !options.fromWatchsim && (options.name.empty() || options.keyText.empty())) {
+        if (options.manualName.empty() && !options.fromWatch && !options.fromWatchsim &&
+            (options.name.empty() || options.keyText.empty())) {
             error = "pair needs both --name and --key";
             return std::nullopt;
         }

@@ -4,6 +4,7 @@
 // asks of it, and prints the pairing road as the phone's processes report it.
 //   kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|- | --from-watch [--peer ID] [--name PHONE])
 //               [--passcode DIGITS] [--no-sync] [--timeout SECONDS] [--timings]
+//   kqpair pair --manual NAME --passcode DIGITS [--no-sync] [--timeout SECONDS] [--timings]
 //   kqpair passcode PAIRING-ID DIGITS
 //   kqpair continue
 //   kqpair abort [REASON]
@@ -16,6 +17,8 @@
 // watch starts: the phone advertises (as PHONE, default "Phone") and shows its
 // key, which the simulated watch takes to connect and pair. The key and passcodes never reach
 // the output or the log: only whether they are there and their length.
+// "--manual" is pairing by hand: the registry discovers the watch advertising
+// NAME, pairs with it by passcode and is answered with the passkey DIGITS.
 // pair exits 0 once the initial sync completed with every client, 3 when it
 // ended with a client that failed (each one listed), 1 when the pairing failed.
 
@@ -31,6 +34,7 @@ struct Options {
     std::string command;  // pair, passcode, continue, abort, unpair, list, watch
     bool fromWatchsim = false;
     bool fromWatch = false;    // --from-watch: the watch starts the pairing
+    std::string manualName;    // --manual: discovery by this advertised name, passcode pairing
     std::string peer;          // --peer: the watchsim radio peer (default: the first)
     std::string name;          // --name: the watch's advertised name
     std::string keyText;       // --key: hex, or "-" for standard input

@@ -252,6 +252,28 @@ TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsTheLiveMachinesWatchAndA
     }
 }
 
+// What the radio's discovery hands over as the watch's peer.
+class RadioPeerStandIn : public KQObject {};
+
+TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsAWatchJustDiscoveredOnTheRadio) {
+    KWDUIDTracker().writeDUID();
+    start();
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> unpairing;
+    onDaemonQueue([&] { unpairing = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
+    const KQUUID discoveredID = add({false, false, false, KQUUID::random()});
+    const KQUUID strayID = add({false, false, false, KQUUID::random()});
+    runUntilIdle();
+    bool done = false;
+    onDaemonQueue([&] {
+        daemon->pairingIDToBluetoothPeer()[discoveredID] = std::make_shared<RadioPeerStandIn>();
+        daemon->cleanUpDevicesWithCompletion(false, [&] { done = true; });
+    });
+    EXPECT_TRUE(done);
+    auto collection = daemon->collection();
+    EXPECT_NE(collection->objectForKeyedSubscript(discoveredID), nullptr) << "a pairing request may name it next";
+    EXPECT_EQ(collection->objectForKeyedSubscript(strayID), nullptr);
+}
+
 TEST_F(VXPairingDaemonRestoreTest, DeletingAStoreAlwaysAsksTheRootCommanderAndForgetsAKnownPath) {
     start();
     const KQUUID known = add({true, false, false, std::nullopt,

@@ -1,11 +1,123 @@
 #include <gtest/gtest.h>
 
+#include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
 
 class QDRZizaziTests : public KQTestEnvironment {};
+
+class LinkDelegate : public QDRZizaziControllerDelegate {
+public:
+    void transportBecameUnreachable() override { ++unreachable; }
+    void transportBecameReachable() override { ++reachable; }
+    int unreachable = 0, reachable = 0;
+};
+
+// The controller over the in-process link, with a watch whose setup side only records.
+class QDRZizaziLinkTests : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        link = QLXTestLink::install();
+        link->pairWatch(watch, {}, {.makeDefault = true, .linkUp = false});
+        peer = std::make_shared<QLXPeer>(QDRZizaziLinkService);
+        link->addPeer(watch, peer);
+        controller = QDRZizaziController::init();
+        controller->setDelegate(delegate);
+        failures = KQNotificationCenter::defaultCenter().addObserverForName(
+            QDRZizaziMessageSendFailedNotification, nullptr, KQQueue::main(),
+            [this](const KQNotification& n) { failed.push_back(n.userInfo["error"].stringValue()); });
+    }
+    void TearDown() override {
+        KQNotificationCenter::defaultCenter().removeObserver(failures);
+        controller.reset();
+        runUntilIdle();
+        KQTestEnvironment::TearDown();
+    }
+    std::vector<std::string> requestsAtWatch() const {
+        std::vector<std::string> out;
+        for (const auto& m : peer->received())
+            out.push_back(KQPlist::valueFromData(m.payload).dictionaryValue()["Request"].stringValue());
+        return out;
+    }
+
+    KQUUID watch = KQUUID::random();
+    std::shared_ptr<QLXTestLink> link;
+    std::shared_ptr<QLXPeer> peer;
+    std::shared_ptr<QDRZizaziController> controller;
+    std::shared_ptr<LinkDelegate> delegate = std::make_shared<LinkDelegate>();
+    KQObserverToken failures;
+    std::vector<std::string> failed;
+};
+
+TEST_F(QDRZizaziLinkTests, RequestsWaitBoundedForTheLinkAndThoseLeftGoInOrder) {
+    controller->setWaitingRequestTimeout(5);
+    controller->tellTrovikToPushControllerType(3);
+    advance(6);
+    EXPECT_EQ(failed.size(), 1u) << "the push waited past its time-out";
+    for (size_t i = 0; i < QDRZizaziController::kMaxWaitingRequests; ++i) controller->tellWatchToDeleteMarker();
+    controller->tellWatchCrownSide(1);
+    runUntilIdle();
+    EXPECT_EQ(failed.size(), 2u) << "the oldest waiting request made room";
+    link->setLinkUp(watch, true);
+    advance(1);
+    auto atWatch = requestsAtWatch();
+    ASSERT_EQ(atWatch.size(), QDRZizaziController::kMaxWaitingRequests);
+    EXPECT_EQ(atWatch.front(), "deleteMarker");
+    EXPECT_EQ(atWatch.back(), "crownSide");
+    controller->tellTrovikToPopToControllerType(2);
+    advance(1);
+    EXPECT_EQ(requestsAtWatch().back(), "pop") << "with the link up a request goes at once";
+    EXPECT_EQ(failed.size(), 2u);
+}
+
+TEST_F(QDRZizaziLinkTests, TheLinkDownPastItsTimeOutIsUnreachableOnceUnlessSuppressed) {
+    controller->setTransportReachabilityTimeout(10);
+    link->setLinkUp(watch, true);
+    advance(1);
+    link->setLinkUp(watch, false);
+    advance(5);
+    EXPECT_EQ(delegate->unreachable, 0);
+    advance(6);
+    EXPECT_EQ(delegate->unreachable, 1);
+    advance(30);
+    EXPECT_EQ(delegate->unreachable, 1);
+    link->setLinkUp(watch, true);
+    advance(1);
+    EXPECT_EQ(delegate->reachable, 1);
+
+    controller->setShouldSuppressTransportReachabilityTimeout(true);
+    link->setLinkUp(watch, false);
+    advance(20);
+    EXPECT_EQ(delegate->unreachable, 1) << "suppressed";
+    controller->setShouldSuppressTransportReachabilityTimeout(false);
+    controller->resetTransportReachabilityTimer();
+    advance(9);
+    EXPECT_EQ(delegate->unreachable, 1);
+    advance(2);
+    EXPECT_EQ(delegate->unreachable, 2) << "the reset started the time-out again";
+}
+
+TEST_F(QDRZizaziLinkTests, AnAnswerOutsideSixteenBitsOrForNoRequestIsIgnored) {
+    link->setLinkUp(watch, true);
+    std::vector<uint16_t> answers;
+    controller->tellWatchLanguagesAndLocaleWithCompletion([&](uint16_t r) { answers.push_back(r); });
+    advance(1);
+    ASSERT_EQ(peer->received().size(), 1u);
+    const int64_t sequence = KQPlist::valueFromData(peer->received()[0].payload).dictionaryValue()["Sequence"].integerValue();
+    for (KQDictionary answer : {KQDictionary{{"Answer", "languageResult"}, {"Sequence", sequence}, {"Result", 70000}},
+                                KQDictionary{{"Answer", "languageResult"}, {"Sequence", sequence + 9}, {"Result", 4}},
+                                KQDictionary{{"Answer", "languageResult"}, {"Sequence", sequence}, {"Result", 7}},
+                                KQDictionary{{"Answer", "languageResult"}, {"Sequence", sequence}, {"Result", 8}}})
+        peer->sendData(*KQPlist::dataFromValue(answer, KQPlistFormat::Binary));
+    peer->sendData(KQData{'x'});
+    advance(1);
+    EXPECT_EQ(answers, std::vector<uint16_t>{7}) << "once, in range, for its own request";
+}
 
 TEST_F(QDRZizaziTests, RecordsTheTransactionAndMirroredTypesAndCountsSuccessTypes) {
     auto controller = QDRZizaziController::init();
