@@ -8,7 +8,8 @@
 
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
-// The watch runs a system version at least `minimum` and below `below` (major.minor texts); NO for no watch.
+// The watch runs a system version at least `minimum` and below `below` (major.minor texts; empty: no
+// maximum); NO for no watch.
 bool XKTIsDeviceCompatibleWithVersions(const std::string& minimum, const std::string& below,
                                        const VXPairedDeviceRegistry::DeviceRef& device);
 bool XKTDeviceHasCellularDataCapability(const VXPairedDeviceRegistry::DeviceRef& device);

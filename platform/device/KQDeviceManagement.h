@@ -91,6 +91,10 @@ public:
                KQRestrictionValue::Allowed;
     }
     void setWheelchairDataSubmissionAllowed(bool allowed);
+    // A profile fixes the setting: the user's value cannot change it.
+    bool isBoolSettingLockedDownByRestrictions(const std::string& setting) const;
+    // The user's value (Allowed or Forbidden); ignored for a locked setting.
+    void setBoolValueForSetting(bool value, const std::string& setting);
     // Apps may be installed on the device unless the setting forbids it.
     bool isOnDeviceAppInstallationAllowed() const {
         return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowOnDeviceAppInstallation) !=

@@ -55,6 +55,16 @@ void QDRZizaziController::endSetupTransaction() {
     requests_.push_back("end");
 }
 
+void QDRZizaziController::tellTrovikToSetLocationEnabled(bool enabled) {
+    KQLogDefault(qdr_log(), "tell watch location enabled %d", enabled);
+    requests_.push_back(KQFormat("location %d", enabled ? 1 : 0));
+}
+
+void QDRZizaziController::tellTrovikToSetDiagnosticsEnabled(bool enabled) {
+    KQLogDefault(qdr_log(), "tell watch diagnostics enabled %d", enabled);
+    requests_.push_back(KQFormat("diagnostics %d", enabled ? 1 : 0));
+}
+
 void QDRZizaziController::tellTrovikToPushControllerType(uint64_t type) {
     KQLogDefault(qdr_log(), "push controller type %llu", type);
     requests_.push_back(KQFormat("push %llu", type));
@@ -201,6 +211,13 @@ void QDRZizaziAutomationManager::setModifiedFlowRemovingClasses(std::set<std::st
     modified_ = true;
     removed_ = std::move(removed);
 }
+
+KQDictionary QDRZizaziViewInClass(const std::string& className, const std::string& subclassName, const std::string& view,
+                                  int64_t weight) {
+    return {{"view", className + ":" + view}, {"subclass", subclassName}, {"weight", weight}};
+}
+
+KQDictionary QDRZizaziKeywordView(const std::string& view, int64_t weight) { return {{"view", view}, {"weight", weight}}; }
 
 void QDRZizaziAutomationManager::postSignal(const std::string& signal) {
     KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziAutomationNotification, nullptr,

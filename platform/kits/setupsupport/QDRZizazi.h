@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
 // Posted on the main queue when the watch failed to create, or created, its passcode.
@@ -54,6 +55,9 @@ public:
     // The watch shows the setup screen of that page type.
     void tellTrovikToPushControllerType(uint64_t type);
     void tellTrovikToPopToControllerType(uint64_t type);
+    // The user's location and diagnostics choices for the watch ("location <0|1>", "diagnostics <0|1>").
+    void tellTrovikToSetLocationEnabled(bool enabled);
+    void tellTrovikToSetDiagnosticsEnabled(bool enabled);
     // The reachability time-out starts again ("resetReachabilityTimer" is recorded).
     void resetTransportReachabilityTimer();
     void setShouldSuppressTransportReachabilityTimeout(bool suppress);
@@ -66,7 +70,7 @@ public:
     // Test face: the watch answers the pending language request; NO when none is pending.
     bool _answerLanguagesAndLocaleForTesting(uint16_t result);
 
-    // What was asked, in order: "begin", "end", "push <type>", "pop <type>", "resetReachabilityTimer".
+    // What was asked, in order: "begin", "end", "push <type>", "pop <type>", "resetReachabilityTimer", and the choices above.
     const std::vector<std::string>& requests() const { return requests_; }
 
 protected:
@@ -178,6 +182,24 @@ private:
     bool readyToPair_ = true;
     std::set<std::string> removed_;
 };
+
+// Names of the automation map that setup pages describe themselves with.
+inline constexpr const char QDRZizaziDefaultView[] = "DefaultView";
+inline constexpr const char QDRZizaziNextView[] = "NextView";
+inline constexpr const char QDRZizaziSuggestedChoiceButton[] = "SuggestedChoiceButton";
+inline constexpr const char QDRZizaziAlternateChoiceButton[] = "AlternateChoiceButton";
+inline constexpr const char QDRZizaziAboutButton[] = "AboutButton";
+inline constexpr const char QDRZizaziOKButton[] = "OKButton";
+inline constexpr const char QDRZizaziCancelButton[] = "CancelButton";
+inline constexpr const char QDRZizaziMoreOptionsButton[] = "MoreOptionsButton";
+inline constexpr const char QDRZizaziPlaceholderButton[] = "PlaceholderButton";
+inline constexpr const char QDRZizaziButtonsKey[] = "buttons";
+inline constexpr const char QDRZizaziTextFieldsKey[] = "textFields";
+inline constexpr const char QDRZizaziLeadsToKey[] = "leadsTo";
+// Where a button leads: a view of a class ("Class:View"), or a view named alone, with the connection weight.
+KQDictionary QDRZizaziViewInClass(const std::string& className, const std::string& subclassName, const std::string& view,
+                                  int64_t weight);
+KQDictionary QDRZizaziKeywordView(const std::string& view, int64_t weight);
 
 inline constexpr const char QDRZizaziAutomationNotification[] = "QDRZizaziAutomationNotification";
 inline constexpr const char QDRZizaziAutomationSignalKey[] = "signal";
