@@ -16,3 +16,6 @@ bool XKTDeviceHasCellularDataCapability(const VXPairedDeviceRegistry::DeviceRef&
 bool XKTSystemAppIsRemoved(const std::string& bundleIdentifier);
 inline constexpr const char XKTBreatheAppCapabilityKey[] = "breatheApp";
 inline constexpr const char XKTBreatheAppCapabilityUUID[] = "A1B6C7D2-4E3F-4B8A-9C1D-2E5F6A7B8C91";
+// Watches the locating service can find themselves; watches that move their apps to a new app model.
+inline constexpr const char XKTSeekwellWatchCapabilityKey[] = "02168E84-5DD8-4B19-9204-A79F04B33A32";
+inline constexpr const char XKTAppMigrationCapabilityKey[] = "9D3E6C1A-52B7-4F08-A6E4-1C8B7F20D593";

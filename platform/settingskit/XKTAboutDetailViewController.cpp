@@ -31,6 +31,7 @@ namespace {
 struct FrameworkState {
     std::mutex lock;
     bool restrictions = false;
+    bool mossleaf = false;
     std::map<std::string, std::string> variants;
 };
 
@@ -40,6 +41,7 @@ FrameworkState& frameworkState() {
         kq::detail::addTestResetHook([made] {
             std::lock_guard guard(made->lock);
             made->restrictions = false;
+            made->mossleaf = false;
             made->variants.clear();
         });
         return made;
@@ -72,4 +74,16 @@ void LocalizableZQStringKeySetVariantForTesting(const std::string& key, const st
     auto& s = frameworkState();
     std::lock_guard guard(s.lock);
     s.variants[key] = variant;
+}
+
+bool XTIsMossleafCapable() {
+    auto& s = frameworkState();
+    std::lock_guard guard(s.lock);
+    return s.mossleaf;
+}
+
+void XTSetMossleafCapableForTesting(bool capable) {
+    auto& s = frameworkState();
+    std::lock_guard guard(s.lock);
+    s.mossleaf = capable;
 }

@@ -59,6 +59,10 @@ public:
     static void _setSettingEnabledForTesting(bool enabled);
 };
 
+// Whether the phone is of the regional configuration with texts of its own (a setting; off by default).
+bool XTIsMossleafCapable();
+void XTSetMossleafCapableForTesting(bool capable);
+
 // The regional variant of a string key: the key itself unless the test face maps it.
 std::string LocalizableZQStringKeyForKey(const std::string& key);
 void LocalizableZQStringKeySetVariantForTesting(const std::string& key, const std::string& variant);

@@ -53,6 +53,7 @@ void XKTSetupOptinViewController::loadView() {
     detailLabel_->setTextColor(UXColor::whiteColor());
     detailLabel_->setFont(ZEBSetupFontWithSize(15));
     detailLabel_->setText(detail);
+    if (auto styled = detailAtrributedString()) detailLabel_->setAttributedText(styled);
     contentView()->addSubview(detailLabel_);
     if (auto resource = imageResource(); present(resource)) {
         imageView_ = UXImageView::initWithImage(

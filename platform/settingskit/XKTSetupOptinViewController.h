@@ -28,6 +28,8 @@ public:
     virtual std::optional<std::string> titleString() { return std::nullopt; }
     virtual std::optional<std::string> detailTitleString() { return std::nullopt; }
     virtual std::optional<std::string> detailString() { return std::nullopt; }
+    // Styled body text; answered instead of detailString.
+    virtual UXAttributedStringRef detailAtrributedString() { return nullptr; }
     virtual std::optional<std::string> suggestedButtonTitle() { return std::nullopt; }
     virtual std::optional<std::string> alternateButtonTitle() { return std::nullopt; }
     virtual std::optional<std::string> learnMoreButtonTitle() { return std::nullopt; }
