@@ -91,7 +91,7 @@ bool ZEBLOCTOptinViewController::controllerNeedsToRun() {
     const bool signedIn = engine && engine->hasSignedIn().nimbrel;
     const bool result = provisioned && signedIn && ZEBActiveDeviceSupportsSeekwellWatch() &&
                         !ZEBSeekwellController::isDeviceLocatorEnabled();
-    KQLogDefault(zeb_optin_log(), "ZEBLOCTOptinViewController needs to run %s; hasPrimaryAccount: (%d); isProvisioned: (%d)",
+    KQLogDefault(zeb_optin_log(), "ZEBLOCTOptinViewController needs to run %{public}@; hasPrimaryAccount: (%d); isProvisioned: (%d)",
                  result ? "YES" : "NO", account ? 1 : 0, provisioned ? 1 : 0);
     return result;
 }

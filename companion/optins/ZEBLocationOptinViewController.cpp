@@ -110,14 +110,14 @@ std::shared_ptr<ZEBFitnessRouteOptinViewController> ZEBFitnessRouteOptinViewCont
 
 bool ZEBFitnessRouteOptinViewController::controllerNeedsToRun() {
     if (!VXDeviceSupportsCapability(ZEBActiveDevice(), ZEBCapabilityWorkoutRoute)) {
-        KQLogDefault(zeb_optin_log(), "Skipping (%s); Paired Watch does not have capability", "ZEBFitnessRouteOptinViewController");
+        KQLogDefault(zeb_optin_log(), "Skipping (%{public}@); Paired Watch does not have capability", "ZEBFitnessRouteOptinViewController");
         return false;
     }
     const bool on = ZEBLocationOptinViewController::locationServicesEnabled();
     const bool restricted = ZEBLocationOptinViewController::locationRestricted();
     const bool needsUpSell = on && KQLocationManager::authorizationStatusForBundle(ZEBWatchWorkoutLocationBundle) !=
                                        KQAuthorizationStatus::AuthorizedWhenInUse;
-    KQLogDefault(zeb_optin_log(), "locationServicesEnabledOnPhone: %s, locationServicesIsRestricted: %s, needsUpSell: %s",
+    KQLogDefault(zeb_optin_log(), "locationServicesEnabledOnPhone: %{public}@, locationServicesIsRestricted: %{public}@, needsUpSell: %{public}@",
                  yesNo(on), yesNo(restricted), yesNo(needsUpSell));
     return on && !restricted && needsUpSell;
 }

@@ -56,7 +56,7 @@ bool ZEBOptinFYIController::_wantsUnifiedFYIPane() {
 bool ZEBOptinFYIController::wantsUnifiedFYIPane() {
     const Snapshot& s = snapshot();
     const bool result = s.taken ? s.value : _wantsUnifiedFYIPane();
-    KQLogDefault(zeb_optin_log(), "Use %s -> %s", s.taken ? "Snapshot State" : "Fresh State",
+    KQLogDefault(zeb_optin_log(), "Use %{public}@ -> %{public}@", s.taken ? "Snapshot State" : "Fresh State",
                  result ? "Wants Unified FYI Pane" : "Doesn't Want Unified FYI Pane");
     return result;
 }

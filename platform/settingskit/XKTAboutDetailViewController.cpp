@@ -1,3 +1,4 @@
+#include "platform/ui/UXNavigationController.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 
 #include <atomic>
@@ -17,7 +18,9 @@ std::shared_ptr<XKTAboutDetailViewController> XKTAboutDetailViewController::init
 void XKTAboutDetailViewController::presentWithControllerAnimated(const std::shared_ptr<UXViewController>& controller,
                                                                  bool animated) {
     if (!controller) return;
-    controller->presentViewControllerAnimatedCompletion(std::static_pointer_cast<UXViewController>(shared_from_this()),
+    std::shared_ptr<UXViewController> presenter = std::static_pointer_cast<UXViewController>(controller->navigationController());
+    if (!presenter) presenter = controller;
+    presenter->presentViewControllerAnimatedCompletion(std::static_pointer_cast<UXViewController>(shared_from_this()),
                                                         animated, nullptr);
 }
 

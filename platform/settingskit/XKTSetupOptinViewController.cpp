@@ -1,3 +1,4 @@
+#include "platform/ui/UXNavigationController.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 
 #include "platform/fs/KQBundle.h"
@@ -100,5 +101,8 @@ void XKTSetupOptinViewController::showOptinConfirmationAlertOptinChoice(const st
                                                                 [weak, choice](UXAlertAction&) {
                                                                     if (auto self = weak.lock()) self->applyConfirmedOptin(choice);
                                                                 }));
-    presentViewControllerAnimatedCompletion(alert, true, nullptr);
+    // From the page's navigation controller when it has one, as a presentation context would.
+    std::shared_ptr<UXViewController> presenter = std::static_pointer_cast<UXViewController>(navigationController());
+    if (!presenter) presenter = std::static_pointer_cast<UXViewController>(shared_from_this());
+    presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);
 }
