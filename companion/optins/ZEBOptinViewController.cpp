@@ -45,7 +45,7 @@ std::string ZEBOptinVersionedImageResource(const std::string& name) {
 }
 
 void ZEBOptinPresentAbout(const std::shared_ptr<UXViewController>& page, const ZEBOptinAbout& about) {
-    auto text = [](const std::string& key) { return ZEBOptinString(key, "OptinDescriptions"); };
+    auto text = [&about](const std::string& key) { return ZEBOptinString(key, about.table); };
     auto aboutPage = ZEBAboutTextViewController::init();
     aboutPage->setTitleString(text(about.title));
     if (!about.glyph.empty())

@@ -50,7 +50,7 @@ std::string ZEBOptinString(const std::string& key, const std::string& table = "L
 // "Screen-Vokra" takes "-v3" from 3 on; other names none.
 std::string ZEBOptinVersionedImageResource(const std::string& name);
 
-// The learn-more page an opt-in shows over itself; its texts are keys of "OptinDescriptions".
+// The learn-more page an opt-in shows over itself; its texts are keys of `table`.
 struct ZEBOptinAbout {
     std::string title;
     std::string glyph;
@@ -58,6 +58,7 @@ struct ZEBOptinAbout {
     std::vector<std::string> bullets;
     std::vector<std::pair<std::string, std::string>> paragraphs;  // heading, text
     std::string footer;
+    std::string table = "OptinDescriptions";
 };
 void ZEBOptinPresentAbout(const std::shared_ptr<UXViewController>& page, const ZEBOptinAbout& about);
 

@@ -19,6 +19,8 @@ bool present(const std::optional<std::string>& text) { return text && !text->emp
 
 }  // namespace
 
+UXFontRef XKTRegularFontWithSize(double pointSize) { return ZEBSetupFontWithSize(pointSize); }
+
 std::shared_ptr<XKTSetupOptinViewController> XKTSetupOptinViewController::init() {
     auto page = std::shared_ptr<XKTSetupOptinViewController>(new XKTSetupOptinViewController());
     page->_initOptinPage();
@@ -46,6 +48,7 @@ std::shared_ptr<UXButton> XKTSetupOptinViewController::makeButton(const std::opt
 void XKTSetupOptinViewController::loadView() {
     ZEBSetupPageViewController::loadView();
     if (auto title = titleString()) setTitleString(*title);
+    if (auto styled = titleAttributedString()) titleLabel()->setAttributedText(styled);
     std::string detail = detailString().value_or("");
     if (auto heading = detailTitleString(); present(heading)) detail = *heading + (detail.empty() ? "" : "\n" + detail);
     detailLabel_ = UXLabel::initWithFrame({});
