@@ -209,6 +209,8 @@ protected:
                                                     ZEBLocationOptinViewController::kqClass()};
     KQClassTesting::ScopedClassName diagnosticsStandIn{"ZEBDiagnosticsOptinViewController",
                                                        ZEBDiagnosticsOptinViewController::kqClass()};
+    KQClassTesting::ScopedClassName migrationHoldStandIn{"ZEBMigrationHoldScreenViewController",
+                                                         ZEBMigrationHoldScreenViewController::kqClass()};
     // A walk from the voice assistant page ends at the dictation page, as when no library has it.
     KQClassTesting::ScopedClassName dictationAbsent{"ZEBDictationOptinViewController", nullptr};
     void SetUp() override {
