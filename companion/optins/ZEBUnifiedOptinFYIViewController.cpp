@@ -87,7 +87,6 @@ std::string ZEBOptinFYIController::unifiedFYIDescription() {
     return text;
 }
 
-bool ZEBVokraSupportsPhoneLanguage() { return false; }
 
 std::shared_ptr<ZEBUnifiedOptinFYIViewController> ZEBUnifiedOptinFYIViewController::init() {
     auto page = std::shared_ptr<ZEBUnifiedOptinFYIViewController>(new ZEBUnifiedOptinFYIViewController());

@@ -24,8 +24,8 @@ public:
     static std::string unifiedFYIDescription();
 };
 
-// The voice assistant supports the phone's language on the active watch.
-// No assistant services are found on this phone, so it never does.
+// The voice assistant supports the phone's language on the phone and on the
+// active watch (logs what it asked).
 bool ZEBVokraSupportsPhoneLanguage();
 
 class ZEBUnifiedOptinFYIViewController : public ZEBOptinViewController {

@@ -23,6 +23,7 @@ const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPas
 const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
 const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation = "allowOnDeviceAppInstallation";
 const char* const KQDeviceManagementSettingAllowDiagnosticSubmission = "allowDiagnosticSubmission";
+const char* const KQDeviceManagementSettingAllowAssistant = "allowAssistant";
 const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission = "allowWheelchairDataSubmission";
 
 namespace {

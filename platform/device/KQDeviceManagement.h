@@ -34,6 +34,8 @@ extern const char* const KQDeviceManagementSettingAllowDiagnosticSubmission;  //
 extern const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission;  // "allowWheelchairDataSubmission"
 // Forbidden (2) stops installing apps on the device itself (ours).
 extern const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation;  // "allowOnDeviceAppInstallation"
+// Forbidden (2) means the assistant is explicitly not allowed.
+extern const char* const KQDeviceManagementSettingAllowAssistant;  // "allowAssistant"
 extern const char* const KQDeviceManagementErrorDomain;  // "KQDeviceManagementErrorDomain"
 enum : int64_t {
     KQDeviceManagementErrorPasscodeIncorrect = 1,

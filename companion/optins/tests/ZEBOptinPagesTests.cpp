@@ -122,13 +122,7 @@ TEST_F(ZEBDiagnosticsPagesTests, TheChoiceGoesToTheProfileThenTheWatchThenDone) 
         const size_t before = watchChoices().size();
         auto page = show<ZEBDiagnosticsOptinViewController>();
         engine->onDone = [&] { order.push_back("done"); };
-        if (choice) {
-            page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-            ASSERT_TRUE(alertOver(page));
-            page->applyConfirmedOptin(true);
-        } else {
-            page->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-        }
+        ASSERT_NO_FATAL_FAILURE(choose(page, choice));
         KQNotificationCenter::defaultCenter().removeObserver(token);
         EXPECT_EQ(order, (std::vector<std::string>{"profile, watch told " + std::to_string(before), "done"}));
         EXPECT_EQ(watchChoices().back(), choice ? "diagnostics 1" : "diagnostics 0");

@@ -3,6 +3,8 @@
 // The app launched on a test registry whose active watch the test shapes,
 // and an engine stand-in that records how each page finishes.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,16 @@ protected:
     }
     static std::shared_ptr<UXAlertController> alertOver(const std::shared_ptr<UXViewController>& page) {
         return std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
+    }
+    // Accepting goes through the confirmation alert; declining has none.
+    static void choose(const std::shared_ptr<XKTSetupOptinViewController>& page, bool choice) {
+        if (!choice) {
+            page->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+            return;
+        }
+        page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        ASSERT_TRUE(alertOver(page));
+        page->applyConfirmedOptin(true);
     }
 
     KQUUID watch;
