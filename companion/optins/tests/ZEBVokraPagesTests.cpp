@@ -9,6 +9,7 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/assistant/KQAssistant.h"
 #include "platform/location/KQLocationTesting.h"
+#include "platform/prefs/KQPreferences.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ TEST_F(ZEBVokraPagesTests, AcceptStoresTheLocaleLanguageAndDeclineOnlyTheSwitch)
     EXPECT_EQ(preferences().languageCode(), "en-US");
     EXPECT_EQ(preferences().synchronizations(), 1);
     EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+    EXPECT_TRUE(KQPreferences::init()->valueForKey("com.orvane.assistant.support", "Assistant Enabled").boolValue())
+        << "the choice is on disk, not only in this process";
 
     KQAssistantTesting::reset();
     support(true, true);

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/prefs/KQPreferences.h"
+
 namespace {
 
 struct State {
@@ -36,6 +38,14 @@ std::vector<int> versionParts(const std::string& version) {
     return parts;
 }
 
+constexpr const char Domain[] = "com.orvane.assistant.support";
+constexpr const char AssistantEnabledKey[] = "Assistant Enabled";
+constexpr const char LanguageKey[] = "Session Language";
+constexpr const char DictationEnabledKey[] = "Dictation Enabled";
+
+KQValue stored(const char* key) { return KQPreferences::sharedInstance()->valueForKey(Domain, key); }
+void store(const char* key, const KQValue& value) { KQPreferences::sharedInstance()->setValueForKey(Domain, key, value); }
+
 void setError(std::string* error, const std::string& language) {
     if (error) *error = "language not supported: " + language;
 }
@@ -45,6 +55,20 @@ void setError(std::string* error, const std::string& language) {
 KQAssistantPreferences& KQAssistantPreferences::sharedPreferences() {
     static KQAssistantPreferences preferences;
     return preferences;
+}
+
+bool KQAssistantPreferences::assistantIsEnabled() const { return stored(AssistantEnabledKey).boolValue(); }
+void KQAssistantPreferences::setAssistantIsEnabled(bool enabled) { store(AssistantEnabledKey, KQValue(enabled)); }
+std::string KQAssistantPreferences::languageCode() const {
+    const KQValue value = stored(LanguageKey);
+    return value.isString() ? value.stringValue() : std::string();
+}
+void KQAssistantPreferences::setLanguageCode(const std::string& language) { store(LanguageKey, KQValue(language)); }
+bool KQAssistantPreferences::dictationIsEnabled() const { return stored(DictationEnabledKey).boolValue(); }
+void KQAssistantPreferences::setDictationIsEnabled(bool enabled) { store(DictationEnabledKey, KQValue(enabled)); }
+void KQAssistantPreferences::synchronize() {
+    KQPreferences::sharedInstance()->synchronize(Domain);
+    ++synchronizations_;
 }
 
 bool KQAssistantConnection::assistantIsSupportedForLanguageCode(const std::string& language, std::string* error) {
@@ -93,6 +117,11 @@ std::optional<std::string> KQAssistantLanguageIdentifierForLocale(const std::str
     return language;
 }
 
+void KQAssistantTestingReset() {
+    for (const char* key : {AssistantEnabledKey, LanguageKey, DictationEnabledKey}) store(key, KQValue());
+    KQAssistantPreferences::sharedPreferences().synchronizations_ = 0;
+}
+
 namespace KQAssistantTesting {
 void reset() {
     std::lock_guard guard(state().lock);
@@ -101,7 +130,7 @@ void reset() {
     state().dictation.clear();
     state().current.clear();
     state().restricted = false;
-    KQAssistantPreferences::sharedPreferences() = KQAssistantPreferences();
+    KQAssistantTestingReset();
 }
 void setPhoneLanguageSupported(const std::string& language, bool supported) {
     std::lock_guard guard(state().lock);

@@ -9,24 +9,24 @@
 #include <optional>
 #include <string>
 
+// Kept in the preferences domain "com.orvane.assistant.support" (ours), so a
+// choice outlives the process.
 class KQAssistantPreferences {
 public:
     static KQAssistantPreferences& sharedPreferences();
 
-    bool assistantIsEnabled() const { return assistantEnabled_; }
-    void setAssistantIsEnabled(bool enabled) { assistantEnabled_ = enabled; }
-    const std::string& languageCode() const { return languageCode_; }
-    void setLanguageCode(const std::string& language) { languageCode_ = language; }
-    bool dictationIsEnabled() const { return dictationEnabled_; }
-    void setDictationIsEnabled(bool enabled) { dictationEnabled_ = enabled; }
+    bool assistantIsEnabled() const;
+    void setAssistantIsEnabled(bool enabled);
+    std::string languageCode() const;
+    void setLanguageCode(const std::string& language);
+    bool dictationIsEnabled() const;
+    void setDictationIsEnabled(bool enabled);
     // Stores the changes at once; counted so callers can be checked.
-    void synchronize() { ++synchronizations_; }
+    void synchronize();
     int synchronizations() const { return synchronizations_; }
 
 private:
-    bool assistantEnabled_ = false;
-    bool dictationEnabled_ = false;
-    std::string languageCode_;
+    friend void KQAssistantTestingReset();
     int synchronizations_ = 0;
 };
 
