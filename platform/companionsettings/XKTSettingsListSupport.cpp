@@ -29,7 +29,7 @@ bool XKTIsDeviceCompatibleWithVersions(const std::string& minimum, const std::st
     if (!device) return false;
     const KQValue version = device->valueForProperty(VXDevicePropertySystemVersion);
     const long watch = version.isString() ? versionNumber(version.stringValue()) : -1;
-    return watch >= 0 && watch >= versionNumber(minimum) && watch < versionNumber(below);
+    return watch >= 0 && watch >= versionNumber(minimum) && (below.empty() || watch < versionNumber(below));
 }
 
 bool XKTDeviceHasCellularDataCapability(const VXPairedDeviceRegistry::DeviceRef& device) {

@@ -14,7 +14,8 @@
 #include "platform/settingskit/XTSpecifier.h"
 #include "platform/ui/UXColor.h"
 
-// The watch runs a system version at least `minimum` and below `below` (major.minor texts); NO for no watch.
+// The watch runs a system version at least `minimum` and below `below` (major.minor texts; empty: no
+// maximum); NO for no watch.
 bool XKTIsDeviceCompatibleWithVersions(const std::string& minimum, const std::string& below,
                                        const VXPairedDeviceRegistry::DeviceRef& device);
 bool XKTDeviceHasCellularDataCapability(const VXPairedDeviceRegistry::DeviceRef& device);
@@ -103,3 +104,6 @@ private:
     std::function<void()> onChange_;
     std::vector<std::string> known_;
 };
+// Watches the locating service can find themselves; watches that move their apps to a new app model.
+inline constexpr const char XKTSeekwellWatchCapabilityKey[] = "02168E84-5DD8-4B19-9204-A79F04B33A32";
+inline constexpr const char XKTAppMigrationCapabilityKey[] = "9D3E6C1A-52B7-4F08-A6E4-1C8B7F20D593";

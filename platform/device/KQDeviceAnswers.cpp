@@ -22,6 +22,8 @@ const char* const KQDeviceAnswerInternalBuild = "InternalBuild";
 const char* const KQDeviceAnswerCapabilitiesKey = "Capabilities";
 const char* const KQDeviceCapabilityWatchCompanion = "watch-companion";
 const char* const KQDeviceCapabilityPressTouch = "press-touch";
+const char* const KQDeviceCapabilityAssistant = "assistant";
+const char* const KQDeviceCapabilityDictation = "dictation";
 
 namespace kq::detail {
 namespace {

@@ -24,6 +24,8 @@ extern const char* const KQDeviceAnswerInternalBuild;           // "InternalBuil
 extern const char* const KQDeviceAnswerCapabilitiesKey;         // "Capabilities"
 extern const char* const KQDeviceCapabilityWatchCompanion;      // "watch-companion"
 extern const char* const KQDeviceCapabilityPressTouch;          // "press-touch"
+extern const char* const KQDeviceCapabilityAssistant;            // "assistant"
+extern const char* const KQDeviceCapabilityDictation;            // "dictation"
 
 class KQDeviceAnswers {
 public:

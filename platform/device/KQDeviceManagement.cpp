@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPas
 const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
 const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation = "allowOnDeviceAppInstallation";
 const char* const KQDeviceManagementSettingAllowDiagnosticSubmission = "allowDiagnosticSubmission";
+const char* const KQDeviceManagementSettingAllowAssistant = "allowAssistant";
 const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission = "allowWheelchairDataSubmission";
 
 namespace {
@@ -43,6 +45,7 @@ struct ManagementState {
     std::mutex lock;  // short sections only
     std::optional<std::map<std::string, int32_t>> values;  // seeded from the file on first use
     std::optional<Passcode> passcode;  // likewise
+    std::set<std::string> lockedDown;
 };
 
 ManagementState& managementState() {
@@ -191,12 +194,34 @@ void kq::detail::resetDeviceManagement() {
     auto& s = managementState();
     std::lock_guard guard(s.lock);
     s.values.reset();
+    s.lockedDown.clear();
     s.passcode.reset();
 }
 
 void KQDeviceManagement::setWheelchairDataSubmissionAllowed(bool allowed) {
     KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowWheelchairDataSubmission,
                                     static_cast<int32_t>(allowed ? KQRestrictionValue::Allowed : KQRestrictionValue::Forbidden));
+}
+
+bool KQDeviceManagement::isBoolSettingLockedDownByRestrictions(const std::string& setting) const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    return s.lockedDown.count(setting) > 0;
+}
+
+void KQDeviceManagement::setBoolValueForSetting(bool value, const std::string& setting) {
+    if (isBoolSettingLockedDownByRestrictions(setting)) return;
+    KQDeviceTesting::setRestriction(setting,
+                                    static_cast<int32_t>(value ? KQRestrictionValue::Allowed : KQRestrictionValue::Forbidden));
+}
+
+void KQDeviceTesting::setSettingLockedDown(const std::string& setting, bool locked) {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    if (locked)
+        s.lockedDown.insert(setting);
+    else
+        s.lockedDown.erase(setting);
 }
 
 void KQDeviceTesting::setRestriction(const std::string& setting, int32_t value) {

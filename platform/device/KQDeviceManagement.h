@@ -34,6 +34,8 @@ extern const char* const KQDeviceManagementSettingAllowDiagnosticSubmission;  //
 extern const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission;  // "allowWheelchairDataSubmission"
 // Forbidden (2) stops installing apps on the device itself (ours).
 extern const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation;  // "allowOnDeviceAppInstallation"
+// Forbidden (2) means the assistant is explicitly not allowed.
+extern const char* const KQDeviceManagementSettingAllowAssistant;  // "allowAssistant"
 extern const char* const KQDeviceManagementErrorDomain;  // "KQDeviceManagementErrorDomain"
 enum : int64_t {
     KQDeviceManagementErrorPasscodeIncorrect = 1,
@@ -91,6 +93,10 @@ public:
                KQRestrictionValue::Allowed;
     }
     void setWheelchairDataSubmissionAllowed(bool allowed);
+    // A profile fixes the setting: the user's value cannot change it.
+    bool isBoolSettingLockedDownByRestrictions(const std::string& setting) const;
+    // The user's value (Allowed or Forbidden); ignored for a locked setting.
+    void setBoolValueForSetting(bool value, const std::string& setting);
     // Apps may be installed on the device unless the setting forbids it.
     bool isOnDeviceAppInstallationAllowed() const {
         return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowOnDeviceAppInstallation) !=

@@ -45,6 +45,8 @@ void setSystemVersion(const KQDictionary& version);
 
 // Sets one restriction and posts the effective-settings-changed notification.
 void setRestriction(const std::string& setting, int32_t value);
+// A profile locks (or frees) the setting.
+void setSettingLockedDown(const std::string& setting, bool locked);
 
 // The device-management passcode answers (nothing is posted).
 void setPasscodeSet(bool set);

@@ -134,6 +134,8 @@ bool KQLocationManager::locationServicesEnabled()
     return s.servicesEnabled;
 }
 
+void KQLocationManager::setLocationServicesEnabled(bool enabled) { KQLocationTesting::setLocationServicesEnabled(enabled); }
+
 bool KQLocationManager::headingAvailable()
 {
     LocationState& s = state();

@@ -152,6 +152,12 @@ public:
     static KQAuthorizationStatus authorizationStatus();
     static bool locationServicesEnabled();
     static bool headingAvailable();
+    // The phone-wide switch, as the settings set it.
+    static void setLocationServicesEnabled(bool enabled);
+    // Authorisation of a location bundle by its path (the identity the
+    // service authorises it under): NotDetermined until decided.
+    static KQAuthorizationStatus authorizationStatusForBundle(const std::string& bundlePath);
+    static void setAuthorizationStatusByTypeForBundle(KQAuthorizationStatus status, const std::string& bundlePath);
 
     // Held weakly. Setting one tells it the authorization once, on the next main-queue turn.
     std::shared_ptr<KQLocationManagerDelegate> delegate() const { return delegate_.lock(); }

@@ -36,6 +36,14 @@ KQAuthorizationStatus KQLocationAuthorizationStatusForBundleIdentifier(const std
     return found == s.statuses.end() ? KQAuthorizationStatus::NotDetermined : found->second;
 }
 
+KQAuthorizationStatus KQLocationManager::authorizationStatusForBundle(const std::string& bundlePath) {
+    return KQLocationAuthorizationStatusForBundleIdentifier(bundlePath);
+}
+
+void KQLocationManager::setAuthorizationStatusByTypeForBundle(KQAuthorizationStatus status, const std::string& bundlePath) {
+    KQLocationTesting::setAuthorizationStatusForBundleIdentifier(bundlePath, status);
+}
+
 std::shared_ptr<KQLocationManager> KQLocationManagerForBundleIdentifier(const std::string& bundleIdentifier) {
     auto manager = KQLocationManager::init();
     manager->_setRequestObserver([bundleIdentifier] {

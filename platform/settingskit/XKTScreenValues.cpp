@@ -39,3 +39,20 @@ double XKTScreenValueGetRelevantValue(const std::array<double, 5>& values) {
 int XTLocaleLanguageDirection() { return UXIsRightToLeft() ? 2 : 1; }
 
 int64_t XKTCurrentScreenType() { return int64_t(XKTCurrentScreenClass()) + 1; }
+
+namespace {
+std::atomic<bool>& displayZoomed() {
+    static std::atomic<bool>* zoomed = [] {
+        auto* made = new std::atomic<bool>(false);
+        kq::detail::addTestResetHook([made] { made->store(false); });
+        return made;
+    }();
+    return *zoomed;
+}
+}  // namespace
+
+double XKTScreenValueGetRelevantZoomValue(const std::array<double, 5>& values, double zoomed) {
+    return displayZoomed().load() ? zoomed : XKTScreenValueGetRelevantValue(values);
+}
+
+void XKTSetDisplayZoomed(bool zoomed) { displayZoomed().store(zoomed); }

@@ -24,6 +24,9 @@ void XKTSetScreenClass(std::optional<XKTScreenClass> screenClass);
 int64_t XKTCurrentScreenType();
 
 double XKTScreenValueGetRelevantValue(const std::array<double, 5>& values);
+// The same, or `zoomed` while the display is zoomed (XKTSetDisplayZoomed; off unless set).
+double XKTScreenValueGetRelevantZoomValue(const std::array<double, 5>& values, double zoomed);
+void XKTSetDisplayZoomed(bool zoomed);
 
 // 1 left to right, 2 right to left: the application's reading direction.
 int XTLocaleLanguageDirection();

@@ -1,3 +1,4 @@
+#include "platform/ui/UXNavigationController.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 
 #include "platform/fs/KQBundle.h"
@@ -17,6 +18,8 @@ constexpr double kGap = 12;
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 }  // namespace
+
+UXFontRef XKTRegularFontWithSize(double pointSize) { return ZEBSetupFontWithSize(pointSize); }
 
 std::shared_ptr<XKTSetupOptinViewController> XKTSetupOptinViewController::init() {
     auto page = std::shared_ptr<XKTSetupOptinViewController>(new XKTSetupOptinViewController());
@@ -45,6 +48,7 @@ std::shared_ptr<UXButton> XKTSetupOptinViewController::makeButton(const std::opt
 void XKTSetupOptinViewController::loadView() {
     ZEBSetupPageViewController::loadView();
     if (auto title = titleString()) setTitleString(*title);
+    if (auto styled = titleAttributedString()) titleLabel()->setAttributedText(styled);
     std::string detail = detailString().value_or("");
     if (auto heading = detailTitleString(); present(heading)) detail = *heading + (detail.empty() ? "" : "\n" + detail);
     detailLabel_ = UXLabel::initWithFrame({});
@@ -53,6 +57,7 @@ void XKTSetupOptinViewController::loadView() {
     detailLabel_->setTextColor(UXColor::whiteColor());
     detailLabel_->setFont(ZEBSetupFontWithSize(15));
     detailLabel_->setText(detail);
+    if (auto styled = detailAtrributedString()) detailLabel_->setAttributedText(styled);
     contentView()->addSubview(detailLabel_);
     if (auto resource = imageResource(); present(resource)) {
         imageView_ = UXImageView::initWithImage(
@@ -99,5 +104,8 @@ void XKTSetupOptinViewController::showOptinConfirmationAlertOptinChoice(const st
                                                                 [weak, choice](UXAlertAction&) {
                                                                     if (auto self = weak.lock()) self->applyConfirmedOptin(choice);
                                                                 }));
-    presentViewControllerAnimatedCompletion(alert, true, nullptr);
+    // From the page's navigation controller when it has one, as a presentation context would.
+    std::shared_ptr<UXViewController> presenter = std::static_pointer_cast<UXViewController>(navigationController());
+    if (!presenter) presenter = std::static_pointer_cast<UXViewController>(shared_from_this());
+    presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);
 }

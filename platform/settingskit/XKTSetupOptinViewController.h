@@ -14,6 +14,9 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 
+// The kit's regular text font.
+UXFontRef XKTRegularFontWithSize(double pointSize);
+
 class XKTSetupOptinViewController : public ZEBSetupPageViewController {
     KQ_CLASS(XKTSetupOptinViewController, ZEBSetupPageViewController)
 
@@ -26,8 +29,12 @@ public:
 
     // Texts: none (or empty) leaves the element out.
     virtual std::optional<std::string> titleString() { return std::nullopt; }
+    // Styled title; answered instead of titleString.
+    virtual UXAttributedStringRef titleAttributedString() { return nullptr; }
     virtual std::optional<std::string> detailTitleString() { return std::nullopt; }
     virtual std::optional<std::string> detailString() { return std::nullopt; }
+    // Styled body text; answered instead of detailString.
+    virtual UXAttributedStringRef detailAtrributedString() { return nullptr; }
     virtual std::optional<std::string> suggestedButtonTitle() { return std::nullopt; }
     virtual std::optional<std::string> alternateButtonTitle() { return std::nullopt; }
     virtual std::optional<std::string> learnMoreButtonTitle() { return std::nullopt; }

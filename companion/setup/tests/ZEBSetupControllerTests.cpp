@@ -105,6 +105,8 @@ ZEB_STUB_PAGE(ZEBPasscodeAdvancedViewController)
 ZEB_STUB_PAGE(ZEBUnlockPlaceholderViewController)
 ZEB_STUB_PAGE(ZEBRestoreSelectionViewController)
 ZEB_STUB_PAGE(ZEBVokraOptinViewController)
+ZEB_STUB_PAGE(ZEBLocationOptinViewController)
+ZEB_STUB_PAGE(ZEBDiagnosticsOptinViewController)
 ZEB_STUB_PAGE(ZEBPasscodeCreateComplexViewController)
 // Subclass of a listed page: classified as its base.
 class ZEBOrvaneIDLoginViewController : public StubPage {
@@ -151,6 +153,8 @@ ZEB_REGISTER_STUB(ZEBPasscodeAdvancedViewController)
 ZEB_REGISTER_STUB(ZEBUnlockPlaceholderViewController)
 ZEB_REGISTER_STUB(ZEBRestoreSelectionViewController)
 ZEB_REGISTER_STUB(ZEBVokraOptinViewController)
+ZEB_REGISTER_STUB(ZEBLocationOptinViewController)
+ZEB_REGISTER_STUB(ZEBDiagnosticsOptinViewController)
 ZEB_REGISTER_STUB(ZEBPasscodeCreateComplexViewController)
 ZEB_REGISTER_STUB(ZEBOrvaneIDLoginViewController)
 ZEB_REGISTER_STUB(ZEBHarvelStoreLoginViewController)
@@ -199,6 +203,16 @@ protected:
                                                     ZEBInitialProperyExchangeViewController::kqClass()};
     KQClassTesting::ScopedClassName resetNoticeStandIn{"ZEBResetWatchNoticeViewController",
                                                        ZEBResetWatchNoticeViewController::kqClass()};
+    // The opt-in pages whose own tests would run them, or the summary after them, on this phone.
+    KQClassTesting::ScopedClassName vokraStandIn{"ZEBVokraOptinViewController", ZEBVokraOptinViewController::kqClass()};
+    KQClassTesting::ScopedClassName locationStandIn{"ZEBLocationOptinViewController",
+                                                    ZEBLocationOptinViewController::kqClass()};
+    KQClassTesting::ScopedClassName diagnosticsStandIn{"ZEBDiagnosticsOptinViewController",
+                                                       ZEBDiagnosticsOptinViewController::kqClass()};
+    KQClassTesting::ScopedClassName migrationHoldStandIn{"ZEBMigrationHoldScreenViewController",
+                                                         ZEBMigrationHoldScreenViewController::kqClass()};
+    // A walk from the voice assistant page ends at the dictation page, as when no library has it.
+    KQClassTesting::ScopedClassName dictationAbsent{"ZEBDictationOptinViewController", nullptr};
     void SetUp() override {
         KQTestEnvironment::SetUp();
         scripts().clear();

@@ -1,0 +1,76 @@
+#pragma once
+
+// The app launched on a test registry whose active watch the test shapes,
+// and an engine stand-in that records how each page finishes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/setup/ZEBPathmateController.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/ui/UXAlertController.h"
+
+struct ZEBRecordingEngine : ZEBPathmateControllerDelegate {
+    std::vector<std::string> calls;
+    std::function<void()> onDone;
+    void pathmateControllerDone(const std::shared_ptr<KQObject>&) override {
+        if (onDone) onDone();
+        calls.push_back("done");
+    }
+    void pathmateControllerReleaseHold(const std::shared_ptr<KQObject>&) override { calls.push_back("release"); }
+    void pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>&) override { calls.push_back("skip"); }
+    void pathmateControllerDoneNextControllerClass(const std::shared_ptr<KQObject>&, const KQClass* next) override {
+        calls.push_back(std::string("done ") + (next ? next->name() : "nil"));
+    }
+    void pathmateControllerDoneTransitionToMode(const std::shared_ptr<KQObject>&, uint64_t) override {}
+    void pathmateControllerHoldBeforePresentingPathmateController(const std::shared_ptr<KQObject>&,
+                                                                  const std::shared_ptr<KQObject>&) override {}
+    void pathmateControllerCancelAnyHold() override {}
+    std::shared_ptr<KQObject> topPathmateController() const override { return nullptr; }
+    std::shared_ptr<KQObject> nextControllerAfterHold() const override { return nullptr; }
+    bool pathmateControllerIsBeingHeldOff(const std::shared_ptr<KQObject>&) const override { return false; }
+};
+
+class ZEBOptinTest : public ZEBAppTest {
+protected:
+    void SetUp() override {
+        ZEBAppTest::SetUp();
+        registry = VXTestRegistry::initListeningWithWatch(watch);
+        launch();
+    }
+    template <class Page>
+    std::shared_ptr<Page> show() {
+        auto page = Page::init();
+        page->setDelegate(engine);
+        page->view()->setFrame({0, 0, 375, 667});
+        page->viewDidLayoutSubviews();
+        return page;
+    }
+    // What the page asked of the watch over the setup link, beyond the app's own requests.
+    std::vector<std::string> watchChoices() {
+        std::vector<std::string> choices;
+        for (const auto& r : app->zizaziController()->requests())
+            if (r.starts_with("locationChoice ") || r.starts_with("diagnosticsChoice ")) choices.push_back(r);
+        return choices;
+    }
+    static std::shared_ptr<UXAlertController> alertOver(const std::shared_ptr<UXViewController>& page) {
+        return std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
+    }
+    // Accepting goes through the confirmation alert; declining has none.
+    static void choose(const std::shared_ptr<XKTSetupOptinViewController>& page, bool choice) {
+        if (!choice) {
+            page->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+            return;
+        }
+        page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        ASSERT_TRUE(alertOver(page));
+        page->applyConfirmedOptin(true);
+    }
+
+    KQUUID watch;
+    std::shared_ptr<ZEBRecordingEngine> engine = std::make_shared<ZEBRecordingEngine>();
+};
