@@ -154,6 +154,13 @@ void QDRZizaziAutomationManager::setModifiedFlowRemovingClasses(std::set<std::st
     removed_ = std::move(removed);
 }
 
+KQDictionary QDRZizaziViewInClass(const std::string& className, const std::string& subclassName, const std::string& view,
+                                  int64_t weight) {
+    return {{"view", className + ":" + view}, {"subclass", subclassName}, {"weight", weight}};
+}
+
+KQDictionary QDRZizaziKeywordView(const std::string& view, int64_t weight) { return {{"view", view}, {"weight", weight}}; }
+
 void QDRZizaziAutomationManager::postSignal(const std::string& signal) {
     KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziAutomationNotification, nullptr,
                                                                {{QDRZizaziAutomationSignalKey, signal}});

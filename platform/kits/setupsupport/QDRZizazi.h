@@ -251,6 +251,24 @@ private:
     std::set<std::string> removed_;
 };
 
+// Names of the automation map that setup pages describe themselves with.
+inline constexpr const char QDRZizaziDefaultView[] = "DefaultView";
+inline constexpr const char QDRZizaziNextView[] = "NextView";
+inline constexpr const char QDRZizaziSuggestedChoiceButton[] = "SuggestedChoiceButton";
+inline constexpr const char QDRZizaziAlternateChoiceButton[] = "AlternateChoiceButton";
+inline constexpr const char QDRZizaziAboutButton[] = "AboutButton";
+inline constexpr const char QDRZizaziOKButton[] = "OKButton";
+inline constexpr const char QDRZizaziCancelButton[] = "CancelButton";
+inline constexpr const char QDRZizaziMoreOptionsButton[] = "MoreOptionsButton";
+inline constexpr const char QDRZizaziPlaceholderButton[] = "PlaceholderButton";
+inline constexpr const char QDRZizaziButtonsKey[] = "buttons";
+inline constexpr const char QDRZizaziTextFieldsKey[] = "textFields";
+inline constexpr const char QDRZizaziLeadsToKey[] = "leadsTo";
+// Where a button leads: a view of a class ("Class:View"), or a view named alone, with the connection weight.
+KQDictionary QDRZizaziViewInClass(const std::string& className, const std::string& subclassName, const std::string& view,
+                                  int64_t weight);
+KQDictionary QDRZizaziKeywordView(const std::string& view, int64_t weight);
+
 inline constexpr const char QDRZizaziAutomationNotification[] = "QDRZizaziAutomationNotification";
 inline constexpr const char QDRZizaziAutomationSignalKey[] = "signal";
 
