@@ -134,6 +134,9 @@ TEST_F(ZEBLifecycleTests, AResignCountsOnlyInTheForegroundState) {
 }
 
 TEST_F(ZEBLifecycleTests, TheBackgroundSavesThePositionOutsidePairingAndHoldsOneTaskWhilePairing) {
+    // A paired watch: the launch opens no active-watch page under the one the test shows.
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
     app->_becomeActive();
     showRootPage("GENERAL_LINK");
@@ -230,6 +233,9 @@ TEST_F(ZEBLifecycleTests, TheForegroundTakesTheUpdateJumpOverTheSavedPosition) {
 }
 
 TEST_F(ZEBLifecycleTests, TerminationClearsThePositionAndHandOffAlwaysAnswersYes) {
+    // A paired watch: the launch opens no active-watch page under the one the test shows.
+    KQUUID watch;
+    registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
     app->_becomeActive();
     auto page = showRootPage("GENERAL_LINK");

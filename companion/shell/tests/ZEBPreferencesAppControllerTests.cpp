@@ -11,6 +11,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/launch/KQAppSetup.h"
+#include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSettingsConfiguration.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -222,6 +223,9 @@ TEST_F(ZEBPreferencesAppControllerTests, PresentingTwiceIsIgnoredAndTheEngineRun
 }
 
 TEST_F(ZEBPreferencesAppControllerTests, PresentingDismissingAndTheSettingsResetWaitForARunningTransition) {
+    // A paired watch: the launch leaves the settings empty, so the General page pushed below is their root.
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
     auto root = app->window()->rootViewController();
     root->presentViewControllerAnimatedCompletion(UXViewController::init(), false, nullptr);
@@ -372,7 +376,15 @@ TEST_F(ZEBPreferencesAppControllerTests, SplitViewDelegateAndTheCompanionDomainA
     EXPECT_TRUE(app->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(*split, empty, nullptr));
     EXPECT_FALSE(app->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(*split, full, nullptr));
     EXPECT_FALSE(app->splitViewControllerCollapseSecondaryViewControllerOntoPrimaryViewController(*split, UXViewController::init(), nullptr));
-    // The container is empty on a compact phone: separating gives it the General page.
+    // No watch is paired: the launch opened the active-watch row's page in the container.
+    auto container = app->settingsController();
+    ASSERT_EQ(container->viewControllers().size(), 1u);
+    auto activeWatchPage = kq::as<XTListController>(container->topViewController());
+    ASSERT_NE(activeWatchPage, nullptr);
+    EXPECT_EQ(activeWatchPage->specifier()->identifier(), "ActiveWatch");
+    EXPECT_EQ(app->splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(*split, nullptr), nullptr);
+    // An empty container on a compact phone: separating gives it the General page.
+    container->setViewControllersAnimated({}, false);
     auto secondary = app->splitViewControllerSeparateSecondaryViewControllerFromPrimaryViewController(*split, nullptr);
     EXPECT_EQ(secondary, app->settingsController());
     EXPECT_EQ(app->settingsController()->topViewController(), app->settingsController()->generalViewController());
