@@ -75,9 +75,9 @@ TEST_F(ZizaziIntegrationTests, TheSavedPositionReopensAfterARelaunchWithinTheTim
     ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsPath", "path": ["com.orvane.ExertionSettings"]}])"), 0)
         << errors();
 
-    // One saved longer ago than the time-out does not.
+    // One saved longer ago than the time-out does not: with no watch paired, the launch opens the active-watch row instead.
     savedSecondsAgo(1000);
-    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsPath", "path": []}])"), 0) << errors();
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsPath", "path": ["ActiveWatch"]}])"), 0) << errors();
 }
 
 TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQualifiesFor) {
@@ -96,8 +96,12 @@ TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQual
     const std::string log = errors();
     // The watch lacks the breathe capability, so its pane is left out.
     EXPECT_NE(log.find("Settings root list ZEBSettingsListController: "), std::string::npos) << log;
-    EXPECT_NE(log.find("[ORVANE_APP_GROUP_ID], Stocks, Workout, ["), std::string::npos)
-        << log;
+    // The group holds these two only: the next group or the end of the list follows.
+    const std::string group = "[ORVANE_APP_GROUP_ID], Stocks, Workout";
+    const size_t at = log.find(group);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string after = log.substr(at + group.size(), 3);
+    EXPECT_TRUE(after == ", [" || after.rfind("\n", 0) == 0) << log;
     EXPECT_EQ(log.find("Needy"), std::string::npos) << log;
     // The step's own check of the rows, both ways.
     EXPECT_EQ(play(KQ_TEST_ZIZAZI_PATH, R"([{"step": "settingsRoot", "rows": ["Stocks", "Workout"]}])"), 0)
