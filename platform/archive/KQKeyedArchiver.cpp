@@ -97,8 +97,10 @@ bool isAllowed(const KQClass* cls, const KQClassSet& allowed) {
 }
 
 bool isContainerOrObject(const KQClass* cls) {
-    static const KQClassSet scalars{KQValueClasses::string(), KQValueClasses::number(), KQValueClasses::data(),
-                                    KQValueClasses::date(),   KQValueClasses::uuid(),   KQValueClasses::null()};
+    // Never destroyed: replies still decode on worker threads while the process exits.
+    static const KQClassSet& scalars = *new KQClassSet{KQValueClasses::string(), KQValueClasses::number(),
+                                                        KQValueClasses::data(),   KQValueClasses::date(),
+                                                        KQValueClasses::uuid(),   KQValueClasses::null()};
     return !scalars.count(cls);
 }
 
