@@ -1,7 +1,7 @@
 #pragma once
 
 // Clinical documents: the list provider of every CDA document (newest
-// first, without document data), and the overview page with the newest
+// first, without document data), and the documents summary page with the newest
 // three, the show-all row with the total count, the sources and access row,
 // the recommended apps while there are any, and the type's description.
 
@@ -54,7 +54,7 @@ protected:
     QVDocumentListDataProvider() = default;
 };
 
-// Section kinds and report row kinds of the overview.
+// Section kinds and report row kinds of the documents summary page.
 inline constexpr int64_t QVDocumentSectionReports = 0, QVDocumentSectionApps = 1, QVDocumentSectionDescription = 2;
 inline constexpr int64_t QVDocumentRowDocument = 0, QVDocumentRowShowAll = 1, QVDocumentRowAccess = 2;
 
