@@ -1,4 +1,4 @@
-// The clinical documents overview and its list provider: report rows by the
+// The clinical documents summary page and its list provider: report rows by the
 // number of documents, the count, heights, the apps section, the product
 // page, the invalid initialiser and the refinement of summary-less samples.
 

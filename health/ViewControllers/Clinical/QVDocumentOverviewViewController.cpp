@@ -114,7 +114,7 @@ void QVDocumentListDataProvider::refineSamplesWithCompletion(RefineCompletion co
     if (auto profile = this->profile()) profile->healthStore()->executeQuery(query);
 }
 
-// ---- overview
+// ---- the summary page
 
 void QVDocumentOverviewViewController::registerClass() {
     QVDisplayTypeFactories::registerTypesTitleCategory(
