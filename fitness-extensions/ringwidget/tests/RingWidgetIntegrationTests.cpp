@@ -10,9 +10,8 @@
 #include <fstream>
 
 #include "platform/fs/KQRoot.h"
-#include "platform/plist/KQJSON.h"
 #include "platform/testing/KQIntegrationTest.h"
-#include "platform/testing/KQToolProcess.h"
+#include "platform/testing/KQHostReport.h"
 
 namespace {
 
@@ -24,14 +23,7 @@ protected:
                                        "--report", reportPath},
                                       root() + "/stdout.txt", root() + "/stderr.txt");
         EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, expectedStatus) << kqReadTextFile(root() + "/stderr.txt");
-        const std::string text = kqReadTextFile(reportPath);
-        return KQJSON::valueWithData(KQData(text.begin(), text.end())).dictionaryValue();
-    }
-    static std::vector<std::string> shownTexts(const KQDictionary& report) {
-        std::vector<std::string> texts;
-        for (const auto& label : report.get("labels").arrayValue())
-            if (label.dictionaryValue().get("shown").boolValue()) texts.push_back(label.dictionaryValue().get("text").stringValue());
-        return texts;
+        return kqReadJSONReport(reportPath);
     }
 };
 
@@ -44,7 +36,7 @@ TEST_F(RingWidgetIntegrationTest, TheHostShowsTodaysRingsFromTheHealthFixtureAnd
     EXPECT_EQ(report.get("results").arrayValue(), KQArray{0});
     EXPECT_EQ(report.get("openedURLs").arrayValue(), KQArray{"activitytoday://home"});
     EXPECT_EQ(report.get("height").doubleValue(), 98);
-    const auto texts = shownTexts(report);
+    const auto texts = kqShownLabelTexts(report);
     for (const char* expected : {"Move", "Exercise", "Stand", "22/30 MIN", "7/12 HRS"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
 }
@@ -56,7 +48,7 @@ TEST_F(RingWidgetIntegrationTest, WithoutASummaryTheUpdateFailsAndAnUnknownStepE
     EXPECT_FALSE(report.get("completed").boolValue());
     EXPECT_EQ(report.get("results").arrayValue(), KQArray{2});
     EXPECT_EQ(report.get("failure").stringValue(), "step 2: unknown step \"fly\"");
-    const auto texts = shownTexts(report);
+    const auto texts = kqShownLabelTexts(report);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "--/-- MIN"), texts.end());
 }
 

@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/plist/KQJSON.h"
 #include "platform/stores/contacts/PCContact.h"
 #include "platform/stores/contacts/PCFavorites.h"
 #include "platform/testing/KQIntegrationTest.h"
-#include "platform/testing/KQToolProcess.h"
+#include "platform/testing/KQHostReport.h"
 
 namespace {
 
@@ -20,8 +19,7 @@ protected:
                                        session, "--report", reportPath},
                                       root() + "/stdout.txt", root() + "/stderr.txt");
         EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, 0) << kqReadTextFile(root() + "/stderr.txt");
-        const std::string text = kqReadTextFile(reportPath);
-        return KQJSON::valueWithData(KQData(text.begin(), text.end())).dictionaryValue();
+        return kqReadJSONReport(reportPath);
     }
     static void seed(size_t count) {
         std::vector<PCFavoritesEntryRef> entries;
@@ -32,12 +30,6 @@ protected:
                 PCActionTypeAudioCall, "com.orvane.callwright"));
         }
         ASSERT_TRUE(PCFavoritesSaveEntries(entries));
-    }
-    static std::vector<std::string> shownTexts(const KQDictionary& report) {
-        std::vector<std::string> texts;
-        for (const auto& label : report.get("labels").arrayValue())
-            if (label.dictionaryValue().get("shown").boolValue()) texts.push_back(label.dictionaryValue().get("text").stringValue());
-        return texts;
     }
 };
 
@@ -51,7 +43,7 @@ TEST_F(StarredWidgetIntegrationTest, FiveFavoritesOfferTheExpandedModeAndTheHeig
     EXPECT_EQ(report.get("refusedModes").intValue(), 0);
     EXPECT_EQ(report.get("height").doubleValue(), 275) << "five rows, within the expanded room";
     EXPECT_EQ(report.get("width").doubleValue(), 320);
-    const auto texts = shownTexts(report);
+    const auto texts = kqShownLabelTexts(report);
     for (const char* name : {"Friend 0", "Friend 4"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
 }
@@ -64,7 +56,7 @@ TEST_F(StarredWidgetIntegrationTest, WithoutFavoritesTheEmptyTextShowsAndExpandi
     EXPECT_EQ(report.get("results").arrayValue(), KQArray{1});
     EXPECT_EQ(report.get("largestDisplayMode").intValue(), 0);
     EXPECT_EQ(report.get("refusedModes").intValue(), 1);
-    EXPECT_EQ(shownTexts(report), std::vector<std::string>{"No Favorites"});
+    EXPECT_EQ(kqShownLabelTexts(report), std::vector<std::string>{"No Favorites"});
 }
 
 }  // namespace

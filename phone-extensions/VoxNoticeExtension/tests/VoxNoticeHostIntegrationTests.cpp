@@ -8,9 +8,8 @@
 #include <string>
 
 #include "platform/kits/voicemail/VMStore.h"
-#include "platform/plist/KQJSON.h"
 #include "platform/testing/KQIntegrationTest.h"
-#include "platform/testing/KQToolProcess.h"
+#include "platform/testing/KQHostReport.h"
 #include "platform/testing/VMTestVoicemailServer.h"
 
 namespace {
@@ -49,15 +48,7 @@ protected:
         const pid_t pid = kqSpawnTool({KQ_NOTIFICATION_HOST_PATH, KQ_VOX_NOTICE_BUNDLE, "--session", session, "--report", reportPath},
                                       root() + "/stdout.txt", root() + "/stderr.txt");
         EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, expectedStatus) << kqReadTextFile(root() + "/stderr.txt");
-        const std::string text = kqReadTextFile(reportPath);
-        return KQJSON::valueWithData(KQData(text.begin(), text.end())).dictionaryValue();
-    }
-    static std::vector<std::string> shownTexts(const KQDictionary& report)
-    {
-        std::vector<std::string> texts;
-        for (const auto& label : report.get("labels").arrayValue())
-            if (label.dictionaryValue().get("shown").boolValue()) texts.push_back(label.dictionaryValue().get("text").stringValue());
-        return texts;
+        return kqReadJSONReport(reportPath);
     }
 };
 
@@ -69,7 +60,7 @@ TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
     EXPECT_EQ(report.get("events").arrayValue(),
               (KQArray{"mediaPlayingStarted", "mediaPlayingPaused", "open kqdial://call?handle=%2B15550100"}));
     EXPECT_EQ(report.get("responses").arrayValue(), KQArray{1});
-    const auto texts = shownTexts(report);
+    const auto texts = kqShownLabelTexts(report);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "+15550100"), texts.end());
 }
 
