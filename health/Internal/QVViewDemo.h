@@ -119,7 +119,7 @@ public:
     std::vector<std::shared_ptr<QVCurrentValueTVCDemoFakePrimaryValueSource>> createDataSources() const;
 
     void viewDidLoad() override;
-    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override { return int64_t(dataSources_.size()); }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return int64_t(dataSources_.size()); }
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override;
 

@@ -9,6 +9,7 @@
 #include "health/ViewControllers/Sources/QVSourceMessageViewController.h"
 #include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
+#include "health/tests/QVSectionTestSupport.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
 #include "platform/launch/KQApplicationTesting.h"
@@ -24,25 +25,7 @@ namespace {
 
 class Section : public QVAppSourcesListTableViewSection {};
 
-// What the section asks of its tab page, recorded.
-class Owner : public QVTableViewSectionDelegate {
-public:
-    std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell&) override { return std::nullopt; }
-    void reloadSectionAnimated(uint64_t, bool) override {}
-    void reloadTable() override { ++reloads; }
-    void pushViewController(const std::shared_ptr<UXViewController>& controller) override { pushed.push_back(controller); }
-    void sectionAddedChildViewController(const std::shared_ptr<UXViewController>&) override {}
-    void presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>&, bool, std::function<void()>) override {}
-    void dismissViewControllerAnimatedCompletion(bool, std::function<void()>) override {}
-    std::shared_ptr<QVProfile> profile() const override { return profile_; }
-    void setProfile(std::shared_ptr<QVProfile> profile) override { profile_ = std::move(profile); }
-    const std::shared_ptr<UXTableView>& tableView() override { return table; }
-
-    std::shared_ptr<QVProfile> profile_;
-    std::shared_ptr<UXTableView> table = UXTableView::initWithFrameStyle({}, UXTableViewStyle::Grouped);
-    std::vector<std::shared_ptr<UXViewController>> pushed;
-    int reloads = 0;
-};
+using Owner = QVTestSectionOwner;
 
 class QVAppSourcesListTableViewSectionTest : public KQTestEnvironment {
 protected:
@@ -63,12 +46,7 @@ protected:
         section->reloadSources();
         runUntilIdle();
     }
-    std::vector<std::string> rows() {
-        std::vector<std::string> out;
-        for (uint64_t row = 0; row < section->numberOfRows(); ++row)
-            out.push_back(section->cellForRowTable(row, *owner->table)->textLabel()->text().value_or(""));
-        return out;
-    }
+    std::vector<std::string> rows() { return QVTestSectionRowTexts(*section, *owner->table); }
     std::shared_ptr<UXTableViewCell> select(uint64_t row, std::optional<bool>* deselect = nullptr) {
         auto cell = section->cellForRowTable(row, *owner->table);
         section->didSelectRowRepresentedByCellWithCompletion(row, cell, [deselect](bool d, bool) {

@@ -5,6 +5,7 @@
 
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Sources/QVAppSourcesListTableViewSection.h"
+#include "health/ViewControllers/Sources/QVDeviceSourcesListTableViewSection.h"
 #include "health/ViewControllers/Sources/QVSourcesViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/launch/KQApplicationTesting.h"
@@ -42,8 +43,8 @@ protected:
         XJAuthorizationTesting::addRequest({source, {}, {XJQuantityTypeIdentifierHeartRate}, {}});
         KQApplicationTesting::installApplication(source->bundleIdentifier());
     }
-    static std::string firstRow(Page& page) {
-        return page.tableView()->cellForRowAtIndexPath({0, 0})->textLabel()->text().value_or("");
+    static std::string firstRow(Page& page, int64_t section = 0) {
+        return page.tableView()->cellForRowAtIndexPath({section, 0})->textLabel()->text().value_or("");
     }
     std::shared_ptr<QVProfile> profile;
     std::shared_ptr<UXWindow> window = UXWindow::init();
@@ -55,13 +56,19 @@ TEST_F(QVSourcesViewControllerTest, ASourceListChangeRefetchesTheSectionsUntilTh
     ASSERT_NE(page->sourceListUpdateToken(), KQKelpra::kInvalidToken);
     ASSERT_TRUE(page->tableSections());
     EXPECT_TRUE(std::dynamic_pointer_cast<QVAppSourcesListTableViewSection>((*page->tableSections())[0]));
+    ASSERT_EQ(page->tableSections()->size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVDeviceSourcesListTableViewSection>((*page->tableSections())[1]));
     EXPECT_EQ(page->tableView()->titleForHeaderInSection(0), "APPS_LIST_HEADER");
+    EXPECT_EQ(page->tableView()->titleForHeaderInSection(1), "DEVICES_LIST_HEADER");
     EXPECT_EQ(firstRow(*page), "NONE");
+    EXPECT_EQ(firstRow(*page, 1), "NONE");
 
     addApp("alpha");
+    XJHealthStoreTesting::addSource(XJSource::initWithNameBundleIdentifierIsApplication("Band", "com.example.band", false));
     KQKelpra::post(kXJSourceListDidChangeNotification);
     runUntilIdle();
     EXPECT_EQ(firstRow(*page), "alpha");
+    EXPECT_EQ(firstRow(*page, 1), "Band");
 
     std::weak_ptr<Page> gone = page;
     window->setRootViewController(nullptr);

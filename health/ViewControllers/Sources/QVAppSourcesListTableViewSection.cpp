@@ -110,10 +110,7 @@ std::shared_ptr<UXTableViewCell> QVAppSourcesListTableViewSection::_sourceCellFo
 }
 
 std::shared_ptr<UXTableViewCell> QVAppSourcesListTableViewSection::cellForRowTable(uint64_t row, UXTableView& table) {
-    if (!installedSources_) {
-        auto cell = table.dequeueReusableCellWithIdentifier(QVSpinnerTableViewCell::defaultReuseIdentifier());
-        return cell ? cell : QVSpinnerTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, QVSpinnerTableViewCell::defaultReuseIdentifier());
-    }
+    if (!installedSources_) return QVSourcesListSpinnerCell(table);
     const uint64_t n = installedSources_->size();
     if (n > 0 && row < n) return _sourceCellForRow(row, table);
     if (n > 0 || uninstalledSourcesExist_) {
@@ -121,6 +118,15 @@ std::shared_ptr<UXTableViewCell> QVAppSourcesListTableViewSection::cellForRowTab
         cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
         return cell;
     }
+    return QVSourcesListNoneCell(table);
+}
+
+std::shared_ptr<UXTableViewCell> QVSourcesListSpinnerCell(UXTableView& table) {
+    auto cell = table.dequeueReusableCellWithIdentifier(QVSpinnerTableViewCell::defaultReuseIdentifier());
+    return cell ? cell : QVSpinnerTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, QVSpinnerTableViewCell::defaultReuseIdentifier());
+}
+
+std::shared_ptr<UXTableViewCell> QVSourcesListNoneCell(UXTableView& table) {
     auto cell = plainCell(table, QVSourcesListNoSourcesIdentifier, QVLocalizedString("NONE"));
     cell->setAccessoryType(UXTableViewCellAccessoryType::None);
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);

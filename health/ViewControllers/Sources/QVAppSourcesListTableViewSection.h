@@ -39,6 +39,10 @@ inline constexpr const char QVAppSourcesListCellIdentifier[] = "QVAppSourcesList
 inline constexpr const char QVSourcesListUninstalledSourcesIdentifier[] = "QVSourcesListTableViewSectionUninstalledSources";
 inline constexpr const char QVSourcesListNoSourcesIdentifier[] = "QVSourcesListTableViewSectionNoSources";
 
+// The rows both sections of the tab show while loading and when empty.
+std::shared_ptr<UXTableViewCell> QVSourcesListSpinnerCell(UXTableView& table);
+std::shared_ptr<UXTableViewCell> QVSourcesListNoneCell(UXTableView& table);
+
 class QVAppSourcesListTableViewSection : public QVTableViewSection, public QVSourceTableViewSection {
     KQ_CLASS(QVAppSourcesListTableViewSection, QVTableViewSection)
 public:

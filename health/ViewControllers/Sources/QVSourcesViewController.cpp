@@ -3,6 +3,7 @@
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Sources/QVAppSourcesListTableViewSection.h"
+#include "health/ViewControllers/Sources/QVDeviceSourcesListTableViewSection.h"
 #include "health/Views/TableView Cells/QVSpinnerTableViewCell.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
@@ -30,7 +31,7 @@ QVSourcesViewController::~QVSourcesViewController() {
 }
 
 std::vector<const KQClass*> QVSourcesViewController::tableViewSectionClasses() const {
-    return {QVAppSourcesListTableViewSection::kqClass()};
+    return {QVAppSourcesListTableViewSection::kqClass(), QVDeviceSourcesListTableViewSection::kqClass()};
 }
 
 void QVSourcesViewController::viewDidLoad() {

@@ -21,6 +21,7 @@
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJHealthDatabaseInternal.h"
+#include "platform/stores/health/XJHealthPeripheralsTesting.h"
 #include "platform/stores/health/XJWorkoutQueries.h"
 
 KQ_REGISTER_CLASS(_XJAuthorizationRecord)
@@ -65,6 +66,8 @@ struct Db {
     std::vector<Deleted> deleted;
     std::vector<XJSourceRef> sources;
     std::vector<XJDeviceRef> devices;
+    std::vector<XJHealthPeripheralRef> peripherals;
+    KQErrorRef peripheralFailure;
     std::map<std::string, std::vector<std::string>> orders;
     std::map<std::pair<std::string, std::string>, Record> records;  // (bundle, type)
     std::map<KQUUID, std::map<std::string, int64_t>> objectStatuses;
@@ -1131,6 +1134,44 @@ void XJHealthStore::fetchDevicesMatchingPropertyValuesCompletion(
         [completion](KQErrorRef error) { completion(std::nullopt, error); });
 }
 
+KQ_REGISTER_CLASS(XJHealthPeripheral)
+
+std::shared_ptr<const XJHealthPeripheral> XJHealthPeripheral::initWithIdentifierType(KQUUID identifier, int64_t type) {
+    std::shared_ptr<XJHealthPeripheral> peripheral(new XJHealthPeripheral());
+    peripheral->identifier_ = identifier;
+    peripheral->type_ = type;
+    return peripheral;
+}
+
+void healthPeripheralsWithFilterHandler(XJHealthStore& store, int64_t filter, XJHealthPeripheralsHandler handler) {
+    if (!handler) return;
+    std::vector<XJHealthPeripheralRef> peripherals;
+    KQErrorRef failure;
+    {
+        Db& d = db();
+        std::lock_guard lock(d.mutex);
+        std::swap(failure, d.peripheralFailure);
+        if (filter == XJHealthPeripheralFilterBluetoothHealth) peripherals = d.peripherals;
+    }
+    store.queue()->async([handler, peripherals = std::move(peripherals), failure] {
+        if (failure) return handler(std::nullopt, failure);
+        handler(peripherals, nullptr);
+    });
+}
+
+namespace XJHealthPeripheralsTesting {
+void addPeripheral(const XJHealthPeripheralRef& peripheral) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    if (peripheral) d.peripherals.push_back(peripheral);
+}
+void failNextFetch(KQErrorRef error) {
+    Db& d = db();
+    std::lock_guard lock(d.mutex);
+    d.peripheralFailure = std::move(error);
+}
+}  // namespace XJHealthPeripheralsTesting
+
 std::vector<XJSourceRef> XJHealthStore::xj_sourcesForDevicesWithSources(const std::vector<XJSourceRef>& sources) const {
     std::vector<XJSourceRef> out;
     for (const auto& source : sources)
@@ -1593,6 +1634,8 @@ void resetDatabase() {
     fresh.deleted.clear();
     fresh.sources.clear();
     fresh.devices.clear();
+    fresh.peripherals.clear();
+    fresh.peripheralFailure = nullptr;
     fresh.orders.clear();
     fresh.records.clear();
     fresh.objectStatuses.clear();

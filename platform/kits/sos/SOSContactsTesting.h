@@ -1,0 +1,14 @@
+#pragma once
+
+// Test face of the emergency library's contacts side (reset between tests:
+// present, no older contacts).
+
+#include <vector>
+
+#include "platform/kits/sos/SOSContacts.h"
+
+namespace SOSContactsTesting {
+// An absent library answers no class to SOSLibraryClassNamed.
+void setLibraryPresent(bool present);
+void setLegacyContacts(std::vector<SOSContact> contacts);
+}  // namespace SOSContactsTesting
