@@ -1,10 +1,9 @@
 #include "health/IntroFlow/QVIntroFlowManager.h"
 
-#include <mutex>
-
 #include "health/IntroFlow/QVContactConsolidationController.h"
 #include "health/IntroFlow/QVSplashScreenViewController.h"
 #include "health/QVProfile.h"
+#include "health/ViewControllers/Pathmate/QVPathmateFlowPages.h"
 #include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
 #include "platform/core/KQException.h"
 #include "platform/log/KQLog.h"
@@ -30,15 +29,6 @@ std::shared_ptr<T> makeComponent(std::shared_ptr<QVProfile> profile, std::shared
     return component;
 }
 
-std::mutex& factoryMutex() {
-    static std::mutex m;
-    return m;
-}
-QVPathmateIntroFlowComponent::FirstPageFactory& firstPageFactory() {
-    static QVPathmateIntroFlowComponent::FirstPageFactory factory;
-    return factory;
-}
-
 }  // namespace
 
 // ---- components
@@ -58,11 +48,6 @@ void QVIntroFlowComponent::_complete() {
     if (auto owner = delegate()) owner->introFlowComponentDidComplete(*this);
 }
 
-void QVPathmateIntroFlowComponent::setFirstPageFactory(FirstPageFactory factory) {
-    std::lock_guard lock(factoryMutex());
-    firstPageFactory() = std::move(factory);
-}
-
 std::shared_ptr<QVPathmateIntroFlowComponent> QVPathmateIntroFlowComponent::initWithProfileRootViewController(std::shared_ptr<QVProfile> profile,
                                                                                                              std::shared_ptr<UXViewController> root) {
     return makeComponent<QVPathmateIntroFlowComponent>(std::move(profile), std::move(root));
@@ -70,17 +55,7 @@ std::shared_ptr<QVPathmateIntroFlowComponent> QVPathmateIntroFlowComponent::init
 
 void QVPathmateIntroFlowComponent::presentIfNecessary() {
     if (!_XJBehavior::shouldShowPathmate()) return _complete();
-    FirstPageFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = firstPageFactory();
-    }
-    auto first = factory ? factory(profile()) : nullptr;
-    if (!first) {
-        KQLogError(XJLogQuillmere(), "No first-run flow to show");
-        return _complete();
-    }
-    navigation_ = XJNavigationController::initWithRootViewController(first);
+    navigation_ = XJNavigationController::initWithRootViewController(QVPathmateFlowOnboardingViewController::initWithProfile(profile()));
     rootViewController()->presentViewControllerAnimatedCompletion(navigation_, true, nullptr);
     if (XJBehavior::isOrvaneInternalInstall()) _XJBehavior::disableForcePathmate();
 }

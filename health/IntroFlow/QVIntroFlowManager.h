@@ -60,10 +60,6 @@ private:
 class QVPathmateIntroFlowComponent : public QVIntroFlowComponent {
     KQ_CLASS(QVPathmateIntroFlowComponent, QVIntroFlowComponent)
 public:
-    // The first-run flow's first page; the flow sets it once it is linked in.
-    using FirstPageFactory = std::function<std::shared_ptr<UXViewController>(const std::shared_ptr<QVProfile>&)>;
-    static void setFirstPageFactory(FirstPageFactory factory);
-
     static std::shared_ptr<QVPathmateIntroFlowComponent> initWithProfileRootViewController(std::shared_ptr<QVProfile> profile,
                                                                                           std::shared_ptr<UXViewController> root);
     void presentIfNecessary() override;
@@ -155,4 +151,12 @@ private:
     std::shared_ptr<UXViewController> rootViewController_;
     std::vector<std::shared_ptr<QVIntroFlowComponent>> remainingComponents_;
     std::shared_ptr<QVIntroFlowComponent> currentComponent_;
+};
+
+// The application delegate that runs the introduction flow; the flow's last
+// page ends its own step through it.
+class QVIntroFlowManagerProvider {
+public:
+    virtual ~QVIntroFlowManagerProvider() = default;
+    virtual std::shared_ptr<QVIntroFlowManager> introFlowManager() const = 0;
 };

@@ -9,7 +9,9 @@
 #include "health/Notifications/QVNotificationManager.h"
 #include "health/QVProfile.h"
 #include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
+#include "health/ViewControllers/Pathmate/QVPathmateFlowPages.h"
 #include "health/tests/QVDataListTestSupport.h"
+#include "health/tests/QVMedicalIDTestSupport.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/kits/healthinterface/XJMedicalIDDataSOS.h"
@@ -35,10 +37,6 @@ protected:
     }
     // The diagnostics question answered: the last step has nothing to show.
     static void answerDataCollection() { KQSetHealthDataSubmissionAllowed(*KQDeviceManagement::sharedConnection(), true); }
-    void TearDown() override {
-        QVPathmateIntroFlowComponent::setFirstPageFactory(nullptr);
-        KQTestEnvironment::TearDown();
-    }
     static SOSManager& sos() {
         static auto manager = std::dynamic_pointer_cast<SOSManager>(KQClass::named("SOSManager")->create());
         return *manager;
@@ -52,15 +50,9 @@ protected:
     void saveMedicalIDWithContact() {
         auto medicalID = _XJMedicalIDData::init();
         medicalID->emergencyContacts = {{"Ann", "+15550001", "sister"}};
-        XJUpdateMedicalIDData(profile->healthStore(), medicalID, [](bool, KQErrorRef) {});
-        runUntilIdle();
+        QVTestStoreMedicalID(profile->healthStore(), medicalID);
     }
-    XJMedicalIDDataRef storedMedicalID() {
-        XJMedicalIDDataRef stored;
-        XJFetchMedicalIDData(profile->healthStore(), [&](XJMedicalIDDataRef data, KQErrorRef) { stored = data; });
-        runUntilIdle();
-        return stored;
-    }
+    XJMedicalIDDataRef storedMedicalID() { return QVTestStoredMedicalID(profile->healthStore()); }
     std::shared_ptr<UXAlertController> alert() const { return std::dynamic_pointer_cast<UXAlertController>(root->presentedViewController()); }
 
     std::shared_ptr<UXWindow> window = UXWindow::init();
@@ -187,16 +179,13 @@ TEST_F(QVIntroFlowManagerTest, TheFirstRunStepEndsThroughDismissPathmateAndDismi
     KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
     sos().setAllowedToMessageSOSContacts(true);
     answerDataCollection();
-    auto first = UXViewController::init();
-    QVPathmateIntroFlowComponent::setFirstPageFactory([first](const std::shared_ptr<QVProfile>&) { return first; });
-
     auto manager = start();
     ASSERT_TRUE(manager->isIntroFlowInProgress());
     auto pathmate = std::dynamic_pointer_cast<QVPathmateIntroFlowComponent>(manager->currentComponent());
     ASSERT_TRUE(pathmate);
     ASSERT_TRUE(pathmate->pathmateNavigationController());
     EXPECT_EQ(root->presentedViewController(), pathmate->pathmateNavigationController());
-    EXPECT_EQ(pathmate->pathmateNavigationController()->topViewController(), first);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVPathmateFlowOnboardingViewController>(pathmate->pathmateNavigationController()->topViewController()));
 
     manager->dismissPathmate();
     runUntilIdle();

@@ -1,0 +1,266 @@
+// The first-run flow: the user info model (rows, names, saving), its page
+// (toolbar, footer, continue) and the titled pages that follow it.
+
+#include <gtest/gtest.h>
+
+#include "health/IntroFlow/QVIntroFlowManager.h"
+#include "health/Models/Data/QVUserDefaults.h"
+#include "health/ViewControllers/Pathmate/QVPathmateFlowPages.h"
+#include "health/ViewControllers/Pathmate/QVPathmateFlowUserInfo.h"
+#include "health/ViewControllers/Pathmate/QVPathmateFlowUserInfoViewController.h"
+#include "health/tests/QVMedicalIDTestSupport.h"
+#include "health/tests/QVPageTestSupport.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/intl/KQPersonNameComponentsFormatter.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJQuantity.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
+
+namespace {
+
+using UserInfo = QVPathmateFlowUserInfo;
+
+class QVPathmateFlowTest : public QVPageTest {
+protected:
+    void SetUp() override {
+        QVPageTest::SetUp();
+        KQDeviceTesting::setCapability("telephony", true);
+    }
+    KQValue storedDefault(const std::string& key) {
+        KQValue value;
+        profile->healthStore()->getDefaultValueForKeyWithHandler(key, [&](KQValue v, KQErrorRef) { value = v; });
+        runUntilIdle();
+        return value;
+    }
+    void storeMedicalID(const std::string& name) {
+        auto medicalID = _XJMedicalIDData::init();
+        medicalID->name = name;
+        medicalID->heightInCentimeters = 150;
+        QVTestStoreMedicalID(profile->healthStore(), medicalID);
+    }
+    XJMedicalIDDataRef storedMedicalID() { return QVTestStoredMedicalID(profile->healthStore()); }
+    template <class Page>
+    std::shared_ptr<Page> top() const {
+        return std::dynamic_pointer_cast<Page>(navigation->topViewController());
+    }
+    std::shared_ptr<QVPathmateFlowUserInfoViewController> showUserInfo() {
+        auto page = QVPathmateFlowUserInfoViewController::initWithProfile(profile);
+        navigation->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        return page;
+    }
+};
+
+TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
+    XJDemographicInformation known;
+    known.firstName = "Ann";
+    known.biologicalSex = XJBiologicalSexObject::initWithValue(0);
+    known.height = XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnitWithMetricPrefixCenti(), 170);
+    auto info = UserInfo::pathmateFlowUserInfoWithDemographicsInformation(known);
+    EXPECT_EQ(info->heightInCm, 170.0);
+    EXPECT_EQ(info->weightInKg, std::nullopt);
+
+    auto items = info->defaultDataEntryItems();
+    ASSERT_EQ(items.size(), 6u);
+    std::vector<std::string> titles;
+    for (const auto& item : items) titles.push_back(item->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"FIRST_NAME", "LAST_NAME", "DATE_OF_BIRTH", "BIOLOGICAL_SEX", "HEIGHT", "WEIGHT"}));
+    EXPECT_EQ(items[0]->value(), KQValue("Ann"));
+    auto sex = std::dynamic_pointer_cast<XJSimpleDataEntryMultipleChoiceItem>(items[3]);
+    ASSERT_TRUE(sex);
+    EXPECT_EQ(sex->selectedChoice(), std::nullopt) << "not set selects nothing";
+    auto date = std::dynamic_pointer_cast<XJSimpleDataEntryDateItem>(items[2]);
+    ASSERT_TRUE(date);
+    const auto today = XJDataEntryDateComponentsFromDate(KQDate::now());
+    EXPECT_EQ(XJDataEntryDateComponentsFromDate(date->pickerDate()), XJDataEntryComponentsAddingYears(today, -30));
+    date->_pickDate(XJDataEntryDateFromComponents(XJDataEntryComponentsAddingYears(today, -200)));
+    EXPECT_EQ(info->dateOfBirthComponents, XJDataEntryComponentsAddingYears(today, -130)) << "kept inside the range";
+    EXPECT_EQ(info->_dataEntryItemForRegistrantField(2), items[2]) << "made once";
+
+    KQUserDefaults::initWithSuiteName(KQPersonNameDefaultNamePreferencesDomain)->setObjectForKey(KQValue(int64_t(2)), KQPersonNameDefaultDisplayNameOrderKey);
+    auto familyFirst = UserInfo::init()->defaultDataEntryItems();
+    EXPECT_EQ(familyFirst[0]->title(), "LAST_NAME");
+    EXPECT_EQ(familyFirst[1]->title(), "FIRST_NAME");
+}
+
+TEST_F(QVPathmateFlowTest, SavingWritesTheNamesAndOnlyChangedMeasures) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> first, last;
+        KQDictionary written;
+        std::optional<std::string> medicalIDName;
+    };
+    const Case cases[] = {
+        {"trimmed first only", "  Ann\t", "", KQDictionary{{kXJQuillmereFirstNameUserDefaultKey, "Ann"}}, "Ann"},
+        {"spaces only", "   ", std::nullopt, KQDictionary{{kXJQuillmereFirstNameUserDefaultKey, ""}}, std::nullopt},
+        {"none", std::nullopt, std::nullopt, KQDictionary{}, std::nullopt},
+        {"both", "Ann", " Lee", KQDictionary{{kXJQuillmereFirstNameUserDefaultKey, "Ann"}, {kXJQuillmereLastNameUserDefaultKey, "Lee"}}, "Ann Lee"},
+    };
+    for (const auto& c : cases) {
+        auto info = UserInfo::init();
+        info->firstName = c.first;
+        info->lastName = c.last;
+        EXPECT_EQ(info->_medicalIDName(), c.medicalIDName) << c.name;
+        info->saveChangesToHealthStoreWithMedicalIDTemplate(profile->healthStore(), info->medicalIDRepresentation());
+        runUntilIdle();
+        const KQValue written = storedDefault(kXJQuillmereNameUserDefaultKey);
+        ASSERT_TRUE(written.isDictionary()) << c.name;
+        EXPECT_EQ(written.dictionaryValue(), c.written) << c.name;
+    }
+
+    struct Measure {
+        const char* name;
+        std::optional<double> height, weight;
+        size_t samples;
+    };
+    const Measure measures[] = {
+        {"unchanged", 170, 70, 0},
+        {"within 2^-23", 170, 70 + 1e-7, 0},
+        {"height cleared", std::nullopt, 70, 0},
+        {"both changed", 180, 72, 2},
+    };
+    for (const auto& m : measures) {
+        XJDemographicInformation known;
+        known.height = XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnitWithMetricPrefixCenti(), 170);
+        known.weight = XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), 70);
+        auto info = UserInfo::pathmateFlowUserInfoWithDemographicsInformation(known);
+        info->_dataEntryItemForRegistrantField(3);
+        std::dynamic_pointer_cast<XJSimpleDataEntryMeasureItem>(info->_dataEntryItemForRegistrantField(4))->_enterMeasure(m.height);
+        std::dynamic_pointer_cast<XJSimpleDataEntryMeasureItem>(info->_dataEntryItemForRegistrantField(5))->_enterMeasure(m.weight);
+        const size_t before = XJHealthStoreTesting::objectCount();
+        info->saveChangesToHealthStoreWithMedicalIDTemplate(profile->healthStore(), info->medicalIDRepresentation());
+        runUntilIdle();
+        EXPECT_EQ(XJHealthStoreTesting::objectCount() - before, m.samples) << m.name;
+    }
+    KQErrorRef error;
+    auto sex = profile->healthStore()->biologicalSexWithError(&error);
+    ASSERT_TRUE(sex);
+    EXPECT_EQ(sex->biologicalSex(), 0) << "not set saves as 0";
+}
+
+TEST_F(QVPathmateFlowTest, TheToolbarWrapsAndTheFooterFollowsTheTextSize) {
+    auto page = showUserInfo();
+    const auto& items = page->dataEntryItems();
+    ASSERT_EQ(items.size(), 6u);
+    items[0]->_tapPrevious();
+    EXPECT_TRUE(items[5]->isEditing());
+    EXPECT_FALSE(items[0]->isEditing());
+    items[5]->_tapNext();
+    EXPECT_TRUE(items[0]->isEditing());
+    items[0]->_tapDone();
+    EXPECT_FALSE(items[0]->isEditing());
+
+    ASSERT_TRUE(page->footerView());
+    const auto font = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle3);
+    EXPECT_DOUBLE_EQ(page->footerView()->frame().size.height, font->_scaledValueForValue(44) + font->_scaledValueForValue(40));
+    EXPECT_EQ(page->headerView()->titleText(), "MY_INFO");
+}
+
+TEST_F(QVPathmateFlowTest, ContinueSavesBringsTheMedicalIDInLineAndGoesOnByTelephony) {
+    storeMedicalID("Old Name");
+    auto page = showUserInfo();
+    ASSERT_TRUE(page->medicalIDData());
+    auto first = std::dynamic_pointer_cast<XJSimpleDataEntryPlainTextItem>(page->userInfo()->_dataEntryItemForRegistrantField(0));
+    first->_enterText("Ann");
+    std::dynamic_pointer_cast<XJSimpleDataEntryMeasureItem>(page->userInfo()->_dataEntryItemForRegistrantField(5))->_enterMeasure(61);
+    page->footerView()->continueButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    auto medicalIDPage = top<QVPathmateFlowMedicalIDViewController>();
+    ASSERT_TRUE(medicalIDPage);
+    auto stored = storedMedicalID();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Ann");
+    EXPECT_EQ(stored->weightInKilograms, 61.0);
+    EXPECT_EQ(stored->heightInCentimeters, 150.0) << "not entered: kept";
+    EXPECT_EQ(medicalIDPage->pathmateMedicalIDData(), page->medicalIDData());
+
+    KQDeviceTesting::setCapability("telephony", false);
+    auto withoutTelephony = showUserInfo();
+    EXPECT_FALSE(withoutTelephony->medicalIDData()) << "no Medical ID is fetched";
+    withoutTelephony->continueButtonTapped();
+    runUntilIdle();
+    EXPECT_TRUE(top<QVPathmateFlowGetStartedViewController>());
+}
+
+TEST_F(QVPathmateFlowTest, TheMedicalIDPageFollowsALateRecordAndLeadsOnByOrganDonation) {
+    auto page = QVPathmateFlowMedicalIDViewController::initWithProfileMedicalIDData(profile, nullptr);
+    navigation->pushViewControllerAnimated(page, false);
+    runUntilIdle();
+    ASSERT_TRUE(page->showMedicalIDButton());
+    EXPECT_EQ(page->showMedicalIDButton()->titleForState(UXControlState::Normal), "CREATE_MEDICAL_ID");
+    page->showMedicalIDButtonTapped();
+    runUntilIdle();
+    auto editorNavigation = std::dynamic_pointer_cast<UXNavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(editorNavigation);
+    auto editor = std::dynamic_pointer_cast<XJMedicalIDViewController>(editorNavigation->topViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->showsDeleteButton());
+    editor->_userCancel();
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), page) << "cancel stays";
+    EXPECT_FALSE(navigation->presentedViewController());
+
+    storeMedicalID("Late");
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, nullptr);
+    runUntilIdle();
+    EXPECT_FALSE(page->medicalIDIsNew());
+    EXPECT_EQ(page->showMedicalIDButton()->titleForState(UXControlState::Normal), "UPDATE_MEDICAL_ID");
+    page->showMedicalIDButtonTapped();
+    runUntilIdle();
+    editor = std::dynamic_pointer_cast<XJMedicalIDViewController>(
+        std::dynamic_pointer_cast<UXNavigationController>(navigation->presentedViewController())->topViewController());
+    EXPECT_TRUE(editor->showsDeleteButton());
+    XJOrganDonationConnectionManager::_setAvailable(false);
+    ASSERT_TRUE(editor->_userSave());
+    runUntilIdle();
+    EXPECT_TRUE(top<QVPathmateFlowGetStartedViewController>()) << "saved: on, no donation page when registration is unavailable";
+
+    XJOrganDonationConnectionManager::_setAvailable(true);
+    auto again = QVPathmateFlowMedicalIDViewController::initWithProfileMedicalIDData(profile, nullptr);
+    navigation->pushViewControllerAnimated(again, false);
+    runUntilIdle();
+    again->buttonAtIndexTapped(1);
+    runUntilIdle();
+    auto donation = top<QVPathmateFlowOrganDonationViewController>();
+    ASSERT_TRUE(donation);
+    EXPECT_EQ(XJOrganDonationFlowImpressions(), std::vector<int64_t>{0});
+    donation->buttonAtIndexTapped(2);
+    runUntilIdle();
+    EXPECT_TRUE(top<QVPathmateFlowGetStartedViewController>());
+}
+
+class FlowOwner : public KQObject, public UXApplicationDelegate, public QVIntroFlowManagerProvider {
+public:
+    std::shared_ptr<QVIntroFlowManager> introFlowManager() const override { return manager; }
+    std::shared_ptr<QVIntroFlowManager> manager;
+};
+
+TEST_F(QVPathmateFlowTest, GettingStartedRecordsTheFirstRunAndEndsTheFlow) {
+    KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
+    auto owner = std::make_shared<FlowOwner>();
+    owner->manager = QVIntroFlowManager::initWithProfileRootViewController(profile, navigation);
+    UXApplication::sharedApplication()->setDelegate(owner);
+    owner->manager->startIntroFlow();
+    runUntilIdle();
+    auto component = std::dynamic_pointer_cast<QVPathmateIntroFlowComponent>(owner->manager->currentComponent());
+    ASSERT_TRUE(component);
+    auto flow = component->pathmateNavigationController();
+    auto getStarted = QVPathmateFlowGetStartedViewController::initWithProfile(profile);
+    flow->pushViewControllerAnimated(getStarted, false);
+    runUntilIdle();
+    EXPECT_TRUE(getStarted->navigationItem()->hidesBackButton());
+    getStarted->buttonAtIndexTapped(0);
+    runUntilIdle();
+    const KQValue marker = storedDefault(QVCompletedPathmateUserDefault);
+    EXPECT_EQ(marker, KQValue(KQDictionary{{QVCompletedPathmateUserDefault, true}})) << "a dictionary, not a bare boolean";
+    EXPECT_TRUE(KQUserDefaults::standardUserDefaults()->boolForKey(kXJInternalSettingsKeyCompletePathmate));
+    EXPECT_FALSE(_XJBehavior::shouldShowPathmate());
+    EXPECT_FALSE(std::dynamic_pointer_cast<QVPathmateIntroFlowComponent>(owner->manager->currentComponent())) << "the first-run step ended";
+    UXApplication::sharedApplication()->setDelegate(nullptr);
+}
+
+}  // namespace
