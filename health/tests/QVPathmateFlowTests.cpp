@@ -158,6 +158,13 @@ TEST_F(QVPathmateFlowTest, TheToolbarWrapsAndTheFooterFollowsTheTextSize) {
     const auto font = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle3);
     EXPECT_DOUBLE_EQ(page->footerView()->frame().size.height, font->_scaledValueForValue(44) + font->_scaledValueForValue(40));
     EXPECT_EQ(page->headerView()->titleText(), "MY_INFO");
+    EXPECT_FALSE(page->tableView()->metrics().automaticRowHeight);
+
+    const double before = page->footerView()->frame().size.height;
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraLarge);
+    runUntilIdle();
+    EXPECT_GT(page->footerView()->frame().size.height, before);
+    EXPECT_TRUE(page->tableView()->metrics().automaticRowHeight) << "accessibility sizes: rows size themselves";
 }
 
 TEST_F(QVPathmateFlowTest, ContinueSavesBringsTheMedicalIDInLineAndGoesOnByTelephony) {

@@ -60,6 +60,15 @@ std::shared_ptr<QVPathmateFlowUserInfoViewController> QVPathmateFlowUserInfoView
     page->healthStore_ = profile ? profile->healthStore() : nullptr;
     page->profile_ = std::move(profile);
     std::weak_ptr<QVPathmateFlowUserInfoViewController> weak = page;
+    page->sizeObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXContentSizeCategoryDidChangeNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            KQQueue::main()->async([weak] {
+                auto self = weak.lock();
+                if (!self || !self->isViewLoaded()) return;
+                self->footerView_->_updateForCurrentSizeCategory();
+                self->_updateForCurrentSizeCategory();
+            });
+        });
     page->localeObserver_ =
         KQNotificationCenter::defaultCenter().addObserverForName(KQCurrentLocaleDidChangeNotification, nullptr, nullptr, [weak](const KQNotification& n) {
             if (auto self = weak.lock()) self->_localeDidChange(n);
@@ -68,7 +77,8 @@ std::shared_ptr<QVPathmateFlowUserInfoViewController> QVPathmateFlowUserInfoView
 }
 
 QVPathmateFlowUserInfoViewController::~QVPathmateFlowUserInfoViewController() {
-    if (localeObserver_) KQNotificationCenter::defaultCenter().removeObserver(localeObserver_);
+    for (const auto& token : {localeObserver_, sizeObserver_})
+        if (token) KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QVPathmateFlowUserInfoViewController::viewDidLoad() {

@@ -92,5 +92,5 @@ private:
     std::vector<XJSimpleDataEntryItemRef> dataEntryItems_;
     bool itemsMade_ = false;
     std::shared_ptr<QVPathmateFlowUserInfo> userInfo_;
-    KQObserverToken localeObserver_;
+    KQObserverToken localeObserver_, sizeObserver_;
 };
