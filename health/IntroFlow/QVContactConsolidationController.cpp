@@ -147,7 +147,8 @@ void QVContactConsolidationController::checkAlertNecessity() {
 void QVContactConsolidationController::presentContactsConsolidationAlert() {
     if (isPresentingConsolidationAlert()) return;
     auto presenting = presentingViewController_.lock();
-    if (!presenting) return;
+    // With nothing to show the question on, the step ends rather than hold the flow.
+    if (!presenting) return _complete();
     const char* body = SOSUtilities::deviceSupportsSOS() ? "MEDICAL_ID_CONSOLIDATION_ALERT_BODY" : "MEDICAL_ID_CONSOLIDATION_ALERT_BODY_WATCH_ONLY";
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(QVLocalizedString("MEDICAL_ID_CONSOLIDATION_ALERT_TITLE"),
                                                                                  QVLocalizedString(body), UXAlertControllerStyle::Alert);

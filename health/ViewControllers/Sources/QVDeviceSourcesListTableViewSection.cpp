@@ -185,7 +185,7 @@ std::shared_ptr<UXViewController> QVDeviceSourcesListTableViewSection::_pageForE
 void QVDeviceSourcesListTableViewSection::didSelectRowRepresentedByCellWithCompletion(uint64_t row, const std::shared_ptr<UXTableViewCell>&,
                                                                                       SelectionCompletion completion) {
     auto owner = delegate();
-    if (!owner || row >= list_.size()) return completion(true, true);
+    if (!owner || !owner->profile() || row >= list_.size()) return completion(true, true);
     owner->pushViewController(_pageForEntry(*list_[row]));
     completion(true, false);
 }
