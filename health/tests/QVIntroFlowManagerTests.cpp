@@ -177,10 +177,13 @@ TEST_F(QVIntroFlowManagerTest, LearnMoreComesBackToTheAlertAndOnlyOKMerges) {
 
 TEST_F(QVIntroFlowManagerTest, TheFirstRunStepEndsThroughDismissPathmateAndDismissAllDropsTheRest) {
     KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), kXJInternalSettingsKeyForcePathmate);
+    XJHealthStoreTesting::setInstallBehavior(true, false, false, false);
     sos().setAllowedToMessageSOSContacts(true);
     answerDataCollection();
     auto manager = start();
     ASSERT_TRUE(manager->isIntroFlowInProgress());
+    EXPECT_FALSE(KQUserDefaults::standardUserDefaults()->boolForKey(kXJInternalSettingsKeyForcePathmate)) << "an internal install clears the force switch";
     auto pathmate = std::dynamic_pointer_cast<QVPathmateIntroFlowComponent>(manager->currentComponent());
     ASSERT_TRUE(pathmate);
     ASSERT_TRUE(pathmate->pathmateNavigationController());
