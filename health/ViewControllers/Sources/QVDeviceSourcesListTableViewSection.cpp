@@ -57,24 +57,24 @@ void QVDeviceSourcesListTableViewSection::reloadSources() {
             section->setSourcesDevices(store->xj_sourcesForDevicesWithSources(all), section->devices_);
         });
     });
-    healthPeripheralsWithFilterHandler(
-        *store, XJHealthPeripheralFilterBluetoothHealth, [weak](std::optional<std::vector<XJHealthPeripheralRef>> peripherals, KQErrorRef error) {
-            if (!peripherals) {
-                KQLogError(XJLogDefault(), "BTLE services not returned, %@", error);
-                return;
-            }
-            std::set<std::string> identifiers{XJDeviceConnectedGymIdentifier};
-            for (const auto& peripheral : *peripherals)
-                if (peripheral && peripheral->type() == XJHealthPeripheralTypeDevice) identifiers.insert(peripheral->identifier().UUIDString());
-            if (auto section = weak.lock()) section->_lookUpDevices(std::move(identifiers));
-        });
+    // Runs on the store's queue: it touches only the store, never the section's fields.
+    healthPeripheralsWithFilterHandler(*store, XJHealthPeripheralFilterBluetoothHealth,
+                                       [weak, store](std::optional<std::vector<XJHealthPeripheralRef>> peripherals, KQErrorRef error) {
+                                           if (!peripherals) {
+                                               KQLogError(XJLogDefault(), "BTLE services not returned, %@", error);
+                                               return;
+                                           }
+                                           std::set<std::string> identifiers{XJDeviceConnectedGymIdentifier};
+                                           for (const auto& peripheral : *peripherals)
+                                               if (peripheral && peripheral->type() == XJHealthPeripheralTypeDevice)
+                                                   identifiers.insert(peripheral->identifier().UUIDString());
+                                           _lookUpDevices(*store, std::move(identifiers), weak);
+                                       });
 }
 
-void QVDeviceSourcesListTableViewSection::_lookUpDevices(std::set<std::string> identifiers) {
-    auto owner = delegate();
-    if (!owner || !owner->profile()) return;
-    auto weak = _weakSelf();
-    owner->profile()->healthStore()->fetchDevicesMatchingPropertyValuesCompletion(
+void QVDeviceSourcesListTableViewSection::_lookUpDevices(XJHealthStore& store, std::set<std::string> identifiers,
+                                                         std::weak_ptr<QVDeviceSourcesListTableViewSection> weak) {
+    store.fetchDevicesMatchingPropertyValuesCompletion(
         XJDevicePropertyKeyLocalIdentifier, std::move(identifiers), [weak](std::optional<std::vector<XJDeviceRef>> devices, KQErrorRef error) {
             // A failed lookup keeps the devices shown rather than emptying their rows.
             if (!devices && error) {

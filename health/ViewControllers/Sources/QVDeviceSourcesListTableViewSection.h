@@ -64,7 +64,8 @@ protected:
 private:
     std::shared_ptr<UXTableViewCell> _sourceCellForRowTableView(uint64_t row, UXTableView& table);
     std::shared_ptr<UXViewController> _pageForEntry(const QVSource& entry) const;
-    void _lookUpDevices(std::set<std::string> identifiers);
+    static void _lookUpDevices(class XJHealthStore& store, std::set<std::string> identifiers,
+                               std::weak_ptr<QVDeviceSourcesListTableViewSection> weak);
     std::weak_ptr<QVDeviceSourcesListTableViewSection> _weakSelf() {
         return std::static_pointer_cast<QVDeviceSourcesListTableViewSection>(shared_from_this());
     }
