@@ -16,6 +16,7 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollView.h"
 
 KQ_REGISTER_CLASS(QVPathmateFlowContinueFooterView)
 KQ_REGISTER_CLASS(QVPathmateFlowUserInfoViewController)
@@ -103,7 +104,10 @@ void QVPathmateFlowUserInfoViewController::viewDidLoad() {
 
 void QVPathmateFlowUserInfoViewController::viewWillAppear(bool animated) {
     XJTableViewController::viewWillAppear(animated);
-    if (auto navigation = navigationController()) navigation->setNavigationBarHiddenAnimated(false, false);
+    if (auto navigation = navigationController()) {
+        navigation->setNavigationBarHiddenAnimated(false, false);
+        navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
+    }
 }
 
 void QVPathmateFlowUserInfoViewController::_loadData() {
