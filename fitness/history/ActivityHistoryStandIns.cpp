@@ -3,7 +3,6 @@
 #include "fitness/shell/FitnessDateCache.h"
 
 KQ_REGISTER_CLASS(PaletteViewController)
-KQ_REGISTER_CLASS(MonthDayAnimator)
 KQ_REGISTER_CLASS(DayPagingViewController)
 KQ_REGISTER_CLASS(MonthViewController)
 
@@ -32,19 +31,6 @@ std::shared_ptr<PaletteViewController> PaletteViewController::initWithNavigation
 void PaletteViewController::setIsExpandedCollapseDayMarkers(bool expanded, bool collapseDayMarkers) {
     expansionCalls_.emplace_back(expanded, collapseDayMarkers);
     if (expanded && palette_) palette_->setPreferredHeight(70);
-}
-
-std::shared_ptr<MonthDayAnimator> MonthDayAnimator::initWithPaletteVC(std::shared_ptr<PaletteViewController> paletteVC) {
-    struct Made : MonthDayAnimator {};
-    auto animator = std::make_shared<Made>();
-    animator->paletteVC_ = std::move(paletteVC);
-    return animator;
-}
-
-double MonthDayAnimator::transitionDuration(const UXTransitionContextRef&) { return 0.35; }
-
-void MonthDayAnimator::animateTransition(const UXTransitionContextRef& context) {
-    if (context) context->completeTransition(true);
 }
 
 #define KQ_HISTORY_INIT(Class)                                                                                             \

@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-ins for the history tab's month view, day pager, week strip and
-// month-to-day transition until they are built, with the initialisers and
+// Stand-ins for the history tab's month view, day pager and week strip
+// until they are built, with the initialisers and
 // operations the app shell calls and a record of those calls; to be replaced
 // by the real screens (same names, same operations). The pager shows a real
 // day screen, made through its initialiser. Main thread.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fitness/history/ActivityDayViewController.h"
+#include "fitness/history/MonthDayAnimator.h"
 #include "fitness/history/QYActivityChartDataCache.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXViewController.h"
@@ -56,26 +57,6 @@ private:
     std::shared_ptr<UXNavigationBarPalette> palette_;
     std::shared_ptr<FitnessDateCache> dateCache_;
     std::vector<std::pair<bool, bool>> expansionCalls_;
-};
-
-// The month-to-day transition (reversed: day to month); completes at once.
-class MonthDayAnimator : public KQObject, public UXViewControllerAnimatedTransitioning {
-    KQ_CLASS(MonthDayAnimator, KQObject)
-
-public:
-    static std::shared_ptr<MonthDayAnimator> initWithPaletteVC(std::shared_ptr<PaletteViewController> paletteVC);
-    bool reverse() const { return reverse_; }
-    void setReverse(bool reverse) { reverse_ = reverse; }
-    const std::shared_ptr<PaletteViewController>& paletteVC() const { return paletteVC_; }
-    double transitionDuration(const UXTransitionContextRef& context) override;
-    void animateTransition(const UXTransitionContextRef& context) override;
-
-protected:
-    MonthDayAnimator() = default;
-
-private:
-    std::shared_ptr<PaletteViewController> paletteVC_;
-    bool reverse_ = false;
 };
 
 // The pager of single days; shows one day page.

@@ -35,12 +35,7 @@ std::shared_ptr<QYWorkoutsListTableViewCell> QYWorkoutsListTableViewCell::initWi
 void QYWorkoutsListTableViewCell::_initCell(UXTableViewCellStyle style, std::string reuseIdentifier) {
     _initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     const auto& content = contentView();
-    content->setBackgroundColor(UXColor::blackColor());
-    setBackgroundColor(UXColor::blackColor());
-
-    chevronImageView_ = UXImageView::initWithImage(_chevronImage());
-    chevronImageView_->setTintColor(ZedurivIdavAdudArudo());
-    content->addSubview(chevronImageView_);
+    chevronImageView_ = _installBlackRowWithChevron(*this);
 
     dateLabel_ = UXLabel::initWithFrame({});
     dateLabel_->setAdjustsFontSizeToFitWidth(true);
@@ -201,6 +196,16 @@ double QYWorkoutsListTableViewCell::_preferredHeightForTypeStringDateString(cons
     double height = UXMeasureWrappedText(*type, _workoutTypeWidthWithDateString(date)).size.height;
     double lines = std::round(height / lineHeight);
     return kBaseHeight + (lines - 1) * lineHeight;
+}
+
+std::shared_ptr<UXImageView> QYWorkoutsListTableViewCell::_installBlackRowWithChevron(UXTableViewCell& cell) {
+    const auto& content = cell.contentView();
+    content->setBackgroundColor(UXColor::blackColor());
+    cell.setBackgroundColor(UXColor::blackColor());
+    auto chevron = UXImageView::initWithImage(_chevronImage());
+    chevron->setTintColor(ZedurivIdavAdudArudo());
+    content->addSubview(chevron);
+    return chevron;
 }
 
 UXImageRef QYWorkoutsListTableViewCell::_chevronImage() {

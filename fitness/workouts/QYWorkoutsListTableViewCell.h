@@ -47,6 +47,8 @@ public:
     // The same from the two texts; the base height for a type text without a font of its own.
     static double _preferredHeightForTypeStringDateString(const UXAttributedStringRef& type, const UXAttributedStringRef& date);
     static UXImageRef _chevronImage();
+    // Black row and content backgrounds, and the tinted chevron added to the content view.
+    static std::shared_ptr<UXImageView> _installBlackRowWithChevron(UXTableViewCell& cell);
 
     const std::shared_ptr<UXLabel>& dateLabel() const { return dateLabel_; }
     const std::shared_ptr<UXLabel>& workoutSummaryLabel() const { return workoutSummaryLabel_; }

@@ -3,6 +3,7 @@
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/shell/QYNavigationTracker.h"
 #include "fitness/workouts/QYWorkoutDetailViewController.h"
+#include "fitness/workouts/QYWorkoutFilterMenu.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int64_t kForceTouchAvailable = 2;
-constexpr int64_t kOverCurrentContext = 6;
 constexpr double kFadeInDuration = 0.1;
 constexpr double kEmptyStateTitleBaselineFraction = 0.45;
 
@@ -112,12 +112,9 @@ void QYWorkoutsListViewController::scrollToWorkoutAtIndexPathAnimated(UXIndexPat
 
 void QYWorkoutsListViewController::_updateFiltersList() {
     _toggleEmptyStateView();
-    workoutTypeIDs_ = {QYWorkoutTypeKey::emptyKey()};
-    if (auto sorted = dataProvider_->sortedTypeIdentifiers())
-        workoutTypeIDs_.insert(workoutTypeIDs_.end(), sorted->begin(), sorted->end());
-    workoutTypeNames_.clear();
-    for (const auto& key : workoutTypeIDs_)
-        workoutTypeNames_.push_back(key ? QYWorkoutsListDataProvider::localizedNameForWorkoutTypeKey(*key).value_or("") : "");
+    auto choices = qy::detail::workoutFilterChoices(*dataProvider_);
+    workoutTypeIDs_ = std::move(choices.keys);
+    workoutTypeNames_ = std::move(choices.names);
     _updateFilterButtonTitleForWorkoutTypeKey(dataProvider_->currentFilteredTypeIdentifier());
 
     auto navigation = navigationController();
@@ -137,27 +134,18 @@ void QYWorkoutsListViewController::_updateFiltersList() {
 
 void QYWorkoutsListViewController::_showFiltersList() {
     if (tableView_) tableView_->setEditingAnimated(false, true);
-    auto picker = QYFilterPickerViewController::createFilterViewControllerStackForWorkoutsWithWorkoutNamesWorkoutTypeKeysCurrentlySelectedKeyDelegate(
-        workoutTypeNames_, workoutTypeIDs_, dataProvider_->currentFilteredTypeIdentifier(),
-        std::static_pointer_cast<QYWorkoutsListViewController>(shared_from_this()));
-    picker->setModalPresentationStyle(kOverCurrentContext);
-    presentViewControllerAnimatedCompletion(picker, true, nullptr);
+    qy::detail::presentWorkoutFilterPicker(*this, {workoutTypeIDs_, workoutTypeNames_}, *dataProvider_,
+                                           std::static_pointer_cast<QYWorkoutsListViewController>(shared_from_this()));
 }
 
 void QYWorkoutsListViewController::_updateFilterButtonTitleForWorkoutTypeKey(const QYWorkoutTypeKeyRef& key) {
-    auto& button = navigationItem()->rightBarButtonItem();
-    if (!button) return;
-    button->setTitle(key ? QYWorkoutsListDataProvider::localizedShortNameForWorkoutTypeKey(*key).value_or("") : "");
+    qy::detail::setWorkoutFilterButtonTitle(*navigationItem(), key);
 }
 
 void QYWorkoutsListViewController::filterPickerDidSelectFilterItemAtIndex(QYFilterPickerViewController&,
                                                                           const std::shared_ptr<QYFilterPickerItem>& item,
                                                                           int64_t) {
-    auto key = item ? std::dynamic_pointer_cast<const QYWorkoutTypeKey>(item->associatedObject()) : nullptr;
-    _updateFilterButtonTitleForWorkoutTypeKey(key);
-    dismissViewControllerAnimatedCompletion(true, nullptr);
-    auto provider = dataProvider_;
-    KQQueue::main()->async([provider, key] { provider->setCurrentFilteredTypeIdentifier(key); });
+    qy::detail::applyPickedWorkoutFilter(*this, dataProvider_, item);
 }
 
 void QYWorkoutsListViewController::filterPickerDidCancel(QYFilterPickerViewController&) {

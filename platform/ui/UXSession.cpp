@@ -27,6 +27,7 @@
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -602,10 +603,8 @@ std::string quoted(const std::string& text)
 
 namespace {
 
-void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
+void describeLine(const UXView& view, GRRect frame, int depth, std::string& out)
 {
-    GRRect frame = view.superview() ? view.superview()->convertRectToView(view.frame(), &window) : view.frame();
-    if (&view == &window) frame = view.frame();
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=(" + number(frame.x()) +
            ", " + number(frame.y()) + ", " + number(frame.width()) + ", " + number(frame.height()) +
            ") alpha=" + number(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
@@ -613,7 +612,46 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
     if (auto* pages = kq::as<const UXPageControl>(&view))
         out += " page=" + std::to_string(pages->currentPage() + 1) + "/" + std::to_string(pages->numberOfPages());
     out += "\n";
+}
+
+// A view outside the window's tree; `origin` is where its superview's (0, 0) lies in the window.
+void describeDetached(const UXView& view, GRPoint origin, int depth, std::string& out)
+{
+    const GRRect frame = view.frame();
+    describeLine(view, {origin.x + frame.x(), origin.y + frame.y(), frame.width(), frame.height()}, depth, out);
+    const GRPoint inner{origin.x + frame.x() - view.bounds().x(), origin.y + frame.y() - view.bounds().y()};
+    for (const auto& sub : view.subviews()) describeDetached(*sub, inner, depth + 1, out);
+}
+
+// The headless table keeps its cells out of the view tree: the rows inside
+// its visible bounds are laid out at their rectangles, as a real table would, and listed under it.
+void describeTableRows(UXTableView& table, const UXWindow& window, int depth, std::string& out)
+{
+    const GRPoint offset = table.contentOffset();
+    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
+    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
+    const double top = offset.y, bottom = offset.y + table.bounds().height();
+    for (int64_t section = 0; section < table.numberOfSections(); ++section) {
+        for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
+            const auto path = UXIndexPath::indexPathForRowInSection(row, section);
+            const GRRect rect = table.rectForRowAtIndexPath(path);
+            if (rect.height() <= 0 || rect.maxY() <= top || rect.y() >= bottom) continue;
+            auto cell = table.cellForRowAtIndexPath(path);
+            if (!cell || cell->superview()) continue;
+            cell->setFrame(rect);
+            cell->layoutIfNeeded();
+            describeDetached(*cell, origin, depth, out);
+        }
+    }
+}
+
+void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
+{
+    GRRect frame = view.superview() ? view.superview()->convertRectToView(view.frame(), &window) : view.frame();
+    if (&view == &window) frame = view.frame();
+    describeLine(view, frame, depth, out);
     for (const auto& sub : view.subviews()) describeTree(*sub, window, depth + 1, out);
+    if (auto* table = kq::as<const UXTableView>(&view)) describeTableRows(const_cast<UXTableView&>(*table), window, depth + 1, out);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 // queue runs until idle. The report file holds each report taken, or one of
 // the end state when the script takes none; it is written only when every
 // step passed. A page control's line ends with "page=<current>/<count>" (from 1).
+// A table's rows inside its visible bounds follow it, each cell laid out at its row.
 // Each tab bar controller under the key window's root adds "tab items=<title>[<badge>]…" with
 // "*" after the selected one. A report ends with "menu items=…" while the edit menu shows
 // and "pasteboard text=…" while the pasteboard holds text. With

@@ -4,7 +4,10 @@
 
 #include "fitness/shell/LoadingView.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXScreenTesting.h"
 
 namespace {
 
@@ -26,6 +29,41 @@ TEST_F(LoadingViewTest, TheSplashFadesInOnceFromScaleNineTenthsAndStopsTheSpinne
     advance(0.6);
     EXPECT_DOUBLE_EQ(splash->alpha(), 1);
     EXPECT_TRUE(splash->transform().isIdentity());
+    auto fades = UXAnimationTesting::recordsChanging(*splash, "transform");
+    ASSERT_EQ(fades.size(), 1u) << "shown once";
+    EXPECT_DOUBLE_EQ(fades[0].duration, 0.5);
+    EXPECT_EQ(std::get<GRAffineTransform>(fades[0].changeOf(*splash, "transform")->from), GRAffineTransform::scale(0.9, 0.9));
+    ASSERT_TRUE(fades[0].changeOf(*splash, "alpha"));
+    EXPECT_DOUBLE_EQ(std::get<double>(fades[0].changeOf(*splash, "alpha")->from), 0);
+}
+
+TEST_F(LoadingViewTest, TheSplashLayoutFollowsNarrowAndWideScreensAndMirrorsRightToLeft) {
+    struct Case {
+        const char* name;
+        double width;
+        bool rtl;
+        double margin, iconY, x0;
+    };
+    const Case cases[] = {
+        {"narrow", 320, false, 30, 115, 36},
+        {"wide", 414, false, 36, 142, 43},
+        {"narrow, right to left", 320, true, 30, 115, 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UXScreenTesting::configureMainScreen({c.width, 736}, 2);
+        KQIntlTesting::setCurrentLocaleIdentifier(c.rtl ? "ar_SA" : "en_US");
+        auto splash = SplashMessageView::initWithFrame({0, 0, c.width, 736});
+        splash->layoutSubviews();
+        GRRect icon = splash->fitnessRingView()->frame(), title = splash->titleLabel()->frame();
+        EXPECT_DOUBLE_EQ(icon.minY(), c.iconY);
+        EXPECT_DOUBLE_EQ(c.rtl ? c.width - icon.maxX() : icon.minX(), c.margin);
+        EXPECT_DOUBLE_EQ(c.rtl ? c.width - title.maxX() : title.minX(), c.x0);
+        EXPECT_DOUBLE_EQ(splash->messageLabel()->frame().minX(), c.x0);
+        EXPECT_LE(splash->messageLabel()->frame().maxX(), c.width - c.margin);
+        EXPECT_LE(splash->learnMoreTextView()->frame().maxY(), 736 - 32);
+    }
+    KQIntlTesting::resetCurrentLocale();
 }
 
 TEST_F(LoadingViewTest, TheSplashLayoutTakesTheSizesOfTheScreenWidth) {

@@ -30,7 +30,14 @@ TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSki
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "WORKOUTS"}, {"step": "report"}])"), 0)
         << errors();
     EXPECT_NE(report().find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING"), std::string::npos) << report();
-    EXPECT_NE(report().find("UXTableView"), std::string::npos) << report();
+    // The workouts list's rows of the seeded months, newest first: December's run, then November's walk.
+    const std::string shown = report();
+    size_t run = shown.find("text=\"ACTIVITY_37\"");
+    size_t walk = shown.find("text=\"ACTIVITY_52\"");
+    EXPECT_NE(shown.find("  QYWorkoutsListTableViewCell frame=(0, 44, 375, 86)"), std::string::npos) << shown;
+    EXPECT_NE(run, std::string::npos) << shown;
+    EXPECT_NE(walk, std::string::npos) << shown;
+    EXPECT_LT(run, walk) << shown;
     EXPECT_EQ(report().find("LoadingView"), std::string::npos) << report();
     std::string log = errors();
     EXPECT_NE(log.find("[setup] Fetched 1 calorie goals; show navigation view and stop query"), std::string::npos) << log;

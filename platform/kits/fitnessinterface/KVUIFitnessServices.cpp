@@ -5,6 +5,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
@@ -95,6 +96,70 @@ std::shared_ptr<const KVUIWorkoutStatistics> KVUIWorkoutStatistics::initWithWork
 
 std::string KVUIWorkoutStatistics::formattedWorkoutCount() const {
     return KVUIFormattingManager::stringWithNumberDecimalPrecision(double(count_), 1);
+}
+
+namespace {
+
+double perWorkout(double total, uint64_t count) { return count ? total / double(count) : 0; }
+
+std::string distanceText(const KVUIFormattingManager& formatting, double meters, KVUIDistanceType type) {
+    return formatting.localizedStringWithDistanceInMetersDistanceTypeUnitStyle(meters, type, 1);
+}
+
+}  // namespace
+
+std::string KVUIWorkoutStatistics::formattedMonth() const {
+    if (!startOfMonth_) return "";
+    static const auto formatter = [] {
+        auto made = KQDateFormatter::init();
+        made->setLocalizedDateFormatFromTemplate("MMMM");
+        return made;
+    }();
+    return formatter->stringFromDate(*startOfMonth_).value_or("");
+}
+
+std::string KVUIWorkoutStatistics::simpleWorkoutCount() const { return std::to_string(count_); }
+
+std::string KVUIWorkoutStatistics::formattedTotalWorkoutDurationWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return formatting.stringWithDurationDurationFormat(duration_, 4);
+}
+
+std::string KVUIWorkoutStatistics::formattedAverageWorkoutDurationWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return formatting.stringWithDurationDurationFormat(perWorkout(duration_, count_), 4);
+}
+
+std::string KVUIWorkoutStatistics::formattedTotalActiveEnergyBurnWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return formatting.localizedStringWithEnergyInCaloriesEnergyTypeUnitStyle(kilocalories_, 1, 0);
+}
+
+std::string KVUIWorkoutStatistics::formattedAverageActiveEnergyBurnWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return formatting.localizedStringWithEnergyInCaloriesEnergyTypeUnitStyle(perWorkout(kilocalories_, count_), 1, 0);
+}
+
+std::string KVUIWorkoutStatistics::formattedTotalWalkRunDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return distanceText(formatting, meters_, KVUIDistanceType::WalkingRunning);
+}
+
+std::string KVUIWorkoutStatistics::formattedAverageWalkRunDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return distanceText(formatting, perWorkout(meters_, count_), KVUIDistanceType::WalkingRunning);
+}
+
+std::string KVUIWorkoutStatistics::formattedTotalCyclingDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return distanceText(formatting, meters_, KVUIDistanceType::Cycling);
+}
+
+std::string KVUIWorkoutStatistics::formattedAverageCyclingDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return distanceText(formatting, perWorkout(meters_, count_), KVUIDistanceType::Cycling);
+}
+
+std::string KVUIWorkoutStatistics::formattedPaceWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    return formatting.stringWithDistanceOverDurationPaceFormat(meters_, duration_, 1, KVUIDistanceType::WalkingRunning);
+}
+
+std::string KVUIWorkoutStatistics::formattedSpeedWithFormattingManager(const KVUIFormattingManager& formatting) const {
+    auto speed = formatting.localizedPaceStringWithDistanceOverDurationPaceFormat(
+        XJQuantity::quantityWithUnitDoubleValue(XJUnit::meterUnit(), meters_), duration_, 0);
+    return speed == "--" ? speed : speed + " " + formatting.localizedSpeedUnitString();
 }
 
 bool KVUILocaleIsRightToLeft() { return KQLocale::isRightToLeftLanguage(KQLocale::currentLocale()->localeIdentifier()); }

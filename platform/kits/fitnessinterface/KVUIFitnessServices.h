@@ -83,6 +83,24 @@ public:
     double totalDistanceInMeters() const { return meters_; }
     double totalEnergyBurnedInKilocalories() const { return kilocalories_; }
 
+    // Texts of the summary rows. The month's name ("MMMM"), empty without a
+    // start of month; the count as a number; totals and averages (per
+    // workout; of nothing, 0) in the formatter's units.
+    std::string formattedMonth() const;
+    std::string simpleWorkoutCount() const;
+    std::string formattedTotalWorkoutDurationWithFormattingManager(const class KVUIFormattingManager& formatting) const;
+    std::string formattedAverageWorkoutDurationWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    std::string formattedTotalActiveEnergyBurnWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    std::string formattedAverageActiveEnergyBurnWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    std::string formattedTotalWalkRunDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    std::string formattedAverageWalkRunDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    std::string formattedTotalCyclingDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    std::string formattedAverageCyclingDistanceWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    // Time per walking and running unit over all the workouts; "--" without distance.
+    std::string formattedPaceWithFormattingManager(const KVUIFormattingManager& formatting) const;
+    // Cycling units per hour with the unit ("18.5 KM/H"); "--" without distance.
+    std::string formattedSpeedWithFormattingManager(const KVUIFormattingManager& formatting) const;
+
 protected:
     KVUIWorkoutStatistics() = default;
 

@@ -90,23 +90,36 @@ void XJCalendarDayCell::layoutSublayers()
 void XJCalendarDayCell::clearImageCache() { ++gImageCacheGeneration; }
 int64_t XJCalendarDayCell::imageCacheGeneration() { return gImageCacheGeneration; }
 
+namespace {
+
+// The pressed state through the row when the cell sits in one, else to the cell.
+void pressCell(XJCalendarDayCell& cell, bool down)
+{
+    if (auto week = std::dynamic_pointer_cast<XJCalendarWeekView>(cell.superview()))
+        week->pressedOnCalendarDayCellDown(week->indexOfDayCell(cell), cell, down);
+    else
+        cell.pressToTransition(down);
+}
+
+}  // namespace
+
 void XJCalendarDayCell::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     (void)touches, (void)event;
-    pressToTransition(true);
+    pressCell(*this, true);
 }
 
 void XJCalendarDayCell::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     (void)touches, (void)event;
-    pressToTransition(false);
+    pressCell(*this, false);
     if (auto week = std::dynamic_pointer_cast<XJCalendarWeekView>(superview())) week->_cellTapped(*this);
 }
 
 void XJCalendarDayCell::touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event)
 {
     (void)touches, (void)event;
-    pressToTransition(false);
+    pressCell(*this, false);
 }
 
 // ---- Week row
@@ -189,14 +202,21 @@ GRRect XJCalendarWeekView::frameForDayCell(const KQDate& date) const
     return GRRect();
 }
 
+int64_t XJCalendarWeekView::indexOfDayCell(const XJCalendarDayCell& cell) const
+{
+    for (size_t i = 0; i < dayCells_.size(); ++i)
+        if (dayCells_[i].get() == &cell) return int64_t(i);
+    return -1;
+}
+
 double XJCalendarWeekView::preferredHeight() const
 {
-    double height = dateTopMargin_ + dateDiameter_ + dateBottomMargin_;
-    if (!containsMonthTitle()) return height;
+    const double line = dateTopMargin_ + dateDiameter_ + dateBottomMargin_ + additionalSpacing_;
+    if (!containsMonthTitle()) return line;
     const double title = monthTitleView_->sizeThatFits(bounds().size).height + monthTitleTopMargin_ + monthTitleBottomMargin_;
     // Day 1 after the reading start puts the old month's days on a line of their own.
     const int64_t readingStart = rtl_ ? XJDaysInAWeek - 1 : 0;
-    return height + title + (firstDayIndex_ == readingStart ? 0 : dateTopMargin_ + dateDiameter_ + dateBottomMargin_);
+    return line + title + (firstDayIndex_ == readingStart ? 0 : line);
 }
 
 std::string XJLocalizedStringForDateWithTemplate(const KQDate& date, int64_t dateTemplate)

@@ -126,6 +126,8 @@ class XJCalendarWeekViewDelegate {
 public:
     virtual ~XJCalendarWeekViewDelegate() = default;
     virtual void weekCellSelected(XJCalendarWeekView& week, XJCalendarDayCell& cell) = 0;
+    // A touch went down on, or came up from, the day at `day` (an index in dayCells).
+    virtual void weekPressedOnDayDown(XJCalendarWeekView& week, int64_t day, bool down) { (void)week, (void)day, (void)down; }
 };
 
 class XJCalendarWeekView : public UXView {
@@ -176,6 +178,9 @@ public:
     void setMonthTitleBottomMargin(double v) { monthTitleBottomMargin_ = v; }
     double dateDiameter() const { return dateDiameter_; }
     void setDateDiameter(double v) { dateDiameter_ = v; }
+    // Extra height under each line of dates (room for what the app draws there).
+    double additionalSpacingPerRow() const { return additionalSpacing_; }
+    void setAdditionalSpacingPerRow(double v) { additionalSpacing_ = v; }
 
     // Hooks.
     virtual CellFactory cellClass() const;
@@ -183,6 +188,13 @@ public:
     virtual bool supportsRTL() const { return false; }
     // Called with the cell the user tapped.
     virtual void selectedCalendarDay(XJCalendarDayCell& cell) { (void)cell; }
+    // Each touch's pressed state on a day cell; the base passes it to the cell.
+    virtual void pressedOnCalendarDayCellDown(int64_t day, XJCalendarDayCell& cell, bool down) {
+        (void)day;
+        cell.pressToTransition(down);
+    }
+    // The index of a cell in dayCells; -1 for a cell of another row.
+    int64_t indexOfDayCell(const XJCalendarDayCell& cell) const;
 
     // The tap a cell reports after its release.
     void _cellTapped(XJCalendarDayCell& cell) { selectedCalendarDay(cell); }
@@ -201,6 +213,7 @@ private:
     bool rtl_ = false;
     double leadingMargin_ = 0, dateTopMargin_ = 0, dateBottomMargin_ = 0;
     double monthTitleTopMargin_ = 0, monthTitleBottomMargin_ = 0, dateDiameter_ = 0;
+    double additionalSpacing_ = 0;
 };
 
 // The calendar's date texts by template number: 0 the year, 1 the month

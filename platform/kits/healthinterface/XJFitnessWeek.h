@@ -1,0 +1,8 @@
+#pragma once
+
+// The first day of the week that weekly fitness goals count from: a
+// weekday number, 1 Sunday to 7 Saturday, the current calendar's.
+
+#include <cstdint>
+
+int64_t XJFirstDayOfWeekForWeeklyGoalCalculations();
