@@ -5,6 +5,7 @@
 
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/PHPreferences.h"
+#include "platform/kits/telephonyui/KJPhonePad.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQPhoneNumber.h"
@@ -125,6 +126,8 @@ DialerController::~DialerController() {
     if (dialerView_) {
         if (auto handset = std::dynamic_pointer_cast<PHHandsetDialerView>(dialerView_))
             handset->numberPad()->setDelegate({});
+        else if (auto pad = std::dynamic_pointer_cast<KJPhonePad>(dialerView_->phonePadView()))
+            pad->setDelegate({});
         dialerView_->setDelegate({});
         dialerView_->removeFromSuperview();
     }
@@ -156,7 +159,7 @@ std::shared_ptr<PHAbstractDialerView> DialerController::dialerView() {
     return dialerView_;
 }
 
-std::shared_ptr<PHHandsetDialerLCDView> DialerController::lcdView() {
+std::shared_ptr<DialerLCDFieldProtocol> DialerController::lcdView() {
     auto view = dialerView();
     return view ? view->lcdView() : nullptr;
 }
@@ -217,15 +220,19 @@ void DialerController::loadView() {
             static_cast<UXControlEvents>(static_cast<uint64_t>(UXControlEvents::TouchDragExit) |
                                          static_cast<uint64_t>(UXControlEvents::TouchUpOutside)));
 
-    if (auto lcd = dialerView_->lcdView()) {
+    if (auto lcd = dialerView_->lcdViewAsView()) {
         auto swipe = UXSwipeGestureRecognizer::initWithAction([weak](UXGestureRecognizer&) {
-            if (auto strong = weak.lock()) strong->_deleteButtonClicked(*strong->dialerView_->deleteButton());
+            auto strong = weak.lock();
+            if (!strong) return;
+            // The in-call keypad has no delete key: its swipe deletes nothing.
+            if (auto del = strong->dialerView_->deleteButton()) strong->_deleteButtonClicked(*del);
         });
         swipe->setDirection(static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Left) |
                             static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Right));
         lcd->addGestureRecognizer(swipe);
     }
     if (auto handset = std::dynamic_pointer_cast<PHHandsetDialerView>(dialerView_)) handset->numberPad()->setDelegate(weak);
+    else if (auto pad = std::dynamic_pointer_cast<KJPhonePad>(dialerView_->phonePadView())) pad->setDelegate(weak);
     setView(root);
 }
 

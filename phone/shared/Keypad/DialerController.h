@@ -122,7 +122,7 @@ public:
 protected:
     DialerController() = default;
     void _initDialerController(int32_t dialerType, PCContactStoreRef contactStore);
-    std::shared_ptr<PHHandsetDialerLCDView> lcdView();
+    std::shared_ptr<DialerLCDFieldProtocol> lcdView();
     void stopLookupTimer();
     bool lookupPending() const { return lookupTimer_ != nullptr; }
 

@@ -24,6 +24,9 @@ public:
     int32_t dialerType() const { return dialerType_; }
     void setDialerType(int32_t dialerType) { dialerType_ = dialerType; }
     void keyPressed(UXGestureRecognizer& recognizer);
+    // Key clicks while typing (data only: the in-call keypad sends tones instead).
+    bool playsSounds() const { return playsSounds_; }
+    void setPlaysSounds(bool plays) { playsSounds_ = plays; }
 
     UXImageRef _keypadImage() const override;
     UXImageRef _pressedImage() const override;
@@ -51,6 +54,7 @@ private:
     bool isCarScreen() const { return dialerType_ == 1 || dialerType_ == 2; }
 
     int32_t dialerType_ = 1;
+    bool playsSounds_ = false;
     std::vector<std::shared_ptr<YPKeyView>> keys_;
     UXFocusLinearMovementSequenceRef sequence_;
 };

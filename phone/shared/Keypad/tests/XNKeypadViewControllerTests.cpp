@@ -29,7 +29,7 @@ protected:
         for (char c : keys) tab_->phonePadAppendString(*tab_->dialerView()->phonePadView(), std::string(1, c));
     }
     std::string name() {
-        auto shown = tab_->dialerView()->lcdView()->contactLabel()->attributedText();
+        auto shown = tab_->dialerView()->handsetLCDView()->contactLabel()->attributedText();
         return shown ? shown->string() : "";
     }
     std::shared_ptr<XNKeypadViewController> tab_;
@@ -42,7 +42,7 @@ TEST_F(KeypadTabTest, AContactGivesNameAndLabelAfterTheLookupDelay) {
     PCContactStoreTesting::seedContacts({ann});
     type("2025550143");
     advance(0.1);
-    EXPECT_TRUE(tab_->dialerView()->lcdView()->addContactButtonVisible()) << "the name waits 0.2 s after a key";
+    EXPECT_TRUE(tab_->dialerView()->handsetLCDView()->addContactButtonVisible()) << "the name waits 0.2 s after a key";
     advance(0.15);
     EXPECT_EQ(name(), "Ann home");
 }
@@ -62,7 +62,7 @@ TEST_F(KeypadTabTest, AValidNumberWithoutContactShowsTheMetadataNameOnceFetched)
     tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
     type("12");
     advance(1);
-    EXPECT_TRUE(tab_->dialerView()->lcdView()->addContactButtonVisible()) << "no name: the add-number button instead";
+    EXPECT_TRUE(tab_->dialerView()->handsetLCDView()->addContactButtonVisible()) << "no name: the add-number button instead";
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ WXSenderIdentityRef line(const std::string& name, const std::string& shortName) 
 TEST_F(KeypadTabTest, ASingleLinePhoneShowsNoPill) {
     WXTelephonyTesting::setSenderIdentities({line("Work", "W"), line("Home", "H")});
     tab_->viewWillAppear(false);
-    EXPECT_FALSE(tab_->dialerView()->lcdView()->pillView());
+    EXPECT_FALSE(tab_->dialerView()->handsetLCDView()->pillView());
     EXPECT_FALSE(tab_->selectedSenderIdentity());
 }
 
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(KeypadLinesTest, OnDualSIMThePillNamesTheFirstLineAndThePickerMovesItUntilTheTabReappears) {
-    auto pill = [&] { return tab_->dialerView()->lcdView()->pillView(); };
+    auto pill = [&] { return tab_->dialerView()->handsetLCDView()->pillView(); };
     auto work = line("Work", "W"), home = line("Home", "H");
     // One active line, or an unnamed first line: no pill.
     for (const auto& lines : {std::vector<WXSenderIdentityRef>{work}, std::vector<WXSenderIdentityRef>{line("", ""), home}}) {
@@ -152,7 +152,7 @@ TEST_F(KeypadTabTest, AddingASuggestedContactsNumberOpensItsCardAndARealContactO
     auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
     window->setRootViewController(tab_);
     auto add = [&] {
-        tab_->dialerView()->lcdView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        tab_->dialerView()->handsetLCDView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     };
 
     type("2025550199");
