@@ -291,6 +291,7 @@ if [ -x "$build/companion/Zizazi" ]; then
 fi
 if [ -x "$build/phone/Callwright" ]; then
   echo "phone app with a car screen attached (menu, a favourite and the green button dial, disconnect): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carscreen.json --report <file>"
+  echo "phone app's car keypad (the car's keys dial, the in-call keypad ends the call): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carkeypad.json --report <file>"
 fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"

@@ -3,16 +3,26 @@
 //     kind ("Car recents rows 2, first has a call 1")
 //   {"step": "carCalls"}: logs how many calls are going on ("Car calls 1")
 //   {"step": "carWindow"}: logs whether the car window is up ("Car window 1")
+//   {"step": "carPress", "type": "select", "phase": "began"}: one press of the car's control ("select",
+//     "left", "right", "up" or "down"; "began", "ended" or "cancelled", without a phase both ends) on
+//     the car's in-call keypad when shown, else on the selected car screen
+//   {"step": "carInCall", "show": "keypad"}: an in-call host standing for the outside one presents
+//     the car's in-call keypad over the car screen; "press": "END" or "BACK" taps that button; each
+//     form logs what is shown ("Car in-call keypad 1, shows 2 digits")
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "phone/carscreen/PHDashloContainers.h"
+#include "phone/carscreen/PHDashloInCallKeypadViewController.h"
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloRecentsViewController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPressResponder.h"
 
 namespace {
 
@@ -49,7 +59,90 @@ StepError carWindow(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+// The in-call keypad the session's in-call host shows, while it does.
+std::weak_ptr<PHDashloInCallKeypadViewController>& shownInCallKeypad() {
+    static std::weak_ptr<PHDashloInCallKeypadViewController> keypad;
+    return keypad;
+}
+
+std::shared_ptr<PHDashloRootContainerViewController> carRoot() {
+    auto manager = PHDashloManager::sharedDashloManager();
+    return manager ? manager->rootContainerViewController() : nullptr;
+}
+
+std::shared_ptr<UXResponder> carPressTarget() {
+    auto keypad = shownInCallKeypad().lock();
+    if (keypad && keypad->presentingViewController()) return keypad;
+    auto root = carRoot();
+    if (!root || !root->mainMenuContainerViewController()) return nullptr;
+    auto tabs = root->mainMenuContainerViewController()->selectedViewController();
+    auto selected = tabs ? tabs->selectedViewController() : nullptr;
+    if (auto navigation = kq::as<UXNavigationController>(selected))
+        if (auto top = navigation->topViewController()) return top;
+    return selected;
+}
+
+StepError carPress(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"type", "phase"})) return unknown;
+    StepError error;
+    auto type = KQSessionSteps::string(arguments, "type", error);
+    auto phase = KQSessionSteps::string(arguments, "phase", error);
+    if (error) return error;
+    static const std::map<std::string, UXPressType> types{{"select", UXPressType::Select},
+                                                          {"left", UXPressType::LeftArrow},
+                                                          {"right", UXPressType::RightArrow},
+                                                          {"up", UXPressType::UpArrow},
+                                                          {"down", UXPressType::DownArrow}};
+    static const std::map<std::string, UXPressPhase> phases{
+        {"began", UXPressPhase::Began}, {"ended", UXPressPhase::Ended}, {"cancelled", UXPressPhase::Cancelled}};
+    auto t = types.find(type.value_or(""));
+    if (t == types.end()) return std::string("carPress needs \"type\": select, left, right, up or down");
+    std::vector<UXPressPhase> sent{UXPressPhase::Began, UXPressPhase::Ended};
+    if (phase) {
+        auto p = phases.find(*phase);
+        if (p == phases.end()) return std::string("carPress \"phase\" is began, ended or cancelled");
+        sent = {p->second};
+    }
+    auto target = carPressTarget();
+    if (!target) return std::string("there is no car screen to press on");
+    for (auto each : sent) UXSendPresses(target, each, {{t->second}}, nullptr);
+    return std::nullopt;
+}
+
+StepError carInCall(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"show", "press"})) return unknown;
+    StepError error;
+    auto show = KQSessionSteps::string(arguments, "show", error);
+    auto press = KQSessionSteps::string(arguments, "press", error);
+    if (error) return error;
+    if (show && *show != "keypad") return std::string("carInCall \"show\" is keypad");
+    if (press && *press != "END" && *press != "BACK") return std::string("carInCall \"press\" is END or BACK");
+    auto root = carRoot();
+    if (!root) return std::string("there is no car screen for the in-call host");
+    auto keypad = shownInCallKeypad().lock();
+    const bool shown = keypad && keypad->presentingViewController();
+    if (show && !shown) {
+        if (root->presentedViewController()) return std::string("the car screen already shows another screen");
+        keypad = PHDashloInCallKeypadViewController::init();
+        shownInCallKeypad() = keypad;
+        root->presentViewControllerAnimatedCompletion(keypad, false, {});
+    }
+    if (press) {
+        if (!keypad || !keypad->presentingViewController()) return std::string("the in-call keypad is not shown");
+        auto& button = *press == "END" ? keypad->endButton() : keypad->backButton();
+        button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    }
+    const bool up = keypad && keypad->presentingViewController();
+    // Touch tones can be a code: only how many were typed is logged.
+    const size_t digits =
+        up && keypad->dialerController() ? keypad->dialerController()->dialerView()->lcdView()->text().size() : 0;
+    KQLogDefault(PHDefaultLog(), "Car in-call keypad %d, shows %lld digits", up ? 1 : 0, static_cast<long long>(digits));
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("carPress", carPress);
+    KQSessionSteps::registerStep("carInCall", carInCall);
     KQSessionSteps::registerStep("carRecentsRows", carRecentsRows);
     KQSessionSteps::registerStep("carCalls", carCalls);
     KQSessionSteps::registerStep("carWindow", carWindow);

@@ -82,9 +82,8 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     std::stringstream script;
     script << in.rdbuf();
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
-    // The car window is the key window while attached: the report shows its menu (the car dialer is
-    // not built in yet, so the Keypad item is skipped), Recents badged by the missed call.
-    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Voicemail\n"), std::string::npos) << report();
+    // The car window is the key window while attached: the report shows its menu, Recents badged by the missed call.
+    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Keypad,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("Car window 1"), std::string::npos) << errors();
     // The favourite's call is placed, and the car Recents list has it above the seeded call.
     size_t first = errors().find("Car calls 1");
@@ -92,9 +91,28 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     EXPECT_NE(errors().find("Car recents rows 2, first has a call 1", first), std::string::npos) << errors();
     // The green telephone button dials the highlighted row.
     EXPECT_NE(errors().find("Car calls 2", first), std::string::npos) << errors();
-    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts,Voicemail\n"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts,Keypad,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("The disconnected screen was the Dashlo window screen"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Car window 0"), std::string::npos) << errors();
+}
+
+TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEndsTheCall) {
+    std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_KEYPAD_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    EXPECT_NE(report().find("Keypad*"), std::string::npos) << report();
+    // The car's keypad keys typed the number its green button dialled, saved for redial.
+    size_t placed = errors().find("Car calls 1");
+    ASSERT_NE(placed, std::string::npos) << errors();
+    auto saved = read(root() + "/var/owner/Library/Preferences/ByHost/com.orvane.callwright.plist").value_or("");
+    EXPECT_NE(saved.find("555-1234"), std::string::npos) << saved;
+    // During the call the in-call keypad takes the car's keys; END ends the call and closes it.
+    size_t typed = errors().find("Car in-call keypad 1, shows 2 digits", placed);
+    ASSERT_NE(typed, std::string::npos) << errors();
+    size_t ended = errors().find("Car in-call keypad 0, shows 0 digits", typed);
+    ASSERT_NE(ended, std::string::npos) << errors();
+    EXPECT_NE(errors().find("Car calls 0", ended), std::string::npos) << errors();
 }
 
 }  // namespace
