@@ -7,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sndfile.h>
+
+#include "platform/kits/voicemail/VMQIPCInterfaces.h"
+#include "platform/kits/voicemail/VMStore.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 namespace {
@@ -113,6 +118,65 @@ TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEnd
     size_t ended = errors().find("Car in-call keypad 0, shows 0 digits", typed);
     ASSERT_NE(ended, std::string::npos) << errors();
     EXPECT_NE(errors().find("Car calls 0", ended), std::string::npos) << errors();
+}
+
+TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheDaemonMarksItRead) {
+    installDaemonFolder(KQ_TEST_VMAILD_FOLDER);
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{KQValue(VMVoicemailClientEntitlement), KQValue(true)}},
+                               root() + "/etc/entitlements/Callwright.plist", KQPlistFormat::XML));
+    startHost();
+    // One second of a counting mono message, served by the daemon.
+    constexpr int kFrames = 8000;
+    VMStoreRecord record;
+    record.identifier = 7;
+    record.date = KQDate(100);
+    record.dataAvailable = true;
+    record.duration = 1;
+    record.sender = "+14155550123";
+    {
+        auto store = VMStore::open();
+        ASSERT_TRUE(store);
+        store->insertRecord(record);
+        store->save();
+    }
+    const std::string audio = VMStore::audioPathForIdentifier(7);
+    std::filesystem::create_directories(std::filesystem::path(audio).parent_path());
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(audio.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    std::vector<short> samples(kFrames);
+    for (int i = 0; i < kFrames; ++i) samples[size_t(i)] = short(i);
+    sf_writef_short(file, samples.data(), kFrames);
+    sf_close(file);
+    std::filesystem::create_directories(root() + "/tmp");
+
+    std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_VOICEMAIL_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str(), {"--real-time"}), 0) << errors();
+    EXPECT_NE(errors().find("Voicemail daemon connected 1, messages 1"), std::string::npos) << errors();
+
+    // The output holds exactly the message's frames.
+    SF_INFO outInfo{};
+    SNDFILE* out = sf_open((root() + "/tmp/car-voicemail.wav").c_str(), SFM_READ, &outInfo);
+    ASSERT_TRUE(out) << errors();
+    std::vector<short> played(kFrames + 100);
+    const sf_count_t got = sf_readf_short(out, played.data(), sf_count_t(played.size()));
+    sf_close(out);
+    ASSERT_EQ(got, kFrames);
+    played.resize(kFrames);
+    EXPECT_EQ(played, samples);
+
+    // Past three quarters the daemon's store has it read.
+    auto store = VMStore::open();
+    ASSERT_TRUE(store);
+    bool read = false;
+    for (const auto& r : store->copyOfAllRecordsWithFlags(0, 0, 0))
+        if (r.identifier == 7) read = (r.flags & kVMFlagRead) != 0;
+    EXPECT_TRUE(read) << errors();
 }
 
 }  // namespace
