@@ -11,12 +11,14 @@
 #include <string>
 
 #include "phone/shared/Keypad/DialerController.h"
+#include "platform/contactsinterface/PCContactPickerViewController.h"
 #include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
 
 class XNKeypadViewController : public DialerController,
                                public WXCallProviderManagerDelegate,
-                               public PCContactViewControllerDelegate {
+                               public PCContactViewControllerDelegate,
+                               public PCContactPickerDelegate {
     KQ_CLASS(XNKeypadViewController, DialerController)
 
 public:
@@ -40,15 +42,22 @@ public:
     void dialerViewSenderIdentityWasTapped(PHAbstractDialerView& view, const std::string& identity) override;
     void providersChangedForProviderManager(WXCallProviderManager& manager) override;
 
-    // Adding the number: a suggested contact's card opens for it.
+    // Adding the number: a new card with it, or an existing contact chosen for it, or a suggestion's card.
     void _addButtonClicked(UXControl& sender) override;
+    bool _anyContactsExist();
+    PCContactRef _newContactWithPhoneNumber(const std::string& number);
+    void _addNewContact(const PCContactRef& contact);
     void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
+    void contactPickerDidSelectContact(PCContactPickerViewController& picker, const PCContactRef& contact) override;
+    void contactPickerDidCancel(PCContactPickerViewController& picker) override;
 
 protected:
     XNKeypadViewController() = default;
 
 private:
     WXMetadataDestinationIDRef destinationID(const std::string& text) const;
+    void presentContactPicker();
+    std::shared_ptr<PCContactPickerViewController> presentedContactPicker() const;
 
     WXMetadataCacheRef metadataCache_;
     KQObserverToken metadataObserver_;

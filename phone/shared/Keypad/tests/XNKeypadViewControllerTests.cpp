@@ -175,4 +175,72 @@ TEST_F(KeypadTabTest, AddingASuggestedContactsNumberOpensItsCardAndARealContactO
     EXPECT_FALSE(tab_->presentedViewController());
 }
 
+TEST_F(KeypadTabTest, ANumberOfNoContactGoesToANewCardOrToNewOrExistingOnceThereAreContacts) {
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    auto add = [&] {
+        tab_->dialerView()->handsetLCDView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        advance(1);
+    };
+    auto presentedCard = [&]() -> std::shared_ptr<PCContactViewController> {
+        auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
+        return nav ? std::dynamic_pointer_cast<PCContactViewController>(nav->topViewController()) : nullptr;
+    };
+    auto onlyNumber = [](const PCContactRef& contact) {
+        const auto& numbers = contact->phoneNumbers();
+        return numbers.size() == 1 ? numbers[0].label.value_or("") + " " + numbers[0].value.stringValue : std::string();
+    };
+
+    // No contact at all: the new card at once, with the display's number as a mobile number.
+    type("2025550143");
+    add();
+    auto card = presentedCard();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isNewContact());
+    EXPECT_EQ(onlyNumber(card->contact()), "mobile " + tab_->dialerView()->lcdView()->text());
+    card->_completeWithContact(nullptr);
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController()) << "a cancelled card closes";
+
+    // With a contact: new or existing; the picked contact's card adds the number and goes back to the picker.
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    PCContactStoreTesting::seedContacts({ann});
+    add();
+    auto sheet = std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController());
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"ADD_TO_NEW", "ADD_TO_EXISTING", "CANCEL"}));
+    ASSERT_TRUE(sheet->_tapActionTitled("ADD_TO_EXISTING"));
+    advance(1);
+    auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto picker = std::dynamic_pointer_cast<PCContactPickerViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->autoCloses);
+    EXPECT_EQ(picker->mode, 2);
+    picker->_selectContact(ann);
+    advance(1);
+    auto updating = std::dynamic_pointer_cast<PCContactViewController>(nav->topViewController());
+    ASSERT_TRUE(updating);
+    EXPECT_EQ(updating->contact(), ann);
+    ASSERT_TRUE(updating->propertiesContact());
+    EXPECT_EQ(onlyNumber(updating->propertiesContact()), "mobile " + tab_->dialerView()->lcdView()->text());
+    updating->_completeWithContact(ann);
+    advance(1);
+    EXPECT_EQ(nav->topViewController(), picker) << "done goes back to the picker";
+    EXPECT_EQ(tab_->presentedViewController(), nav);
+    picker->_cancel();
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController());
+
+    add();
+    ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController()));
+    ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController())->_tapActionTitled("ADD_TO_NEW"));
+    advance(1);
+    ASSERT_TRUE(presentedCard());
+    EXPECT_TRUE(presentedCard()->isNewContact());
+}
+
 }  // namespace
