@@ -18,6 +18,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXStatusBar.h"
 
 // Declared here: the additions header clashes with the bottom-bar button header the dialer view brings in.
 namespace UXImageCallwrightAdditions {
@@ -97,6 +98,9 @@ void DialerController::_initDialerController(int32_t dialerType, PCContactStoreR
     resignActive_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
         weak, UXApplicationWillResignActiveNotification, nullptr, KQQueue::main(),
         [](DialerController& self, const KQNotification&) { self._clearDisplayIfNecessary(); });
+    statusBarHeight_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
+        weak, UXApplicationStatusBarHeightChangedNotification, nullptr, KQQueue::main(),
+        [](DialerController& self, const KQNotification&) { self._statusBarHeightChanged(); });
     WXAddTelephonyCenterObserver(
         this, WXTelephonyCenterNewSIMInsertedNotification,
         [weak](const std::string&, const KQValue&, const KQDictionary&) {
@@ -120,6 +124,7 @@ DialerController::~DialerController() {
     removeObservers();
     auto& center = KQNotificationCenter::defaultCenter();
     center.removeObserver(resignActive_);
+    center.removeObserver(statusBarHeight_);
     WXRemoveEveryTelephonyCenterObserver(this);
     _stopDeleteTimer();
     stopLookupTimer();
@@ -257,6 +262,7 @@ void DialerController::viewWillAppear(bool animated) {
                          std::string(on ? "YES" : "NO"));
             self.setAudioServicesActivated(on);
         });
+    _statusBarHeightChanged();
     KQLogDefault(PHDefaultLog(), "Calling _resetButtonAnimation in %{public}@", std::string("viewWillAppear"));
     _resetButtonAnimation();
     requestAudioServicesActivate();
@@ -276,7 +282,15 @@ void DialerController::viewDidDisappear(bool animated) {
     setBackgroundStyleAnimated(0, animated);
 }
 
-void DialerController::applicationDidResume() { _resetButtonAnimation(); }
+void DialerController::applicationDidResume() {
+    _statusBarHeightChanged();
+    _resetButtonAnimation();
+}
+
+void DialerController::_statusBarHeightChanged() {
+    if (!isViewLoaded() || !dialerView_) return;
+    dialerView_->setInCallMode(UXStatusBarIsDoubleHeight());
+}
 
 void DialerController::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) {
     PhoneViewController::touchesBeganWithEvent(touches, event);

@@ -15,6 +15,7 @@
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXStatusBar.h"
 
 namespace {
 
@@ -332,6 +333,28 @@ TEST_F(DialerControllerTest, ATouchOutsideTheDialerEndsEditingButOneOnItDoesNot)
     EXPECT_TRUE(field->isFirstResponder());
     touchOn(controller_->view());
     EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST_F(DialerControllerTest, TheDoubleHeightStatusBarPutsTheKeypadInCallModeAndOnlyWhileItLasts) {
+    auto view = controller_->dialerView();
+    EXPECT_FALSE(view->inCallMode());
+    UXStatusBarTesting::setDoubleHeight(true);
+    runUntilIdle();
+    EXPECT_TRUE(view->inCallMode());
+    EXPECT_TRUE(view->lcdView()->inCallMode()) << "the display is told";
+    UXStatusBarTesting::setDoubleHeight(false);
+    runUntilIdle();
+    EXPECT_FALSE(view->inCallMode());
+
+    // A change while away is caught at the next appearance or resume.
+    controller_ = nullptr;
+    UXStatusBarTesting::setDoubleHeight(true);
+    runUntilIdle();
+    auto later = DialerController::initWithDialerType(0);
+    later->loadViewIfNeeded();
+    EXPECT_FALSE(later->dialerView()->inCallMode());
+    later->applicationDidResume();
+    EXPECT_TRUE(later->dialerView()->inCallMode());
 }
 
 }  // namespace
