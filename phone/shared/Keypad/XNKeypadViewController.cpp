@@ -7,7 +7,11 @@
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/device/WXCallCapabilities.h"
+#include "platform/devicelink/QLXIDQueryController.h"
+#include "platform/devicelink/QLXServiceAvailability.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
@@ -90,6 +94,15 @@ void XNKeypadViewController::_metadataCacheDidUpdate() {
 
 void XNKeypadViewController::viewDidLoad() {
     DialerController::viewDidLoad();
+    if (_supportsHardpress()) {
+        auto alert = PHDialerAlertController::alertControllerWithTitleMessagePreferredStyle(std::nullopt, std::nullopt,
+                                                                                           UXAlertControllerStyleFirmPress);
+        auto call = dialerView()->callButton();
+        alert->setSourceView(call);
+        std::shared_ptr<UXAlertFirmPressDelegate> self(shared_from_this(), static_cast<UXAlertFirmPressDelegate*>(this));
+        UXAlertControllerSetViewForSystemProvidedPresentation(alert, call, self);
+        callTypeAlertController_ = alert;
+    }
     if (!PHDevice::isDyadixCapable()) return;
     std::shared_ptr<WXCallProviderManagerDelegate> self(shared_from_this(), static_cast<WXCallProviderManagerDelegate*>(this));
     callProviderManager()->addDelegateQueue(self, nullptr);
@@ -145,6 +158,70 @@ void XNKeypadViewController::dialerViewSenderIdentityWasTapped(PHAbstractDialerV
     sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "XNKeypad"),
                                                                 UXAlertActionStyle::Cancel, {}));
     presentViewControllerAnimatedCompletion(sheet, true, {});
+}
+
+// The firm-press call menu.
+
+bool XNKeypadViewController::_supportsHardpress() { return UXDevice::currentDevice()->hasPressureSensitiveScreen(); }
+
+bool XNKeypadViewController::_shouldPerformSystemProvidedPresentationOfAlertControllerAtLocation(UXAlertController&, GRPoint) {
+    auto lcd = lcdView();
+    auto stripped = lcd ? _PNCreateStringByStrippingFormattingAndNotVisiblyAllowable(lcd->text()) : std::nullopt;
+    return stripped && !stripped->empty();
+}
+
+std::shared_ptr<UXViewController> XNKeypadViewController::_presentingViewControllerForSystemProvidedPresentationOfAlertController(
+    UXAlertController&) {
+    return std::static_pointer_cast<UXViewController>(shared_from_this());
+}
+
+void XNKeypadViewController::_willBeginSystemProvidedPresentationOfAlertController(UXAlertController& alert) {
+    alert._setActions({});
+    auto lcd = lcdView();
+    auto stripped = lcd ? _PNCreateStringByStrippingFormattingAndNotVisiblyAllowable(lcd->text()) : std::nullopt;
+    if (!stripped || stripped->empty()) return;
+    const std::string destination = WXCopyQLXCanonicalAddressForDestinationID(*stripped);
+    auto bundle = KQBundle::mainBundle();
+    std::weak_ptr<XNKeypadViewController> weak = std::static_pointer_cast<XNKeypadViewController>(shared_from_this());
+    auto callWith = [weak](const WXCallProviderRef& provider, bool video) {
+        return [weak, provider, video](UXAlertAction&) {
+            if (auto strong = weak.lock()) strong->performCallActionForCallProvider(provider, video);
+        };
+    };
+    auto manager = callProviderManager();
+    if (auto ocutel = manager->ocutelProvider()) {
+        const std::pair<bool, const char*> kinds[] = {{false, "KEYPAD_OCUTEL_AUDIO"}, {true, "KEYPAD_OCUTEL_VIDEO"}};
+        for (const auto& [video, key] : kinds) {
+            if (video ? !WXCallCapabilities::supportsDisplayingOcutelVideoCalls()
+                      : !WXCallCapabilities::supportsDisplayingOcutelAudioCalls())
+                continue;
+            auto action = UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey(key, "", "XNKeypad"),
+                                                                     UXAlertActionStyle::Default, callWith(ocutel, video));
+            action->setEnabled(false);
+            alert.addAction(action);
+            _updateActionForServiceWithDestination(action, video ? QLXServiceNameOcutel : QLXServiceNameCalling,
+                                                   destination);
+        }
+    }
+    if (auto telephony = manager->telephonyProvider())
+        alert.addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CALL", "", "General"),
+                                                                   UXAlertActionStyle::Default, callWith(telephony, false)));
+    alert.addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "General"),
+                                                               UXAlertActionStyle::Cancel, {}));
+    if (auto call = dialerView()->callButton()) UXAlertControllerSetPresentationSource(alert, call, call->bounds());
+}
+
+void XNKeypadViewController::_updateActionForServiceWithDestination(const std::shared_ptr<UXAlertAction>& action,
+                                                                    const std::string& service,
+                                                                    const std::string& destination) {
+    std::weak_ptr<UXAlertAction> weak = action;
+    QLXIDQueryController::sharedInstance()->currentIDStatusForDestinationServiceListenerIDQueueCompletion(
+        destination, service, "com.orvane.callwright.ZXCServiceAvailabilityListenerID",
+        KQQueue::global(KQQoS::UserInteractive), [weak](int64_t status) {
+            KQQueue::main()->async([weak, status] {
+                if (auto action = weak.lock()) action->setEnabled(status == 1);
+            });
+        });
 }
 
 // Adding the number.

@@ -11,14 +11,17 @@
 #include <string>
 
 #include "phone/shared/Keypad/DialerController.h"
+#include "phone/shared/Keypad/PHDialerAlertController.h"
 #include "platform/contactsinterface/PCContactPickerViewController.h"
 #include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
+#include "platform/ui/UXAlertFirmPress.h"
 
 class XNKeypadViewController : public DialerController,
                                public WXCallProviderManagerDelegate,
                                public PCContactViewControllerDelegate,
-                               public PCContactPickerDelegate {
+                               public PCContactPickerDelegate,
+                               public UXAlertFirmPressDelegate {
     KQ_CLASS(XNKeypadViewController, DialerController)
 
 public:
@@ -51,6 +54,22 @@ public:
     void contactPickerDidSelectContact(PCContactPickerViewController& picker, const PCContactRef& contact) override;
     void contactPickerDidCancel(PCContactPickerViewController& picker) override;
 
+    // The call button's firm-press menu (devices with a pressure-sensitive screen only).
+    const std::shared_ptr<PHDialerAlertController>& callTypeAlertController() const { return callTypeAlertController_; }
+    void setCallTypeAlertController(std::shared_ptr<PHDialerAlertController> alert) {
+        callTypeAlertController_ = std::move(alert);
+    }
+    static bool _supportsHardpress();
+    bool _shouldPerformSystemProvidedPresentationOfAlertControllerAtLocation(UXAlertController& alert,
+                                                                             GRPoint location) override;
+    std::shared_ptr<UXViewController> _presentingViewControllerForSystemProvidedPresentationOfAlertController(
+        UXAlertController& alert) override;
+    // Rebuilds the menu for the number shown.
+    void _willBeginSystemProvidedPresentationOfAlertController(UXAlertController& alert) override;
+    // Enables the action once the destination is reachable on the service (answered on main).
+    void _updateActionForServiceWithDestination(const std::shared_ptr<UXAlertAction>& action, const std::string& service,
+                                                const std::string& destination);
+
 protected:
     XNKeypadViewController() = default;
 
@@ -61,6 +80,7 @@ private:
 
     WXMetadataCacheRef metadataCache_;
     KQObserverToken metadataObserver_;
+    std::shared_ptr<PHDialerAlertController> callTypeAlertController_;
 };
 
 // The tab the tab bar shows: made once, over the shared services.

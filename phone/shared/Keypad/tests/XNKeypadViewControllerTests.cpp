@@ -4,6 +4,9 @@
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/devicelink/QLXIDQueryController.h"
+#include "platform/devicelink/QLXServiceAvailability.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
@@ -241,6 +244,59 @@ TEST_F(KeypadTabTest, ANumberOfNoContactGoesToANewCardOrToNewOrExistingOnceThere
     advance(1);
     ASSERT_TRUE(presentedCard());
     EXPECT_TRUE(presentedCard()->isNewContact());
+}
+
+TEST_F(KeypadTabTest, TheFirmPressMenuOffersReachableVideoCallsThenCallAndHidesTheCallButtonWhileShown) {
+    KQDeviceTesting::setAnswer(UXDeviceAnswerPressureSensitiveScreen, KQValue(true));
+    tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStore::init());
+    tab_->loadViewIfNeeded();
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    auto alert = tab_->callTypeAlertController();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->preferredStyle(), UXAlertControllerStyleFirmPress);
+    auto call = tab_->dialerView()->callButton();
+    EXPECT_EQ(alert->sourceView(), call);
+
+    // Nothing, or formatting alone, opens no menu.
+    EXPECT_FALSE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+    type("(");
+    EXPECT_FALSE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+
+    tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    type("2025550143");
+    const std::string destination = "tel:2025550143";
+    QLXIDQueryTesting::setStatus(destination, QLXServiceNameCalling, 1);
+    QLXIDQueryTesting::setStatus(destination, QLXServiceNameOcutel, 2);
+    ASSERT_TRUE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+    std::vector<std::string> titles;
+    for (const auto& action : alert->actions()) titles.push_back(action->title() + (action->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"KEYPAD_OCUTEL_AUDIO (off)", "KEYPAD_OCUTEL_VIDEO (off)", "CALL", "CANCEL"}))
+        << "disabled until reachability answers";
+    advance(1);
+    EXPECT_TRUE(alert->actionTitled("KEYPAD_OCUTEL_AUDIO")->isEnabled()) << "status 1 on main enables it";
+    EXPECT_FALSE(alert->actionTitled("KEYPAD_OCUTEL_VIDEO")->isEnabled());
+    EXPECT_EQ(tab_->presentedViewController(), alert);
+    EXPECT_EQ(call->alpha(), 0) << "the button is hidden while the menu shows";
+    auto source = UXAlertControllerPresentationSource(*alert);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->view.lock(), call);
+
+    ASSERT_TRUE(alert->_tapActionTitled("KEYPAD_OCUTEL_AUDIO"));
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController());
+    EXPECT_EQ(call->alpha(), 1);
+    ASSERT_EQ(UXApplicationTesting::openedURLs().size(), 1u);
+    auto request = WXDialRequest::initWithURL(*KQURL::URLWithString(UXApplicationTesting::openedURLs()[0]));
+    ASSERT_TRUE(request && request->provider());
+    EXPECT_FALSE(request->provider()->isTelephonyProvider()) << "the video-calling service's audio call";
+
+    // Every presentation starts from an empty menu; no answer leaves the video calls off.
+    QLXIDQueryTesting::setSilent(true);
+    ASSERT_TRUE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+    advance(1);
+    EXPECT_EQ(alert->actions().size(), 4u);
+    EXPECT_FALSE(alert->actionTitled("KEYPAD_OCUTEL_AUDIO")->isEnabled());
 }
 
 }  // namespace
