@@ -8,9 +8,12 @@
 //   {"step": "carPress", "type": "select", "phase": "began"}: one press of the car's control ("select",
 //     "left", "right", "up" or "down"; "began", "ended" or "cancelled", without a phase both ends) on
 //     the car's in-call keypad when shown, else on the selected car screen
-//   {"step": "carInCall", "show": "keypad"}: an in-call host standing for the outside one presents
-//     the car's in-call keypad over the car screen; "press": "END" or "BACK" taps that button; each
-//     form logs what is shown ("Car in-call keypad 1, shows 2 digits")
+//   {"step": "carInCall", "show": "calls"}: an in-call host standing for the outside one comes over
+//     the car screen with the row of current calls and the in-call buttons ("Car in-call host 1,
+//     calls 2, buttons 5"); "press": "KEYPAD" taps its Keypad button, which (like "show": "keypad")
+//     brings the in-call keypad; "press": "END" or "BACK" taps that button of the keypad; each form
+//     logs what is shown
+//     ("Car in-call keypad 1, shows 2 digits")
 
 #include <cmath>
 #include <map>
@@ -19,6 +22,7 @@
 
 #include "phone/carscreen/PHDashloContainers.h"
 #include "phone/carscreen/PHDashloInCallKeypadViewController.h"
+#include "phone/carscreen/PHDashloPhoneCallContainer.h"
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloRecentsViewController.h"
 #include "phone/carscreen/PHDashloVoicemailViewController.h"
@@ -63,6 +67,59 @@ StepError carWindow(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+// What the outside in-call host shows on the car screen: the current calls and the buttons.
+class SessionInCallHost : public UXViewController,
+                          public XNDashloPhoneCallContainerDataSource,
+                          public PHDashloInCallButtonsViewDelegate {
+    KQ_CLASS(SessionInCallHost, UXViewController)
+
+public:
+    static std::shared_ptr<SessionInCallHost> init() {
+        auto made = std::shared_ptr<SessionInCallHost>(new SessionInCallHost());
+        made->_initWithLayoutNameBundle(std::nullopt, nullptr);
+        return made;
+    }
+    void loadView() override {
+        auto root = UXView::initWithFrame({0, 0, 800, 480});
+        container_ = PHDashloPhoneCallContainer::initWithFrame({0, 0, 800, 200});
+        buttons_ = PHDashloInCallButtonsView::initWithFrame({0, 380, 800, 100});
+        root->addSubview(container_);
+        root->addSubview(buttons_);
+        setView(root);
+        auto self = std::static_pointer_cast<SessionInCallHost>(shared_from_this());
+        container_->setDataSource(std::static_pointer_cast<XNDashloPhoneCallContainerDataSource>(self));
+        buttons_->setDelegate(std::static_pointer_cast<PHDashloInCallButtonsViewDelegate>(self));
+        container_->reloadData();
+        buttons_->setButtonsModeAnimated(0, false);
+    }
+    uint64_t numberOfViewCellsForPhoneCallContainer(PHDashloPhoneCallContainer&) override { return calls().size(); }
+    std::optional<std::string> phoneCallContainerTitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
+        auto list = calls();
+        return i < list.size() && list[i]->handle() ? std::optional(list[i]->handle()->value()) : std::nullopt;
+    }
+    std::optional<std::string> phoneCallContainerSubtitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t) override {
+        return std::nullopt;
+    }
+    bool phoneCallContainerCellIsDimmedAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
+        auto list = calls();
+        return i < list.size() && list[i]->status() == WXCallStatus::Held;
+    }
+    int64_t currentCallState() override { return calls().empty() ? 0 : 1; }
+    bool isKeypadAllowed() override { return true; }
+    bool isKeypadEnabled() override { return true; }
+    void inCallButtonWasTapped(PHDashloInCallButton& button) override;
+    const std::shared_ptr<PHDashloPhoneCallContainer>& container() const { return container_; }
+    const std::shared_ptr<PHDashloInCallButtonsView>& buttons() const { return buttons_; }
+
+protected:
+    SessionInCallHost() = default;
+
+private:
+    static std::vector<WXCallRef> calls() { return WXCallCenter::sharedInstance()->currentCalls(); }
+    std::shared_ptr<PHDashloPhoneCallContainer> container_;
+    std::shared_ptr<PHDashloInCallButtonsView> buttons_;
+};
+
 // The in-call keypad the session's in-call host shows, while it does.
 std::weak_ptr<PHDashloInCallKeypadViewController>& shownInCallKeypad() {
     static std::weak_ptr<PHDashloInCallKeypadViewController> keypad;
@@ -84,6 +141,22 @@ std::shared_ptr<UXResponder> carPressTarget() {
     if (auto navigation = kq::as<UXNavigationController>(selected))
         if (auto top = navigation->topViewController()) return top;
     return selected;
+}
+
+std::weak_ptr<SessionInCallHost>& shownInCallHost() {
+    static std::weak_ptr<SessionInCallHost> host;
+    return host;
+}
+
+void presentInCallKeypad(const std::shared_ptr<UXViewController>& presenter) {
+    auto keypad = PHDashloInCallKeypadViewController::init();
+    shownInCallKeypad() = keypad;
+    presenter->presentViewControllerAnimatedCompletion(keypad, false, {});
+}
+
+void SessionInCallHost::inCallButtonWasTapped(PHDashloInCallButton& button) {
+    if (button.inCallButtonType() == PHDashloInCallButtonTypeKeypad && !presentedViewController())
+        presentInCallKeypad(std::static_pointer_cast<UXViewController>(shared_from_this()));
 }
 
 StepError carPress(const KQDictionary& arguments) {
@@ -119,19 +192,36 @@ StepError carInCall(const KQDictionary& arguments) {
     auto show = KQSessionSteps::string(arguments, "show", error);
     auto press = KQSessionSteps::string(arguments, "press", error);
     if (error) return error;
-    if (show && *show != "keypad") return std::string("carInCall \"show\" is keypad");
-    if (press && *press != "END" && *press != "BACK") return std::string("carInCall \"press\" is END or BACK");
+    if (show && *show != "keypad" && *show != "calls") return std::string("carInCall \"show\" is calls or keypad");
+    if (press && *press != "END" && *press != "BACK" && *press != "KEYPAD")
+        return std::string("carInCall \"press\" is KEYPAD, END or BACK");
     auto root = carRoot();
     if (!root) return std::string("there is no car screen for the in-call host");
+    auto host = shownInCallHost().lock();
+    const bool hostUp = host && host->presentingViewController();
+    std::shared_ptr<UXViewController> top = hostUp ? std::static_pointer_cast<UXViewController>(host) : root;
+    if (show && *show == "calls" && !hostUp) {
+        if (root->presentedViewController()) return std::string("the car screen already shows another screen");
+        host = SessionInCallHost::init();
+        shownInCallHost() = host;
+        root->presentViewControllerAnimatedCompletion(host, false, {});
+        KQLogDefault(PHDefaultLog(), "Car in-call host 1, calls %lld, buttons %lld",
+                     static_cast<long long>(WXCallCenter::sharedInstance()->currentCalls().size()),
+                     static_cast<long long>(host->buttons()->numberOfControls()));
+    }
     auto keypad = shownInCallKeypad().lock();
     const bool shown = keypad && keypad->presentingViewController();
-    if (show && !shown) {
-        if (root->presentedViewController()) return std::string("the car screen already shows another screen");
-        keypad = PHDashloInCallKeypadViewController::init();
-        shownInCallKeypad() = keypad;
-        root->presentViewControllerAnimatedCompletion(keypad, false, {});
+    if (show && *show == "keypad" && !shown) {
+        if (top->presentedViewController()) return std::string("the car screen already shows another screen");
+        presentInCallKeypad(top);
+        keypad = shownInCallKeypad().lock();
     }
-    if (press) {
+    if (press && *press == "KEYPAD") {
+        if (!host || !host->presentingViewController()) return std::string("the in-call host is not shown");
+        for (const auto& button : host->buttons()->buttonsArray())
+            if (button->inCallButtonType() == PHDashloInCallButtonTypeKeypad) host->buttons()->buttonWasTapped(*button);
+        keypad = shownInCallKeypad().lock();
+    } else if (press) {
         if (!keypad || !keypad->presentingViewController()) return std::string("the in-call keypad is not shown");
         auto& button = *press == "END" ? keypad->endButton() : keypad->backButton();
         button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);

@@ -112,8 +112,12 @@ TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEnd
     ASSERT_NE(placed, std::string::npos) << errors();
     auto saved = read(root() + "/var/owner/Library/Preferences/ByHost/com.orvane.callwright.plist").value_or("");
     EXPECT_NE(saved.find("555-1234"), std::string::npos) << saved;
-    // During the call the in-call keypad takes the car's keys; END ends the call and closes it.
-    size_t typed = errors().find("Car in-call keypad 1, shows 2 digits", placed);
+    // During the call the in-call host shows it with the buttons, whose Keypad opens the in-call keypad;
+    // that takes the car's keys; END ends the call and closes it.
+    size_t host = errors().find("Car in-call host 1, calls 1, buttons ", placed);
+    ASSERT_NE(host, std::string::npos) << errors();
+    EXPECT_EQ(errors().find("buttons 0", host), std::string::npos) << errors();
+    size_t typed = errors().find("Car in-call keypad 1, shows 2 digits", host);
     ASSERT_NE(typed, std::string::npos) << errors();
     size_t ended = errors().find("Car in-call keypad 0, shows 0 digits", typed);
     ASSERT_NE(ended, std::string::npos) << errors();
