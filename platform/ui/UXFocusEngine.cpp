@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/KQShared.h"
+
 namespace {
 
 std::mutex& requestsMutex() {
@@ -11,8 +13,11 @@ std::mutex& requestsMutex() {
 }
 
 std::map<const UXResponder*, int64_t>& requests() {
-    static std::map<const UXResponder*, int64_t> counts;
-    return counts;
+    static std::map<const UXResponder*, int64_t>* counts = [] {
+        kq::detail::addTestResetHook([] { UXFocusEngineTesting::reset(); });
+        return new std::map<const UXResponder*, int64_t>();
+    }();
+    return *counts;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/core/KQShared.h"
+
 #include "platform/ui/UXView.h"
 
 namespace {
@@ -13,8 +15,11 @@ std::mutex& arrivalsMutex() {
 }
 
 std::vector<UXPressTesting::Arrival>& arrivals() {
-    static std::vector<UXPressTesting::Arrival> list;
-    return list;
+    static std::vector<UXPressTesting::Arrival>* list = [] {
+        kq::detail::addTestResetHook([] { UXPressTesting::reset(); });
+        return new std::vector<UXPressTesting::Arrival>();
+    }();
+    return *list;
 }
 
 void deliver(UXPressResponder& target, UXPressPhase phase, const UXPressSet& presses, const UXPressesEvent* event) {
