@@ -15,6 +15,7 @@
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/ui/UXFocusEngine.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -411,6 +412,23 @@ TEST_F(InCallKeypadTest, PadKeysPlayTonesAndTheCarsKeypadOnlyTypes) {
     EXPECT_EQ(WXTelephonyTesting::toneJournal(), "5") << "tones for the pad's keys only";
     EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
     (void)call;
+}
+
+TEST_F(InCallKeypadTest, ASwipeOnTheDigitsDeletesNothingForThereIsNoDeleteKey) {
+    WXTelephonyTesting::addCall("+15550001", true, false, WXCallStatus::Active);
+    present();
+    auto view = keypad_->dialerController()->dialerView();
+    keypad_->dialerController()->phonePadAppendString(*view->phonePadView(), "5");
+    auto lcd = view->lcdViewAsView();
+    UXTestDriver::layout(*window_);
+    const GRRect bounds = lcd->bounds();
+    const GRPoint start = lcd->convertPointToView({bounds.midX() - 40, bounds.midY()}, nullptr);
+    UXTestDriver::touchDown(start);
+    UXTestDriver::touchMove({start.x + 40, start.y});
+    UXTestDriver::touchMove({start.x + 80, start.y});
+    UXTestDriver::touchUp({start.x + 80, start.y});
+    runUntilIdle();
+    EXPECT_EQ(shown(keypad_), "5");
 }
 
 TEST_F(InCallKeypadTest, EndEndsTheCallActivatesTheHeldOneAndDismissesBackOnlyDismisses) {
