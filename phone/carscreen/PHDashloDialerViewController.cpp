@@ -254,6 +254,7 @@ void PHDashloDialerView::build() {
     auto pad = PHStaticDialerPad::initWithDialerType(kCarDialerType);
     pad->setBackgroundColor(UXColor::clearColor());
     pad->setOpaque(false);
+    pad->setFocusSpeedBumpEdges(PHStaticDialerPad::kAllEdges);
     pad->setTranslatesAutoresizingMaskIntoConstraints(false);
     phonePadView_ = pad;
 

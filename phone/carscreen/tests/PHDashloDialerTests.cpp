@@ -130,6 +130,7 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
     EXPECT_FALSE(view->addContactButton());
     ASSERT_TRUE(view->pad() && view->dashloLCDView() && view->callButton() && view->deleteButton());
     EXPECT_EQ(view->pad()->dialerType(), 1);
+    EXPECT_EQ(view->pad()->focusSpeedBumpEdges(), PHStaticDialerPad::kAllEdges);
     EXPECT_EQ(view->containerView()->subviews(),
               (std::vector<std::shared_ptr<UXView>>{view->lcdViewAsView(), view->pad(), view->callButton(),
                                                     view->deleteButton()}));

@@ -24,6 +24,10 @@ public:
     int32_t dialerType() const { return dialerType_; }
     void setDialerType(int32_t dialerType) { dialerType_ = dialerType; }
     void keyPressed(UXGestureRecognizer& recognizer);
+    // Edges where focus slows before leaving the pad: top 1, left 2, bottom 4, right 8 (data for the focus engine).
+    static constexpr uint64_t kAllEdges = 0xF;
+    uint64_t focusSpeedBumpEdges() const { return speedBumpEdges_; }
+    void setFocusSpeedBumpEdges(uint64_t edges) { speedBumpEdges_ = edges; }
     // Key clicks while typing (data only: the in-call keypad sends tones instead).
     bool playsSounds() const { return playsSounds_; }
     void setPlaysSounds(bool plays) { playsSounds_ = plays; }
@@ -55,6 +59,7 @@ private:
 
     int32_t dialerType_ = 1;
     bool playsSounds_ = false;
+    uint64_t speedBumpEdges_ = 0;
     std::vector<std::shared_ptr<YPKeyView>> keys_;
     UXFocusLinearMovementSequenceRef sequence_;
 };
