@@ -10,6 +10,9 @@
 //   {"step": "keypadType", "keys": "5551234"}  presses those keys on the Keypad tab's pad and logs
 //       the display
 //   {"step": "keypadCall"}  presses the Keypad tab's call button and logs the number it dialled
+//   {"step": "voicemailDaemon"}  the voicemail client reaches the daemon from now on (the app's
+//       voicemail manager is made anew over it); waits up to 10 s for its first state and logs
+//       "Voicemail daemon connected 1, messages 2"
 // (A report lists the tab bar's items with their badges.)
 
 #include "phone/PhoneApplication.h"
@@ -17,7 +20,12 @@
 #include "phone/PhoneTabBarController.h"
 #include "phone/Recents/XNRecentsTableViewController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
+#include "phone/shared/PHApplicationServices.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/kits/voicemail/VMDaemonConnection.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -113,9 +121,24 @@ StepError keypadCall(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+StepError voicemailDaemon(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto connection = VMDaemonConnection::installAsBackend();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!connection->hasInitialState() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto manager = VMVoicemailManager::init();
+    XNApplicationServices::sharedInstance()->setVoicemailManager(manager);
+    auto records = connection->voicemailRecords();
+    KQLogDefault(PHDefaultLog(), "Voicemail daemon connected %d, messages %lu", connection->hasInitialState() ? 1 : 0,
+                 static_cast<unsigned long>(records ? records->size() : 0));
+    return std::nullopt;
+}
+
 }  // namespace
 
 void PhoneRegisterSessionSteps() {
+    KQSessionSteps::registerStep("voicemailDaemon", voicemailDaemon);
     KQSessionSteps::registerStep("keypadType", keypadType);
     KQSessionSteps::registerStep("keypadCall", keypadCall);
     KQSessionSteps::registerStep("phoneState", phoneState);

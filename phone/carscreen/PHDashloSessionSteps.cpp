@@ -3,16 +3,34 @@
 //     kind ("Car recents rows 2, first has a call 1")
 //   {"step": "carCalls"}: logs how many calls are going on ("Car calls 1")
 //   {"step": "carWindow"}: logs whether the car window is up ("Car window 1")
+//   {"step": "carVoicemailPlay", "id": 7}: the car screen's play event of a message, as a "vmshow:7"
+//     link gives it while the visual voicemail service is up (the car's Voicemail tab opens its player)
+//   {"step": "carPress", "type": "select", "phase": "began"}: one press of the car's control ("select",
+//     "left", "right", "up" or "down"; "began", "ended" or "cancelled", without a phase both ends) on
+//     the car's in-call keypad when shown, else on the selected car screen
+//   {"step": "carInCall", "show": "calls"}: an in-call host standing for the outside one comes over
+//     the car screen with the row of current calls and the in-call buttons ("Car in-call host 1,
+//     calls 2, buttons 5"); "press": "KEYPAD" taps its Keypad button, which (like "show": "keypad")
+//     brings the in-call keypad; "press": "END" or "BACK" taps that button of the keypad; each form
+//     logs what is shown
+//     ("Car in-call keypad 1, shows 2 digits")
 
+#include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "phone/carscreen/PHDashloContainers.h"
+#include "phone/carscreen/PHDashloInCallKeypadViewController.h"
+#include "phone/carscreen/PHDashloPhoneCallContainer.h"
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloRecentsViewController.h"
+#include "phone/carscreen/PHDashloVoicemailViewController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/stores/telephony/WXCallCenter.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPressResponder.h"
 
 namespace {
 
@@ -49,7 +67,190 @@ StepError carWindow(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+// What the outside in-call host shows on the car screen: the current calls and the buttons.
+class SessionInCallHost : public UXViewController,
+                          public XNDashloPhoneCallContainerDataSource,
+                          public PHDashloInCallButtonsViewDelegate {
+    KQ_CLASS(SessionInCallHost, UXViewController)
+
+public:
+    static std::shared_ptr<SessionInCallHost> init() {
+        auto made = std::shared_ptr<SessionInCallHost>(new SessionInCallHost());
+        made->_initWithLayoutNameBundle(std::nullopt, nullptr);
+        return made;
+    }
+    void loadView() override {
+        auto root = UXView::initWithFrame({0, 0, 800, 480});
+        container_ = PHDashloPhoneCallContainer::initWithFrame({0, 0, 800, 200});
+        buttons_ = PHDashloInCallButtonsView::initWithFrame({0, 380, 800, 100});
+        root->addSubview(container_);
+        root->addSubview(buttons_);
+        setView(root);
+        auto self = std::static_pointer_cast<SessionInCallHost>(shared_from_this());
+        container_->setDataSource(std::static_pointer_cast<XNDashloPhoneCallContainerDataSource>(self));
+        buttons_->setDelegate(std::static_pointer_cast<PHDashloInCallButtonsViewDelegate>(self));
+        container_->reloadData();
+        buttons_->setButtonsModeAnimated(0, false);
+    }
+    uint64_t numberOfViewCellsForPhoneCallContainer(PHDashloPhoneCallContainer&) override { return calls().size(); }
+    std::optional<std::string> phoneCallContainerTitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
+        auto list = calls();
+        return i < list.size() && list[i]->handle() ? std::optional(list[i]->handle()->value()) : std::nullopt;
+    }
+    std::optional<std::string> phoneCallContainerSubtitleForViewCellAtIndex(PHDashloPhoneCallContainer&, uint64_t) override {
+        return std::nullopt;
+    }
+    bool phoneCallContainerCellIsDimmedAtIndex(PHDashloPhoneCallContainer&, uint64_t i) override {
+        auto list = calls();
+        return i < list.size() && list[i]->status() == WXCallStatus::Held;
+    }
+    int64_t currentCallState() override { return calls().empty() ? 0 : 1; }
+    bool isKeypadAllowed() override { return true; }
+    bool isKeypadEnabled() override { return true; }
+    void inCallButtonWasTapped(PHDashloInCallButton& button) override;
+    const std::shared_ptr<PHDashloPhoneCallContainer>& container() const { return container_; }
+    const std::shared_ptr<PHDashloInCallButtonsView>& buttons() const { return buttons_; }
+
+protected:
+    SessionInCallHost() = default;
+
+private:
+    static std::vector<WXCallRef> calls() { return WXCallCenter::sharedInstance()->currentCalls(); }
+    std::shared_ptr<PHDashloPhoneCallContainer> container_;
+    std::shared_ptr<PHDashloInCallButtonsView> buttons_;
+};
+
+// The in-call keypad the session's in-call host shows, while it does.
+std::weak_ptr<PHDashloInCallKeypadViewController>& shownInCallKeypad() {
+    static std::weak_ptr<PHDashloInCallKeypadViewController> keypad;
+    return keypad;
+}
+
+std::shared_ptr<PHDashloRootContainerViewController> carRoot() {
+    auto manager = PHDashloManager::sharedDashloManager();
+    return manager ? manager->rootContainerViewController() : nullptr;
+}
+
+std::shared_ptr<UXResponder> carPressTarget() {
+    auto keypad = shownInCallKeypad().lock();
+    if (keypad && keypad->presentingViewController()) return keypad;
+    auto root = carRoot();
+    if (!root || !root->mainMenuContainerViewController()) return nullptr;
+    auto tabs = root->mainMenuContainerViewController()->selectedViewController();
+    auto selected = tabs ? tabs->selectedViewController() : nullptr;
+    if (auto navigation = kq::as<UXNavigationController>(selected))
+        if (auto top = navigation->topViewController()) return top;
+    return selected;
+}
+
+std::weak_ptr<SessionInCallHost>& shownInCallHost() {
+    static std::weak_ptr<SessionInCallHost> host;
+    return host;
+}
+
+void presentInCallKeypad(const std::shared_ptr<UXViewController>& presenter) {
+    auto keypad = PHDashloInCallKeypadViewController::init();
+    shownInCallKeypad() = keypad;
+    presenter->presentViewControllerAnimatedCompletion(keypad, false, {});
+}
+
+void SessionInCallHost::inCallButtonWasTapped(PHDashloInCallButton& button) {
+    if (button.inCallButtonType() == PHDashloInCallButtonTypeKeypad && !presentedViewController())
+        presentInCallKeypad(std::static_pointer_cast<UXViewController>(shared_from_this()));
+}
+
+StepError carPress(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"type", "phase"})) return unknown;
+    StepError error;
+    auto type = KQSessionSteps::string(arguments, "type", error);
+    auto phase = KQSessionSteps::string(arguments, "phase", error);
+    if (error) return error;
+    static const std::map<std::string, UXPressType> types{{"select", UXPressType::Select},
+                                                          {"left", UXPressType::LeftArrow},
+                                                          {"right", UXPressType::RightArrow},
+                                                          {"up", UXPressType::UpArrow},
+                                                          {"down", UXPressType::DownArrow}};
+    static const std::map<std::string, UXPressPhase> phases{
+        {"began", UXPressPhase::Began}, {"ended", UXPressPhase::Ended}, {"cancelled", UXPressPhase::Cancelled}};
+    auto t = types.find(type.value_or(""));
+    if (t == types.end()) return std::string("carPress needs \"type\": select, left, right, up or down");
+    std::vector<UXPressPhase> sent{UXPressPhase::Began, UXPressPhase::Ended};
+    if (phase) {
+        auto p = phases.find(*phase);
+        if (p == phases.end()) return std::string("carPress \"phase\" is began, ended or cancelled");
+        sent = {p->second};
+    }
+    auto target = carPressTarget();
+    if (!target) return std::string("there is no car screen to press on");
+    for (auto each : sent) UXSendPresses(target, each, {{t->second}}, nullptr);
+    return std::nullopt;
+}
+
+StepError carInCall(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"show", "press"})) return unknown;
+    StepError error;
+    auto show = KQSessionSteps::string(arguments, "show", error);
+    auto press = KQSessionSteps::string(arguments, "press", error);
+    if (error) return error;
+    if (show && *show != "keypad" && *show != "calls") return std::string("carInCall \"show\" is calls or keypad");
+    if (press && *press != "END" && *press != "BACK" && *press != "KEYPAD")
+        return std::string("carInCall \"press\" is KEYPAD, END or BACK");
+    auto root = carRoot();
+    if (!root) return std::string("there is no car screen for the in-call host");
+    auto host = shownInCallHost().lock();
+    const bool hostUp = host && host->presentingViewController();
+    std::shared_ptr<UXViewController> top = hostUp ? std::static_pointer_cast<UXViewController>(host) : root;
+    if (show && *show == "calls" && !hostUp) {
+        if (root->presentedViewController()) return std::string("the car screen already shows another screen");
+        host = SessionInCallHost::init();
+        shownInCallHost() = host;
+        root->presentViewControllerAnimatedCompletion(host, false, {});
+        KQLogDefault(PHDefaultLog(), "Car in-call host 1, calls %lld, buttons %lld",
+                     static_cast<long long>(WXCallCenter::sharedInstance()->currentCalls().size()),
+                     static_cast<long long>(host->buttons()->numberOfControls()));
+    }
+    auto keypad = shownInCallKeypad().lock();
+    const bool shown = keypad && keypad->presentingViewController();
+    if (show && *show == "keypad" && !shown) {
+        if (top->presentedViewController()) return std::string("the car screen already shows another screen");
+        presentInCallKeypad(top);
+        keypad = shownInCallKeypad().lock();
+    }
+    if (press && *press == "KEYPAD") {
+        if (!host || !host->presentingViewController()) return std::string("the in-call host is not shown");
+        for (const auto& button : host->buttons()->buttonsArray())
+            if (button->inCallButtonType() == PHDashloInCallButtonTypeKeypad) host->buttons()->buttonWasTapped(*button);
+        keypad = shownInCallKeypad().lock();
+    } else if (press) {
+        if (!keypad || !keypad->presentingViewController()) return std::string("the in-call keypad is not shown");
+        auto& button = *press == "END" ? keypad->endButton() : keypad->backButton();
+        button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    }
+    const bool up = keypad && keypad->presentingViewController();
+    // Touch tones can be a code: only how many were typed is logged.
+    const size_t digits =
+        up && keypad->dialerController() ? keypad->dialerController()->dialerView()->lcdView()->text().size() : 0;
+    KQLogDefault(PHDefaultLog(), "Car in-call keypad %d, shows %lld digits", up ? 1 : 0, static_cast<long long>(digits));
+    return std::nullopt;
+}
+
+StepError carVoicemailPlay(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id"})) return unknown;
+    StepError error;
+    auto id = KQSessionSteps::number(arguments, "id", std::nullopt, error);
+    if (error) return error;
+    if (*id < 1 || *id != std::floor(*id) || *id > 9.0e15) return std::string("\"id\" must be a message number");
+    if (!carRoot()) return std::string("there is no car screen");
+    KQNotificationCenter::defaultCenter().postNotificationName(
+        PHDashloVoicemailViewControllerPlayVoicemailEventNotification, nullptr,
+        {{KQValue(kPHDashloVoicemailViewControllerVoicemailIDKey), KQValue(static_cast<uint64_t>(*id))}});
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("carVoicemailPlay", carVoicemailPlay);
+    KQSessionSteps::registerStep("carPress", carPress);
+    KQSessionSteps::registerStep("carInCall", carInCall);
     KQSessionSteps::registerStep("carRecentsRows", carRecentsRows);
     KQSessionSteps::registerStep("carCalls", carCalls);
     KQSessionSteps::registerStep("carWindow", carWindow);

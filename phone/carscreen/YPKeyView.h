@@ -14,7 +14,10 @@ class YPKeyView : public UXView {
 public:
     static std::shared_ptr<YPKeyView> initWithFrameKeyIndex(GRRect frame, int64_t keyIndex);
     int64_t keyIndex() const { return keyIndex_; }
+    void setKeyIndex(int64_t index) { keyIndex_ = index; }
     bool canBecomeFocused() const { return true; }
+    // Never hit: touches fall through to the pad beneath.
+    bool pointInsideWithEvent(GRPoint, const UXEvent*) const override { return false; }
 
 protected:
     YPKeyView() = default;

@@ -9,15 +9,10 @@
 
 #include "phone/incall/PHBottomBarButtonConfiguration.h"
 #include "phone/incall/PHRingHighlightView.h"
+#include "phone/shared/UXView+BottomBarAdditions.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXVisualEffectView.h"
-
-// The action a view stands for, kept in its tag.
-namespace UXViewBottomBarAdditions {
-inline int64_t action(const UXView& view) { return view.tag(); }
-inline void setAction(UXView& view, int64_t action) { view.setTag(action); }
-}  // namespace UXViewBottomBarAdditions
 
 class PHBottomBarButton : public UXButton {
     KQ_CLASS(PHBottomBarButton, UXButton)

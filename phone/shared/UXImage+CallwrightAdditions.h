@@ -11,6 +11,7 @@
 #include "platform/core/KQValue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXGraphics.h"
+#include "phone/shared/UXView+BottomBarAdditions.h"
 #include "platform/ui/UXView.h"
 
 // The car screen's pixels per point.
@@ -46,12 +47,6 @@ UXImageRef shrinkToSize(const UXImageRef& image, GRSize size);
 UXImageRef centerSquareImage(const UXImageRef& image);
 
 }  // namespace UXImageRingset
-
-namespace UXViewBottomBarAdditions {
-// The call-action number kept in the view's tag.
-inline int64_t action(const UXView& view) { return view.tag(); }
-inline void setAction(UXView& view, int64_t action) { view.setTag(action); }
-}  // namespace UXViewBottomBarAdditions
 
 namespace KQNumberRingset {
 inline KQValue numberWithGRFloat(double value) { return KQValue(value); }

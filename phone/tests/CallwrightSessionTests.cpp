@@ -7,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sndfile.h>
+
+#include "platform/kits/voicemail/VMQIPCInterfaces.h"
+#include "platform/kits/voicemail/VMStore.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 namespace {
@@ -82,9 +87,8 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     std::stringstream script;
     script << in.rdbuf();
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
-    // The car window is the key window while attached: the report shows its menu (the car dialer is
-    // not built in yet, so the Keypad item is skipped), Recents badged by the missed call.
-    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Voicemail\n"), std::string::npos) << report();
+    // The car window is the key window while attached: the report shows its menu, Recents badged by the missed call.
+    EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Keypad,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("Car window 1"), std::string::npos) << errors();
     // The favourite's call is placed, and the car Recents list has it above the seeded call.
     size_t first = errors().find("Car calls 1");
@@ -92,9 +96,91 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     EXPECT_NE(errors().find("Car recents rows 2, first has a call 1", first), std::string::npos) << errors();
     // The green telephone button dials the highlighted row.
     EXPECT_NE(errors().find("Car calls 2", first), std::string::npos) << errors();
-    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts,Voicemail\n"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=Favorites,Recents[1]*,Contacts,Keypad,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("The disconnected screen was the Dashlo window screen"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Car window 0"), std::string::npos) << errors();
+}
+
+TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEndsTheCall) {
+    std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_KEYPAD_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    EXPECT_NE(report().find("Keypad*"), std::string::npos) << report();
+    // The car's keypad keys typed the number its green button dialled, saved for redial.
+    size_t placed = errors().find("Car calls 1");
+    ASSERT_NE(placed, std::string::npos) << errors();
+    auto saved = read(root() + "/var/owner/Library/Preferences/ByHost/com.orvane.callwright.plist").value_or("");
+    EXPECT_NE(saved.find("555-1234"), std::string::npos) << saved;
+    // During the call the in-call host shows it with the buttons, whose Keypad opens the in-call keypad;
+    // that takes the car's keys; END ends the call and closes it.
+    size_t host = errors().find("Car in-call host 1, calls 1, buttons ", placed);
+    ASSERT_NE(host, std::string::npos) << errors();
+    EXPECT_EQ(errors().find("buttons 0", host), std::string::npos) << errors();
+    size_t typed = errors().find("Car in-call keypad 1, shows 2 digits", host);
+    ASSERT_NE(typed, std::string::npos) << errors();
+    size_t ended = errors().find("Car in-call keypad 0, shows 0 digits", typed);
+    ASSERT_NE(ended, std::string::npos) << errors();
+    EXPECT_NE(errors().find("Car calls 0", ended), std::string::npos) << errors();
+}
+
+TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheDaemonMarksItRead) {
+    installDaemonFolder(KQ_TEST_VMAILD_FOLDER);
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{KQValue(VMVoicemailClientEntitlement), KQValue(true)}},
+                               root() + "/etc/entitlements/Callwright.plist", KQPlistFormat::XML));
+    startHost();
+    // One second of a counting mono message, served by the daemon.
+    constexpr int kFrames = 8000;
+    VMStoreRecord record;
+    record.identifier = 7;
+    record.date = KQDate(100);
+    record.dataAvailable = true;
+    record.duration = 1;
+    record.sender = "+14155550123";
+    {
+        auto store = VMStore::open();
+        ASSERT_TRUE(store);
+        store->insertRecord(record);
+        store->save();
+    }
+    const std::string audio = VMStore::audioPathForIdentifier(7);
+    std::filesystem::create_directories(std::filesystem::path(audio).parent_path());
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(audio.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    std::vector<short> samples(kFrames);
+    for (int i = 0; i < kFrames; ++i) samples[size_t(i)] = short(i);
+    sf_writef_short(file, samples.data(), kFrames);
+    sf_close(file);
+    std::filesystem::create_directories(root() + "/tmp");
+
+    std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_VOICEMAIL_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str(), {"--real-time"}), 0) << errors();
+    EXPECT_NE(errors().find("Voicemail daemon connected 1, messages 1"), std::string::npos) << errors();
+
+    // The output holds exactly the message's frames.
+    SF_INFO outInfo{};
+    SNDFILE* out = sf_open((root() + "/tmp/car-voicemail.wav").c_str(), SFM_READ, &outInfo);
+    ASSERT_TRUE(out) << errors();
+    std::vector<short> played(kFrames + 100);
+    const sf_count_t got = sf_readf_short(out, played.data(), sf_count_t(played.size()));
+    sf_close(out);
+    ASSERT_EQ(got, kFrames);
+    played.resize(kFrames);
+    EXPECT_EQ(played, samples);
+
+    // Past three quarters the daemon's store has it read.
+    auto store = VMStore::open();
+    ASSERT_TRUE(store);
+    bool read = false;
+    for (const auto& r : store->copyOfAllRecordsWithFlags(0, 0, 0))
+        if (r.identifier == 7) read = (r.flags & kVMFlagRead) != 0;
+    EXPECT_TRUE(read) << errors();
 }
 
 }  // namespace

@@ -42,4 +42,21 @@ std::shared_ptr<PCContactViewController> PCContactViewController::viewController
     return _prepareCard(*card, contact, true) ? card : nullptr;
 }
 
+std::shared_ptr<PCContactViewController> PCContactViewController::viewControllerForNewContact(const PCContactRef& contact) {
+    auto card = std::shared_ptr<PCContactViewController>(new PCContactViewController());
+    if (!_prepareCard(*card, contact, true)) return nullptr;
+    card->unknown_ = false;
+    card->new_ = true;
+    return card;
+}
+
+std::shared_ptr<PCContactViewController> PCContactViewController::viewControllerForUpdatingContactWithPropertiesFromContact(
+    const PCContactRef& contact, const PCContactRef& properties) {
+    auto card = std::shared_ptr<PCContactViewController>(new PCContactViewController());
+    if (!properties || !_prepareCard(*card, contact, true)) return nullptr;
+    card->unknown_ = false;
+    card->properties_ = properties;
+    return card;
+}
+
 void PCContactViewControllerTesting::refuseNextCard() { refuseNext() = true; }

@@ -31,6 +31,13 @@ public:
     // Nil when the contact lacks a required key (or the test face refuses).
     static std::shared_ptr<PCContactViewController> viewControllerForContact(const PCContactRef& contact);
     static std::shared_ptr<PCContactViewController> viewControllerForUnknownContact(const PCContactRef& contact);
+    // A card that creates `contact`; one that adds the properties of `properties` to an existing `contact`.
+    static std::shared_ptr<PCContactViewController> viewControllerForNewContact(const PCContactRef& contact);
+    static std::shared_ptr<PCContactViewController> viewControllerForUpdatingContactWithPropertiesFromContact(
+        const PCContactRef& contact, const PCContactRef& properties);
+    bool isNewContact() const { return new_; }
+    // The contact whose properties an updating card adds; none on other cards.
+    const PCContactRef& propertiesContact() const { return properties_; }
 
     const PCContactRef& contact() const { return contact_; }
     bool isUnknownContact() const { return unknown_; }
@@ -82,7 +89,9 @@ protected:
 
 private:
     PCContactRef contact_;
+    PCContactRef properties_;
     bool unknown_ = false;
+    bool new_ = false;
     bool allowsEditing_ = true;
     PCContactStoreRef store_;
     uint64_t actions_ = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQClock.h"
+#include "platform/media/KZCarLinkAudio.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 namespace {
@@ -63,6 +64,93 @@ double mediaDuration(const std::string& path, KQErrorRef* error) {
 }
 
 double now() { return KQClock::now(KQClockKind::Uptime); }
+
+// A sound file being played: its frames go to the media layer's output up to
+// the playback position, at the pace the position moves. Kept beside the
+// players (by address) so the player's own layout stays as it is.
+struct SoundOutput {
+    SNDFILE* file = nullptr;
+    SF_INFO info{};
+    sf_count_t cursor = 0;  // the next frame to write
+    std::vector<short> buffer;
+    ~SoundOutput() {
+        if (file) sf_close(file);
+    }
+};
+
+constexpr double kPumpInterval = 0.02;
+constexpr sf_count_t kChunkFrames = 1024;
+
+std::mutex& soundsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<const void*, std::shared_ptr<SoundOutput>>& sounds() {
+    static std::map<const void*, std::shared_ptr<SoundOutput>> map;
+    return map;
+}
+
+std::shared_ptr<SoundOutput> soundOf(const void* player) {
+    std::lock_guard lock(soundsMutex());
+    auto it = sounds().find(player);
+    return it == sounds().end() ? nullptr : it->second;
+}
+
+void closeSound(const void* player) {
+    std::lock_guard lock(soundsMutex());
+    sounds().erase(player);
+}
+
+// A file the media script does not stand in for, that libsndfile reads.
+void openSound(const void* player, const std::string& path) {
+    closeSound(player);
+    if (scriptFor(path).duration || scriptFor(path).error) return;
+    auto sound = std::make_shared<SoundOutput>();
+    sound->file = sf_open(path.c_str(), SFM_READ, &sound->info);
+    if (!sound->file || sound->info.samplerate <= 0 || sound->info.channels <= 0) return;
+    const auto channels = static_cast<uint32_t>(sound->info.channels);
+    KZStreamBasicDescription format{};
+    format.sampleRate = sound->info.samplerate;
+    format.formatID = 0x6C70636D;  // 'lpcm'
+    format.formatFlags = 0xC;      // signed integer, packed
+    format.bytesPerFrame = format.bytesPerPacket = 2 * channels;
+    format.framesPerPacket = 1;
+    format.channelsPerFrame = channels;
+    format.bitsPerChannel = 16;
+    if (KZCarLinkAudio::openOutput(format) != 0) return;
+    sound->buffer.resize(static_cast<size_t>(kChunkFrames) * channels);
+    std::lock_guard lock(soundsMutex());
+    sounds()[player] = std::move(sound);
+}
+
+sf_count_t frameAt(const SoundOutput& sound, double seconds) {
+    const auto frame = static_cast<sf_count_t>(std::llround(std::max(0.0, seconds) * sound.info.samplerate));
+    return std::min(frame, sound.info.frames);
+}
+
+// Writes the frames from the cursor up to `seconds`.
+void renderSound(const void* player, double seconds) {
+    auto sound = soundOf(player);
+    if (!sound) return;
+    const sf_count_t target = frameAt(*sound, seconds);
+    while (sound->cursor < target) {
+        const sf_count_t want = std::min(kChunkFrames, target - sound->cursor);
+        const sf_count_t got = sf_readf_short(sound->file, sound->buffer.data(), want);
+        if (got <= 0) break;
+        KZCarLinkAudio::write(sound->buffer.data(), static_cast<size_t>(got) * 2 * sound->info.channels,
+                              static_cast<uint32_t>(got));
+        sound->cursor += got;
+    }
+}
+
+// After a seek: the frames skipped are never written.
+void moveSoundCursor(const void* player, double seconds) {
+    auto sound = soundOf(player);
+    if (!sound) return;
+    const sf_count_t frame = frameAt(*sound, seconds);
+    if (sf_seek(sound->file, frame, SEEK_SET) >= 0) sound->cursor = frame;
+}
 
 }  // namespace
 
@@ -156,7 +244,10 @@ std::shared_ptr<MDPlayer> MDPlayer::playerWithURL(const KQURL& url) {
     return playerWithPlayerItem(MDPlayerItem::playerItemWithURL(url));
 }
 
-MDPlayer::~MDPlayer() { --livePlayers; }
+MDPlayer::~MDPlayer() {
+    closeSound(this);
+    --livePlayers;
+}
 
 double MDPlayer::durationSeconds() const {
     if (!item_) return 0;
@@ -178,6 +269,7 @@ MDTime MDPlayer::currentTime() const {
 
 void MDPlayer::replaceCurrentItemWithPlayerItem(MDPlayerItemRef item) {
     if (item == item_) return;
+    closeSound(this);
     {
         std::lock_guard lock(mutex_);
         item_ = item;
@@ -208,15 +300,18 @@ void MDPlayer::itemResolved(const MDPlayerItemRef& item) {
     } else if (status() == MDPlayerStatus::Unknown) {
         status_.set(int64_t(MDPlayerStatus::ReadyToPlay));
     }
+    if (item->status() == MDPlayerItemStatus::ReadyToPlay) openSound(this, item->asset()->URL().path());
     updateTimeControl();
 }
 
 void MDPlayer::setRate(float rate) {
+    double position;
     {
         std::lock_guard lock(mutex_);
-        basePosition_ = positionLocked();
+        position = basePosition_ = positionLocked();
         baseUptime_ = now();
     }
+    renderSound(this, position);
     rate_.set(rate);
     updateTimeControl();
 }
@@ -227,24 +322,30 @@ void MDPlayer::updateTimeControl() {
         bool ready = item_ && item_->status() == MDPlayerItemStatus::ReadyToPlay && status() == MDPlayerStatus::ReadyToPlay;
         control = ready ? MDPlayerTimeControlStatus::Playing : MDPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate;
     }
+    double position;
     {
         std::lock_guard lock(mutex_);
-        basePosition_ = positionLocked();
+        position = basePosition_ = positionLocked();
         baseUptime_ = now();
         // At the end already: nothing moves until a seek.
         moving_ = control == MDPlayerTimeControlStatus::Playing;
     }
+    renderSound(this, position);
     timeControl_.set(int64_t(control));
     reschedule();
 }
 
 void MDPlayer::seekToTime(MDTime time) {
+    double from, to;
     {
         std::lock_guard lock(mutex_);
+        from = positionLocked();
         double seconds = MDTimeIsNumeric(time) ? MDTimeGetSeconds(time) : 0;
-        basePosition_ = std::clamp(seconds, 0.0, durationSeconds());
+        to = basePosition_ = std::clamp(seconds, 0.0, durationSeconds());
         baseUptime_ = now();
     }
+    renderSound(this, from);
+    moveSoundCursor(this, to);
     reschedule();
 }
 
@@ -256,6 +357,9 @@ void MDPlayer::reschedule() {
     if (!moving_ || rate <= 0) return;
     double position = positionLocked();
     double duration = durationSeconds();
+    if (soundOf(this)) KQQueue::main()->after(kPumpInterval, [weakSelf, generation] {
+        if (auto self = weakSelf.lock()) self->pumpSound(generation);
+    });
     if (std::isfinite(duration))
         KQQueue::main()->after(std::max(0.0, (duration - position) / rate),
                                [weakSelf, generation] {
@@ -308,16 +412,32 @@ void MDPlayer::tick(const MDPlayerTimeObserverRef& observer, uint64_t generation
     });
 }
 
+void MDPlayer::pumpSound(uint64_t generation) {
+    double position;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation_ != generation || !moving_) return;
+        position = positionLocked();
+    }
+    renderSound(this, position);
+    std::weak_ptr<MDPlayer> weakSelf = std::static_pointer_cast<MDPlayer>(shared_from_this());
+    KQQueue::main()->after(kPumpInterval, [weakSelf, generation] {
+        if (auto self = weakSelf.lock()) self->pumpSound(generation);
+    });
+}
+
 void MDPlayer::reachedEnd(uint64_t generation) {
     MDPlayerItemRef item;
+    double end;
     {
         std::lock_guard lock(mutex_);
         if (generation_ != generation || !item_) return;
         item = item_;
-        basePosition_ = durationSeconds();
+        end = basePosition_ = durationSeconds();
         baseUptime_ = now();
         moving_ = false;
     }
+    renderSound(this, end);
     // The action at the end is taken before the end is told, so listeners see the player stopped.
     switch (actionAtItemEnd_) {
     case MDPlayerActionAtItemEnd::Pause:

@@ -11,6 +11,10 @@
 // test face for its path, else from the sound file (libsndfile), else from
 // a video file; a file that cannot be read makes the item and its player
 // fail. Notifications go to the default centre with the item as object.
+// While a sound file (not a scripted one) plays, its decoded frames go to
+// the media layer's output (KZCarLinkAudio, 16-bit) at the clock's pace,
+// up to the playback position: pausing stops them, a seek skips, the end
+// writes the last frame.
 
 #include <cstdint>
 #include <functional>
@@ -145,6 +149,7 @@ private:
     void reschedule();
     void itemResolved(const MDPlayerItemRef& item);
     void reachedEnd(uint64_t generation);
+    void pumpSound(uint64_t generation);
     void updateTimeControl();
     void tick(const MDPlayerTimeObserverRef& observer, uint64_t generation);
 

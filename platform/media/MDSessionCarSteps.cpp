@@ -1,12 +1,18 @@
 // The session step of the attached car's limited interface:
 //   {"step": "carLimitedUI", "limited": true, "elements": ["MDExternalDeviceLimitedUIElementSoftPhoneKeypad"]}
 // attaches a car device when none is there, else changes its state (the change is posted).
+// The setting of where the media layer's sound goes in a run (memory until set):
+//   {"step": "audioOutput", "file": "/tmp/out.wav"}: a WAV file under the state root;
+//   {"step": "audioOutput", "device": "default"}: an ALSA playback device;
+//   {"step": "audioOutput", "close": true}: closes the file (complete from then on) or the device.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQSessionSteps.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/media/KZCarLinkAudio.h"
 #include "platform/media/MDExternalDevice.h"
 
 namespace {
@@ -32,8 +38,26 @@ std::optional<std::string> carLimitedUI(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::optional<std::string> audioOutput(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"file", "device", "close"})) return unknown;
+    std::optional<std::string> error;
+    auto file = KQSessionSteps::string(arguments, "file", error);
+    auto device = KQSessionSteps::string(arguments, "device", error);
+    if (error) return error;
+    const bool close = arguments.get(KQValue("close")).isBool() && arguments.get(KQValue("close")).boolValue();
+    if (int(bool(file)) + int(bool(device)) + int(close) != 1)
+        return std::string("audioOutput takes one of \"file\", \"device\" and \"close\": true");
+    std::string message;
+    if (close) KZCarLinkAudio::close();
+    else if (file && (file->empty() || file->front() != '/')) return std::string("\"file\" must be an absolute path");
+    else if (file && !KZCarLinkAudio::useFiles(KQRoot::resolve(*file), "", &message)) return message;
+    else if (device && !KZCarLinkAudio::useDevices(*device, *device, &message)) return message;
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("carLimitedUI", carLimitedUI);
+    KQSessionSteps::registerStep("audioOutput", audioOutput);
     return true;
 }();
 

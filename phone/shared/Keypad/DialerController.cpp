@@ -5,6 +5,7 @@
 
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/PHPreferences.h"
+#include "platform/kits/telephonyui/KJPhonePad.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQPhoneNumber.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXStatusBar.h"
 
 // Declared here: the additions header clashes with the bottom-bar button header the dialer view brings in.
 namespace UXImageCallwrightAdditions {
@@ -96,6 +98,9 @@ void DialerController::_initDialerController(int32_t dialerType, PCContactStoreR
     resignActive_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
         weak, UXApplicationWillResignActiveNotification, nullptr, KQQueue::main(),
         [](DialerController& self, const KQNotification&) { self._clearDisplayIfNecessary(); });
+    statusBarHeight_ = KQNotificationCenter::defaultCenter().addObserver<DialerController>(
+        weak, UXApplicationStatusBarHeightChangedNotification, nullptr, KQQueue::main(),
+        [](DialerController& self, const KQNotification&) { self._statusBarHeightChanged(); });
     WXAddTelephonyCenterObserver(
         this, WXTelephonyCenterNewSIMInsertedNotification,
         [weak](const std::string&, const KQValue&, const KQDictionary&) {
@@ -119,12 +124,15 @@ DialerController::~DialerController() {
     removeObservers();
     auto& center = KQNotificationCenter::defaultCenter();
     center.removeObserver(resignActive_);
+    center.removeObserver(statusBarHeight_);
     WXRemoveEveryTelephonyCenterObserver(this);
     _stopDeleteTimer();
     stopLookupTimer();
     if (dialerView_) {
         if (auto handset = std::dynamic_pointer_cast<PHHandsetDialerView>(dialerView_))
             handset->numberPad()->setDelegate({});
+        else if (auto pad = std::dynamic_pointer_cast<KJPhonePad>(dialerView_->phonePadView()))
+            pad->setDelegate({});
         dialerView_->setDelegate({});
         dialerView_->removeFromSuperview();
     }
@@ -156,7 +164,7 @@ std::shared_ptr<PHAbstractDialerView> DialerController::dialerView() {
     return dialerView_;
 }
 
-std::shared_ptr<PHHandsetDialerLCDView> DialerController::lcdView() {
+std::shared_ptr<DialerLCDFieldProtocol> DialerController::lcdView() {
     auto view = dialerView();
     return view ? view->lcdView() : nullptr;
 }
@@ -217,15 +225,19 @@ void DialerController::loadView() {
             static_cast<UXControlEvents>(static_cast<uint64_t>(UXControlEvents::TouchDragExit) |
                                          static_cast<uint64_t>(UXControlEvents::TouchUpOutside)));
 
-    if (auto lcd = dialerView_->lcdView()) {
+    if (auto lcd = dialerView_->lcdViewAsView()) {
         auto swipe = UXSwipeGestureRecognizer::initWithAction([weak](UXGestureRecognizer&) {
-            if (auto strong = weak.lock()) strong->_deleteButtonClicked(*strong->dialerView_->deleteButton());
+            auto strong = weak.lock();
+            if (!strong) return;
+            // The in-call keypad has no delete key: its swipe deletes nothing.
+            if (auto del = strong->dialerView_->deleteButton()) strong->_deleteButtonClicked(*del);
         });
         swipe->setDirection(static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Left) |
                             static_cast<uint64_t>(UXSwipeGestureRecognizerDirection::Right));
         lcd->addGestureRecognizer(swipe);
     }
     if (auto handset = std::dynamic_pointer_cast<PHHandsetDialerView>(dialerView_)) handset->numberPad()->setDelegate(weak);
+    else if (auto pad = std::dynamic_pointer_cast<KJPhonePad>(dialerView_->phonePadView())) pad->setDelegate(weak);
     setView(root);
 }
 
@@ -250,6 +262,7 @@ void DialerController::viewWillAppear(bool animated) {
                          std::string(on ? "YES" : "NO"));
             self.setAudioServicesActivated(on);
         });
+    _statusBarHeightChanged();
     KQLogDefault(PHDefaultLog(), "Calling _resetButtonAnimation in %{public}@", std::string("viewWillAppear"));
     _resetButtonAnimation();
     requestAudioServicesActivate();
@@ -269,7 +282,15 @@ void DialerController::viewDidDisappear(bool animated) {
     setBackgroundStyleAnimated(0, animated);
 }
 
-void DialerController::applicationDidResume() { _resetButtonAnimation(); }
+void DialerController::applicationDidResume() {
+    _statusBarHeightChanged();
+    _resetButtonAnimation();
+}
+
+void DialerController::_statusBarHeightChanged() {
+    if (!isViewLoaded() || !dialerView_) return;
+    dialerView_->setInCallMode(UXStatusBarIsDoubleHeight());
+}
 
 void DialerController::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) {
     PhoneViewController::touchesBeganWithEvent(touches, event);

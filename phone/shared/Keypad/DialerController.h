@@ -112,6 +112,8 @@ public:
     void _deleteButtonClicked(UXControl&);
     void _stopDeleteTimer();
     void _clearDisplayIfNecessary();
+    // The dialer view is in in-call mode exactly while the status bar has its double height.
+    void _statusBarHeightChanged();
     void _dialVoicemail();
 
     // Hooks the Keypad tab replaces.
@@ -122,7 +124,7 @@ public:
 protected:
     DialerController() = default;
     void _initDialerController(int32_t dialerType, PCContactStoreRef contactStore);
-    std::shared_ptr<PHHandsetDialerLCDView> lcdView();
+    std::shared_ptr<DialerLCDFieldProtocol> lcdView();
     void stopLookupTimer();
     bool lookupPending() const { return lookupTimer_ != nullptr; }
 
@@ -153,5 +155,5 @@ private:
     int64_t backgroundStyle_ = 0;
     PCContactStoreRef contactStore_;
     std::optional<std::string> phoneNumberPrefixHint_;
-    KQObserverToken resignActive_, background_, foreground_;
+    KQObserverToken resignActive_, background_, foreground_, statusBarHeight_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "phone/shared/Keypad/DialerLCDFieldProtocol.h"
 #include "phone/shared/Keypad/PHLCDViewTextField.h"
 #include "platform/kits/telephonyui/KJPillView.h"
 #include "platform/stores/telephony/WXCallProvider.h"
@@ -18,18 +19,8 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
 
-class PHHandsetDialerLCDView;
-
-// What the display tells the dialer view; every message is optional.
-class DialerLCDFieldDelegate {
-public:
-    virtual ~DialerLCDFieldDelegate() = default;
-    virtual void dialerFieldStringWasPasted(PHHandsetDialerLCDView&, const std::string& pasted) { (void)pasted; }
-    virtual void dialerFieldSenderIdentityWasTapped(PHHandsetDialerLCDView&, const std::string& title) { (void)title; }
-    virtual void setDeleteButtonAlpha(double alpha) { (void)alpha; }
-};
-
 class PHHandsetDialerLCDView : public UXView,
+                               public DialerLCDFieldProtocol,
                                public PHLCDViewTextFieldDelegate,
                                public UXTextFieldDelegate,
                                public KJPillViewDelegate {
@@ -40,22 +31,22 @@ public:
     ~PHHandsetDialerLCDView() override;
 
     // The typed number without direction marks: every reader of the number uses this.
-    std::string text() const;
+    std::string text() const override;
     // The field formats every text it is given, so the flag changes nothing here.
-    void setTextNeedsFormat(const std::string& text, bool needsFormat);
+    void setTextNeedsFormat(const std::string& text, bool needsFormat) override;
     // Shows the name alone; the label is not shown.
     void setTextNeedsFormatNameLabel(const std::string& text, bool needsFormat, const std::optional<std::string>& name,
-                                     const std::optional<std::string>& label);
+                                     const std::optional<std::string>& label) override;
     void setNameNumberLabel(const std::optional<std::string>& name, const std::optional<std::string>& label,
-                            bool suggestion = false);
+                            bool suggestion = false) override;
 
-    void insertStringAtCurrentPosition(const std::string& s, bool deletingPreviousCharacter = false);
+    void insertStringAtCurrentPosition(const std::string& s, bool deletingPreviousCharacter = false) override;
     bool shouldInsertStringAtCurrentPosition(const std::string& s, bool deletingPreviousCharacter) const;
-    void deleteCharacter();
-    void endEditing();
+    void deleteCharacter() override;
+    void endEditing() override;
 
-    bool inCallMode() const { return inCallMode_; }
-    void setInCallMode(bool inCall);
+    bool inCallMode() const override { return inCallMode_; }
+    void setInCallMode(bool inCall) override;
     GRSize intrinsicContentSize() const;
     // How many times the number field's horizontal constraints were built.
     int64_t _horizontalConstraintBuilds() const { return horizontalBuilds_; }
@@ -80,7 +71,7 @@ public:
     void addContactPressed(UXControl&);
 
     // The line pill: none removes it; an identity names it (made the first time).
-    void setSenderIdentity(const WXSenderIdentityRef& identity);
+    void setSenderIdentity(const WXSenderIdentityRef& identity) override;
     void pillViewWasTapped(KJPillView& pill) override;
     const std::shared_ptr<KJPillView>& pillView() const { return pillView_; }
 
@@ -89,10 +80,10 @@ public:
     const std::shared_ptr<UXButton>& addContactButton() const { return addContactButton_; }
     const std::vector<UXLayoutConstraintRef>& numberLabelHorizontalConstraints() const { return horizontal_; }
     std::shared_ptr<DialerLCDFieldDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<DialerLCDFieldDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<DialerLCDFieldDelegate> delegate) override { delegate_ = std::move(delegate); }
     int32_t dialerType() const { return dialerType_; }
-    bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    bool isHighlighted() const override { return highlighted_; }
+    void setHighlighted(bool highlighted) override { highlighted_ = highlighted; }
     bool addContactButtonVisible() const { return addContactButtonVisible_; }
     bool deleteButtonVisible() const { return deleteButtonVisible_; }
 

@@ -29,7 +29,11 @@ void PHAbstractDialerView::setInCallMode(bool inCall) {
     if (lcdView_) lcdView_->setInCallMode(inCall);
 }
 
-void PHAbstractDialerView::dialerLCDFieldTextDidChange(PHHandsetDialerLCDView& field) {
+std::shared_ptr<PHHandsetDialerLCDView> PHAbstractDialerView::handsetLCDView() const {
+    return std::dynamic_pointer_cast<PHHandsetDialerLCDView>(lcdView_);
+}
+
+void PHAbstractDialerView::dialerLCDFieldTextDidChange(DialerLCDFieldProtocol& field) {
     if (!isOwnField(field)) return;
     if (auto d = delegate()) d->dialerViewTextDidChange(*this);
 }
@@ -95,7 +99,7 @@ std::shared_ptr<PHHandsetDialerView> PHHandsetDialerView::initWithFrame(GRRect) 
     lcd->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->addContactButton_ = lcd->addContactButton();
     lcd->setDelegate(std::weak_ptr<DialerLCDFieldDelegate>(view));
-    view->lcdView_ = lcd;
+    view->setLCDView(lcd);
 
     view->pad_ = KJDialerNumberPad::initWithButtons(view->numberPadButtonsForCharacters(padCharacters()));
     view->pad_->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -157,14 +161,14 @@ void PHHandsetDialerView::createConstraints() {
     auto& v = *this;
     const double padWidth = pad_->intrinsicContentSize().width;
     layout_ = {
-        lcdView_->topAnchor().constraintEqualToAnchor(v.topAnchor()),
+        lcdViewAsView_->topAnchor().constraintEqualToAnchor(v.topAnchor()),
         callButton_->centerXAnchor().constraintEqualToAnchor(pad_->centerXAnchor()),
         pad_->centerXAnchor().constraintEqualToAnchor(v.centerXAnchor()),
         // Under the third column, 2 points further in.
         deleteButton_->centerXAnchor().constraintEqualToAnchor(pad_->trailingAnchor(), padWidth / -6 - 2),
         deleteButton_->centerYAnchor().constraintEqualToAnchor(callButton_->centerYAnchor()),
-        lcdView_->centerXAnchor().constraintEqualToAnchor(v.centerXAnchor()),
-        lcdView_->widthAnchor().constraintEqualToConstant(padWidth),
+        lcdViewAsView_->centerXAnchor().constraintEqualToAnchor(v.centerXAnchor()),
+        lcdViewAsView_->widthAnchor().constraintEqualToConstant(padWidth),
     };
     UXLayoutConstraint::activateConstraints(layout_);
 }

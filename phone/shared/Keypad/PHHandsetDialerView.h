@@ -32,7 +32,10 @@ public:
 
     bool inCallMode() const { return inCallMode_; }
     virtual void setInCallMode(bool inCall);
-    const std::shared_ptr<PHHandsetDialerLCDView>& lcdView() const { return lcdView_; }
+    const std::shared_ptr<DialerLCDFieldProtocol>& lcdView() const { return lcdView_; }
+    // The display when it is the handset one; none on the car screens.
+    std::shared_ptr<PHHandsetDialerLCDView> handsetLCDView() const;
+    const std::shared_ptr<UXView>& lcdViewAsView() const { return lcdViewAsView_; }
     const std::shared_ptr<UXView>& phonePadView() const { return phonePadView_; }
     std::shared_ptr<DialerViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<DialerViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -41,16 +44,23 @@ public:
     const std::shared_ptr<UXButton>& deleteButton() const { return deleteButton_; }
 
     // Events of any display but this view's own are dropped.
-    void dialerLCDFieldTextDidChange(PHHandsetDialerLCDView& field);
+    void dialerLCDFieldTextDidChange(DialerLCDFieldProtocol& field) override;
     void dialerFieldStringWasPasted(PHHandsetDialerLCDView& field, const std::string& pasted) override;
     void dialerFieldSenderIdentityWasTapped(PHHandsetDialerLCDView& field, const std::string& identity) override;
 
 protected:
     PHAbstractDialerView() = default;
-    bool isOwnField(const PHHandsetDialerLCDView& field) const { return lcdView_.get() == &field; }
+    bool isOwnField(const DialerLCDFieldProtocol& field) const { return lcdView_.get() == &field; }
+    // The display, as a view to lay out and as the field the keypad drives.
+    template <class Display>
+    void setLCDView(const std::shared_ptr<Display>& display) {
+        lcdView_ = display;
+        lcdViewAsView_ = display;
+    }
 
     bool inCallMode_ = false;
-    std::shared_ptr<PHHandsetDialerLCDView> lcdView_;
+    std::shared_ptr<DialerLCDFieldProtocol> lcdView_;
+    std::shared_ptr<UXView> lcdViewAsView_;
     std::shared_ptr<UXView> phonePadView_;
     std::weak_ptr<DialerViewDelegate> delegate_;
     std::shared_ptr<UXButton> addContactButton_;

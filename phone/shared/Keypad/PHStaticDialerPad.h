@@ -24,6 +24,13 @@ public:
     int32_t dialerType() const { return dialerType_; }
     void setDialerType(int32_t dialerType) { dialerType_ = dialerType; }
     void keyPressed(UXGestureRecognizer& recognizer);
+    // Edges where focus slows before leaving the pad: top 1, left 2, bottom 4, right 8 (data for the focus engine).
+    static constexpr uint64_t kAllEdges = 0xF;
+    uint64_t focusSpeedBumpEdges() const { return speedBumpEdges_; }
+    void setFocusSpeedBumpEdges(uint64_t edges) { speedBumpEdges_ = edges; }
+    // Key clicks while typing (data only: the in-call keypad sends tones instead).
+    bool playsSounds() const { return playsSounds_; }
+    void setPlaysSounds(bool plays) { playsSounds_ = plays; }
 
     UXImageRef _keypadImage() const override;
     UXImageRef _pressedImage() const override;
@@ -51,6 +58,8 @@ private:
     bool isCarScreen() const { return dialerType_ == 1 || dialerType_ == 2; }
 
     int32_t dialerType_ = 1;
+    bool playsSounds_ = false;
+    uint64_t speedBumpEdges_ = 0;
     std::vector<std::shared_ptr<YPKeyView>> keys_;
     UXFocusLinearMovementSequenceRef sequence_;
 };

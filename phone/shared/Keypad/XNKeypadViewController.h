@@ -11,12 +11,17 @@
 #include <string>
 
 #include "phone/shared/Keypad/DialerController.h"
+#include "phone/shared/Keypad/PHDialerAlertController.h"
+#include "platform/contactsinterface/PCContactPickerViewController.h"
 #include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
+#include "platform/ui/UXAlertFirmPress.h"
 
 class XNKeypadViewController : public DialerController,
                                public WXCallProviderManagerDelegate,
-                               public PCContactViewControllerDelegate {
+                               public PCContactViewControllerDelegate,
+                               public PCContactPickerDelegate,
+                               public UXAlertFirmPressDelegate {
     KQ_CLASS(XNKeypadViewController, DialerController)
 
 public:
@@ -40,18 +45,42 @@ public:
     void dialerViewSenderIdentityWasTapped(PHAbstractDialerView& view, const std::string& identity) override;
     void providersChangedForProviderManager(WXCallProviderManager& manager) override;
 
-    // Adding the number: a suggested contact's card opens for it.
+    // Adding the number: a new card with it, or an existing contact chosen for it, or a suggestion's card.
     void _addButtonClicked(UXControl& sender) override;
+    bool _anyContactsExist();
+    PCContactRef _newContactWithPhoneNumber(const std::string& number);
+    void _addNewContact(const PCContactRef& contact);
     void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef& contact) override;
+    void contactPickerDidSelectContact(PCContactPickerViewController& picker, const PCContactRef& contact) override;
+    void contactPickerDidCancel(PCContactPickerViewController& picker) override;
+
+    // The call button's firm-press menu (devices with a pressure-sensitive screen only).
+    const std::shared_ptr<PHDialerAlertController>& callTypeAlertController() const { return callTypeAlertController_; }
+    void setCallTypeAlertController(std::shared_ptr<PHDialerAlertController> alert) {
+        callTypeAlertController_ = std::move(alert);
+    }
+    static bool _supportsHardpress();
+    bool _shouldPerformSystemProvidedPresentationOfAlertControllerAtLocation(UXAlertController& alert,
+                                                                             GRPoint location) override;
+    std::shared_ptr<UXViewController> _presentingViewControllerForSystemProvidedPresentationOfAlertController(
+        UXAlertController& alert) override;
+    // Rebuilds the menu for the number shown.
+    void _willBeginSystemProvidedPresentationOfAlertController(UXAlertController& alert) override;
+    // Enables the action once the destination is reachable on the service (answered on main).
+    void _updateActionForServiceWithDestination(const std::shared_ptr<UXAlertAction>& action, const std::string& service,
+                                                const std::string& destination);
 
 protected:
     XNKeypadViewController() = default;
 
 private:
     WXMetadataDestinationIDRef destinationID(const std::string& text) const;
+    void presentContactPicker();
+    std::shared_ptr<PCContactPickerViewController> presentedContactPicker() const;
 
     WXMetadataCacheRef metadataCache_;
     KQObserverToken metadataObserver_;
+    std::shared_ptr<PHDialerAlertController> callTypeAlertController_;
 };
 
 // The tab the tab bar shows: made once, over the shared services.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/media/KZCarLinkAudio.h"
 #include "platform/media/MDAudioSession.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -91,6 +95,59 @@ TEST_F(PlayerTest, TimeObserversTickWhileTimeMovesAndStopWhenRemoved)
     player->seekToTime(kMDTimeZero);
     advance(0.5);
     EXPECT_EQ(starts, 2) << "passing the boundary again after a seek";
+}
+
+// A mono 16-bit WAV of `frames` frames at 8000 Hz whose samples count up from 0.
+std::string countingWav(const std::string& path, int frames) {
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<short> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) samples[static_cast<size_t>(i)] = static_cast<short>(i);
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+std::vector<short> outputSamples() {
+    auto bytes = KZCarLinkAudio::memoryOutput();
+    std::vector<short> samples(bytes.size() / 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+TEST_F(PlayerTest, ASoundFileRendersItsFramesAtTheClocksPaceAndExactlyToItsEnd)
+{
+    KZCarLinkAudio::useMemory();
+    auto player = MDPlayer::playerWithURL(KQURL::fileURLWithPath(countingWav(root() + "/m.wav", 8000)));
+    player->setActionAtItemEnd(MDPlayerActionAtItemEnd::Pause);
+    runUntilIdle();
+    EXPECT_EQ(MDTimeGetSeconds(player->currentItem()->duration()), 1) << "the duration is the file's";
+    player->play();
+    advance(0.25);
+    EXPECT_NEAR(double(outputSamples().size()), 2000, 200) << "frames follow the clock";
+    player->pause();
+    EXPECT_EQ(outputSamples().size(), 2000u) << "up to the paused position";
+    advance(5);
+    EXPECT_EQ(outputSamples().size(), 2000u) << "nothing while paused";
+
+    player->seekToTime(MDTimeMakeWithSeconds(0.75, 600));
+    player->play();
+    advance(2);
+    auto samples = outputSamples();
+    ASSERT_EQ(samples.size(), 4000u) << "the skipped quarter is never written, the end is";
+    for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(samples[i], short(i));
+    for (size_t i = 2000; i < 4000; ++i) ASSERT_EQ(samples[i], short(i + 4000)) << "from the seek on";
+    EXPECT_EQ(KZCarLinkAudio::framesDropped(), 0u);
+
+    // A scripted item stays silent.
+    KZCarLinkAudio::useMemory();
+    auto scripted = MDPlayer::playerWithPlayerItem(item("s.wav", 1));
+    scripted->play();
+    advance(2);
+    EXPECT_TRUE(outputSamples().empty());
 }
 
 TEST_F(PlayerTest, AnUnreadableFileFailsTheItemAndThePlayer)

@@ -158,6 +158,8 @@ public:
     void holdCall(const WXCallRef& call);
     void unholdCall(const WXCallRef& call);
     void disconnectCall(const WXCallRef& call, int32_t reason);
+    // Ends the current call (the active one, else the frontmost) and makes a held call active.
+    void disconnectCurrentCallAndActivateHeld();
     std::shared_ptr<WXCallProviderManager> providerManager() const;
     // The camera of video calls (one per process).
     std::shared_ptr<class WXVideoDeviceController> videoDeviceController() const;

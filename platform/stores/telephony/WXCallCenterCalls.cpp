@@ -190,6 +190,18 @@ void WXCallCenter::disconnectCall(const WXCallRef& call, int32_t reason) {
     setStatus(call, WXCallStatus::Disconnected);
 }
 
+void WXCallCenter::disconnectCurrentCallAndActivateHeld() {
+    WXCallRef current, held;
+    for (const auto& call : currentCalls()) {
+        if (!current && call->status() == WXCallStatus::Active) current = call;
+        if (!held && call->status() == WXCallStatus::Held) held = call;
+    }
+    if (!current) current = frontmostCall();
+    if (current == held) held = nullptr;
+    disconnectCall(current, 0);
+    unholdCall(held);
+}
+
 std::shared_ptr<WXCallProviderManager> WXCallCenter::providerManager() const { return WXCallProviderManager::init(); }
 
 // ---- contacts

@@ -15,6 +15,7 @@
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXStatusBar.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST_F(DialerControllerTest, PastedTextBecomesKeypadDigits) {
         for (char ch : text())
             if ((ch >= '0' && ch <= '9') || ch == '+') digits += ch;
         EXPECT_EQ(digits, c.digits) << c.pasted;
-        auto shown = view->lcdView()->contactLabel()->attributedText();
+        auto shown = view->handsetLCDView()->contactLabel()->attributedText();
         std::optional<std::string> name;
         if (shown) name = shown->string();
         const std::string quoted = KQBundle::mainBundle()->localizedStringWithFormat("QUOTE_%@_QUOTE", "Dialer", std::string(c.pasted));
@@ -231,50 +232,6 @@ TEST_F(DialerControllerTest, TheInCallKeypadPlaysTonesAndNeverSendsServiceCodes)
     controller_->phonePadAppendString(*pad(), "5");
     EXPECT_EQ(log.count("Will play DTMF tone"), 1u) << "the handset keypad plays none";
 }
-
-}  // namespace
-
-// The car screen's dialer view as the car screens make it: a display, a call
-// key and a delete key, and no add-contact button.
-class PHDashloDialerView : public PHAbstractDialerView {
-    KQ_CLASS(PHDashloDialerView, PHAbstractDialerView)
-
-public:
-    PHDashloDialerView() {
-        lcdView_ = PHHandsetDialerLCDView::initWithFrameForDialerType(GRRect(0, 0, 200, 40), 1);
-        callButton_ = UXButton::initWithFrame(GRRect(0, 0, 40, 40));
-        deleteButton_ = UXButton::initWithFrame(GRRect(0, 0, 40, 40));
-    }
-};
-KQ_REGISTER_CLASS(PHDashloDialerView)
-
-namespace {
-
-TEST_F(DialerControllerTest, TheCarScreenKeypadWiresItsOwnButtonsAndTellsEachHideOfTheDeleteKey) {
-    auto car = DialerController::initWithDialerType(1);
-    auto view = car->dialerView();
-    ASSERT_TRUE(view && kq::as<PHDashloDialerView>(view));
-    EXPECT_FALSE(view->addContactButton());
-    size_t hides = 0;
-    auto observer = KQNotificationCenter::defaultCenter().addObserverForName(
-        kPHDashloDeleteButtonHideNotification, view->deleteButton().get(), nullptr, [&](const KQNotification&) { ++hides; });
-    car->setShouldHideDeleteButtonWhenEmpty(true);
-    EXPECT_TRUE(view->deleteButton()->isHidden());
-    EXPECT_EQ(hides, 1u);
-    car->performCharacterAddAction("7");
-    car->dialerViewTextDidChange(*view);
-    EXPECT_FALSE(view->deleteButton()->isHidden());
-    view->deleteButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-    car->dialerViewTextDidChange(*view);
-    car->dialerViewTextDidChange(*view);
-    EXPECT_TRUE(view->deleteButton()->isHidden());
-    EXPECT_EQ(hides, 2u) << "once per hide";
-    KQNotificationCenter::defaultCenter().removeObserver(observer);
-}
-
-}  // namespace
-
-namespace {
 
 TEST_F(DialerControllerTest, TheFieldTestCodeIsSavedAndOpensItsApplicationInsteadOfACall) {
     KQApplicationTesting::reset();
@@ -366,7 +323,7 @@ TEST_F(DialerControllerTest, ATouchOutsideTheDialerEndsEditingButOneOnItDoesNot)
     window->addSubview(controller_->view());
     controller_->view()->setFrame(window->bounds());
     type("555");
-    auto field = controller_->dialerView()->lcdView()->numberTextField();
+    auto field = controller_->dialerView()->handsetLCDView()->numberTextField();
     ASSERT_TRUE(field->becomeFirstResponder());
     auto touchOn = [&](const std::shared_ptr<UXView>& view) {
         UXTouchSet touches{UXTouch::_initInWindow(window, view, GRPoint(1, 1), 0)};
@@ -376,6 +333,28 @@ TEST_F(DialerControllerTest, ATouchOutsideTheDialerEndsEditingButOneOnItDoesNot)
     EXPECT_TRUE(field->isFirstResponder());
     touchOn(controller_->view());
     EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST_F(DialerControllerTest, TheDoubleHeightStatusBarPutsTheKeypadInCallModeAndOnlyWhileItLasts) {
+    auto view = controller_->dialerView();
+    EXPECT_FALSE(view->inCallMode());
+    UXStatusBarTesting::setDoubleHeight(true);
+    runUntilIdle();
+    EXPECT_TRUE(view->inCallMode());
+    EXPECT_TRUE(view->lcdView()->inCallMode()) << "the display is told";
+    UXStatusBarTesting::setDoubleHeight(false);
+    runUntilIdle();
+    EXPECT_FALSE(view->inCallMode());
+
+    // A change while away is caught at the next appearance or resume.
+    controller_ = nullptr;
+    UXStatusBarTesting::setDoubleHeight(true);
+    runUntilIdle();
+    auto later = DialerController::initWithDialerType(0);
+    later->loadViewIfNeeded();
+    EXPECT_FALSE(later->dialerView()->inCallMode());
+    later->applicationDidResume();
+    EXPECT_TRUE(later->dialerView()->inCallMode());
 }
 
 }  // namespace

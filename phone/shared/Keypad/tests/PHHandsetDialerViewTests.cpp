@@ -37,10 +37,10 @@ TEST_F(DialerViewTest, BuildsPadDisplayCallAndHiddenDeleteKeyInOrder) {
     const auto& subviews = view->subviews();
     ASSERT_EQ(subviews.size(), 4u);
     EXPECT_EQ(subviews[0], view->phonePadView());
-    EXPECT_EQ(subviews[1], view->lcdView());
+    EXPECT_EQ(subviews[1], view->lcdViewAsView());
     EXPECT_EQ(subviews[2], view->callButton());
     EXPECT_EQ(subviews[3], view->deleteButton());
-    EXPECT_EQ(view->addContactButton(), view->lcdView()->addContactButton());
+    EXPECT_EQ(view->addContactButton(), view->handsetLCDView()->addContactButton());
     EXPECT_EQ(characters(*view), KJDialerNumberPad::dialerNumberPadFullCharacters());
     EXPECT_EQ(view->deleteButton()->alpha(), 0);
     EXPECT_FALSE(view->deleteButtonXView()->isUserInteractionEnabled());
@@ -74,7 +74,7 @@ TEST_F(DialerViewTest, ForwardsOnlyItsOwnDisplaysEvents) {
     view->setDelegate(delegate);
     auto stranger = PHHandsetDialerLCDView::initWithFrameForDialerType(GRRect(), 0);
     view->dialerFieldStringWasPasted(*stranger, "1");
-    view->dialerFieldStringWasPasted(*view->lcdView(), "2");
+    view->dialerFieldStringWasPasted(*view->handsetLCDView(), "2");
     EXPECT_EQ(delegate->pasted, std::vector<std::string>{"2"});
 }
 

@@ -4,6 +4,9 @@
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/devicelink/QLXIDQueryController.h"
+#include "platform/devicelink/QLXServiceAvailability.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationTesting.h"
@@ -29,7 +32,7 @@ protected:
         for (char c : keys) tab_->phonePadAppendString(*tab_->dialerView()->phonePadView(), std::string(1, c));
     }
     std::string name() {
-        auto shown = tab_->dialerView()->lcdView()->contactLabel()->attributedText();
+        auto shown = tab_->dialerView()->handsetLCDView()->contactLabel()->attributedText();
         return shown ? shown->string() : "";
     }
     std::shared_ptr<XNKeypadViewController> tab_;
@@ -42,7 +45,7 @@ TEST_F(KeypadTabTest, AContactGivesNameAndLabelAfterTheLookupDelay) {
     PCContactStoreTesting::seedContacts({ann});
     type("2025550143");
     advance(0.1);
-    EXPECT_TRUE(tab_->dialerView()->lcdView()->addContactButtonVisible()) << "the name waits 0.2 s after a key";
+    EXPECT_TRUE(tab_->dialerView()->handsetLCDView()->addContactButtonVisible()) << "the name waits 0.2 s after a key";
     advance(0.15);
     EXPECT_EQ(name(), "Ann home");
 }
@@ -62,7 +65,7 @@ TEST_F(KeypadTabTest, AValidNumberWithoutContactShowsTheMetadataNameOnceFetched)
     tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
     type("12");
     advance(1);
-    EXPECT_TRUE(tab_->dialerView()->lcdView()->addContactButtonVisible()) << "no name: the add-number button instead";
+    EXPECT_TRUE(tab_->dialerView()->handsetLCDView()->addContactButtonVisible()) << "no name: the add-number button instead";
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ WXSenderIdentityRef line(const std::string& name, const std::string& shortName) 
 TEST_F(KeypadTabTest, ASingleLinePhoneShowsNoPill) {
     WXTelephonyTesting::setSenderIdentities({line("Work", "W"), line("Home", "H")});
     tab_->viewWillAppear(false);
-    EXPECT_FALSE(tab_->dialerView()->lcdView()->pillView());
+    EXPECT_FALSE(tab_->dialerView()->handsetLCDView()->pillView());
     EXPECT_FALSE(tab_->selectedSenderIdentity());
 }
 
@@ -100,7 +103,7 @@ protected:
 };
 
 TEST_F(KeypadLinesTest, OnDualSIMThePillNamesTheFirstLineAndThePickerMovesItUntilTheTabReappears) {
-    auto pill = [&] { return tab_->dialerView()->lcdView()->pillView(); };
+    auto pill = [&] { return tab_->dialerView()->handsetLCDView()->pillView(); };
     auto work = line("Work", "W"), home = line("Home", "H");
     // One active line, or an unnamed first line: no pill.
     for (const auto& lines : {std::vector<WXSenderIdentityRef>{work}, std::vector<WXSenderIdentityRef>{line("", ""), home}}) {
@@ -152,7 +155,7 @@ TEST_F(KeypadTabTest, AddingASuggestedContactsNumberOpensItsCardAndARealContactO
     auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
     window->setRootViewController(tab_);
     auto add = [&] {
-        tab_->dialerView()->lcdView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        tab_->dialerView()->handsetLCDView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     };
 
     type("2025550199");
@@ -173,6 +176,127 @@ TEST_F(KeypadTabTest, AddingASuggestedContactsNumberOpensItsCardAndARealContactO
     card->_completeWithContact(card->contact());
     advance(1);
     EXPECT_FALSE(tab_->presentedViewController());
+}
+
+TEST_F(KeypadTabTest, ANumberOfNoContactGoesToANewCardOrToNewOrExistingOnceThereAreContacts) {
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    auto add = [&] {
+        tab_->dialerView()->handsetLCDView()->addContactButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        advance(1);
+    };
+    auto presentedCard = [&]() -> std::shared_ptr<PCContactViewController> {
+        auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
+        return nav ? std::dynamic_pointer_cast<PCContactViewController>(nav->topViewController()) : nullptr;
+    };
+    auto onlyNumber = [](const PCContactRef& contact) {
+        const auto& numbers = contact->phoneNumbers();
+        return numbers.size() == 1 ? numbers[0].label.value_or("") + " " + numbers[0].value.stringValue : std::string();
+    };
+
+    // No contact at all: the new card at once, with the display's number as a mobile number.
+    type("2025550143");
+    add();
+    auto card = presentedCard();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isNewContact());
+    EXPECT_EQ(onlyNumber(card->contact()), "mobile " + tab_->dialerView()->lcdView()->text());
+    card->_completeWithContact(nullptr);
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController()) << "a cancelled card closes";
+
+    // With a contact: new or existing; the picked contact's card adds the number and goes back to the picker.
+    auto ann = PCMutableContact::init();
+    ann->setGivenName("Ann");
+    PCContactStoreTesting::seedContacts({ann});
+    add();
+    auto sheet = std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController());
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"ADD_TO_NEW", "ADD_TO_EXISTING", "CANCEL"}));
+    ASSERT_TRUE(sheet->_tapActionTitled("ADD_TO_EXISTING"));
+    advance(1);
+    auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto picker = std::dynamic_pointer_cast<PCContactPickerViewController>(nav->topViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->autoCloses);
+    EXPECT_EQ(picker->mode, 2);
+    picker->_selectContact(ann);
+    advance(1);
+    auto updating = std::dynamic_pointer_cast<PCContactViewController>(nav->topViewController());
+    ASSERT_TRUE(updating);
+    EXPECT_EQ(updating->contact(), ann);
+    ASSERT_TRUE(updating->propertiesContact());
+    EXPECT_EQ(onlyNumber(updating->propertiesContact()), "mobile " + tab_->dialerView()->lcdView()->text());
+    updating->_completeWithContact(ann);
+    advance(1);
+    EXPECT_EQ(nav->topViewController(), picker) << "done goes back to the picker";
+    EXPECT_EQ(tab_->presentedViewController(), nav);
+    picker->_cancel();
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController());
+
+    add();
+    ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController()));
+    ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController())->_tapActionTitled("ADD_TO_NEW"));
+    advance(1);
+    ASSERT_TRUE(presentedCard());
+    EXPECT_TRUE(presentedCard()->isNewContact());
+}
+
+TEST_F(KeypadTabTest, TheFirmPressMenuOffersReachableVideoCallsThenCallAndHidesTheCallButtonWhileShown) {
+    KQDeviceTesting::setAnswer(UXDeviceAnswerPressureSensitiveScreen, KQValue(true));
+    tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStore::init());
+    tab_->loadViewIfNeeded();
+    auto window = UXWindow::initWithFrame(GRRect(0, 0, 375, 667));
+    window->setRootViewController(tab_);
+    auto alert = tab_->callTypeAlertController();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->preferredStyle(), UXAlertControllerStyleFirmPress);
+    auto call = tab_->dialerView()->callButton();
+    EXPECT_EQ(alert->sourceView(), call);
+
+    // Nothing, or formatting alone, opens no menu.
+    EXPECT_FALSE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+    type("(");
+    EXPECT_FALSE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+
+    tab_->dialerView()->lcdView()->setTextNeedsFormat("", false);
+    type("2025550143");
+    const std::string destination = "tel:2025550143";
+    QLXIDQueryTesting::setStatus(destination, QLXServiceNameCalling, 1);
+    QLXIDQueryTesting::setStatus(destination, QLXServiceNameOcutel, 2);
+    ASSERT_TRUE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+    std::vector<std::string> titles;
+    for (const auto& action : alert->actions()) titles.push_back(action->title() + (action->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"KEYPAD_OCUTEL_AUDIO (off)", "KEYPAD_OCUTEL_VIDEO (off)", "CALL", "CANCEL"}))
+        << "disabled until reachability answers";
+    advance(1);
+    EXPECT_TRUE(alert->actionTitled("KEYPAD_OCUTEL_AUDIO")->isEnabled()) << "status 1 on main enables it";
+    EXPECT_FALSE(alert->actionTitled("KEYPAD_OCUTEL_VIDEO")->isEnabled());
+    EXPECT_EQ(tab_->presentedViewController(), alert);
+    EXPECT_EQ(call->alpha(), 0) << "the button is hidden while the menu shows";
+    auto source = UXAlertControllerPresentationSource(*alert);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->view.lock(), call);
+
+    ASSERT_TRUE(alert->_tapActionTitled("KEYPAD_OCUTEL_AUDIO"));
+    advance(1);
+    EXPECT_FALSE(tab_->presentedViewController());
+    EXPECT_EQ(call->alpha(), 1);
+    ASSERT_EQ(UXApplicationTesting::openedURLs().size(), 1u);
+    auto request = WXDialRequest::initWithURL(*KQURL::URLWithString(UXApplicationTesting::openedURLs()[0]));
+    ASSERT_TRUE(request && request->provider());
+    EXPECT_FALSE(request->provider()->isTelephonyProvider()) << "the video-calling service's audio call";
+
+    // Every presentation starts from an empty menu; no answer leaves the video calls off.
+    QLXIDQueryTesting::setSilent(true);
+    ASSERT_TRUE(UXFirmPressTesting::firmPress(*call, {1, 1}));
+    advance(1);
+    EXPECT_EQ(alert->actions().size(), 4u);
+    EXPECT_FALSE(alert->actionTitled("KEYPAD_OCUTEL_AUDIO")->isEnabled());
 }
 
 }  // namespace
