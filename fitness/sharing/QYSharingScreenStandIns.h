@@ -1,36 +1,16 @@
 #pragma once
 
-// Stand-ins for the sharing screens the friend list opens and that come
-// later (the friend detail and the add-friend screen): the
-// initialisers the friend list calls, what they were given, and the add
-// friend delegate. The real screens replace them under the same names.
+// The stand-in for the add-friend screen the friend list opens, which comes
+// later: the initialiser the friend list calls and the add friend delegate.
+// The real screen replaces it under the same name. The friend detail comes
+// with it, as the list opens both.
 
 #include <memory>
 #include <optional>
 
+#include "fitness/sharing/QYFriendDetailCollectionViewController.h"
 #include "fitness/sharing/QYSharingServices.h"
 #include "platform/ui/UXViewController.h"
-
-class QYFriendDetailCollectionViewController : public UXViewController {
-    KQ_CLASS(QYFriendDetailCollectionViewController, UXViewController)
-
-public:
-    static std::shared_ptr<QYFriendDetailCollectionViewController>
-    initWithFriendListManagerFriendManagerFriendSnapshotSnapshotDateAchievementsDataProviderWorkoutDataProviderWorkoutFormattingManagerFormattingManagerBadgeImageFactory(
-        const QYSharingServices& services, KSFriendRef record, _XJFitnessFriendActivitySnapshotRef snapshot,
-        std::optional<KQDate> snapshotDate);
-    const KSFriendRef& friendRecord() const { return friend_; }
-    const _XJFitnessFriendActivitySnapshotRef& snapshot() const { return snapshot_; }
-    const std::optional<KQDate>& snapshotDate() const { return date_; }
-
-protected:
-    QYFriendDetailCollectionViewController() = default;
-
-private:
-    KSFriendRef friend_;
-    _XJFitnessFriendActivitySnapshotRef snapshot_;
-    std::optional<KQDate> date_;
-};
 
 class QYAddFriendViewController;
 
