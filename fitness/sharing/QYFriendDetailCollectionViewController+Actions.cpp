@@ -1,6 +1,6 @@
-// What the friend detail does when acted on: the navigation bar buttons and
-// the action rows (mute, hide or show, remove, competition request, accept
-// and rules). A row that starts a sharing call stays disabled until the
+// What the friend detail does when acted on: the navigation bar buttons
+// (share my rings; the contact card and messages) and the action rows (mute,
+// hide or show, remove, competition request, accept and rules). A row that starts a sharing call stays disabled until the
 // answer; a failed answer shows an alert over the root.
 
 #include "fitness/sharing/QYFriendDetailCollectionViewController.h"
@@ -8,10 +8,14 @@
 #include "fitness/sharing/QYFriendDetailActionCell.h"
 #include "fitness/sharing/SharingAlerts.h"
 #include "fitness/shell/FitnessOWDReporter.h"
+#include "fitness/shell/FitnessShareImages.h"
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/core/KQFormat.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/kits/messages/QCMessagesFramework.h"
+#include "platform/stores/contacts/PCContactStore.h"
 #include "platform/kits/sharing/KSConstants.h"
+#include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXNavigationController.h"
@@ -37,7 +41,24 @@ void reportFriendChange(int32_t action, const KSFriend& record) {
         reporter->reportFriendChangeActionRelationshipStartDate(action, record.dateForLatestRelationshipStart());
 }
 
+// Closes the contact card when it reports completion.
+struct ContactCardCloser : PCContactViewControllerDelegate {
+    std::weak_ptr<QYFriendDetailCollectionViewController> screen;
+    void contactViewControllerDidCompleteWithContact(PCContactViewController& card, const PCContactRef&) override {
+        if (auto shown = screen.lock()) shown->contactViewControllerDidComplete(card);
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<PCContactViewControllerDelegate> QYFriendDetailCollectionViewController::contactDelegate() {
+    if (!contactDelegate_) {
+        auto closer = std::make_shared<ContactCardCloser>();
+        closer->screen = self();
+        contactDelegate_ = closer;
+    }
+    return contactDelegate_;
+}
 
 void QYFriendDetailCollectionViewController::installBarButtons() {
     std::weak_ptr<QYFriendDetailCollectionViewController> weak = self();
@@ -242,6 +263,49 @@ void QYFriendDetailCollectionViewController::sendCompetitionRequest(const std::s
     });
 }
 
-void QYFriendDetailCollectionViewController::_infoButtonTapped() {}
-void QYFriendDetailCollectionViewController::_sendMessageButtonTapped() {}
-void QYFriendDetailCollectionViewController::_showShareOptions() {}
+void QYFriendDetailCollectionViewController::_showShareOptions() {
+    const auto summary = snapshot_ ? snapshot_->activitySummary() : XJActivitySummary::init();
+    auto sheet = UXActivityViewController::initWithActivityItemsApplicationActivities(
+        {{std::nullopt, RingsShareImage(*summary, snapshotDateShown_)}, {RingsShareTitleForDate(snapshotDateShown_), nullptr}});
+    sheet->setExcludedActivityTypes(ShareSheetExcludedActivityTypes());
+    presentViewControllerAnimatedCompletion(sheet, true, nullptr);
+}
+
+// The card of the linked contact, else of an unknown contact holding the friend's address.
+void QYFriendDetailCollectionViewController::_infoButtonTapped() {
+    auto navigation = navigationController();
+    if (!friend_ || !navigation) return;
+    std::shared_ptr<PCContactViewController> card;
+    if (const auto& identifier = friend_->contactIdentifier()) {
+        KQErrorRef ignored;
+        auto keys = PCContactViewController::descriptorForRequiredKeys();
+        keys.insert(keys.begin(), {PCContactEmailAddressesKey, PCContactPhoneNumbersKey});
+        if (auto contact = PCContactStore::init()->unifiedContactWithIdentifierKeysToFetchError(*identifier, keys, &ignored))
+            card = PCContactViewController::viewControllerForContact(contact);
+    }
+    if (!card) {
+        auto contact = PCMutableContact::init();
+        if (auto destination = friend_->primaryDestination()) {
+            if (destination->find('@') != std::string::npos)
+                contact->setEmailAddresses({PCLabeledValue<std::string>::labeledValueWithLabelValue(std::nullopt, *destination)});
+            else
+                contact->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue(std::nullopt, PCPhoneNumber{*destination})});
+        }
+        card = PCContactViewController::viewControllerForUnknownContact(contact);
+    }
+    if (!card) return;
+    card->setContactStore(PCContactStore::initWithOptions(3));
+    card->setDelegate(contactDelegate());
+    navigation->pushViewControllerAnimated(card, true);
+}
+
+void QYFriendDetailCollectionViewController::contactViewControllerDidComplete(UXViewController& card) {
+    auto navigation = navigationController();
+    if (navigation && navigation->topViewController().get() == &card) navigation->popViewControllerAnimated(true);
+}
+
+void QYFriendDetailCollectionViewController::_sendMessageButtonTapped() {
+    KQLogDefault(KSLogDefault(), "Send Message tapped on the phone. Launching to messages app.");
+    if (!friend_) return;
+    if (auto destination = friend_->primaryDestination()) KSLaunchToMessagesWithRecipients({*destination});
+}

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "fitness/awards/QYAchievementDetailViewController.h"
 #include "fitness/awards/QYAchievementsDataProvider.h"
+#include "fitness/awards/QYHorizontalScrollingAchievementsDataSource.h"
 #include "fitness/awards/QYHorizontalScrollingAchievementsView.h"
 #include "fitness/sharing/QYFriendDetailActionCell.h"
 #include "fitness/sharing/QYFriendDetailCellLooks.h"
@@ -67,7 +69,10 @@ UXFontRef tightBodyFont() {
 
 // The collection view and the views kept across builds; its own data source
 // object, since the collection's index path type stays in this file.
-struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSource, UXCollectionViewDelegateFlowLayout {
+struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSource,
+                                                      UXCollectionViewDelegateFlowLayout,
+                                                      QYHorizontalScrollingAchievementsViewDelegate,
+                                                      UXNavigationControllerDelegate {
     std::weak_ptr<QYFriendDetailCollectionViewController> owner;
     std::shared_ptr<UXCollectionViewFlowLayout> layout;
     std::shared_ptr<UXCollectionView> collectionView;
@@ -81,7 +86,20 @@ struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSourc
     std::shared_ptr<QYHorizontalScrollingAchievementsView> achievementsCell;
     std::vector<std::shared_ptr<QYFriendDetailActionCell>> actionCells;
     std::shared_ptr<UXLabel> sharingInfoLabel;
-    std::shared_ptr<QYHorizontalScrollingAchievementsViewDelegate> achievementsDelegate;
+    std::shared_ptr<QYAchievementDetailTransitionAnimator> achievementTransitionAnimator;
+
+    void achievementsViewDidTapAchievementCell(QYHorizontalScrollingAchievementsView&, const JEHAchievementRef& achievement,
+                                               const std::shared_ptr<QYAchievementCollectionViewCell>& cell) override {
+        if (auto screen = owner.lock()) screen->achievementsViewDidTapAchievementCell(achievement, cell);
+    }
+    // The badge's transition to and from an award detail only; every other push or pop keeps the default.
+    std::shared_ptr<UXViewControllerAnimatedTransitioning> navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
+        UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>& from,
+        const std::shared_ptr<UXViewController>& to) override {
+        const bool toDetail = kq::as<QYAchievementDetailViewController>(to) != nullptr;
+        const bool back = kq::as<QYAchievementDetailViewController>(from) && kq::as<QYFriendDetailCollectionViewController>(to);
+        return toDetail || back ? achievementTransitionAnimator : nullptr;
+    }
 
     int64_t numberOfSectionsInCollectionView(UXCollectionView&) override { return kNumberOfSections; }
     int64_t collectionViewNumberOfItemsInSection(UXCollectionView&, int64_t section) override {
@@ -312,6 +330,29 @@ void QYFriendDetailCollectionViewController::_friendDataWasUpdated() {
     _reloadData();
 }
 
+void QYFriendDetailCollectionViewController::achievementsViewDidTapAchievementCell(const JEHAchievementRef& achievement,
+                                                                                   const std::shared_ptr<UXView>& cell) {
+    auto navigation = navigationController();
+    auto host = std::dynamic_pointer_cast<UXCollectionViewCell>(cell);
+    if (!navigation || !achievement || !host) return;
+    // Stays the delegate afterwards.
+    navigation->setDelegate(std::static_pointer_cast<UXNavigationControllerDelegate>(parts_));
+    const auto current = friend_ ? friend_->currentSnapshot() : nullptr;
+    auto provider = QAUIAchievementLocalizationProvider::initWithUnitManagerFirstNameWheelchairUser(
+        services_.formattingManager ? services_.formattingManager->unitManager() : nullptr,
+        friend_ ? std::optional<std::string>(friend_->displayName()) : std::nullopt, current && current->wheelchairUse() == 2);
+    auto detail = QYAchievementDetailViewController::initWithAchievementLocProviderFormatsForFriend(
+        AchievementWithEarnedInstanceOnDate(achievement, snapshotDateComponents_), provider, !isMe_);
+    std::weak_ptr<UXView> badge = cell;
+    parts_->achievementTransitionAnimator = QYAchievementDetailTransitionAnimator::
+        initWithPresentingViewControllerDetailViewControllerShouldPlayFlipInAnimationInitialBadgeFrameConversionViewPresentAlongsideBlockDismissAlongsideBlockCompletionBlock(
+            self(), detail, true, host->contentView()->bounds(), cell, [](double) {}, [](double) {}, [badge](bool presented) {
+                // Hidden in the strip while the detail shows it.
+                if (auto shown = badge.lock()) shown->setHidden(presented);
+            });
+    navigation->pushViewControllerAnimated(detail, true);
+}
+
 // ---- the build
 
 void QYFriendDetailCollectionViewController::_setupNumberOfItemsInSection() {
@@ -408,7 +449,7 @@ void QYFriendDetailCollectionViewController::_setupCells() {
 
     // Awards.
     parts.achievementsCell = QYHorizontalScrollingAchievementsView::initWithFrameBadgeImageFactory({}, services_.badgeImageFactory);
-    if (parts.achievementsDelegate) parts.achievementsCell->setDelegate(parts.achievementsDelegate);
+    parts.achievementsCell->setDelegate(std::static_pointer_cast<QYHorizontalScrollingAchievementsViewDelegate>(parts_));
     parts.achievementsCell->setScrollViewContentInset({0, kSideInset, 0, kSideInset});
     parts.achievementsCell->setAchievements(std::make_shared<const std::vector<JEHAchievementRef>>(sortedAchievements_));
 

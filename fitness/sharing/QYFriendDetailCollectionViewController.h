@@ -27,6 +27,7 @@
 
 class JEHAchievement;
 class QYFriendDetailActionCell;
+class PCContactViewControllerDelegate;
 class UXLabel;
 
 class QYFriendDetailCollectionViewController : public UXViewController {
@@ -82,6 +83,9 @@ public:
     void _infoButtonTapped();
     void _sendMessageButtonTapped();
     void _showShareOptions();
+    void contactViewControllerDidComplete(UXViewController& card);
+    // An award of the strip: its detail, pushed with the badge's transition.
+    void achievementsViewDidTapAchievementCell(const std::shared_ptr<const JEHAchievement>& achievement, const std::shared_ptr<UXView>& cell);
     bool shouldHighlightItem(int64_t section, int64_t item);
     void didHighlightItem(int64_t section, int64_t item, bool highlighted);
     void didSelectItem(int64_t section, int64_t item);
@@ -122,6 +126,7 @@ private:
     }
     std::string goalText(const std::string& key) const;
     void installBarButtons();
+    std::shared_ptr<PCContactViewControllerDelegate> contactDelegate();
     void toggleMute(const std::shared_ptr<QYFriendDetailActionCell>& row);
     void toggleActivityVisibility(const std::shared_ptr<QYFriendDetailActionCell>& row);
     void confirmRemoval(const std::shared_ptr<QYFriendDetailActionCell>& row);
@@ -146,4 +151,5 @@ private:
     std::shared_ptr<Parts> parts_;
     KQObserverToken friendListObserver_{};
     std::optional<int> gatewayToken_;
+    std::shared_ptr<PCContactViewControllerDelegate> contactDelegate_;
 };

@@ -10,10 +10,13 @@
 #include "fitness/sharing/QYFriendDetailGoalCell.h"
 #include "fitness/sharing/QYFriendDetailThreeRingCell.h"
 #include "fitness/shell/FitnessOWDReporter.h"
+#include "fitness/shell/FitnessShareImages.h"
 #include "fitness/shell/QYActivityOWDMessages.h"
 #include "fitness/tests/FitnessTestBundle.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/kits/messages/QCMessagesFramework.h"
+#include "platform/contactsinterface/PCContactViewController.h"
+#include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/kits/achievements/JEHAchievement.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
@@ -411,6 +414,35 @@ TEST_F(FriendDetailActionsTest, BarButtonsShareForMeAndMessageOnlyWhenTextsCanBe
     auto friendScreen = show(KSFriend::friendWithValues({.displayName = "Ann"}), snapshot());
     ASSERT_EQ(friendScreen->navigationItem()->rightBarButtonItems().size(), 2u);
     EXPECT_TRUE(friendScreen->navigationItem()->rightBarButtonItems()[0]->customView()) << "the information button first";
+}
+
+TEST_F(FriendDetailActionsTest, SharingMyRingsTheContactCardAndMessagesFromTheBarButtons) {
+    auto me = show(KSFriend::friendWithValues({.isMe = true}), snapshot());
+    ASSERT_TRUE(UXTestDriver::tapBarButton(*me->navigationItem()->rightBarButtonItem()));
+    auto sheet = std::dynamic_pointer_cast<UXActivityViewController>(me->presentedViewController());
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->activityItems().size(), 2u);
+    EXPECT_TRUE(sheet->activityItems()[0].image);
+    EXPECT_EQ(sheet->activityItems()[1].text, RingsShareTitleForDate(day));
+    EXPECT_EQ(sheet->excludedActivityTypes(), ShareSheetExcludedActivityTypes());
+
+    auto ann = show(KSFriend::friendWithValues({.displayName = "Ann", .destinations = {"ann@example.com"}}), snapshot());
+    ann->_sendMessageButtonTapped();
+    EXPECT_EQ(KSTesting::messagesLaunches(), (std::vector<std::vector<std::string>>{{"ann@example.com"}}));
+    show(KSFriend::friendWithValues({.displayName = "Bo"}), snapshot())->_sendMessageButtonTapped();
+    EXPECT_EQ(KSTesting::messagesLaunches().size(), 1u) << "no address, no messages";
+
+    // No linked contact: the card of an unknown contact with the address; its completion closes it.
+    ann = show(KSFriend::friendWithValues({.displayName = "Ann", .destinations = {"ann@example.com"}}), snapshot());
+    ann->_infoButtonTapped();
+    runUntilIdle();
+    auto card = std::dynamic_pointer_cast<PCContactViewController>(navigation->topViewController());
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->contact()->emailAddresses().size(), 1u);
+    EXPECT_EQ(card->contact()->emailAddresses()[0].value, "ann@example.com");
+    card->delegate()->contactViewControllerDidCompleteWithContact(*card, nullptr);
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), ann);
 }
 
 }  // namespace
