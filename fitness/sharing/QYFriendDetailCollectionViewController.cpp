@@ -96,9 +96,12 @@ struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSourc
     std::shared_ptr<UXViewControllerAnimatedTransitioning> navigationControllerAnimationControllerForOperationFromViewControllerToViewController(
         UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>& from,
         const std::shared_ptr<UXViewController>& to) override {
-        const bool toDetail = kq::as<QYAchievementDetailViewController>(to) != nullptr;
-        const bool back = kq::as<QYAchievementDetailViewController>(from) && kq::as<QYFriendDetailCollectionViewController>(to);
-        return toDetail || back ? achievementTransitionAnimator : nullptr;
+        if (kq::as<QYAchievementDetailViewController>(to)) return achievementTransitionAnimator;
+        if (!kq::as<QYAchievementDetailViewController>(from)) return nullptr;
+        // Leaving the award: the transition holds the animator from here on, and the
+        // screen lets go of it (it holds the screen back).
+        auto animator = std::move(achievementTransitionAnimator);
+        return kq::as<QYFriendDetailCollectionViewController>(to) ? animator : nullptr;
     }
 
     int64_t numberOfSectionsInCollectionView(UXCollectionView&) override { return kNumberOfSections; }

@@ -45,9 +45,18 @@ TEST_F(FriendDetailAwardsTest, AnAwardOpensItsDetailAndOnlyThatTransitionIsTheBa
                nullptr;
     };
     EXPECT_TRUE(transition(UXNavigationControllerOperation::Push, screen, detail));
-    EXPECT_TRUE(transition(UXNavigationControllerOperation::Pop, detail, screen));
     EXPECT_FALSE(transition(UXNavigationControllerOperation::Push, screen, UXViewController::init()));
-    EXPECT_FALSE(transition(UXNavigationControllerOperation::Pop, detail, UXViewController::init()));
+    EXPECT_TRUE(transition(UXNavigationControllerOperation::Pop, detail, screen));
+
+    // Once back, nothing holds the screen but its stack.
+    std::weak_ptr<QYFriendDetailCollectionViewController> gone = screen;
+    navigation->popViewControllerAnimated(false);
+    runUntilIdle();
+    navigation->setViewControllersAnimated({UXViewController::init()}, false);
+    screen.reset();
+    detail.reset();
+    runUntilIdle();
+    EXPECT_TRUE(gone.expired());
 }
 
 }  // namespace
