@@ -7,11 +7,14 @@
 
 #include "fitness/sharing/QYAddFriendViewController.h"
 #include "fitness/sharing/tests/SharingTestEnvironment.h"
+#include "fitness/shell/FitnessOWDReporter.h"
+#include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/kits/messages/QLXDaemonController.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSTesting.h"
 #include "platform/stores/accounts/ATAccount.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -49,7 +52,7 @@ protected:
         return MXComposeRecipient::initWithContactAddressKind(std::move(contact), address, kind);
     }
     static std::vector<std::string> addresses(const QYAddFriendViewController& screen) { return screen.recipientView()->uncommentedAddresses(); }
-    static std::shared_ptr<PCContact> contact(const std::string& email, const std::string& phone) {
+    static std::shared_ptr<PCMutableContact> contact(const std::string& email, const std::string& phone) {
         auto made = PCMutableContact::initWithIdentifier("c-" + email);
         if (!email.empty()) made->setEmailAddresses({PCLabeledValue<std::string>::labeledValueWithLabelValue(std::nullopt, email)});
         if (!phone.empty()) made->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue(std::nullopt, PCPhoneNumber{phone})});
@@ -155,7 +158,7 @@ TEST_F(AddFriendTest, TheFirstSearchBuildsTheSuggestionsAndLaterSearchesReplaceE
     MXComposeTesting::deliver(first.taskID);
     runUntilIdle();
     EXPECT_TRUE(screen->finishedPopulatingSuggestions());
-    EXPECT_EQ(screen->suggestedContacts().size(), QYAddFriendViewController::kSuggestionLimit);
+    EXPECT_EQ(screen->searchResults().size(), QYAddFriendViewController::kSuggestionLimit) << "suggestions come from the first 25";
     EXPECT_EQ(screen->searchManager()->searchTypes(), 19);
     EXPECT_TRUE(screen->showsSuggestions());
 
@@ -180,7 +183,7 @@ TEST_F(AddFriendTest, TheFirstSearchBuildsTheSuggestionsAndLaterSearchesReplaceE
 
     screen->recipientView()->_typeText("");
     EXPECT_TRUE(screen->showsSuggestions());
-    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), int64_t(QYAddFriendViewController::kSuggestionLimit));
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1) << "no contact to reach: the placeholder row";
     // The device's store outlives the test.
     ATAccountStore::defaultStore()->removeAccount(me);
 }
@@ -204,6 +207,162 @@ TEST_F(AddFriendTest, TheListenerLivesWithTheScreenAndCancelClosesAndTellsTheDel
     }
     runUntilIdle();
     EXPECT_EQ(listening(), 0);
+}
+
+// ---- reachability, suggestions and Send
+
+class InvitationsTest : public AddFriendTest {
+protected:
+    void SetUp() override {
+        AddFriendTest::SetUp();
+        FitnessOWDReporter::setSharedOWDReporter(FitnessOWDReporter::initWithServerConnection(OWDServerConnection::initWithComponentId(67)));
+        leavePlaces(5);
+    }
+    void TearDown() override {
+        FitnessOWDReporter::setSharedOWDReporter(nullptr);
+        AddFriendTest::TearDown();
+    }
+    static std::shared_ptr<PCMutableContact> person(const std::string& given, const std::string& email, const std::string& phone) {
+        auto made = contact(email, phone);
+        made->setGivenName(given);
+        return made;
+    }
+    static void reach(const char* service, const std::string& destination) { KSTesting::setReachability(service, destination, true); }
+    std::shared_ptr<UXAlertController> alertOverScreen() const {
+        return std::dynamic_pointer_cast<UXAlertController>(navigation ? navigation->presentedViewController() : nullptr);
+    }
+    static std::vector<std::string> invitations() {
+        std::vector<std::string> sent;
+        for (const auto& call : KSTesting::clientCalls())
+            if (call.operation == "sendInviteRequestToDestination:callerID:serviceIdentifier:completion:") sent.push_back(call.argument + " " + call.detail);
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    }
+    static size_t friendChangeMetrics() { return KQDiagnosticsTesting::submittedMetrics(kQYFriendChangeMetricIdentifier).size(); }
+};
+
+TEST_F(InvitationsTest, SuggestionsAreTheReachablePeopleOnceEachByNameAndLeaveWhileInTheField) {
+    auto ann = person("Ann", "ann@example.com", "555-0101");
+    auto zed = person("Zed", "", "555-0102");
+    auto cy = person("Cy", "cy@example.com", "");
+    MXComposeTesting::scriptResults("*", {{recipient("z", zed), recipient("a", ann), recipient("c", cy)}});
+    reach(kKSNimbrelServiceIdentifier, "ann@example.com");
+    reach(kKSChirvaServiceIdentifier, "555-0101");
+    reach(kKSChirvaServiceIdentifier, "555-0102");
+    auto screen = show();
+    runUntilIdle();
+    ASSERT_EQ(screen->reachableSuggestedContacts().size(), 2u) << "Cy reaches no service; Ann is listed once";
+    ASSERT_EQ(screen->unselectedShownContacts().size(), 2u);
+    EXPECT_EQ(screen->unselectedShownContacts()[0]->contact, ann);
+    EXPECT_EQ(screen->unselectedShownContacts()[1]->contact, zed);
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 2);
+
+    // Picking Ann's row puts her in the field and takes the row out; removing her atom brings it back.
+    UXTestDriver::selectRow(table, UXIndexPath::indexPathForRowInSection(0, 0));
+    ASSERT_EQ(screen->recipientView()->recipients().size(), 1u);
+    const auto annAtom = screen->recipientView()->recipients()[0];
+    EXPECT_EQ(screen->unselectedShownContacts().size(), 1u);
+    screen->recipientView()->removeRecipient(annAtom);
+    EXPECT_EQ(screen->unselectedShownContacts().size(), 2u);
+}
+
+TEST_F(InvitationsTest, NoReachableSuggestionShowsOnePlaceholderRowThatSelectsNothing) {
+    auto screen = show();
+    runUntilIdle();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 1);
+    const auto path = UXIndexPath::indexPathForRowInSection(0, 0);
+    EXPECT_EQ(table.cellForRowAtIndexPath(path)->textLabel()->text(), "SHARING_NO_SUGGESTED");
+    EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table, path), 196.0);
+    UXTestDriver::selectRow(table, path);
+    EXPECT_TRUE(screen->recipientView()->recipients().empty());
+}
+
+TEST_F(InvitationsTest, ADestinationReachedByBothServicesIsReportedOnceAndGoesByTheCloud) {
+    auto screen = show();
+    runUntilIdle();
+    reach(kKSNimbrelServiceIdentifier, "bo@example.com");
+    reach(kKSChirvaServiceIdentifier, "bo@example.com");
+    reach(kKSChirvaServiceIdentifier, "555-0102");
+    std::vector<std::string> updates;
+    QYAddFriendViewController::ReachabilityMap result;
+    screen->_queryAllServicesForDestinationsReachableUpdateHandlerCompletionHandler(
+        {"bo@example.com", "555-0102", "nobody@example.com"}, [&](const std::string& service, const std::string& d) { updates.push_back(service + " " + d); },
+        [&](const QYAddFriendViewController::ReachabilityMap& byService) { result = byService; });
+    runUntilIdle();
+    EXPECT_EQ(updates.size(), 2u);
+    EXPECT_EQ(std::count(updates.begin(), updates.end(), std::string(kKSNimbrelServiceIdentifier) + " bo@example.com"), 1);
+    EXPECT_EQ(result, (QYAddFriendViewController::ReachabilityMap{{kKSNimbrelServiceIdentifier, {"bo@example.com"}},
+                                                                 {kKSChirvaServiceIdentifier, {"555-0102"}}}));
+}
+
+TEST_F(InvitationsTest, SendInvitesEveryoneOrNobody) {
+    QLXTesting::setPreferredAccountDisplayName("+15550100");
+    auto screen = show();
+    runUntilIdle();
+    for (const char* a : {"bo@example.com", "+15550102"}) screen->_mergeRecipient(recipient(a));
+    reach(kKSNimbrelServiceIdentifier, "bo@example.com");
+    ASSERT_TRUE(UXTestDriver::tapBarButton(*screen->sendButton()));
+    EXPECT_FALSE(screen->sendButton()->isEnabled()) << "disabled while checking";
+    runUntilIdle();
+    ASSERT_TRUE(alertOverScreen());
+    EXPECT_EQ(alertOverScreen()->message(), "SHARING_CANNOT_INVITE_MESSAGE");
+    EXPECT_TRUE(invitations().empty());
+    EXPECT_TRUE(screen->sendButton()->isEnabled());
+    alertOverScreen()->dismissViewControllerAnimatedCompletion(false, nullptr);
+    runUntilIdle();
+
+    // Both reachable, one per service: two metrics, one invitation each with the caller id, closed at once.
+    reach(kKSChirvaServiceIdentifier, "+15550102");
+    ASSERT_TRUE(UXTestDriver::tapBarButton(*screen->sendButton()));
+    runUntilIdle();
+    EXPECT_EQ(invitations(), (std::vector<std::string>{"+15550102 +15550100 " + std::string(kKSChirvaServiceIdentifier),
+                                                       "bo@example.com +15550100 " + std::string(kKSNimbrelServiceIdentifier)}));
+    EXPECT_EQ(friendChangeMetrics(), 2u);
+    EXPECT_EQ(recorder->dismissals, 1);
+}
+
+TEST_F(InvitationsTest, MyOwnAddressWrittenOtherwiseStopsSendAndAnEmptyFieldCloses) {
+    auto me = ATAccount::initWithTypeIdentifier(ATAccountTypeIdentifierOrvaneAccount, "Me@Example.com");
+    ATAccountStore::defaultStore()->addAccount(me);
+    auto screen = show();
+    runUntilIdle();
+    screen->_mergeRecipient(recipient("me@example.com"));
+    reach(kKSNimbrelServiceIdentifier, "me@example.com");
+    screen->_doneButtonTapped();
+    runUntilIdle();
+    ASSERT_TRUE(alertOverScreen()) << "my own address, written otherwise, is still mine";
+    EXPECT_EQ(alertOverScreen()->message(), "SHARING_CANNOT_INVITE_MESSAGE");
+    EXPECT_TRUE(log().containsLine("Skipping destination because it matches current account on this device: <private>"));
+    ATAccountStore::defaultStore()->removeAccount(me);
+
+    auto empty = show();
+    runUntilIdle();
+    empty->_doneButtonTapped();
+    EXPECT_EQ(recorder->dismissals, 1) << "an empty field closes";
+}
+
+TEST_F(InvitationsTest, ABatchReportsItsFirstErrorWithTheUnreachableTextForThatCodeOnly) {
+    struct Case {
+        KQErrorRef error;
+        const char* message;
+    };
+    for (const auto& c : {Case{KQError::errorWithDomain(QLXSendErrorDomain, 1), "SHARING_CANNOT_INVITE_MESSAGE"},
+                          Case{KQError::errorWithDomain(QLXSendErrorDomain, 2), "SHARING_INVITE_ERROR"}}) {
+        auto screen = show();
+        runUntilIdle();
+        screen->_mergeRecipient(recipient("bo@example.com"));
+        reach(kKSNimbrelServiceIdentifier, "bo@example.com");
+        KSTesting::scriptAnswer("sendInviteRequestToDestination:callerID:serviceIdentifier:completion:", {.outcome = KSTesting::Outcome::Error, .error = c.error});
+        screen->_doneButtonTapped();
+        runUntilIdle();
+        auto shown = std::dynamic_pointer_cast<UXAlertController>(presenter->presentedViewController());
+        ASSERT_TRUE(shown) << c.message;
+        EXPECT_EQ(shown->message(), c.message);
+        shown->dismissViewControllerAnimatedCompletion(false, nullptr);
+        runUntilIdle();
+    }
 }
 
 }  // namespace

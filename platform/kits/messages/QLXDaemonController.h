@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The domain of a send's errors; code 1: the destination cannot be reached.
+inline constexpr const char QLXSendErrorDomain[] = "QLXSendErrorDomain";
+
 // The capability of hearing of the service's accounts.
 inline constexpr uint64_t kQLXListenerCapabilityAccounts = 1u << 1;
 
