@@ -1,6 +1,7 @@
 #include "fitness/sharing/QYAddFriendViewController.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "fitness/sharing/SharingAlerts.h"
@@ -677,6 +678,27 @@ std::optional<double> QYAddFriendViewController::tableViewHeightForRowAtIndexPat
 
 std::optional<double> QYAddFriendViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) {
     return showSuggestions_ ? std::nullopt : std::optional<double>(0.0);
+}
+
+// Suggestion mode: "SHARE_SUGGESTED" over a hairline from the separator inset.
+std::shared_ptr<UXView> QYAddFriendViewController::tableViewViewForHeaderInSection(UXTableView& table, int64_t) {
+    if (!showSuggestions_) return nullptr;
+    const double inset = table.metrics().separatorInset.left;
+    const double width = table.bounds().width();
+    auto label = UXLabel::initWithFrame({});
+    label->setNumberOfLines(0);
+    label->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleCaption1));
+    label->setText(appText("SHARE_SUGGESTED"));
+    const double spacing = 8;
+    const double labelHeight = label->sizeThatFits({std::max(0.0, width - inset - spacing), std::numeric_limits<double>::infinity()}).height;
+    auto header = UXView::initWithFrame({0, 0, width, labelHeight + 2 * spacing});
+    header->setBackgroundColor(table.backgroundColor());
+    label->setFrame({inset, spacing, std::max(0.0, width - inset - spacing), labelHeight});
+    auto separator = UXView::initWithFrame({inset, header->bounds().height() - 0.5, std::max(0.0, width - inset), 0.5});
+    separator->setBackgroundColor(separatorColor_);
+    header->addSubview(separator);
+    header->addSubview(label);
+    return header;
 }
 
 void QYAddFriendViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {

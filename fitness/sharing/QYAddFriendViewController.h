@@ -146,6 +146,7 @@ public:
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
+    std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
 
     const std::shared_ptr<MXComposeRecipientView>& recipientView() const { return recipientView_; }
     const std::shared_ptr<UXTableView>& tableView() const { return tableView_; }

@@ -275,6 +275,9 @@ TEST_F(InvitationsTest, NoReachableSuggestionShowsOnePlaceholderRowThatSelectsNo
     const auto path = UXIndexPath::indexPathForRowInSection(0, 0);
     EXPECT_EQ(table.cellForRowAtIndexPath(path)->textLabel()->text(), "SHARING_NO_SUGGESTED");
     EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table, path), 196.0);
+    auto header = table.headerViewForSection(0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(header->subviews().back())->text(), "SHARE_SUGGESTED");
     UXTestDriver::selectRow(table, path);
     EXPECT_TRUE(screen->recipientView()->recipients().empty());
 }
