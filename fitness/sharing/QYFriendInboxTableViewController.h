@@ -13,7 +13,8 @@
 #include <optional>
 
 #include "fitness/sharing/QYFriendInboxIncomingTableViewCell.h"
-#include "fitness/sharing/QYSharingScreenStandIns.h"
+#include "fitness/sharing/QYAddFriendViewController.h"
+#include "fitness/sharing/QYFriendDetailCollectionViewController.h"
 #include "fitness/sharing/QYSharingServices.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXNavigationController.h"

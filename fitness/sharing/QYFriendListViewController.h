@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "fitness/sharing/QYFriendInboxBarButtonView.h"
-#include "fitness/sharing/QYSharingScreenStandIns.h"
+#include "fitness/sharing/QYAddFriendViewController.h"
+#include "fitness/sharing/QYFriendDetailCollectionViewController.h"
 #include "fitness/sharing/QYSharingServices.h"
 #include "fitness/workouts/QYFilterPickerViewController.h"
 #include "platform/kits/sharing/KSCompetitionViews.h"

@@ -11,9 +11,25 @@ std::shared_ptr<PCContactPickerViewController> PCContactPickerViewController::in
     return picker;
 }
 
+bool PCContactPickerViewController::isContactEnabled(const PCContact& contact) const {
+    if (keysEnablingContact.empty()) return true;
+    for (const auto& key : keysEnablingContact) {
+        if (key == PCContactEmailAddressesKey && !contact.emailAddresses().empty()) return true;
+        if (key == PCContactPhoneNumbersKey && !contact.phoneNumbers().empty()) return true;
+    }
+    return false;
+}
+
 void PCContactPickerViewController::_selectContact(const PCContactRef& contact) {
+    if (!contact || !isContactEnabled(*contact) || !selectsWholeContact) return;
     if (autoCloses) dismissViewControllerAnimatedCompletion(true, {});
     if (auto d = delegate()) d->contactPickerDidSelectContact(*this, contact);
+}
+
+void PCContactPickerViewController::_selectProperty(const PCContactRef& contact, const PCContactProperty& property) {
+    if (!contact || !isContactEnabled(*contact)) return;
+    if (autoCloses) dismissViewControllerAnimatedCompletion(true, {});
+    if (auto d = delegate()) d->contactPickerDidSelectContactProperty(*this, contact, property);
 }
 
 void PCContactPickerViewController::_cancel() {

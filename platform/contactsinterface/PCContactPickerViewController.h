@@ -22,6 +22,8 @@ public:
     virtual ~PCContactPickerDelegate() = default;
     virtual void contactPickerDidCancel(PCContactPickerViewController&) {}
     virtual void contactPickerDidSelectContact(PCContactPickerViewController&, const PCContactRef&) {}
+    // One value of a contact's card (an e-mail address or a phone number).
+    virtual void contactPickerDidSelectContactProperty(PCContactPickerViewController&, const PCContactRef&, const PCContactProperty&) {}
 };
 
 class PCContactPickerViewController : public UXViewController {
@@ -41,12 +43,23 @@ public:
     std::string predicateForEnablingContact;
     std::optional<std::string> prompt;
     bool definesPresentationContext = true;
+    bool allowsCancel = true;
+    bool hidesPromptInLandscape = false;
+    // The card's values offered for picking, in order (PCContact…Key).
+    std::vector<std::string> displayedPropertyKeys;
+    // A contact can be chosen only with a value under one of these keys; none: every contact.
+    std::vector<std::string> keysEnablingContact;
+    // Whether choosing a contact selects it whole; otherwise only one of its values is picked.
+    bool selectsWholeContact = true;
+    bool isContactEnabled(const PCContact& contact) const;
     // How often the selection was cleared.
     int64_t invalidatedSelections() const { return invalidated_; }
     void invalidateSelectionAnimated(bool) { ++invalidated_; }
 
     // What the person does: the delegate hears it; an auto-closing picker dismisses itself first.
+    // A disabled contact, or one that is not selected whole, picks nothing.
     void _selectContact(const PCContactRef& contact);
+    void _selectProperty(const PCContactRef& contact, const PCContactProperty& property);
     void _cancel();
 
 protected:

@@ -176,3 +176,12 @@ std::optional<std::string> KQPhoneNumberE164(const std::string& number, const st
     util->Format(parsed, PhoneNumberUtil::E164, &out);
     return out;
 }
+
+std::string KQStrippedDestination(const std::string& destination) {
+    if (destination.find('@') != std::string::npos) {
+        const size_t first = destination.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) return {};
+        return destination.substr(first, destination.find_last_not_of(" \t\r\n") - first + 1);
+    }
+    return _PNCreateStringByStrippingFormattingAndNotVisiblyAllowable(destination).value_or("");
+}

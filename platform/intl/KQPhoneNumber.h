@@ -56,3 +56,8 @@ bool KQPhoneNumberIsLike(const std::string& a, const std::string& b, const std::
 // The international form ("+441632960983") of a number valid in `country`;
 // none when it is not valid there.
 std::optional<std::string> KQPhoneNumberE164(const std::string& number, const std::string& country);
+
+// A destination without its formatting: an e-mail address (it holds "@")
+// trimmed of white space, anything else its dialable characters; empty when
+// nothing is left.
+std::string KQStrippedDestination(const std::string& destination);

@@ -45,8 +45,20 @@ std::shared_ptr<UXBarButtonItem> UXBarButtonItem::initWithBarButtonSystemItemAct
 }
 
 bool UXBarButtonItem::_tap() {
-    if (!enabled_ || !action_) return false;
+    if (!enabled_) return false;
     auto keep = std::static_pointer_cast<UXBarButtonItem>(shared_from_this());
+    if (!action_ && customView_) {
+        // A view of its own tracks its touches: one touch down and up at its centre. Without
+        // a window the touch's point is read in the view's own coordinates.
+        auto view = customView_;
+        auto touch = UXTouch::_initInWindow(nullptr, view, GRPoint{view->bounds().midX(), view->bounds().midY()}, 0);
+        auto event = UXEvent::_initWithTouches({touch}, 0);
+        view->touchesBeganWithEvent({touch}, event.get());
+        touch->_setPhase(UXTouchPhase::Ended);
+        view->touchesEndedWithEvent({touch}, event.get());
+        return true;
+    }
+    if (!action_) return false;
     auto action = action_;
     action(*this);
     return true;

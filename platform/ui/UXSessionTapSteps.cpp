@@ -1,10 +1,18 @@
-// Session steps that tap by what shows rather than by a point:
+// Session steps that act on or report what shows rather than points:
 //   {"step": "tapText", "text": "Pair"}: the first button, table cell or
 //     bar-button item (left, right, back) showing exactly that text;
 //   {"step": "tapRow", "section": 0, "row": 2}: that row of the first table
-//     the top controller shows.
+//     the top controller shows;
+//   {"step": "barItems"}: adds to the report, for every navigation controller
+//     that shows, its top controller, the title and the bar-button items
+//     (custom views by class and the texts they show), one line each, since
+//     the bar is not part of the view tree;
+//   {"step": "tableRows"}: adds to the report every table that shows, with
+//     its sections' header texts and each row's label texts.
+// A bar-button item with a view of its own is tapped by the text it shows.
 // The key window's tree is searched first, then each presented controller's.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -14,6 +22,7 @@
 
 #include "platform/core/KQSessionSteps.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
@@ -21,6 +30,11 @@
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
+
+namespace kq::detail {
+// The report's quoting of texts (the session player's).
+std::string quoted(const std::string& text);
+}  // namespace kq::detail
 
 namespace {
 
@@ -56,23 +70,89 @@ std::shared_ptr<UXTableView> enclosingTable(const std::shared_ptr<UXView>& view)
     return nullptr;
 }
 
-// Bar-button items of every navigation controller on the way down from the window's root.
-std::shared_ptr<UXBarButtonItem> findBarButton(const std::string& text) {
+// The texts the labels of a bar item's own view show, outermost first.
+std::vector<std::string> shownTexts(const std::shared_ptr<UXView>& view) {
+    std::vector<std::string> texts;
+    std::function<void(const std::shared_ptr<UXView>&)> inTree = [&](const std::shared_ptr<UXView>& v) {
+        if (!v || v->isHidden()) return;
+        if (auto label = std::dynamic_pointer_cast<UXLabel>(v)) {
+            std::string text = label->text().value_or("");
+            if (text.empty() && label->attributedText()) text = label->attributedText()->string();
+            if (!text.empty()) texts.push_back(text);
+        }
+        for (const auto& subview : v->subviews()) inTree(subview);
+    };
+    inTree(view);
+    return texts;
+}
+
+// The items of the top controller's navigation item: left, the right ones (rightmost first), back.
+std::vector<std::shared_ptr<UXBarButtonItem>> barItems(const UXNavigationController& navigation) {
+    std::vector<std::shared_ptr<UXBarButtonItem>> items;
+    auto top = navigation.topViewController();
+    if (!top) return items;
+    const auto& item = top->navigationItem();
+    if (item->leftBarButtonItem()) items.push_back(item->leftBarButtonItem());
+    for (const auto& right : item->rightBarButtonItems())
+        if (right) items.push_back(right);
+    if (item->backBarButtonItem()) items.push_back(item->backBarButtonItem());
+    return items;
+}
+
+// Every navigation controller on the way down from the window's root, presented ones included.
+void forEachNavigationController(const std::function<bool(UXNavigationController&)>& visit) {
     auto window = UXApplication::sharedApplication()->keyWindow();
-    std::function<std::shared_ptr<UXBarButtonItem>(const std::shared_ptr<UXViewController>&)> inControllers =
-        [&](const std::shared_ptr<UXViewController>& controller) -> std::shared_ptr<UXBarButtonItem> {
-        if (!controller) return nullptr;
+    std::function<bool(const std::shared_ptr<UXViewController>&)> inControllers = [&](const std::shared_ptr<UXViewController>& controller) {
+        if (!controller) return false;
         if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(controller))
-            if (auto top = navigation->topViewController()) {
-                const auto& item = top->navigationItem();
-                for (const auto& button : {item->leftBarButtonItem(), item->rightBarButtonItem(), item->backBarButtonItem()})
-                    if (button && button->title() == text) return button;
-            }
+            if (visit(*navigation)) return true;
         for (const auto& child : controller->childViewControllers())
-            if (auto found = inControllers(child)) return found;
+            if (inControllers(child)) return true;
         return inControllers(controller->presentedViewController());
     };
-    return window ? inControllers(window->rootViewController()) : nullptr;
+    if (window) inControllers(window->rootViewController());
+}
+
+std::shared_ptr<UXBarButtonItem> findBarButton(const std::string& text) {
+    std::shared_ptr<UXBarButtonItem> found;
+    forEachNavigationController([&](UXNavigationController& navigation) {
+        for (const auto& button : barItems(navigation)) {
+            const auto texts = button->customView() ? shownTexts(button->customView()) : std::vector<std::string>{};
+            if (button->title() == text || std::find(texts.begin(), texts.end(), text) != texts.end()) {
+                found = button;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+StepError reportBarItems(const KQDictionary& step) {
+    if (auto error = KQSessionSteps::unknownArgument(step, {})) return error;
+    std::string out;
+    forEachNavigationController([&](UXNavigationController& navigation) {
+        auto top = navigation.topViewController();
+        if (!top || !navigation.isViewLoaded() || !navigation.view()->window()) return false;
+        out += "navigation top=" + top->className() + " title=" + kq::detail::quoted(top->navigationItem()->title()) + " items=";
+        const auto items = barItems(navigation);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto& button = items[i];
+            std::string shown = button->title();
+            if (button->customView()) {
+                shown = button->customView()->className();
+                const auto texts = shownTexts(button->customView());
+                for (size_t t = 0; t < texts.size(); ++t) shown += (t ? "," : "[") + texts[t] + (t + 1 == texts.size() ? "]" : "");
+            } else if (shown.empty() && button->systemItem()) {
+                shown = "system " + std::to_string(static_cast<int64_t>(*button->systemItem()));
+            }
+            out += (i ? " | " : "") + shown + (button->isEnabled() ? "" : " (disabled)");
+        }
+        out += "\n";
+        return false;
+    });
+    KQSessionSteps::appendToReport(out);
+    return std::nullopt;
 }
 
 StepError tapText(const KQDictionary& step) {
@@ -142,9 +222,41 @@ StepError tapRow(const KQDictionary& step) {
     return std::nullopt;
 }
 
+// The tables that show, their sections' header texts and each row's label texts, since a
+// table's cells are not part of the view tree.
+StepError reportTableRows(const KQDictionary& step) {
+    if (auto error = KQSessionSteps::unknownArgument(step, {})) return error;
+    std::string out;
+    auto join = [](const std::vector<std::string>& texts) {
+        std::string joined;
+        for (size_t i = 0; i < texts.size(); ++i) joined += (i ? " | " : "") + texts[i];
+        return kq::detail::quoted(joined);
+    };
+    findView([&](const std::shared_ptr<UXView>& v) {
+        auto table = std::dynamic_pointer_cast<UXTableView>(v);
+        if (!table) return false;
+        out += "table rows sections=" + std::to_string(table->numberOfSections()) + "\n";
+        for (int64_t section = 0; section < table->numberOfSections(); ++section) {
+            std::vector<std::string> header = shownTexts(table->headerViewForSection(section));
+            if (auto title = table->titleForHeaderInSection(section); title && std::find(header.begin(), header.end(), *title) == header.end())
+                header.insert(header.begin(), *title);
+            out += "  section " + std::to_string(section) + " header=" + join(header) + "\n";
+            for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                auto cell = table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section));
+                out += "    row " + std::to_string(row) + " " + join(shownTexts(cell)) + "\n";
+            }
+        }
+        return false;
+    });
+    KQSessionSteps::appendToReport(out);
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("tapText", tapText);
     KQSessionSteps::registerStep("tapRow", tapRow);
+    KQSessionSteps::registerStep("barItems", reportBarItems);
+    KQSessionSteps::registerStep("tableRows", reportTableRows);
     return true;
 }();
 

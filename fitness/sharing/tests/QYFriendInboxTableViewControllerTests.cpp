@@ -15,25 +15,17 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTestDriver.h"
-#include "platform/testing/KQTestEnvironment.h"
+#include "fitness/sharing/tests/SharingTestEnvironment.h"
 
 namespace {
 
-class InboxTest : public KQTestEnvironment {
+class InboxTest : public SharingTestEnvironment {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
-        services.friendListManager = manager;
-        services.friendManager = QYFriendManager::initWithClient(KSClient::initWithHealthStore(nullptr));
-        services.formattingManager = KVUIFormattingManager::initWithUnitManager(nullptr);
+        SharingTestEnvironment::SetUp();
         KSTesting::setFriends(*manager, {ann, bo});
         window->setRootViewController(rootController);
         window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        KQBundle::setMainBundle(nullptr);
-        KQTestEnvironment::TearDown();
     }
     void put(const char* name, std::vector<KSFriendRef> friends) {
         KSTesting::SectionFixture fixture;
@@ -59,10 +51,8 @@ protected:
         return list;
     }
 
-    std::shared_ptr<KSFriendListSectionManager> manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
     KSFriendRef ann = KSFriend::friendWithValues({.displayName = "Ann", .fullName = "Ann A", .destinations = {"ann@example.com"}});
     KSFriendRef bo = KSFriend::friendWithValues({.displayName = "Bo", .fullName = "Bo B", .isAwaitingInviteResponseFromMe = true});
-    QYSharingServices services;
     std::shared_ptr<UXViewController> rootController = UXViewController::init();
     std::shared_ptr<UXWindow> window = UXWindow::init();
     std::shared_ptr<UXNavigationController> navigation;

@@ -19,26 +19,18 @@
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
-#include "platform/testing/KQTestEnvironment.h"
+#include "fitness/sharing/tests/SharingTestEnvironment.h"
 
 namespace {
 
 constexpr double kDay = 86400;
 
-class FriendListTest : public KQTestEnvironment {
+class FriendListTest : public SharingTestEnvironment {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
-        services.friendListManager = manager;
-        services.friendManager = QYFriendManager::initWithClient(KSClient::initWithHealthStore(nullptr));
-        services.formattingManager = KVUIFormattingManager::initWithUnitManager(nullptr);
+        SharingTestEnvironment::SetUp();
         KSTesting::setMe(*manager, me);
         KSTesting::setFriends(*manager, {ann});
-    }
-    void TearDown() override {
-        KQBundle::setMainBundle(nullptr);
-        KQTestEnvironment::TearDown();
     }
     // Today's day section (me and Ann) and, when asked, a competition with Ann.
     void seed(bool competing = false, bool friends = true) {
@@ -63,10 +55,8 @@ protected:
         return std::dynamic_pointer_cast<QYFriendDetailCollectionViewController>(navigation->topViewController());
     }
 
-    std::shared_ptr<KSFriendListSectionManager> manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
     KSFriendRef me = KSFriend::friendWithValues({.isMe = true, .displayName = "Me"});
     KSFriendRef ann = KSFriend::friendWithValues({.displayName = "Ann"});
-    QYSharingServices services;
     KQDate today;
     std::shared_ptr<UXNavigationController> navigation;
     std::shared_ptr<UXTabBarController> tabs = UXTabBarController::init();

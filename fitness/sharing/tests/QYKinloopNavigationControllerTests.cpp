@@ -15,7 +15,7 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/media/XNMediaTesting.h"
 #include "platform/ui/UXApplication.h"
-#include "platform/testing/KQTestEnvironment.h"
+#include "fitness/sharing/tests/SharingTestEnvironment.h"
 
 namespace {
 
@@ -28,21 +28,13 @@ KQDictionary watchAccounts(bool primaryAuthenticated) {
     return KQDictionary{{KQValue(kJUSAccountsKey), KQValue(KQArray{KQValue(account)})}};
 }
 
-class KinloopRootTest : public KQTestEnvironment {
+class KinloopRootTest : public SharingTestEnvironment {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
-        services.friendListManager = manager;
-        services.friendManager = QYFriendManager::initWithClient(KSClient::initWithHealthStore(nullptr));
-        services.formattingManager = KVUIFormattingManager::initWithUnitManager(nullptr);
+        SharingTestEnvironment::SetUp();
         XJHealthStoreTesting::setPairedWatchVersion(5);
         KSTesting::setMe(*manager, me);
         KSTesting::setFriends(*manager, {ann});
-    }
-    void TearDown() override {
-        KQBundle::setMainBundle(nullptr);
-        KQTestEnvironment::TearDown();
     }
     static void cache(bool phone, bool watch, bool setUp) {
         auto defaults = KQUserDefaults::standardUserDefaults();
@@ -78,10 +70,8 @@ protected:
         KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = true, .hasInitializedFriendData = true});
     }
 
-    std::shared_ptr<KSFriendListSectionManager> manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
     KSFriendRef me = KSFriend::friendWithValues({.isMe = true, .displayName = "Me"});
     KSFriendRef ann = KSFriend::friendWithValues({.displayName = "Ann"});
-    QYSharingServices services;
 };
 
 TEST_F(KinloopRootTest, TheFirstPageFollowsTheWatchTheSetUpFlagAndTheCachedAccounts) {

@@ -86,4 +86,54 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     EXPECT_NE(report().find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING"), std::string::npos) << report();
 }
 
+// The sharing tab on a fresh root: the introduction page, then (both accounts
+// active in the fixture) the seeded friends by day with the inbox badge, a
+// sort choice, a sharing link to a friend's day and the inbox button.
+TEST_F(RorovuzIntegrationTests, TheShippedSharingSessionSetsUpSortsFollowsALinkAndOpensTheInbox)
+{
+    seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/health.json").value_or(""));
+    std::filesystem::create_directories(root() + "/var/owner/Library/Kinloop");
+    write(root() + "/var/owner/Library/Kinloop/fixture.json",
+          read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/sharing-fixture.json").value_or(""));
+    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/sharing.json").value_or("");
+    ASSERT_FALSE(script.empty());
+    ASSERT_EQ(play(script), 0) << errors();
+    const std::string text = report();
+    auto section = [&](int n) {
+        const size_t from = text.find("# report " + std::to_string(n) + "\n");
+        const size_t to = text.find("# report " + std::to_string(n + 1) + "\n");
+        return from == std::string::npos ? std::string() : text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    };
+    const std::string intro = section(1), list = section(2), sorted = section(3), inbox = section(4);
+    EXPECT_NE(intro.find("tab items=HISTORY,WORKOUTS,AWARDS,SHARING*"), std::string::npos) << intro;
+    EXPECT_NE(intro.find("text=\"SHARING_SETUP_PRIMARY_BUTTON_TITLE\""), std::string::npos) << intro;
+    EXPECT_EQ(intro.find("UXTableView"), std::string::npos) << "no list behind the page yet: " << intro;
+
+    // Friends by day under the competition; sorted by name, then by move (Bo 610, Cy 330, Ann 120 today).
+    EXPECT_NE(list.find("section 0 header=\"FRIEND_LIST_COMPETITION_SECTION_HEADER\""), std::string::npos) << list;
+    EXPECT_NE(list.find("navigation top=QYFriendListViewController title=\"SHARING\" items=SORT_NAME | system 4 | QYFriendInboxBarButtonView[2]"),
+              std::string::npos)
+        << list;
+    auto order = [](const std::string& shown, const std::vector<std::string>& names) {
+        const size_t today = shown.find("header=\"Today\"");
+        size_t at = today;
+        for (const auto& name : names) {
+            at = shown.find("\u25CF " + name + " |", at);
+            if (at == std::string::npos) return false;
+        }
+        return today != std::string::npos;
+    };
+    EXPECT_TRUE(order(list, {"Ann", "Bo", "Cy"})) << list;
+    EXPECT_TRUE(order(sorted, {"Bo", "Cy", "Ann"})) << sorted;
+    EXPECT_NE(sorted.find("items=SORT_MOVE | system 4"), std::string::npos) << sorted;
+
+    // The link opens Bo's day; the inbox button the inbox.
+    EXPECT_NE(text.find("navigation top=QYFriendDetailCollectionViewController title=\"Bo\""), std::string::npos) << text;
+    EXPECT_NE(inbox.find("navigation top=QYFriendInboxTableViewController"), std::string::npos) << inbox;
+    EXPECT_NE(inbox.find("header=\"SHARING_INBOX_PENDING\"\n    row 0 \"Dee"), std::string::npos) << inbox;
+    const std::string log = errors();
+    EXPECT_NE(log.find("Setting defaults for fitness friends setup: 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Requesting friend detail with friendUUID=7B2D3C3F-4C8B-4D58-8E1F-9F0C7A1B2C3D"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -73,6 +73,11 @@ TEST_F(PhoneNumberTest, StrippingFoldingAndRemovingTheLastDigit) {
     EXPECT_EQ(_PNCreateStringByStrippingFormattingAndNotVisiblyAllowable("\u0661\u0662\u0663"), "123");
     EXPECT_EQ(UXFormattedPhoneStringByRemovingFromEnd("(650) 253-0000"), "(650) 253-000");
     EXPECT_EQ(UXFormattedPhoneStringByRemovingFromEnd("6"), "");
+
+    // A destination: an address is only trimmed, a number keeps its dialable characters.
+    EXPECT_EQ(KQStrippedDestination("  Ann@Example.com\n"), "Ann@Example.com");
+    EXPECT_EQ(KQStrippedDestination("(650) 253-0000"), "6502530000");
+    EXPECT_EQ(KQStrippedDestination(" - "), "");
 }
 
 TEST_F(PhoneNumberTest, Likeness) {

@@ -10,7 +10,8 @@
 #include "platform/core/KQObject.h"
 #include "platform/stores/contacts/PCContact.h"
 
-enum class MXComposeRecipientKind : int64_t { Unknown = 0, PhoneNumber = 1, EmailAddress = 2 };
+// Text: typed text with no digit in it (neither an address nor a number yet).
+enum class MXComposeRecipientKind : int64_t { Unknown = 0, PhoneNumber = 1, EmailAddress = 2, Text = 5 };
 
 class MXComposeRecipient : public KQObject {
     KQ_CLASS(MXComposeRecipient, KQObject)

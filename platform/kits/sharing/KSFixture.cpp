@@ -10,6 +10,8 @@
 #include "platform/kits/sharing/KSTesting.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/stores/health/XJQuantity.h"
+#include "platform/stores/media/XNMediaTesting.h"
+#include "platform/stores/media/ZEKMusicSync.h"
 
 namespace {
 
@@ -134,6 +136,22 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
     for (const char* key : {"invitingMe", "invitedByMe", "requestingMeToCompete", "requestedToCompeteByMe"})
         KSTesting::setSection(manager, key, named(key));
     KSTesting::setFlags(manager, {.hasAnyFriendsSetup = !friends.empty(), .hasInitializedFriendData = true});
+    if (fixture.contains(KQValue("watchAccounts"))) {
+        KQArray accounts;
+        const KQArray list = fixture.get(KQValue("watchAccounts")).arrayValue();
+        for (size_t i = 0; i < list.size(); ++i) {
+            const KQDictionary entry = list[i].dictionaryValue();
+            if (!list[i].isDictionary() || !entry.get(KQValue("username")).isString()) {
+                refuse("watchAccounts[" + std::to_string(i) + "]", "no username");
+                continue;
+            }
+            accounts.add(KQValue(KQDictionary{
+                {KQValue(kJUSAccountUsernameKey), entry.get(KQValue("username"))},
+                {KQValue(kJUSAccountIsAuthenticatedKey), KQValue(entry.get(KQValue("authenticated")).boolValue())},
+                {KQValue(kJUSAccountIsPrimaryNimbrelAccountKey), KQValue(entry.get(KQValue("primary")).boolValue())}}));
+        }
+        XNMediaTesting::setAccountsInfo(KQDictionary{{KQValue(kJUSAccountsKey), KQValue(accounts)}});
+    }
     if (fixture.contains(KQValue("phoneAccountActive")))
         KSTesting::setDefaultAnswerValue("cirrockAccountStatusWithCompletion:", fixture.get(KQValue("phoneAccountActive")).boolValue());
     return true;

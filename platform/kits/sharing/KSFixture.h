@@ -1,8 +1,8 @@
 #pragma once
 
 // The sharing service's data for headless runs: a JSON file under the state
-// root seeds the friend list model and the client's account answer, so the
-// sharing tab shows friends with no service behind it. A bad entry is
+// root seeds the friend list model, the client's account answer and the
+// watch's accounts, so the sharing tab shows friends with no service behind it. A bad entry is
 // refused with a log line naming it; the rest still loads.
 //
 //   {"phoneAccountActive": true,
@@ -11,7 +11,8 @@
 //                 "competing": true, "awaitingCompetitionResponseFromMe": false, "hidingMyData": false}],
 //    "days": [{"date": "2026-01-01", "rows": [{"friend": "ann", "move": 300, "moveGoal": 400,
 //              "exercise": 20, "exerciseGoal": 30, "stand": 8, "standGoal": 12, "steps": 5000}]}],
-//    "invitingMe": ["bo"], "invitedByMe": [], "requestingMeToCompete": [], "requestedToCompeteByMe": []}
+//    "invitingMe": ["bo"], "invitedByMe": [], "requestingMeToCompete": [], "requestedToCompeteByMe": [],
+//    "watchAccounts": [{"username": "me@example.com", "authenticated": true, "primary": true}]}
 
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/KQFormat.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/sharing/KSConstants.h"
@@ -203,6 +204,25 @@ std::string KSFriend::ks_competitionStatusBreadcrumbString() const {
     return {};
 }
 
+bool KSFriend::isActivityDataVisibleToMeForDate(const KQDate& date) const {
+    const auto& from = values_.dateActivityDataHiddenFromMe;
+    if (!from) return true;
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    return calendar->startOfDayForDate(date).timeIntervalSinceReferenceDate() < calendar->startOfDayForDate(*from).timeIntervalSinceReferenceDate();
+}
+
+std::string KSFriend::ks_detailedSharingDurationString() const {
+    if (!values_.dateForLatestRelationshipStart) return {};
+    return KQFormat(KSLocalizedString("SHARING_SINCE_%@"),
+                    KVUIDateFormattingUtilities::dayNameWithShortMonthStringForDate(*values_.dateForLatestRelationshipStart));
+}
+
+std::optional<std::string> KSFriend::ks_simpleHiddenFromString() const {
+    if (!values_.dateActivityDataHiddenFromMe) return std::nullopt;
+    return KQFormat(KSLocalizedString("SHARING_HIDDEN_FROM_%@"),
+                    KVUIDateFormattingUtilities::dayNameWithShortMonthStringForDate(*values_.dateActivityDataHiddenFromMe));
+}
+
 std::string KSFriend::ks_invitedDurationString() const {
     if (!values_.dateForLatestInvitation) return {};
     const double seconds = KQDate::now().timeIntervalSinceReferenceDate() - values_.dateForLatestInvitation->timeIntervalSinceReferenceDate();
@@ -224,6 +244,8 @@ std::string KSFriend::ks_competitionReceivedNotificationTitle() const {
 std::string KSFriend::ks_competitionReceivedNotificationMessage() const {
     return KQFormat(KSLocalizedString("COMPETITION_RECEIVED_MESSAGE_%@"), values_.displayName);
 }
+std::string KSFriend::ks_competitionSendConfirmationTitle() const { return KSLocalizedString("COMPETITION_SEND_CONFIRMATION_TITLE"); }
+std::string KSFriend::ks_competitionSendConfirmationMessage() const { return "COMPETITION_SEND_CONFIRMATION_MESSAGE_%@"; }
 std::string KSFriend::ks_competitionLearnMorePopupAction() const { return KSLocalizedString("COMPETITION_LEARN_MORE_ACTION"); }
 std::string KSFriend::ks_competitionLearnMoreDetailAction() const { return KSLocalizedString("COMPETITION_RULES_ACTION"); }
 std::string KSFriend::ks_competitionLearnMoreTitle() const { return KSLocalizedString("COMPETITION_LEARN_MORE_TITLE"); }

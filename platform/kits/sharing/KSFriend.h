@@ -142,6 +142,8 @@ public:
         std::map<int64_t, _XJFitnessFriendActivitySnapshotRef> snapshots{};
         std::map<int64_t, std::vector<KSFriendWorkoutRef>> friendWorkouts{};
         std::map<int64_t, std::vector<KSFriendAchievementRef>> friendAchievements{};
+        // From when the friend hides their activity from me; none while they show it.
+        std::optional<KQDate> dateActivityDataHiddenFromMe{};
     };
     static std::shared_ptr<KSFriend> friendWithValues(Values values);
     const Values& values() const { return values_; }
@@ -161,6 +163,9 @@ public:
     bool isAwaitingCompetitionResponseFromMe() const { return values_.isAwaitingCompetitionResponseFromMe; }
     bool hasPendingCompetitionRequestFromMe() const { return values_.hasPendingCompetitionRequestFromMe; }
     const std::optional<KQDate>& dateForLatestRelationshipStart() const { return values_.dateForLatestRelationshipStart; }
+    // Whether the friend's activity of the day of `date` shows to me: always
+    // without a hiding date, else only for days before it.
+    bool isActivityDataVisibleToMeForDate(const KQDate& date) const;
 
     // The running competition; none when none runs.
     KSCompetitionRef currentCompetition() const;
@@ -187,10 +192,17 @@ public:
     std::string ks_competitionStageString() const;
     std::string ks_competitionStatusBreadcrumbString() const;
     std::string ks_invitedDurationString() const;
+    // Since when we share ("SHARING_SINCE_%@" with the day); empty without a start.
+    std::string ks_detailedSharingDurationString() const;
+    // Since when the friend hides their activity ("SHARING_HIDDEN_FROM_%@"); none while they show it.
+    std::optional<std::string> ks_simpleHiddenFromString() const;
     std::string ks_competitionRequestDurationRemainingString() const;
     // The competition request's alert and its answers.
     std::string ks_competitionReceivedNotificationTitle() const;
     std::string ks_competitionReceivedNotificationMessage() const;
+    // The competition request's confirmation: its title, and the key of its message (a format taking the name).
+    std::string ks_competitionSendConfirmationTitle() const;
+    std::string ks_competitionSendConfirmationMessage() const;
     std::string ks_competitionLearnMorePopupAction() const;
     std::string ks_competitionLearnMoreDetailAction() const;
     std::string ks_competitionLearnMoreTitle() const;

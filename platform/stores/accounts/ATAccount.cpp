@@ -54,6 +54,14 @@ std::vector<std::shared_ptr<ATAccount>> ATAccountStore::accounts() const {
     return accounts_;
 }
 
+std::vector<std::shared_ptr<ATAccount>> ATAccountStore::accountsWithAccountType(const std::string& accountTypeIdentifier) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<ATAccount>> found;
+    for (const auto& account : accounts_)
+        if (account->accountTypeIdentifier() == accountTypeIdentifier) found.push_back(account);
+    return found;
+}
+
 std::shared_ptr<ATAccount> ATAccountStore::accountWithIdentifier(const std::string& identifier) const {
     std::lock_guard lock(mutex_);
     for (const auto& a : accounts_)

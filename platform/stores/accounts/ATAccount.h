@@ -14,6 +14,8 @@
 
 // The maker's cloud account type.
 inline constexpr const char ATAccountTypeIdentifierOrvaneAccount[] = "com.kq.account.nimbrel";
+// The identity-services account type (the messaging and calling services' addresses).
+inline constexpr const char ATAccountTypeIdentifierIdentityServices[] = "com.kq.account.identityservices";
 // The data class of the device locator, which the account service provisions an account for.
 inline constexpr const char ATAccountDataclassDeviceLocator[] = "com.kq.Dataclass.DeviceLocator";
 
@@ -61,6 +63,8 @@ public:
     // In the order added.
     std::vector<std::shared_ptr<ATAccount>> accounts() const;
     std::shared_ptr<ATAccount> accountWithIdentifier(const std::string& identifier) const;
+    // The accounts of a type, in the order added.
+    std::vector<std::shared_ptr<ATAccount>> accountsWithAccountType(const std::string& accountTypeIdentifier) const;
     // The first account of a type becomes its primary one.
     void addAccount(const std::shared_ptr<ATAccount>& account);
     // A replacement with the same identifier; false when there is none.

@@ -103,6 +103,46 @@ TEST_F(UXSessionTapStepsTests, ButtonsCellsAndBarButtonsAreTappedByTheirTextAndR
     EXPECT_FALSE(UXSession::play(R"([{"step": "tapText", "text": "Start"}])").succeeded) << "a disabled button takes no tap";
 }
 
+// A view of its own in a bar item: touches on it, reached by the text it shows.
+class Badge : public UXView {
+    KQ_CLASS(Badge, UXView)
+
+public:
+    static std::shared_ptr<Badge> make() {
+        auto badge = std::shared_ptr<Badge>(new Badge());
+        badge->setFrame({0, 0, 40, 25});
+        auto label = UXLabel::initWithFrame({20, 0, 20, 12});
+        label->setText("3");
+        badge->addSubview(label);
+        return badge;
+    }
+    void touchesBeganWithEvent(const UXTouchSet&, const UXEvent*) override { seen.push_back("began"); }
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent*) override {
+        const GRPoint at = touches.front()->locationInView(this);
+        seen.push_back(at.x >= 0 && at.y >= 0 && at.x < bounds().width() && at.y < bounds().height() ? "ended inside" : "ended outside");
+    }
+    std::vector<std::string> seen;
+
+protected:
+    Badge() = default;
+};
+
+TEST_F(UXSessionTapStepsTests, BarItemsAndTableRowsAreReportedAndACustomViewItemIsTappedByItsText) {
+    auto badge = Badge::make();
+    page->navigationItem()->setTitle("Page");
+    page->navigationItem()->setRightBarButtonItemsAnimated(
+        {UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Add, nullptr), UXBarButtonItem::initWithCustomView(badge)}, false);
+    auto outcome = UXSession::play(R"([{"step": "barItems"}, {"step": "tableRows"}, {"step": "tapText", "text": "3"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_NE(outcome.report.find("navigation top=UXViewController title=\"Page\" items=system 4 | Badge[3]\n"), std::string::npos) << outcome.report;
+    EXPECT_NE(outcome.report.find("table rows sections=2\n  section 0 header=\"\"\n    row 0 \"Row 0.0\"\n    row 1 \"Row 0.1\"\n"), std::string::npos)
+        << outcome.report;
+    EXPECT_EQ(badge->seen, (std::vector<std::string>{"began", "ended inside"}));
+
+    auto wrong = UXSession::play(R"([{"step": "barItems", "extra": 1}])");
+    EXPECT_FALSE(wrong.succeeded);
+}
+
 TEST_F(UXSessionTapStepsTests, APageOrViewShownAndGoneBeforeTheNextLookStillCountsAsShown) {
     // Both blocks of a case run in one stretch of the loop, so no look at the screen falls between them.
     struct Case {

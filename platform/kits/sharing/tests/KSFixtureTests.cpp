@@ -7,6 +7,7 @@
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSFixture.h"
 #include "platform/kits/sharing/KSFriendListSectionManager.h"
+#include "platform/stores/media/ZEKMusicSync.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -23,7 +24,8 @@ TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesB
                     {"id": "ann", "name": "Twice"}],
         "days": [{"date": "2026-01-01", "rows": [{"friend": "ann", "move": 300, "moveGoal": 400}, {"friend": "ghost"}]},
                  {"date": "2026-13-01", "rows": []}],
-        "invitingMe": ["bo", "nobody"]})");
+        "invitingMe": ["bo", "nobody"],
+        "watchAccounts": [{"username": "me@example.com", "authenticated": true, "primary": true}, {"authenticated": true}]})");
     auto manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
     ASSERT_TRUE(manager->me());
     EXPECT_EQ(manager->me()->displayName(), "Me");
@@ -42,13 +44,23 @@ TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesB
 
     for (const char* line : {"Refusing sharing fixture entry friends[3]: malformed uuid", "Refusing sharing fixture entry friends[4]: id used twice",
                              "Refusing sharing fixture entry days[0].rows[1]: unknown friend", "Refusing sharing fixture entry days[1]: malformed date",
-                             "Refusing sharing fixture entry invitingMe[1]: unknown friend"})
+                             "Refusing sharing fixture entry invitingMe[1]: unknown friend",
+                             "Refusing sharing fixture entry watchAccounts[1]: no username"})
         EXPECT_TRUE(log().containsLine(line)) << line;
 
     std::optional<bool> active;
     KSClient::initWithHealthStore(nullptr)->cirrockAccountStatusWithCompletion([&](bool a, bool, KQErrorRef) { active = a; });
     runUntilIdle();
     EXPECT_EQ(active, false);
+
+    std::optional<KQDictionary> watch;
+    JUSManager::initWithQueue(KQQueue::main())->getAccountsInfo([&](std::optional<KQDictionary> info, KQErrorRef) { watch = info; });
+    runUntilIdle();
+    ASSERT_TRUE(watch);
+    const KQArray accounts = watch->get(KQValue(kJUSAccountsKey)).arrayValue();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].dictionaryValue().get(KQValue(kJUSAccountUsernameKey)).stringValue(), "me@example.com");
+    EXPECT_TRUE(accounts[0].dictionaryValue().get(KQValue(kJUSAccountIsPrimaryNimbrelAccountKey)).boolValue());
 }
 
 TEST_F(SharingFixtureTest, NoFileLeavesTheModelEmptyAndAFileThatIsNoObjectIsRefused) {
