@@ -172,6 +172,11 @@ TEST_F(ZEBNotificationsTests, TheRecordOfAnApp) {
     EXPECT_EQ(QEJManager::journal()[0].domain, QELClockFaceDomain);
     EXPECT_EQ(QEJManager::journal()[0].keys, (std::vector<std::string>{QELNotificationsIndicatorEnabledKey}));
     EXPECT_FALSE(source->notificationsIndicatorActive(nullptr).boolValue());
+
+    auto before = source->pwAppsSettings();
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidUnpairNotification);
+    runUntilIdle();
+    EXPECT_NE(source->pwAppsSettings(), before) << "an unpair drops the accessor; the next use makes a new one";
 }
 
 TEST_F(ZEBNotificationsTests, TheAppPanes) {
