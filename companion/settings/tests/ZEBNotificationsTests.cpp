@@ -107,9 +107,9 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
     provider->sectionType = 1;
     KQBulletinStore::sharedInstance()->setSectionInfo(provider);
     KQInstalledApplicationsTesting::install({"com.orvane.pallfind", std::nullopt, false, "Find Friends", false});
-    watchApp("com.example.watchapp.watchkitapp", "com.example.watchapp", 2);
-    watchApp("com.example.removing.watchkitapp", "com.example.removing", 4);
-    watchApp("com.example.orphan.watchkitapp", "", 1);
+    watchApp("com.example.watchapp.tocksetapp", "com.example.watchapp", 2);
+    watchApp("com.example.removing.tocksetapp", "com.example.removing", 4);
+    watchApp("com.example.orphan.tocksetapp", "", 1);
 
     auto source = ZEBNotificationsDataSource::init();
     auto rows = source->specifiers();
@@ -117,9 +117,9 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
     auto at = [&all](const std::string& id) { return std::find(all.begin(), all.end(), id) - all.begin(); };
     EXPECT_FALSE(has(rows, "com.orvane.tickhall")) << "listed in T1";
     for (const char* link : {"com.orvane.VeskaMapsZizaziSettings", "com.orvane.reminders", "com.orvane.veskanews",
-                             "com.example.watchapp.watchkitapp", "com.orvane.pallfind"})
+                             "com.example.watchapp.tocksetapp", "com.orvane.pallfind"})
         EXPECT_LT(at(link), at("[NOTIFICATION_APPS_GROUP]")) << link;
-    EXPECT_EQ(row(rows, "com.example.watchapp.watchkitapp")->propertyForKey("SpecifierID").stringValue(), "com.example.watchapp");
+    EXPECT_EQ(row(rows, "com.example.watchapp.tocksetapp")->propertyForKey("SpecifierID").stringValue(), "com.example.watchapp");
     EXPECT_EQ(row(rows, "com.orvane.pallfind")->name(), "Find Friends");
     EXPECT_EQ(row(rows, "com.orvane.veskanews")->propertyForKey("bundleID").stringValue(), "com.orvane.news");
 
@@ -183,14 +183,14 @@ TEST_F(ZEBNotificationsTests, TheAppPanes) {
     startWatch();
     auto opening = XTSpecifier::init();
     opening->setPropertyForKey(std::string("com.example.phone"), "SpecifierID");
-    opening->setIdentifier("com.example.phone.watchkitapp");
+    opening->setIdentifier("com.example.phone.tocksetapp");
     auto watchAppPane = ZEBTocksetAppWithNotificationsController::init();
     watchAppPane->setSpecifier(opening);
     ASSERT_EQ(watchAppPane->specifiers().size(), 1u);
     EXPECT_TRUE(watchAppPane->mirrorState(nullptr).boolValue()) << "no record: mirroring on";
     watchAppPane->setMirrorStateSpecifier(false, nullptr);
     EXPECT_EQ(record("com.example.phone").get(XKTVeskaBulletinShowsAlerts), KQValue(false)) << "the phone app's record";
-    EXPECT_TRUE(record("com.example.phone.watchkitapp").empty());
+    EXPECT_TRUE(record("com.example.phone.tocksetapp").empty());
 
     auto newsSection = section("com.orvane.news", "News");
     auto newsRow = XTSpecifier::init();
