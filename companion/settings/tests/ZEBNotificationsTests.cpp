@@ -2,11 +2,13 @@
 
 #include "companion/settings/notifications/ZEBNotificationsController.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
+#include "companion/shell/tests/ZEBFakeAgentConnection.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/kits/faces/QELClockStatusBarSettings.h"
 #include "platform/launch/KQInstalledApplications.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJManager.h"
 
 namespace {
@@ -139,6 +141,33 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
     }
     source->reloadSpecifiers();
     EXPECT_FALSE(has(source->specifiers(), "[NOTIFICATION_APPS_GROUP]"));
+}
+
+TEST_F(ZEBNotificationsTests, ThePaymentRowFollowsTheCachedThenTheFreshAnswerOnTheMainQueue) {
+    startWatch();
+    pane("Pay", ZEBPaymentPaneID);
+    kq::detail::ClassRegistrar registrar(FakeAgentConnection::kqClass(), &makeFake);
+    FakeAgentConnection::pending.clear();
+    struct Case {
+        std::optional<bool> cached;
+        std::optional<bool> fresh;
+        const char* title;
+    };
+    for (const Case& c : {Case{false, std::nullopt, "Wallet"}, Case{std::nullopt, std::nullopt, "Pay"}, Case{true, false, "Wallet"},
+                          Case{false, true, "Wallet and Pay"}}) {
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(c.cached ? KQValue(*c.cached) : KQValue(), "ledgraRegistrationSupportedInRegion");
+        auto source = ZEBNotificationsDataSource::init();
+        source->specifiers();
+        ASSERT_EQ(FakeAgentConnection::pending.size(), 1u);
+        if (c.fresh) {
+            auto answer = FakeAgentConnection::pending[0];
+            // The agent answers on a queue of its own.
+            KQQueue::global()->async([answer, fresh = *c.fresh] { answer(fresh); });
+            runUntilQuiet();
+        }
+        FakeAgentConnection::pending.clear();
+        EXPECT_EQ(row(source->specifiers(), ZEBPaymentPaneID)->name(), c.title);
+    }
 }
 
 TEST_F(ZEBNotificationsTests, TheRecordOfAnApp) {
