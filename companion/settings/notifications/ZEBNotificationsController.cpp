@@ -11,6 +11,7 @@
 #include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/faces/QELClockStatusBarSettings.h"
+#include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/setupsupport/QDRGatewayManager.h"
 #include "platform/launch/KQInstalledApplications.h"
@@ -19,6 +20,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/settingskit/XTSpecifierUpdates.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(ZEBNotificationsDataSource)
 KQ_REGISTER_CLASS(ZEBNotificationsController)
@@ -490,17 +492,24 @@ std::shared_ptr<KQOperationQueue> ZEBNotificationCell::lazyIconQueue(const XTSpe
     return specifier ? specifier->propertyForKey(ZEBNotificationCellIconQueue).objectAs<KQOperationQueue>() : nullptr;
 }
 
+namespace {
+// The settings-list icon rendering of the screen's scale: the toolkit has no format-0 rendering of its own.
+UXImageRef settingsIcon(const UXImageRef& image) {
+    return UXImage::applicationIconImageForVariant(image, VeskaIconVariantForScale(UXScreen::mainScreen()->scale()));
+}
+}  // namespace
+
 UXImageRef ZEBNotificationCell::getLazyIcon() {
     auto section = specifier() ? specifier()->propertyForKey(ZEBNotificationAppPWSectionInfo).objectAs<KQBulletinSectionInfo>() : nullptr;
     UXImageRef image;
     if (section) {
         if (auto variant = section->bestIconVariantForFormat(1)) {
             if (variant->hasImageData && !section->iconData.empty())
-                if (auto made = UXImage::imageWithDataScale(section->iconData, 2)) image = UXImage::applicationIconImageForVariant(made, 0);
+                if (auto made = UXImage::imageWithDataScale(section->iconData, 2)) image = settingsIcon(made);
             if (!variant->bundlePath.empty() && !variant->imageName.empty())
                 if (auto bundle = KQBundle::bundleWithPath(variant->bundlePath))
                     if (auto named = UXImage::imageNamedInBundleScale(variant->imageName, bundle, 2))
-                        image = UXImage::applicationIconImageForVariant(named, 0);
+                        image = settingsIcon(named);
         }
     }
     return image ? image : XTControlTableCell::getLazyIcon();

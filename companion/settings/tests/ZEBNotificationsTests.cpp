@@ -10,6 +10,7 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/prefs/QEJManager.h"
+#include "platform/ui/UXGraphics.h"
 
 namespace {
 
@@ -168,6 +169,31 @@ TEST_F(ZEBNotificationsTests, ThePaymentRowFollowsTheCachedThenTheFreshAnswerOnT
         FakeAgentConnection::pending.clear();
         EXPECT_EQ(row(source->specifiers(), ZEBPaymentPaneID)->name(), c.title);
     }
+}
+
+TEST_F(ZEBNotificationsTests, AMirrorCellsIconComesFromItsSectionElseTheBaseCell) {
+    startWatch();
+    auto fallback = XTTableCell::blankIcon();
+    XTTableCell::setLazyIconProvider([fallback](const std::string&) { return fallback; });
+    auto png = UXImagePNGRepresentation(UXImage::imageNamedInBundleScale("Volume-Min", nullptr, 2));
+    ASSERT_TRUE(png);
+    auto withData = section("com.example.data", "Data");
+    withData->icon = {{0, false, "", "", false}, {1, true, "", "", true}};
+    withData->iconData = *png;
+    KQBulletinStore::sharedInstance()->setSectionInfo(withData);
+    section("com.example.plain", "Plain");
+    auto source = ZEBNotificationsDataSource::init();
+    auto rows = source->specifiers();
+    auto icon = [&](const char* id) {
+        auto cell = ZEBNotificationCell::initWithSpecifierWriter(row(rows, id), nullptr);
+        EXPECT_EQ(cell->lazyIconQueue(row(rows, id)), source->localIconLoadingQueue());
+        return cell->getLazyIcon();
+    };
+    auto made = icon("com.example.data");
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, fallback) << "the format-1 variant's image data";
+    EXPECT_EQ(icon("com.example.plain"), fallback) << "no variant: the base cell's icon";
+    XTTableCell::setLazyIconProvider(nullptr);
 }
 
 TEST_F(ZEBNotificationsTests, TheRecordOfAnApp) {

@@ -6,6 +6,7 @@
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ TEST_F(ZEBSoundsControllerTests, TheHapticRowsFollowTheCapabilityAndTheState) {
         auto radio = pane->groupSpecifierForSpecifier(pane->specifierForID("DEFAULTS_HAPTIC_RADIO_ID"));
         EXPECT_EQ(radio->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectAs<XTSpecifier>()->identifier(), c.checked) << c.state;
     }
+
+    // Picking the prominent haptic in the choice stores 2.
+    auto chosen = open();
+    chosen->table()->numberOfSections();
+    ASSERT_TRUE(UXTestDriver::selectRow(*chosen->table(), *chosen->indexPathForSpecifier(chosen->specifierForID("PROMINENT_HAPTIC_RADIO_ID"))));
+    EXPECT_EQ(JAKVolumeControllerTesting::watchState().hapticState, 2);
 
     JAKWatchAudioState off;
     off.hapticState = 0;
