@@ -144,6 +144,31 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
     EXPECT_FALSE(has(source->specifiers(), "[NOTIFICATION_APPS_GROUP]"));
 }
 
+TEST_F(ZEBNotificationsTests, NewsAndTheSecondPartyRowOnlyUnderTheirConditions) {
+    section("com.orvane.pallfind", "Find Friends");
+    struct Case {
+        std::set<std::string> capabilities;
+        bool newsInstalled;
+        bool newsRestricted;
+        bool news;
+        bool secondParty;
+    };
+    for (const Case& c : {Case{{}, true, false, false, false}, Case{{XKTNewsAppCapabilityKey}, false, false, false, false},
+                          Case{{XKTNewsAppCapabilityKey}, true, true, false, false},
+                          Case{{XKTNewsAppCapabilityKey, XKTSeekwellWatchCapabilityKey}, true, false, true, true}}) {
+        if (c.newsInstalled) KQInstalledApplicationsTesting::install({"com.orvane.news", std::nullopt, false, "News", c.newsRestricted});
+        else KQInstalledApplicationsTesting::uninstall("com.orvane.news");
+        startWatch(c.capabilities);
+        auto rows = ZEBNotificationsDataSource::init()->specifiers();
+        EXPECT_TRUE(has(rows, "com.orvane.reminders"));
+        EXPECT_EQ(has(rows, "com.orvane.veskanews"), c.news) << c.capabilities.size() << c.newsInstalled << c.newsRestricted;
+        EXPECT_EQ(row(rows, "com.orvane.pallfind")->cellType() == XTCellType::Link, c.secondParty);
+        EXPECT_EQ(row(rows, "com.orvane.pallfind")->cellType() == XTCellType::Switch, !c.secondParty) << "else a mirror switch";
+        watch.reset();
+        registry.reset();
+    }
+}
+
 TEST_F(ZEBNotificationsTests, ThePaymentRowFollowsTheCachedThenTheFreshAnswerOnTheMainQueue) {
     startWatch();
     pane("Pay", ZEBPaymentPaneID);
