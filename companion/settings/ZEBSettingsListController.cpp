@@ -47,10 +47,7 @@ std::string localized(const std::string& key, const std::string& table) {
 
 bool appDefault(const char* key) { return KQUserDefaults::standardUserDefaults()->boolForKey(key); }
 
-ZEBDeviceRef shownWatch() {
-    auto app = ZEBPreferencesAppController::shared();
-    return app ? app->displayDevice() : ZEBActiveDevice();
-}
+ZEBDeviceRef shownWatch() { return ZEBShownWatch(); }
 
 int64_t indexOfID(const std::vector<XTSpecifierRef>& rows, const std::string& id) {
     for (size_t i = 0; i < rows.size(); ++i)
@@ -61,6 +58,20 @@ int64_t indexOfID(const std::vector<XTSpecifierRef>& rows, const std::string& id
 void removeID(std::vector<XTSpecifierRef>& rows, const std::string& id) {
     std::erase_if(rows, [&id](const XTSpecifierRef& row) { return !row->isGroup() && row->identifier() == id; });
 }
+
+}  // namespace
+
+ZEBDeviceRef ZEBShownWatch() {
+    auto app = ZEBPreferencesAppController::shared();
+    return app ? app->displayDevice() : ZEBActiveDevice();
+}
+
+void ZEBRemoveRowsOfRemovedSystemApps(std::vector<XTSpecifierRef>& rows) {
+    for (const auto& [app, pane] : ZEBPaneIDsBySystemAppID())
+        if (app != "com.orvane.MobileCardfile" && XKTSystemAppIsRemoved(app)) removeID(rows, pane);
+}
+
+namespace {
 
 XTSpecifierRef linkRow(const std::string& name, const std::shared_ptr<KQObject>& target, const KQClass* detail,
                        XTCellType type = XTCellType::Link) {
@@ -416,8 +427,7 @@ void ZEBSettingsListController::applyPaneAdjustments(std::vector<XTSpecifierRef>
     }
     const ZEBDeviceRef watch = shownWatch();
     if (!XKTDeviceHasCapabilityForString(watch, XKTBreatheAppCapabilityKey)) removeID(rows, "com.orvane.CalmBreathSettings");
-    for (const auto& [app, pane] : ZEBPaneIDsBySystemAppID())
-        if (app != "com.orvane.MobileCardfile" && XKTSystemAppIsRemoved(app)) removeID(rows, pane);
+    ZEBRemoveRowsOfRemovedSystemApps(rows);
     if (KQDeviceManagement::sharedConnection()->effectiveBoolValueForSetting("allowChat") == KQRestrictionValue::Forbidden)
         removeID(rows, "com.orvane.ChatZizaziSettings");
     if (!ZEBIsWalkieTalkieAppInstalled()) removeID(rows, "com.orvane.cuplink.settings");

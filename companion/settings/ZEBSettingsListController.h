@@ -53,6 +53,10 @@ std::string ZEBWatchAppIDForPaneID(const std::string& paneID);  // itself
 bool ZEBShouldLoadIconFromWatchApp(const std::string& appID);    // YES
 std::optional<std::string> ZEBSquareIconNameForAppID(const std::string& appID);
 const std::vector<std::pair<std::string, std::string>>& ZEBPaneIDsBySystemAppID();
+// The watch the app shows (the active one without the app controller).
+ZEBDeviceRef ZEBShownWatch();
+// Drops the pane rows of system apps the user removed from the phone (contacts' pane stays).
+void ZEBRemoveRowsOfRemovedSystemApps(std::vector<XTSpecifierRef>& rows);
 const std::vector<std::pair<std::string, std::string>>& ZEBCustomRootBundlePaths();
 
 // Whether two app row lists show the same apps in the same states; a frozen list has no names.

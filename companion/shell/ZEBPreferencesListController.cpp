@@ -104,7 +104,8 @@ XTSpecifierRef ZEBPreferencesListController::specifierForBundle(const std::strin
     return nullptr;
 }
 
-std::vector<XTSpecifierRef> ZEBPreferencesListController::paneSpecifiers() {
+KQArray ZEBPaneBundleItems(const std::function<std::optional<std::string>(const std::string&)>& localize, bool capabilityKeys,
+                           const std::function<bool(const std::string&)>& skip) {
     const std::string folder = KQRoot::resolve(ZEBWatchPaneFolder);
     KQArray items;
     auto names = KQFileManager::defaultManager()->contentsOfDirectoryAtPath(folder);
@@ -117,11 +118,11 @@ std::vector<XTSpecifierRef> ZEBPreferencesListController::paneSpecifiers() {
             entry.find('\0') != std::string::npos)
             continue;
         auto bundle = paneBundle(folder, entry);
-        if (!bundle) continue;
+        if (!bundle || (skip && skip(bundle->bundleIdentifier()))) continue;
         const KQDictionary& info = bundle->infoDictionary();
         KQValue display = info.get(KQBundleDisplayNameKey);
         std::string title = display.isString() ? display.stringValue() : std::string();
-        if (title.empty()) title = localizedPrefsStringForString(base).value_or(std::string());
+        if (title.empty()) title = localize(base).value_or(std::string());
         KQDictionary item;
         item.set(XTTitleKey, title);
         item.set(XTIDKey, bundle->bundleIdentifier());
@@ -131,12 +132,19 @@ std::vector<XTSpecifierRef> ZEBPreferencesListController::paneSpecifiers() {
         item.set(XTSearchVeskaApplicationsBundlePath, true);
         item.set(XTBundlePathKey, base);
         item.set(XTBundleIsControllerKey, true);
-        for (const char* key : {XKTRequiredWatchCapabilitiesKey, XKTForbiddenWatchCapabilitiesKey, XTDataSourceClassKey})
-            if (info.contains(key)) item.set(key, info.get(key));
+        if (info.contains(XTDataSourceClassKey)) item.set(XTDataSourceClassKey, info.get(XTDataSourceClassKey));
+        if (capabilityKeys)
+            for (const char* key : {XKTRequiredWatchCapabilitiesKey, XKTForbiddenWatchCapabilitiesKey})
+                if (info.contains(key)) item.set(key, info.get(key));
         items.add(item);
     }
+    return items;
+}
+
+std::vector<XTSpecifierRef> ZEBPreferencesListController::paneSpecifiers() {
+    auto self = this;
     KQDictionary plist;
-    plist.set("items", items);
+    plist.set("items", ZEBPaneBundleItems([self](const std::string& key) { return self->localizedPrefsStringForString(key); }, true, nullptr));
     return SpecifiersFromPlist(plist, shared_from_this(), nullptr, "");
 }
 

@@ -8,6 +8,7 @@
 // disk cache, the app's resources or the icon service.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@
 #include "platform/notify/KQNotificationCenter.h"
 
 inline constexpr const char ZEBWatchPaneFolder[] = "/System/Share/VeskaPreferenceBundles/Applications/";
+// The row-file items of the pane bundles in the pane folder: a link item per
+// bundle (its display name, else `localize` of its file name), with its
+// data-source class and, when asked, its watch-capability keys; `skip` drops
+// bundles by identifier.
+KQArray ZEBPaneBundleItems(const std::function<std::optional<std::string>(const std::string&)>& localize, bool capabilityKeys,
+                           const std::function<bool(const std::string&)>& skip);
 inline constexpr const char ZEBAppGroupID[] = "ORVANE_APP_GROUP_ID";
 inline constexpr const char ZEBPreferencesWillBecomeActiveNotification[] = "com.orvane.PreferencesApp.willBecomeActive";
 // The internal carrier-settings pane, under the internal-install root.

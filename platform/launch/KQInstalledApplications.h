@@ -12,6 +12,10 @@ struct KQInstalledApplicationRecord {
     // The store's item identifier; none for an app that did not come from the store.
     std::optional<std::string> storeItemIdentifier;
     bool isBetaBuild = false;
+    // The name the phone shows for it.
+    std::string localizedName;
+    // Kept from the user by a restriction.
+    bool isRestricted = false;
 };
 
 namespace KQInstalledApplications {

@@ -16,6 +16,8 @@ struct MotionState {
     int starts = 0;
     int active = 0;
     bool stepCounting = true;
+    int calibrationResets = 0;
+    bool failNextCalibrationReset = false;
 };
 
 MotionState& state()
@@ -114,6 +116,19 @@ bool KQPedometer::isStepCountingAvailable()
     return s.stepCounting;
 }
 
+bool KQMotionManager::resetCalibrationDataWithError(KQErrorRef* error)
+{
+    MotionState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.failNextCalibrationReset) {
+        s.failNextCalibrationReset = false;
+        if (error) *error = KQError::make("KQMotionErrorDomain", 1, {{"reason", std::string("calibration reset refused")}});
+        return false;
+    }
+    ++s.calibrationResets;
+    return true;
+}
+
 namespace KQMotionTesting {
 
 void setDeviceMotion(std::shared_ptr<KQDeviceMotion> motion)
@@ -168,6 +183,22 @@ void reset()
     s.current = nullptr;
     s.starts = 0;
     s.stepCounting = true;
+    s.calibrationResets = 0;
+    s.failNextCalibrationReset = false;
+}
+
+int calibrationResetCount()
+{
+    MotionState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.calibrationResets;
+}
+
+void failNextCalibrationReset()
+{
+    MotionState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.failNextCalibrationReset = true;
 }
 
 void setStepCountingAvailable(bool available)

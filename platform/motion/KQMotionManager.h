@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 
 struct KQVector3 {
@@ -95,6 +96,8 @@ public:
     KQAttitudeReferenceFrame attitudeReferenceFrame() const { return frame_; }
     // The latest sample while updates run; nullptr otherwise or before the first sample.
     std::shared_ptr<KQDeviceMotion> deviceMotion() const;
+    // Drops the motion service's learnt calibration; false with the error when the service refuses.
+    static bool resetCalibrationDataWithError(KQErrorRef* error);
 
 protected:
     KQMotionManager() = default;

@@ -31,6 +31,10 @@ std::shared_ptr<KQDeviceMotion> sampleFromAngles(
 // Whether step counting is available from now on (until the reset: it is).
 void setStepCountingAvailable(bool available);
 
+// Calibration resets since the last reset; the next one fails when asked.
+int calibrationResetCount();
+void failNextCalibrationReset();
+
 // Drops the sample and the counts.
 void reset();
 

@@ -22,6 +22,8 @@ inline constexpr const char XTPlistNameKey[] = "plistName";
 // A slider row's end images (UXImage objects).
 inline constexpr const char XTSliderLeftImageKey[] = "leftImage";
 inline constexpr const char XTSliderRightImageKey[] = "rightImage";
+// A group row's header view (an XTHeaderFooterView object), shown in place of its title.
+inline constexpr const char XTHeaderViewKey[] = "headerView";
 // The cell height kit lists use for "automatic".
 inline constexpr double XTTableViewAutomaticDimension = -1;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "companion/settings/ZEBWatchSettings.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/notify/KQKelpra.h"
@@ -41,22 +42,6 @@ constexpr const char kRowFile[] = "DisplayAndBrightness";
 constexpr double kRowHeight = 44;
 
 std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", kRowFile); }
-
-// Store, synchronise, push the one key: the watch's settings are written this way only.
-void writeWatchSetting(const char* domain, const char* key, const KQValue& value) {
-    auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(domain);
-    if (!accessor) return;
-    accessor->setObjectForKey(value, key);
-    accessor->synchronize();
-    QEJManager::init()->synchronizeVeskaDomainKeys(domain, KQSet{std::string(key)});
-}
-
-KQValue readWatchSetting(const char* domain, const char* key) {
-    auto accessor = QEJDomainAccessor::initWithDomainOrNoWatch(domain);
-    if (!accessor) return {};
-    accessor->synchronize();
-    return accessor->objectForKey(key);
-}
 
 }  // namespace
 
@@ -122,7 +107,7 @@ std::vector<XTSpecifierRef> ZEBDisplayAndBrightnessController::specifiers() {
 }
 
 KQValue ZEBDisplayAndBrightnessController::textSize(const XTSpecifierRef&) {
-    const KQValue stored = readWatchSetting(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey);
+    const KQValue stored = ZEBReadWatchSetting(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey);
     const std::string name = stored.isString() ? stored.stringValue() : std::string(UXContentSizeCategorySmall);
     const auto& all = contentSizeCategories();
     auto at = std::find(all.begin(), all.end(), name);
@@ -133,11 +118,11 @@ void ZEBDisplayAndBrightnessController::setTextSizeSpecifier(const KQValue& valu
     // A slider hands over any number: round it to a step and keep it within the six sizes.
     const double raw = value.isNumber() ? value.doubleValue() : 0;
     const auto index = size_t(std::clamp<long long>(std::llround(std::isfinite(raw) ? raw : 0), 0, 5));
-    writeWatchSetting(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey, contentSizeCategories()[index]);
+    ZEBWriteWatchSetting(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey, contentSizeCategories()[index]);
 }
 
 KQValue ZEBDisplayAndBrightnessController::boldTextEnabled(const XTSpecifierRef&) {
-    return readWatchSetting(ZEBAccessibilityDomain, ZEBEnhancedTextLegibilityEnabledKey).boolValue();
+    return ZEBReadWatchSetting(ZEBAccessibilityDomain, ZEBEnhancedTextLegibilityEnabledKey).boolValue();
 }
 
 void ZEBDisplayAndBrightnessController::setBoldTextEnabledSpecifier(const KQValue& value, const XTSpecifierRef&) {
@@ -149,7 +134,7 @@ void ZEBDisplayAndBrightnessController::setBoldTextEnabledSpecifier(const KQValu
         if (auto self = weak.lock()) self->_handleCancelForBoldText();
     }));
     sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("CONTINUE"), UXAlertActionStyle::Destructive, [enabled](UXAlertAction&) {
-        writeWatchSetting(ZEBAccessibilityDomain, ZEBEnhancedTextLegibilityEnabledKey, enabled);
+        ZEBWriteWatchSetting(ZEBAccessibilityDomain, ZEBEnhancedTextLegibilityEnabledKey, enabled);
     }));
     boldTextSheet_ = sheet;
     auto window = isViewLoaded() ? view()->window() : nullptr;

@@ -49,8 +49,22 @@ std::shared_ptr<ZEBDNDController> ZEBDNDController::init() {
     pane->_initListController();
     QDRGatewayManager::sharedManager()->loadDNDState();
     pane->npsManager_ = QEJManager::init();
-    pane->domainAccessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(XKTDNDDomainKey);
+    pane->domainAccessor();
+    std::weak_ptr<ZEBDNDController> weak = pane;
+    pane->unpairObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        VXPairedDeviceRegistryDeviceDidUnpairNotification, nullptr, KQQueue::main(), [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->handleDidUnpair();
+        });
     return pane;
+}
+
+ZEBDNDController::~ZEBDNDController() {
+    if (unpairObserver_) KQNotificationCenter::defaultCenter().removeObserver(*unpairObserver_);
+}
+
+const std::shared_ptr<QEJDomainAccessor>& ZEBDNDController::domainAccessor() {
+    if (!domainAccessor_) domainAccessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(XKTDNDDomainKey);
+    return domainAccessor_;
 }
 
 std::string ZEBDNDController::mirrorFooter() {
@@ -83,7 +97,7 @@ std::string ZEBDNDController::mirrorFooter() {
 std::vector<XTSpecifierRef> ZEBDNDController::specifiers() {
     if (hasSpecifiers()) return mutableSpecifiers();
     auto rows = loadSpecifiersFromPlistNameTarget(kRowFile, shared_from_this());
-    if (domainAccessor_) domainAccessor_->synchronize();
+    if (domainAccessor()) domainAccessor_->synchronize();
     auto find = [&rows](const std::string& id) -> XTSpecifierRef {
         for (const auto& row : rows)
             if (row->identifier() == id) return row;
@@ -100,21 +114,21 @@ std::vector<XTSpecifierRef> ZEBDNDController::specifiers() {
 }
 
 void ZEBDNDController::write(const char* key, bool value, const char* notification) {
-    if (!domainAccessor_) return;
+    if (!domainAccessor()) return;
     domainAccessor_->setBoolForKey(value, key);
     domainAccessor_->synchronize();
     npsManager_->synchronizeVeskaDomainKeys(XKTDNDDomainKey, KQSet{std::string(key)});
     KQKelpra::post(notification);
 }
 
-KQValue ZEBDNDController::doNotDisturbMirrorState(const XTSpecifierRef&) { return storedBool(domainAccessor_, XKTMirrorDNDKey, true); }
+KQValue ZEBDNDController::doNotDisturbMirrorState(const XTSpecifierRef&) { return storedBool(domainAccessor(), XKTMirrorDNDKey, true); }
 
 void ZEBDNDController::setDoNotDisturbMirrorStateSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
     write(XKTMirrorDNDKey, value.boolValue(), XKTMirrorDNDStateChangedNotification);
     reloadSpecifierAnimated(specifier, true);
 }
 
-KQValue ZEBDNDController::doNotDisturbWorkoutState(const XTSpecifierRef&) { return storedBool(domainAccessor_, XKTWorkoutDNDKey, false); }
+KQValue ZEBDNDController::doNotDisturbWorkoutState(const XTSpecifierRef&) { return storedBool(domainAccessor(), XKTWorkoutDNDKey, false); }
 
 void ZEBDNDController::setWorkoutDoNotDisturbStateSpecifier(const KQValue& value, const XTSpecifierRef&) {
     write(XKTWorkoutDNDKey, value.boolValue(), XKTWorkoutDNDStateChangedNotification);

@@ -6,10 +6,12 @@
 // mode pane, whose rows are its row file.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/intl/KQDateFormatter.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/settingskit/XTListController.h"
@@ -29,7 +31,10 @@ public:
     void setWorkoutDoNotDisturbStateSpecifier(const KQValue& value, const XTSpecifierRef& specifier);
 
     const std::shared_ptr<QEJManager>& npsManager() const { return npsManager_; }
-    const std::shared_ptr<QEJDomainAccessor>& domainAccessor() const { return domainAccessor_; }
+    // Made on first use; dropped when the watch unpairs.
+    const std::shared_ptr<QEJDomainAccessor>& domainAccessor();
+    void handleDidUnpair() { domainAccessor_.reset(); }
+    ~ZEBDNDController() override;
     const std::shared_ptr<KQDateFormatter>& timeFormatter() const { return timeFormatter_; }
     // The mirror group's footer for the gateway manager's state.
     std::string mirrorFooter();
@@ -42,6 +47,7 @@ private:
     std::shared_ptr<QEJManager> npsManager_;
     std::shared_ptr<QEJDomainAccessor> domainAccessor_;
     std::shared_ptr<KQDateFormatter> timeFormatter_;
+    std::optional<KQObserverToken> unpairObserver_;
 };
 
 class ZEBAirplaneModeController : public XTListController {

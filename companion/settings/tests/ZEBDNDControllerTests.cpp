@@ -56,6 +56,11 @@ TEST_F(ZEBDNDControllerTests, EachSwitchWritesPushesItsKeyAndPostsItsNotificatio
     EXPECT_TRUE(pane->doNotDisturbWorkoutState(nullptr).boolValue());
     KQKelpra::cancel(a);
     KQKelpra::cancel(b);
+
+    auto before = pane->domainAccessor();
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidUnpairNotification);
+    runUntilIdle();
+    EXPECT_NE(pane->domainAccessor(), before) << "an unpair drops the accessor; the next use makes a new one";
 }
 
 TEST_F(ZEBDNDControllerTests, TheFooterNamesWhoMayCallAndTheScheduleTimesFirst) {

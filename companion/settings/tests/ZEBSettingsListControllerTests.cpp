@@ -29,8 +29,8 @@ TEST_F(ZEBSettingsListControllerTests, RowsAreBuiltAroundTheirAnchorsInOrder) {
     auto list = ZEBSettingsListController::init();
     const auto rows = ids(list->specifiers());
     const std::vector<std::string> expected{
-        "[PAIRED_WATCH_GROUP_ID]", "ActiveWatch", "[GENERAL_GROUP_ID]", "GENERAL_LINK", "DISPLAY_AND_BRIGHTNESS_ID",
-        "WAKE_SCREEN_ID", "DO_NOT_DISTURB_ID", "AIRPLANE_MODE_ID", "PRIVACY_ID", "CELLULAR_ID", "PAIRING_ID",
+        "[PAIRED_WATCH_GROUP_ID]", "ActiveWatch", "[GENERAL_GROUP_ID]", "GENERAL_LINK", "NOTIFICATIONS_ID", "DISPLAY_AND_BRIGHTNESS_ID",
+        "WAKE_SCREEN_ID", "SOUNDS_ID", "DO_NOT_DISTURB_ID", "AIRPLANE_MODE_ID", "PRIVACY_ID", "CELLULAR_ID", "PAIRING_ID",
         "PASSCODE_ID", "SOS_MODE_ID", "[MY_FACE_GALLERY_GROUP_ID]", "APP_LAYOUT_ID", "[ORVANE_APP_GROUP_ID]", "com.example.alpha",
         "com.example.zoo", "[LAUREX_GROUP_ID]", "LAUREX_ROW_ID", "[]", "TK_APP_SPINNER"};
     EXPECT_EQ(rows, expected) << "no customisation bundle: its row goes; the spinner holds the apps' place";

@@ -203,17 +203,23 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, PanesOpenedFromTheListPushTheirKeys
         return status ? status->get("syncedDomains").dictionaryValue().get(watch).dictionaryValue().get(name).dictionaryValue()
                       : KQDictionary();
     };
-    KQDictionary pixelry, dnd, loopra;
+    KQDictionary pixelry, dnd, loopra, veska, clockface;
     kqPollUntil([&] {
         pixelry = domain("com.orvane.Pixelry");
         dnd = domain("com.orvane.donotdisturb");
         loopra = domain("com.orvane.Loopra");
-        return !pixelry.empty() && !dnd.empty() && !loopra.empty();
+        veska = domain("com.orvane.veska");
+        clockface = domain("com.orvane.clockface");
+        return !pixelry.empty() && !dnd.empty() && !loopra.empty() && veska.contains("TapToSpeakTimeEnabled") && !clockface.empty();
     });
     EXPECT_EQ(pixelry.get("UXPreferredContentSizeCategoryName").stringValue(), "UXCTContentSizeCategoryXXL") << errors();
     EXPECT_TRUE(dnd.contains("mirrorPhoneDND"));
     EXPECT_FALSE(dnd.get("mirrorPhoneDND").boolValue());
     EXPECT_TRUE(loopra.get("kDisallowWakeGestureSetting").boolValue());
+    EXPECT_TRUE(veska.get("ScreenshotButtonChordEnabled").boolValue()) << "General";
+    EXPECT_TRUE(veska.get("TapToSpeakTimeEnabled").boolValue()) << "Sounds";
+    EXPECT_TRUE(clockface.contains("NotificationsIndicatorEnabled")) << "Notifications";
+    EXPECT_FALSE(clockface.get("NotificationsIndicatorEnabled").boolValue());
 }
 
 // Two watches on the simulated radio, the first the link's default.

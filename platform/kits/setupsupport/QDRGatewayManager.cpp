@@ -1,6 +1,11 @@
 #include "platform/kits/setupsupport/QDRGatewayManager.h"
 
+#include <atomic>
+
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/prefs/KQPreferences.h"
 
 KQ_REGISTER_CLASS(QDRGatewayManager)
@@ -17,6 +22,19 @@ KQDateComponents toComponents(const KQValue& value) {
     components.hour = time.get("hour").integerValue();
     components.minute = time.get("minute").integerValue();
     return components;
+}
+
+struct DumpState {
+    std::atomic<int> count{0};
+    std::atomic<bool> failNext{false};
+};
+
+DumpState& dumpState() {
+    static DumpState* made = [] {
+        kq::detail::addTestResetHook([] { QDRLogDumpTesting::reset(); });
+        return new DumpState();
+    }();
+    return *made;
 }
 
 }  // namespace
@@ -54,4 +72,46 @@ void QDRGatewayManagerTesting::setPhoneDNDState(const QDRDNDState& state) {
     preferences->setValueForKey(QDRPhoneDNDDomain, "from", fromComponents(state.from));
     preferences->setValueForKey(QDRPhoneDNDDomain, "to", fromComponents(state.to));
     preferences->synchronize(QDRPhoneDNDDomain);
+}
+
+void QDRGatewayManager::loadSections() {
+    auto store = KQBulletinStore::sharedInstance();
+    std::vector<std::shared_ptr<KQBulletinSectionInfo>> loaded;
+    for (const auto& id : store->sectionIDs())
+        if (auto section = store->sectionInfoForSectionID(id)) loaded.push_back(section);
+    std::lock_guard lock(mutex_);
+    sections_ = std::move(loaded);
+}
+
+std::vector<std::shared_ptr<KQBulletinSectionInfo>> QDRGatewayManager::sections() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<KQBulletinSectionInfo>> out;
+    for (const auto& section : sections_) out.push_back(kq::as<KQBulletinSectionInfo>(section->copy()));
+    return out;
+}
+
+void QDRDumpLogsWithCompletion(std::function<void(bool success, const KQErrorRef& error)> completion) {
+    const int number = ++dumpState().count;
+    const bool fail = dumpState().failNext.exchange(false);
+    KQQueue::global()->async([number, fail, completion = std::move(completion)] {
+        KQErrorRef error;
+        bool written = false;
+        if (!fail) {
+            const std::string folder = KQRoot::resolve(QDRLogDumpFolder);
+            auto files = KQFileManager::defaultManager();
+            if (files->createDirectoryAtPath(folder, true, {}, &error)) {
+                const std::string text = "log dump " + std::to_string(number) + "\n";
+                written = files->writeData(KQData(text.begin(), text.end()), folder + "/" + std::to_string(number) + ".txt", 0, &error);
+            }
+        }
+        if (!written && !error) error = KQError::make("QDRLogDumpErrorDomain", 1);
+        if (completion) completion(written, written ? nullptr : error);
+    });
+}
+
+void QDRLogDumpTesting::failNextDump() { dumpState().failNext = true; }
+int QDRLogDumpTesting::dumpCount() { return dumpState().count; }
+void QDRLogDumpTesting::reset() {
+    dumpState().count = 0;
+    dumpState().failNext = false;
 }

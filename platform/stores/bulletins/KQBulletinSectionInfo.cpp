@@ -32,7 +32,23 @@ std::shared_ptr<KQBulletinSectionInfo> KQBulletinSectionInfo::initWithDictionary
         info->coalescingBehavior = uint64_t(coalescing.integerValue());
     for (const auto& s : d.get("subsections").arrayValue())
         if (auto sub = initWithDictionary(s.dictionaryValue())) info->subsections.push_back(sub);
+    info->sectionType = d.get("sectionType").integerValue();
+    info->suppressFromSettings = d.get("suppressFromSettings").boolValue();
+    if (d.get("iconData").isData()) info->iconData = d.get("iconData").dataValue();
+    for (const auto& v : d.get("icon").arrayValue()) {
+        const KQDictionary variant = v.dictionaryValue();
+        info->icon.push_back({variant.get("format").integerValue(), variant.get("hasImageData").boolValue(),
+                              variant.get("bundlePath").stringValue(), variant.get("imageName").stringValue(),
+                              variant.get("precomposed").boolValue()});
+    }
     return info;
+}
+
+std::optional<KQBulletinSectionIconVariant> KQBulletinSectionInfo::bestIconVariantForFormat(int64_t format) const {
+    for (const auto& variant : icon)
+        if (variant.format == format) return variant;
+    if (icon.empty()) return std::nullopt;
+    return icon.front();
 }
 
 std::shared_ptr<KQBulletinSectionInfo> KQBulletinSectionInfo::subsectionWithID(const std::string& identifier) const {
@@ -53,6 +69,16 @@ KQDictionary KQBulletinSectionInfo::dictionaryRepresentation() const {
                    {"subsections", subs}};
     if (!subsectionID.empty()) d.set("subsectionID", subsectionID);
     if (coalescingBehavior) d.set("veskaBulletinCoalescingBehavior", *coalescingBehavior);
+    if (sectionType) d.set("sectionType", sectionType);
+    if (suppressFromSettings) d.set("suppressFromSettings", true);
+    if (!iconData.empty()) d.set("iconData", iconData);
+    if (!icon.empty()) {
+        KQArray variants;
+        for (const auto& v : icon)
+            variants.add(KQDictionary{{"format", v.format}, {"hasImageData", v.hasImageData}, {"bundlePath", v.bundlePath},
+                                      {"imageName", v.imageName}, {"precomposed", v.precomposed}});
+        d.set("icon", variants);
+    }
     return d;
 }
 

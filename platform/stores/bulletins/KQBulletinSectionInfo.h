@@ -18,6 +18,17 @@
 
 enum class KQBulletinAlertType : int64_t { None = 0, Banner = 1, Alert = 2 };
 
+// One form of a section's icon: image data of its own (the section's
+// iconData), or a named image of a bundle; precomposed icons get no gloss.
+struct KQBulletinSectionIconVariant {
+    int64_t format = 0;
+    bool hasImageData = false;
+    std::string bundlePath;
+    std::string imageName;
+    bool precomposed = false;
+    friend bool operator==(const KQBulletinSectionIconVariant&, const KQBulletinSectionIconVariant&) = default;
+};
+
 class KQBulletinSectionInfo : public KQObject {
     KQ_CLASS(KQBulletinSectionInfo, KQObject)
 
@@ -39,13 +50,20 @@ public:
     // What a data provider's own section says of itself.
     int64_t sectionType = 0;
     uint64_t pushSettings = 0;
+    // Kept out of the notification settings lists.
+    bool suppressFromSettings = false;
+    std::vector<KQBulletinSectionIconVariant> icon;
+    KQData iconData;
+    // The variant of that format, else the first; none without variants.
+    std::optional<KQBulletinSectionIconVariant> bestIconVariantForFormat(int64_t format) const;
 
     // A data provider's starting point: a section of that type, no identifier yet.
     static std::shared_ptr<KQBulletinSectionInfo> defaultSectionInfoForType(int64_t sectionType);
     std::shared_ptr<KQBulletinSectionInfo> subsectionWithID(const std::string& identifier) const;
     // Keys "sectionID", "subsectionID", "displayName", "allowsNotifications",
     // "alertType", "showsInLockScreen", "showsInNotificationCenter", "subsections",
-    // and "veskaBulletinCoalescingBehavior" once chosen.
+    // and "veskaBulletinCoalescingBehavior" once chosen; "sectionType",
+    // "suppressFromSettings", "icon" and "iconData" when set.
     KQDictionary dictionaryRepresentation() const;
     std::shared_ptr<KQObject> copy() const override;
     bool isEqual(const KQObject& other) const override;
