@@ -374,7 +374,6 @@ std::optional<int64_t> PHVoicemailNavigationController::messageNumberForURL(cons
     std::string text = url.absoluteString();
     auto colon = text.find(':');
     std::string specifier = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    while (specifier.starts_with("/")) specifier.erase(0, 1);
     if (specifier.empty() || specifier.size() > 19) return std::nullopt;
     if (!std::all_of(specifier.begin(), specifier.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
     unsigned long long value = std::stoull(specifier);
@@ -417,7 +416,9 @@ void PHVoicemailNavigationController::playerControllerDidChangeToCurrentTime(VMP
     if (!cell) return;
     cell->playerControlsView()->setElapsedTime(time);
     auto message = selectedMessage();
-    if (message && VMVoicemailVoicemailUI::shouldMarkAsReadForPlaybackCurrentTime(*message, time)) {
+    // The list keeps its unread copy while the row is open (no reload then): one request per message.
+    if (message && VMVoicemailVoicemailUI::shouldMarkAsReadForPlaybackCurrentTime(*message, time) &&
+        markedRead_.insert(message->identifier()).second) {
         cell->unreadIndicatorImageView()->setAlpha(0);
         if (voicemailController_) voicemailController_->markMessagesAsRead({message});
     }
@@ -530,24 +531,21 @@ PHBadge PHVoicemailNavigationController::classBadge() {
         return cache.record;
     }
     KQQueue::global(KQQoS::Utility)->async([] {
-        PHBadge previous;
-        {
-            auto& state = badgeCache();
-            std::lock_guard held(state.mutex);
-            previous = state.record;
-        }
         KQLogDefault(PHDefaultLog(), "+[VoicemailNavigationController badge] fetching fresh value");
         PHBadge fetched = fetchBadge();
-        KQQueue::main()->sync([previous, fetched] {
+        KQQueue::main()->sync([fetched] {
             std::shared_ptr<PHVoicemailNavigationController> announcer;
+            bool changed = false;
             {
                 auto& state = badgeCache();
                 std::lock_guard held(state.mutex);
+                // Compared with the record held now, so fetches that overlap announce one change, not one each.
+                changed = fetched != state.record;
                 state.fresh = true;
                 state.record = fetched;
                 announcer = state.announcer.lock();
             }
-            if (fetched != previous && announcer) PhoneBadgeChanged(announcer.get());
+            if (changed && announcer) PhoneBadgeChanged(announcer.get());
         });
     });
     if (!cache.record.exact) cache.record = PHBadgeZero;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,7 @@ private:
     bool active_ = true;
     bool observesTelephonyCenter_ = false;
     std::vector<KQObserverToken> observers_;
+    std::set<uint64_t> markedRead_;
 };
 
 // The tab bar's maker of the Voicemail tab: the tab over the services' voicemail model.

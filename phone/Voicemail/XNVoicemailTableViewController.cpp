@@ -425,10 +425,12 @@ void XNVoicemailTableViewController::tableViewExpandRowAtIndexPathAnimated(UXTab
     startObservingRoutes();
     table.setScrollEnabled(false);
     detailIndexPath_ = path;
-    if (row->maximumHeightConstraint)
-        row->maximumHeightConstraint->setConstant(visibleFrameForTableView(table).size.height - kExpandedHeightReserve);
+    double maximumHeight = visibleFrameForTableView(table).size.height - kExpandedHeightReserve;
+    if (row->maximumHeightConstraint) row->maximumHeightConstraint->setConstant(maximumHeight);
     configureCellForDetailAtIndexPath(*row, path);
     row->setExpandedAnimated(true, animated);
+    // The row builds its constraints anew for the expanded layout: the limit is set on the new one too.
+    if (row->maximumHeightConstraint) row->maximumHeightConstraint->setConstant(maximumHeight);
     remeasureRows(table, animated);
     rowHeightCache_[path] = row->frame().size.height;
     std::weak_ptr<XNVoicemailTableViewController> weak = self();
@@ -505,7 +507,8 @@ void XNVoicemailTableViewController::configureCellForDetailAtIndexPath(XNVoicema
     controls->timelineSlider->setDelegate(std::static_pointer_cast<VMPlayerTimelineSliderDelegate>(self()));
     controls->setDuration(message->duration());
     cell.transcriptView()->setViewModel(VMMessageTranscriptViewModel::initWithMessage(*message));
-    configureAudioButtonForRowAtIndexPath(path);
+    // The row may be the one the table is making now: it is configured directly, not looked up.
+    configureAudioButton(&cell);
 }
 
 GRRect XNVoicemailTableViewController::visibleFrameForTableView(UXTableView& table) {
@@ -726,13 +729,16 @@ bool XNVoicemailTableViewController::shouldSuppressAudioRouteAlertController() c
 }
 
 void XNVoicemailTableViewController::configureAudioButtonForRowAtIndexPath(UXIndexPath path) {
+    configureAudioButton(messageCellAt(path));
+}
+
+void XNVoicemailTableViewController::configureAudioButton(XNVoicemailMessageTableViewCell* row) {
     std::string title = phoneAppText("AUDIO");
     bool selected = false;
     if (shouldSuppressAudioRouteAlertController()) {
         title = phoneAppText("SPEAKER");
         selected = PHAudioDeviceController::sharedAudioDeviceController()->speakerRouteIsPicked();
     }
-    auto* row = messageCellAt(path);
     if (!row || !row->toolbar()->audioRouteButton()) return;
     const auto& button = row->toolbar()->audioRouteButton();
     button->setSelected(selected);

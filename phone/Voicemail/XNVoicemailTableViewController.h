@@ -217,6 +217,7 @@ private:
     KQObserverToken observe(const char* name, const KQObject* sender,
                             void (XNVoicemailTableViewController::*handler)(const KQNotification&));
     void removeRecognizers();
+    void configureAudioButton(XNVoicemailMessageTableViewCell* row);
     const std::shared_ptr<UXTapGestureRecognizer>& tapRecognizer(std::shared_ptr<UXTapGestureRecognizer>& slot);
     void didEnterBackground(const KQNotification&) { handleUXApplicationDidEnterBackgroundNotification(); }
     void startObservingRoutes();
