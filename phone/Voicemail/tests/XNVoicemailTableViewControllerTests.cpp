@@ -154,6 +154,19 @@ TEST_F(VoicemailListTest, TheHeaderPrefersOfflineThenSetUp) {
     server->setAccounts({});
     runUntilIdle();
     EXPECT_EQ(inbox->tableView()->tableHeaderView(), nullptr);
+
+    server->setTranscribing(true);
+    runUntilIdle();
+    ASSERT_TRUE(inbox->progressView()) << "shown while transcription runs";
+    EXPECT_EQ(inbox->tableView()->contentInset().bottom, 40);
+    std::vector<bool> shown;
+    for (int i = 0; i < 2; ++i) {
+        KQNotificationCenter::defaultCenter().postNotificationName(VMVoicemailTranscribingStatusChangedNotification);
+        shown.push_back(inbox->progressView() != nullptr);
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true})) << "a shown bar is hidden by the next status, then shown again";
+    inbox->viewWillDisappear(false);
+    EXPECT_FALSE(inbox->progressView()) << "always hidden when the list goes";
 }
 
 TEST_F(VoicemailListTest, AnOpenRowDimsTheOthersAndATapElsewhereOnlyCollapses) {
