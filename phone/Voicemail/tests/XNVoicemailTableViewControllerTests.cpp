@@ -3,7 +3,9 @@
 #include "phone/incall/PHAudioDeviceController.h"
 #include "phone/shared/PHDevice.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
 
 namespace {
 
@@ -293,6 +295,87 @@ TEST_F(VoicemailListTest, ScrubbingAndTheAudioRouteButton) {
             EXPECT_NE(PHAudioDeviceController::sharedAudioDeviceController()->speakerRouteIsPicked(), speaker) << "toggled";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VoicemailListTest, EachListPicksItsMessagesByFlags) {
+    struct Case {
+        uint32_t flags;
+        bool blocked, inbox, trash, blockedList;
+    };
+    const Case cases[] = {
+        {0, false, true, false, false},
+        {kVMFlagRead, false, true, false, false},
+        {kVMFlagTrashed, false, false, true, false},
+        {kVMFlagTrashed | kVMFlagDeleted, false, false, false, false},
+        {kVMFlagDeleted, false, false, false, false},
+        {0, true, false, false, true},
+        {kVMFlagTrashed, true, false, true, false},
+        {kVMFlagDeleted, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        VMStoreRecord r = record(1, "6505550100", "us", c.flags);
+        r.blocked = c.blocked;
+        auto message = VMVoicemail::initWithRecord(r);
+        SCOPED_TRACE(std::to_string(c.flags) + (c.blocked ? " blocked" : ""));
+        EXPECT_EQ(PHVoicemailInboxListViewController::showsMessage(*message), c.inbox);
+        EXPECT_EQ(PHVoicemailTrashListViewController::showsMessage(*message), c.trash);
+        EXPECT_EQ(PHVoicemailBlockedListViewController::showsMessage(*message), c.blockedList);
+    }
+}
+
+TEST_F(VoicemailListTest, TheBarIsCoveredOnlyWhileARowIsOpenAndTheTrashButtonActsAfterTheCollapse) {
+    auto inbox = inboxWith(2);
+    expand(*inbox, 0);
+    runUntilIdle();
+    auto bar = tab->navigationBar();
+    auto recognizer = inbox->navBarGestureRecognizer();
+    EXPECT_EQ(recognizer->view(), bar);
+    auto touch = UXTouch::_initInWindow(nullptr, bar, {10, 10}, 0);
+    EXPECT_TRUE(inbox->gestureRecognizerShouldReceiveTouch(*recognizer, *touch));
+    inbox->viewDidDisappear(false);
+    EXPECT_FALSE(inbox->gestureRecognizerShouldReceiveTouch(*recognizer, *touch)) << "only while the list is shown";
+    inbox->viewDidAppear(false);
+    collapse(*inbox);
+    EXPECT_EQ(recognizer->view(), nullptr) << "taken off at the collapse";
+
+    expand(*inbox, 1);
+    runUntilIdle();
+    auto moved = inbox->voicemails()[1]->identifier();
+    inbox->tableViewCellMoveButtonTappedForRowWithIndexPath(*row(*inbox, 1), {0, 1});
+    runUntilIdle();
+    EXPECT_FALSE(inbox->detailIndexPath());
+    bool trashed = false;
+    for (const auto& line : server->journal())
+        trashed |= line == "flag " + std::to_string(moved) + " " + std::to_string(kVMFlagTrashed) + " 1";
+    EXPECT_TRUE(trashed) << "the inbox's destructive action moves it to the trash";
+}
+
+TEST_F(VoicemailListTest, TwoLinesNameTheReceivingLineOnItsRow) {
+    KQDeviceTesting::setAnswer("HWModelStr", "dyadix-1-prod");
+    kq::detail::resetSharedInstancesForTesting();
+    auto line = [](const char* name, const char* number) {
+        auto identity = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+        identity->setLocalizedShortName(name);
+        identity->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, number));
+        return identity;
+    };
+    WXTelephonyTesting::setSenderIdentities({line("P", "+16505550100"), line("B", "+16505550111")});
+    server->setSubscribed(true);
+    auto r = record(1, "6505550142");
+    r.receiver = "+16505550111";
+    server->addVoicemail(r, std::string("RIFF"));
+    runUntilIdle();
+    makeTab(false);
+    model->setCallProviderManager(WXCallProviderManager::init());
+    runUntilIdle();
+    auto inbox = tab->inboxViewController();
+    show(inbox);
+    ASSERT_NE(row(*inbox, 0), nullptr);
+    EXPECT_EQ(row(*inbox, 0)->localizedSenderIdentityTitle(), std::optional<std::string>("B"));
 }
 
 }  // namespace
