@@ -3,7 +3,9 @@
 #include "phone/PHBadge.h"
 #include "phone/Voicemail/PHVoicemailPlayerController.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
 
 namespace {
 
@@ -282,6 +284,57 @@ TEST_F(VoicemailTabNavigationTest, DeactivationPausesTheSharedPlayerAndPoppingRe
     runUntilIdle();
     EXPECT_EQ(tab->heldTrashViewController(), trash) << "the trash has a message: kept";
     EXPECT_EQ(tab->heldBlockedViewController(), nullptr) << "the empty blocked list is let go";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VoicemailTabNavigationTest, TheSmallScreensAndTheFlowBases) {
+    makeTab();
+    auto call = tab->callVoicemailViewController();
+    call->loadViewIfNeeded();
+    EXPECT_EQ(call->navigationItem()->title(), "VOICEMAILUI_VOICEMAIL_TITLE");
+    EXPECT_TRUE(call->isContentUnavailable());
+    EXPECT_EQ(call->contentUnavailableView()->buttonTitle(), "CALL_VOICEMAIL");
+    size_t before = UXApplicationTesting::openedURLs().size();
+    EXPECT_TRUE(call->contentUnavailableView()->_tapButton());
+    EXPECT_EQ(UXApplicationTesting::openedURLs().size(), before + 1) << "the button dials voicemail";
+
+    auto outOfOrder = kq::as<UXContentUnavailableView>(tab->noContentViewController()->view());
+    ASSERT_TRUE(outOfOrder);
+    EXPECT_EQ(outOfOrder->title(), "VOICEMAIL_OUT_OF_ORDER_TITLE");
+    EXPECT_EQ(outOfOrder->message(), "VOICEMAIL_OUT_OF_ORDER_SUBTITLE");
+
+    EXPECT_EQ(VMNavigationController::init(), nullptr);
+    EXPECT_EQ(VMNavigationController::initWithCoder(), nullptr);
+    EXPECT_TRUE(log().contains("-[VMNavigationController init]: unrecognized selector"));
+    auto manager = tab->voicemailManager();
+    EXPECT_EQ(VMNavigationController::initWithManager(manager)->manager(), manager);
+    EXPECT_TRUE(VMNavigationController::initWithManager(manager)->viewControllers().empty());
+
+    EXPECT_EQ(VMContentUnavailableViewController::initWithLayoutNameBundle(std::nullopt, nullptr), nullptr);
+    auto empty = VMContentUnavailableViewController::init();
+    EXPECT_EQ(empty->contentUnavailableStyle(), 1u);
+    EXPECT_EQ(empty->contentUnavailableTitle(), "");
+    empty->setContentUnavailableTitle("Nothing here");
+    empty->loadViewIfNeeded();
+    const auto& unavailable = empty->contentUnavailableView();
+    EXPECT_EQ(unavailable->superview(), empty->view());
+    EXPECT_EQ(unavailable->title(), "Nothing here");
+    EXPECT_FALSE(unavailable->includesBackdrop());
+    EXPECT_FALSE(unavailable->translatesAutoresizingMaskIntoConstraints());
+}
+
+TEST_F(VoicemailTabNavigationTest, TheCarrierIndicatorInvalidatesTheBadge) {
+    makeTab(false);
+    size_t announced = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        PHBadgeChangedNotification, nullptr, nullptr, [&](const KQNotification&) { ++announced; });
+    WXTelephonyCenterPostNotification(WXTelephonyCenterVoicemailIndicatorChangedNotification);
+    runUntilIdle();
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(announced, 1u);
 }
 
 }  // namespace
