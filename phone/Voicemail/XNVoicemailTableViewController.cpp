@@ -978,3 +978,19 @@ void XNVoicemailTableViewController::handlePHAudioDeviceControllerPickedRouteCha
     KQLogDefault(PHDefaultLog(), "%@ is handling <%@>", className(), n.name);
     if (detailIndexPath_) configureAudioButtonForRowAtIndexPath(*detailIndexPath_);
 }
+
+void XNVoicemailTableViewController::handleUXContentSizeCategoryDidChangeNotification(const KQNotification& notification) {
+    PHTableViewController::handleUXContentSizeCategoryDidChangeNotification(notification);
+    rowHeightCache_.clear();
+    std::weak_ptr<XNVoicemailTableViewController> weak = self();
+    // The notification carries no category here: the application's current one is the new one.
+    tableView()->performBatchUpdatesCompletion({}, [weak](bool) {
+        auto list = weak.lock();
+        if (!list) return;
+        list->loadTableHeaderView();
+        auto app = UXApplication::sharedApplication();
+        if (app)
+            list->tableView()->metrics().separatorInset =
+                XNVoicemailMessageTableViewCell::separatorInsetForContentSizeCategory(app->preferredContentSizeCategory());
+    });
+}

@@ -203,6 +203,8 @@ public:
     void handleVMVoicemailManagerAccountsDidChangeNotification(const KQNotification& notification);
     void handlePHAudioDeviceControllerAudioRoutesChangedNotification(const KQNotification& notification);
     void handlePHAudioDeviceControllerPickedRouteChangedNotification(const KQNotification& notification);
+    // The base's handling (this list's row heights forgotten), then the header and the separators anew.
+    void handleUXContentSizeCategoryDidChangeNotification(const KQNotification& notification) override;
 
 protected:
     XNVoicemailTableViewController() = default;

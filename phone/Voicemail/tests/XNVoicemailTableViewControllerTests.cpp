@@ -379,3 +379,22 @@ TEST_F(VoicemailListTest, TwoLinesNameTheReceivingLineOnItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VoicemailListTest, ATextSizeChangeForgetsRowHeightsAndRedoesTheSeparators) {
+    auto inbox = inboxWith(1);
+    expand(*inbox, 0);
+    runUntilIdle();
+    collapse(*inbox);
+    ASSERT_FALSE(inbox->rowHeightCache().empty()) << "written at expansion and collapse";
+    const std::string category = UXContentSizeCategoryAccessibilityExtraLarge;
+    inbox->tableView()->metrics().separatorInset = {};
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(category);
+    runUntilIdle();
+    EXPECT_TRUE(inbox->rowHeightCache().empty());
+    EXPECT_EQ(inbox->tableView()->metrics().separatorInset,
+              XNVoicemailMessageTableViewCell::separatorInsetForContentSizeCategory(category));
+}
+
+}  // namespace
