@@ -1,5 +1,6 @@
 #include "phone/Voicemail/tests/VoicemailTabNavigationFixture.h"
 
+#include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/incall/PHAudioDeviceController.h"
 #include "phone/shared/PHDevice.h"
 #include "platform/ui/UXTestDriver.h"
@@ -50,12 +51,20 @@ TEST_F(VoicemailListTest, TheFirstLoadComesOneMainQueueTurnAfterCreation) {
     seed(2, kVMFlagTrashed);
     runUntilIdle();
     makeTab(false);
+    WXTelephonyTesting::setMetadata("6505550102", "WXGeoLocationMetadataCacheDataProvider", "Palo Alto, CA");
+    auto cache = WXMetadataCache::initWithDataProviders({WXGeoLocationMetadataCacheDataProvider::init()});
+    model->setMetadataCache(cache);
     auto inbox = PHVoicemailInboxListViewController::initWithNavigationControllerVoicemailController(tab, model);
     inbox->loadViewIfNeeded();
     EXPECT_TRUE(inbox->voicemails().empty()) << "nothing yet on the creating turn";
     runUntilIdle();
     EXPECT_EQ(ids(inbox->voicemails()), (std::vector<uint64_t>{1}));
     EXPECT_EQ(inbox->allVoicemails().size(), 2u);
+    advance(1);
+    for (const auto& message : inbox->allVoicemails())
+        EXPECT_TRUE(cache->metadataForDestinationID(
+            *WXMetadataDestinationIDRingset::destinationIDWithVoicemailMessage(*message)))
+            << "every message's caller asked for, the trashed one too";
     EXPECT_TRUE(log().contains("Finished initial setup of"));
 }
 
