@@ -35,6 +35,18 @@ std::string describe(const std::optional<UXIndexPath>& path) {
     return KQFormat("<%lld-%lld>", static_cast<long long>(path->section), static_cast<long long>(path->row));
 }
 
+std::string describe(const std::vector<UXIndexPath>& paths) {
+    std::string out = "(";
+    for (size_t i = 0; i < paths.size(); ++i) out += (i ? ", " : "") + describe(std::optional<UXIndexPath>(paths[i]));
+    return out + ")";
+}
+
+std::string describe(const std::vector<VMVoicemailRef>& messages) {
+    std::string out = "(";
+    for (size_t i = 0; i < messages.size(); ++i) out += (i ? ", " : "") + messages[i]->description();
+    return out + ")";
+}
+
 std::string phoneAppText(const char* key) {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
     return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
@@ -167,8 +179,8 @@ XNVoicemailTableViewController::Messages XNVoicemailTableViewController::voicema
 void XNVoicemailTableViewController::performDeleteAtIndexPathsCompletionBlock(const std::vector<UXIndexPath>& paths,
                                                                               RemovalCompletion completion) {
     Messages messages = messagesAtIndexPaths(paths);
-    KQLogDefault(PHDefaultLog(), "Performing delete for messages: %@, with corresponding indexPaths: %@",
-                 KQValue(static_cast<int64_t>(messages.size())), KQValue(static_cast<int64_t>(paths.size())));
+    KQLogDefault(PHDefaultLog(), "Performing delete for messages: %@, with corresponding indexPaths: %@", describe(messages),
+                 describe(paths));
     std::erase_if(voicemails_, [&](const VMVoicemailRef& held) {
         return std::any_of(messages.begin(), messages.end(),
                            [&](const VMVoicemailRef& gone) { return held && gone && held->isEqual(*gone); });
@@ -210,7 +222,11 @@ void XNVoicemailTableViewController::popViewControllerIfNeeded() {
     auto navigation = navigationController();
     if (!navigation || navigation->viewControllers().empty() || navigation->viewControllers().front().get() == this) return;
     if (!visible_ || hasContentToDisplay()) return;
-    navigation->popToRootViewControllerAnimated(true);
+    // Through the tab's own pop, which lets go of the emptied sub-lists.
+    if (auto tab = kq::as<PHVoicemailNavigationController>(navigation))
+        tab->popToRootViewControllerAnimated(true);
+    else
+        navigation->popToRootViewControllerAnimated(true);
 }
 
 // View life.
@@ -334,7 +350,7 @@ std::shared_ptr<UXTableViewCell> XNVoicemailTableViewController::tableViewCellFo
 }
 
 void XNVoicemailTableViewController::tableViewPrefetchRowsAtIndexPaths(UXTableView&, const std::vector<UXIndexPath>& paths) {
-    KQLogDefault(PHDefaultLog(), "Prefetching rows at indexPaths: %@", KQValue(static_cast<int64_t>(paths.size())));
+    KQLogDefault(PHDefaultLog(), "Prefetching rows at indexPaths: %@", describe(paths));
     if (auto model = voicemailController()) model->loadLocalizedTitlesForMessages(messagesAtIndexPaths(paths));
 }
 

@@ -138,6 +138,7 @@ TEST_F(VoicemailListTest, IndexHelpersRemovalAndTheEmptiedSubList) {
     runUntilIdle();
     EXPECT_EQ(tab->viewControllers().size(), 1u);
     EXPECT_EQ(tab->topViewController(), inbox);
+    EXPECT_EQ(tab->heldTrashViewController(), nullptr) << "the emptied trash list is let go";
 }
 
 TEST_F(VoicemailListTest, TheHeaderPrefersOfflineThenSetUp) {
