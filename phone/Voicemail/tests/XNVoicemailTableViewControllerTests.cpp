@@ -3,10 +3,11 @@
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/incall/PHAudioDeviceController.h"
 #include "phone/shared/PHDevice.h"
-#include "platform/ui/UXTestDriver.h"
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -405,6 +406,116 @@ TEST_F(VoicemailListTest, ATextSizeChangeForgetsRowHeightsAndRedoesTheSeparators
     EXPECT_TRUE(inbox->rowHeightCache().empty());
     EXPECT_EQ(inbox->tableView()->metrics().separatorInset,
               XNVoicemailMessageTableViewCell::separatorInsetForContentSizeCategory(category));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VoicemailListTest, TheInboxShowsAMailboxRowPerNonEmptySubListOrItsEmptyState) {
+    struct Case {
+        const char* name;
+        int trashed, blocked;
+        std::vector<std::string> mailboxes;
+    };
+    const Case cases[] = {
+        {"trashed only", 2, 0, {"DELETED_MESSAGES 2"}},
+        {"blocked only", 0, 1, {"BLOCKED_MESSAGES 1"}},
+        {"both: Deleted first", 1, 3, {"DELETED_MESSAGES 1", "BLOCKED_MESSAGES 3"}},
+        {"nothing at all", 0, 0, {}},
+    };
+    uint64_t next = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VMStore::shared()->removeAllRecords(0);
+        VMStore::shared()->save();
+        for (int i = 0; i < c.trashed; ++i) seed(next++, kVMFlagTrashed);
+        for (int i = 0; i < c.blocked; ++i) seed(next++, 0, true);
+        auto inbox = inboxWith(0);
+        auto& table = *inbox->tableView();
+        ASSERT_EQ(table.numberOfRowsInSection(0), static_cast<int64_t>(c.mailboxes.size()));
+        std::vector<std::string> shown;
+        for (int64_t r = 0; r < table.numberOfRowsInSection(0); ++r) {
+            auto cell = kq::as<XNVoicemailMailboxTableViewCell>(table.cellForRowAtIndexPath({0, r}));
+            ASSERT_TRUE(cell);
+            shown.push_back(cell->titleLabel()->text().value_or("") + " " + cell->subtitleLabel()->text().value_or(""));
+        }
+        EXPECT_EQ(shown, c.mailboxes);
+        EXPECT_EQ(inbox->isContentUnavailable(), c.mailboxes.empty());
+        EXPECT_EQ(inbox->navigationItem()->rightBarButtonItem() != nullptr, !c.mailboxes.empty()) << "Edit only with messages";
+        if (!c.mailboxes.empty()) {
+            ASSERT_TRUE(UXTestDriver::selectRow(table, {0, 0}));
+            EXPECT_EQ(tab->topViewController()->className(),
+                      c.trashed ? "PHVoicemailTrashListViewController" : "PHVoicemailBlockedListViewController");
+        }
+    }
+    auto inbox = kq::as<PHVoicemailInboxListViewController>(tab->inboxViewController());
+    EXPECT_EQ(inbox->folderName(), "VOICE_MAIL");
+    EXPECT_TRUE(log().contains("-[PHVoicemailInboxListViewController folderName] should never get called"));
+}
+
+TEST_F(VoicemailListTest, TheTrashRestoresFromItsRowClearsByItsSwipeAndClearsAllAfterConfirming) {
+    seed(5, kVMFlagTrashed);
+    seed(6, kVMFlagTrashed);
+    auto inbox = inboxWith(1);
+    auto trash = kq::as<PHVoicemailTrashListViewController>(tab->trashViewController());
+    tab->pushViewControllerAnimated(trash, false);
+    show(trash);
+    auto& table = *trash->tableView();
+    ASSERT_EQ(trash->voicemails().size(), 2u);
+    EXPECT_EQ(trash->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, {0, 0}), "CLEAR");
+    EXPECT_EQ(row(*trash, 0)->toolbar()->trashButton()->titleForState(UXControlState::Normal), "UNDELETE");
+    EXPECT_EQ(trash->messageCountText(), "2");
+    auto clearAll = trash->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(clearAll);
+    EXPECT_TRUE(clearAll->isEnabled());
+
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    window->setRootViewController(tab);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    clearAll->_tap();
+    auto sheet = kq::as<UXAlertController>(trash->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "CLEAR_ALL_ALERT_TITLE");
+    EXPECT_TRUE(sheet->_tapActionTitled("CLEAR_ALL_CANCEL_BUTTON_TITLE"));
+    runUntilIdle();
+    EXPECT_EQ(trash->voicemails().size(), 2u) << "cancel changes nothing";
+    EXPECT_TRUE(clearAll->isEnabled());
+
+    clearAll->_tap();
+    sheet = kq::as<UXAlertController>(trash->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->_tapActionTitled("CLEAR_ALL_OK_BUTTON_TITLE"));
+    EXPECT_FALSE(clearAll->isEnabled()) << "Clear All turns itself off";
+    runUntilIdle();
+    bool removed = false;
+    for (const auto& line : server->journal()) removed |= line.starts_with("remove ") && line.find('5') != std::string::npos;
+    EXPECT_TRUE(removed) << "deleted for good";
+    EXPECT_EQ(tab->topViewController(), inbox) << "the emptied trash returns to the inbox";
+}
+
+TEST_F(VoicemailListTest, DeleteAllOfTheBlockedListStaysOnWhileAnyMessageExists) {
+    seed(7, 0, true);
+    auto inbox = inboxWith(1);
+    auto blocked = kq::as<PHVoicemailBlockedListViewController>(tab->blockedViewController());
+    tab->pushViewControllerAnimated(blocked, false);
+    show(blocked);
+    EXPECT_EQ(blocked->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*blocked->tableView(), {0, 0}), "DELETE");
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    window->setRootViewController(tab);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    auto deleteAll = blocked->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(deleteAll);
+    deleteAll->_tap();
+    auto sheet = kq::as<UXAlertController>(blocked->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->message(), "DELETE_ALL_ALERT_TITLE");
+    EXPECT_TRUE(sheet->_tapActionTitled("DELETE_ALL"));
+    runUntilIdle();
+    EXPECT_TRUE(deleteAll->isEnabled()) << "the inbox message still exists";
+    EXPECT_EQ(tab->topViewController(), inbox);
 }
 
 }  // namespace
