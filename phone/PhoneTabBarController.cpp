@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 
 #include "phone/PhoneApplication.h"
 #include "phone/PhoneApplicationState.h"
 #include "phone/PhoneRootViewController.h"
 #include "phone/PhoneTabStandIns.h"
+#include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
@@ -23,15 +23,6 @@ namespace {
 std::shared_ptr<PhoneApplication> phoneApplication() { return kq::as<PhoneApplication>(UXApplication::sharedApplication()); }
 
 bool authorizedToUseContactStore() { return PhoneApplication::authorizedToUseContactStore(); }
-
-// The specifier of "vmshow:<n>": digits only, 1 to 2^63 − 1.
-std::optional<int64_t> voicemailNumber(const std::string& specifier) {
-    if (specifier.empty() || specifier.size() > 19) return std::nullopt;
-    if (!std::all_of(specifier.begin(), specifier.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
-    unsigned long long value = std::stoull(specifier);
-    if (value == 0 || value > static_cast<unsigned long long>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(value);
-}
 
 }  // namespace
 
@@ -350,10 +341,8 @@ void PhoneTabBarController::handleURL(const KQURL& url) {
         if (!app || !app->hasEnhancedVoicemail()) return;
         auto* dashlo = dynamic_cast<PhoneDashloManaging*>(CallwrightApplication::dashloManager().get());
         if (dashlo && dashlo->dashloWindow()) {
-            std::string text = url.absoluteString();
-            std::string specifier = text.substr(text.find(':') + 1);
             // Any app may send this link: only a plain message number reaches the car screen.
-            if (auto number = voicemailNumber(specifier))
+            if (auto number = PHVoicemailNavigationController::messageNumberForURL(url))
                 KQNotificationCenter::defaultCenter().postNotificationName(
                     PHDashloVoicemailViewControllerPlayVoicemailEventNotification, nullptr,
                     {{KQValue(kPHDashloVoicemailViewControllerVoicemailIDKey), KQValue(*number)}});

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/shared/Contacts/PHContactsViewController.h"
 #include "phone/shared/Favorites/XNFavoritesTableViewController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
@@ -87,7 +88,7 @@ PhoneTabFactory& PhoneTabFactories() {
         [] { return XNMakeRecentsTab(); },
         [] { return XNMakeContactsTab(); },
         [] { return XNMakeKeypadTab(); },
-        [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); },
+        [] { return XNMakeVoicemailTab(); },
     };
     return factory;
 }

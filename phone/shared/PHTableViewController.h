@@ -85,7 +85,7 @@ public:
     virtual void handleUXApplicationDidBecomeActiveNotification() {}
     virtual void handleUXApplicationDidEnterBackgroundNotification() {}
     virtual void handleUXApplicationWillEnterForegroundNotification() {}
-    void handleUXContentSizeCategoryDidChangeNotification(const KQNotification& notification);
+    virtual void handleUXContentSizeCategoryDidChangeNotification(const KQNotification& notification);
 
 protected:
     PHTableViewController() = default;

@@ -49,22 +49,25 @@ protected:
         PhoneAppTest::SetUp();
         PhoneSetBaseViewControllerMaker({});
         gCarScreenConnected = false;
-        // The tab bar is seen through recording stand-ins, Recents, Contacts and Keypad included.
+        // The tab bar is seen through recording stand-ins, Recents, Contacts, Keypad and Voicemail included.
         savedContacts_ = PhoneTabFactories().contacts;
         PhoneTabFactories().contacts = [] { return PhoneStandInContactsTab::init(); };
         savedRecents_ = PhoneTabFactories().recents;
         PhoneTabFactories().recents = [] { return PhoneStandInRecentsTab::init(); };
         savedKeypad_ = PhoneTabFactories().keypad;
         PhoneTabFactories().keypad = [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeKeypad); };
+        savedVoicemail_ = PhoneTabFactories().voicemail;
+        PhoneTabFactories().voicemail = [] { return PhoneStandInTab::initWithTabViewType(PhoneTabViewTypeVoicemail); };
     }
     void TearDown() override {
         gCarScreenConnected = false;
         PhoneTabFactories().recents = savedRecents_;
         PhoneTabFactories().contacts = savedContacts_;
         PhoneTabFactories().keypad = savedKeypad_;
+        PhoneTabFactories().voicemail = savedVoicemail_;
         PhoneAppTest::TearDown();
     }
-    std::function<std::shared_ptr<UXViewController>()> savedRecents_, savedKeypad_, savedContacts_;
+    std::function<std::shared_ptr<UXViewController>()> savedRecents_, savedKeypad_, savedContacts_, savedVoicemail_;
     std::shared_ptr<PhoneTabBarController> tabs() {
         return kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     }

@@ -18,3 +18,17 @@ void UXContentUnavailableView::setTitle(std::string title) {
     title_ = std::move(title);
     label_->setText(title_);
 }
+
+std::shared_ptr<UXContentUnavailableView> UXContentUnavailableView::initWithFrameTitleStyleIncludeBackdrop(
+    GRRect frame, std::string title, int64_t style, bool backdrop) {
+    auto view = initWithFrameTitleStyle(frame, std::move(title), style);
+    view->backdrop_ = backdrop;
+    return view;
+}
+
+bool UXContentUnavailableView::_tapButton() {
+    if (buttonTitle_.empty() || !buttonAction_) return false;
+    auto action = buttonAction_;
+    action();
+    return true;
+}

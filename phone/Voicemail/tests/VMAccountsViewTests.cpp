@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "phone/Voicemail/VMAccountProvisioningViewController.h"
 #include "phone/Voicemail/VMAccountsView.h"
 #include "phone/Voicemail/tests/VoicemailTabTestSupport.h"
 #include "platform/core/KQException.h"
@@ -96,6 +97,31 @@ TEST_F(VMAccountsViewTest, ThePlainDataSourceAndTheOutlineImages) {
     auto font = button->titleLabel()->font();
     EXPECT_EQ(button->intrinsicContentSize().height,
               std::ceil(font->_scaledValueForValue(24)) + std::ceil(font->_scaledValueForValue(11)));
+}
+
+TEST_F(VMAccountsViewTest, TheScreenLoadsItsAccountsBeforeShowingAndOnEachChangeOfItsManager) {
+    auto first = VMAccount::initWithUUID(KQUUID::UUID(), std::string("+16505550100"), false, "Line 1");
+    auto second = VMAccount::initWithUUID(KQUUID::UUID(), std::string("+16505550101"), true, "Line 2");
+    server->setAccounts({first, second});
+    runUntilIdle();
+    auto manager = VMVoicemailManager::init();
+    auto screen = VMAccountsViewController::initWithManager(manager);
+    auto setUp = VMAccountProvisioningViewController::initWithManager(manager);
+    for (const auto& controller : {screen, std::static_pointer_cast<VMAccountsViewController>(setUp)}) {
+        controller->loadViewIfNeeded();
+        EXPECT_EQ(controller->accountsView(), controller->view());
+        EXPECT_TRUE(controller->accounts().empty()) << "nothing before the first appearance";
+        controller->viewWillAppear(false);
+    }
+    EXPECT_EQ(screen->accounts().size(), 2u);
+    EXPECT_EQ(setUp->accounts(), (std::vector<VMAccountRef>{first})) << "only accounts still to set up";
+    EXPECT_FALSE(screen->accountAtIndex(2));
+
+    server->setAccounts({second});
+    runUntilIdle();
+    EXPECT_EQ(screen->accounts(), (std::vector<VMAccountRef>{second})) << "reloaded on its manager's change";
+    EXPECT_TRUE(setUp->accounts().empty());
+    EXPECT_TRUE(log().contains("VMAccountsViewController is handling VMVoicemailManagerAccountsDidChangeNotification"));
 }
 
 }  // namespace

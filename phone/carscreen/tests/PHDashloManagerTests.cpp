@@ -8,7 +8,7 @@
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloVoicemailViewController.h"
 #include "phone/PhoneTabBarController.h"
-#include "phone/PhoneTabStandIns.h"
+#include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/device/KQHIDEventSystemClient.h"
 #include "platform/contactsinterface/PCDravelContactsViewControllers.h"
@@ -16,6 +16,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/media/MDExternalDevice.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/testing/VMTestVoicemailServer.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -218,13 +219,18 @@ TEST_F(DashloManagerTest, TheCarVoicemailBadgeIsThePhonesVoicemailTabBadge) {
     launch();
     auto tabs = kq::as<PhoneTabBarController>(app_->rootViewController()->baseViewController());
     ASSERT_TRUE(tabs);
-    auto tab = tabs->viewControllerForTabViewType(PhoneTabViewTypeVoicemail);
-    auto navigation = kq::as<UXNavigationController>(tab);
-    auto standIn = kq::as<PhoneStandInTab>(navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : tab);
-    ASSERT_TRUE(standIn);
-    standIn->setBadge({true, 4});
+    auto tab = kq::as<PHVoicemailNavigationController>(tabs->viewControllerForTabViewType(PhoneTabViewTypeVoicemail));
+    ASSERT_TRUE(tab);
+    // Without visual voicemail the tab's badge is the carrier's indicator.
+    WXTelephonyTesting::setVoicemailIndicator(true, 4);
+    tab->_invalidateBadge();
+    (void)tab->badge();
+    runUntilIdle();
     EXPECT_EQ(PHDashloVoicemailManager::sharedVoicemailManager()->badgeString(), std::optional<std::string>("4"));
-    standIn->setBadge(PHBadgeZero);
+    WXTelephonyTesting::setVoicemailIndicator(false, 0);
+    tab->_invalidateBadge();
+    (void)tab->badge();
+    runUntilIdle();
     EXPECT_EQ(PHDashloVoicemailManager::sharedVoicemailManager()->badgeString(), std::nullopt);
 }
 
