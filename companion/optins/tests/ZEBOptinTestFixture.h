@@ -57,6 +57,12 @@ protected:
             if (r.starts_with("locationChoice ") || r.starts_with("diagnosticsChoice ")) choices.push_back(r);
         return choices;
     }
+    // How often the pages had the phone's passcode restrictions sent to the watch.
+    size_t restrictionsSent() {
+        size_t sent = 0;
+        for (const auto& r : app->zizaziController()->requests()) sent += r == "passcodeRestrictions";
+        return sent;
+    }
     static std::shared_ptr<UXAlertController> alertOver(const std::shared_ptr<UXViewController>& page) {
         return std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
     }
