@@ -69,14 +69,17 @@ std::shared_ptr<KQObject> ZEBOptinFrameworkObject(const std::string& className) 
         std::lock_guard guard(objects->lock);
         if (auto it = objects->found.find(className); it != objects->found.end()) return it->second;
     }
-    const KQClass* cls = KQClass::named(className);
+    const KQClass* cls = ZEBOptinFrameworkClass(className);
     auto object = cls ? cls->create() : nullptr;
-    if (!object) {
-        KQLogError(zeb_optin_log(), "Unable to find class %s", className.c_str());
-        return nullptr;
-    }
+    if (!object) return nullptr;
     std::lock_guard guard(objects->lock);
     return objects->found.emplace(className, object).first->second;
+}
+
+const KQClass* ZEBOptinFrameworkClass(const std::string& className) {
+    const KQClass* cls = KQClass::named(className);
+    if (!cls) KQLogError(zeb_optin_log(), "Unable to find class %s", className.c_str());
+    return cls;
 }
 
 std::string ZEBOptinVersionedImageResource(const std::string& name) {

@@ -63,6 +63,8 @@ const KQClass* ZEBOptinPageClassNamed(const std::string& name);
 // kept; none (logged "Unable to find class %s") when the program lacks it, so
 // the page that needs it does not run.
 std::shared_ptr<KQObject> ZEBOptinFrameworkObject(const std::string& className);
+// The class itself, for pages that make a new object of it each time; logged likewise when missing.
+const KQClass* ZEBOptinFrameworkClass(const std::string& className);
 template <class T>
 std::shared_ptr<T> ZEBOptinFrameworkObjectOf(const std::string& className) {
     return std::dynamic_pointer_cast<T>(ZEBOptinFrameworkObject(className));

@@ -217,6 +217,8 @@ protected:
                                                             ZEBPasscodeAdvancedViewController::kqClass()};
     KQClassTesting::ScopedClassName passcodeComplexStandIn{"ZEBPasscodeCreateComplexViewController",
                                                            ZEBPasscodeCreateComplexViewController::kqClass()};
+    KQClassTesting::ScopedClassName benefitsStandIn{"ZEBOrvaneIDSkippedBenefitsViewController",
+                                                    ZEBOrvaneIDSkippedBenefitsViewController::kqClass()};
     KQClassTesting::ScopedClassName unlockPlaceholderStandIn{"ZEBUnlockPlaceholderViewController",
                                                              ZEBUnlockPlaceholderViewController::kqClass()};
     // A walk from the voice assistant page ends at the dictation page, as when no library has it.
