@@ -12,6 +12,7 @@
 #include "companion/setup/ZEBPathmateController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/ui/UXAlertController.h"
 
 struct ZEBRecordingEngine : ZEBPathmateControllerDelegate {

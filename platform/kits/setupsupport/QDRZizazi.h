@@ -211,6 +211,9 @@ public:
     void setMaterial(int64_t material) { material_ = material; }
     int64_t internalSize() const { return internalSize_; }
     void setInternalSize(int64_t size) { internalSize_ = size; }
+    // How the watch's hardware behaves beyond its size and material: 0 plain, 2 the partner edition.
+    uint64_t hardwareBehavior() const { return hardwareBehavior_; }
+    void setHardwareBehavior(uint64_t behavior) { hardwareBehavior_ = behavior; }
     // "material <m> size <s>".
     std::string description() const override;
 
@@ -221,6 +224,7 @@ private:
     VXPairedDeviceRegistry::DeviceRef device_;
     int64_t material_ = 0;
     int64_t internalSize_ = 0;
+    uint64_t hardwareBehavior_ = 0;
 };
 
 // What a waiting watch's advertised name carries: its name, pairing version,
