@@ -29,7 +29,8 @@ TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThrou
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // Declined on the page, so the profile now says no.
     EXPECT_NE(log.find("Use Fresh State -> Wants Unified FYI Pane"), std::string::npos) << log;
-    // The placeholder finished: the flow map goes on to the health choice, which this program does not have yet.
+    // The placeholder finished: the flow map goes on past the pages this watch does not need, up to one
+    // this program does not have yet.
     EXPECT_NE(log.find("didn't conform to 'XKTPathmateController' protocol.", log.find("The watch reports unlockPaired")),
               std::string::npos)
         << log;
