@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "companion/optins/ZEBHealthChoiceViewController.h"
+#include "companion/optins/ZEBHealthHeaderView.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassTesting.h"
 #include "platform/kits/fitnessinterface/KVUIMoveGoal.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/ui/UXScreen.h"
 
 namespace {
 
@@ -67,6 +70,26 @@ TEST_F(ZEBHealthChoiceTests, AcceptNamesTheDetailsPageAndSkipFollowsTheFlowMap) 
     EXPECT_EQ(engine->calls, (std::vector<std::string>{"done HealthDetailsStandIn", "done"}));
     EXPECT_TRUE(log().contains("Started Rivora Setup"));
     EXPECT_TRUE(log().contains("Skipped Rivora Setup"));
+}
+
+TEST_F(ZEBHealthChoiceTests, TheHeaderLaysItsTextsOutOnTheScreenWidth) {
+    XKTSetScreenClass(XKTScreenClass::Regular);
+    auto header = ZEBHealthHeaderView::initWithFrame({});
+    header->titleLabel()->setText("Set Up Activity");
+    header->detailLabel()->setText("Your goals come from these details.");
+    const GRSize size = header->sizeThatFits({UXScreen::mainScreen()->bounds().size.width, 0});
+    XKTSetScreenClass(std::nullopt);
+    const double width = UXScreen::mainScreen()->bounds().size.width;
+    const GRRect title = header->titleLabel()->frame();
+    EXPECT_EQ(title.origin, (GRPoint{45, 20}));
+    EXPECT_EQ(title.size.width, width - 90);
+    EXPECT_GT(title.size.height, 0);
+    const GRRect detail = header->detailLabel()->frame();
+    EXPECT_EQ(detail.origin, (GRPoint{45, title.maxY() + 10}));
+    EXPECT_EQ(detail.size.width, width - 90);
+    EXPECT_EQ(size.height, detail.maxY() + 12 + 20);
+    EXPECT_EQ(header->titleLabel()->font()->pointSize(), 27);
+    EXPECT_EQ(header->detailLabel()->numberOfLines(), 0);
 }
 
 }  // namespace
