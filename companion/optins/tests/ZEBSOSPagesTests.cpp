@@ -198,9 +198,12 @@ TEST_F(ZEBSOSPagesTests, TheLegacyPageFollowsTheWatchsLanguageAndPutsItsArrowBes
     ASSERT_TRUE(page->arrowImageView() && page->imageView());
     EXPECT_EQ(page->arrowImageView()->superview(), page->imageView()->superview());
     EXPECT_EQ(page->imageView()->superview()->subviews().front(), page->imageView()) << "the picture goes to the back";
-    const GRRect picture = page->imageView()->frame();
-    const double below = UXScreen::mainScreen()->scale() > 2 ? 140 : 108;
-    EXPECT_EQ(page->arrowImageView()->frame().origin, (GRPoint{picture.maxX(), picture.minY() + below}));
+    for (const auto& [scale, below] : {std::pair{2.0, 108.0}, std::pair{3.0, 140.0}}) {
+        UXScreenTesting::configureMainScreen({375, 667}, scale);
+        page->viewDidLayoutSubviews();
+        const GRRect picture = page->imageView()->frame();
+        EXPECT_EQ(page->arrowImageView()->frame().origin, (GRPoint{picture.maxX(), picture.minY() + below})) << scale;
+    }
 }
 
 }  // namespace
