@@ -7,7 +7,10 @@
 //       named button (suggested, alternate, learnMore, okay, moreOptions) when one is given
 //   {"step": "aboutDone"}
 //       closes the learn-more page shown over the top opt-in page with its Done button
+//   {"step": "watchReports", "news": "passcodeCreated"}
+//       the watch's report as the setup link posts it: "passcodeCreated", "passcodeFailed" or "unlockPaired"
 
+#include <map>
 #include <string>
 
 #include "companion/optins/ZEBOptinLog.h"
@@ -16,6 +19,8 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
@@ -109,7 +114,24 @@ std::optional<std::string> aboutDone(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::optional<std::string> watchReports(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"news"})) return unknown;
+    std::optional<std::string> error;
+    auto news = KQSessionSteps::string(arguments, "news", error);
+    if (!news) return error ? error : std::string("give the watch's \"news\"");
+    const std::map<std::string, const char*> notifications = {
+        {"passcodeCreated", QDRZizaziDidCompletePasscodeCreationNotification},
+        {"passcodeFailed", QDRZizaziDidFailToCreatePasscodeNotification},
+        {"unlockPaired", QDRZizaziDidCompleteUnlockPairingNotification}};
+    auto found = notifications.find(*news);
+    if (found == notifications.end()) return "the watch has no news " + *news;
+    KQLogDefault(zeb_optin_log(), "The watch reports %{public}@", *news);
+    KQNotificationCenter::defaultCenter().postNotificationName(found->second);
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("watchReports", watchReports);
     KQSessionSteps::registerStep("aboutDone", aboutDone);
     KQSessionSteps::registerStep("setupAtPage", setupAtPage);
     KQSessionSteps::registerStep("optinPage", optinPage);

@@ -1,8 +1,15 @@
 #include "companion/optins/ZEBOptinViewController.h"
 
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "companion/optins/ZEBOptinLog.h"
 #include "companion/settings/ZEBAboutTextViewController.h"
+#include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/ui/UXScreen.h"
@@ -14,20 +21,65 @@ void ZEBOptinViewController::_initOptinPageWithStyle(uint64_t style) {
     setStyle(style);
 }
 
-void ZEBOptinViewController::finish() {
-    if (auto engine = delegate()) engine->pathmateControllerDone(shared_from_this());
+void ZEBPathmateFinish(const XKTPathmateController& page, const std::shared_ptr<KQObject>& self, const KQClass* next) {
+    auto delegate = page.delegate();
+    if (!delegate) return;
+    auto engine = next ? std::dynamic_pointer_cast<ZEBPathmateControllerDelegate>(delegate) : nullptr;
+    if (engine)
+        engine->pathmateControllerDoneNextControllerClass(self, next);
+    else
+        delegate->pathmateControllerDone(self);
 }
 
+void ZEBOptinViewController::finish() { ZEBPathmateFinish(*this, shared_from_this()); }
+
 void ZEBOptinViewController::finishWithNextControllerClass(const KQClass* next) {
-    auto engine = std::dynamic_pointer_cast<ZEBPathmateControllerDelegate>(delegate());
-    if (engine)
-        engine->pathmateControllerDoneNextControllerClass(shared_from_this(), next);
-    else if (auto plain = delegate())
-        plain->pathmateControllerDone(shared_from_this());
+    ZEBPathmateFinish(*this, shared_from_this(), next);
 }
 
 std::string ZEBOptinString(const std::string& key, const std::string& table) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+}
+
+const KQClass* ZEBOptinPageClassNamed(const std::string& name) {
+    const ZEBPathmateFlowMapping mapping = ZEBSetupController::pathmateFlowMapping();
+    std::set<std::string> visited;
+    std::string current = name;
+    while (visited.insert(current).second) {
+        if (const KQClass* cls = KQClass::named(current)) return cls;
+        auto next = mapping.find(current);
+        if (next == mapping.end()) break;
+        current = next->second.className;
+    }
+    return nullptr;
+}
+
+namespace {
+
+struct ZEBFrameworkObjects {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<KQObject>> found;
+};
+
+}  // namespace
+
+std::shared_ptr<KQObject> ZEBOptinFrameworkObject(const std::string& className) {
+    auto objects = KQShared<ZEBFrameworkObjects>::get([] { return std::make_shared<ZEBFrameworkObjects>(); });
+    {
+        std::lock_guard guard(objects->lock);
+        if (auto it = objects->found.find(className); it != objects->found.end()) return it->second;
+    }
+    const KQClass* cls = ZEBOptinFrameworkClass(className);
+    auto object = cls ? cls->create() : nullptr;
+    if (!object) return nullptr;
+    std::lock_guard guard(objects->lock);
+    return objects->found.emplace(className, object).first->second;
+}
+
+const KQClass* ZEBOptinFrameworkClass(const std::string& className) {
+    const KQClass* cls = KQClass::named(className);
+    if (!cls) KQLogError(zeb_optin_log(), "Unable to find class %s", className.c_str());
+    return cls;
 }
 
 std::string ZEBOptinVersionedImageResource(const std::string& name) {
@@ -103,6 +155,13 @@ KQDictionary ZEBOptinViewsAndActions(const std::string& className, const ZEBOpti
                                              {QDRZizaziMoreOptionsButton, next}})}};
     case ZEBOptinAutomationShape::SingleButton:
         return {{QDRZizaziDefaultView, view({{automation.singleButton, next}})}};
+    case ZEBOptinAutomationShape::Buttons: {
+        KQDictionary named;
+        for (const auto& [button, pageClass, destination] : automation.buttons)
+            named.set(button, leadsTo(pageClass.empty() ? QDRZizaziKeywordView(destination, kWeight)
+                                                        : QDRZizaziViewInClass(pageClass, pageClass, destination, kWeight)));
+        return {{QDRZizaziDefaultView, KQDictionary{{QDRZizaziButtonsKey, named}, {QDRZizaziTextFieldsKey, KQArray{}}}}};
+    }
     case ZEBOptinAutomationShape::None:
         break;
     }
@@ -113,8 +172,9 @@ KQArray ZEBOptinSubViews(const std::string& className, const ZEBOptinAutomation&
     KQArray views{pair(className, QDRZizaziDefaultView)};
     if (automation.shape == ZEBOptinAutomationShape::StandardOptin)
         views.add(pair(className, automation.confirmationAlertView));
-    if (automation.shape == ZEBOptinAutomationShape::StandardOptin ||
-        automation.shape == ZEBOptinAutomationShape::DirectChoiceWithAbout)
-        views.add(pair(kAboutClass, QDRZizaziDefaultView));
+    bool leadsToAbout = automation.shape == ZEBOptinAutomationShape::StandardOptin ||
+                        automation.shape == ZEBOptinAutomationShape::DirectChoiceWithAbout;
+    for (const auto& button : automation.buttons) leadsToAbout = leadsToAbout || button.pageClass == kAboutClass;
+    if (leadsToAbout) views.add(pair(kAboutClass, QDRZizaziDefaultView));
     return views;
 }

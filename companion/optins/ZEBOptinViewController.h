@@ -42,6 +42,11 @@ protected:
     void finishWithNextControllerClass(const KQClass* next);
 };
 
+// The one end of a page's action path: done to the engine, or done naming the
+// page to show next (an engine that cannot be told one hears plain done).
+void ZEBPathmateFinish(const XKTPathmateController& page, const std::shared_ptr<KQObject>& self,
+                       const KQClass* next = nullptr);
+
 // A text of the app's tables; a key missing from its table shows as the key.
 std::string ZEBOptinString(const std::string& key, const std::string& table = "Localizable");
 
@@ -49,6 +54,21 @@ std::string ZEBOptinString(const std::string& key, const std::string& table = "L
 // "Screen-Loopra" takes "-v4" from version 4 on, "-v3" from 3 below 4;
 // "Screen-Vokra" takes "-v3" from 3 on; other names none.
 std::string ZEBOptinVersionedImageResource(const std::string& name);
+
+// The page class of that name, or, when this program has none of that name,
+// the first class the flow map has after it (none when the map ends).
+const KQClass* ZEBOptinPageClassNamed(const std::string& name);
+
+// An object of a platform framework's class, found by name on first use and
+// kept; none (logged "Unable to find class %s") when the program lacks it, so
+// the page that needs it does not run.
+std::shared_ptr<KQObject> ZEBOptinFrameworkObject(const std::string& className);
+// The class itself, for pages that make a new object of it each time; logged likewise when missing.
+const KQClass* ZEBOptinFrameworkClass(const std::string& className);
+template <class T>
+std::shared_ptr<T> ZEBOptinFrameworkObjectOf(const std::string& className) {
+    return std::dynamic_pointer_cast<T>(ZEBOptinFrameworkObject(className));
+}
 
 // The learn-more page an opt-in shows over itself; its texts are keys of `table`.
 struct ZEBOptinAbout {
@@ -63,11 +83,18 @@ struct ZEBOptinAbout {
 void ZEBOptinPresentAbout(const std::shared_ptr<UXViewController>& page, const ZEBOptinAbout& about);
 
 // The automation descriptions of the opt-in pages, by shape.
-enum class ZEBOptinAutomationShape { StandardOptin, DirectChoiceWithAbout, DirectChoiceWithMoreOptions, SingleButton, None };
+enum class ZEBOptinAutomationShape { StandardOptin, DirectChoiceWithAbout, DirectChoiceWithMoreOptions, SingleButton, None, Buttons };
+// Where a button of the default view leads: a view of a page class, or a keyword view when the class is empty.
+struct ZEBOptinLeadsTo {
+    std::string button;
+    std::string pageClass;
+    std::string view;
+};
 struct ZEBOptinAutomation {
     ZEBOptinAutomationShape shape;
     std::string confirmationAlertView;  // standard opt-ins only
     std::string singleButton;           // single-button pages only
+    std::vector<ZEBOptinLeadsTo> buttons = {};  // the default view's buttons of the Buttons shape
 };
 KQDictionary ZEBOptinViewsAndActions(const std::string& className, const ZEBOptinAutomation& automation);
 KQArray ZEBOptinSubViews(const std::string& className, const ZEBOptinAutomation& automation);

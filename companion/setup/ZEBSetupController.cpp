@@ -183,8 +183,20 @@ std::shared_ptr<ZEBSetupController> ZEBSetupController::initWithMode(uint64_t mo
     return engine;
 }
 
+namespace {
+
+// A setup run's payment registration ends with the run; the holder is found by name.
+void endPaymentRegistrationTransaction() {
+    const KQClass* holder = KQClass::named("ZEBPaymentRegistrationController");
+    if (holder && KQClassHooks::classRespondsToSelector(holder, "endRegistrationTransaction"))
+        KQClassHooks::performClassSelector(holder, "endRegistrationTransaction");
+}
+
+}  // namespace
+
 ZEBSetupController::~ZEBSetupController() {
     KQLogDefault(setupLog(), "SetupController deallocating (%p)", this);
+    endPaymentRegistrationTransaction();
     deferredHoldBlock_ = nullptr;
     cleanupHoldWaitTimer();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);
@@ -293,6 +305,7 @@ void ZEBSetupController::_firstPagePush(const std::shared_ptr<KQObject>& page) {
 }
 
 void ZEBSetupController::run() {
+    endPaymentRegistrationTransaction();
     std::weak_ptr<ZEBSetupController> weak = std::static_pointer_cast<ZEBSetupController>(shared_from_this());
     auto& center = KQNotificationCenter::defaultCenter();
     observers_.push_back(center.addObserverForName(QDRZizaziDidFailToCreatePasscodeNotification, nullptr, nullptr,

@@ -1,4 +1,5 @@
 #include "companion/shell/ZEBWatchView.h"
+#include "companion/shell/ZEBPhoneView.h"
 
 #include <filesystem>
 
@@ -130,4 +131,10 @@ void ZEBWatchView::snapshotImageUpdated(std::shared_ptr<const KQBitmap>) {
     KQQueue::main()->async([weak] {
         if (auto self = weak.lock()) self->updateWatchFace();
     });
+}
+
+void ZEBWatchView::setScreenImageName(const std::string& name) {
+    screenImageName_ = name;
+    watchScreenImageView()->setImage(name.empty() ? nullptr : ZEBAppImageNamed(name));
+    setNeedsLayout();
 }

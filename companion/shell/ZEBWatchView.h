@@ -35,6 +35,10 @@ public:
         snapshotProvider_ = std::move(provider);
     }
 
+    // A picture of the app's resources on the screen in place of the face ("DeviceAssets/..."); empty clears it.
+    const std::string& screenImageName() const { return screenImageName_; }
+    void setScreenImageName(const std::string& name);
+
     void applyScreenStyle();
     void updateWatchFace();
     XKTVariantSize deviceSize() const override;
@@ -50,5 +54,6 @@ private:
     VXPairedDeviceRegistry::DeviceRef associatedDevice_;
     uint64_t screenStyle_ = 0;
     std::optional<std::string> watchFaceFilePath_;
+    std::string screenImageName_;
     std::shared_ptr<QELLibrarySelectedFaceSnapshotProvider> snapshotProvider_;
 };

@@ -25,6 +25,10 @@ const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation = "allow
 const char* const KQDeviceManagementSettingAllowDiagnosticSubmission = "allowDiagnosticSubmission";
 const char* const KQDeviceManagementSettingAllowAssistant = "allowAssistant";
 const char* const KQDeviceManagementSettingAllowWheelchairDataSubmission = "allowWheelchairDataSubmission";
+const char* const KQDeviceManagementFeaturePasscodeRequired = "forcePasscode";
+const char* const KQDeviceManagementFeatureAlphanumericPasscodeRequired = "requireAlphanumericPasscode";
+const char* const KQDeviceManagementFeatureMinimumPasscodeLength = "minimumPasscodeLength";
+const char* const KQDeviceManagementSettingAllowAppInstallation = "allowAppInstallation";
 
 namespace {
 
@@ -188,6 +192,25 @@ KQRestrictionValue KQDeviceManagement::effectiveBoolValueForSetting(const std::s
     auto it = values.find(setting);
     if (it == values.end() || it->second < 0 || it->second > 2) return KQRestrictionValue::NotSet;
     return static_cast<KQRestrictionValue>(it->second);
+}
+
+std::optional<int32_t> KQDeviceManagement::valueRestrictionForFeature(const std::string& feature) const {
+    auto& s = managementState();
+    std::lock_guard guard(s.lock);
+    auto& values = valuesLocked(s);
+    auto it = values.find(feature);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+void KQDeviceTesting::clearRestriction(const std::string& setting) {
+    {
+        auto& s = managementState();
+        std::lock_guard guard(s.lock);
+        valuesLocked(s).erase(setting);
+    }
+    KQNotificationCenter::defaultCenter().postNotificationName(KQDeviceManagementEffectiveSettingsChangedNotification,
+                                                               KQDeviceManagement::sharedConnection().get());
 }
 
 void kq::detail::resetDeviceManagement() {

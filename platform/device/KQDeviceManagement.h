@@ -42,6 +42,14 @@ enum : int64_t {
     KQDeviceManagementErrorPasscodeModificationNotAllowed = 2,
 };
 
+// Passcode features of the profile (names ours): two Boolean restrictions and
+// a value restriction, read from the same "Restrictions" dictionary.
+extern const char* const KQDeviceManagementFeaturePasscodeRequired;              // "forcePasscode"
+extern const char* const KQDeviceManagementFeatureAlphanumericPasscodeRequired;  // "requireAlphanumericPasscode"
+extern const char* const KQDeviceManagementFeatureMinimumPasscodeLength;         // "minimumPasscodeLength"
+// Forbidden (2) stops installing apps from the phone's store (ours).
+extern const char* const KQDeviceManagementSettingAllowAppInstallation;  // "allowAppInstallation"
+
 enum class KQRestrictionValue : int32_t {
     NotSet = 0,
     Allowed = 1,
@@ -56,6 +64,13 @@ public:
 
     // NotSet for unknown settings and for values outside 0-2.
     KQRestrictionValue effectiveBoolValueForSetting(const std::string& setting) const;
+
+    // 0 no preference, 1 explicitly on, 2 explicitly off (0 for an unknown feature).
+    int32_t boolRestrictionForFeature(const std::string& feature) const {
+        return static_cast<int32_t>(effectiveBoolValueForSetting(feature));
+    }
+    // The feature's number; none when the profile gives none.
+    std::optional<int32_t> valueRestrictionForFeature(const std::string& feature) const;
 
     bool isPasscodeSet() const;
     // 2: only remote unlock (the passcode is a random one); 0 otherwise by default.

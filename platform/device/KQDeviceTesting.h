@@ -45,6 +45,8 @@ void setSystemVersion(const KQDictionary& version);
 
 // Sets one restriction and posts the effective-settings-changed notification.
 void setRestriction(const std::string& setting, int32_t value);
+// Removes it (absent again) and posts the same notification.
+void clearRestriction(const std::string& setting);
 // A profile locks (or frees) the setting.
 void setSettingLockedDown(const std::string& setting, bool locked);
 

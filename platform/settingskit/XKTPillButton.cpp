@@ -1,6 +1,11 @@
 #include "platform/settingskit/XKTPillButton.h"
 
+#include <cmath>
+
 #include "platform/settingskit/XKTColors.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXTextMeasurement.h"
 
 UXImageRef XKTPillButtonImageForWidth(double width) {
     const GRSize size{width, XKTPillButtonHeight};
@@ -14,6 +19,43 @@ UXImageRef XKTPillButtonImageForWidth(double width) {
     }
     UXGraphicsEndImageContext();
     return image;
+}
+
+namespace {
+
+UXFontRef pillTitleFont(int64_t style) {
+    return style == 1 ? UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold) : UXFont::systemFontOfSize(15);
+}
+
+}  // namespace
+
+GRSize XKTPillButtonImageDesiredSize(const std::string& title, int64_t style) {
+    const GRSize text = UXTextBoundingSizeWithLineFragments(title, pillTitleFont(style), {1e6, 1e6});
+    return {std::ceil(text.width) + 2 * XKTPillButtonTitlePadding, XKTPillButtonHeight};
+}
+
+UXImageRef XKTPillButtonImageWithColor(const std::string& title, int64_t style, UXColorRef color, double width,
+                                       double height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    UXGraphicsBeginImageContextWithOptions({width, height}, false, 0);
+    UXImageRef image;
+    if (UXGraphicsContext* context = UXGraphicsGetCurrentContext()) {
+        context->setFillColor(color);
+        context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, width, height}, height / 2));
+        if (!title.empty()) {
+            const UXFontRef font = pillTitleFont(style);
+            const GRSize text = UXTextBoundingSizeWithLineFragments(title, font, {width, height});
+            context->drawText(UXAttributedString::initWithString(title, {.font = font, .foregroundColor = UXColor::whiteColor()}),
+                              {(width - text.width) / 2, (height - text.height) / 2, text.width, text.height});
+        }
+        image = UXGraphicsGetImageFromCurrentImageContext();
+    }
+    UXGraphicsEndImageContext();
+    return image;
+}
+
+UXImageRef XKTPillButtonImage(const std::string& title, int64_t style, int64_t, double width) {
+    return XKTPillButtonImageWithColor(title, style, XKTTintColor(), width, XKTPillButtonHeight);
 }
 
 UXFontRef XKTFontWithSize(double pointSize) { return UXFont::systemFontOfSize(pointSize); }

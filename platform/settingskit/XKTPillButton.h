@@ -3,6 +3,9 @@
 // The companion settings kit's pill-shaped button background and its
 // control font.
 
+#include <cstdint>
+#include <string>
+
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXGraphics.h"
 
@@ -10,5 +13,18 @@ inline constexpr double XKTPillButtonHeight = 30;
 
 // A pill of that width (and XKTPillButtonHeight) in the kit's tint colour.
 UXImageRef XKTPillButtonImageForWidth(double width);
+// Pills with a title drawn on them. Style 0 is the tint-filled pill with a
+// white title, style 1 the same with a bolder title (ours); an unknown style
+// draws as 0.
+inline constexpr double XKTPillButtonTitlePadding = 20;
+// The title's width plus the padding on both sides, by XKTPillButtonHeight.
+GRSize XKTPillButtonImageDesiredSize(const std::string& title, int64_t style);
+// A pill of `width` by `height` filled with `color`, the title centred on it.
+UXImageRef XKTPillButtonImageWithColor(const std::string& title, int64_t style, UXColorRef color, double width,
+                                       double height);
+// The tint-filled pill of `width` (XKTPillButtonHeight high); `option` is the
+// kit's and does not change the look.
+UXImageRef XKTPillButtonImage(const std::string& title, int64_t style, int64_t option, double width);
+
 // The kit's font for bar-button and control titles.
 UXFontRef XKTFontWithSize(double pointSize);

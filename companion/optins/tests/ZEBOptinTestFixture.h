@@ -12,6 +12,7 @@
 #include "companion/setup/ZEBPathmateController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/ui/UXAlertController.h"
 
 struct ZEBRecordingEngine : ZEBPathmateControllerDelegate {
@@ -56,6 +57,12 @@ protected:
         for (const auto& r : app->zizaziController()->requests())
             if (r.starts_with("locationChoice ") || r.starts_with("diagnosticsChoice ")) choices.push_back(r);
         return choices;
+    }
+    // How often the pages had the phone's passcode restrictions sent to the watch.
+    size_t restrictionsSent() {
+        size_t sent = 0;
+        for (const auto& r : app->zizaziController()->requests()) sent += r == "passcodeRestrictions";
+        return sent;
     }
     static std::shared_ptr<UXAlertController> alertOver(const std::shared_ptr<UXViewController>& page) {
         return std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());

@@ -1,20 +1,38 @@
 // The Zizazi program run headless as a real process, walking the setup
-// flow's opt-in pages from the device-locating page to the summary.
+// flow's opt-in pages from the device-locating page to the summary, then on
+// through the passcode and unlock pages with the watch's reports.
 
+#include <filesystem>
+
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class ZizaziOptinsIntegrationTests : public KQSessionProcessTest {};
 
-TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingToTheSummary) {
+TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThroughThePasscodeAndUnlockPages) {
+    // A phone with a passcode: a watch passcode made leads on to unlocking with the phone.
+    std::filesystem::create_directories(root() + "/etc");
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Passcode", KQDictionary{{"PasscodeSet", true}}}}, root() + "/etc/device.plist",
+                               KQPlistFormat::XML));
     startHost();
     startSimulator();
     ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_OPTINS_SESSION).value_or("")), 0) << errors();
     const std::string log = errors();
     for (const char* line : {"Opt-in page ZEBLOCTOptinViewController: ", "Opt-in page ZEBDiagnosticsOptinViewController: \"Diagnostics\" style 86",
                              "Learn more ABOUT_DIAGNOSTICS_PRIVACY: 0 bullets", "Enabling SKWP for Companion.",
-                             "Opt-in page ZEBUnifiedOptinFYIViewController: \"Shared Settings\" style 96"})
+                             "Opt-in page ZEBUnifiedOptinFYIViewController: \"Shared Settings\" style 96",
+                             "Opt-in page ZEBPasscodeChoiceViewController: \"Watch Passcode\" style 90; buttons suggested=Create a Passcode", "The watch reports passcodeCreated",
+                             "passcodeCreationComplete]_block_invoke",
+                             "ZEBUnlockPlaceholderViewController controllerNeedsToRun YES", "push controller type 15",
+                             "Opt-in page ZEBUnlockPlaceholderViewController: \"Unlock with Phone\" style 64; buttons ",
+                             "The watch reports unlockPaired"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // Declined on the page, so the profile now says no.
     EXPECT_NE(log.find("Use Fresh State -> Wants Unified FYI Pane"), std::string::npos) << log;
+    // The placeholder finished: the flow map goes on past the pages this watch does not need, up to one
+    // this program does not have yet.
+    EXPECT_NE(log.find("didn't conform to 'XKTPathmateController' protocol.", log.find("The watch reports unlockPaired")),
+              std::string::npos)
+        << log;
     EXPECT_NE(read(reportPath()).value_or("").find("UXWindow"), std::string::npos);
 }

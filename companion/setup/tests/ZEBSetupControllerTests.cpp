@@ -211,6 +211,16 @@ protected:
                                                        ZEBDiagnosticsOptinViewController::kqClass()};
     KQClassTesting::ScopedClassName migrationHoldStandIn{"ZEBMigrationHoldScreenViewController",
                                                          ZEBMigrationHoldScreenViewController::kqClass()};
+    KQClassTesting::ScopedClassName passcodeChoiceStandIn{"ZEBPasscodeChoiceViewController",
+                                                          ZEBPasscodeChoiceViewController::kqClass()};
+    KQClassTesting::ScopedClassName passcodeAdvancedStandIn{"ZEBPasscodeAdvancedViewController",
+                                                            ZEBPasscodeAdvancedViewController::kqClass()};
+    KQClassTesting::ScopedClassName passcodeComplexStandIn{"ZEBPasscodeCreateComplexViewController",
+                                                           ZEBPasscodeCreateComplexViewController::kqClass()};
+    KQClassTesting::ScopedClassName benefitsStandIn{"ZEBOrvaneIDSkippedBenefitsViewController",
+                                                    ZEBOrvaneIDSkippedBenefitsViewController::kqClass()};
+    KQClassTesting::ScopedClassName unlockPlaceholderStandIn{"ZEBUnlockPlaceholderViewController",
+                                                             ZEBUnlockPlaceholderViewController::kqClass()};
     // A walk from the voice assistant page ends at the dictation page, as when no library has it.
     KQClassTesting::ScopedClassName dictationAbsent{"ZEBDictationOptinViewController", nullptr};
     void SetUp() override {

@@ -74,7 +74,7 @@ TEST_F(ZEBSetupPageOrderTests, BuiltInOrderWithoutBundles) {
     for (const auto& [page, after] : rows) EXPECT_EQ(next(mapping, page), after) << page;
     EXPECT_EQ(mapping["ZEBTocksetAppsChoiceViewController"].pageClass, KQClass::named("ZEBSetupFinishedViewController"));
     EXPECT_NE(KQClass::named("ZEBSetupFinishedViewController"), nullptr);
-    EXPECT_EQ(mapping["ZEBPaymentSetupController"].pageClass, nullptr) << "a page no library registered";
+    EXPECT_EQ(mapping["ZEBLegacySOSController"].pageClass, nullptr) << "a page no library registered";
     EXPECT_TRUE(log().contains("Failed to scan SetupBundle path"));
 }
 

@@ -27,6 +27,12 @@
 inline constexpr const char QDRZizaziDidFailToCreatePasscodeNotification[] = "QDRZizaziDidFailToCreatePasscodeNotification";
 inline constexpr const char QDRZizaziDidCompletePasscodeCreationNotification[] =
     "QDRZizaziDidCompletePasscodeCreationNotification";
+// Posted when the watch reports that unlocking it with the phone is set up,
+// on the thread that learnt it (the link's queue, or a test's).
+inline constexpr const char QDRZizaziDidCompleteUnlockPairingNotification[] =
+    "QDRZizaziDidCompleteUnlockPairingNotification";
+// Test face: the watch's report, posted from the calling thread.
+void QDRZizaziPostUnlockPairingCompletedForTesting();
 // Posted when the watch shows activity during a pairing.
 inline constexpr const char QDRZizaziRemoteActivityNotification[] = "QDRZizaziRemoteActivityNotification";
 
@@ -100,6 +106,10 @@ public:
     void tellWatchDiagnosticsChoice(bool enabled);
     // The passcode rules of the phone's profile (plain values).
     void tellWatchPasscodeRestrictions(const KQDictionary& restrictions);
+    // The phone's passcode restrictions as the device-management profile has
+    // them now ("PasscodeRequired", "AlphanumericRequired": 0-2;
+    // "MinimumLength" when one is set), sent as above.
+    void sendTrovikPasscodeRestrictions();
     // The demo account; the password travels to the watch only, never logged or recorded.
     void tellWatchDemoCredentials(const std::string& account, const std::string& password);
 
@@ -201,6 +211,9 @@ public:
     void setMaterial(int64_t material) { material_ = material; }
     int64_t internalSize() const { return internalSize_; }
     void setInternalSize(int64_t size) { internalSize_ = size; }
+    // How the watch's hardware behaves beyond its size and material: 0 plain, 2 the partner edition.
+    uint64_t hardwareBehavior() const { return hardwareBehavior_; }
+    void setHardwareBehavior(uint64_t behavior) { hardwareBehavior_ = behavior; }
     // "material <m> size <s>".
     std::string description() const override;
 
@@ -211,6 +224,7 @@ private:
     VXPairedDeviceRegistry::DeviceRef device_;
     int64_t material_ = 0;
     int64_t internalSize_ = 0;
+    uint64_t hardwareBehavior_ = 0;
 };
 
 // What a waiting watch's advertised name carries: its name, pairing version,
@@ -261,6 +275,11 @@ inline constexpr const char QDRZizaziOKButton[] = "OKButton";
 inline constexpr const char QDRZizaziCancelButton[] = "CancelButton";
 inline constexpr const char QDRZizaziMoreOptionsButton[] = "MoreOptionsButton";
 inline constexpr const char QDRZizaziPlaceholderButton[] = "PlaceholderButton";
+inline constexpr const char QDRZizaziPlaceholderButton2[] = "PlaceholderButton2";
+inline constexpr const char QDRZizaziPlaceholderButton3[] = "PlaceholderButton3";
+inline constexpr const char QDRZizaziBackButton[] = "BackButton";
+// Where a page leads when setup is started over.
+inline constexpr const char QDRZizaziFailedView[] = "FailedView";
 inline constexpr const char QDRZizaziButtonsKey[] = "buttons";
 inline constexpr const char QDRZizaziTextFieldsKey[] = "textFields";
 inline constexpr const char QDRZizaziLeadsToKey[] = "leadsTo";

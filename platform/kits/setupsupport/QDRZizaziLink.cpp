@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/core/KQFormat.h"
+#include "platform/device/KQDeviceManagement.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -157,6 +158,21 @@ void QDRZizaziController::tellWatchDiagnosticsChoice(bool enabled) {
 
 void QDRZizaziController::tellWatchPasscodeRestrictions(const KQDictionary& restrictions) {
     send("passcodeRestrictions", {{"Restrictions", restrictions}});
+}
+
+void QDRZizaziController::sendTrovikPasscodeRestrictions() {
+    auto profile = KQDeviceManagement::sharedConnection();
+    KQDictionary restrictions{
+        {"PasscodeRequired", int64_t(profile->boolRestrictionForFeature(KQDeviceManagementFeaturePasscodeRequired))},
+        {"AlphanumericRequired",
+         int64_t(profile->boolRestrictionForFeature(KQDeviceManagementFeatureAlphanumericPasscodeRequired))}};
+    if (auto length = profile->valueRestrictionForFeature(KQDeviceManagementFeatureMinimumPasscodeLength))
+        restrictions.set("MinimumLength", int64_t(*length));
+    tellWatchPasscodeRestrictions(restrictions);
+}
+
+void QDRZizaziPostUnlockPairingCompletedForTesting() {
+    KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziDidCompleteUnlockPairingNotification);
 }
 
 void QDRZizaziController::tellWatchDemoCredentials(const std::string& account, const std::string& password) {
@@ -348,6 +364,8 @@ void QDRZizaziController::linkReceived(const KQData& data) {
         center.postNotificationName(QDRZizaziRemoteActivityNotification);
     } else if (name == "passcodeCreated") {
         center.postNotificationName(QDRZizaziDidCompletePasscodeCreationNotification);
+    } else if (name == "unlockPaired") {
+        center.postNotificationName(QDRZizaziDidCompleteUnlockPairingNotification);
     } else if (name == "passcodeFailed") {
         center.postNotificationName(QDRZizaziDidFailToCreatePasscodeNotification);
     } else if (name == "watchReady") {

@@ -3,7 +3,7 @@
 // {Languages: [string], Locale, LanguageResult (16-bit, 0 by default),
 // WarrantyMarker (bool), OfflineTerms} and keeps what it was asked. A
 // control request {op: "send", answer: name} sends the watch's own news
-// (remoteActivity, passcodeCreated, passcodeFailed, watchReady). Status, per
+// (remoteActivity, passcodeCreated, passcodeFailed, unlockPaired, watchReady). Status, per
 // watch: {requests: [name], pushed: [type], popped: [type], restoreName,
 // languages, locale}.
 
@@ -55,7 +55,8 @@ public:
     }
 
     bool control(const KQUUID& watch, const KQDictionary& request, KQDictionary& reply) override {
-        static const std::set<std::string> news = {"remoteActivity", "passcodeCreated", "passcodeFailed", "watchReady"};
+        static const std::set<std::string> news = {"remoteActivity", "passcodeCreated", "passcodeFailed", "unlockPaired",
+                                                   "watchReady"};
         const std::string name = request["answer"].stringValue();
         if (request["op"].stringValue() != "send" || !news.contains(name)) return false;
         answer(watch, nullptr, {{"Answer", name}, {"Sequence", int64_t(0)}});

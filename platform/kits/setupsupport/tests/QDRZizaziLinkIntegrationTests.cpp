@@ -88,22 +88,26 @@ TEST_F(ZizaziLinkIntegrationTest, RequestsWaitForTheLinkThenTheSetupPeerAnswersA
 TEST_F(ZizaziLinkIntegrationTest, TheWatchsNewsBecomesTheSetupNotifications) {
     controller = QDRZizaziController::init(queue);
     ASSERT_TRUE(QLXSocketLink::install({QDRZizaziLinkService}));
-    KQSignalCounter created, ready;
+    KQSignalCounter created, ready, unlocked;
     auto& center = KQNotificationCenter::defaultCenter();
     auto createdToken = center.addObserverForName(QDRZizaziDidCompletePasscodeCreationNotification, nullptr, queue,
                                                   [&](const KQNotification&) { created.signal(); });
     auto readyToken = center.addObserverForName(QDRZizaziWatchReadyNotification, nullptr, queue,
                                                 [&](const KQNotification&) { ready.signal(); });
-    for (const char* news : {"passcodeCreated", "watchReady"}) {
+    auto unlockedToken = center.addObserverForName(QDRZizaziDidCompleteUnlockPairingNotification, nullptr, queue,
+                                                   [&](const KQNotification&) { unlocked.signal(); });
+    for (const char* news : {"passcodeCreated", "watchReady", "unlockPaired"}) {
         auto sent = simulator({{"op", "peer"}, {"name", "setup"}, {"request", KQDictionary{{"op", "send"}, {"answer", news}}}});
         ASSERT_TRUE(sent && sent->get("ok").boolValue()) << news;
     }
     EXPECT_TRUE(created.waitFor(1));
     EXPECT_TRUE(ready.waitFor(1));
+    EXPECT_TRUE(unlocked.waitFor(1));
     auto refused = simulator({{"op", "peer"}, {"name", "setup"}, {"request", KQDictionary{{"op", "send"}, {"answer", "nonsense"}}}});
     EXPECT_FALSE(refused && refused->get("ok").boolValue());
     center.removeObserver(createdToken);
     center.removeObserver(readyToken);
+    center.removeObserver(unlockedToken);
 }
 
 }  // namespace
