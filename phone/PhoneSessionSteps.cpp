@@ -12,7 +12,7 @@
 //   {"step": "keypadCall"}  presses the Keypad tab's call button and logs the number it dialled
 //   {"step": "voicemailDaemon"}  the voicemail client reaches the daemon from now on (the app's
 //       voicemail manager is made anew over it); waits up to 10 s for its first state and logs
-//       "Voicemail daemon connected 1, messages 2"
+//       "Voicemail daemon connected 1, messages 2, subscribed 1"
 // (A report lists the tab bar's items with their badges.)
 
 #include "phone/PhoneApplication.h"
@@ -130,8 +130,9 @@ StepError voicemailDaemon(const KQDictionary& arguments) {
     auto manager = VMVoicemailManager::init();
     XNApplicationServices::sharedInstance()->setVoicemailManager(manager);
     auto records = connection->voicemailRecords();
-    KQLogDefault(PHDefaultLog(), "Voicemail daemon connected %d, messages %lu", connection->hasInitialState() ? 1 : 0,
-                 static_cast<unsigned long>(records ? records->size() : 0));
+    KQLogDefault(PHDefaultLog(), "Voicemail daemon connected %d, messages %lu, subscribed %d",
+                 connection->hasInitialState() ? 1 : 0, static_cast<unsigned long>(records ? records->size() : 0),
+                 manager->isSubscribed() ? 1 : 0);
     return std::nullopt;
 }
 

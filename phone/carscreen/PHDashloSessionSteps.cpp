@@ -3,8 +3,6 @@
 //     kind ("Car recents rows 2, first has a call 1")
 //   {"step": "carCalls"}: logs how many calls are going on ("Car calls 1")
 //   {"step": "carWindow"}: logs whether the car window is up ("Car window 1")
-//   {"step": "carVoicemailPlay", "id": 7}: the car screen's play event of a message, as a "vmshow:7"
-//     link gives it while the visual voicemail service is up (the car's Voicemail tab opens its player)
 //   {"step": "carPress", "type": "select", "phase": "began"}: one press of the car's control ("select",
 //     "left", "right", "up" or "down"; "began", "ended" or "cancelled", without a phase both ends) on
 //     the car's in-call keypad when shown, else on the selected car screen
@@ -15,7 +13,6 @@
 //     logs what is shown
 //     ("Car in-call keypad 1, shows 2 digits")
 
-#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,7 +22,6 @@
 #include "phone/carscreen/PHDashloPhoneCallContainer.h"
 #include "phone/carscreen/PHDashloManager.h"
 #include "phone/carscreen/PHDashloRecentsViewController.h"
-#include "phone/carscreen/PHDashloVoicemailViewController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/stores/telephony/WXCallCenter.h"
@@ -234,21 +230,7 @@ StepError carInCall(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
-StepError carVoicemailPlay(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id"})) return unknown;
-    StepError error;
-    auto id = KQSessionSteps::number(arguments, "id", std::nullopt, error);
-    if (error) return error;
-    if (*id < 1 || *id != std::floor(*id) || *id > 9.0e15) return std::string("\"id\" must be a message number");
-    if (!carRoot()) return std::string("there is no car screen");
-    KQNotificationCenter::defaultCenter().postNotificationName(
-        PHDashloVoicemailViewControllerPlayVoicemailEventNotification, nullptr,
-        {{KQValue(kPHDashloVoicemailViewControllerVoicemailIDKey), KQValue(static_cast<uint64_t>(*id))}});
-    return std::nullopt;
-}
-
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("carVoicemailPlay", carVoicemailPlay);
     KQSessionSteps::registerStep("carPress", carPress);
     KQSessionSteps::registerStep("carInCall", carInCall);
     KQSessionSteps::registerStep("carRecentsRows", carRecentsRows);

@@ -11,6 +11,7 @@
 
 #include "platform/kits/voicemail/VMQIPCInterfaces.h"
 #include "platform/kits/voicemail/VMStore.h"
+#include "platform/kits/voicemail/VVService.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
@@ -128,6 +129,21 @@ TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheD
     installDaemonFolder(KQ_TEST_VMAILD_FOLDER);
     ASSERT_TRUE(KQPlist::write(KQDictionary{{KQValue(VMVoicemailClientEntitlement), KQValue(true)}},
                                root() + "/etc/entitlements/Callwright.plist", KQPlistFormat::XML));
+    // The SIM line, and its account as the carrier provisioned it: the daemon's mailbox is subscribed,
+    // so the link goes to the car screen.
+    const std::string label = "6F1B3A52-0C4D-4E8A-9B7F-2D5C8E1A4B60";
+    std::filesystem::create_directories(root() + "/var/owner/Library/CallHistory");
+    ASSERT_TRUE(KQPlist::write(
+        KQDictionary{{KQValue("subscriptions"),
+                      KQValue(KQArray{KQValue(KQDictionary{{KQValue("slot"), KQValue(int64_t(1))},
+                                                           {KQValue("phoneNumber"), KQValue("+14155550100")},
+                                                           {KQValue("labelID"), KQValue(label)},
+                                                           {KQValue("defaultVoice"), KQValue(true)}})})}},
+        root() + "/var/owner/Library/CallHistory/seed.plist", KQPlistFormat::XML));
+    const std::string account = VMGetUserAccountDirectoryPath(*KQUUID::initWithUUIDString(label));
+    std::filesystem::create_directories(account);
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{KQValue("AccountState"), KQValue("Ready")}},
+                               account + "/" + kVVAccountParametersFileName, KQPlistFormat::XML));
     startHost();
     // One second of a counting mono message, served by the daemon.
     constexpr int kFrames = 8000;
@@ -161,7 +177,11 @@ TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheD
     std::stringstream script;
     script << in.rdbuf();
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str(), {"--real-time"}), 0) << errors();
-    EXPECT_NE(errors().find("Voicemail daemon connected 1, messages 1"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("Voicemail daemon connected 1, messages 1, subscribed 1"), std::string::npos) << errors();
+    // The "vmshow:7" link opened the player on the car screen, its Voicemail tab selected.
+    EXPECT_NE(report().find("UXWindow frame=(0, 0, 800, 480)"), std::string::npos) << report();
+    EXPECT_NE(report().find("PHDashloProgressView"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=Favorites,Recents,Contacts,Keypad,Voicemail*"), std::string::npos) << report();
 
     // The output holds exactly the message's frames.
     SF_INFO outInfo{};
@@ -181,6 +201,12 @@ TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheD
     for (const auto& r : store->copyOfAllRecordsWithFlags(0, 0, 0))
         if (r.identifier == 7) read = (r.flags & kVMFlagRead) != 0;
     EXPECT_TRUE(read) << errors();
+    // Every tick past three quarters asks again, yet one request reaches the daemon.
+    const std::string daemonLog = readRootFile("/var/log/vmaild.log");
+    const std::string asked = "Read requested for ";
+    size_t requests = 0;
+    for (size_t at = daemonLog.find(asked); at != std::string::npos; at = daemonLog.find(asked, at + 1)) ++requests;
+    EXPECT_EQ(requests, 1u) << daemonLog;
 }
 
 }  // namespace

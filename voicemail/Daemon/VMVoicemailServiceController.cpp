@@ -293,8 +293,13 @@ void VMVoicemailServiceController::setDeletedForIdentifier(int64_t identifier) {
 void VMVoicemailServiceController::setDeletedForIdentifiers(KQArray identifiers) {
     setFlagForIdentifiers(identifiers, kVMFlagDeleted);
 }
-void VMVoicemailServiceController::setReadForIdentifier(int64_t identifier) { setFlagForIdentifier(identifier, kVMFlagRead); }
+void VMVoicemailServiceController::setReadForIdentifier(int64_t identifier) {
+    KQLogDefault(VMLogDaemon(), "Read requested for 1 voicemails by client %{public}@", clientIdentity());
+    setFlagForIdentifier(identifier, kVMFlagRead);
+}
 void VMVoicemailServiceController::setReadForIdentifiers(KQArray identifiers) {
+    KQLogDefault(VMLogDaemon(), "Read requested for %lu voicemails by client %{public}@",
+                 static_cast<unsigned long>(identifiers.size()), clientIdentity());
     setFlagForIdentifiers(identifiers, kVMFlagRead);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "platform/core/KQException.h"
 #include "platform/kits/voicemail/VMStore.h"
@@ -8,6 +10,7 @@
 #include "platform/launch/KQLaunchTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "voicemail/Daemon/KQUUID+Voicemail.h"
@@ -184,6 +187,51 @@ TEST_F(CarrierServicesTest, DefaultServiceAndAggregatedState) {
     });
     runUntilIdle();
     EXPECT_TRUE(ranInline);
+}
+
+TEST_F(CarrierServicesTest, AServiceStartsSubscribedOnlyWhenItsAccountIsProvisioned) {
+    namespace fs = std::filesystem;
+    const std::string account = VMGetUserAccountDirectoryPath(*KQUUID::initWithUUIDString(kLabelA));
+    const std::string mailbox = VMGetUserAccountDirectoryPath(*uuidForPhoneNumber(kNumberA));
+    auto parameters = [](const std::string& folder, KQValue state) {
+        fs::create_directories(folder);
+        KQPlist::write(KQDictionary{{KQValue("AccountState"), state}}, folder + "/" + kVVAccountParametersFileName,
+                       KQPlistFormat::XML);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> seed;
+        bool subscribed;
+    } cases[] = {
+        {"no parameters", [] {}, false},
+        {"new account", [&] { parameters(account, KQValue("NewAccount")); }, false},
+        {"provisioned account", [&] { parameters(account, KQValue("Ready")); }, true},
+        {"provisioned mailbox folder", [&] { parameters(mailbox, KQValue("Ready")); }, true},
+        {"the account folder comes first",
+         [&] {
+             parameters(account, KQValue("NewAccount"));
+             parameters(mailbox, KQValue("Ready"));
+         },
+         false},
+        {"a state that is no string", [&] { parameters(account, KQValue(int64_t(1))); }, false},
+        {"a link in the file's place",
+         [&] {
+             parameters(mailbox, KQValue("Ready"));
+             fs::create_directories(account);
+             fs::create_symlink(mailbox + "/" + kVVAccountParametersFileName,
+                                account + "/" + kVVAccountParametersFileName);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(account);
+        fs::remove_all(mailbox);
+        c.seed();
+        start({a});
+        ASSERT_TRUE(serviceOf(a)) << c.name;
+        EXPECT_EQ(serviceOf(a)->isSubscribed(), c.subscribed) << c.name;
+        EXPECT_EQ(controller->isSubscribed(), c.subscribed) << c.name;
+    }
 }
 
 TEST_F(CarrierServicesTest, MovesGoToTheReceivingMailboxOrTheDefaultOne) {

@@ -78,6 +78,10 @@ struct VMVoicemailManager::Impl {
                 if (it != old.end() && it->second->flags() != r.flags) changed.push_back(made);
                 next.push_back(made);
             }
+            std::erase_if(pendingRead, [&](uint64_t id) {
+                auto held = std::find_if(records.begin(), records.end(), [id](const auto& r) { return r.identifier == id; });
+                return held == records.end() || (held->flags & kVMFlagRead) != 0;
+            });
             different = !loaded || next.size() != voicemails->size() ||
                         !std::equal(next.begin(), next.end(), voicemails->begin());
             loaded = true;
@@ -236,9 +240,9 @@ void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>&
     }
     if (ids.empty()) return;
     std::weak_ptr<Impl> weak = impl_;
-    impl_->backend->setFlag(ids, kVMFlagRead, true, [weak, ids](bool, KQErrorRef) {
+    impl_->backend->setFlag(ids, kVMFlagRead, true, [weak, ids](bool sent, KQErrorRef) {
         auto impl = weak.lock();
-        if (!impl) return;
+        if (!impl || sent) return;
         std::lock_guard<std::mutex> lock(impl->mutex);
         for (auto id : ids) impl->pendingRead.erase(id);
     });

@@ -14,7 +14,9 @@
 //
 // Marking as read sends at most one request per message while one is pending
 // or the message is known read, so a caller that repeats it on every player
-// tick costs nothing. Passcodes are handed straight to the backend: never
+// tick costs nothing. A sent request stays pending until a list shows the
+// message read or gone (a one-way backend answers before the change lands),
+// or the backend reports it failed. Passcodes are handed straight to the backend: never
 // kept, logged or described.
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "platform/fs/KQNoFollowFiles.h"
 #include "platform/kits/voicemail/VMTranscriptionService.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
 
 KQ_LOG_HANDLE(VMLogDaemon, "com.orvane.voicemail", "daemon")
 
@@ -44,6 +45,24 @@ std::string joinIdentifiers(const std::vector<uint64_t>& identifiers) {
     std::string text;
     for (auto id : identifiers) text += (text.empty() ? "" : ",") + std::to_string(id);
     return text;
+}
+
+// The first parameter file found, the line's account folder before the
+// mailbox's own, decides: any "AccountState" but "NewAccount" is provisioned.
+bool accountIsProvisioned(const std::string& identifier, const QTQIPCServiceSubscriptionContextRef& subscription) {
+    std::vector<KQUUID> folders;
+    if (subscription && subscription->labelID())
+        if (auto account = KQUUID::initWithUUIDString(*subscription->labelID())) folders.push_back(*account);
+    if (auto mailbox = KQUUID::initWithUUIDString(identifier)) folders.push_back(*mailbox);
+    for (const auto& folder : folders) {
+        const std::string file = VMGetUserAccountDirectoryPath(folder) + "/" + kVVAccountParametersFileName;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) continue;
+        auto data = VMReadRegularFile(file, kVVAccountParametersMaximumBytes);
+        KQValue state = data ? KQPlist::valueFromData(*data).dictionaryValue().get("AccountState") : KQValue();
+        return state.isString() && state.stringValue() != "NewAccount";
+    }
+    return false;
 }
 
 }  // namespace
@@ -95,6 +114,7 @@ std::shared_ptr<VVService> VVService::serviceWithIdentifierSubscriptionStateRequ
     service->subscription_ = std::move(subscription);
     service->stateRequestController_ = std::move(stateRequestController);
     service->verifier_ = VVVerifier::init();
+    service->subscribed_ = accountIsProvisioned(service->identifier_, service->subscription_);
     auto& f = framework();
     std::lock_guard lock(f.mutex);
     f.services.push_back(service);

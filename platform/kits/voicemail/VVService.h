@@ -5,7 +5,9 @@
 // data migrator and the metrics reporter. The service stands in for the
 // carrier's visual-voicemail server: its state and answers are scripted,
 // every call is journalled in order, and its task notices are in-process
-// notifications posted with the service as object.
+// notifications posted with the service as object. A new service starts
+// subscribed when its account's carrier parameters say it is provisioned
+// (how a headless run's seeded mailbox is subscribed).
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +58,11 @@ class VMTranscriptionService;
 inline constexpr const char VMCarrierIMAPParametersChangedNotification[] = "VMCarrierIMAPParametersChangedNotification";
 inline constexpr const char VMCarrierNotificationUserInfoAccountUUID[] = "VMCarrierNotificationUserInfoAccountUUID";
 inline constexpr const char VMCarrierNotificationUserInfoIMAPParameters[] = "VMCarrierNotificationUserInfoIMAPParameters";
+
+// The carrier's parameters of an account, in its folder: a property-list
+// dictionary the carrier service writes, of at most this size.
+inline constexpr const char kVVAccountParametersFileName[] = "com.orvane.voicemail.imap.parameters.plist";
+inline constexpr size_t kVVAccountParametersMaximumBytes = 256 * 1024;
 
 // An account's own folder in the store, named by its canonical UUID text.
 std::string VMGetUserAccountDirectoryPath(const KQUUID& account);

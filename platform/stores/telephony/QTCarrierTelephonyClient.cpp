@@ -1,10 +1,16 @@
 #include "platform/stores/telephony/QTCarrierTelephonyClient.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/telephony/WXTelephonyService.h"
+#include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 KQ_REGISTER_CLASS(QTQIPCServiceSubscriptionContext)
 KQ_REGISTER_CLASS(QTCarrierTelephonyClient)
@@ -20,9 +26,34 @@ struct Carrier {
     std::vector<std::weak_ptr<QTCarrierTelephonyClient>> clients;
 };
 
+// A headless run's SIM lines: the seed's "subscriptions", each {"slot": n, "phoneNumber": s,
+// "labelID": s, "defaultVoice": b}. A line without a slot number is skipped.
+std::vector<QTQIPCServiceSubscriptionContextRef> seededSubscriptions() {
+    std::vector<QTQIPCServiceSubscriptionContextRef> lines;
+    const std::string path = KQRoot::resolve(kWXTelephonySeedPath);
+    if (::access(path.c_str(), F_OK) != 0) return lines;
+    KQValue seed = KQPlist::read(path);
+    for (const KQValue& entry : seed.dictionaryValue().get("subscriptions").arrayValue()) {
+        KQDictionary line = entry.dictionaryValue();
+        KQValue slot = line.get("slot");
+        if (!slot.isNumber()) {
+            KQLogError(WXDefaultLog(), "Ignoring a seeded subscription without a slot");
+            continue;
+        }
+        auto text = [&](const char* key) -> std::optional<std::string> {
+            KQValue v = line.get(key);
+            return v.isString() ? std::optional(v.stringValue()) : std::nullopt;
+        };
+        lines.push_back(QTQIPCServiceSubscriptionContext::initWithSlot(
+            static_cast<int>(slot.integerValue()), text("phoneNumber"), text("labelID"), line.get("defaultVoice").boolValue()));
+    }
+    return lines;
+}
+
 Carrier& carrier() {
     static Carrier* state = [] {
         auto* s = new Carrier();
+        s->subscriptions = seededSubscriptions();
         kq::detail::addTestResetHook([] { QTCarrierTelephonyTesting::reset(); });
         return s;
     }();

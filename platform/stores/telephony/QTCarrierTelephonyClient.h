@@ -5,7 +5,8 @@
 // delegate (subscription changes, voicemail database reset, voicemail info,
 // data connections, SMS ready, carrier bundle), all on the client's queue.
 // Every answer is scripted through QTCarrierTelephonyTesting; a failure is
-// reported through the error out-value.
+// reported through the error out-value. A headless run's subscriptions come
+// from the telephony seed's "subscriptions" under the state root.
 
 #include <memory>
 #include <mutex>

@@ -17,8 +17,6 @@
 
 namespace {
 
-inline constexpr const char kSeedPath[] = "/var/owner/Library/CallHistory/seed.plist";
-
 WXCallProviderRef makeProvider(const std::string& identifier, const std::string& name, bool video,
                                std::set<WXHandleType> types) {
     auto provider = WXCallProvider::initWithIdentifier(identifier);
@@ -47,7 +45,7 @@ WXTelephonyService::WXTelephonyService() {
 }
 
 void WXTelephonyService::seedFromFixture() {
-    std::string path = KQRoot::resolve(kSeedPath);
+    std::string path = KQRoot::resolve(kWXTelephonySeedPath);
     if (::access(path.c_str(), F_OK) != 0) return;
     KQErrorRef error;
     KQValue seed = KQPlist::read(path, &error);

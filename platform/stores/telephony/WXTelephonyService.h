@@ -20,6 +20,9 @@
 
 void WXTelephonyServiceNotifyProvidersChanged();
 
+// The headless runs' seed under the state root, read by the service and by the carrier client.
+inline constexpr const char kWXTelephonySeedPath[] = "/var/owner/Library/CallHistory/seed.plist";
+
 struct WXTelephonyServiceAccess {
     static void rebuild(WXCallHistoryController& c, bool forceUnread) { c.rebuild(forceUnread); }
 };

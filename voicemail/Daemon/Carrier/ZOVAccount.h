@@ -15,13 +15,14 @@
 #include "platform/kits/voicemail/VMManager.h"
 #include "platform/kits/voicemail/VMMutableAccount.h"
 #include "platform/kits/voicemail/VMTelephonyClients.h"
+#include "platform/kits/voicemail/VVService.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/QTVoicemailInfo.h"
 #include "voicemail/Daemon/VMCarrierServicesController.h"
 
-inline constexpr const char kZOVAccountParametersFileName[] = "com.orvane.voicemail.imap.parameters.plist";
+inline constexpr const auto& kZOVAccountParametersFileName = kVVAccountParametersFileName;
 // Largest parameter file read.
-inline constexpr size_t kZOVAccountParametersMaximumBytes = 256 * 1024;
+inline constexpr size_t kZOVAccountParametersMaximumBytes = kVVAccountParametersMaximumBytes;
 
 // The carrier notice an info carries; none without a name.
 std::optional<QTVoicemailNotification> vmaild_notification(const QTVoicemailInfoType& info);

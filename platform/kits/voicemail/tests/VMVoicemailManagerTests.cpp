@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -106,6 +108,38 @@ TEST_F(VoicemailTest, RepeatedMarkAsReadSendsOneRequest) {
     manager->markVoicemailAsRead(message);  // the caller's stale object
     runUntilIdle();
     EXPECT_EQ(server->journal(), std::vector<std::string>{"flag 3 1 1"});
+}
+
+// A one-way send, as over the daemon's connection: answered at once, while the store changes later.
+struct OneWayServer : VMTestVoicemailServer {
+    std::atomic<int> sent{0};
+    std::atomic<bool> fails{false};
+    void setFlag(const std::vector<uint64_t>&, uint32_t, bool, Reply reply) override {
+        ++sent;
+        reply(!fails, nullptr);
+    }
+};
+
+TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItRead) {
+    auto oneWay = std::make_shared<OneWayServer>();
+    VMVoicemailManager::setBackend(oneWay);
+    oneWay->addVoicemail(record(3, 100));
+    auto manager = VMVoicemailManager::init();
+    auto message = manager->voicemailWithIdentifier(3);
+    oneWay->fails = true;
+    manager->markVoicemailAsRead(message);
+    manager->markVoicemailAsRead(message);  // a failed send is no longer pending
+    EXPECT_EQ(oneWay->sent, 2);
+    oneWay->fails = false;
+    for (int tick = 0; tick < 5; ++tick) manager->markVoicemailAsRead(message);
+    runUntilIdle();
+    EXPECT_EQ(oneWay->sent, 3);
+    VMStore::shared()->setFlagForRecord(3, kVMFlagRead, true);
+    VMStore::shared()->save();
+    runUntilIdle();
+    EXPECT_TRUE(manager->voicemailWithIdentifier(3)->isRead());
+    manager->markVoicemailAsRead(message);
+    EXPECT_EQ(oneWay->sent, 3);
 }
 
 TEST_F(VoicemailTest, EveryScriptedReplyKindArrivesOffTheMainQueue) {
