@@ -32,7 +32,7 @@ double roundPoint(double value) { return std::round(value); }
 
 // An internal-consistency report that the page survives.
 void reportInconsistency(const char* description) {
-    KQLogFault(XJLogQuillmere(), "Invalid parameter not satisfying: %@", description);
+    KQLogFault(XJLogQuillmere(), "Invalid parameter not satisfying: %{public}@", description);
 }
 
 XJSummaryRef summaryOfCode(const QVDashboardSummaryItem& item, int64_t code) {
