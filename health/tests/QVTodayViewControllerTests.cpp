@@ -76,6 +76,8 @@ TEST_F(QVTodayViewControllerTest, ThreeDistinctPagesFlankTheShownDaySwappedRight
         EXPECT_EQ(shown(*tab), tab->currentDayViewController());
         EXPECT_EQ(tab->todayNavigationController()->topViewController(), tab->dayPageViewController());
         EXPECT_EQ(tab->todayNavigationController()->viewControllers().front(), tab->monthViewController());
+        EXPECT_EQ(tab->dayPageViewController()->navigationItem()->rightBarButtonItem(), tab->commonProfileBarButtonItem())
+            << "the day pages carry the stack's profile button";
         // Only one page either way.
         auto& container = *tab->dayPageViewController();
         EXPECT_EQ(tab->pageViewControllerViewControllerAfterViewController(container, tab->currentDayViewController()),
@@ -255,6 +257,26 @@ TEST_F(QVTodayViewControllerTest, RestorationPushesWithoutAnimationAndEndsOnAnUn
     EXPECT_EQ(std::dynamic_pointer_cast<QVUserActivityResponder>(nav.topViewController()), next) << "on top at once";
     EXPECT_FALSE(tab->pushingDetailViewController());
     EXPECT_THROW(Tab::initWithLayoutNameBundle(), KQException);
+}
+
+TEST_F(QVTodayViewControllerTest, TheProfileButtonFollowsTheContainerIntoAHealthStackOnly) {
+    struct Observer : XJProfileIconObserver {
+        int taps = 0;
+        void profileBarButtonItemTapped(XJProfileBarButtonItem&) override { ++taps; }
+    };
+    auto tab = show();
+    auto observer = std::make_shared<Observer>();
+    auto button = tab->commonProfileBarButtonItem();
+    button->setProfileIconObserver(observer);
+    EXPECT_EQ(tab->commonProfileBarButtonItem(), button) << "one button per stack";
+    EXPECT_TRUE(button->_tap());
+    EXPECT_EQ(observer->taps, 1);
+
+    auto& container = *tab->dayPageViewController();
+    container.willMoveToParentViewController(nullptr);
+    EXPECT_EQ(container.navigationItem()->rightBarButtonItem(), button) << "leaving a parent changes nothing";
+    container.willMoveToParentViewController(UXViewController::init());
+    EXPECT_FALSE(container.navigationItem()->rightBarButtonItem());
 }
 
 }  // namespace

@@ -64,6 +64,16 @@ void QVTodayDayPageViewController::viewDidAppear(bool animated) {
     if (auto d = dayPageDelegate()) d->dayPageViewControllerViewDidAppear(*this, animated);
 }
 
+void QVTodayDayPageViewController::willMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) {
+    UXPageViewController::willMoveToParentViewController(parent);
+    if (!parent) return;
+    const auto& item = navigationItem();
+    if (auto navigation = std::dynamic_pointer_cast<XJNavigationController>(parent))
+        item->setRightBarButtonItemAnimated(XJCommonProfileBarButtonItem(*navigation), false);
+    else if (std::dynamic_pointer_cast<XJProfileBarButtonItem>(item->rightBarButtonItem()))
+        item->setRightBarButtonItemAnimated(nullptr, false);
+}
+
 // ---- creation and layout
 
 std::shared_ptr<QVTodayViewController> QVTodayViewController::initWithProfile(std::shared_ptr<QVProfile> profile) {

@@ -21,6 +21,7 @@
 #include "health/ViewControllers/Today/QVTodayDayViewController.h"
 #include "health/ViewControllers/Today/QVTodayMonthViewControllerDelegate.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/kits/healthinterface/XJTabBarTapObserver.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"
 #include "platform/ui/UXNavigationController.h"
@@ -52,6 +53,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // In a health navigation controller the right item is its profile button; elsewhere a profile button is removed.
+    void willMoveToParentViewController(const std::shared_ptr<UXViewController>& parent) override;
 
 protected:
     QVTodayDayPageViewController() = default;
@@ -76,6 +79,7 @@ public:
     ~QVTodayViewController() override;
 
     const std::shared_ptr<QVProfile>& profile() const { return profile_; }
+    std::shared_ptr<XJProfileBarButtonItem> commonProfileBarButtonItem() const { return XJCommonProfileBarButtonItem(*navigationController_); }
     const std::shared_ptr<XJNavigationController>& todayNavigationController() const { return navigationController_; }
     const std::shared_ptr<QVTodayMonthViewController>& monthViewController() const { return monthViewController_; }
     const std::shared_ptr<QVTodayDayPageViewController>& dayPageViewController() const { return dayPageViewController_; }
