@@ -112,6 +112,10 @@ TEST_F(QVTodayDayViewControllerTest, BothQueriesRunActivityFirstAndStopOnANewDat
     EXPECT_TRUE(log().contains("Returning from XJLatestSummariesQuery updateHandler with 1 result(s)"));
     auto item = page->displayTypesToSummaryItems().at(typeOf(XJQuantityTypeIdentifierHeartRate));
     EXPECT_EQ(item->lastUpdated(), now.dateByAddingTimeInterval(-60));
+    // One on another day leaves this day's summary as it was, and nothing is told.
+    const size_t updates = log().count("updateHandler with");
+    save({sample(XJQuantityTypeIdentifierHeartRate, 80, now.dateByAddingTimeInterval(-3 * 86400))});
+    EXPECT_EQ(log().count("updateHandler with"), updates);
 
     page->setCurrentDate(now.dateByAddingTimeInterval(-86400));
     EXPECT_TRUE(first->isStopped());

@@ -164,17 +164,29 @@ void _XJLatestSummariesQuery::executeOnHealthStore(const std::shared_ptr<XJHealt
             if (!self) return;
             std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<XJSummaryRef> summaries;
+            {
+                std::lock_guard lock(self->mutex_);
+                for (auto& [index, s] : found) self->lastDelivered_[s->typeCode()] = s;
+            }
             for (auto& [index, s] : found) summaries.push_back(std::move(s));
             self->_deliver(std::move(summaries), firstError, false);
         });
         auto token = store->addObserverForTypeHandler(types[i], [weak, type = types[i]](const XJObjectTypeRef&, const auto&, const auto&) {
             auto self = weak.lock();
             if (!self || self->isStopped()) return;
-            self->_lookUp(type, [weak](XJSummaryRef summary, KQErrorRef error) {
+            self->_lookUp(type, [weak, code = type->code()](XJSummaryRef summary, KQErrorRef error) {
                 auto self = weak.lock();
                 if (!self) return;
-                if (summary) self->_deliver(std::vector<XJSummaryRef>{summary}, error, true);
-                else if (error) self->_deliver(std::vector<XJSummaryRef>{}, error, true);
+                if (error && !summary) return self->_deliver(std::vector<XJSummaryRef>{}, error, true);
+                if (!summary) return;
+                {
+                    // A change on another day leaves this day's summary as it was: nothing to tell.
+                    std::lock_guard lock(self->mutex_);
+                    auto& last = self->lastDelivered_[code];
+                    if (last && last->isEqual(*summary)) return;
+                    last = summary;
+                }
+                self->_deliver(std::vector<XJSummaryRef>{summary}, error, true);
             });
         });
         std::lock_guard lock(mutex_);

@@ -8,6 +8,7 @@
 // query's own serial queue.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,7 @@ private:
     KQQueueRef queue_;
     std::weak_ptr<XJHealthStore> store_;
     std::vector<uint64_t> observers_;
+    std::map<int64_t, XJSummaryRef> lastDelivered_;
     bool started_ = false, stopped_ = false;
     mutable std::mutex mutex_;
 };
