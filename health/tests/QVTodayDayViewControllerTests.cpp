@@ -10,6 +10,7 @@
 #include "platform/core/KQException.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -292,6 +293,18 @@ TEST_F(QVTodayDayViewControllerTest, ARowSetsTheDayScopeThenTellsTheDelegate) {
     page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {0, 0});
     EXPECT_EQ(profile->selectedTimeScopeController()->selectedTimeScope(), XJTimeScopeDay);
     EXPECT_EQ(chooser->chosen, (std::vector<int64_t>{typeOf(XJQuantityTypeIdentifierHeartRate)->displayTypeIdentifier()}));
+
+    // Names and units change in place: the rows are made again from the same items.
+    for (const char* name : {XJDisplayTypeControllerDisplayTypeStringValuesChangedNotification,
+                             XJUnitPreferenceControllerUnitPreferencesDidChangeNotification}) {
+        SCOPED_TRACE(name);
+        auto cell = page->tableView()->cellForRowAtIndexPath({0, 0});
+        const auto items = page->displayTypesToSummaryItems();
+        KQNotificationCenter::defaultCenter().postNotificationName(name);
+        runUntilIdle();
+        EXPECT_NE(page->tableView()->cellForRowAtIndexPath({0, 0}), cell);
+        EXPECT_EQ(page->displayTypesToSummaryItems(), items);
+    }
 }
 
 TEST_F(QVTodayDayViewControllerTest, UnloadedFavouritesKeepTheSpinnerUntilTheyArrive) {
