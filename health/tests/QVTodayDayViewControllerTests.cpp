@@ -155,8 +155,8 @@ TEST_F(QVTodayDayViewControllerTest, ThePageWaitsForBothFirstAnswersThenShowsRow
     expect("only the activity answered", {false, true, false, false, true});
 
     page->tableView()->setContentInset({64, 0, 49, 0});
-    answer({});
-    expect("both answered with nothing", {true, false, false, true, false});
+    answer({}, false, KQError::errorWithDomain("test", 1));
+    expect("both answered, the summaries with an error and nothing", {true, false, false, true, false});
     // (600 - 64 - 49) / 2 = 243.5, rounded away from zero.
     EXPECT_EQ(page->noContentView()->titleBaselineOffset(), 244);
     EXPECT_EQ(page->_activityIndicatorCenterYOffset(), (300 - 244) / 2.0);
