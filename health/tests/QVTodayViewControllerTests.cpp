@@ -13,6 +13,7 @@
 #include "platform/core/KQException.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJTabBarController.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 
@@ -170,11 +171,15 @@ TEST_F(QVTodayViewControllerTest, ANewDayOnForegroundMovesWithoutAnimationTheSam
 TEST_F(QVTodayViewControllerTest, ReTappingTheIconPopsShowsTodayOrMovesTheMonthView) {
     auto tab = show();
     auto& nav = *tab->todayNavigationController();
-    // On a detail page: back to the day pages.
+    // On a detail page: back to the day pages, the tap coming from the tab bar.
     tab->dayViewControllerDidSelectDisplayType(*tab->currentDayViewController(), steps());
     runUntilIdle();
     ASSERT_NE(nav.topViewController(), tab->dayPageViewController());
-    tab->didTapTabBarIcon();
+    auto bar = XJTabBarController::init();
+    bar->setViewControllers({UXViewController::init(), tab});
+    ASSERT_TRUE(bar->_tapTabAtIndex(1));
+    EXPECT_NE(nav.topViewController(), tab->dayPageViewController()) << "selecting the tab is no re-tap";
+    ASSERT_TRUE(bar->_tapTabAtIndex(1));
     runUntilIdle();
     EXPECT_EQ(nav.topViewController(), tab->dayPageViewController());
 
