@@ -243,11 +243,13 @@ TEST_F(QVTodayViewControllerTest, ARowPushesItsPageUnderTheDateAndRecordsTheBrea
     const KQArray chain = profile->userActivityManager()->_activityChain();
     EXPECT_NE(std::find(chain.begin(), chain.end(), KQValue(KQDictionary{{"kActivityTransitionToDisplayTypeKey", steps()->displayTypeIdentifier()}})),
               chain.end());
-    EXPECT_EQ(tab->navigationControllerSupportedInterfaceOrientations(nav), page->supportedInterfaceOrientations());
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(tab->todayNavigationController()), page->supportedInterfaceOrientations())
+        << "the stack asks the tab, which gives the page's own answer";
     nav.popViewControllerAnimated(false);
     runUntilIdle();
     EXPECT_TRUE(tab->containingPalette()->isAttached()) << "attached again as the day pages appear";
-    EXPECT_EQ(tab->supportedInterfaceOrientations(), UXInterfaceOrientationMask::Portrait);
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(tab), UXInterfaceOrientationMask::Portrait);
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(UXViewController::init()), UXInterfaceOrientationMask::All);
 }
 
 TEST_F(QVTodayViewControllerTest, RestorationPushesWithoutAnimationAndEndsOnAnUnknownIdentifier) {

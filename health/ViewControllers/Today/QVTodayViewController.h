@@ -26,6 +26,7 @@
 #include "platform/ui/UXInterfaceOrientationMask.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXViewControllerTransitioning.h"
 
 class QVProfile;
@@ -69,6 +70,8 @@ class QVTodayViewController : public XJViewController,
                               public UXNavigationControllerDelegate,
                               public UXViewControllerAnimatedTransitioning,
                               public XJTabBarTapObserver,
+                              public UXInterfaceOrientationSource,
+                              public UXNavigationControllerOrientationDelegate,
                               public QVUserActivityResponder {
     KQ_CLASS(QVTodayViewController, XJViewController)
 
@@ -99,7 +102,7 @@ public:
     void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    UXInterfaceOrientationMask supportedInterfaceOrientations() const;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override;
 
     void resetToCurrentDateViewController(bool animated);
     void didTapTabBarIcon() override;
@@ -136,7 +139,8 @@ public:
         UXNavigationController&, UXNavigationControllerOperation, const std::shared_ptr<UXViewController>& from,
         const std::shared_ptr<UXViewController>& to) override;
     bool _navigationControllerShouldUseBuiltinInteractionController(UXNavigationController&) override;
-    UXInterfaceOrientationMask navigationControllerSupportedInterfaceOrientations(UXNavigationController& navigationController) const;
+    // Portrait, unless the generic display-type page is on top: then its answer.
+    UXInterfaceOrientationMask navigationControllerSupportedInterfaceOrientations(UXNavigationController& navigationController) const override;
     double transitionDuration(const UXTransitionContextRef&) override { return 0.3; }
     void animateTransition(const UXTransitionContextRef& context) override;
 
