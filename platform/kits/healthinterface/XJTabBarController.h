@@ -13,6 +13,9 @@ class XJTabBarController : public UXTabBarController {
 
 public:
     static std::shared_ptr<XJTabBarController> init();
+    // The user's tap, as the base's; then a tab root that is an XJTabBarTapObserver
+    // hears a tap on its own selected icon, and the root left behind hears the change.
+    bool _tapTabAtIndex(size_t index);
 
 protected:
     XJTabBarController() = default;
