@@ -129,26 +129,35 @@ bool ZEBBackupManager::shouldOfferToRestore() {
 void ZEBBackupManager::restoreFromBackupToDeviceCompletionHandler(const JXBackupRef& backup,
                                                                   const VXPairedDeviceRegistry::DeviceRef& target,
                                                                   std::function<void(KQErrorRef)> completion) {
+    _restore(backup, nullptr, target, std::move(completion));
+}
+
+void ZEBBackupManager::restoreFromDeviceToDeviceCompletionHandler(const VXPairedDeviceRegistry::DeviceRef& source,
+                                                                  const VXPairedDeviceRegistry::DeviceRef& target,
+                                                                  std::function<void(KQErrorRef)> completion) {
+    _restore(nullptr, source, target, std::move(completion));
+}
+
+void ZEBBackupManager::_restore(const JXBackupRef& backup, const VXPairedDeviceRegistry::DeviceRef& source,
+                                const VXPairedDeviceRegistry::DeviceRef& target, std::function<void(KQErrorRef)> completion) {
     const auto pairingID = target ? target->pairingID() : std::nullopt;
-    if (!client_ || !pairingID) {
-        KQLogError(zeb_setup_log(), "No restore: %s", client_ ? "no target watch" : "no backup client");
+    const auto sourceID = source ? source->pairingID() : std::nullopt;
+    if (!client_ || !pairingID || (!backup && !sourceID)) {
+        KQLogError(zeb_setup_log(), "No restore: %s", client_ ? "no source or target watch" : "no backup client");
         if (completion) completion(client_ ? JXError(JXErrorCode::InvalidParameters) : JXError(JXErrorCode::ServiceUnavailable));
         return;
     }
     std::weak_ptr<ZEBBackupManager> weak = std::static_pointer_cast<ZEBBackupManager>(shared_from_this());
-    client_->restoreFromBackupForPairingIDCompletionHandler(
-        backup, *pairingID, [weak, backup, target, completion = std::move(completion)](KQErrorRef error) {
-            if (auto self = weak.lock(); self && !error) {
-                self->restoredBackup_ = backup;
-                self->target_ = target;
-            }
-            if (completion) completion(std::move(error));
-        });
-}
-
-void ZEBBackupManager::_setRestoreSource(JXBackupRef backup, VXPairedDeviceRegistry::DeviceRef device,
-                                         VXPairedDeviceRegistry::DeviceRef target) {
-    restoredBackup_ = std::move(backup);
-    restoredDevice_ = std::move(device);
-    target_ = std::move(target);
+    auto done = [weak, backup, source, target, completion = std::move(completion)](KQErrorRef error) {
+        if (auto self = weak.lock(); self && !error) {
+            self->restoredBackup_ = backup;
+            self->restoredDevice_ = source;
+            self->target_ = target;
+        }
+        if (completion) completion(std::move(error));
+    };
+    if (backup)
+        client_->restoreFromBackupForPairingIDCompletionHandler(backup, *pairingID, std::move(done));
+    else
+        client_->restoreFromPairingIDForPairingIDCompletionHandler(*sourceID, *pairingID, std::move(done));
 }

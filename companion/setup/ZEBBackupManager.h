@@ -49,6 +49,9 @@ public:
     // no backup client, a JXErrorDomain error (service unavailable) at once.
     void restoreFromBackupToDeviceCompletionHandler(const JXBackupRef& backup, const VXPairedDeviceRegistry::DeviceRef& target,
                                                     std::function<void(KQErrorRef)> completion);
+    void restoreFromDeviceToDeviceCompletionHandler(const VXPairedDeviceRegistry::DeviceRef& source,
+                                                    const VXPairedDeviceRegistry::DeviceRef& target,
+                                                    std::function<void(KQErrorRef)> completion);
     // Kept by the restore calls of the restore page.
     void _setRestoreSource(JXBackupRef backup, VXPairedDeviceRegistry::DeviceRef device,
                            VXPairedDeviceRegistry::DeviceRef target);
@@ -60,6 +63,8 @@ protected:
 private:
     void updateCompatibleBackupListIfNeeded();
     void updateCompatiblePairedOrArchivedDeviceListIfNeeded();
+    void _restore(const JXBackupRef& backup, const VXPairedDeviceRegistry::DeviceRef& source,
+                  const VXPairedDeviceRegistry::DeviceRef& target, std::function<void(KQErrorRef)> completion);
 
     std::shared_ptr<JXManager> client_;
     std::vector<JXBackupRef> localBackups_;

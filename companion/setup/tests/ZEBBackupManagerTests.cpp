@@ -109,9 +109,15 @@ TEST_F(ZEBBackupManagerTests, ARestoreKeepsTheChoiceOnlyOnSuccessAndWithoutAServ
     EXPECT_TRUE(manager()->didRestore());
     EXPECT_EQ(manager()->deviceNameToRestore(), std::optional<std::string>("Source"));
     EXPECT_EQ(manager()->targetDevice(), target);
+    // From another watch: restored, with no backup name to tell the watch.
+    KQErrorRef fromWatch = JXError(JXErrorCode::NotFound);
+    manager()->restoreFromDeviceToDeviceCompletionHandler(target, target, [&](KQErrorRef e) { fromWatch = e; });
+    runUntilIdle();
+    EXPECT_EQ(fromWatch, nullptr);
+    EXPECT_EQ(manager()->deviceRestoredFrom(), target);
+    EXPECT_FALSE(manager()->deviceNameToRestore());
     manager()->reset();
     EXPECT_FALSE(manager()->didRestore());
-    EXPECT_FALSE(manager()->deviceNameToRestore());
 
     // Without a target watch the service is never asked and success is never reported.
     KQErrorRef refused;
