@@ -88,7 +88,7 @@ bool ZEBLOCTOptinViewController::controllerNeedsToRun() {
     const bool provisioned = account && account->isProvisionedForDataclass(ATAccountDataclassDeviceLocator);
     auto app = ZEBPreferencesAppController::shared();
     auto engine = app ? app->setupController() : nullptr;
-    const bool signedIn = engine && engine->hasSignedIn().nimbrel;
+    const bool signedIn = engine && engine->hasSignedInToNimbrel();
     const bool result = provisioned && signedIn && ZEBActiveDeviceSupportsSeekwellWatch() &&
                         !ZEBSeekwellController::isDeviceLocatorEnabled();
     KQLogDefault(zeb_optin_log(), "ZEBLOCTOptinViewController needs to run %{public}@; hasPrimaryAccount: (%d); isProvisioned: (%d)",

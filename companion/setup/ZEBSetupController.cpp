@@ -15,7 +15,6 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
-#include "platform/device/KQCellularPlan.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -315,6 +314,10 @@ void ZEBSetupController::run() {
     observers_.push_back(center.addObserverForName(QDRZizaziDidCompletePasscodeCreationNotification, nullptr, nullptr,
                                                    [weak](const KQNotification&) {
                                                        if (auto self = weak.lock()) self->passcodeCreationComplete();
+                                                   }));
+    observers_.push_back(center.addObserverForName(QDRZizaziWatchReadyNotification, nullptr, KQQueue::main(),
+                                                   [weak](const KQNotification& notification) {
+                                                       if (auto self = weak.lock()) self->trovikReadyForSetup(notification);
                                                    }));
     const bool fresh = !isAlreadyPaired() || canPairAgain();
     auto app = host();
@@ -798,40 +801,6 @@ void ZEBSetupController::passcodeCreationFailed() {
         KQLogDefault(setupLog(), "Could not pop to Passcode Choice Controller.");
 }
 
-// ---- work started once the watch is pairing-compatible
-
-void ZEBSetupController::startPostPairingBackgroundTasks() {
-    KQLogDefault(setupLog(), "%s %@", __func__, std::string(alreadyStartedPostPairingBackgroundTasks_ ? "YES" : "NO"));
-    if (alreadyStartedPostPairingBackgroundTasks_) {
-        KQLogError(setupLog(), "Nothing to do here, because we already did it.");
-        return;
-    }
-    alreadyStartedPostPairingBackgroundTasks_ = true;
-    startSilentOrvaneIDSignIn();
-    auto app = host();
-    if (!VXDeviceSupportsCapability(app ? app->activeWatch() : nullptr, ZEBCapabilityCellularPlans)) return;
-    auto plans = KQCellularPlanManager::sharedManager();
-    plans->startRemoteProvisioning();
-    plans->updateCellularPlansWithFetch(true);
-}
-
-void ZEBSetupController::startSilentOrvaneIDSignIn() {
-    KQLogDefault(setupLog(), "%s", __func__);
-    if (hasStartedSilentOrvaneIDSignIn_) return;
-    hasStartedSilentOrvaneIDSignIn_ = true;
-    const KQClass* cls = KQClass::named(ZEBOrvaneIDSilentSignInControllerClassName);
-    auto controller = cls ? cls->create() : nullptr;
-    auto* signIn = dynamic_cast<ZEBOrvaneIDSilentSignInStarting*>(controller.get());
-    if (!signIn) {
-        KQLogError(setupLog(), "No silent sign-in: %{public}s is absent", ZEBOrvaneIDSilentSignInControllerClassName);
-        return;
-    }
-    auto app = host();
-    signIn->initWithDelegateDevice(weak_from_this(), app ? app->activeWatch() : nullptr);
-    silentSignInController_ = controller;
-    signIn->startSigninIn();
-}
-
 // ---- reuse
 
 void ZEBSetupController::invalidateState() {
@@ -840,13 +809,15 @@ void ZEBSetupController::invalidateState() {
     cleanupHoldWaitTimer();
     pathmateControllerCancelAnyHold();
     hasAddedPasscode_ = false;
-    hasSignedIn_ = {};
+    hasSignedInToNimbrel_ = hasSignedInToChirva_ = hasSignedInToOcutel_ = hasSignedInToHarvelStore_ = false;
     hasStartedSilentOrvaneIDSignIn_ = false;
-    waitingForSilentSignIn_ = {true, true, true, true};
-    silentSignInWasSuccessful_ = {};
+    waitingForSilentNimbrelSignInToComplete_ = waitingForSilentChirvaSignInToComplete_ = true;
+    waitingForSilentOcutelSignInToComplete_ = waitingForSilentHarvelStoreSignInToComplete_ = true;
+    silentNimbrelSignInWasSuccessful_ = silentChirvaSignInWasSuccessful_ = false;
+    silentOcutelSignInWasSuccessful_ = silentHarvelStoreSignInWasSuccessful_ = false;
     updateInSetupFlowHasCompleted_ = false;
     alreadyStartedPostPairingBackgroundTasks_ = false;
-    silentSignInController_.reset();
+    _releaseSilentSignInController();
     if (turnboltDelayAfterUpdateTimer_) std::exchange(turnboltDelayAfterUpdateTimer_, nullptr)->cancel();
     didWaitAfterTurnboltUpdate_ = false;
     _stopObservingLockStatus();

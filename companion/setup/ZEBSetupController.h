@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/setup/ZEBPathmateController.h"
 #include "companion/shell/ZEBNavigationController.h"
 #include "platform/core/KQObject.h"
@@ -82,7 +83,8 @@ class ZEBSetupController : public KQObject,
                            public ZEBPathmateControllerDelegate,
                            public ZEBPathmateNavigationControllerDelegate,
                            public UXNavigationControllerDelegate,
-                           public VXDevicePropertyObserver {
+                           public VXDevicePropertyObserver,
+                           public ZEBOrvaneIDSilentSignInControllerDelegate {
     KQ_CLASS(ZEBSetupController, KQObject)
 
 public:
@@ -115,18 +117,39 @@ public:
     void setHasAddedPasscode(bool added) { hasAddedPasscode_ = added; }
     bool installedAllApps() const { return installedAllApps_; }
     void setInstalledAllApps(bool installed) { installedAllApps_ = installed; }
-    // Account sign-in results the sign-in pages keep here.
-    struct SignIns {
-        bool nimbrel = false, chirva = false, ocutel = false, harvelStore = false;
-    };
-    SignIns& hasSignedIn() { return hasSignedIn_; }
+    // Account sign-ins on the watch: the silent results, or the sign-in pages'.
+    bool hasSignedInToNimbrel() const { return hasSignedInToNimbrel_; }
+    // YES also prewarms the payment registration, which may start once a cloud account is on the watch.
+    void setHasSignedInToNimbrel(bool signedIn);
+    bool hasSignedInToChirva() const { return hasSignedInToChirva_; }
+    void setHasSignedInToChirva(bool signedIn) { hasSignedInToChirva_ = signedIn; }
+    bool hasSignedInToOcutel() const { return hasSignedInToOcutel_; }
+    void setHasSignedInToOcutel(bool signedIn) { hasSignedInToOcutel_ = signedIn; }
+    bool hasSignedInToHarvelStore() const { return hasSignedInToHarvelStore_; }
+    void setHasSignedInToHarvelStore(bool signedIn) { hasSignedInToHarvelStore_ = signedIn; }
     bool hasCombinedQLXSignInFailed() const { return hasCombinedQLXSignInFailed_; }
     void setHasCombinedQLXSignInFailed(bool failed) { hasCombinedQLXSignInFailed_ = failed; }
     bool hasStartedSilentOrvaneIDSignIn() const { return hasStartedSilentOrvaneIDSignIn_; }
     void setHasStartedSilentOrvaneIDSignIn(bool started) { hasStartedSilentOrvaneIDSignIn_ = started; }
     // Start YES: that service's silent sign-in has not reported yet.
-    SignIns& waitingForSilentSignIn() { return waitingForSilentSignIn_; }
-    SignIns& silentSignInWasSuccessful() { return silentSignInWasSuccessful_; }
+    bool waitingForSilentNimbrelSignInToComplete() const { return waitingForSilentNimbrelSignInToComplete_; }
+    void setWaitingForSilentNimbrelSignInToComplete(bool waiting) { waitingForSilentNimbrelSignInToComplete_ = waiting; }
+    bool waitingForSilentChirvaSignInToComplete() const { return waitingForSilentChirvaSignInToComplete_; }
+    void setWaitingForSilentChirvaSignInToComplete(bool waiting) { waitingForSilentChirvaSignInToComplete_ = waiting; }
+    bool waitingForSilentOcutelSignInToComplete() const { return waitingForSilentOcutelSignInToComplete_; }
+    void setWaitingForSilentOcutelSignInToComplete(bool waiting) { waitingForSilentOcutelSignInToComplete_ = waiting; }
+    bool waitingForSilentHarvelStoreSignInToComplete() const { return waitingForSilentHarvelStoreSignInToComplete_; }
+    void setWaitingForSilentHarvelStoreSignInToComplete(bool waiting) {
+        waitingForSilentHarvelStoreSignInToComplete_ = waiting;
+    }
+    bool silentNimbrelSignInWasSuccessful() const { return silentNimbrelSignInWasSuccessful_; }
+    void setSilentNimbrelSignInWasSuccessful(bool success) { silentNimbrelSignInWasSuccessful_ = success; }
+    bool silentChirvaSignInWasSuccessful() const { return silentChirvaSignInWasSuccessful_; }
+    void setSilentChirvaSignInWasSuccessful(bool success) { silentChirvaSignInWasSuccessful_ = success; }
+    bool silentOcutelSignInWasSuccessful() const { return silentOcutelSignInWasSuccessful_; }
+    void setSilentOcutelSignInWasSuccessful(bool success) { silentOcutelSignInWasSuccessful_ = success; }
+    bool silentHarvelStoreSignInWasSuccessful() const { return silentHarvelStoreSignInWasSuccessful_; }
+    void setSilentHarvelStoreSignInWasSuccessful(bool success) { silentHarvelStoreSignInWasSuccessful_ = success; }
     bool updateInSetupFlowHasCompleted() const { return updateInSetupFlowHasCompleted_; }
     void setUpdateInSetupFlowHasCompleted(bool completed) { updateInSetupFlowHasCompleted_ = completed; }
     // The setup run's one wrist and crown detector: made on first use, kept for the run.
@@ -139,6 +162,17 @@ public:
     // Once per run; none while the sign-in controller is absent.
     void startSilentOrvaneIDSignIn();
     const std::shared_ptr<KQObject>& silentSignInController() const { return silentSignInController_; }
+    // One service's silent sign-in ended (0 cloud, 1 messaging, 2 video calling, 3 media store); from
+    // any thread. The flags are set and ZEBPathmateOrvaneIDSilentSignInChangeNotification posted on the main queue.
+    void orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(int64_t accountType, bool success) override;
+    // The phone's store account to the watch after a password sign-in of the same user; the
+    // completion runs after the store flag is set, also on failure.
+    void saveCombinedPasswordBasedHarvelStoreAccountFromAccountStoreCompletion(const std::shared_ptr<KQObject>& account,
+                                                                            const std::shared_ptr<KQObject>& store,
+                                                                            std::function<void()> completion);
+    // The new watch is ready to be set up: a demo watch gets the wireless credentials and the
+    // demo flow, any other the post-pairing tasks.
+    void trovikReadyForSetup(const KQNotification& notification);
 
     // Pushes the first page of the mode.
     void run();
@@ -265,11 +299,20 @@ private:
     bool isMoRAVAFlow_ = false;
     bool hasAddedPasscode_ = false;
     bool installedAllApps_ = false;
-    SignIns hasSignedIn_;
+    bool hasSignedInToNimbrel_ = false;
+    bool hasSignedInToChirva_ = false;
+    bool hasSignedInToOcutel_ = false;
+    bool hasSignedInToHarvelStore_ = false;
     bool hasCombinedQLXSignInFailed_ = false;
     bool hasStartedSilentOrvaneIDSignIn_ = false;
-    SignIns waitingForSilentSignIn_{true, true, true, true};
-    SignIns silentSignInWasSuccessful_;
+    bool waitingForSilentNimbrelSignInToComplete_ = true;
+    bool waitingForSilentChirvaSignInToComplete_ = true;
+    bool waitingForSilentOcutelSignInToComplete_ = true;
+    bool waitingForSilentHarvelStoreSignInToComplete_ = true;
+    bool silentNimbrelSignInWasSuccessful_ = false;
+    bool silentChirvaSignInWasSuccessful_ = false;
+    bool silentOcutelSignInWasSuccessful_ = false;
+    bool silentHarvelStoreSignInWasSuccessful_ = false;
     bool updateInSetupFlowHasCompleted_ = false;
     bool alreadyStartedPostPairingBackgroundTasks_ = false;
     std::shared_ptr<KQObject> silentSignInController_;
@@ -284,5 +327,6 @@ private:
     std::vector<KQObserverToken> updateObservers_;
     VXPairedDeviceRegistry::DeviceRef observedUpdateDevice_;
     void _stopUpdateObservation();
+    void _releaseSilentSignInController();
     void _stopObservingLockStatus();
 };

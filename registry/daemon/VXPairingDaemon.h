@@ -7,6 +7,7 @@
 // machine. Controller state belongs to the registry daemon queue; `lastCaller`
 // has a queue of its own.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -282,6 +283,8 @@ public:
     void getPairedPairingIDForBluetoothIDCompletion(const KQUUID& bluetoothID,
                                                     std::function<void(std::optional<KQUUID>)> completion) override;
     void unpairVXDeviceWithDeviceID(const KQUUID& pairingID) override;
+    // Sets the watch's active flag in one registry write, then cleans up stray records.
+    void activateDeviceWithCompletion(const KQUUID& pairingID, Completion completion) override;
     void createLocalPairingStoreAndNotifyPairingBeginningWithBlock(const KQUUID& pairingID, bool notify,
                                                                    std::function<void(bool)> block) override;
 
@@ -318,6 +321,14 @@ public:
     // Launch until idle and the idle settle.
     void onIdleSettleState();
     void onIdleSettleStateAfterDeterminingIfWeAreSyncing();
+    // The end of a discovery that stopped a settle pass lets the delayed pairing requests go.
+    void _releasePairingRequestsHeldByDiscovery();
+    // Watches seen on the radio since Bluetooth came up: no strays, a pairing request may name one next.
+    std::set<KQUUID> _watchesOnRadio() const;
+    // Lets the delayed pairing requests go ahead of a complete pass, once launched and Ready.
+    bool _releaseDelayedPairingRequests(const char* why);
+    // Counts a client's pairing request until the returned block first runs (at its answer).
+    std::function<void()> _pairingRequestStarting();
     void twinSyncAdvisorSyncStatusMayHaveChangedTo(const std::shared_ptr<VXTwinSyncAdvisor>& advisor,
                                                    std::optional<uint64_t> syncStatus) override;
     void activeDeviceAssertionManagerChangedState() override;
@@ -802,6 +813,10 @@ private:
     // Made on the first client notification; the registry queue's.
     std::shared_ptr<VXLaunchNotificationController> launchNotifications_;
     bool delayPairingRequestQueueSuspended_ = false;
+    // A settle pass stopped for a running discovery while the delayed pairing requests were held.
+    bool pairingRequestsWaitForDiscovery_ = false;
+    // Client pairing requests not yet answered (begun or refused).
+    std::atomic<int> pairingRequestsStarting_{0};
     std::shared_ptr<VXConnectivityPublisher> connectivityPublisher_;
     std::shared_ptr<VXTermsAcknowledgementRegistryService> terms_;
     std::shared_ptr<VXStateMachine> activeMachine_;

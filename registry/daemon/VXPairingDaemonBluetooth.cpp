@@ -1,6 +1,8 @@
 // The controller's own Bluetooth central: the Bluetooth state, the work that
 // waits for the stack, and scanning for watches while a client discovers.
 
+#include <utility>
+
 #include "platform/bluetooth/RVDefines.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
@@ -63,7 +65,9 @@ void VXPairingDaemon::updateFromBTState(int64_t state) {
         }
         if (connected && bluetoothIsScanning_) {
             daemonQueue()->dispatchAsync([weak = kq::weakSelf(this)] {
-                if (auto self = weak.lock()) self->beginDiscoveryWithDeviceIDToDiscover(true, std::nullopt);
+                // A scan its client ended meanwhile stays ended.
+                auto self = weak.lock();
+                if (self && self->bluetoothIsScanning_) self->beginDiscoveryWithDeviceIDToDiscover(true, std::nullopt);
             });
         }
     } else {
@@ -114,7 +118,7 @@ void VXPairingDaemon::forceEndDiscovery() {
     if (bluetoothDiscoveryEventDedupe_) bluetoothDiscoveryEventDedupe_->clear();
     if (pushingClients_) pushingClients_->removeAllObjects();
     if (discoveringClients_) discoveringClients_->removeAllObjects();
-    discoveryTransaction_.reset();
+    if (std::exchange(discoveryTransaction_, nullptr)) _releasePairingRequestsHeldByDiscovery();
 }
 
 // The engine owns advertising: nothing to end here.

@@ -2,6 +2,8 @@
 // initial-sync assertion, the choice of a watch to make active, and the
 // device-link connectivity time-out.
 
+#include <utility>
+
 #include "platform/core/KQString.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
@@ -356,6 +358,20 @@ void VXPairingDaemon::onIdleSettleStateAfterDeterminingIfWeAreSyncing() {
     KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing");
     if (statusCode() == VXPairedDeviceRegistryStatusCodeUnpairing || discoveryTransaction_) {
         KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Unpairing, returning early");
+        // A client that scans as the daemon starts would hold its own pairing request here for
+        // good: nothing else runs this pass again before that request ends the pairing.
+        if (discoveryTransaction_ && statusCode() != VXPairedDeviceRegistryStatusCodeUnpairing &&
+            delayPairingRequestQueueSuspended_)
+            pairingRequestsWaitForDiscovery_ = true;
+        return;
+    }
+    // The pass would take the unpaired watch a starting request names for a stray and unpair it:
+    // the request goes first (held ones are let go once the launch is Ready), the pass after it.
+    if (pairingRequestsStarting_ > 0 &&
+        (!delayPairingRequestQueueSuspended_ || isStateMachineEnabled_ ||
+         statusCode() != VXPairedDeviceRegistryStatusCodeReady)) {
+        if (!_releaseDelayedPairingRequests("a pairing request waits"))
+            KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: a pairing request is starting, returning early");
         return;
     }
     flagForUnpairStaleArchivedDevicesAndUnpairedDevices();
@@ -368,14 +384,20 @@ void VXPairingDaemon::onIdleSettleStateAfterDeterminingIfWeAreSyncing() {
         KQLogDefault(log(), "onIdleSettleStateAfterDeterminingIfWeAreSyncing: Ensuring an active device");
         bool paired = false, activePaired = false;
         std::optional<KQUUID> activeID, firstID;
+        // A watch just found on the radio is not made active: the switch would fail and drop its record.
+        const std::set<KQUUID> onRadio = self->_watchesOnRadio();
         self->grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
             if (!collection) return;
             paired = collection->paired();
             activeID = collection->activeDeviceID();
             auto active = collection->activeDevice();
             activePaired = active && active->isPaired();
-            auto all = collection->allPairingIDs();
-            if (!all.empty()) firstID = all.front();
+            for (const KQUUID& id : collection->allPairingIDs()) {
+                auto device = collection->objectForKeyedSubscript(id);
+                if (onRadio.contains(id) && device && !device->isPaired()) continue;
+                firstID = id;
+                break;
+            }
         });
         daemonQueue()->dispatchAsync([weak, paired, activePaired, activeID, firstID] {
             auto self = weak.lock();
@@ -444,6 +466,23 @@ void VXPairingDaemon::onIdleSettleStateAfterDeterminingIfWeAreSyncing() {
         }
         if (!self->unpairIfNeededWithBlock(nullptr)) ensureActive();
     });
+}
+
+// Only the delayed requests go: a full pass now would take the watches the scan just
+// found for strays and unpair them before the request naming one of them runs. The
+// other gates and the clean-up wait for the next complete pass (the pairing's end).
+void VXPairingDaemon::_releasePairingRequestsHeldByDiscovery() {
+    if (std::exchange(pairingRequestsWaitForDiscovery_, false)) _releaseDelayedPairingRequests("the discovery ended");
+}
+
+bool VXPairingDaemon::_releaseDelayedPairingRequests(const char* why) {
+    if (!delayPairingRequestQueueSuspended_ || !isStateMachineEnabled_ ||
+        statusCode() != VXPairedDeviceRegistryStatusCodeReady)
+        return false;
+    KQLogDefault(log(), "onIdleSettleState: %{public}s, releasing the delayed pairing requests", why);
+    delayPairingRequestQueueSuspended_ = false;
+    VXQueue::delayPairingRequestQueue()->resume();
+    return true;
 }
 
 // The end of a complete pass: the start-up gates open.

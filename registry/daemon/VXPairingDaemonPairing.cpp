@@ -98,9 +98,28 @@ void VXPairingDaemon::qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationH
     _companionPairWithRequest(endpoint, std::move(request));
 }
 
+std::function<void()> VXPairingDaemon::_pairingRequestStarting() {
+    ++pairingRequestsStarting_;
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    return [weak = kq::weakSelf(this), answered] {
+        if (answered->exchange(true)) return;
+        if (auto self = weak.lock()) --self->pairingRequestsStarting_;
+    };
+}
+
 void VXPairingDaemon::_companionPairWithRequest(const std::shared_ptr<VXPairingProxy>& endpoint,
                                                CompanionRequest request) {
     auto weak = kq::weakSelf(this);
+    auto done = _pairingRequestStarting();
+    request.reply = [done, reply = std::move(request.reply)](KQErrorRef error) {
+        done();
+        answer(reply, std::move(error));
+    };
+    if (request.successReply)
+        request.successReply = [done, reply = std::move(request.successReply)](KQErrorRef error) {
+            done();
+            answer(reply, std::move(error));
+        };
     auto shared = std::make_shared<CompanionRequest>(std::move(request));
     pairingClients_->addObjectWithAllocationBlock(endpoint, [weak, endpoint, shared](bool first) {
         auto self = weak.lock();
@@ -244,6 +263,10 @@ void VXPairingDaemon::_advertiseAndPair(const std::shared_ptr<VXPairingProxy>& e
     const bool outOfBand = pairingMode == 3;
     auto weak = kq::weakSelf(this);
     // Not refused for another pairing client: it goes on either way.
+    reply = [done = _pairingRequestStarting(), reply = std::move(reply)](KQErrorRef error) {
+        done();
+        answer(reply, std::move(error));
+    };
     pairingClients_->addObjectWithAllocationBlock(endpoint, [weak, endpoint, advertisedName, pairingMode, outOfBand,
                                                              reply](bool) {
         auto self = weak.lock();

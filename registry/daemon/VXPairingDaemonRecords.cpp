@@ -334,6 +334,20 @@ void VXPairingDaemon::_afterStoringPaired(const KQUUID& pairingID, uint32_t swit
 
 // ---- the active-watch diffs
 
+void VXPairingDaemon::activateDeviceWithCompletion(const KQUUID& pairingID, Completion completion) {
+    auto weak = kq::weakSelf(this);
+    grabRegistryWithWriteBlockAsync(
+        [weak, pairingID](const Collection& collection, const SecureStore&) -> std::shared_ptr<VXDeviceCollectionDiff> {
+            auto self = weak.lock();
+            auto entries = self ? self->_diffsForSetIsActiveWithPairingIDInCollection(true, pairingID, collection)
+                                : std::nullopt;
+            return entries ? VXDeviceCollectionDiff::initWithDiffs(std::move(*entries)) : nullptr;
+        });
+    _afterRegistryWrites([weak, completion = std::move(completion)] {
+        if (auto self = weak.lock()) self->cleanUpDevicesWithCompletion(false, completion);
+    });
+}
+
 std::optional<VXDeviceDiffs> VXPairingDaemon::_diffsForSetIsActiveWithPairingIDInCollection(
     bool active, const std::optional<KQUUID>& pairingID, const Collection& collection) {
     const KQDate now = KQDate::now();

@@ -214,6 +214,7 @@ void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
         auto self = weak.lock();
         if (!self) return;
         std::vector<KQUUID> stale;
+        const std::set<KQUUID> onRadio = self->_watchesOnRadio();
         self->grabRegistryWithReadBlock([&](const Collection& collection, const SecureStore&) {
             if (!collection) return;
             collection->enumerateDevices([&](const KQUUID& pairingID, const std::shared_ptr<const VXDevice>& device) {
@@ -228,6 +229,8 @@ void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
                     } else {
                         KQLogDefault(log(), "unpairStaleArchivedDevicesWithCompletion: Archived device %@ is NOT stale, NOT removing", id);
                     }
+                } else if (!device->isPaired() && onRadio.contains(pairingID)) {
+                    KQLogDefault(log(), "unpairStaleArchivedDevicesWithCompletion: Unpaired device %{public}@ just discovered, NOT unpairing", id);
                 } else if (!device->isPaired()) {
                     KQLogDefault(log(), "unpairStaleArchivedDevicesWithCompletion: Unpaired/unarchived device %@ found- unpairing", id);
                     stale.push_back(pairingID);
@@ -242,6 +245,13 @@ void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
 
 // ---- device records and local pairing stores
 
+std::set<KQUUID> VXPairingDaemon::_watchesOnRadio() const {
+    std::set<KQUUID> onRadio;
+    for (const auto& [pairingID, peer] : pairingIDToBluetoothPeer_)
+        if (peer) onRadio.insert(pairingID);
+    return onRadio;
+}
+
 void VXPairingDaemon::cleanUpDevicesWithCompletion(bool activeDevicesMayGo, Completion completion) {
     cleanUpDevicesWithDeviceToDeleteWithCompletion(activeDevicesMayGo, std::nullopt, std::move(completion));
 }
@@ -253,11 +263,7 @@ void VXPairingDaemon::cleanUpDevicesWithDeviceToDeleteWithCompletion(bool active
                  activeMachine_ ? activeMachine_->description() : std::string("(null)"));
     const bool live = activeMachine_ && !activeMachine_->invalidated();
     const auto machineDeviceID = live && activeMachine_->state() ? activeMachine_->state()->deviceID() : std::nullopt;
-    // A watch seen on the radio since Bluetooth came up is no stray: its record
-    // may be the one a pairing request is about to name.
-    std::set<KQUUID> onRadio;
-    for (const auto& [pairingID, peer] : pairingIDToBluetoothPeer_)
-        if (peer) onRadio.insert(pairingID);
+    const std::set<KQUUID> onRadio = _watchesOnRadio();
     grabRegistryWithWriteBlockAsync([weak = kq::weakSelf(this), activeDevicesMayGo, deviceToDelete, live,
                                      machineDeviceID, onRadio, completion = std::move(completion)](
                                         const Collection& collection, const SecureStore&) {

@@ -145,7 +145,7 @@ protected:
         app->presentSetupFlowWithModeAnimated(1, false);
         runUntilIdle();
         ASSERT_TRUE(app->setupController());
-        app->setupController()->hasSignedIn().nimbrel = true;
+        app->setupController()->setHasSignedInToNimbrel(true);
     }
     std::shared_ptr<ATAccount> account;
 };
@@ -155,7 +155,7 @@ TEST_F(ZEBLocatingPageTests, RunsOnlyWhenEveryConditionHolds) {
     EXPECT_TRUE(log().contains("ZEBLOCTOptinViewController needs to run"));
     EXPECT_TRUE(log().contains("hasPrimaryAccount: (1); isProvisioned: (1)"));
     const std::vector<std::pair<std::string, std::function<void(bool)>>> conditions{
-        {"not signed in this setup", [&](bool off) { app->setupController()->hasSignedIn().nimbrel = !off; }},
+        {"not signed in this setup", [&](bool off) { app->setupController()->setHasSignedInToNimbrel(!off); }},
         {"not provisioned", [&](bool off) { account->setProvisionedForDataclass(ATAccountDataclassDeviceLocator, !off); }},
         {"watch cannot be found",
          [&](bool off) { registry->setCapabilities(watch, off ? std::set<std::string>{} : std::set<std::string>{ZEBCapabilitySeekwell}); }},

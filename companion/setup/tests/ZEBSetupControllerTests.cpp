@@ -562,22 +562,36 @@ TEST_F(ZEBSetupControllerTests, APasscodeFailurePopsToThePasscodeChoice) {
     EXPECT_EQ(stack().back(), "ZEBPasscodeChoiceViewController");
 }
 
+TEST_F(ZEBSetupControllerTests, TwoWatchReadyNotificationsStartThePostPairingTasksOnce) {
+    start(1);
+    KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziWatchReadyNotification);
+    KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziWatchReadyNotification);
+    runUntilIdle();
+    EXPECT_TRUE(engine->alreadyStartedPostPairingBackgroundTasks());
+    EXPECT_TRUE(engine->hasStartedSilentOrvaneIDSignIn());
+    size_t again = 0;
+    for (const auto& text : log().texts()) again += text == "Nothing to do here, because we already did it.";
+    EXPECT_EQ(again, 1u);
+}
+
 TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyIndicatorToggles) {
     start(1);
     host->updating = true;
     engine->setHasAddedPasscode(true);
-    engine->hasSignedIn() = {true, true, true, true};
+    engine->setHasSignedInToNimbrel(true);
+    engine->setHasSignedInToHarvelStore(true);
     engine->setHasCombinedQLXSignInFailed(true);
     engine->setHasStartedSilentOrvaneIDSignIn(true);
-    engine->waitingForSilentSignIn() = {};
-    engine->silentSignInWasSuccessful() = {true, true, true, true};
+    engine->setWaitingForSilentChirvaSignInToComplete(false);
+    engine->setWaitingForSilentOcutelSignInToComplete(false);
+    engine->setSilentNimbrelSignInWasSuccessful(true);
     engine->setUpdateInSetupFlowHasCompleted(true);
     engine->setAlreadyStartedPostPairingBackgroundTasks(true);
     engine->setIsMoRAVAFlow(true);
     engine->setMode(2);
     engine->invalidateState();
     EXPECT_FALSE(engine->hasAddedPasscode());
-    EXPECT_FALSE(engine->hasSignedIn().nimbrel || engine->hasSignedIn().harvelStore);
+    EXPECT_FALSE(engine->hasSignedInToNimbrel() || engine->hasSignedInToHarvelStore());
     EXPECT_TRUE(engine->hasCombinedQLXSignInFailed()) << "kept";
     EXPECT_EQ(engine->mode(), 2u) << "kept";
     EXPECT_FALSE(UXAppearance::valueForKey(UXBarButtonItem::kqClass(), {ZEBPathmateNavigationController::kqClass()},
@@ -585,8 +599,8 @@ TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyI
                      .isNil());
     EXPECT_TRUE(UXAppearance::valueForKey(UXBarButtonItem::kqClass(), {}, "titleFont:5").isNil()) << "setup bars only";
     EXPECT_FALSE(engine->hasStartedSilentOrvaneIDSignIn());
-    EXPECT_TRUE(engine->waitingForSilentSignIn().chirva && engine->waitingForSilentSignIn().ocutel);
-    EXPECT_FALSE(engine->silentSignInWasSuccessful().nimbrel);
+    EXPECT_TRUE(engine->waitingForSilentChirvaSignInToComplete() && engine->waitingForSilentOcutelSignInToComplete());
+    EXPECT_FALSE(engine->silentNimbrelSignInWasSuccessful());
     EXPECT_FALSE(engine->updateInSetupFlowHasCompleted() || engine->alreadyStartedPostPairingBackgroundTasks());
     EXPECT_FALSE(engine->isMoRAVAFlow());
     EXPECT_FALSE(host->updating || host->languageFinished);

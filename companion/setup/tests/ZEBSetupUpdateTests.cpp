@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
@@ -70,6 +71,7 @@ public:
         delegate = std::move(d);
         pairingID = device ? device->pairingID() : std::nullopt;
     }
+    void setDelegate(std::weak_ptr<KQObject> d) override { delegate = std::move(d); }
     void startSigninIn() override { ++starts(); }
     static int& starts() {
         static int n = 0;
@@ -77,6 +79,44 @@ public:
     }
     std::weak_ptr<KQObject> delegate;
     std::optional<KQUUID> pairingID;
+};
+
+// The payment subsystem's registration holder, by its name.
+class ZEBTestPayments : public KQObject, public ZEBPaymentRegistrationPrewarming {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls =
+            KQClass::registerClass(ZEBPaymentRegistrationControllerClassName, KQObject::kqClass(), typeid(ZEBTestPayments));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBTestPayments>(new ZEBTestPayments()); }
+    void prewarmPaymentInfrastructure() override { ++prewarms(); }
+    static int& prewarms() {
+        static int n = 0;
+        return n;
+    }
+};
+
+// The account subsystem's store save, answering from another thread as the account layer may.
+class ZEBTestStoreSave : public KQObject, public ZEBHarvelStoreAuthSaving {
+public:
+    static const KQClass* kqClass() {
+        static const KQClass* cls =
+            KQClass::registerClass(ZEBHarvelStoreAuthControllerClassName, KQObject::kqClass(), typeid(ZEBTestStoreSave));
+        return cls;
+    }
+    const KQClass* objectClass() const override { return kqClass(); }
+    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBTestStoreSave>(new ZEBTestStoreSave()); }
+    void saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(const std::shared_ptr<KQObject>&,
+                                                                       const std::shared_ptr<KQObject>&,
+                                                                       std::function<void(bool)> completion) override {
+        std::thread([completion] { completion(answer()); }).join();
+    }
+    static bool& answer() {
+        static bool yes = true;
+        return yes;
+    }
 };
 
 namespace {
@@ -351,6 +391,98 @@ TEST_F(ZEBSetupUpdateTests, OneDetectorServesTheWholeRun) {
     engine->invalidateState();
     EXPECT_EQ(engine->visualDetector(), detector) << "kept for the run";
     EXPECT_NE(ZEBSetupController::initWithMode(1, host)->visualDetector(), detector) << "another run, another detector";
+}
+
+// Each service reports once, in any order and from any thread: the flags follow on the main
+// queue, the change is posted after every report, and the controller goes after the fourth.
+TEST_F(ZEBSetupUpdateTests, SilentSignInReportsSetTheirFlagsAndReleaseTheControllerAfterTheFourth) {
+    kq::detail::ClassRegistrar signInRegistrar(ZEBTestSilentSignIn::kqClass(), &ZEBTestSilentSignIn::create);
+    kq::detail::ClassRegistrar paymentsRegistrar(ZEBTestPayments::kqClass(), &ZEBTestPayments::create);
+    ZEBTestPayments::prewarms() = 0;
+    int changes = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBPathmateOrvaneIDSilentSignInChangeNotification, nullptr, nullptr, [&](const KQNotification&) { ++changes; });
+    engine->startSilentOrvaneIDSignIn();
+    auto signIn = std::dynamic_pointer_cast<ZEBTestSilentSignIn>(engine->silentSignInController());
+    ASSERT_NE(signIn, nullptr);
+    struct Report {
+        int64_t type;
+        bool success;
+    };
+    const Report reports[] = {{2, true}, {0, false}, {9, true}, {3, true}, {1, true}};
+    int reported = 0;
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.type);
+        std::thread([&] { engine->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(r.type, r.success); }).join();
+        runUntilIdle();
+        EXPECT_EQ(changes, ++reported);
+        EXPECT_EQ(engine->silentSignInController() == nullptr, reported == 5) << "released after the fourth service";
+    }
+    EXPECT_FALSE(engine->hasSignedInToNimbrel() || engine->silentNimbrelSignInWasSuccessful());
+    EXPECT_TRUE(engine->hasSignedInToChirva() && engine->silentChirvaSignInWasSuccessful());
+    EXPECT_TRUE(engine->hasSignedInToOcutel() && engine->silentOcutelSignInWasSuccessful());
+    EXPECT_TRUE(engine->hasSignedInToHarvelStore() && engine->silentHarvelStoreSignInWasSuccessful());
+    EXPECT_FALSE(engine->waitingForSilentNimbrelSignInToComplete() || engine->waitingForSilentChirvaSignInToComplete() ||
+                 engine->waitingForSilentOcutelSignInToComplete() || engine->waitingForSilentHarvelStoreSignInToComplete());
+    EXPECT_TRUE(signIn->delegate.expired()) << "the delegate is cleared on release";
+    EXPECT_EQ(ZEBTestPayments::prewarms(), 0) << "only a cloud success prewarms";
+
+    // A new run: the cloud success prewarms, as the sign-in page's own flag does.
+    engine->invalidateState();
+    EXPECT_TRUE(engine->waitingForSilentNimbrelSignInToComplete());
+    engine->startSilentOrvaneIDSignIn();
+    ASSERT_NE(engine->silentSignInController(), nullptr);
+    engine->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(0, true);
+    runUntilIdle();
+    EXPECT_TRUE(engine->hasSignedInToNimbrel());
+    EXPECT_EQ(ZEBTestPayments::prewarms(), 1);
+    engine->setHasSignedInToNimbrel(false);
+    engine->setHasSignedInToNimbrel(true);
+    EXPECT_EQ(ZEBTestPayments::prewarms(), 2);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZEBSetupUpdateTests, TheCombinedStoreSaveSetsTheStoreFlagAndCompletesAlsoOnFailureOrWithoutTheSaver) {
+    int completions = 0;
+    // Absent: the completion runs at once with the flag NO.
+    engine->setHasSignedInToHarvelStore(true);
+    engine->saveCombinedPasswordBasedHarvelStoreAccountFromAccountStoreCompletion(nullptr, nullptr, [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(engine->hasSignedInToHarvelStore());
+    EXPECT_TRUE(log().contains("ZEBHarvelStoreAuthController is not available"));
+
+    kq::detail::ClassRegistrar registrar(ZEBTestStoreSave::kqClass(), &ZEBTestStoreSave::create);
+    for (const bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        ZEBTestStoreSave::answer() = answer;
+        engine->saveCombinedPasswordBasedHarvelStoreAccountFromAccountStoreCompletion(nullptr, nullptr, [&] {
+            EXPECT_EQ(engine->hasSignedInToHarvelStore(), answer) << "set before the completion";
+            ++completions;
+        });
+        runUntilIdle();
+        EXPECT_EQ(engine->hasSignedInToHarvelStore(), answer);
+    }
+    EXPECT_EQ(completions, 3);
+    EXPECT_TRUE(engine->waitingForSilentHarvelStoreSignInToComplete()) << "the silent flags are not touched";
+    engine->saveCombinedPasswordBasedHarvelStoreAccountFromAccountStoreCompletion(nullptr, nullptr, nullptr);
+    runUntilIdle();
+}
+
+// A demo watch gets the wireless credentials and the demo flow: no sign-in, no provisioning.
+TEST_F(ZEBSetupUpdateTests, AReadyDemoWatchGetsTheWirelessCredentialsAndNoPostPairingTasks) {
+    registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
+    runUntilIdle();
+    KQNotification ready{QDRZizaziWatchReadyNotification};
+    ready.userInfo.set(QDRZizaziWatchReadyDeviceKey, std::string(QDRZizaziDemoDeviceMarker));
+    engine->trovikReadyForSetup(ready);
+    EXPECT_TRUE(engine->isMoRAVAFlow());
+    const auto requests = host->zizazi->requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "demoWirelessCredentials"), requests.end());
+    EXPECT_FALSE(engine->alreadyStartedPostPairingBackgroundTasks() || engine->hasStartedSilentOrvaneIDSignIn());
+    EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts(), 0);
+    // Another ready watch in the same run stays in the demo flow.
+    engine->trovikReadyForSetup(KQNotification{QDRZizaziWatchReadyNotification});
+    EXPECT_FALSE(engine->alreadyStartedPostPairingBackgroundTasks());
 }
 
 }  // namespace

@@ -266,10 +266,8 @@ protected:
     std::shared_ptr<QDRZizaziController> controller_;
 };
 
-// Disabled: the registry daemon takes the passcode pairing request for the
-// discovered watch but never starts it (its pairing-client count does not
-// call back), so kqpair times out.
-TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_ThePasskeyPairsTheWatchWhoseSetupSideThenAnswersTheSetupLink) {
+// kqpair starts the registry daemon with its scan and asks to pair before the daemon has settled.
+TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSideThenAnswersTheSetupLink) {
     ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
         << read(root() + "/kqpair.txt").value_or("");
     EXPECT_EQ(read(root() + "/kqpair.txt").value_or("").find("123456"), std::string::npos) << "the passkey is never shown";
@@ -310,4 +308,14 @@ TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_ThePasskeyPairsTheWatchWhos
     KQDictionary status = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
     EXPECT_EQ(status["pushed"], KQValue(KQArray{3, 27}));
     EXPECT_EQ(status["languages"], KQValue(KQArray{"en-GB", "fr-FR"}));
+}
+
+TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyFailsThePairingAndLeavesNoWatchPaired) {
+    EXPECT_NE(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "654321", "--no-sync", "--timeout", "60"}), 0);
+    const std::string said = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_NE(said.find("pairing failed"), std::string::npos) << said;
+    EXPECT_EQ(said.find("654321"), std::string::npos) << "the passkey is never shown";
+    ASSERT_EQ(kqpair({"list"}), 0);
+    const std::string listed = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
 }

@@ -30,6 +30,17 @@ KQErrorRef unavailable() {
                                     {{KQLocalizedDescriptionKey, std::string("The watch backup service is not running")}});
 }
 
+// The completion once, on `queue`, whichever of the reply and the failure comes first.
+std::function<void(KQErrorRef)> onceOnQueue(KQQueueRef queue, std::function<void(KQErrorRef)> completion) {
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    return [once, queue = std::move(queue), completion = std::move(completion)](KQErrorRef error) {
+        if (once->exchange(true)) return;
+        queue->async([completion, error = std::move(error)] {
+            if (completion) completion(error);
+        });
+    };
+}
+
 KQLogHandle clientLog() {
     static const KQLogHandle log = KQLogCreate("com.orvane.veskabackup", "client");
     return log;
@@ -245,14 +256,16 @@ void JXManager::createBackupForPairingIDCompletionHandler(const KQUUID& pairingI
 
 void JXManager::restoreFromBackupForPairingIDCompletionHandler(const JXBackupRef& backup, const KQUUID& pairingID,
                                                                std::function<void(KQErrorRef)> completion) {
-    auto once = std::make_shared<std::atomic<bool>>(false);
-    auto finish = [once, queue = queue_, completion = std::move(completion)](KQErrorRef error) {
-        if (once->exchange(true)) return;
-        queue->async([completion, error = std::move(error)] {
-            if (completion) completion(error);
-        });
-    };
+    auto finish = onceOnQueue(queue_, std::move(completion));
     auto server = this->server(false, [finish](KQErrorRef) { finish(unavailable()); });
     server->restoreFromBackupIDForPairingIDCompletionHandler(backup ? backup->uuid : std::nullopt, pairingID,
                                                              [finish, server](KQErrorRef error) { finish(std::move(error)); });
+}
+
+void JXManager::restoreFromPairingIDForPairingIDCompletionHandler(const KQUUID& existingPairingID, const KQUUID& pairingID,
+                                                                  std::function<void(KQErrorRef)> completion) {
+    auto finish = onceOnQueue(queue_, std::move(completion));
+    auto server = this->server(false, [finish](KQErrorRef) { finish(unavailable()); });
+    server->restoreFromPairingIDForPairingIDCompletionHandler(existingPairingID, pairingID,
+                                                              [finish, server](KQErrorRef error) { finish(std::move(error)); });
 }

@@ -141,6 +141,9 @@ public:
     // The completion runs once on the manager's queue.
     void restoreFromBackupForPairingIDCompletionHandler(const JXBackupRef& backup, const KQUUID& pairingID,
                                                         std::function<void(KQErrorRef error)> completion);
+    // The new watch `pairingID` gets the restore of the watch `existingPairingID`; likewise once on the queue.
+    void restoreFromPairingIDForPairingIDCompletionHandler(const KQUUID& existingPairingID, const KQUUID& pairingID,
+                                                           std::function<void(KQErrorRef error)> completion);
 
     const KQQueueRef& queue() const { return queue_; }
 

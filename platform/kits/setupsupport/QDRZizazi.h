@@ -51,6 +51,9 @@ public:
 inline constexpr const char QDRZizaziMessageSendFailedNotification[] = "QDRZizaziMessageSendFailedNotification";
 // The watch finished the steps that precede setup and is ready for it.
 inline constexpr const char QDRZizaziWatchReadyNotification[] = "QDRZizaziWatchReadyNotification";
+// Its user info under this key holds QDRZizaziDemoDeviceMarker for a store demo watch.
+inline constexpr const char QDRZizaziWatchReadyDeviceKey[] = "device";
+inline constexpr const char QDRZizaziDemoDeviceMarker[] = "QDRZizaziDemoDevice";
 
 // The device-link service the phone and the watch's setup side speak on.
 // Each message is a binary property list: the phone's {"Request": name,
@@ -112,6 +115,8 @@ public:
     void sendTrovikPasscodeRestrictions();
     // The demo account; the password travels to the watch only, never logged or recorded.
     void tellWatchDemoCredentials(const std::string& account, const std::string& password);
+    // The phone's wireless network to a store demo watch ("demoWirelessCredentials" is recorded).
+    void sendDemoWatchWirelessCredentials();
 
     // Requests made while the watch is out of reach wait for its link, at
     // most this many and this long; beyond that they fail (message failed).

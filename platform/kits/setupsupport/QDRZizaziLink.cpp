@@ -179,6 +179,8 @@ void QDRZizaziController::tellWatchDemoCredentials(const std::string& account, c
     send("demoCredentials", {{"Account", account}, {"Password", password}});
 }
 
+void QDRZizaziController::sendDemoWatchWirelessCredentials() { send("demoWirelessCredentials", {}); }
+
 void QDRZizaziController::setWaitingRequestTimeout(double seconds) {
     std::lock_guard lock(mutex_);
     waitingTimeout_ = seconds;
@@ -369,7 +371,9 @@ void QDRZizaziController::linkReceived(const KQData& data) {
     } else if (name == "passcodeFailed") {
         center.postNotificationName(QDRZizaziDidFailToCreatePasscodeNotification);
     } else if (name == "watchReady") {
-        center.postNotificationName(QDRZizaziWatchReadyNotification);
+        KQDictionary info;
+        if (answer["Demo"].boolValue()) info.set(QDRZizaziWatchReadyDeviceKey, std::string(QDRZizaziDemoDeviceMarker));
+        center.postNotificationName(QDRZizaziWatchReadyNotification, nullptr, info);
         if (auto strong = delegate()) strong->remoteDidBecomeAvailable();
     } else {
         KQLogDefault(link_log(), "ignoring setup answer of %zu bytes", data.size());

@@ -315,7 +315,14 @@ private:
     }
 
     void answerPasscode(const KQNotification& notification) {
+        if (done_) return;
         say("the watch asks for a passcode");
+        // Asked again: the watch refused the one sent, and sending it again would never end.
+        if (passcodeSent_) {
+            say("pairing failed: the watch refused the passcode");
+            registry_->abortPairingWithReason("kqpair: passcode refused");
+            return stop(1);
+        }
         if (!allDigits(options_.passcode)) {
             say("no passcode given (--passcode); aborting");
             registry_->abortPairingWithReason("kqpair: no passcode");
@@ -323,6 +330,7 @@ private:
         }
         const KQUUID id = notification.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue();
         registry_->notifyPasscodeForDevice(options_.passcode, registry_->deviceForPairingID(id));
+        passcodeSent_ = true;
         say("passcode sent: " + describeSecret(options_.passcode.size()));
     }
 
@@ -466,6 +474,7 @@ private:
     bool started_ = false;
     bool normalAsked_ = false;
     bool restarted_ = false;
+    bool passcodeSent_ = false;
     bool linkUp_ = false;
     bool adviceSeen_ = false;
     bool done_ = false;

@@ -102,6 +102,15 @@ TEST_F(VXPairingDaemonBluetoothTest, DiscoveryScansForThePairingServiceAndRestar
     size_t tracePoints = 0;
     for (const auto& record : log().tracePoints()) tracePoints += record.code == 733610388;
     EXPECT_EQ(tracePoints, 2u);
+
+    // Power returning just before the client ends its scan restarts nothing after the end.
+    onDaemonQueue([&] {
+        daemon->updateFromBTState(static_cast<int64_t>(RVManagerState::PoweredOn));
+        daemon->forceEndDiscovery();
+    });
+    EXPECT_EQ(scans(), 2u);
+    EXPECT_FALSE(daemon->bluetoothIsScanning());
+    EXPECT_EQ(daemon->discoveryTransaction(), nullptr);
 }
 
 TEST_F(VXPairingDaemonBluetoothTest, EndingDiscoveryEmptiesTheHoldersAndReleasesTheTransaction) {

@@ -333,4 +333,41 @@ TEST_F(VXPairingDaemonIdleTest, TheFinalStepRefreshesTwinSyncBehindTheDelayedReq
     EXPECT_EQ(order, std::vector<std::string>{"request"});
 }
 
+// A client that scans as the daemon becomes Ready: the launch's pass stops for the scan, so the
+// scan's end lets the requests held behind the start-up go, once, without a pass that would clean up.
+TEST_F(VXPairingDaemonIdleTest, AScanThatStopsTheLaunchSettleReleasesTheDelayedRequestsWhenItEnds) {
+    int released = 0;
+    daemon = VXPairingDaemon::initWithNeighbours(neighbours);
+    // Behind the start-up's second step, which holds the delayed requests: a vote that keeps the
+    // launch from being Ready until the scan runs.
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> notYet;
+    VXQueue::registryDaemonQueue()->dispatchAsync([&] {
+        VXQueue::registryDaemonQueue()->dispatchAsync([&] {
+            notYet = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodePairing);
+            VXQueue::delayPairingRequestQueue()->dispatchAsync([&] { ++released; });
+        });
+    });
+    runUntilIdle();
+    ASSERT_TRUE(daemon->isStateMachineEnabled());
+    onDaemonQueue([&] {
+        daemon->beginDiscoveryWithDeviceIDToDiscover(false, std::nullopt);
+        notYet->invalidate();
+    });
+    ASSERT_TRUE(log().containsLine("onIdleSettleStateAfterDeterminingIfWeAreSyncing: Unpairing, returning early"));
+    EXPECT_EQ(released, 0);
+    log().clear();
+    onDaemonQueue([&] { daemon->forceEndDiscovery(); });
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(log().contains("Checking for stale devices"));
+    EXPECT_NE(daemon->transactionForInit(), nullptr);  // left for the next complete pass
+    // The queue runs freely now; a second end has nothing to release.
+    onDaemonQueue([&] {
+        daemon->forceEndDiscovery();
+        VXQueue::delayPairingRequestQueue()->dispatchAsync([&] { ++released; });
+    });
+    EXPECT_EQ(released, 2);
+    onDaemonQueue([&] { daemon->onIdleSettleState(); });
+    EXPECT_EQ(daemon->transactionForInit(), nullptr);
+}
+
 }  // namespace

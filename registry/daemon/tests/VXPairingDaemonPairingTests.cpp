@@ -219,6 +219,41 @@ TEST_F(VXPairingDaemonPairingTest, ThePasscodeRoadSignsOutAndPairsTheStoredName)
     EXPECT_FALSE(state->qipcPairingRequestOOBKey());
 }
 
+// What the radio's discovery hands over as the watch's peer.
+class RadioPeer : public KQObject {};
+
+// A client that starts the daemon by scanning, finds the watch, ends the scan and asks to
+// pair while the launch still runs: the request is held until the launch is Ready, then goes
+// ahead of a settle that would take the unpaired watch for a stray.
+TEST_F(VXPairingDaemonPairingTest, APasscodeRequestMadeWhileTheDaemonStartsPairsTheWatchItsScanFound) {
+    daemon = VXPairingDaemon::initWithNeighbours(neighbours);
+    auto client = connectWithoutRunning(kPairUnpair);
+    Answer a;
+    KQUUID found;
+    client->qipcBeginDiscoveryWithBlock([&] {
+        VXQueue::registryDaemonQueue()->dispatchAsync([&] {
+            // The scan's record of the watch.
+            found = seed({"Found"});
+            auto named = VXDeviceCollectionDiff::initWithDevice(
+                found, {{VXDevicePropertyAdvertisedName, VXDevicePropertyDiffType::setValue(std::string("Found"))}},
+                VXDiffChangeType::Update);
+            daemon->grabHistoryWithWriteBlock(
+                [&](const auto& history, const auto&) { return history->applyDiff(*named) != nullptr; });
+            daemon->pairingIDToBluetoothPeer()[found] = std::make_shared<RadioPeer>();
+            client->qipcEndDiscoveryWithBlock([] {});
+            client->qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(found, {}, into(a));
+        });
+    });
+    runUntilIdle();
+    EXPECT_EQ(a.answers, 1);
+    EXPECT_EQ(a.error, nullptr) << a.code();
+    EXPECT_NE(daemon->collection()->objectForKeyedSubscript(found), nullptr);
+    EXPECT_FALSE(log().contains("unpair requested for [" + found.UUIDString()));
+    const auto& calls = neighbours->tethra->calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "discoverID Found"), calls.end());
+    EXPECT_TRUE(log().contains(", releasing the delayed pairing requests"));
+}
+
 TEST_F(VXPairingDaemonPairingTest, AdvertiseRequestsAreNotRefusedForAnotherClientAndAnswerWhenAdvertisingBegins) {
     start();
     auto first = connect(kPairUnpair);

@@ -188,6 +188,22 @@ TEST_F(VXPairingDaemonRecordsTest, WithoutAnActiveWatchTheRequestMakesANewActive
     EXPECT_EQ(property(*made, VXDevicePropertyPairingID).uuidValue(), *made);
 }
 
+// The engine makes the watch it paired by passkey the active one: the record it was given.
+TEST_F(VXPairingDaemonRecordsTest, ActivatingARecordMakesItTheOnlyActiveOneThenCompletes) {
+    start();
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> unpairing;
+    onDaemonQueue([&] { unpairing = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
+    const KQUUID before = seed({"Before", false, true, true});
+    const KQUUID found = seed({"Found", false, false, true});
+    runUntilIdle();
+    bool done = false;
+    onDaemonQueue([&] { daemon->activateDeviceWithCompletion(found, [&] { done = true; }); });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(daemon->collection()->activeDeviceID(), std::optional<KQUUID>(found));
+    EXPECT_TRUE(property(found, VXDevicePropertyIsActive).boolValue());
+    EXPECT_FALSE(property(before, VXDevicePropertyIsActive).boolValue());
+}
+
 TEST_F(VXPairingDaemonRecordsTest, AnEngineDeviceIsRecordedAtMinusThirtyWithTheContextsNameWhenItHasNone) {
     start();
     auto m = machineIn("configure");

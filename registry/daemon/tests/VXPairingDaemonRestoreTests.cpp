@@ -272,6 +272,20 @@ TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsAWatchJustDiscoveredOnTh
     auto collection = daemon->collection();
     EXPECT_NE(collection->objectForKeyedSubscript(discoveredID), nullptr) << "a pairing request may name it next";
     EXPECT_EQ(collection->objectForKeyedSubscript(strayID), nullptr);
+
+    // Nor does a settle unpair it as a stray or make it the active watch.
+    const KQUUID otherStray = add({false, false, false, KQUUID::random()});
+    runUntilIdle();
+    log().clear();
+    onDaemonQueue([&] {
+        unpairing->invalidate();
+        daemon->onIdleSettleState();
+    });
+    EXPECT_TRUE(log().contains("Unpaired device " + discoveredID.UUIDString() + " just discovered, NOT unpairing"));
+    EXPECT_FALSE(log().contains("unpair requested for [" + discoveredID.UUIDString()));
+    EXPECT_FALSE(log().contains("Switching to " + discoveredID.UUIDString()));
+    EXPECT_NE(daemon->collection()->objectForKeyedSubscript(discoveredID), nullptr);
+    EXPECT_TRUE(log().contains(otherStray.UUIDString())) << "the other record is still a stray";
 }
 
 TEST_F(VXPairingDaemonRestoreTest, DeletingAStoreAlwaysAsksTheRootCommanderAndForgetsAKnownPath) {

@@ -403,6 +403,15 @@ protected:
     // A client of the pairing interface; `exported` answers the daemon's messages.
     std::shared_ptr<VXQIPCPairingDelegate> connect(KQDictionary entitlements = {}, std::string app = kApp,
                                                    std::shared_ptr<VXQIPCPairingClientDelegate> exported = nullptr) {
+        auto client = connectWithoutRunning(std::move(entitlements), std::move(app), std::move(exported));
+        // The endpoint exists once the first message arrives; this one changes nothing.
+        client->qipcSwitchToSimulatorWithCompletion("", [](KQErrorRef) {});
+        runUntilIdle();
+        return client;
+    }
+    // The same, nothing run yet: its messages wait for the daemon's pairing queue.
+    std::shared_ptr<VXQIPCPairingDelegate> connectWithoutRunning(KQDictionary entitlements = {}, std::string app = kApp,
+                                                                 std::shared_ptr<VXQIPCPairingClientDelegate> exported = nullptr) {
         KQPeerIdentity identity = KQPeerIdentity::withBundleIdentifier("com.orvane.setup", std::move(entitlements));
         identity.executablePath = std::move(app);
         auto connection = KQQIPCTesting::connectAs(VXRegistryServiceName, identity);
@@ -413,11 +422,7 @@ protected:
         }
         connection->resume();
         connections.push_back(connection);
-        auto client = connection->remoteObjectProxy<VXQIPCPairingDelegate>();
-        // The endpoint exists once the first message arrives; this one changes nothing.
-        client->qipcSwitchToSimulatorWithCompletion("", [](KQErrorRef) {});
-        runUntilIdle();
-        return client;
+        return connection->remoteObjectProxy<VXQIPCPairingDelegate>();
     }
 
     // The endpoint of the newest connection, as the daemon sees it.

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "companion/setup/ZEBBackupManager.h"
+#include "platform/core/KQDate.h"
+#include "platform/kits/backup/JXManagerTesting.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+
+namespace {
+
+// The backup daemon's service as these tests need it: a list, restores that succeed or fail,
+// and a listing that may never answer.
+class Service : public JXServerProtocol {
+public:
+    std::vector<JXBackupRef> backups;
+    KQErrorRef restoreError;
+    bool silent = false;
+    void listBackupsWithCompletionHandler(std::function<void(std::vector<JXBackupRef>, KQErrorRef)> reply) override {
+        if (!silent) reply(backups, nullptr);
+    }
+    void restoreFromBackupIDForPairingIDCompletionHandler(std::optional<KQUUID>, std::optional<KQUUID>,
+                                                          std::function<void(KQErrorRef)> reply) override {
+        reply(restoreError);
+    }
+    void restoreFromPairingIDForPairingIDCompletionHandler(std::optional<KQUUID>, std::optional<KQUUID>,
+                                                           std::function<void(KQErrorRef)> reply) override {
+        reply(restoreError);
+    }
+    void createBackupForPairingIDCompletionHandler(std::optional<KQUUID>, std::function<void(JXBackupRef, KQErrorRef)> reply) override {
+        reply(nullptr, nullptr);
+    }
+    void deleteBackupIDCompletionHandler(std::optional<KQUUID>, std::function<void(KQErrorRef)> reply) override { reply(nullptr); }
+};
+
+JXBackupRef backup(const std::string& name, const std::string& version, double modified) {
+    auto b = JXBackup::init();
+    b->uuid = KQUUID::random();
+    b->name = name;
+    b->systemVersion = version;
+    b->lastModificationDate = KQDate::dateWithTimeIntervalSinceReferenceDate(modified);
+    return b;
+}
+
+class ZEBBackupManagerTests : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        registry = VXTestRegistry::initListeningWithWatch(watch);
+        JXManagerTesting::setServer(service);
+        manager()->reset();
+    }
+    void TearDown() override {
+        manager()->reset();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    static std::shared_ptr<ZEBBackupManager> manager() { return ZEBBackupManager::sharedBackupManager(); }
+    std::vector<std::string> names(const std::vector<JXBackupRef>& list) {
+        std::vector<std::string> out;
+        for (const auto& b : list) out.push_back(b->name);
+        return out;
+    }
+    KQUUID watch;
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<Service> service = std::make_shared<Service>();
+};
+
+TEST_F(ZEBBackupManagerTests, BackupsNewerThanTheWatchAreLeftOutAndTheRestNewestFirst) {
+    service->backups = {backup("Older", "8.0", 10), backup("Same", "9.0", 30), backup("Newer", "10.1", 40),
+                        backup("Oldest", "7.2.1", 5)};
+    manager()->setMinBriselVersion("9.0");
+    EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Same", "Older", "Oldest"}));
+    EXPECT_TRUE(manager()->isCompatibleBackupListCurrent());
+    EXPECT_EQ(names(manager()->localBackups()), (std::vector<std::string>{"Newer", "Same", "Older", "Oldest"}));
+    manager()->setMinBriselVersion("8.0");
+    EXPECT_FALSE(manager()->isCompatibleBackupListCurrent());
+    EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Older", "Oldest"}));
+}
+
+TEST_F(ZEBBackupManagerTests, AListingThatNeverAnswersIsGivenUpAfterFiveSecondsAsEmpty) {
+    service->backups = {backup("Kept", "9.0", 1)};
+    service->silent = true;
+    manager()->setMinBriselVersion("9.0");
+    manager()->reloadBackups();
+    EXPECT_TRUE(manager()->localBackups().empty());
+    EXPECT_TRUE(log().contains("No backup list after 5 s: no backups"));
+}
+
+TEST_F(ZEBBackupManagerTests, ARestoreKeepsTheChoiceOnlyOnSuccessAndWithoutAServiceFailsAtOnce) {
+    auto target = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
+    auto source = backup("Source", "9.0", 1);
+    auto restore = [&] {
+        KQErrorRef answered;
+        int answers = 0;
+        manager()->restoreFromBackupToDeviceCompletionHandler(source, target, [&](KQErrorRef e) {
+            answered = e;
+            ++answers;
+        });
+        runUntilIdle();
+        EXPECT_EQ(answers, 1);
+        return answered;
+    };
+    service->restoreError = JXError(JXErrorCode::PairingDataStoreUnavailable);
+    EXPECT_NE(restore(), nullptr);
+    EXPECT_FALSE(manager()->didRestore());
+    service->restoreError = nullptr;
+    EXPECT_EQ(restore(), nullptr);
+    EXPECT_TRUE(manager()->didRestore());
+    EXPECT_EQ(manager()->deviceNameToRestore(), std::optional<std::string>("Source"));
+    EXPECT_EQ(manager()->targetDevice(), target);
+    // From another watch: restored, with no backup name to tell the watch.
+    KQErrorRef fromWatch = JXError(JXErrorCode::NotFound);
+    manager()->restoreFromDeviceToDeviceCompletionHandler(target, target, [&](KQErrorRef e) { fromWatch = e; });
+    runUntilIdle();
+    EXPECT_EQ(fromWatch, nullptr);
+    EXPECT_EQ(manager()->deviceRestoredFrom(), target);
+    EXPECT_FALSE(manager()->deviceNameToRestore());
+    manager()->reset();
+    EXPECT_FALSE(manager()->didRestore());
+
+    // Without a target watch the service is never asked and success is never reported.
+    KQErrorRef refused;
+    manager()->restoreFromBackupToDeviceCompletionHandler(source, nullptr, [&](KQErrorRef e) { refused = e; });
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->domain(), JXErrorDomain);
+    EXPECT_FALSE(manager()->didRestore());
+}
+
+TEST_F(ZEBBackupManagerTests, AnAllowedWatchAloneOffersARestoreAndResetRebuildsTheWatchList) {
+    registry->setProperty(watch, VXDevicePropertySystemVersion, KQValue(std::string("9.0")));
+    runUntilIdle();
+    struct Case {
+        const char* minimum;
+        bool offered;
+    } cases[] = {{"9.0", true}, {"10.0", true}, {"8.2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        manager()->setMinBriselVersion(c.minimum);
+        EXPECT_EQ(manager()->shouldOfferToRestore(), c.offered);
+        EXPECT_TRUE(manager()->backups().empty());
+        EXPECT_EQ(manager()->pairedDevices().size(), c.offered ? 1u : 0u);
+    }
+    EXPECT_TRUE(log().contains("Found paired watch: " + watch.UUIDString() + " version not allowed (skipping)"));
+    manager()->reset();
+    EXPECT_FALSE(manager()->isCompatiblePairedDeviceListCurrent());
+    EXPECT_TRUE(manager()->pairedDevices().empty()) << "kept until rebuilt, then built against no version";
+}
+
+}  // namespace
