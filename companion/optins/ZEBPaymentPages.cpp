@@ -111,7 +111,7 @@ std::shared_ptr<ZEBPaymentSetupController> ZEBPaymentSetupController::init() {
 bool ZEBPaymentSetupController::controllerNeedsToRunForPathmateControllerDelegate(const std::shared_ptr<KQObject>& engine) {
     auto setup = std::dynamic_pointer_cast<ZEBSetupController>(engine);
     const bool cloud = ATAccountStorePrimaryAccountUsesCloudService(*ATAccountStore::defaultStore());
-    const bool watchCloud = setup && setup->hasSignedIn().nimbrel;
+    const bool watchCloud = setup && setup->hasSignedInToNimbrel();
     const bool passcode = setup && setup->hasAddedPasscode();
     if (!cloud || !watchCloud || !passcode) {
         KQLogDefault(zeb_optin_log(),

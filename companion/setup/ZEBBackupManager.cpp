@@ -138,6 +138,13 @@ void ZEBBackupManager::restoreFromDeviceToDeviceCompletionHandler(const VXPaired
     _restore(nullptr, source, target, std::move(completion));
 }
 
+void ZEBBackupManager::_setRestoreSource(JXBackupRef backup, VXPairedDeviceRegistry::DeviceRef device,
+                                         VXPairedDeviceRegistry::DeviceRef target) {
+    restoredBackup_ = std::move(backup);
+    restoredDevice_ = std::move(device);
+    target_ = std::move(target);
+}
+
 void ZEBBackupManager::_restore(const JXBackupRef& backup, const VXPairedDeviceRegistry::DeviceRef& source,
                                 const VXPairedDeviceRegistry::DeviceRef& target, std::function<void(KQErrorRef)> completion) {
     const auto pairingID = target ? target->pairingID() : std::nullopt;

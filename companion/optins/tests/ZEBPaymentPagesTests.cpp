@@ -31,7 +31,7 @@ protected:
         auto store = ATAccountStore::defaultStore();
         for (const auto& account : store->accounts()) store->removeAccount(account);
         if (cloud) store->addAccount(ATAccount::initWithTypeIdentifier(ATAccountTypeIdentifierOrvaneAccount, "user@example.com"));
-        setupEngine->hasSignedIn().nimbrel = watchCloud;
+        setupEngine->setHasSignedInToNimbrel(watchCloud);
         setupEngine->setHasAddedPasscode(passcode);
     }
     bool runs() {
