@@ -33,13 +33,8 @@ public:
     virtual void startSigninIn() = 0;
 };
 
-// The payment subsystem's registration holder: one shared instance.
+// The payment subsystem's registration holder: one shared instance, reached by class selectors.
 inline constexpr const char ZEBPaymentRegistrationControllerClassName[] = "ZEBPaymentRegistrationController";
-class ZEBPaymentRegistrationPrewarming {
-public:
-    virtual ~ZEBPaymentRegistrationPrewarming() = default;
-    virtual void prewarmPaymentInfrastructure() = 0;
-};
 
 // The account subsystem's store-account save to the paired watch.
 inline constexpr const char ZEBHarvelStoreAuthControllerClassName[] = "ZEBHarvelStoreAuthController";

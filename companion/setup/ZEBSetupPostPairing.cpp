@@ -8,6 +8,7 @@
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/core/KQClassHooks.h"
 #include "platform/device/KQCellularPlan.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -29,12 +30,14 @@ std::shared_ptr<KQObject> makeNamed(const char* className, Contract*& contract) 
     return object;
 }
 
+// The payment holder is found by name, like the end of its registration.
 void prewarmPayments() {
-    // The holder is shared: made once, kept for the life of the process.
-    static std::shared_ptr<KQObject> shared;
-    static ZEBPaymentRegistrationPrewarming* holder = nullptr;
-    if (!shared) shared = makeNamed(ZEBPaymentRegistrationControllerClassName, holder);
-    if (holder) holder->prewarmPaymentInfrastructure();
+    const KQClass* holder = KQClass::named(ZEBPaymentRegistrationControllerClassName);
+    if (!holder || !KQClassHooks::classRespondsToSelector(holder, "prewarmPaymentInfrastructure")) {
+        KQLogError(zeb_setup_log(), "%{public}s is not available", ZEBPaymentRegistrationControllerClassName);
+        return;
+    }
+    KQClassHooks::performClassSelector(holder, "prewarmPaymentInfrastructure");
 }
 
 }  // namespace

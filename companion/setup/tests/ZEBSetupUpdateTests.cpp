@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "platform/core/KQClassHooks.h"
 #include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/setup/ZEBSoftwareUpdatePresenting.h"
@@ -81,22 +82,11 @@ public:
     std::optional<KQUUID> pairingID;
 };
 
-// The payment subsystem's registration holder, by its name.
-class ZEBTestPayments : public KQObject, public ZEBPaymentRegistrationPrewarming {
-public:
-    static const KQClass* kqClass() {
-        static const KQClass* cls =
-            KQClass::registerClass(ZEBPaymentRegistrationControllerClassName, KQObject::kqClass(), typeid(ZEBTestPayments));
-        return cls;
-    }
-    const KQClass* objectClass() const override { return kqClass(); }
-    static std::shared_ptr<KQObject> create() { return std::shared_ptr<ZEBTestPayments>(new ZEBTestPayments()); }
-    void prewarmPaymentInfrastructure() override { ++prewarms(); }
-    static int& prewarms() {
-        static int n = 0;
-        return n;
-    }
-};
+// The payment holder's prewarm, counted: the holder is reached by its class selector.
+int& paymentPrewarms() {
+    static int n = 0;
+    return n;
+}
 
 // The account subsystem's store save, answering from another thread as the account layer may.
 class ZEBTestStoreSave : public KQObject, public ZEBHarvelStoreAuthSaving {
@@ -397,8 +387,13 @@ TEST_F(ZEBSetupUpdateTests, OneDetectorServesTheWholeRun) {
 // queue, the change is posted after every report, and the controller goes after the fourth.
 TEST_F(ZEBSetupUpdateTests, SilentSignInReportsSetTheirFlagsAndReleaseTheControllerAfterTheFourth) {
     kq::detail::ClassRegistrar signInRegistrar(ZEBTestSilentSignIn::kqClass(), &ZEBTestSilentSignIn::create);
-    kq::detail::ClassRegistrar paymentsRegistrar(ZEBTestPayments::kqClass(), &ZEBTestPayments::create);
-    ZEBTestPayments::prewarms() = 0;
+    const KQClass* holder = KQClass::named(ZEBPaymentRegistrationControllerClassName);
+    ASSERT_NE(holder, nullptr);
+    KQClassHooks::addClassMethod(holder, "prewarmPaymentInfrastructure", [](const KQArray&) {
+        ++paymentPrewarms();
+        return KQValue();
+    });
+    paymentPrewarms() = 0;
     int changes = 0;
     auto token = KQNotificationCenter::defaultCenter().addObserverForName(
         ZEBPathmateOrvaneIDSilentSignInChangeNotification, nullptr, nullptr, [&](const KQNotification&) { ++changes; });
@@ -425,7 +420,7 @@ TEST_F(ZEBSetupUpdateTests, SilentSignInReportsSetTheirFlagsAndReleaseTheControl
     EXPECT_FALSE(engine->waitingForSilentNimbrelSignInToComplete() || engine->waitingForSilentChirvaSignInToComplete() ||
                  engine->waitingForSilentOcutelSignInToComplete() || engine->waitingForSilentHarvelStoreSignInToComplete());
     EXPECT_TRUE(signIn->delegate.expired()) << "the delegate is cleared on release";
-    EXPECT_EQ(ZEBTestPayments::prewarms(), 0) << "only a cloud success prewarms";
+    EXPECT_EQ(paymentPrewarms(), 0) << "only a cloud success prewarms";
 
     // A new run: the cloud success prewarms, as the sign-in page's own flag does.
     engine->invalidateState();
@@ -435,10 +430,10 @@ TEST_F(ZEBSetupUpdateTests, SilentSignInReportsSetTheirFlagsAndReleaseTheControl
     engine->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(0, true);
     runUntilIdle();
     EXPECT_TRUE(engine->hasSignedInToNimbrel());
-    EXPECT_EQ(ZEBTestPayments::prewarms(), 1);
+    EXPECT_EQ(paymentPrewarms(), 1);
     engine->setHasSignedInToNimbrel(false);
     engine->setHasSignedInToNimbrel(true);
-    EXPECT_EQ(ZEBTestPayments::prewarms(), 2);
+    EXPECT_EQ(paymentPrewarms(), 2);
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
