@@ -214,10 +214,15 @@ TEST_F(AchievementsDataSourcesTest, StripLayoutMovesTitlesAboveTheBadges) {
     stripView->reloadData();
     layout->invalidateLayout();
     layout->_prepareIfNeeded();
+    // The badge and the section's title, which the layout asks the strip for.
     auto items = layout->layoutAttributesForElementsInRect({-1000, -1000, 5000, 5000});
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->frame.y(), h);
-    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({0, 0})->frame, items[0]->frame);
+    ASSERT_EQ(items.size(), 2u);
+    auto cell = items[0]->representedElementCategory() == UXCollectionElementCategory::Cell ? items[0] : items[1];
+    auto header = cell == items[0] ? items[1] : items[0];
+    EXPECT_EQ(cell->frame.y(), h);
+    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({0, 0})->frame, cell->frame);
+    EXPECT_EQ(header->representedElementKind(), QYCollectionElementKindSectionHeader);
+    EXPECT_EQ(header->frame.height(), h);
 }
 
 }  // namespace
