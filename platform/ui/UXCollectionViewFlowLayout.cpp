@@ -1,6 +1,7 @@
 #include "platform/ui/UXCollectionViewFlowLayout.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/UXLayoutDirection.h"
 
@@ -92,20 +93,35 @@ UXCollectionViewFlowLayout::Result UXCollectionViewFlowLayout::layoutItems(UXCol
             const double lineEnd = viewWidth - inset.right;
             size_t lineStart = result.items.size();
             double x = inset.left, lineHeight = 0;
-            auto closeLine = [&] {
+            // A full line spreads its items over the width; the last line keeps the full lines' spacing,
+            // so that a grid's columns stay aligned.
+            std::optional<double> fullLineSpacing;
+            auto closeLine = [&](bool full) {
+                const size_t n = result.items.size() - lineStart;
+                double spacing = interitemSpacing;
+                if (n > 1) {
+                    double widths = 0;
+                    for (size_t i = lineStart; i < result.items.size(); ++i) widths += result.items[i].frame.width();
+                    if (full) fullLineSpacing = std::max(interitemSpacing, (lineEnd - inset.left - widths) / double(n - 1));
+                    if (fullLineSpacing && inset.left + widths + *fullLineSpacing * double(n - 1) <= lineEnd + kFitTolerance)
+                        spacing = *fullLineSpacing;
+                }
+                double left = inset.left;
                 for (size_t i = lineStart; i < result.items.size(); ++i) {
                     GRRect& frame = result.items[i].frame;
                     const double room = lineHeight - frame.height();
                     const double offset = rowVerticalAlignment == 0 ? 0 : rowVerticalAlignment == 2 ? room : room / 2;
-                    frame = GRRect(frame.x(), frame.y() + offset, frame.width(), frame.height());
+                    frame = GRRect(left, frame.y() + offset, frame.width(), frame.height());
+                    left += frame.width() + spacing;
                 }
+                if (n > 0) cross = std::max(cross, left - spacing + inset.right);
                 along += lineHeight;
             };
             for (int64_t item = 0; item < count; ++item) {
                 UXIndexPath path{section, item};
                 GRSize size = delegate ? delegate->collectionViewLayoutSizeForItemAtIndexPath(view, *this, path) : itemSize;
                 if (result.items.size() > lineStart && x + size.width > lineEnd + kFitTolerance) {
-                    closeLine();
+                    closeLine(true);
                     along += lineSpacing;
                     lineStart = result.items.size();
                     x = inset.left;
@@ -117,7 +133,7 @@ UXCollectionViewFlowLayout::Result UXCollectionViewFlowLayout::layoutItems(UXCol
                 x += interitemSpacing;
                 lineHeight = std::max(lineHeight, size.height);
             }
-            if (count > 0) closeLine();
+            if (count > 0) closeLine(false);
         }
         along += horizontal ? inset.right : inset.bottom;
         supplementary(UXCollectionElementKindSectionFooter, footer);

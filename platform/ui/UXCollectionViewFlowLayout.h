@@ -3,8 +3,9 @@
 // A flow layout for a collection view: per section a header, the section
 // inset, the items and a footer, one after another along the scrolling
 // direction. A vertical layout fills lines as wide as the view (less the
-// insets) from the left, as many items as fit, at least one; a horizontal one
-// keeps each section in one row. Sizes, insets and spacings are the
+// insets), as many items as fit, at least one; a full line spreads its items
+// over the width and a section's last line keeps that spacing, so grid
+// columns align. A horizontal one keeps each section in one row. Sizes, insets and spacings are the
 // delegate's per section when it answers, else the layout's own; in a
 // right-to-left interface a horizontal layout that flips puts the first item
 // at the right edge. It answers the frames of items, headers and footers and

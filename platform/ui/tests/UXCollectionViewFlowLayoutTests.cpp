@@ -1,4 +1,5 @@
-// The flow layout: vertical lines that wrap at the view's width, the
+// The flow layout: vertical lines that wrap at the view's width and spread
+// full lines over it, the
 // layout's own values when the delegate does not answer, the delegate's per
 // section when it does (the view's delegate before its data source), and the
 // headers and footers it places.
@@ -63,16 +64,20 @@ TEST_F(FlowLayoutTest, LinesFillTheWidthInsideTheInsetsAndWrapWithTheLayoutsOwnV
     layout->sectionInset = {2, 5, 3, 5};
     auto source = std::make_shared<Sizes>();
     // 40 + 10 + 40 fills the 90 points inside the insets exactly; the third wraps; the shorter item is centred.
-    source->sections = {{{40, 20}, {40, 30}, {40, 20}}, {{100, 10}}};
+    source->sections = {{{40, 20}, {40, 30}, {40, 20}}, {{100, 10}}, std::vector<GRSize>(5, {20, 10})};
     install(source);
     EXPECT_EQ(item(0, 0), GRRect(5, 7, 40, 20));
     EXPECT_EQ(item(0, 1), GRRect(55, 2, 40, 30));
     EXPECT_EQ(item(0, 2), GRRect(5, 37, 40, 20));
     // Sections follow without spacing; an item wider than the room still takes a line of its own.
     EXPECT_EQ(item(1, 0), GRRect(5, 62, 100, 10));
-    EXPECT_EQ(layout->collectionViewContentSize(), GRSize(110, 75));
+    // Three fit with room to spare: a full line spreads them to the edge, the last line keeps their spacing.
+    EXPECT_EQ(item(2, 0), GRRect(5, 77, 20, 10));
+    EXPECT_EQ(item(2, 2).maxX(), 95);
+    EXPECT_EQ(item(2, 4), GRRect(40, 92, 20, 10));
+    EXPECT_EQ(layout->collectionViewContentSize(), GRSize(110, 105));
     EXPECT_EQ(supplementary(UXCollectionElementKindSectionHeader, 0).width(), -1) << "no header without a height";
-    EXPECT_EQ(layout->layoutAttributesForElementsInRect({0, 0, 100, 300}).size(), 4u);
+    EXPECT_EQ(layout->layoutAttributesForElementsInRect({0, 0, 100, 300}).size(), 9u);
 
     layout->rowVerticalAlignment = 0;
     layout->invalidateLayout();
