@@ -65,6 +65,23 @@ public:
     double collectionViewLayoutMinimumLineSpacingForSectionAtIndex(int64_t section) const;
     GRSize collectionViewLayoutReferenceSizeForHeaderInSection(int64_t section);
     GRSize collectionViewLayoutReferenceSizeForFooterInSection(int64_t section) const;
+    // The layout asks these.
+    UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutInsetForSectionAtIndex(section);
+    }
+    double collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&,
+                                                                        int64_t section) override {
+        return collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(section);
+    }
+    double collectionViewLayoutMinimumLineSpacingForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutMinimumLineSpacingForSectionAtIndex(section);
+    }
+    GRSize collectionViewLayoutReferenceSizeForHeaderInSection(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutReferenceSizeForHeaderInSection(section);
+    }
+    GRSize collectionViewLayoutReferenceSizeForFooterInSection(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutReferenceSizeForFooterInSection(section);
+    }
     void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
 
 protected:
@@ -114,6 +131,13 @@ public:
     GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView& view, UXCollectionViewFlowLayout& layout, UXIndexPath path) override;
     UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(int64_t section) const;
     GRSize collectionViewLayoutReferenceSizeForHeaderInSection(int64_t section) const;
+    // The layout asks these.
+    UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutInsetForSectionAtIndex(section);
+    }
+    GRSize collectionViewLayoutReferenceSizeForHeaderInSection(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutReferenceSizeForHeaderInSection(section);
+    }
     bool collectionViewShouldSelectItemAtIndexPath(UXIndexPath indexPath) const { return indexPath.section != 0; }
     void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
 

@@ -65,6 +65,9 @@ public:
     std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath) override;
     GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView& view, UXCollectionViewFlowLayout& layout, UXIndexPath path) override;
     UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(int64_t section) const { return (void)section, edgeInsets_; }
+    UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        return collectionViewLayoutInsetForSectionAtIndex(section);
+    }
     void collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath);
 
 protected:

@@ -11,7 +11,9 @@
 #include "fitness/shell/FitnessShareImages.h"
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "platform/core/KQFormat.h"
+#include "platform/contactsinterface/PCContactStyle.h"
 #include "platform/contactsinterface/PCContactViewController.h"
+#include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/messages/QCMessagesFramework.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/kits/sharing/KSConstants.h"
@@ -272,9 +274,32 @@ void QYFriendDetailCollectionViewController::_showShareOptions() {
 }
 
 // The card of the linked contact, else of an unknown contact holding the friend's address.
+// The card shows in the screen's black and white.
+void QYFriendDetailCollectionViewController::_applyDarkContactStyle() {
+    auto style = PCContactStyle::defaultStyle();
+    const auto white = UXColor::whiteColor();
+    const auto grey62 = UXColor::colorWithWhiteAlpha(62.0 / 255.0, 1);
+    style->textColor = style->taglineColor = style->notesTextColor = style->highlightedTextColor = white;
+    style->usesOpaqueBackground = true;
+    style->backgroundColor = style->contactHeaderBackgroundColor = style->sectionBackgroundColor = style->headerBackgroundColor =
+        UXColor::blackColor();
+    style->contactHeaderDropShadowColor = grey62;
+    style->boldTransportButtonBackgroundColor = KVUIMetricColors::energyColors()->nonGradientTextColor();
+    style->transportButtonBackgroundColor = UXColor::colorWithWhiteAlpha(45.0 / 255.0, 1);
+    style->separatorStyle = 1;
+    style->separatorColor = grey62;
+    style->selectedCellBackgroundColor = UXColor::colorWithWhiteAlpha(1, 0.3);
+    style->barStyle = 1;
+    style->usesTranslucentBars = true;
+    style->keyboardAppearance = 1;
+    style->shouldPresentInCurrentContext = true;
+    PCContactStyle::setCurrentStyle(style);
+}
+
 void QYFriendDetailCollectionViewController::_infoButtonTapped() {
     auto navigation = navigationController();
     if (!friend_ || !navigation) return;
+    _applyDarkContactStyle();
     std::shared_ptr<PCContactViewController> card;
     if (const auto& identifier = friend_->contactIdentifier()) {
         KQErrorRef ignored;

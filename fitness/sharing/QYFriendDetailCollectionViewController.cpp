@@ -42,7 +42,7 @@ namespace {
 constexpr const char kCellIdentifier[] = "Cell";
 constexpr const char kHeaderIdentifier[] = "Header";
 constexpr const char kFooterIdentifier[] = "Footer";
-constexpr const char kHeaderKind[] = "UXCollectionElementKindSectionHeader";
+constexpr const char* kHeaderKind = UXCollectionElementKindSectionHeader;
 
 std::string appText(const std::string& key) { return qy::detail::localizedAppString(key); }
 UXColorRef lightGrey() { return UXColor::colorWithWhiteAlpha(2.0 / 3.0, 1); }
@@ -139,6 +139,18 @@ struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSourc
     GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView&, UXCollectionViewFlowLayout&, UXIndexPath path) override {
         auto screen = owner.lock();
         return screen ? screen->sizeForItem(path.section, path.item) : GRSize{};
+    }
+    UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        auto screen = owner.lock();
+        return screen ? screen->insetForSection(section) : UXEdgeInsets{};
+    }
+    GRSize collectionViewLayoutReferenceSizeForHeaderInSection(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        auto screen = owner.lock();
+        return screen ? screen->referenceSizeForHeaderInSection(section) : GRSize{};
+    }
+    GRSize collectionViewLayoutReferenceSizeForFooterInSection(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
+        auto screen = owner.lock();
+        return screen ? screen->referenceSizeForFooterInSection(section) : GRSize{};
     }
 };
 

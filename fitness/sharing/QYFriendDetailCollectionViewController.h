@@ -81,6 +81,7 @@ public:
 
     // Acting on the screen: the bar buttons, the rows' highlight and a tap on an item.
     void _infoButtonTapped();
+    void _applyDarkContactStyle();
     void _sendMessageButtonTapped();
     void _showShareOptions();
     void contactViewControllerDidComplete(UXViewController& card);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/contactsinterface/PCContactStyle.h"
 #include "platform/core/KQShared.h"
 
 KQ_REGISTER_CLASS(PCContactViewController)
@@ -29,7 +30,13 @@ bool PCContactViewController::_prepareCard(PCContactViewController& card, const 
     if (!unknown && !contact->areKeysAvailable(descriptorForRequiredKeys())) return false;
     card.contact_ = contact;
     card.unknown_ = unknown;
+    card.style_ = PCContactStyle::currentStyle();
     return true;
+}
+
+void PCContactViewController::viewDidLoad() {
+    UXViewController::viewDidLoad();
+    if (style_ && style_->backgroundColor) view()->setBackgroundColor(style_->backgroundColor);
 }
 
 std::shared_ptr<PCContactViewController> PCContactViewController::viewControllerForContact(const PCContactRef& contact) {

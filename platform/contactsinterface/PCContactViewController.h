@@ -2,7 +2,8 @@
 
 // The contact card: a page showing one contact, or a number without a card
 // (an unknown contact). The card needs the keys of descriptorForRequiredKeys
-// fetched. The test face can refuse the next card.
+// fetched, and looks as the contact style current when it was made
+// (PCContactStyle.h). The test face can refuse the next card.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/ui/UXViewController.h"
 
 class PCContactViewController;
+class PCContactStyle;
 
 // Told when the card's editing ends, with the contact as it was saved (none when cancelled).
 class PCContactViewControllerDelegate {
@@ -74,6 +76,9 @@ public:
     // A controller whose view heads the card.
     const std::shared_ptr<UXViewController>& contactHeaderViewController() const { return header_; }
     void setContactHeaderViewController(std::shared_ptr<UXViewController> header) { header_ = std::move(header); }
+    const std::shared_ptr<PCContactStyle>& style() const { return style_; }
+    // The view takes the style's background.
+    void viewDidLoad() override;
     std::shared_ptr<PCContactViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<PCContactViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     // The end of an edit: the delegate is told.
@@ -101,6 +106,7 @@ private:
     std::optional<std::string> message_, alternateName_;
     std::shared_ptr<UXViewController> header_;
     std::weak_ptr<PCContactViewControllerDelegate> delegate_;
+    std::shared_ptr<PCContactStyle> style_;
 };
 
 struct PCContactViewControllerTesting {

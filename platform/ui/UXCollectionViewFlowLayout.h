@@ -1,12 +1,18 @@
 #pragma once
 
-// A flow layout for a collection view: items one after another along the
-// scrolling direction, each its delegate's size (else `itemSize`), with the
-// spacings and section insets; in a right-to-left interface a layout that
-// flips puts the first item at the right edge. It answers the frames and the
-// content size; the owner places its cells with them.
+// A flow layout for a collection view: per section a header, the section
+// inset, the items and a footer, one after another along the scrolling
+// direction. A vertical layout fills lines as wide as the view (less the
+// insets), as many items as fit, at least one; a full line spreads its items
+// over the width and a section's last line keeps that spacing, so grid
+// columns align. A horizontal one keeps each section in one row. Sizes, insets and spacings are the
+// delegate's per section when it answers, else the layout's own; in a
+// right-to-left interface a horizontal layout that flips puts the first item
+// at the right edge. It answers the frames of items, headers and footers and
+// the content size; the owner places its views with them.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/UXCollectionView.h"
@@ -15,11 +21,26 @@
 
 class UXCollectionViewFlowLayout;
 
+inline constexpr const char* UXCollectionElementKindSectionHeader = "UXCollectionElementKindSectionHeader";
+
+// The collection view's delegate, else its data source, when it is one of these. Every answer but the
+// item size defaults to the layout's own value.
 class UXCollectionViewDelegateFlowLayout {
 public:
     virtual ~UXCollectionViewDelegateFlowLayout() = default;
     virtual GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView& view, UXCollectionViewFlowLayout& layout,
                                                               UXIndexPath path) = 0;
+    virtual UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView& view, UXCollectionViewFlowLayout& layout,
+                                                                    int64_t section);
+    virtual double collectionViewLayoutMinimumLineSpacingForSectionAtIndex(UXCollectionView& view,
+                                                                           UXCollectionViewFlowLayout& layout, int64_t section);
+    virtual double collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(UXCollectionView& view,
+                                                                                UXCollectionViewFlowLayout& layout,
+                                                                                int64_t section);
+    virtual GRSize collectionViewLayoutReferenceSizeForHeaderInSection(UXCollectionView& view, UXCollectionViewFlowLayout& layout,
+                                                                       int64_t section);
+    virtual GRSize collectionViewLayoutReferenceSizeForFooterInSection(UXCollectionView& view, UXCollectionViewFlowLayout& layout,
+                                                                       int64_t section);
 };
 
 class UXCollectionViewFlowLayout : public UXCollectionViewLayout {
@@ -33,6 +54,10 @@ public:
     double minimumLineSpacing = 10;
     UXEdgeInsets sectionInset;
     GRSize itemSize{50, 50};
+    // Along the scrolling direction only (a vertical layout's header height, a horizontal one's width);
+    // a zero there places no view.
+    GRSize headerReferenceSize;
+    GRSize footerReferenceSize;
     // Data only: headers scroll with their section here, and the items of a
     // line are placed at its top edge whatever this says.
     bool sectionHeadersPinToVisibleBounds = false;
@@ -43,24 +68,29 @@ public:
     struct Item {
         UXIndexPath path;
         GRRect frame;
+        // Empty for an item, else the supplementary kind.
+        std::string kind;
     };
     struct Result {
         std::vector<Item> items;
         GRSize contentSize;
     };
-    // One line of items per section; the cross size is the view's.
+    // Items first in the result's order of sections; headers and footers among them by their kind.
     Result layoutItems(UXCollectionView& view, UXCollectionViewDelegateFlowLayout* delegate);
 
-    // Installed in a collection view: the items as layoutItems places them (sizes from the view's data
-    // source when it is a flow delegate, else itemSize).
+    // Installed in a collection view: the items as layoutItems places them, asking the view's delegate,
+    // else its data source, when it is a flow delegate.
     void prepareLayout() override;
     GRSize collectionViewContentSize() const override { return prepared_.contentSize; }
     UXLayoutAttributesRef layoutAttributesForItemAtIndexPath(UXIndexPath path) override;
+    UXLayoutAttributesRef layoutAttributesForSupplementaryViewOfKindAtIndexPath(const std::string& kind,
+                                                                               UXIndexPath path) override;
     std::vector<UXLayoutAttributesRef> layoutAttributesForElementsInRect(GRRect rect) override;
 
 protected:
     UXCollectionViewFlowLayout() = default;
 
 private:
+    static UXLayoutAttributesRef attributesFor(const Item& item);
     Result prepared_;
 };

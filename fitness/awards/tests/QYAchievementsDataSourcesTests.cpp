@@ -88,6 +88,16 @@ TEST_F(AchievementsDataSourcesTest, RowHeightsMatchTheTallestOfTheRow) {
     for (int64_t i : {3, 4, 5}) EXPECT_EQ(height(i), tallH) << i;
     EXPECT_EQ(grid->collectionViewLayoutSizeForItemAtIndexPath(*mainView, layout, {5, 4}).width, 100);
     EXPECT_EQ(grid->_cachedSizeCount(), 7u);
+    // The layout puts three to a row across the grid's insets, 13 apart, rows the line spacing apart.
+    mainView->reloadData();
+    layout._prepareIfNeeded();
+    auto frame = [&](int64_t item) { return layout.layoutAttributesForItemAtIndexPath({5, item})->frame; };
+    EXPECT_EQ(frame(0).x(), 24.5);
+    EXPECT_EQ(frame(2).y(), frame(0).y());
+    EXPECT_EQ(frame(2).x(), 24.5 + 2 * (100 + 13));
+    EXPECT_EQ(frame(3).origin, GRPoint(24.5, frame(0).y() + shortH + 13));
+    EXPECT_EQ(frame(6).origin, GRPoint(24.5, frame(3).y() + tallH + 13));
+    EXPECT_EQ(frame(2).maxX(), 375 - 24.5);
     EXPECT_EQ(grid->collectionViewLayoutReferenceSizeForHeaderInSection(5), QYAchievementsSectionHeaderView::preferredSize());
     EXPECT_EQ(grid->collectionViewLayoutReferenceSizeForHeaderInSection(3), GRSize{});
     deliver({JEHTesting::makeAchievement({.uniqueName = "A7", .displayOrder = 7})});
@@ -214,10 +224,15 @@ TEST_F(AchievementsDataSourcesTest, StripLayoutMovesTitlesAboveTheBadges) {
     stripView->reloadData();
     layout->invalidateLayout();
     layout->_prepareIfNeeded();
+    // The badge and the section's title, which the layout asks the strip for.
     auto items = layout->layoutAttributesForElementsInRect({-1000, -1000, 5000, 5000});
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->frame.y(), h);
-    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({0, 0})->frame, items[0]->frame);
+    ASSERT_EQ(items.size(), 2u);
+    auto cell = items[0]->representedElementCategory() == UXCollectionElementCategory::Cell ? items[0] : items[1];
+    auto header = cell == items[0] ? items[1] : items[0];
+    EXPECT_EQ(cell->frame.y(), h);
+    EXPECT_EQ(layout->layoutAttributesForItemAtIndexPath({0, 0})->frame, cell->frame);
+    EXPECT_EQ(header->representedElementKind(), QYCollectionElementKindSectionHeader);
+    EXPECT_EQ(header->frame.height(), h);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fitness/tests/FitnessTestBundle.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/kits/messages/QCMessagesFramework.h"
+#include "platform/contactsinterface/PCContactStyle.h"
 #include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXAlertController.h"
@@ -440,6 +441,13 @@ TEST_F(FriendDetailActionsTest, SharingMyRingsTheContactCardAndMessagesFromTheBa
     ASSERT_TRUE(card);
     ASSERT_EQ(card->contact()->emailAddresses().size(), 1u);
     EXPECT_EQ(card->contact()->emailAddresses()[0].value, "ann@example.com");
+    // In the screen's dark colours.
+    const auto& style = card->style();
+    ASSERT_TRUE(style && style->textColor && style->separatorColor && card->view()->backgroundColor());
+    EXPECT_TRUE(style->textColor->isEqual(*UXColor::whiteColor()));
+    EXPECT_TRUE(card->view()->backgroundColor()->isEqual(*UXColor::blackColor()));
+    EXPECT_TRUE(style->separatorColor->isEqual(*UXColor::colorWithWhiteAlpha(62.0 / 255.0, 1)));
+    EXPECT_EQ(std::tuple(style->barStyle, style->keyboardAppearance, style->usesTranslucentBars), std::tuple(1, 1, true));
     card->delegate()->contactViewControllerDidCompleteWithContact(*card, nullptr);
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), ann);

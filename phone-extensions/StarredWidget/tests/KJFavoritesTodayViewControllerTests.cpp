@@ -30,7 +30,8 @@ protected:
     }
     // Rows of `itemHeight`, stacked without gaps.
     void setItemHeight(double itemHeight) {
-        widget->collectionViewLayout()->itemSize = {100, itemHeight};
+        // Rows as wide as the view, as the controller makes them: one to a line.
+        widget->collectionViewLayout()->itemSize = {widget->collectionView()->bounds().width(), itemHeight};
         widget->collectionViewLayout()->invalidateLayout();
     }
     std::shared_ptr<KJFavoritesTodayViewController> widget;
