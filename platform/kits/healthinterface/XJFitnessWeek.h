@@ -6,3 +6,10 @@
 #include <cstdint>
 
 int64_t XJFirstDayOfWeekForWeeklyGoalCalculations();
+
+#include "platform/core/KQDate.h"
+
+class KQGregorianCalendar;
+
+// The start of the fitness week (from XJFirstDayOfWeekForWeeklyGoalCalculations) holding `date`.
+KQDate xj_startOfFitnessWeekBeforeDate(const KQGregorianCalendar& calendar, const KQDate& date);
