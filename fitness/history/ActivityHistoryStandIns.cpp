@@ -2,7 +2,6 @@
 
 #include "fitness/shell/FitnessDateCache.h"
 
-KQ_REGISTER_CLASS(PaletteViewController)
 KQ_REGISTER_CLASS(DayPagingViewController)
 KQ_REGISTER_CLASS(MonthViewController)
 
@@ -20,18 +19,6 @@ std::shared_ptr<T> makeController() {
 
 }  // namespace
 
-std::shared_ptr<PaletteViewController> PaletteViewController::initWithNavigationPaletteDateCache(
-    std::shared_ptr<UXNavigationBarPalette> palette, std::shared_ptr<FitnessDateCache> dateCache) {
-    auto controller = makeController<PaletteViewController>();
-    controller->palette_ = std::move(palette);
-    controller->dateCache_ = std::move(dateCache);
-    return controller;
-}
-
-void PaletteViewController::setIsExpandedCollapseDayMarkers(bool expanded, bool collapseDayMarkers) {
-    expansionCalls_.emplace_back(expanded, collapseDayMarkers);
-    if (expanded && palette_) palette_->setPreferredHeight(70);
-}
 
 #define KQ_HISTORY_INIT(Class)                                                                                             \
     std::shared_ptr<Class>                                                                                                 \

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for the history tab's month view, day pager and week strip
+// Stand-ins for the history tab's month view and day pager
 // until they are built, with the initialisers and
 // operations the app shell calls and a record of those calls; to be replaced
 // by the real screens (same names, same operations). The pager shows a real
@@ -12,6 +12,7 @@
 
 #include "fitness/history/ActivityDayViewController.h"
 #include "fitness/history/MonthDayAnimator.h"
+#include "fitness/history/PaletteViewController.h"
 #include "fitness/history/QYActivityChartDataCache.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXViewController.h"
@@ -33,30 +34,6 @@ struct ActivityHistoryObjects {
     std::shared_ptr<QYWorkoutFormattingManager> workoutFormattingManager;
     std::shared_ptr<QYAchievementsDataProvider> achievementsDataProvider;
     std::shared_ptr<QAUIBadgeImageFactory> badgeImageFactory;
-};
-
-// The week strip inside the history navigation controller's palette.
-class PaletteViewController : public UXViewController {
-    KQ_CLASS(PaletteViewController, UXViewController)
-
-public:
-    static std::shared_ptr<PaletteViewController> initWithNavigationPaletteDateCache(
-        std::shared_ptr<UXNavigationBarPalette> palette, std::shared_ptr<FitnessDateCache> dateCache);
-    // Expanded, the palette is 70 points high.
-    void setIsExpandedCollapseDayMarkers(bool expanded, bool collapseDayMarkers);
-
-    const std::shared_ptr<UXNavigationBarPalette>& palette() const { return palette_; }
-    const std::shared_ptr<FitnessDateCache>& dateCache() const { return dateCache_; }
-    // (expanded, collapse day markers) of every call.
-    const std::vector<std::pair<bool, bool>>& expansionCalls() const { return expansionCalls_; }
-
-protected:
-    PaletteViewController() = default;
-
-private:
-    std::shared_ptr<UXNavigationBarPalette> palette_;
-    std::shared_ptr<FitnessDateCache> dateCache_;
-    std::vector<std::pair<bool, bool>> expansionCalls_;
 };
 
 // The pager of single days; shows one day page.

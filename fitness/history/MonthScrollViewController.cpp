@@ -1,4 +1,5 @@
 #include "fitness/history/MonthScrollViewController.h"
+#include "fitness/history/HistoryRingGroups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,19 +91,7 @@ void MonthScrollViewController::_timeZoneChanged() {
 
 void MonthScrollViewController::_createRingsView() {
     groups_.clear();
-    const auto colors = std::vector{KVUIMetricColors::sedentaryColors(), KVUIMetricColors::briskColors(), KVUIMetricColors::energyColors()};
-    for (int64_t i = 0; i < XJDaysInAWeek * kRows; ++i) {
-        auto group = XJRingGroupController::initWithNumberOfRings(kRingsPerGroup);
-        group->setGroupDiameter(kLargeRingsDiameter);
-        group->setInterspacing(kSmallRingInterspacing);
-        group->setThickness(std::floor(kLargeRingsDiameter * 0.1));
-        for (int64_t k = 0; k < kRingsPerGroup; ++k) {
-            group->setTopColorBottomColorOfRingAtIndex(colors[size_t(k)]->gradientDarkColor(), colors[size_t(k)]->gradientLightColor(), k);
-            group->setPercentageOfRingAtIndexAnimated(XJRingPercentageValueNoRing, k, false);
-        }
-        group->setBackingOrigin(0);
-        groups_.push_back(group);
-    }
+    groups_ = HistoryMakeRingGroups(XJDaysInAWeek * kRows);
     ringsView_ = XJRingsView::initWithRingGroupsNumberOfRingsPerGroup(groups_, kRingsPerGroup);
     ringsView_->setSynchronizesWithAnimationLayer(true);
     ringsView_->setGroupsPerRow(XJDaysInAWeek);
@@ -373,15 +362,9 @@ void MonthScrollViewController::_loadActivitySummariesForWeekRingGroupIndex(Mont
     const auto& indexes = week.summaryIndexes();
     for (size_t k = 0; k < indexes.size(); ++k) {
         if (base + int64_t(k) >= int64_t(groups_.size())) break;
-        auto& group = *groups_[size_t(base) + k];
-        if (auto summary = summaryCache_->activitySummaryForCacheIndex(indexes[k])) {
-            group.setPercentageOfRingAtIndexAnimated(summary->_activeEnergyCompletionPercentage(), 2, false);
-            group.setPercentageOfRingAtIndexAnimated(summary->_exerciseTimeCompletionPercentage(), 1, false);
-            group.setPercentageOfRingAtIndexAnimated(summary->_standHoursCompletionPercentage(), 0, false);
-            if (!goal) goal = summary->values().activeEnergyBurnedGoal;
-        } else {
-            for (int64_t ring = 0; ring < 3; ++ring) group.setPercentageOfRingAtIndexAnimated(XJRingPercentageValueNoRing, ring, false);
-        }
+        auto summary = summaryCache_->activitySummaryForCacheIndex(indexes[k]);
+        HistoryFillRingGroup(*groups_[size_t(base) + k], summary);
+        if (summary && !goal) goal = summary->values().activeEnergyBurnedGoal;
     }
     std::shared_ptr<const XJQuantity> previous;
     if (auto summary = summaryCache_->activitySummaryForCacheIndex(week.lastWeekCacheIndex()))
