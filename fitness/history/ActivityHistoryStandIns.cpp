@@ -3,7 +3,6 @@
 #include "fitness/shell/FitnessDateCache.h"
 
 KQ_REGISTER_CLASS(DayPagingViewController)
-KQ_REGISTER_CLASS(MonthViewController)
 
 namespace {
 
@@ -39,7 +38,6 @@ std::shared_ptr<T> makeController() {
     }
 
 KQ_HISTORY_INIT(DayPagingViewController)
-KQ_HISTORY_INIT(MonthViewController)
 
 void DayPagingViewController::_didInit() {
     displayed_ = ActivityDayViewController::
@@ -47,4 +45,3 @@ void DayPagingViewController::_didInit() {
             objects_.dateCache ? objects_.dateCache->currentDate() : KQDate::now(), objects_.model, objects_.workoutsDataProvider,
             objects_.chartDataCache, objects_.workoutFormattingManager, objects_.achievementsDataProvider, objects_.badgeImageFactory);
 }
-void MonthViewController::_didInit() {}

@@ -1,10 +1,9 @@
 #pragma once
 
-// Stand-ins for the history tab's month view and day pager
-// until they are built, with the initialisers and
-// operations the app shell calls and a record of those calls; to be replaced
-// by the real screens (same names, same operations). The pager shows a real
-// day screen, made through its initialiser. Main thread.
+// Stand-in for the history tab's day pager until it is built, with the
+// initialiser and operations the app shell calls and a record of those
+// calls; to be replaced by the real pager (same names, same operations). It
+// shows a real day screen, made through its initialiser. Main thread.
 
 #include <memory>
 #include <string>
@@ -63,25 +62,4 @@ private:
     bool shouldShare_ = false;
     size_t shareRequests_ = 0;
     std::shared_ptr<ActivityDayViewController> displayed_;
-};
-
-// The history tab's root, the scrolling month calendar.
-class MonthViewController : public UXViewController {
-    KQ_CLASS(MonthViewController, UXViewController)
-
-public:
-    static std::shared_ptr<MonthViewController> initWithModelDateCacheWorkoutsDataProviderChartDataCacheWorkoutFormattingManagerAchievementsDataProviderBadgeImageFactory(
-        std::shared_ptr<KVUIModel> model, std::shared_ptr<FitnessDateCache> dateCache,
-        std::shared_ptr<QYWorkoutsListDataProvider> workoutsDataProvider, std::shared_ptr<QYActivityChartDataCache> chartDataCache,
-        std::shared_ptr<QYWorkoutFormattingManager> workoutFormattingManager,
-        std::shared_ptr<QYAchievementsDataProvider> achievementsDataProvider,
-        std::shared_ptr<QAUIBadgeImageFactory> badgeImageFactory);
-    const ActivityHistoryObjects& objects() const { return objects_; }
-
-protected:
-    MonthViewController() = default;
-    void _didInit();
-
-private:
-    ActivityHistoryObjects objects_;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/MonthViewController.h"
 #include "fitness/shell/FitnessDateCache.h"
 #include "platform/ui/UXNavigationController.h"
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/MonthViewController.h"
 #include "fitness/history/QYActivityChartDataCache.h"
 #include "fitness/sharing/QYFriendManager.h"
 #include "fitness/sharing/QYKinloopNavigationController.h"

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/MonthViewController.h"
 #include "fitness/history/PaletteViewController.h"
 #include "fitness/shell/FitnessActivitySummaryCache.h"
 #include "fitness/shell/FitnessConstants.h"
