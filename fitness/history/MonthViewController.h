@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
 #include "fitness/history/MonthScrollViewController.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"

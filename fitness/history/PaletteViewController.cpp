@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
 #include "fitness/history/MonthViewController.h"
 #include "fitness/shell/FitnessActivitySummaryCache.h"
 #include "fitness/shell/FitnessConstants.h"

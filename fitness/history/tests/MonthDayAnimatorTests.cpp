@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
 #include "fitness/history/MonthDayAnimator.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationFactory.h"

@@ -9,7 +9,7 @@
 
 #include <set>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
 #include "fitness/history/MonthViewController.h"
 #include "fitness/history/PaletteViewController.h"
 #include "fitness/shell/FitnessActivitySummaryCache.h"
