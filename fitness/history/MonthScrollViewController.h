@@ -21,6 +21,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXScrollViewDelegate.h"
+#include "platform/ui/UXScrollViewScrollToTop.h"
 #include "platform/ui/UXViewController.h"
 
 class FitnessActivitySummaryCache;
@@ -28,13 +29,6 @@ class FitnessDateCache;
 class FitnessWorkoutsCache;
 class KVUIFormattingManager;
 class QYWorkoutsListDataProvider;
-
-// Asked by a status-bar tap before a scroll view scrolls to its top.
-class UXScrollViewScrollToTopDelegate {
-public:
-    virtual ~UXScrollViewScrollToTopDelegate() = default;
-    virtual bool scrollViewShouldScrollToTop(UXView& scrollView) = 0;
-};
 
 class MonthScrollViewDelegate {
 public:

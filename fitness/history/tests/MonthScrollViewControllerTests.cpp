@@ -168,7 +168,8 @@ TEST_F(MonthScrollTest, TheTitleComesFromTheRowAcrossTheMiddleAndAStatusBarTapFa
     for (int step = 0; step < 40; ++step) scrollTo(24);
     ASSERT_FALSE(controller->weekWithStartDate(day(2025, 12, 28)));
     delegate->months.clear();
-    EXPECT_FALSE(controller->scrollViewShouldScrollToTop(*controller->scrollView())) << "the scroll view never scrolls itself";
+    ASSERT_TRUE(UXStatusBarTapInView(controller->view()));
+    EXPECT_GT(controller->scrollView()->contentOffset().y, 0) << "answered no: the scroll view never scrolls to its top itself";
     EXPECT_EQ(controller->weekViews()[0]->currentWeekStartDate(), day(2025, 12, 21));
     EXPECT_TRUE(controller->lastVisibleWeek());
     ASSERT_FALSE(delegate->months.empty());
