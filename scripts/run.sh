@@ -274,7 +274,7 @@ if [ -x "$build/weather/Weather" ]; then
   echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
 fi
 if [ -x "$build/fitness/Rorovuz" ]; then
-  echo "fitness: KQ_ROOT=$root $build/fitness/Rorovuz --session $src/fitness/sessions/launch.json --report <file> (seed $root/fixtures/health.json from $src/fitness/sessions/health.json); the sharing tab: --session $src/fitness/sessions/sharing.json with $src/fitness/sessions/sharing-fixture.json also as $root/var/owner/Library/Kinloop/fixture.json"
+  echo "fitness: KQ_ROOT=$root $build/fitness/Rorovuz --session $src/fitness/sessions/launch.json --report <file> (seed $root/fixtures/health.json from $src/fitness/sessions/health.json; history.json plays the history tab); the sharing tab: --session $src/fitness/sessions/sharing.json with $src/fitness/sessions/sharing-fixture.json also as $root/var/owner/Library/Kinloop/fixture.json"
 fi
 if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
   echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"

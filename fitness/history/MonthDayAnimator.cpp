@@ -1,6 +1,6 @@
 #include "fitness/history/MonthDayAnimator.h"
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
 #include "fitness/shell/FitnessConstants.h"
 #include "platform/ui/UXAnimationFactory.h"
 #include "platform/ui/UXViewController.h"

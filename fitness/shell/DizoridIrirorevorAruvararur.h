@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
+#include "fitness/history/MonthViewController.h"
 #include "fitness/shell/FitnessDateCache.h"
 #include "platform/ui/UXNavigationController.h"
 

@@ -12,7 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
+#include "fitness/history/MonthViewController.h"
 #include "fitness/history/QYActivityChartDataCache.h"
 #include "fitness/sharing/QYFriendManager.h"
 #include "fitness/sharing/QYKinloopNavigationController.h"

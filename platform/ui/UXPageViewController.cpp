@@ -84,10 +84,30 @@ void UXPageViewController::swiped(bool forward)
     auto next = forward ? source->pageViewControllerViewControllerAfterViewController(*this, current)
                         : source->pageViewControllerViewControllerBeforeViewController(*this, current);
     if (!next) return;
+    if (disabledRegion_.width() > 0 && disabledRegion_.height() > 0) return;
+    if (auto d = delegate()) d->pageViewControllerWillTransitionToViewControllers(*this, {next});
     lastDirection_ = forward ? UXPageViewControllerNavigationDirection::Forward
                              : UXPageViewControllerNavigationDirection::Reverse;
     show(next, true);
-    if (auto d = delegate()) d->pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(*this, true, {current}, true);
+    if (auto d = delegate()) {
+        d->pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(*this, true, {current}, true);
+        d->_pageViewControllerDidFinishTransitions(*this);
+    }
+}
+
+void UXPageViewController::_abandonSwipe(bool forward)
+{
+    auto source = dataSource();
+    if (!source || viewControllers_.empty()) return;
+    auto current = viewControllers_.front();
+    auto next = forward ? source->pageViewControllerViewControllerAfterViewController(*this, current)
+                        : source->pageViewControllerViewControllerBeforeViewController(*this, current);
+    if (!next || (disabledRegion_.width() > 0 && disabledRegion_.height() > 0)) return;
+    auto d = delegate();
+    if (!d) return;
+    d->pageViewControllerWillTransitionToViewControllers(*this, {next});
+    d->pageViewControllerDidFinishAnimatingPreviousViewControllersTransitionCompleted(*this, true, {current}, false);
+    d->_pageViewControllerDidFinishTransitions(*this);
 }
 
 void UXPageViewController::viewWillAppear(bool animated)

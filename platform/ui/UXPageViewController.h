@@ -22,7 +22,8 @@ class UXSwipeGestureRecognizer;
 
 enum class UXPageViewControllerTransitionStyle : int64_t { PageCurl = 0, Scroll = 1 };
 enum class UXPageViewControllerNavigationOrientation : int64_t { Horizontal = 0, Vertical = 1 };
-enum class UXPageViewControllerNavigationDirection : int64_t { Forward = 0, Reverse = 1 };
+// Undetermined: a page installed with no turn in either direction.
+enum class UXPageViewControllerNavigationDirection : int64_t { Forward = 0, Reverse = 1, Undetermined = 2 };
 
 class UXPageViewControllerDataSource {
 public:
@@ -42,6 +43,14 @@ public:
     {
         (void)pageViewController, (void)finished, (void)previousViewControllers, (void)completed;
     }
+    // A swipe starts toward `pending`.
+    virtual void pageViewControllerWillTransitionToViewControllers(UXPageViewController& pageViewController,
+                                                                   const std::vector<std::shared_ptr<UXViewController>>& pending)
+    {
+        (void)pageViewController, (void)pending;
+    }
+    // Every transition under way has ended (after didFinishAnimating).
+    virtual void _pageViewControllerDidFinishTransitions(UXPageViewController& pageViewController) { (void)pageViewController; }
 };
 
 class UXPageViewController : public UXViewController {
@@ -69,6 +78,13 @@ public:
                                                        bool animated, std::function<void(bool)> completion = {});
     // The direction of the last turn, for tests.
     UXPageViewControllerNavigationDirection lastDirection() const { return lastDirection_; }
+    // Swipes starting inside this region of the view do nothing; empty: none.
+    GRRect _disabledScrollingRegion() const { return disabledRegion_; }
+    void _setDisabledScrollingRegion(GRRect region) { disabledRegion_ = region; }
+    // Test face of a swipe: one that turns the page, and one the finger abandons halfway
+    // (the delegate hears will-transition, did-finish not completed, then the end report).
+    void _swipe(bool forward) { swiped(forward); }
+    void _abandonSwipe(bool forward);
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
@@ -93,6 +109,7 @@ private:
     std::vector<std::shared_ptr<UXViewController>> viewControllers_;
     UXPageViewControllerNavigationDirection lastDirection_ = UXPageViewControllerNavigationDirection::Forward;
     std::vector<std::shared_ptr<UXSwipeGestureRecognizer>> swipes_;
+    GRRect disabledRegion_;
 };
 
 // A row of page dots. A tap on the right half goes one page on, on the left

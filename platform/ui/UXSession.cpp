@@ -21,6 +21,7 @@
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXScrollViewScrollToTop.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
@@ -158,6 +159,7 @@ private:
             {"tab", &Player::tab},
             {"report", &Player::report},
             {"quickAction", &Player::quickAction},
+            {"statusBarTap", &Player::statusBarTap},
             {"openURL", &Player::openURL},
             {"activity", &Player::activity},
             {"notificationSettings", &Player::notificationSettings},
@@ -456,6 +458,15 @@ private:
     {
         if (auto error = noArguments(step)) return error;
         takeReport();
+        return std::nullopt;
+    }
+
+    StepError statusBarTap(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        if (!window) return std::string("there is no key window");
+        if (!UXStatusBarTapInView(window)) return std::string("no scroll view there takes a status-bar tap");
         return std::nullopt;
     }
 

@@ -21,6 +21,7 @@
 //   {"step": "report"}                       takes a report of the key window now
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL
+//   {"step": "statusBarTap"}                 a tap on the status bar (UXScrollViewScrollToTop.h)
 //   {"step": "tap", "x": 120, "y": 600, "touches": 2}   fingers tapping together (1 to 5)
 //   {"step": "activity", "type": "t", "userInfo": {}}   the user continues an activity
 //   {"step": "activity", "current": true}   … the one the app made current

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fitness/awards/QYHorizontalScrollingAchievementsDataSource.h"
 #include "platform/kits/achievements/JEHTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -121,13 +123,22 @@ TEST_F(HorizontalStripTest, BadgesFitAShortStripAndTakeTheScreensSideOtherwise) 
 }
 
 TEST_F(HorizontalStripTest, TallScreensGetTheLargerSide) {
-    UXScreenTesting::configureMainScreen({375, 812}, 3);
-    EXPECT_DOUBLE_EQ(AchievementThumbnailSide(), 274.0 / 3.0);
-    auto view = strip(124);
-    view->setAchievements(awards({"A"}));
-    auto& layout = *kq::as<UXCollectionViewFlowLayout>(view->collectionView()->collectionViewLayout());
-    EXPECT_DOUBLE_EQ(view->dataSource()->collectionViewLayoutSizeForItemAtIndexPath(*view->collectionView(), layout, {0, 0}).width,
-                     274.0 / 3.0);
+    // The side is kept from its first use in the process, which an earlier test of this binary
+    // may have made on the short screen: check the tall screen in a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UXScreenTesting::configureMainScreen({375, 812}, 3);
+            EXPECT_DOUBLE_EQ(AchievementThumbnailSide(), 274.0 / 3.0);
+            auto view = strip(124);
+            view->setAchievements(awards({"A"}));
+            auto& layout = *kq::as<UXCollectionViewFlowLayout>(view->collectionView()->collectionViewLayout());
+            EXPECT_DOUBLE_EQ(
+                view->dataSource()->collectionViewLayoutSizeForItemAtIndexPath(*view->collectionView(), layout, {0, 0}).width,
+                274.0 / 3.0);
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HorizontalStripTest, TapsReachTheDelegateWithTheBadgeCell) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fitness/history/ActivityHistoryStandIns.h"
+#include "fitness/history/DayPagingViewController.h"
 #include "fitness/history/MonthDayAnimator.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationFactory.h"
@@ -60,8 +60,8 @@ TEST_F(MonthDayAnimatorTest, BothDirectionsFadeTheNewScreenInOnTheSpringAndMoveT
         EXPECT_DOUBLE_EQ(std::get<double>(fades[0].changeOf(*to->view(), "alpha")->from), 0);
         EXPECT_DOUBLE_EQ(to->view()->alpha(), 1);
         EXPECT_DOUBLE_EQ(from->view()->alpha(), c.fromAlpha);
-        ASSERT_FALSE(palette->expansionCalls().empty());
-        EXPECT_EQ(palette->expansionCalls().back(), std::make_pair(!c.reverse, false));
+        EXPECT_EQ(palette->paletteView()->isExpanded(), !c.reverse);
+        EXPECT_DOUBLE_EQ(palette->paletteView()->alpha(), 1) << "the markers are not collapsed";
         EXPECT_EQ(UXAnimationFactoryTesting::factoriesUsed().back(), SpringFactory::sharedFactory());
         runUntilIdle();
         EXPECT_TRUE(context->_isComplete());

@@ -326,7 +326,8 @@ TEST_F(HistoryNavigationTest, PaletteIsMadeOnceThenDetachedAndAttachedAgain) {
     EXPECT_EQ(navigation->palette(), palette);
     EXPECT_EQ(navigation->paletteVC(), strip);
     EXPECT_TRUE(palette->isAttached());
-    EXPECT_EQ(strip->expansionCalls(), (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+    EXPECT_EQ(palette->preferredHeight(), 20) << "collapsed with the letters";
+    EXPECT_FALSE(strip->paletteView()->isExpanded());
 }
 
 TEST_F(HistoryNavigationTest, TransitionsBetweenMonthDayAndAwardDetail) {

@@ -136,4 +136,21 @@ TEST_F(RorovuzIntegrationTests, TheShippedSharingSessionSetsUpSortsFollowsALinkA
     EXPECT_NE(log.find("Requesting friend detail with friendUUID=7B2D3C3F-4C8B-4D58-8E1F-9F0C7A1B2C3D"), std::string::npos) << log;
 }
 
+TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionSwipesFromTodayToTheDayBefore)
+{
+    seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/health.json").value_or(""));
+    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/history.json").value_or("");
+    ASSERT_FALSE(script.empty());
+    ASSERT_EQ(play(script), 0) << errors();
+    const std::string text = report();
+    const size_t first = text.find("# report 1"), second = text.find("# report 2"), third = text.find("# report 3");
+    ASSERT_NE(third, std::string::npos) << text;
+    const std::string today = text.substr(first, second - first), swiped = text.substr(second, third - second);
+    EXPECT_NE(today.find("text=\"Tuesday, Jan 2\""), std::string::npos) << today;
+    EXPECT_NE(today.find("PaletteWeekdayHeaderView frame=(0, 0, 375, 70)"), std::string::npos) << "the palette, expanded, over the page";
+    EXPECT_NE(swiped.find("text=\"Monday, Jan 1\""), std::string::npos) << swiped;
+    EXPECT_NE(errors().find("[PaletteScrollView] Reloading data from cache"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("Opening Today view"), std::string::npos) << errors();
+}
+
 }  // namespace

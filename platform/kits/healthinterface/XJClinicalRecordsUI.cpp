@@ -106,6 +106,7 @@ bool XJDoubleEqual(double a, double b) {
 }
 
 std::string XJLocalizedStringForDateAndTemplate(const KQDate& date, int64_t dateTemplate) {
+    if (dateTemplate == 4) return XJDateStringWithTemplate(date, "MMMM");
     return XJDateStringWithTemplate(date, dateTemplate == 9 ? "yMMMd" : "jm");
 }
 

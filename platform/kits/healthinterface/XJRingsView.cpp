@@ -2,8 +2,55 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/KQQueue.h"
+
 KQ_REGISTER_CLASS(XJRingGroupController)
 KQ_REGISTER_CLASS(XJRingsView)
+KQ_REGISTER_CLASS(XJPropertyAnimation)
+KQ_REGISTER_CLASS(XJGRPointPropertyAnimation)
+KQ_REGISTER_CLASS(XJFloatPropertyAnimation)
+
+double XJRingGroupController::opacityOfRingAtIndex(int64_t index) const {
+    return index < 0 || size_t(index) >= opacities_.size() ? 1.0 : opacities_[size_t(index)];
+}
+
+void XJRingGroupController::setOpacityOfRingAtIndex(double opacity, int64_t index) {
+    if (index < 0 || index >= rings_) return;
+    if (opacities_.size() < size_t(rings_)) opacities_.resize(size_t(rings_), 1.0);
+    opacities_[size_t(index)] = opacity;
+}
+
+void XJRingGroupController::scheduleCompletion(const std::shared_ptr<XJPropertyAnimation>& animation) {
+    if (!animation->completion()) return;
+    auto completion = animation->completion();
+    KQQueue::main()->after(animation->duration(), [completion] { completion(true); });
+}
+
+void XJRingGroupController::addAnimationForPropertyType(const std::shared_ptr<XJPropertyAnimation>& animation,
+                                                        XJRingGroupProperty property) {
+    if (!animation) return;
+    if (property == XJRingGroupProperty::Center) {
+        if (auto point = std::dynamic_pointer_cast<XJGRPointPropertyAnimation>(animation)) center_ = point->toValue();
+    } else if (auto value = std::dynamic_pointer_cast<XJFloatPropertyAnimation>(animation)) {
+        if (property == XJRingGroupProperty::Scale) scale_ = value->toValue();
+        else for (int64_t k = 0; k < rings_; ++k) setOpacityOfRingAtIndex(value->toValue(), k);
+    }
+    added_.push_back({animation, property, -1});
+    scheduleCompletion(animation);
+}
+
+void XJRingGroupController::addOpacityAnimationForRingAtIndex(const std::shared_ptr<XJFloatPropertyAnimation>& animation,
+                                                              int64_t index) {
+    if (!animation || index < 0 || index >= rings_) return;
+    setOpacityOfRingAtIndex(animation->toValue(), index);
+    added_.push_back({animation, XJRingGroupProperty::Opacity, index});
+    scheduleCompletion(animation);
+}
+
+void XJRingsView::setNeedsDisplay() {
+    UXView::setNeedsDisplay();
+    ++displayRequests_;
+}
 
 std::shared_ptr<XJRingGroupController> XJRingGroupController::initWithNumberOfRings(int64_t rings) {
     auto group = std::shared_ptr<XJRingGroupController>(new XJRingGroupController());
