@@ -2,6 +2,8 @@
 
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "companion/settings/usage/ZEBUsageController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/intl/KQByteCountFormatter.h"
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/ui/UXAlertController.h"
@@ -122,7 +124,9 @@ TEST_F(ZEBUsageControllerTests, TheWatchsAnswerArrivesOnceAndAFailureAlertsAndPo
 }
 
 TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAndKeepsIt) {
-    startWatch();
+    VXTestRegistryDevice device;
+    device.properties.set(VXDevicePropertySystemBuildVersion, std::string("15A100"));
+    registry = VXTestRegistry::initListeningWithDevice(device);
     for (const bool fails : {true, false}) {
         JUSManagerTesting::scriptAnswer(JUSMessageUsage, usage());
         JUSManagerTesting::scriptAnswer(JUSMessagePurgeUsageBundle, fails ? std::nullopt : std::optional<KQDictionary>(KQDictionary{}),
@@ -137,12 +141,16 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
         nav_->pushViewControllerAnimated(detail, false);
         ASSERT_EQ(detail->specifiers().size(), 4u);
         EXPECT_EQ(detail->specifiers()[1]->propertyForKey(XTValueKey).stringValue(), usageText("NO_DATA"));
+        auto watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+        ZEBRecordBuildWatchIsUpdatingFrom(watch);
+        ASSERT_TRUE(ZEBIsWatchUpdateInProgress(watch));
         detail->deleteBundle();
         EXPECT_TRUE(detail->isDeleting());
         runUntilIdle();
         EXPECT_FALSE(detail->isDeleting()) << fails;
         EXPECT_EQ(bool(pane->specifierForID("app.com.orvane.VeskaSettings")), fails);
         EXPECT_EQ(pane->bundleUsages().size(), fails ? 1u : 0u);
+        EXPECT_EQ(ZEBIsWatchUpdateInProgress(watch), fails) << "the build marker is cleared on success only";
         EXPECT_EQ(nav_->topViewController() == detail, fails);
         auto alert = kq::as<UXAlertController>(detail->presentedViewController());
         EXPECT_EQ(bool(alert), fails);
