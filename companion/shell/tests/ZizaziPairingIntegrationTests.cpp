@@ -222,6 +222,12 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, PanesOpenedFromTheListPushTheirKeys
     EXPECT_FALSE(clockface.get("NotificationsIndicatorEnabled").boolValue());
 }
 
+// The Usage pane asks the simulated watch through its system-settings service and lists what the script reports.
+TEST_F(ZizaziPairedSettingsIntegrationTests, TheUsagePaneShowsWhatTheWatchReports) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(playSession(KQ_TEST_WATCH_USAGE_SESSION, std::chrono::seconds(90)), 0) << errors();
+}
+
 // Two watches on the simulated radio, the first the link's default.
 class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:

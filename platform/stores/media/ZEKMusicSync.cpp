@@ -27,11 +27,6 @@ struct MusicSync {
     int64_t invalidations = 0;
     std::optional<std::string> account;
     std::vector<SVMutableAuthenticationContext> authentications;
-    std::optional<KQDictionary> usage;
-    int64_t usageRequests = 0;
-    std::optional<KQDictionary> accountsInfo;
-    KQErrorRef accountsError;
-    int64_t accountsRequests = 0;
 
     // Everything back to its first value (the mutex stays).
     void clear();
@@ -53,11 +48,6 @@ void MusicSync::clear() {
     invalidations = 0;
     account.reset();
     authentications.clear();
-    usage.reset();
-    usageRequests = 0;
-    accountsInfo.reset();
-    accountsError = nullptr;
-    accountsRequests = 0;
 }
 
 MusicSync& musicSync() {
@@ -284,36 +274,6 @@ void SVAuthenticateRequest::startWithAuthenticateResponseBlock(ResponseBlock blo
     if (block) storeQueue()->async([block = std::move(block)] { block(KQValue(true), nullptr); });
 }
 
-std::shared_ptr<JUSManager> JUSManager::initWithQueue(KQQueueRef queue) {
-    auto manager = std::shared_ptr<JUSManager>(new JUSManager());
-    manager->queue_ = queue ? std::move(queue) : KQQueue::main();
-    return manager;
-}
-
-void JUSManager::getUsage(std::function<void(std::optional<KQDictionary>)> completion) {
-    std::optional<KQDictionary> usage;
-    {
-        std::lock_guard lock(musicSync().mutex);
-        ++musicSync().usageRequests;
-        usage = musicSync().usage;
-    }
-    if (completion) queue_->async([completion = std::move(completion), usage] { completion(usage); });
-}
-
-void JUSManager::getAccountsInfo(std::function<void(std::optional<KQDictionary>, KQErrorRef)> completion) {
-    std::optional<KQDictionary> info;
-    KQErrorRef error;
-    {
-        std::lock_guard lock(musicSync().mutex);
-        ++musicSync().accountsRequests;
-        info = musicSync().accountsInfo;
-        error = musicSync().accountsError;
-    }
-    if (!info && !error) info = KQDictionary{{KQValue(kJUSAccountsKey), KQValue(KQArray{})}};
-    if (error) info.reset();
-    if (completion) queue_->async([completion = std::move(completion), info, error] { completion(info, error); });
-}
-
 int64_t ZEKMediaPinningManager::addedSongsSize() const {
     std::lock_guard lock(musicSync().mutex);
     return musicSync().addedSize;
@@ -394,33 +354,23 @@ std::vector<SVMutableAuthenticationContext> authenticationRequests() {
     return musicSync().authentications;
 }
 
-void setUsage(std::optional<KQDictionary> usage) {
-    std::lock_guard lock(musicSync().mutex);
-    musicSync().usage = std::move(usage);
-}
+// The watch's answers are scripted on the watch system-settings client.
+void setUsage(std::optional<KQDictionary> usage) { JUSManagerTesting::scriptAnswer(JUSMessageUsage, std::move(usage)); }
 
-int64_t usageRequestCount() {
-    std::lock_guard lock(musicSync().mutex);
-    return musicSync().usageRequests;
-}
+int64_t usageRequestCount() { return JUSManagerTesting::requestCount(JUSMessageUsage); }
 
 void setAccountsInfo(std::optional<KQDictionary> info, KQErrorRef error) {
-    std::lock_guard lock(musicSync().mutex);
-    musicSync().accountsInfo = std::move(info);
-    musicSync().accountsError = std::move(error);
+    if (!info && !error) info = KQDictionary{{KQValue(kJUSAccountsKey), KQValue(KQArray{})}};
+    JUSManagerTesting::scriptAnswer(JUSMessageAccountsInfo, error ? std::nullopt : std::move(info), std::move(error));
 }
 
-int64_t accountsInfoRequestCount() {
-    std::lock_guard lock(musicSync().mutex);
-    return musicSync().accountsRequests;
-}
+int64_t accountsInfoRequestCount() { return JUSManagerTesting::requestCount(JUSMessageAccountsInfo); }
 
 }  // namespace XNMediaTesting
 
 KQ_REGISTER_CLASS(ZEKSyncManager)
 KQ_REGISTER_CLASS(ZYSyncDefaults)
 KQ_REGISTER_CLASS(XNMediaLibrary)
-KQ_REGISTER_CLASS(JUSManager)
 
 std::shared_ptr<XNMediaPickerController> XNMediaPickerController::initWithMediaTypes(uint64_t mediaTypes) {
     auto picker = std::shared_ptr<XNMediaPickerController>(new XNMediaPickerController());

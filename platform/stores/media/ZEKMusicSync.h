@@ -19,6 +19,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/watchsettings/JUSManager.h"
 
 inline constexpr const char ZEKSyncManagerSyncStateDidChangeNotification[] = "ZEKSyncManagerSyncStateDidChangeNotification";
 inline constexpr const char ZYSyncDefaultsSyncSettingsDidChangeNotification[] = "ZYSyncDefaultsSyncSettingsDidChangeNotification";
@@ -197,32 +198,6 @@ protected:
 
 private:
     SVMutableAuthenticationContext context_;
-};
-
-// The watch system settings' usage answer.
-inline constexpr const char kJUSUsageAvailableStorageKey[] = "kJUSUsageAvailableStorageKey";
-// The watch system settings' accounts answer.
-inline constexpr const char kJUSAccountsKey[] = "kJUSAccountsKey";
-inline constexpr const char kJUSAccountUsernameKey[] = "kJUSAccountUsernameKey";
-inline constexpr const char kJUSAccountIsAuthenticatedKey[] = "kJUSAccountIsAuthenticatedKey";
-inline constexpr const char kJUSAccountIsPrimaryNimbrelAccountKey[] = "kJUSAccountIsPrimaryNimbrelAccountKey";
-
-class JUSManager : public KQObject {
-    KQ_CLASS(JUSManager, KQObject)
-
-public:
-    static std::shared_ptr<JUSManager> initWithQueue(KQQueueRef queue);
-    // The completion runs on the manager's queue with the usage dictionary, or nil.
-    void getUsage(std::function<void(std::optional<KQDictionary> usage)> completion);
-    // The watch's accounts, on the manager's queue: a dictionary whose kJUSAccountsKey holds
-    // one dictionary per account, or an error.
-    void getAccountsInfo(std::function<void(std::optional<KQDictionary> info, KQErrorRef error)> completion);
-
-protected:
-    JUSManager() = default;
-
-private:
-    KQQueueRef queue_;
 };
 
 // A suggestion of the music sync framework, with the user's switch.

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "companion/settings/tests/ZEBSettingsListTestSupport.h"
+#include "companion/settings/usage/ZEBUsageController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/intl/KQByteCountFormatter.h"
+#include "platform/kits/watchsettings/JUSManager.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+
+namespace {
+
+std::string usageText(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBUsageTable);
+}
+
+KQDictionary app(const std::string& name, const std::string& id, double size) {
+    return KQDictionary{{"name", name}, {"bundleIdentifier", id}, {"totalSize", size}};
+}
+
+KQDictionary softwareUpdate() {
+    return KQDictionary{{"name", "Update"},
+                        {"bundleIdentifier", ZEBSoftwareUpdateBundleID},
+                        {"totalSize", 500.0e6},
+                        {"isPurgeable", true},
+                        {"categories", KQArray{KQDictionary{{"name", "Files"}, {"size", 0.0}}}}};
+}
+
+KQDictionary usage(bool trusted = true, bool partiallyCharged = false) {
+    return KQDictionary{
+        {kJUSUsageAppsKey, KQArray{app("Small", "com.a.small", 1.0e6), app("Empty", "com.a.empty", 0.0)}},
+        {kJUSUsageBundlesKey, KQArray{softwareUpdate()}},
+        {kJUSUsageUsedStorageKey, 3.0e9},
+        {kJUSUsageAvailableStorageKey, 5.0e9},
+        {kJUSUsageUsageKey, double(3 * 86400 + 4 * 3600)},
+        {kJUSUsageStandbyKey, 60.0},
+        {kJUSUsageBatteryTrustedKey, trusted},
+        {kJUSUsagePartiallyChargedKey, partiallyCharged},
+        {kJUSUsageSongsKey, 100.0e6},
+        {kJUSUsageAudiobooksKey, 200.0e6},
+        {kJUSUsageAudioCoursesKey, 300.0e6},
+        {kJUSUsageMusicBundleIdKey, "com.orvane.music"},
+        // No photo sizes at all: the row has no size.
+        {kJUSUsagePhotosBundleIdKey, "com.orvane.photos"},
+    };
+}
+
+class ZEBUsageControllerTests : public ZEBSettingsListTestBase {
+protected:
+    std::shared_ptr<ZEBUsageController> open() {
+        auto pane = ZEBUsageController::init();
+        nav_ = UXNavigationController::initWithRootViewController(XTListController::init());
+        nav_->pushViewControllerAnimated(pane, false);
+        pane->specifiers();
+        return pane;
+    }
+    static std::string value(const XTSpecifierRef& row) { return row->performGetter().stringValue(); }
+    std::shared_ptr<UXNavigationController> nav_;
+};
+
+TEST_F(ZEBUsageControllerTests, RowsWaitWithDashesThenFollowTheAnswerLargestFirst) {
+    startWatch();
+    JUSManagerTesting::setTimeout(5);
+    auto pane = open();
+    // Nothing scripted and nothing on the link: still waiting.
+    EXPECT_EQ(ids(pane->specifiers()),
+              (std::vector<std::string>{"[StorageGroup]", "", "[BatteryGroup]", "USAGE", "STANDBY", "[EcoModeGroup]", "ECO_MODE"}));
+    EXPECT_EQ(pane->specifiers()[1]->cellType(), XTCellType::Spinner);
+    for (const auto& row : {pane->usageSpecifier(), pane->standbySpecifier(), pane->ecoModeSpecifier()})
+        EXPECT_EQ(value(row), ZEBUsageController::dash());
+    EXPECT_EQ(pane->storageString(1), ZEBUsageController::dash());
+
+    pane->handleUsageResponseError(usage(), nullptr);
+    const auto rows = pane->specifiers();
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{"[StorageGroup]", "app.com.orvane.music", "app.com.orvane.VeskaSettings",
+                                                   "app.com.a.small", "app.com.a.empty", "app.com.orvane.photos",
+                                                   "[BatteryGroup]", "USAGE", "STANDBY", "[EcoModeGroup]", "ECO_MODE"}));
+    EXPECT_EQ(value(rows[1]), KQByteCountFormatter::stringFromByteCount(600000000));
+    EXPECT_EQ(rows[2]->cellType(), XTCellType::LinkList);
+    EXPECT_EQ(value(rows[4]), usageText("NO_DATA"));
+    EXPECT_EQ(value(rows[5]), ZEBUsageController::dash());
+    EXPECT_EQ(rows[5]->name(), usageText("PHOTO"));
+    EXPECT_EQ(value(pane->usageSpecifier()), "3 days, 4 hours, 0 minutes");
+    EXPECT_EQ(value(pane->ecoModeSpecifier()), usageText("ECO_MODE_SUCCESS"));
+    EXPECT_FALSE(pane->specifierForID("BatteryGroup")->propertyForKey(XTFooterTextGroupKey).isString());
+}
+
+TEST_F(ZEBUsageControllerTests, TheBatteryFooterAndTimesFollowTheTrustFlags) {
+    startWatch();
+    struct Case {
+        bool trusted, partial;
+        const char* footer;  // nullptr: none
+    };
+    for (const Case& c : {Case{false, false, "BAD_VALUES"}, Case{false, true, "BAD_VALUES"}, Case{true, true, "CHARGING"}}) {
+        auto pane = open();
+        pane->handleUsageResponseError(usage(c.trusted, c.partial), nullptr);
+        pane->specifiers();
+        EXPECT_EQ(pane->specifierForID("BatteryGroup")->propertyForKey(XTFooterTextGroupKey).stringValue(),
+                  usageText(c.footer));
+        EXPECT_EQ(value(pane->usageSpecifier()) == ZEBUsageController::dash(), !c.trusted);
+    }
+}
+
+TEST_F(ZEBUsageControllerTests, TheWatchsAnswerArrivesOnceAndAFailureAlertsAndPops) {
+    startWatch();
+    JUSManagerTesting::scriptAnswer(JUSMessageUsage, usage());
+    auto pane = open();
+    runUntilIdle();
+    EXPECT_TRUE(pane->specifierForID("app.com.a.small"));
+    EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageUsage), 1);
+
+    JUSManagerTesting::scriptAnswer(JUSMessageUsage, std::nullopt, KQError::errorWithDomain(JUSErrorDomain, 1));
+    auto failed = open();
+    runUntilIdle();
+    EXPECT_TRUE(failed->hasFetchedUsage());
+    EXPECT_EQ(failed->specifiers()[1]->cellType(), XTCellType::Spinner);
+    auto alert = kq::as<UXAlertController>(failed->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->message().value_or("").find("Usage Loading"), std::string::npos);
+    ASSERT_TRUE(alert->_tapActionTitled("OK"));
+    runUntilIdle();
+    EXPECT_NE(nav_->topViewController(), failed);
+}
+
+TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAndKeepsIt) {
+    VXTestRegistryDevice device;
+    device.properties.set(VXDevicePropertySystemBuildVersion, std::string("15A100"));
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    for (const bool fails : {true, false}) {
+        JUSManagerTesting::scriptAnswer(JUSMessageUsage, usage());
+        JUSManagerTesting::scriptAnswer(JUSMessagePurgeUsageBundle, fails ? std::nullopt : std::optional<KQDictionary>(KQDictionary{}),
+                                        fails ? KQError::errorWithDomain(JUSErrorDomain, 1) : nullptr);
+        auto pane = open();
+        runUntilIdle();
+        auto row = pane->specifierForID("app.com.orvane.VeskaSettings");
+        ASSERT_TRUE(row);
+        auto detail = kq::as<ZEBUsageBundleDetailController>(pane->controllerForSpecifier(row));
+        ASSERT_TRUE(detail);
+        detail->setSpecifier(row);
+        nav_->pushViewControllerAnimated(detail, false);
+        ASSERT_EQ(detail->specifiers().size(), 4u);
+        EXPECT_EQ(detail->specifiers()[1]->propertyForKey(XTValueKey).stringValue(), usageText("NO_DATA"));
+        auto watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+        ZEBRecordBuildWatchIsUpdatingFrom(watch);
+        ASSERT_TRUE(ZEBIsWatchUpdateInProgress(watch));
+        detail->deleteBundle();
+        EXPECT_TRUE(detail->isDeleting());
+        runUntilIdle();
+        EXPECT_FALSE(detail->isDeleting()) << fails;
+        EXPECT_EQ(bool(pane->specifierForID("app.com.orvane.VeskaSettings")), fails);
+        EXPECT_EQ(pane->bundleUsages().size(), fails ? 1u : 0u);
+        EXPECT_EQ(ZEBIsWatchUpdateInProgress(watch), fails) << "the build marker is cleared on success only";
+        EXPECT_EQ(nav_->topViewController() == detail, fails);
+        auto alert = kq::as<UXAlertController>(detail->presentedViewController());
+        EXPECT_EQ(bool(alert), fails);
+        if (alert) EXPECT_NE(alert->message().value_or("").find("Usage Bundle Controller Loading"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+// The Usage pane: storage and battery figures the active watch reports, asked
+// once per pane through the watch system-settings client. A purgeable bundle
+// (the downloaded software update) opens a detail pane that can delete it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/watchsettings/JUSManager.h"
+#include "platform/settingskit/XTListController.h"
+
+inline constexpr const char ZEBUsageTable[] = "Usage";
+inline constexpr const char ZEBUsageTotalSizeKey[] = "TOTAL_SIZE";
+inline constexpr const char ZEBSoftwareUpdateBundleID[] = "com.orvane.VeskaSettings";
+
+struct ZEBUsageCategory {
+    std::string name;
+    uint64_t size = 0;
+};
+
+struct ZEBUsageBundle {
+    std::string name;
+    std::string bundleIdentifier;
+    uint64_t totalSize = 0;
+    bool isPurgeable = false;
+    std::vector<ZEBUsageCategory> categories;
+    // The dictionary the watch sent, handed back on a purge.
+    KQDictionary record;
+};
+
+class ZEBUsageController : public XTListController {
+    KQ_CLASS(ZEBUsageController, XTListController)
+
+public:
+    static std::shared_ptr<ZEBUsageController> init();
+
+    void handleUsageResponseError(const std::optional<KQDictionary>& usage, const KQErrorRef& error);
+    std::vector<XTSpecifierRef> specifiers() override;
+
+    KQValue appUsage(const XTSpecifierRef& row) const;
+    KQValue usageTime(const XTSpecifierRef& row) const;
+    KQValue standbyTime(const XTSpecifierRef& row) const;
+    KQValue ecoModeTime(const XTSpecifierRef& row) const;
+    std::string storageString(uint64_t bytes) const;
+    std::string formatedUsageTimeString(float seconds) const;
+
+    static std::string prettyUsageString(float size);
+    static std::string dash();
+    static std::string appSpecifierIDForBundleId(const std::string& bundleIdentifier);
+
+    // A purge of the detail pane's bundle succeeded: forget it and its row.
+    void removeBundle(const std::string& bundleIdentifier);
+
+    bool hasFetchedUsage() const { return hasFetchedUsage_; }
+    const std::vector<ZEBUsageBundle>& bundleUsages() const { return bundleUsages_; }
+    const JUSManagerRef& jusManager() const { return jusManager_; }
+    const XTSpecifierRef& usageSpecifier() const { return usageSpecifier_; }
+    const XTSpecifierRef& standbySpecifier() const { return standbySpecifier_; }
+    const XTSpecifierRef& ecoModeSpecifier() const { return ecoModeSpecifier_; }
+
+protected:
+    ZEBUsageController() = default;
+
+private:
+    struct AppUsage {
+        std::string name;
+        std::string bundleIdentifier;
+        uint64_t totalSize = 0;
+    };
+    XTSpecifierRef sizeRow(const std::string& title, const std::string& bundleIdentifier, std::optional<uint64_t> size);
+
+    bool hasFetchedUsage_ = false;
+    bool answered_ = false;
+    bool trusted_ = false;
+    bool partiallyCharged_ = false;
+    float usageTime_ = 0;
+    float standbyTime_ = 0;
+    JUSManagerRef jusManager_;
+    std::vector<AppUsage> appUsages_;
+    std::vector<ZEBUsageBundle> bundleUsages_;
+    uint64_t usedStorage_ = 0;
+    uint64_t availableStorage_ = 0;
+    uint64_t songsUsage_ = 0, audiobooksUsage_ = 0, audioCoursesUsage_ = 0, audioPodcastsUsage_ = 0;
+    std::optional<uint64_t> cameraRollUsage_, photoLibraryUsage_, photoStreamUsage_;
+    std::optional<std::string> musicBundleIdentifier_, photosBundleIdentifier_, podcastsBundleIdentifier_;
+    XTSpecifierRef usageSpecifier_, standbySpecifier_, ecoModeSpecifier_;
+};
+
+class ZEBUsageBundleDetailController : public XTListController {
+    KQ_CLASS(ZEBUsageBundleDetailController, XTListController)
+
+public:
+    static std::shared_ptr<ZEBUsageBundleDetailController> init();
+
+    std::vector<XTSpecifierRef> specifiers() override;
+    KQValue valueForSpecifier(const XTSpecifierRef& row) const;
+    // Only the software update can be deleted: a destructive confirmation whose OK deletes.
+    void confirmDeletion();
+    void deleteBundle();
+
+    std::optional<ZEBUsageBundle> usageBundle() const;
+    bool isDeleting() const { return deleting_; }
+
+protected:
+    ZEBUsageBundleDetailController() = default;
+
+private:
+    std::shared_ptr<ZEBUsageController> usagePane() const;
+    bool deleting_ = false;
+};
