@@ -134,7 +134,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void setEditingAnimated(bool editing, bool animated);
+    virtual void setEditingAnimated(bool editing, bool animated);
     bool isEditing();
 
     // Table.
