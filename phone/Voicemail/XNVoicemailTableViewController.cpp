@@ -18,6 +18,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/intl/KQSpeechRecognizer.h"
 #include "platform/log/KQLog.h"
+#include "platform/stores/telephony/WXDialRequest.h"
 #include "platform/stores/telephony/WXHandle.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
 #include "platform/ui/UXApplication.h"
@@ -775,6 +776,31 @@ void XNVoicemailTableViewController::tableViewCellAudioRouteButtonTappedForRowWi
         routes->pickHandsetRoute();
     else
         routes->pickSpeakerRoute();
+}
+
+void XNVoicemailTableViewController::tableViewCellDialRequestButtonTappedForRowWithIndexPath(
+    XNVoicemailMessageTableViewCell& cell, UXIndexPath path) {
+    auto message = messageAtIndex(path.row);
+    if (!message) return;
+    const auto& number = message->callbackDestinationID().empty() ? message->senderDestinationID()
+                                                                  : message->callbackDestinationID();
+    if (number.empty()) return;
+    auto model = voicemailController();
+    auto providers = model ? model->callProviderManager() : nullptr;
+    auto telephony = providers ? providers->telephonyProvider() : nullptr;
+    if (!telephony) {
+        KQLogError(PHDefaultLog(), "Could not initiate dial request, the telephony call provider is nil.");
+        return;
+    }
+    KQLogDefault(PHDefaultLog(), "Requesting to stop playback to initiate call");
+    playbackControlsDidRequestState(*cell.playerControlsView(), 0);
+    auto request = WXDialRequest::initWithProvider(telephony);
+    request->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, number));
+    if (!message->receiverDestinationID().empty())
+        if (auto identity = senderIdentityForReceiver(*telephony, *message))
+            request->setLocalSenderIdentityAccountUUID(identity->accountUUID());
+    KQLogDefault(PHDefaultLog(), "Initiating voicemail call with dial request %@", request->description());
+    if (auto url = request->URL()) UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {});
 }
 
 void XNVoicemailTableViewController::tableViewCellMoveButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell&,

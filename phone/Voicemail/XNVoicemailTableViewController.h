@@ -187,6 +187,9 @@ public:
     void tableViewCellAudioRouteButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell,
                                                                UXIndexPath path) override;
     void tableViewCellMoveButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell, UXIndexPath path) override;
+    // Calls the message's callback number (else its sender) on the line that received it, playback stopped first.
+    void tableViewCellDialRequestButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell,
+                                                                 UXIndexPath path) override;
     void revealAudioRoutingDeviceListAnimated(bool animated);
     void dismissAudioRoutingDeviceListAnimated(bool animated);
     const std::shared_ptr<PHAudioRoutingAlertController>& routeListController() const { return routeListController_; }

@@ -6,7 +6,9 @@
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/stores/telephony/WXDialRequest.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXTableViewMultipleSelection.h"
 #include "platform/ui/UXTestDriver.h"
@@ -639,6 +641,58 @@ TEST_F(VoicemailListTest, TheGreetingButtonNeedsAnAccountThatChangesGreetings) {
         if (left) {
             EXPECT_EQ(left->title(), "GREETING");
         }
+    }
+}
+
+TEST_F(VoicemailListTest, CallBackDialsTheCallbackNumberFirstOnTheReceivingLine) {
+    auto lineB = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    lineB->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "+16505550111"));
+    WXTelephonyTesting::setSenderIdentities({lineB});
+    struct Case {
+        const char* name;
+        std::string callback, sender, receiver;
+        bool provider;
+        std::optional<std::string> dialled;
+        bool onLineB;
+    };
+    const Case cases[] = {
+        {"callback before sender, on the receiving line", "6505550199", "6505550142", "+16505550111", true, "6505550199", true},
+        {"the sender without a callback", "", "6505550142", "", true, "6505550142", false},
+        {"a receiver that is no line of ours", "", "6505550142", "+16505550777", true, "6505550142", false},
+        {"no number at all", "", "", "", true, std::nullopt, false},
+        {"no telephony provider", "6505550199", "", "", false, std::nullopt, false},
+    };
+    server->setSubscribed(true);
+    uint64_t next = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VMStore::shared()->removeAllRecords(0);
+        VMStore::shared()->save();
+        auto r = record(next++, c.sender);
+        r.callback = c.callback;
+        r.receiver = c.receiver;
+        server->addVoicemail(r, std::string("RIFFaudio"));
+        runUntilIdle();
+        makeTab(false);
+        if (c.provider) model->setCallProviderManager(WXCallProviderManager::init());
+        auto inbox = tab->inboxViewController();
+        show(inbox);
+        auto* cell = row(*inbox, 0);
+        ASSERT_NE(cell, nullptr);
+        auto opened = UXApplicationTesting::openedURLs().size();
+        inbox->tableViewCellDialRequestButtonTappedForRowWithIndexPath(*cell, {0, 0});
+        auto urls = UXApplicationTesting::openedURLs();
+        ASSERT_EQ(urls.size(), opened + (c.dialled ? 1 : 0));
+        if (!c.provider) {
+            EXPECT_TRUE(log().contains("Could not initiate dial request, the telephony call provider is nil."));
+        }
+        if (!c.dialled) continue;
+        EXPECT_TRUE(log().contains("Requesting to stop playback to initiate call"));
+        auto request = WXDialRequest::initWithURL(KQURL::URLWithString(urls.back()).value());
+        ASSERT_TRUE(request && request->handle());
+        EXPECT_EQ(request->handle()->value(), *c.dialled);
+        EXPECT_EQ(request->localSenderIdentityAccountUUID(),
+                  c.onLineB ? std::optional<KQUUID>(lineB->accountUUID()) : std::nullopt);
     }
 }
 
