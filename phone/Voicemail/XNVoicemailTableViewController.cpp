@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "phone/PhoneApplication.h"
+#include "phone/Ringset/Contacts/PCContact+Ringset.h"
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/Voicemail/VMAccountProvisioningViewController.h"
@@ -273,6 +274,7 @@ void XNVoicemailTableViewController::viewWillAppear(bool animated) {
 void XNVoicemailTableViewController::viewDidAppear(bool animated) {
     PHTableViewController::viewDidAppear(animated);
     visible_ = true;
+    cardController()->setSourceView(view());
     if (!playbackQueue_.empty()) {
         playMessageFromPlaybackQueue();
     } else if (detailIndexPath_) {
@@ -801,6 +803,52 @@ void XNVoicemailTableViewController::tableViewCellDialRequestButtonTappedForRowW
             request->setLocalSenderIdentityAccountUUID(identity->accountUUID());
     KQLogDefault(PHDefaultLog(), "Initiating voicemail call with dial request %@", request->description());
     if (auto url = request->URL()) UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {});
+}
+
+const std::shared_ptr<PCAvatarCardController>& XNVoicemailTableViewController::cardController() {
+    if (!cardController_) {
+        cardController_ = PCAvatarCardController::init();
+        cardController_->setDelegate(std::weak_ptr<PCAvatarCardControllerDelegate>(self()));
+    }
+    return cardController_;
+}
+
+PCContactRef XNVoicemailTableViewController::unknownContactForMessage(const VMVoicemail& message) {
+    if (message.senderDestinationID().empty()) return PCMutableContact::init();
+    auto model = voicemailController();
+    auto contact = PCMutableContactRingset::contactForHandleIsoCountryCodeMetadataCache(
+        WXHandle::handleWithDestinationID(message.senderDestinationID()), message.senderISOCountryCode(),
+        model ? model->metadataCache() : nullptr);
+    return contact;
+}
+
+int64_t XNVoicemailTableViewController::avatarCardControllerPresentationResultForLocation(PCAvatarCardController& card,
+                                                                                          GRPoint location) {
+    auto table = tableView();
+    if (table->isEditing() || table->isDragging() || table->isDecelerating() || detailIndexPath_)
+        return PCAvatarCardPresentationResultIgnore;
+    auto path = table->indexPathForRowAtPoint(view()->convertPointToView(location, table.get()));
+    auto message = path ? messageAtIndex(path->row) : nullptr;
+    if (!message) return PCAvatarCardPresentationResultIgnore;
+    auto cell = table->cellForRowAtIndexPath(*path);
+    card.setHighlightView(cell);
+    if (cell) card.setSourceRect(table->convertRectToView(cell->frame(), view().get()));
+    auto model = voicemailController();
+    PCContactRef contact;
+    if (auto found = XNVoicemailController::contactsForMessageInStore(*message, model ? model->contactStore() : nullptr,
+                                                                      PCAvatarCardController::descriptorForRequiredKeys());
+        found && !found->empty())
+        contact = found->front();
+    if (!contact) contact = unknownContactForMessage(*message);
+    if (!contact) return PCAvatarCardPresentationResultNoCard;
+    card.setContact(contact);
+    std::optional<std::string> text;
+    auto cache = model ? model->metadataCache() : nullptr;
+    if (auto destination = WXMetadataDestinationIDRingset::destinationIDWithVoicemailMessage(*message); cache && destination)
+        if (auto entry = cache->metadataForDestinationID(*destination))
+            text = entry->metadataForProvider<WXGeoLocationMetadataCacheDataProvider>();
+    card.setMessage(text);
+    return PCAvatarCardPresentationResultShow;
 }
 
 void XNVoicemailTableViewController::tableViewCellMoveButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell&,

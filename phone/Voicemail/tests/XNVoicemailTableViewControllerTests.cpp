@@ -696,4 +696,55 @@ TEST_F(VoicemailListTest, CallBackDialsTheCallbackNumberFirstOnTheReceivingLine)
     }
 }
 
+TEST_F(VoicemailListTest, TheContactCardShowsOnlyOverAMessageRowAtRest) {
+    for (const char* number : {"6505550101", "6505550102"})
+        WXTelephonyTesting::setMetadata(number, "WXGeoLocationMetadataCacheDataProvider", "Palo Alto, CA");
+    server->setSubscribed(true);
+    seed(1);
+    seed(2);
+    runUntilIdle();
+    makeTab(false);
+    model->setMetadataCache(WXMetadataCache::initWithDataProviders({WXGeoLocationMetadataCacheDataProvider::init()}));
+    tab->loadViewIfNeeded();
+    runUntilIdle();
+    auto inbox = tab->inboxViewController();
+    show(inbox);
+    advance(1);
+    auto& card = *inbox->cardController();
+    EXPECT_EQ(card.sourceView(), inbox->view());
+    EXPECT_EQ(card.delegate()->presentingViewControllerForAvatarCardController(card), inbox);
+    auto& table = *inbox->tableView();
+    auto first = table.rectForRowAtIndexPath({0, 0});
+    // Presses come in the list's view, rows are in the table's content.
+    auto inList = [&](GRPoint p) { return table.convertPointToView(p, inbox->view().get()); };
+    auto onFirst = inList({first.origin.x + 10, first.origin.y + first.size.height / 2});
+    auto below = table.rectForRowAtIndexPath({0, 1});
+    auto belowRows = inList({10, below.origin.y + below.size.height + 50});
+
+    struct Case {
+        const char* name;
+        std::function<void()> set, reset;
+        GRPoint at;
+    };
+    const Case ignored[] = {
+        {"editing", [&] { inbox->setEditingAnimated(true, false); }, [&] { inbox->setEditingAnimated(false, false); }, onFirst},
+        {"dragged", [&] { table._setDragging(true); }, [&] { table._setDragging(false); }, onFirst},
+        {"a row open", [&] { expand(*inbox, 1); }, [&] { collapse(*inbox); }, onFirst},
+        {"below the rows", [] {}, [] {}, belowRows},
+    };
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_EQ(card._pressAtLocation(c.at), PCAvatarCardPresentationResultIgnore);
+        c.reset();
+    }
+    ASSERT_EQ(card._pressAtLocation(onFirst), PCAvatarCardPresentationResultShow);
+    auto hit = table.indexPathForRowAtPoint(inbox->view()->convertPointToView(onFirst, &table));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(card.highlightView(), table.cellForRowAtIndexPath(*hit));
+    ASSERT_TRUE(card.contact()) << "an unknown caller still gets a card";
+    EXPECT_EQ(card.message(), std::optional<std::string>("Palo Alto, CA"))
+        << "the caller's place from the metadata";
+}
+
 }  // namespace
