@@ -8,6 +8,8 @@
 #include "platform/intl/KQDecimalNumber.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXBarVisibility.h"
+#include "platform/log/KQLog.h"
 #include "platform/ui/UXColor.h"
 
 KQ_REGISTER_CLASS(PHVoicemailInboxListViewController)
@@ -90,7 +92,17 @@ bool PHVoicemailBlockedListViewController::showsMessage(const VMVoicemail& m) {
         return [](const VMVoicemailRef& message) { return message && showsMessage(*message); };                     \
     }
 
-VM_LIST_BASICS(PHVoicemailInboxListViewController)
+std::shared_ptr<PHVoicemailInboxListViewController> PHVoicemailInboxListViewController::initWithNavigationControllerVoicemailController(
+    const std::shared_ptr<PHVoicemailNavigationController>& navigation, const XNVoicemailControllerRef& controller) {
+    auto list = std::shared_ptr<PHVoicemailInboxListViewController>(new PHVoicemailInboxListViewController());
+    list->_initWithNavigationControllerVoicemailController(navigation, controller);
+    list->_updateGreetingButtonAllowed();
+    list->navigationItem()->setRightBarButtonItemAnimated(list->editItem(), false);
+    return list;
+}
+PHVoicemailInboxListViewController::Predicate PHVoicemailInboxListViewController::voicemailPredicate() const {
+    return [](const VMVoicemailRef& message) { return message && showsMessage(*message); };
+}
 VM_LIST_BASICS(PHVoicemailTrashListViewController)
 VM_LIST_BASICS(PHVoicemailBlockedListViewController)
 
@@ -143,6 +155,108 @@ void PHVoicemailInboxListViewController::viewDidLoad() {
         },
         XNVoicemailMailboxTableViewCell::reuseIdentifier());
     setContentUnavailableViewTitle(phoneAppText("NO_VOICEMAIL"));
+    std::weak_ptr<PHVoicemailInboxListViewController> weak = kq::as<PHVoicemailInboxListViewController>(shared_from_this());
+    readButton_ = UXBarButtonItem::initWithTitleStyleAction(phoneAppText("MARK_AS_READ"), UXBarButtonItemStyle::Plain,
+                                                            [weak](UXBarButtonItem&) {
+                                                                if (auto list = weak.lock()) list->_markAsRead();
+                                                            });
+    deleteButton_ = UXBarButtonItem::initWithTitleStyleAction(phoneAppText("DELETE"), UXBarButtonItemStyle::Plain,
+                                                              [weak](UXBarButtonItem&) {
+                                                                  if (auto list = weak.lock()) list->_delete();
+                                                              });
+    UXViewControllerSetToolbarItems(
+        *this, {readButton_, UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItemFlexibleSpace, {}),
+                deleteButton_});
+    if (auto navigation = navigationController()) UXNavigationControllerSetToolbarHiddenAnimated(*navigation, true, false);
+}
+
+bool PHVoicemailInboxListViewController::shouldShowGreetingButton() {
+    auto manager = voicemailController() ? voicemailController()->voicemailManager() : nullptr;
+    if (!manager) return false;
+    for (const auto& account : manager->accounts())
+        if (account && manager->isGreetingChangeSupportedForAccountUUID(account->UUID())) return true;
+    return false;
+}
+
+void PHVoicemailInboxListViewController::_updateGreetingButtonAllowed() {
+    if (!shouldShowGreetingButton()) {
+        navigationItem()->setLeftBarButtonItemAnimated(nullptr, false);
+        return;
+    }
+    std::weak_ptr<PHVoicemailInboxListViewController> weak = kq::as<PHVoicemailInboxListViewController>(shared_from_this());
+    navigationItem()->setLeftBarButtonItemAnimated(
+        UXBarButtonItem::initWithTitleStyleAction(phoneAppText("GREETING"), UXBarButtonItemStyle::Plain,
+                                                  [weak](UXBarButtonItem&) {
+                                                      if (auto list = weak.lock()) list->greetingButtonTapped();
+                                                  }),
+        false);
+}
+
+void PHVoicemailInboxListViewController::greetingButtonTapped() {
+    KQLogDefault(PHDefaultLog(), "Greeting change screen unavailable");
+}
+
+bool PHVoicemailInboxListViewController::_selectionContainsUnreadVoicemail() {
+    if (!isViewLoaded()) return false;
+    auto count = static_cast<int64_t>(voicemails().size());
+    for (auto path : UXTableViewIndexPathsForSelectedRows(*tableView()))
+        if (path.row < count)
+            if (auto message = messageAtIndex(path.row); message && !message->isRead()) return true;
+    return false;
+}
+
+void PHVoicemailInboxListViewController::_updateToolbarButtons() {
+    if (!readButton_ || !deleteButton_) return;
+    bool editing = isEditing();
+    readButton_->setEnabled(editing && _selectionContainsUnreadVoicemail());
+    deleteButton_->setEnabled(editing && !UXTableViewIndexPathsForSelectedRows(*tableView()).empty());
+}
+
+void PHVoicemailInboxListViewController::_markAsRead() {
+    std::vector<VMVoicemailRef> messages;
+    for (auto path : UXTableViewIndexPathsForSelectedRows(*tableView()))
+        if (auto message = messageAtIndex(path.row);
+            message && std::find(messages.begin(), messages.end(), message) == messages.end())
+            messages.push_back(message);
+    if (!messages.empty() && voicemailController()) voicemailController()->markMessagesAsRead(messages);
+    setEditingAnimated(false, true);
+}
+
+void PHVoicemailInboxListViewController::_delete() {
+    std::weak_ptr<PHVoicemailInboxListViewController> weak = kq::as<PHVoicemailInboxListViewController>(shared_from_this());
+    performDeleteAtIndexPathsCompletionBlock(UXTableViewIndexPathsForSelectedRows(*tableView()),
+                                             [weak](const std::vector<VMVoicemailRef>& removed) {
+                                                 auto list = weak.lock();
+                                                 if (!list) return;
+                                                 if (list->voicemailController() && !removed.empty())
+                                                     list->voicemailController()->trashMessages(removed);
+                                                 list->setEditingAnimated(false, true);
+                                             });
+}
+
+void PHVoicemailInboxListViewController::tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    swipeToDelete_ = true;
+    XNVoicemailTableViewController::tableViewWillBeginEditingRowAtIndexPath(table, path);
+}
+
+void PHVoicemailInboxListViewController::tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    swipeToDelete_ = false;
+    XNVoicemailTableViewController::tableViewDidEndEditingRowAtIndexPath(table, path);
+}
+
+void PHVoicemailInboxListViewController::setEditingAnimated(bool editing, bool animated) {
+    if (isViewLoaded()) tableView()->setAllowsMultipleSelectionDuringEditing(editing);
+    XNVoicemailTableViewController::setEditingAnimated(editing, animated);
+    auto navigation = navigationController();
+    auto tabs = UXViewControllerTabBarController(*this);
+    if (!editing || swipeToDelete_) {
+        if (navigation) UXNavigationControllerSetToolbarHiddenAnimated(*navigation, true, animated);
+        if (tabs) UXTabBarControllerShowBarWithTransition(*tabs, UXTabBarTransitionShow);
+        return;
+    }
+    if (tabs) UXTabBarControllerHideBarWithTransition(*tabs, UXTabBarTransitionHide);
+    _updateToolbarButtons();
+    if (navigation) UXNavigationControllerSetToolbarHiddenAnimated(*navigation, false, animated);
 }
 
 std::shared_ptr<XNVoicemailTableViewController> PHVoicemailInboxListViewController::viewControllerAtIndexPath(UXIndexPath path) {
@@ -184,9 +298,16 @@ void PHVoicemailInboxListViewController::tableViewDidSelectRowAtIndexPath(UXTabl
     // Separators redrawn: off, then single line again.
     table.metrics().separatorStyle = 0;
     table.metrics().separatorStyle = 1;
-    if (path.row < static_cast<int64_t>(voicemails().size())) return;
+    if (path.row < static_cast<int64_t>(voicemails().size())) {
+        _updateToolbarButtons();
+        return;
+    }
     if (auto list = viewControllerAtIndexPath(path); list && navigationController())
         navigationController()->pushViewControllerAnimated(list, true);
+}
+
+void PHVoicemailInboxListViewController::tableViewDidDeselectRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    if (path.row < static_cast<int64_t>(voicemails().size())) _updateToolbarButtons();
 }
 
 std::optional<std::string> PHVoicemailInboxListViewController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(

@@ -5,8 +5,9 @@
 // mailbox row for each non-empty sub-list), the Deleted Messages list
 // (trashed, not deleted; a row can be restored or deleted for good, or all
 // at once) and the Blocked Messages list (blocked, neither deleted nor
-// trashed; deleted for good, one or all). The inbox's multiple selection
-// with its toolbar and its greeting button are not built. Main thread only.
+// trashed; deleted for good, one or all). The inbox edits either several
+// rows at once (a toolbar with Mark as Read and Delete, the tab bar hidden)
+// or one swiped row (no toolbar, the tab bar stays). Main thread only.
 
 #include <memory>
 #include <optional>
@@ -15,8 +16,9 @@
 
 #include "phone/Voicemail/XNVoicemailTableViewController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableViewMultipleSelection.h"
 
-class PHVoicemailInboxListViewController : public XNVoicemailTableViewController {
+class PHVoicemailInboxListViewController : public XNVoicemailTableViewController, public UXTableViewDeselectionDelegate {
     KQ_CLASS(PHVoicemailInboxListViewController, XNVoicemailTableViewController)
 
 public:
@@ -43,11 +45,32 @@ public:
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(UXTableView& table,
                                                                                          UXIndexPath path) override;
+    void tableViewDidDeselectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    // A swipe on one row: editing of that row alone.
+    void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void setEditingAnimated(bool editing, bool animated) override;
+    bool isSwipeToDelete() const { return swipeToDelete_; }
+    const std::shared_ptr<UXBarButtonItem>& readButton() const { return readButton_; }
+    const std::shared_ptr<UXBarButtonItem>& deleteButton() const { return deleteButton_; }
+
+    // Some account of the manager can change its greeting.
+    bool shouldShowGreetingButton();
+    // The greeting change screen is not built yet: the tap is logged only.
+    void greetingButtonTapped();
 
 protected:
     PHVoicemailInboxListViewController() = default;
 
 private:
+    void _updateGreetingButtonAllowed();
+    void _updateToolbarButtons();
+    bool _selectionContainsUnreadVoicemail();
+    void _markAsRead();
+    void _delete();
+
+    bool swipeToDelete_ = false;
+    std::shared_ptr<UXBarButtonItem> readButton_, deleteButton_;
     std::vector<VMVoicemailRef> trashVoicemails_, blockedVoicemails_;
     std::shared_ptr<UXBarButtonItem> editItem_;
 };

@@ -237,6 +237,11 @@ PCContactRef XNVoicemailController::senderContactForMessageKeyDescriptors(const 
 std::optional<std::vector<PCContactRef>> XNVoicemailController::senderContactsForMessageKeyDescriptors(
     const VMVoicemail& message, const std::vector<std::string>& keys) {
     KQ_ASSERT_ON_QUEUE(queue_);
+    return contactsForMessageInStore(message, contactStore_, keys);
+}
+
+std::optional<std::vector<PCContactRef>> XNVoicemailController::contactsForMessageInStore(
+    const VMVoicemail& message, const PCContactStoreRef& store, const std::vector<std::string>& keys) {
     const std::string& destination = message.senderDestinationID();
     if (destination.empty()) return std::nullopt;
     auto handle = WXHandle::handleWithDestinationID(destination);
@@ -245,9 +250,9 @@ std::optional<std::vector<PCContactRef>> XNVoicemailController::senderContactsFo
         KQLogError(PHDefaultLog(), "Could not retrieve a contact predicate for the handle %@.", handle->description());
         return std::nullopt;
     }
-    if (!contactStore_) return std::nullopt;
+    if (!store) return std::nullopt;
     KQErrorRef error;
-    auto contacts = contactStore_->unifiedContactsMatchingPredicateKeysToFetchError(*predicate, keys, &error);
+    auto contacts = store->unifiedContactsMatchingPredicateKeysToFetchError(*predicate, keys, &error);
     if (!contacts && error && error->code() != PCContactStoreErrorRecordDoesNotExist)
         KQLogError(PHDefaultLog(), "PCContactStore fetch failed with the following error %@", error->description());
     return contacts;

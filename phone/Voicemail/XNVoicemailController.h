@@ -80,6 +80,10 @@ public:
     // The test runs on the caller's thread over one snapshot of the list, in its order.
     std::vector<VMVoicemailRef> messagesPassingTest(const MessageTest& test);
 
+    // The sender's contacts in `store`, on any thread; none for no sender or a failed fetch.
+    static std::optional<std::vector<PCContactRef>> contactsForMessageInStore(const VMVoicemail& message,
+                                                                             const PCContactStoreRef& store,
+                                                                             const std::vector<std::string>& keys);
     // Serial queue only.
     PCContactRef senderContactForMessageKeyDescriptors(const VMVoicemail& message, const std::vector<std::string>& keys);
     std::optional<std::vector<PCContactRef>> senderContactsForMessageKeyDescriptors(const VMVoicemail& message,

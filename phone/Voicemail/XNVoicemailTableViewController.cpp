@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "phone/PhoneApplication.h"
+#include "phone/Ringset/Contacts/PCContact+Ringset.h"
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/Voicemail/VMAccountProvisioningViewController.h"
@@ -18,6 +19,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/intl/KQSpeechRecognizer.h"
 #include "platform/log/KQLog.h"
+#include "platform/stores/telephony/WXDialRequest.h"
 #include "platform/stores/telephony/WXHandle.h"
 #include "platform/stores/telephony/WXMetadataCache.h"
 #include "platform/ui/UXApplication.h"
@@ -272,6 +274,7 @@ void XNVoicemailTableViewController::viewWillAppear(bool animated) {
 void XNVoicemailTableViewController::viewDidAppear(bool animated) {
     PHTableViewController::viewDidAppear(animated);
     visible_ = true;
+    cardController()->setSourceView(view());
     if (!playbackQueue_.empty()) {
         playMessageFromPlaybackQueue();
     } else if (detailIndexPath_) {
@@ -775,6 +778,77 @@ void XNVoicemailTableViewController::tableViewCellAudioRouteButtonTappedForRowWi
         routes->pickHandsetRoute();
     else
         routes->pickSpeakerRoute();
+}
+
+void XNVoicemailTableViewController::tableViewCellDialRequestButtonTappedForRowWithIndexPath(
+    XNVoicemailMessageTableViewCell& cell, UXIndexPath path) {
+    auto message = messageAtIndex(path.row);
+    if (!message) return;
+    const auto& number = message->callbackDestinationID().empty() ? message->senderDestinationID()
+                                                                  : message->callbackDestinationID();
+    if (number.empty()) return;
+    auto model = voicemailController();
+    auto providers = model ? model->callProviderManager() : nullptr;
+    auto telephony = providers ? providers->telephonyProvider() : nullptr;
+    if (!telephony) {
+        KQLogError(PHDefaultLog(), "Could not initiate dial request, the telephony call provider is nil.");
+        return;
+    }
+    KQLogDefault(PHDefaultLog(), "Requesting to stop playback to initiate call");
+    playbackControlsDidRequestState(*cell.playerControlsView(), 0);
+    auto request = WXDialRequest::initWithProvider(telephony);
+    request->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, number));
+    if (!message->receiverDestinationID().empty())
+        if (auto identity = senderIdentityForReceiver(*telephony, *message))
+            request->setLocalSenderIdentityAccountUUID(identity->accountUUID());
+    KQLogDefault(PHDefaultLog(), "Initiating voicemail call with dial request %@", request->description());
+    if (auto url = request->URL()) UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {});
+}
+
+const std::shared_ptr<PCAvatarCardController>& XNVoicemailTableViewController::cardController() {
+    if (!cardController_) {
+        cardController_ = PCAvatarCardController::init();
+        cardController_->setDelegate(std::weak_ptr<PCAvatarCardControllerDelegate>(self()));
+    }
+    return cardController_;
+}
+
+PCContactRef XNVoicemailTableViewController::unknownContactForMessage(const VMVoicemail& message) {
+    if (message.senderDestinationID().empty()) return PCMutableContact::init();
+    auto model = voicemailController();
+    auto contact = PCMutableContactRingset::contactForHandleIsoCountryCodeMetadataCache(
+        WXHandle::handleWithDestinationID(message.senderDestinationID()), message.senderISOCountryCode(),
+        model ? model->metadataCache() : nullptr);
+    return contact;
+}
+
+int64_t XNVoicemailTableViewController::avatarCardControllerPresentationResultForLocation(PCAvatarCardController& card,
+                                                                                          GRPoint location) {
+    auto table = tableView();
+    if (table->isEditing() || table->isDragging() || table->isDecelerating() || detailIndexPath_)
+        return PCAvatarCardPresentationResultIgnore;
+    auto path = table->indexPathForRowAtPoint(view()->convertPointToView(location, table.get()));
+    auto message = path ? messageAtIndex(path->row) : nullptr;
+    if (!message) return PCAvatarCardPresentationResultIgnore;
+    auto cell = table->cellForRowAtIndexPath(*path);
+    card.setHighlightView(cell);
+    if (cell) card.setSourceRect(table->convertRectToView(cell->frame(), view().get()));
+    auto model = voicemailController();
+    PCContactRef contact;
+    if (auto found = XNVoicemailController::contactsForMessageInStore(*message, model ? model->contactStore() : nullptr,
+                                                                      PCAvatarCardController::descriptorForRequiredKeys());
+        found && !found->empty())
+        contact = found->front();
+    if (!contact) contact = unknownContactForMessage(*message);
+    if (!contact) return PCAvatarCardPresentationResultNoCard;
+    card.setContact(contact);
+    std::optional<std::string> text;
+    auto cache = model ? model->metadataCache() : nullptr;
+    if (auto destination = WXMetadataDestinationIDRingset::destinationIDWithVoicemailMessage(*message); cache && destination)
+        if (auto entry = cache->metadataForDestinationID(*destination))
+            text = entry->metadataForProvider<WXGeoLocationMetadataCacheDataProvider>();
+    card.setMessage(text);
+    return PCAvatarCardPresentationResultShow;
 }
 
 void XNVoicemailTableViewController::tableViewCellMoveButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell&,

@@ -26,6 +26,7 @@
 #include "phone/voicemail-views/VMPlayerController.h"
 #include "phone/voicemail-views/VMPlayerControlsView.h"
 #include "phone/voicemail-views/VMPlayerTimelineSlider.h"
+#include "platform/contactsinterface/PCAvatarCardController.h"
 #include "platform/ui/UXGestureRecognizer.h"
 
 class PHVoicemailNavigationController;
@@ -71,6 +72,7 @@ class XNVoicemailTableViewController : public PHTableViewController,
                                        public PHAudioRoutingAlertDataSource,
                                        public PHAudioRoutingAlertDelegate,
                                        public UXGestureRecognizerDelegate,
+                                       public PCAvatarCardControllerDelegate,
                                        public PHVoicemailListProtocol {
     KQ_CLASS(XNVoicemailTableViewController, PHTableViewController)
 
@@ -134,7 +136,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void setEditingAnimated(bool editing, bool animated);
+    virtual void setEditingAnimated(bool editing, bool animated);
     bool isEditing();
 
     // Table.
@@ -187,6 +189,18 @@ public:
     void tableViewCellAudioRouteButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell,
                                                                UXIndexPath path) override;
     void tableViewCellMoveButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell, UXIndexPath path) override;
+
+    // The contact card over a row's caller, made on first use; its source view is the list's view from did-appear.
+    const std::shared_ptr<PCAvatarCardController>& cardController();
+    int64_t avatarCardControllerPresentationResultForLocation(PCAvatarCardController& card, GRPoint location) override;
+    std::shared_ptr<UXViewController> presentingViewControllerForAvatarCardController(PCAvatarCardController&) override {
+        return self();
+    }
+    // The sender as an unknown contact from the number and caller metadata; an empty contact without a number.
+    PCContactRef unknownContactForMessage(const VMVoicemail& message);
+    // Calls the message's callback number (else its sender) on the line that received it, playback stopped first.
+    void tableViewCellDialRequestButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell,
+                                                                 UXIndexPath path) override;
     void revealAudioRoutingDeviceListAnimated(bool animated);
     void dismissAudioRoutingDeviceListAnimated(bool animated);
     const std::shared_ptr<PHAudioRoutingAlertController>& routeListController() const { return routeListController_; }
@@ -216,6 +230,7 @@ protected:
     void applyDimming(UXTableViewCell& cell, UXIndexPath path);
 
 private:
+    std::shared_ptr<PCAvatarCardController> cardController_;
     KQObserverToken observe(const char* name, const KQObject* sender,
                             void (XNVoicemailTableViewController::*handler)(const KQNotification&));
     void removeRecognizers();

@@ -1,5 +1,7 @@
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewRowAction.h"
+#include "platform/ui/UXSideState.h"
+#include "platform/ui/UXTableViewMultipleSelection.h"
 
 #include <algorithm>
 #include <set>
@@ -271,7 +273,24 @@ void UXTableView::reloadSectionsWithRowAnimation(const std::vector<int64_t>& sec
     record({UXTableViewUpdate::Kind::ReloadSections, {}, sections, a});
 }
 
+namespace {
+UXSideState<std::set<UXIndexPath>>& multipleSelections() {
+    static UXSideState<std::set<UXIndexPath>> state;
+    return state;
+}
+}  // namespace
+
+std::vector<UXIndexPath> UXTableViewIndexPathsForSelectedRows(const UXTableView& table) {
+    if (auto rows = multipleSelections().find(table); rows && !rows->empty()) return {rows->begin(), rows->end()};
+    if (auto row = table.indexPathForSelectedRow()) return {*row};
+    return {};
+}
+
 void UXTableView::setEditingAnimated(bool editing, bool animated) {
+    if (editing_ && !editing) {
+        multipleSelections().of(*this).clear();
+        selected_.reset();
+    }
     editing_ = editing;
     for (auto& [path, cell] : cells_)
         if (cell->isEditing() != editing) cell->setEditingAnimated(editing, animated);
@@ -299,6 +318,7 @@ void UXTableViewCell::_setShowingDeleteConfirmation(bool showing) {
 
 void UXTableView::deselectRowAtIndexPathAnimated(UXIndexPath path, bool) {
     if (selected_ == path) selected_.reset();
+    if (multipleSelections().find(*this)) multipleSelections().of(*this).erase(path);
 }
 
 double UXTableView::heightForRowAtIndexPath(UXIndexPath path) {
@@ -332,6 +352,16 @@ bool UXTableView::_selectRow(UXIndexPath path) {
         auto chosen = d->tableViewWillSelectRowAtIndexPath(*this, path);
         if (!chosen || !exists(*chosen)) return false;
         path = *chosen;
+    }
+    if (editing_ && allowsMultipleSelectionDuringEditing_) {
+        auto& rows = multipleSelections().of(*this);
+        if (rows.erase(path)) {
+            if (selected_ == path) selected_ = rows.empty() ? std::nullopt : std::optional(*rows.rbegin());
+            if (auto deselection = dynamic_cast<UXTableViewDeselectionDelegate*>(d.get()))
+                deselection->tableViewDidDeselectRowAtIndexPath(*this, path);
+            return true;
+        }
+        rows.insert(path);
     }
     selected_ = path;
     if (d) d->tableViewDidSelectRowAtIndexPath(*this, path);

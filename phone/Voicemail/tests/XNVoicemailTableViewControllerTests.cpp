@@ -6,7 +6,11 @@
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/stores/telephony/WXDialRequest.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXBarVisibility.h"
+#include "platform/ui/UXTableViewMultipleSelection.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -516,6 +520,231 @@ TEST_F(VoicemailListTest, DeleteAllOfTheBlockedListStaysOnWhileAnyMessageExists)
     runUntilIdle();
     EXPECT_TRUE(deleteAll->isEnabled()) << "the inbox message still exists";
     EXPECT_EQ(tab->topViewController(), inbox);
+}
+
+// Messages 1 and 3 unread, 2 read; the tab inside a tab bar controller.
+TEST_F(VoicemailListTest, EditingSelectsSeveralRowsWithItsToolbarOverAHiddenTabBar) {
+    server->setSubscribed(true);
+    server->setOnline(true);
+    seed(1);
+    seed(2, kVMFlagRead);
+    seed(3);
+    runUntilIdle();
+    makeTab();
+    auto tabs = UXTabBarController::init();
+    tabs->setViewControllers({tab});
+    auto inbox = kq::as<PHVoicemailInboxListViewController>(tab->inboxViewController());
+    show(inbox);
+    auto& table = *inbox->tableView();
+    ASSERT_EQ(inbox->voicemails().size(), 3u);
+    auto index = [&](uint64_t id) {
+        for (int64_t i = 0; i < 3; ++i)
+            if (inbox->messageAtIndex(i)->identifier() == id) return i;
+        return int64_t{-1};
+    };
+    auto journalSince = [&](size_t from) {
+        auto all = server->journal();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
+
+    EXPECT_TRUE(UXNavigationControllerIsToolbarHidden(*tab));
+    inbox->editItem()->_tap();
+    ASSERT_TRUE(inbox->isEditing());
+    EXPECT_TRUE(table.allowsMultipleSelectionDuringEditing());
+    EXPECT_TRUE(UXTabBarControllerIsBarHidden(*tabs));
+    EXPECT_EQ(UXTabBarControllerLastBarTransition(*tabs), UXTabBarTransitionHide);
+    auto items = UXNavigationControllerVisibleToolbarItems(*tab);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0], inbox->readButton());
+    EXPECT_EQ(items[1]->systemItem(), UXBarButtonSystemItemFlexibleSpace);
+    EXPECT_EQ(items[2], inbox->deleteButton());
+    EXPECT_EQ(inbox->readButton()->title(), "MARK_AS_READ");
+    EXPECT_FALSE(inbox->readButton()->isEnabled());
+    EXPECT_FALSE(inbox->deleteButton()->isEnabled());
+
+    struct Step {
+        uint64_t tapped;
+        size_t selected;
+        bool read, del;
+    };
+    const Step steps[] = {
+        {2, 1, false, true},  // a read message only: Mark as Read stays off
+        {1, 2, true, true},
+        {1, 1, false, true},  // tapped again: deselected
+        {3, 2, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.tapped);
+        ASSERT_TRUE(UXTestDriver::selectRow(table, {0, index(step.tapped)}));
+        EXPECT_EQ(UXTableViewIndexPathsForSelectedRows(table).size(), step.selected);
+        EXPECT_EQ(inbox->readButton()->isEnabled(), step.read);
+        EXPECT_EQ(inbox->deleteButton()->isEnabled(), step.del);
+    }
+    EXPECT_EQ(inbox->detailIndexPath(), std::nullopt) << "selecting while editing expands nothing";
+
+    size_t before = server->journal().size();
+    inbox->readButton()->_tap();
+    runUntilIdle();
+    auto sent = journalSince(before);
+    ASSERT_EQ(sent.size(), 1u);
+    // "flag <ids> 1 1": message 1 was deselected, so it stays unread.
+    EXPECT_TRUE(sent[0].starts_with("flag ") && sent[0].ends_with(" " + std::to_string(kVMFlagRead) + " 1")) << sent[0];
+    auto marked = sent[0].substr(5, sent[0].find(' ', 5) - 5);
+    EXPECT_NE(marked.find('3'), std::string::npos) << sent[0];
+    EXPECT_EQ(marked.find('1'), std::string::npos) << sent[0];
+    EXPECT_FALSE(inbox->isEditing());
+    EXPECT_TRUE(UXTableViewIndexPathsForSelectedRows(table).empty()) << "leaving editing clears the selection";
+    EXPECT_FALSE(UXTabBarControllerIsBarHidden(*tabs));
+    EXPECT_EQ(UXTabBarControllerLastBarTransition(*tabs), UXTabBarTransitionShow);
+    EXPECT_TRUE(UXNavigationControllerVisibleToolbarItems(*tab).empty());
+
+    inbox->editItem()->_tap();
+    ASSERT_TRUE(UXTestDriver::selectRow(table, {0, index(1)}));
+    ASSERT_TRUE(UXTestDriver::selectRow(table, {0, index(3)}));
+    before = server->journal().size();
+    inbox->deleteButton()->_tap();
+    runUntilIdle();
+    EXPECT_EQ(ids(inbox->voicemails()), (std::vector<uint64_t>{2}));
+    bool trashed = false;
+    for (const auto& line : journalSince(before))
+        trashed |= line == "flag 1,3 " + std::to_string(kVMFlagTrashed) + " 1" ||
+                   line == "flag 3,1 " + std::to_string(kVMFlagTrashed) + " 1";
+    EXPECT_TRUE(trashed) << "the selected messages go to the trash";
+    EXPECT_FALSE(inbox->isEditing());
+}
+
+TEST_F(VoicemailListTest, ASwipeEditsOneRowWithoutTheToolbarAndKeepsTheTabBar) {
+    auto inbox = kq::as<PHVoicemailInboxListViewController>(inboxWith(2));
+    auto tabs = UXTabBarController::init();
+    tabs->setViewControllers({tab});
+    auto& table = *inbox->tableView();
+    inbox->tableViewWillBeginEditingRowAtIndexPath(table, {0, 0});
+    inbox->setEditingAnimated(true, true);
+    EXPECT_TRUE(inbox->isSwipeToDelete());
+    EXPECT_FALSE(UXTabBarControllerIsBarHidden(*tabs));
+    EXPECT_TRUE(UXNavigationControllerIsToolbarHidden(*tab));
+    inbox->setEditingAnimated(false, true);
+    inbox->tableViewDidEndEditingRowAtIndexPath(table, {0, 0});
+    EXPECT_FALSE(inbox->isSwipeToDelete());
+    inbox->setEditingAnimated(true, true);
+    EXPECT_TRUE(UXTabBarControllerIsBarHidden(*tabs)) << "full editing after the swipe hides it";
+}
+
+TEST_F(VoicemailListTest, TheGreetingButtonNeedsAnAccountThatChangesGreetings) {
+    for (bool withAccount : {false, true}) {
+        SCOPED_TRACE(withAccount);
+        server->setAccounts(withAccount ? std::vector<VMAccountRef>{VMAccount::initWithUUID(KQUUID::UUID(), "+16505550100", true, "Line")}
+                                        : std::vector<VMAccountRef>{});
+        auto inbox = kq::as<PHVoicemailInboxListViewController>(inboxWith(1));
+        auto left = inbox->navigationItem()->leftBarButtonItem();
+        EXPECT_EQ(left != nullptr, withAccount);
+        if (left) {
+            EXPECT_EQ(left->title(), "GREETING");
+        }
+    }
+}
+
+TEST_F(VoicemailListTest, CallBackDialsTheCallbackNumberFirstOnTheReceivingLine) {
+    auto lineB = WXSenderIdentity::initWithUUIDAccountUUID(KQUUID::UUID(), KQUUID::UUID());
+    lineB->setHandle(WXHandle::initWithTypeValue(WXHandleType::PhoneNumber, "+16505550111"));
+    WXTelephonyTesting::setSenderIdentities({lineB});
+    struct Case {
+        const char* name;
+        std::string callback, sender, receiver;
+        bool provider;
+        std::optional<std::string> dialled;
+        bool onLineB;
+    };
+    const Case cases[] = {
+        {"callback before sender, on the receiving line", "6505550199", "6505550142", "+16505550111", true, "6505550199", true},
+        {"the sender without a callback", "", "6505550142", "", true, "6505550142", false},
+        {"a receiver that is no line of ours", "", "6505550142", "+16505550777", true, "6505550142", false},
+        {"no number at all", "", "", "", true, std::nullopt, false},
+        {"no telephony provider", "6505550199", "", "", false, std::nullopt, false},
+    };
+    server->setSubscribed(true);
+    uint64_t next = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VMStore::shared()->removeAllRecords(0);
+        VMStore::shared()->save();
+        auto r = record(next++, c.sender);
+        r.callback = c.callback;
+        r.receiver = c.receiver;
+        server->addVoicemail(r, std::string("RIFFaudio"));
+        runUntilIdle();
+        makeTab(false);
+        if (c.provider) model->setCallProviderManager(WXCallProviderManager::init());
+        auto inbox = tab->inboxViewController();
+        show(inbox);
+        auto* cell = row(*inbox, 0);
+        ASSERT_NE(cell, nullptr);
+        auto opened = UXApplicationTesting::openedURLs().size();
+        inbox->tableViewCellDialRequestButtonTappedForRowWithIndexPath(*cell, {0, 0});
+        auto urls = UXApplicationTesting::openedURLs();
+        ASSERT_EQ(urls.size(), opened + (c.dialled ? 1 : 0));
+        if (!c.provider) {
+            EXPECT_TRUE(log().contains("Could not initiate dial request, the telephony call provider is nil."));
+        }
+        if (!c.dialled) continue;
+        EXPECT_TRUE(log().contains("Requesting to stop playback to initiate call"));
+        auto request = WXDialRequest::initWithURL(KQURL::URLWithString(urls.back()).value());
+        ASSERT_TRUE(request && request->handle());
+        EXPECT_EQ(request->handle()->value(), *c.dialled);
+        EXPECT_EQ(request->localSenderIdentityAccountUUID(),
+                  c.onLineB ? std::optional<KQUUID>(lineB->accountUUID()) : std::nullopt);
+    }
+}
+
+TEST_F(VoicemailListTest, TheContactCardShowsOnlyOverAMessageRowAtRest) {
+    for (const char* number : {"6505550101", "6505550102"})
+        WXTelephonyTesting::setMetadata(number, "WXGeoLocationMetadataCacheDataProvider", "Palo Alto, CA");
+    server->setSubscribed(true);
+    seed(1);
+    seed(2);
+    runUntilIdle();
+    makeTab(false);
+    model->setMetadataCache(WXMetadataCache::initWithDataProviders({WXGeoLocationMetadataCacheDataProvider::init()}));
+    tab->loadViewIfNeeded();
+    runUntilIdle();
+    auto inbox = tab->inboxViewController();
+    show(inbox);
+    advance(1);
+    auto& card = *inbox->cardController();
+    EXPECT_EQ(card.sourceView(), inbox->view());
+    EXPECT_EQ(card.delegate()->presentingViewControllerForAvatarCardController(card), inbox);
+    auto& table = *inbox->tableView();
+    auto first = table.rectForRowAtIndexPath({0, 0});
+    // Presses come in the list's view, rows are in the table's content.
+    auto inList = [&](GRPoint p) { return table.convertPointToView(p, inbox->view().get()); };
+    auto onFirst = inList({first.origin.x + 10, first.origin.y + first.size.height / 2});
+    auto below = table.rectForRowAtIndexPath({0, 1});
+    auto belowRows = inList({10, below.origin.y + below.size.height + 50});
+
+    struct Case {
+        const char* name;
+        std::function<void()> set, reset;
+        GRPoint at;
+    };
+    const Case ignored[] = {
+        {"editing", [&] { inbox->setEditingAnimated(true, false); }, [&] { inbox->setEditingAnimated(false, false); }, onFirst},
+        {"dragged", [&] { table._setDragging(true); }, [&] { table._setDragging(false); }, onFirst},
+        {"a row open", [&] { expand(*inbox, 1); }, [&] { collapse(*inbox); }, onFirst},
+        {"below the rows", [] {}, [] {}, belowRows},
+    };
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_EQ(card._pressAtLocation(c.at), PCAvatarCardPresentationResultIgnore);
+        c.reset();
+    }
+    ASSERT_EQ(card._pressAtLocation(onFirst), PCAvatarCardPresentationResultShow);
+    auto hit = table.indexPathForRowAtPoint(inbox->view()->convertPointToView(onFirst, &table));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(card.highlightView(), table.cellForRowAtIndexPath(*hit));
+    ASSERT_TRUE(card.contact()) << "an unknown caller still gets a card";
+    EXPECT_EQ(card.message(), std::optional<std::string>("Palo Alto, CA"))
+        << "the caller's place from the metadata";
 }
 
 }  // namespace

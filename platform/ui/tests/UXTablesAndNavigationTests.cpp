@@ -13,6 +13,8 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPickerView.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewMultipleSelection.h"
+#include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -507,4 +509,59 @@ TEST_F(UXTablesTest, TextFieldEditsTheSelectionAndPostsEachChange) {
     EXPECT_EQ(field->text(), "b") << "nothing before the cursor";
     EXPECT_EQ(changes, 2) << "only real edits post; setText never does";
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(UXTablesTest, MultipleSelectionTogglesRowsWhileEditingAndClearsWhenEditingEnds) {
+    struct Deselecting : Rows, UXTableViewDeselectionDelegate {
+        std::vector<UXIndexPath> deselected;
+        void tableViewDidDeselectRowAtIndexPath(UXTableView&, UXIndexPath p) override { deselected.push_back(p); }
+    };
+    auto rows = std::make_shared<Deselecting>();
+    auto table = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setAllowsMultipleSelectionDuringEditing(true);
+    UXTestDriver::selectRow(*table, {0, 2});
+    UXTestDriver::selectRow(*table, {0, 0});
+    EXPECT_EQ(UXTableViewIndexPathsForSelectedRows(*table), (std::vector<UXIndexPath>{{0, 0}})) << "one row outside editing";
+
+    table->setEditingAnimated(true, false);
+    for (UXIndexPath p : {UXIndexPath{1, 0}, UXIndexPath{0, 2}, UXIndexPath{0, 1}, UXIndexPath{0, 2}}) UXTestDriver::selectRow(*table, p);
+    EXPECT_EQ(UXTableViewIndexPathsForSelectedRows(*table), (std::vector<UXIndexPath>{{0, 1}, {1, 0}})) << "in order";
+    EXPECT_EQ(rows->deselected, (std::vector<UXIndexPath>{{0, 2}})) << "a second tap deselects";
+    table->deselectRowAtIndexPathAnimated({0, 1}, false);
+    EXPECT_EQ(UXTableViewIndexPathsForSelectedRows(*table), (std::vector<UXIndexPath>{{1, 0}}));
+    table->setEditingAnimated(false, false);
+    EXPECT_TRUE(UXTableViewIndexPathsForSelectedRows(*table).empty());
+
+    // A table freed while rows were selected leaves nothing for the next one.
+    table->setEditingAnimated(true, false);
+    UXTestDriver::selectRow(*table, {0, 1});
+    table.reset();
+    auto next = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 480), UXTableViewStyle::Plain);
+    EXPECT_TRUE(UXTableViewIndexPathsForSelectedRows(*next).empty());
+}
+
+TEST_F(UXTablesTest, TheTabBarHidesAndShowsAndTheToolbarShowsTheTopControllersItems) {
+    auto top = UXViewController::init();
+    auto navigation = UXNavigationController::initWithRootViewController(top);
+    auto tabs = UXTabBarController::init();
+    tabs->setViewControllers({navigation});
+    EXPECT_EQ(UXViewControllerTabBarController(*top), tabs);
+    EXPECT_FALSE(UXViewControllerTabBarController(*tabs));
+    EXPECT_FALSE(UXTabBarControllerLastBarTransition(*tabs));
+    UXTabBarControllerHideBarWithTransition(*tabs, UXTabBarTransitionHide);
+    EXPECT_TRUE(UXTabBarControllerIsBarHidden(*tabs));
+    EXPECT_EQ(UXTabBarControllerLastBarTransition(*tabs), UXTabBarTransitionHide);
+    UXTabBarControllerShowBarWithTransition(*tabs, UXTabBarTransitionShow);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+
+    auto item = UXBarButtonItem::initWithTitleStyleAction("Go", UXBarButtonItemStyle::Plain, {});
+    UXViewControllerSetToolbarItems(*top, {item});
+    EXPECT_TRUE(UXNavigationControllerIsToolbarHidden(*navigation));
+    EXPECT_TRUE(UXNavigationControllerVisibleToolbarItems(*navigation).empty()) << "hidden until shown";
+    UXNavigationControllerSetToolbarHiddenAnimated(*navigation, false, true);
+    EXPECT_EQ(UXNavigationControllerVisibleToolbarItems(*navigation), (std::vector<std::shared_ptr<UXBarButtonItem>>{item}));
+    navigation->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_TRUE(UXNavigationControllerVisibleToolbarItems(*navigation).empty()) << "the new top has no items";
 }
