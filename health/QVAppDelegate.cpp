@@ -63,6 +63,7 @@ bool QVAppDelegate::applicationWillFinishLaunchingWithOptions(UXApplication& app
     introFlowManager_ = QVIntroFlowManager::initWithProfileRootViewController(profile_, tabBarController_);
     introFlowManager_->setDelegate(kq::as<QVAppDelegate>(shared_from_this()));
     introFlowManager_->startIntroFlow();
+    restoreStoreDemoModeFavoritesIfNeeded();
     _configureNotificationPolicies();
     _configureUserActivityPolicies();
     return true;
@@ -121,6 +122,38 @@ void QVAppDelegate::_configureUserActivityPolicies() {
 
 void QVAppDelegate::presentProfileViewController() {
     tabBarController_->presentViewControllerAnimatedCompletion(profileNavigationController_, true, nullptr);
+}
+
+// ---- store demo favourites
+
+void QVAppDelegate::restoreStoreDemoModeFavoritesIfNeeded() {
+    if (!UXApplication::sharedApplication()->isRunningInStoreDemoMode()) return;
+    const auto& favorites = profile_->favoriteDisplayTypesController();
+    if (favorites->hasLoadedInitialState())
+        resetStoreDemoModeFavorites();
+    else
+        favorites->addObserver(kq::as<QVAppDelegate>(shared_from_this()));
+}
+
+void QVAppDelegate::resetStoreDemoModeFavorites() {
+    const auto& favorites = profile_->favoriteDisplayTypesController();
+    favorites->removeAllFavorites();
+    favorites->setIsFavoritedDisplayTypes(true, _storeDemoModeFavoriteDisplayTypes());
+}
+
+void QVAppDelegate::favoriteDisplayTypesControllerReady(QVFavoriteDisplayTypesController& controller) {
+    controller.removeObserver(kq::as<QVAppDelegate>(shared_from_this()));
+    resetStoreDemoModeFavorites();
+}
+
+const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>& QVAppDelegate::_storeDemoModeFavoriteDisplayTypes() const {
+    static const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef> list = [this] {
+        std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef> types;
+        for (int64_t identifier : {86, 8, 85, 58, 22, 90})
+            if (auto type = profile_->displayTypeController()->displayTypeWithIdentifier(identifier)) types.push_back(type);
+        return types;
+    }();
+    return list;
 }
 
 // ---- outside entry

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "health/IntroFlow/QVIntroFlowManager.h"
+#include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/ui/UXApplication.h"
@@ -30,6 +31,7 @@ class QVAppDelegate : public UXResponder,
                       public UXApplicationDelegate,
                       public XJProfileIconObserver,
                       public QVIntroFlowManagerDelegate,
+                      public QVFavoriteDisplayTypesControllerObserver,
                       public QVIntroFlowManagerProvider {
     KQ_CLASS(QVAppDelegate, UXResponder)
 
@@ -56,6 +58,13 @@ public:
     void _configureUserActivityPolicies();
     void _restoreToBaseStateAndSelectTabAtIndex(uint64_t position);
     void presentProfileViewController();
+
+    // Store demo mode: the favourites become the demo list, at once when loaded, else once they are.
+    void restoreStoreDemoModeFavoritesIfNeeded();
+    void resetStoreDemoModeFavorites();
+    void favoriteDisplayTypesControllerReady(QVFavoriteDisplayTypesController& controller) override;
+    // Made once per process; identifiers without a display type are skipped.
+    const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>& _storeDemoModeFavoriteDisplayTypes() const;
     void profileBarButtonItemTapped(XJProfileBarButtonItem&) override { presentProfileViewController(); }
 
     std::shared_ptr<QVIntroFlowManager> introFlowManager() const override { return introFlowManager_; }
