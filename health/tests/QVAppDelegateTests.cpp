@@ -49,6 +49,19 @@ protected:
     static bool open(QVAppDelegate& delegate, const std::string& url) {
         return delegate.applicationOpenURLOptions(*UXApplication::sharedApplication(), *KQURL::URLWithString(url), {});
     }
+    struct Entry {
+        std::string input;
+        bool handled;
+        size_t tab;  // selected afterwards, starting from Sources
+    };
+    static void expectFromSources(QVAppDelegate& delegate, bool (*enter)(QVAppDelegate&, const std::string&),
+                                  std::initializer_list<Entry> entries) {
+        for (const Entry& e : entries) {
+            select(delegate, 2);
+            EXPECT_EQ(enter(delegate, e.input), e.handled) << e.input;
+            EXPECT_EQ(selected(delegate), e.tab) << e.input;
+        }
+    }
     static bool quickAction(QVAppDelegate& delegate, const std::string& type) {
         bool handled = false;
         delegate.applicationPerformActionForShortcutItemCompletionHandler(*UXApplication::sharedApplication(),
@@ -77,18 +90,10 @@ TEST_F(QVAppDelegateTest, TheTabsStandAtTheirPositionsWithMedicalIDOnlyWithTelep
 
 TEST_F(QVAppDelegateTest, URLsOfTheAppSchemesFollowTheTableAndTheRestAreRefused) {
     auto delegate = launch(true, true);
-    struct Case {
-        const char* url;
-        bool handled;
-        size_t tab;  // selected afterwards, starting from Sources
-    };
-    for (const Case& c : {Case{"rivorahealth:MedicalID", true, 3}, Case{"x-rivorahealth:MedicalID", true, 3},
-                          Case{"https:MedicalID", false, 2}, Case{"rivorahealth:medicalid", false, 2},
-                          Case{"rivorahealth:Elsewhere", false, 2}, Case{"rivorahealth://view-health-records", true, 1}}) {
-        select(*delegate, 2);
-        EXPECT_EQ(open(*delegate, c.url), c.handled) << c.url;
-        EXPECT_EQ(selected(*delegate), c.tab) << c.url;
-    }
+    expectFromSources(*delegate, open,
+                      {{"rivorahealth:MedicalID", true, 3}, {"x-rivorahealth:MedicalID", true, 3}, {"https:MedicalID", false, 2},
+                       {"rivorahealth:medicalid", false, 2}, {"rivorahealth:Elsewhere", false, 2},
+                       {"rivorahealth://view-health-records", true, 1}});
 }
 
 TEST_F(QVAppDelegateTest, DuringTheFirstRunURLsAreRefusedButTheFlowsOwnOpenIsHandledAndQuickActionsDoNothing) {
@@ -99,24 +104,16 @@ TEST_F(QVAppDelegateTest, DuringTheFirstRunURLsAreRefusedButTheFlowsOwnOpenIsHan
     EXPECT_FALSE(quickAction(*delegate, "com.orvane.Rivora.openmedicalid"));
     EXPECT_EQ(selected(*delegate), 0u);
     EXPECT_FALSE(delegate->applicationShouldRestoreApplicationState(*UXApplication::sharedApplication(), UXStateCoder()));
-    // The first run stays presented: its own open does not return to base.
+    // The flow's own open is handled while it runs.
     delegate->openHealthAppURL(*KQURL::URLWithString("rivorahealth:MedicalID"));
     EXPECT_EQ(selected(*delegate), 3u);
 }
 
 TEST_F(QVAppDelegateTest, QuickActionsAreChosenByTheEndOfTheirType) {
     auto delegate = launch(true, true);
-    struct Case {
-        const char* type;
-        bool handled;
-        size_t tab;
-    };
-    for (const Case& c : {Case{"x.openmedicalid", true, 3}, Case{"x.opentoday", true, 0}, Case{"opentoday.x", false, 2},
-                          Case{"openmedicalid.x", false, 2}, Case{"", false, 2}}) {
-        select(*delegate, 2);
-        EXPECT_EQ(quickAction(*delegate, c.type), c.handled) << c.type;
-        EXPECT_EQ(selected(*delegate), c.tab) << c.type;
-    }
+    expectFromSources(*delegate, quickAction,
+                      {{"x.openmedicalid", true, 3}, {"x.opentoday", true, 0}, {"opentoday.x", false, 2}, {"openmedicalid.x", false, 2},
+                       {"", false, 2}});
 }
 
 TEST_F(QVAppDelegateTest, ReturningToBaseDismissesAPresentedScreenButNotAnAlertAndPopsTheOtherTabs) {
