@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "health/QVAppDelegate.h"
 #include "health/QVAppStandIns.h"
+#include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQHealthDataSubmission.h"
@@ -134,6 +138,21 @@ TEST_F(QVAppDelegateTest, ReturningToBaseDismissesAPresentedScreenButNotAnAlertA
     runUntilIdle();
     EXPECT_EQ(delegate->tabBarController()->presentedViewController(), alert);
     EXPECT_EQ(selected(*delegate), 3u);
+}
+
+TEST_F(QVAppDelegateTest, InStoreDemoModeTheFavouritesBecomeTheDemoListOnceLoaded) {
+    KQDeviceTesting::setAnswer("StoreDemoMode", KQValue(true));
+    auto delegate = launch(true, true);
+    const auto& favorites = delegate->profile()->favoriteDisplayTypesController();
+    ASSERT_TRUE(favorites->hasLoadedInitialState());
+    std::set<int64_t> shown, demo;
+    for (const auto& type : favorites->favoritedDisplayTypes().value_or(std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>{}))
+        shown.insert(type->displayTypeIdentifier());
+    for (int64_t identifier : {86, 8, 85, 58, 22, 90})
+        if (delegate->profile()->displayTypeController()->displayTypeWithIdentifier(identifier)) demo.insert(identifier);
+    EXPECT_FALSE(demo.empty());
+    EXPECT_EQ(shown, demo);
+    EXPECT_EQ(delegate->_storeDemoModeFavoriteDisplayTypes().size(), demo.size()) << "unknown identifiers are skipped";
 }
 
 }  // namespace
