@@ -16,6 +16,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQURL.h"
+#include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXUserActivity.h"
 
@@ -24,8 +25,6 @@ inline constexpr const char XJZuduzuRevEchemeDeprecated[] = "x-rivorahealth";
 inline constexpr const char XJHealthProviderLoginRedirectScheme[] = "https";
 inline constexpr const char XJHealthProviderLoginRedirectHost[] = "records-login.rivora.invalid";
 inline constexpr const char XJHealthProviderLoginRedirectToken[] = "oauth2-redirect";
-// The activity type of the app's own activities (sample types, onboarding, records).
-inline constexpr const char XJHealthAppActivityType[] = "com.orvane.Rivora.activity";
 // Keys of those activities' user info.
 inline constexpr const char XJActivitySampleTypeKey[] = "sampleType";
 inline constexpr const char XJActivityOnboardingGatewayKey[] = "onboardingGateway";

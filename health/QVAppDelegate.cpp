@@ -1,0 +1,230 @@
+#include "health/QVAppDelegate.h"
+
+#include <map>
+
+#include "health/QVAppStandIns.h"
+#include "health/QVProfile.h"
+#include "health/QVTabBarController.h"
+#include "health/QVUserActivityManager.h"
+#include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/MedicalID/QVMedicalIDViewController.h"
+#include "health/ViewControllers/Profile/QVProfileTableViewController.h"
+#include "health/ViewControllers/Sources/QVSourcesViewController.h"
+#include "health/ViewControllers/Today/QVTodayViewController.h"
+#include "platform/kits/healthinterface/XJAppURLSpecification.h"
+#include "platform/kits/healthinterface/XJMedicalIDViewController.h"
+#include "platform/kits/healthinterface/XJPathmateViews.h"
+#include "platform/log/KQLog.h"
+#include "platform/motion/KQMotionConsent.h"
+#include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJLogs.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXScreen.h"
+
+KQ_REGISTER_CLASS(QVAppDelegate)
+
+namespace {
+
+constexpr QVTabIdentifier kZeroruZataTab = 0, kMedicalIDTab = 1, kTodayTab = 2, kSourcesTab = 3;
+constexpr const char kTabBarSetTabActivityKey[] = "_TabBarSetTabActivityKey";
+constexpr const char kActivityBreadcrumbKey[] = "_ActivityBreadcrumbKey";
+// The health-records display category and, below it, the category page's first display type.
+constexpr int64_t kHealthRecordsCategory = 9;
+
+// A tab's navigation controller shows its root's tab item.
+std::shared_ptr<XJNavigationController> tabNavigationController(const std::shared_ptr<UXViewController>& root) {
+    auto navigation = XJNavigationController::initWithRootViewController(root);
+    navigation->setTabBarItem(root->tabBarItem());
+    return navigation;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<QVAppDelegate> QVAppDelegate::init() { return std::shared_ptr<QVAppDelegate>(new QVAppDelegate()); }
+
+std::shared_ptr<QVAppDelegate> QVAppDelegate::currentDelegate() {
+    return std::dynamic_pointer_cast<QVAppDelegate>(UXApplication::sharedApplication()->delegate());
+}
+
+// ---- launch
+
+bool QVAppDelegate::applicationWillFinishLaunchingWithOptions(UXApplication& application, const KQDictionary&) {
+    window_ = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
+    window_->setBackgroundColor(UXColor::whiteColor());
+    window_->setTintColor(XJHealthTintColor());
+    KQRequestMotionPrivacyConsent();
+    profile_ = QVProfile::init();
+    _buildUIWithProfile(profile_);
+    if (!application.shortcutItems().empty()) application.setShortcutItems({});
+    introFlowManager_ = QVIntroFlowManager::initWithProfileRootViewController(profile_, tabBarController_);
+    introFlowManager_->setDelegate(kq::as<QVAppDelegate>(shared_from_this()));
+    introFlowManager_->startIntroFlow();
+    restoreStoreDemoModeFavoritesIfNeeded();
+    _configureNotificationPolicies();
+    _configureUserActivityPolicies();
+    return true;
+}
+
+void QVAppDelegate::_buildUIWithProfile(const std::shared_ptr<QVProfile>& profile) {
+    const std::weak_ptr<XJProfileIconObserver> observer = kq::as<QVAppDelegate>(shared_from_this());
+    profileNavigationController_ = XJNavigationController::initWithRootViewController(QVProfileTableViewController::initWithProfile(profile));
+
+    std::map<QVTabPosition, std::shared_ptr<UXViewController>> tabs;
+    todayViewController_ = QVTodayViewController::initWithProfile(profile);
+    todayViewController_->commonProfileBarButtonItem()->setProfileIconObserver(observer);
+    tabs[QVIndexForTab(kTodayTab)] = todayViewController_;
+
+    zeroruZataViewController_ = kq::as<UXViewController>(QVMakeNamed("QVZeroruZataViewController", profile));
+    zeroruZataNavigationController_ = tabNavigationController(zeroruZataViewController_);
+    XJCommonProfileBarButtonItem(*zeroruZataNavigationController_)->setProfileIconObserver(observer);
+    tabs[QVIndexForTab(kZeroruZataTab)] = zeroruZataNavigationController_;
+
+    sourcesNavigationController_ = tabNavigationController(QVSourcesViewController::initWithProfile(profile));
+    tabs[QVIndexForTab(kSourcesTab)] = sourcesNavigationController_;
+
+    if (_XJBehavior::hasTelephonyCapability()) {
+        medicalIDNavigationController_ = tabNavigationController(QVMedicalIDViewController::initWithProfile(profile));
+        tabs[QVIndexForTab(kMedicalIDTab)] = medicalIDNavigationController_;
+        XJOrganDonationConnectionManager::refreshAvailabilityWithCompletion([](bool) {});
+    }
+
+    tabBarController_ = QVTabBarController::initWithProfile(profile);
+    std::vector<std::shared_ptr<UXViewController>> controllers;
+    for (const auto& [position, controller] : tabs) controllers.push_back(controller);
+    tabBarController_->setViewControllers(controllers);
+    tabBarController_->setBadgeNotificationDomainForTabAtIndex(QVHealthRecordsNotificationDomain,
+                                                               static_cast<int64_t>(QVIndexForTab(kZeroruZataTab)));
+    tabBarController_->setNoDoubleTapViewController(medicalIDNavigationController_);
+
+    const auto& activities = profile->userActivityManager();
+    activities->setRootViewController(tabBarController_);
+    KQDictionary firstTab;
+    firstTab.set(kTabBarSetTabActivityKey, KQValue(int64_t{0}));
+    activities->transitionActivityForResponderNewResponderTransitionDictionary(tabBarController_, todayViewController_, firstTab);
+
+    window_->setRootViewController(tabBarController_);
+    window_->makeKeyAndVisible();
+}
+
+void QVAppDelegate::_configureNotificationPolicies() {
+    auto policy = std::dynamic_pointer_cast<QVNotificationPolicy>(QVMakeNamed("QVHealthRecordsNotificationPolicy", profile_));
+    if (policy) profile_->notificationManager()->setPolicyForDomain(policy, QVHealthRecordsNotificationDomain);
+}
+
+void QVAppDelegate::_configureUserActivityPolicies() {
+    auto policy = std::dynamic_pointer_cast<QVUserActivityPolicy>(QVMakeNamed("QVClinicalUserActivityPolicy", profile_));
+    if (policy) profile_->userActivityManager()->addPolicy(policy);
+}
+
+void QVAppDelegate::presentProfileViewController() {
+    tabBarController_->presentViewControllerAnimatedCompletion(profileNavigationController_, true, nullptr);
+}
+
+// ---- store demo favourites
+
+void QVAppDelegate::restoreStoreDemoModeFavoritesIfNeeded() {
+    if (!UXApplication::sharedApplication()->isRunningInStoreDemoMode()) return;
+    const auto& favorites = profile_->favoriteDisplayTypesController();
+    if (favorites->hasLoadedInitialState())
+        resetStoreDemoModeFavorites();
+    else
+        favorites->addObserver(kq::as<QVAppDelegate>(shared_from_this()));
+}
+
+void QVAppDelegate::resetStoreDemoModeFavorites() {
+    const auto& favorites = profile_->favoriteDisplayTypesController();
+    favorites->removeAllFavorites();
+    favorites->setIsFavoritedDisplayTypes(true, _storeDemoModeFavoriteDisplayTypes());
+}
+
+void QVAppDelegate::favoriteDisplayTypesControllerReady(QVFavoriteDisplayTypesController& controller) {
+    controller.removeObserver(kq::as<QVAppDelegate>(shared_from_this()));
+    resetStoreDemoModeFavorites();
+}
+
+const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>& QVAppDelegate::_storeDemoModeFavoriteDisplayTypes() const {
+    static const std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef> list = [this] {
+        std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef> types;
+        for (int64_t identifier : {86, 8, 85, 58, 22, 90})
+            if (auto type = profile_->displayTypeController()->displayTypeWithIdentifier(identifier)) types.push_back(type);
+        return types;
+    }();
+    return list;
+}
+
+// ---- outside entry
+
+bool QVAppDelegate::applicationShouldRestoreApplicationState(UXApplication&, const UXStateCoder&) {
+    return !introFlowManager_->isIntroFlowInProgress();
+}
+
+bool QVAppDelegate::applicationOpenURLOptions(UXApplication&, const KQURL& url, const KQDictionary& options) {
+    if (introFlowManager_->isIntroFlowInProgress()) return false;
+    return _openURLOptions(url, options);
+}
+
+void QVAppDelegate::openHealthAppURL(const KQURL& url) { _openURLOptions(url, {}); }
+
+bool QVAppDelegate::_openURLOptions(const KQURL& url, const KQDictionary&) {
+    if (!_XJAppURLSpecification::isAppScheme(url)) return false;
+    if (_XJAppURLSpecification::isViewHealthRecordsURL(url)) {
+        const KQArray locators = {KQValue(static_cast<int64_t>(QVIndexForTab(kZeroruZataTab))), KQValue(kHealthRecordsCategory),
+                                  KQValue(int64_t{0})};
+        KQDictionary info;
+        info.set(kActivityBreadcrumbKey, KQValue(QVTabBarController::activitiesForLevelLocatorsStartAt(locators, 0)));
+        _restoreApplicationStateWithUserActivity(UXUserActivity(XJHealthAppActivityType, info));
+        return true;
+    }
+    if (auto type = XJSampleTypeFromURL(url)) {
+        _restoreApplicationStateWithUserActivity(XJCreateActivityForSampleType(*type));
+        return true;
+    }
+    if (url.resourceSpecifier() == QVMedicalIDURLResourceSpecifier) {
+        _restoreToBaseStateAndSelectTabAtIndex(QVIndexForTab(kMedicalIDTab));
+        return true;
+    }
+    return false;
+}
+
+bool QVAppDelegate::applicationContinueUserActivity(UXApplication&, const UXUserActivity& activity) {
+    _restoreApplicationStateWithUserActivity(activity);
+    return true;
+}
+
+void QVAppDelegate::_restoreApplicationStateWithUserActivity(const UXUserActivity& activity) {
+    if (_XJBehavior::shouldShowPathmate()) return;
+    _restoreToBaseStateAndSelectTabAtIndex(QVIndexForTab(kTodayTab));
+    profile_->userActivityManager()->restoreFromUserActivity(activity);
+}
+
+void QVAppDelegate::applicationPerformActionForShortcutItemCompletionHandler(UXApplication&, const UXApplicationShortcutItem& item,
+                                                                            std::function<void(bool)> completion) {
+    bool handled = false;
+    if (!_XJBehavior::shouldShowPathmate()) {
+        if (endsWith(item.type(), QVQuickActionOpenMedicalIDSuffix)) {
+            _restoreToBaseStateAndSelectTabAtIndex(QVIndexForTab(kMedicalIDTab));
+            handled = true;
+        } else if (endsWith(item.type(), QVQuickActionOpenTodaySuffix)) {
+            _restoreToBaseStateAndSelectTabAtIndex(QVIndexForTab(kTodayTab));
+            handled = true;
+        }
+    }
+    if (completion) completion(handled);
+}
+
+void QVAppDelegate::_restoreToBaseStateAndSelectTabAtIndex(uint64_t position) {
+    if (!tabBarController_->exportInProgress()) {
+        auto presented = tabBarController_->presentedViewController();
+        if (presented && !kq::as<UXAlertController>(presented)) tabBarController_->dismissViewControllerAnimatedCompletion(false, nullptr);
+    }
+    zeroruZataNavigationController_->popToRootViewControllerAnimated(false);
+    todayViewController_->resetToCurrentDateViewController(false);
+    sourcesNavigationController_->popToRootViewControllerAnimated(false);
+    const auto& controllers = tabBarController_->viewControllers();
+    if (position < controllers.size()) tabBarController_->setSelectedViewController(controllers[position]);
+    tabBarController_->addActivityForSwitchToIndex(position);
+}

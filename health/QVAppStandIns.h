@@ -1,0 +1,76 @@
+#pragma once
+
+// Screens and policies the app delegate makes by class name. The ones not
+// built yet are small stand-ins registered here under the real names, to be
+// replaced: a real class registers its factory under the same name and wins
+// over the stand-in whatever the order of registration. Main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "health/Notifications/QVNotificationManager.h"
+#include "health/QVUserActivityManager.h"
+#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+
+class QVProfile;
+
+using QVNamedFactory = std::function<std::shared_ptr<KQObject>(const std::shared_ptr<QVProfile>& profile)>;
+
+// A real class's factory; replaces any stand-in of that name.
+void QVRegisterNamedFactory(const std::string& className, QVNamedFactory factory);
+// Made with the profile: the real class when registered, else its stand-in; none for an unknown name.
+std::shared_ptr<KQObject> QVMakeNamed(const std::string& className, const std::shared_ptr<QVProfile>& profile);
+bool QVNamedIsStandIn(const std::string& className);
+
+// Stand-in for the Rivora Data tab's root (to be replaced): an empty page
+// titled like the tab that takes part in breadcrumb chains without effect.
+class QVZeroruZataStandInViewController : public XJViewController, public QVUserActivityResponder {
+    KQ_CLASS(QVZeroruZataStandInViewController, XJViewController)
+
+public:
+    static std::shared_ptr<QVZeroruZataStandInViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
+    void applyChangeActivity(const KQDictionary&) override {}
+    std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary& activity) override;
+
+protected:
+    QVZeroruZataStandInViewController() = default;
+
+private:
+    std::shared_ptr<QVProfile> profile_;
+};
+
+// Stand-in for the health-records records page (to be replaced).
+class QVMedicalRecordCategoryStandInViewController : public XJViewController {
+    KQ_CLASS(QVMedicalRecordCategoryStandInViewController, XJViewController)
+
+public:
+    static std::shared_ptr<QVMedicalRecordCategoryStandInViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
+
+protected:
+    QVMedicalRecordCategoryStandInViewController() = default;
+};
+
+// Stand-in for the health-records notification policy (to be replaced): answers nothing.
+class QVHealthRecordsNotificationStandInPolicy : public KQObject, public QVNotificationPolicy {
+    KQ_CLASS(QVHealthRecordsNotificationStandInPolicy, KQObject)
+
+public:
+    static std::shared_ptr<QVHealthRecordsNotificationStandInPolicy> init();
+
+protected:
+    QVHealthRecordsNotificationStandInPolicy() = default;
+};
+
+// Stand-in for the health-records user-activity policy (to be replaced): decides no activity.
+class QVClinicalUserActivityStandInPolicy : public KQObject, public QVUserActivityPolicy {
+    KQ_CLASS(QVClinicalUserActivityStandInPolicy, KQObject)
+
+public:
+    static std::shared_ptr<QVClinicalUserActivityStandInPolicy> init();
+    bool decidesActivity(const UXUserActivity&) override { return false; }
+    std::optional<KQArray> activityChainForActivity(const UXUserActivity&) override { return std::nullopt; }
+
+protected:
+    QVClinicalUserActivityStandInPolicy() = default;
+};

@@ -1,0 +1,158 @@
+// The app delegate in process: the tabs it builds by telephony, the URL
+// table and the introduction-flow gate, quick actions by their ending, and
+// the return to base with its one exception, an alert.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "health/QVAppDelegate.h"
+#include "health/QVAppStandIns.h"
+#include "health/QVProfile.h"
+#include "health/QVTabBarController.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "health/ViewControllers/Today/QVTodayViewController.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQHealthDataSubmission.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/health/XJBehavior.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTabBarController.h"
+
+namespace {
+
+class QVAppDelegateTest : public KQTestEnvironment {
+protected:
+    std::shared_ptr<QVAppDelegate> launch(bool telephony, bool firstRunDone) {
+        KQDeviceTesting::setCapability("telephony", telephony);
+        if (firstRunDone) KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), kXJInternalSettingsKeyCompletePathmate);
+        KQSetHealthDataSubmissionAllowed(*KQDeviceManagement::sharedConnection(), true);
+        auto delegate = QVAppDelegate::init();
+        UXApplication::sharedApplication()->setDelegate(delegate);
+        EXPECT_TRUE(delegate->applicationWillFinishLaunchingWithOptions(*UXApplication::sharedApplication(), {}));
+        runUntilIdle();
+        // Kept for the process, as the app's one is.
+        static auto* forLife = new std::vector<std::shared_ptr<QVAppDelegate>>();
+        forLife->push_back(delegate);
+        return delegate;
+    }
+    static std::vector<std::string> titles(const QVAppDelegate& delegate) {
+        std::vector<std::string> names;
+        for (const auto& tab : delegate.tabBarController()->viewControllers()) names.push_back(tab->tabBarItem()->title());
+        return names;
+    }
+    static size_t selected(const QVAppDelegate& delegate) {
+        const auto& tabs = delegate.tabBarController()->viewControllers();
+        return std::find(tabs.begin(), tabs.end(), delegate.tabBarController()->selectedViewController()) - tabs.begin();
+    }
+    static void select(const QVAppDelegate& delegate, size_t position) {
+        delegate.tabBarController()->setSelectedViewController(delegate.tabBarController()->viewControllers().at(position));
+    }
+    static bool open(QVAppDelegate& delegate, const std::string& url) {
+        return delegate.applicationOpenURLOptions(*UXApplication::sharedApplication(), *KQURL::URLWithString(url), {});
+    }
+    struct Entry {
+        std::string input;
+        bool handled;
+        size_t tab;  // selected afterwards, starting from Sources
+    };
+    static void expectFromSources(QVAppDelegate& delegate, bool (*enter)(QVAppDelegate&, const std::string&),
+                                  std::initializer_list<Entry> entries) {
+        for (const Entry& e : entries) {
+            select(delegate, 2);
+            EXPECT_EQ(enter(delegate, e.input), e.handled) << e.input;
+            EXPECT_EQ(selected(delegate), e.tab) << e.input;
+        }
+    }
+    static bool quickAction(QVAppDelegate& delegate, const std::string& type) {
+        bool handled = false;
+        delegate.applicationPerformActionForShortcutItemCompletionHandler(*UXApplication::sharedApplication(),
+                                                                         *UXApplicationShortcutItem::initWithTypeLocalizedTitle(type, type),
+                                                                         [&](bool answer) { handled = answer; });
+        return handled;
+    }
+};
+
+TEST_F(QVAppDelegateTest, TheTabsStandAtTheirPositionsWithMedicalIDOnlyWithTelephony) {
+    struct Case {
+        bool telephony;
+        std::vector<std::string> titles;
+    };
+    for (const Case& c : {Case{false, {"TODAY", "HEALTH_DATA", "SOURCES"}}, Case{true, {"TODAY", "HEALTH_DATA", "SOURCES", "MEDICAL_ID"}}}) {
+        auto delegate = launch(c.telephony, true);
+        EXPECT_EQ(titles(*delegate), c.titles) << c.telephony;
+        EXPECT_EQ(delegate->window()->rootViewController(), delegate->tabBarController());
+        EXPECT_EQ(delegate->tabBarController()->viewControllers().front().get(), static_cast<UXViewController*>(delegate->todayViewController().get()));
+        EXPECT_EQ(delegate->medicalIDNavigationController() != nullptr, c.telephony);
+        EXPECT_FALSE(delegate->introFlowManager()->isIntroFlowInProgress());
+        EXPECT_EQ(QVAppDelegate::currentDelegate(), delegate);
+    }
+    EXPECT_TRUE(QVNamedIsStandIn("QVZeroruZataViewController"));
+}
+
+TEST_F(QVAppDelegateTest, URLsOfTheAppSchemesFollowTheTableAndTheRestAreRefused) {
+    auto delegate = launch(true, true);
+    expectFromSources(*delegate, open,
+                      {{"rivorahealth:MedicalID", true, 3}, {"x-rivorahealth:MedicalID", true, 3}, {"https:MedicalID", false, 2},
+                       {"rivorahealth:medicalid", false, 2}, {"rivorahealth:Elsewhere", false, 2},
+                       {"rivorahealth://view-health-records", true, 1}});
+}
+
+TEST_F(QVAppDelegateTest, DuringTheFirstRunURLsAreRefusedButTheFlowsOwnOpenIsHandledAndQuickActionsDoNothing) {
+    auto delegate = launch(true, false);
+    ASSERT_TRUE(delegate->introFlowManager()->isIntroFlowInProgress());
+    EXPECT_FALSE(open(*delegate, "rivorahealth:MedicalID"));
+    EXPECT_EQ(selected(*delegate), 0u);
+    EXPECT_FALSE(quickAction(*delegate, "com.orvane.Rivora.openmedicalid"));
+    EXPECT_EQ(selected(*delegate), 0u);
+    EXPECT_FALSE(delegate->applicationShouldRestoreApplicationState(*UXApplication::sharedApplication(), UXStateCoder()));
+    // The flow's own open is handled while it runs.
+    delegate->openHealthAppURL(*KQURL::URLWithString("rivorahealth:MedicalID"));
+    EXPECT_EQ(selected(*delegate), 3u);
+}
+
+TEST_F(QVAppDelegateTest, QuickActionsAreChosenByTheEndOfTheirType) {
+    auto delegate = launch(true, true);
+    expectFromSources(*delegate, quickAction,
+                      {{"x.openmedicalid", true, 3}, {"x.opentoday", true, 0}, {"opentoday.x", false, 2}, {"openmedicalid.x", false, 2},
+                       {"", false, 2}});
+}
+
+TEST_F(QVAppDelegateTest, ReturningToBaseDismissesAPresentedScreenButNotAnAlertAndPopsTheOtherTabs) {
+    auto delegate = launch(true, true);
+    delegate->sourcesNavigationController()->pushViewControllerAnimated(UXViewController::init(), false);
+    delegate->presentProfileViewController();
+    runUntilIdle();
+    ASSERT_EQ(delegate->tabBarController()->presentedViewController(), delegate->profileNavigationController());
+    EXPECT_TRUE(quickAction(*delegate, "x.opentoday"));
+    runUntilIdle();
+    EXPECT_EQ(delegate->tabBarController()->presentedViewController(), nullptr);
+    EXPECT_EQ(delegate->sourcesNavigationController()->viewControllers().size(), 1u);
+
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("t", "m", UXAlertControllerStyle::Alert);
+    delegate->tabBarController()->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(quickAction(*delegate, "x.openmedicalid"));
+    runUntilIdle();
+    EXPECT_EQ(delegate->tabBarController()->presentedViewController(), alert);
+    EXPECT_EQ(selected(*delegate), 3u);
+}
+
+TEST_F(QVAppDelegateTest, InStoreDemoModeTheFavouritesBecomeTheDemoListOnceLoaded) {
+    KQDeviceTesting::setAnswer("StoreDemoMode", KQValue(true));
+    auto delegate = launch(true, true);
+    const auto& favorites = delegate->profile()->favoriteDisplayTypesController();
+    ASSERT_TRUE(favorites->hasLoadedInitialState());
+    std::set<int64_t> shown, demo;
+    for (const auto& type : favorites->favoritedDisplayTypes().value_or(std::vector<QVFavoriteDisplayTypesController::DisplayTypeRef>{}))
+        shown.insert(type->displayTypeIdentifier());
+    for (int64_t identifier : {86, 8, 85, 58, 22, 90})
+        if (delegate->profile()->displayTypeController()->displayTypeWithIdentifier(identifier)) demo.insert(identifier);
+    EXPECT_FALSE(demo.empty());
+    EXPECT_EQ(shown, demo);
+    EXPECT_EQ(delegate->_storeDemoModeFavoriteDisplayTypes().size(), demo.size()) << "unknown identifiers are skipped";
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The health app run headless as a real process: the shipped sessions on
+// roots seeded with the shipped fixture, a device's telephony and the
+// first-run completion.
+
+#include <filesystem>
+
+#include "platform/testing/KQSessionProcessTest.h"
+
+namespace {
+
+const std::string kSessions = KQ_TEST_RIVORA_SESSIONS;
+
+class RivoraIntegrationTests : public KQSessionProcessTest {
+protected:
+    void seed(bool telephony, bool firstRunDone) {
+        std::filesystem::create_directories(root() + "/fixtures");
+        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/health.json").value_or(""));
+        if (telephony) {
+            std::filesystem::create_directories(root() + "/etc");
+            write(root() + "/etc/device.plist",
+                  R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>Capabilities</key>)"
+                  R"(<array><string>telephony</string></array></dict></plist>)");
+        }
+        if (firstRunDone) {
+            std::filesystem::create_directories(root() + "/var/owner/Library/Preferences");
+            write(root() + "/var/owner/Library/Preferences/Rivora.plist",
+                  R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                  R"(<key>XJInternalSettingsCompletePathmate</key><true/></dict></plist>)");
+        }
+    }
+    int play(const std::string& script, std::vector<std::string> extra = {}) {
+        return KQSessionProcessTest::play(KQ_TEST_RIVORA_PATH, script, std::move(extra));
+    }
+    int playShipped(const std::string& name, std::vector<std::string> extra = {}) {
+        const std::string script = read(kSessions + "/" + name).value_or("");
+        EXPECT_FALSE(script.empty()) << name;
+        return play(script, std::move(extra));
+    }
+    std::string report() const { return read(reportPath()).value_or(""); }
+    // Where `text` is found from `from` on; npos when not.
+    size_t after(const std::string& text, size_t from) const {
+        return from == std::string::npos ? from : report().find(text, from == 0 ? 0 : from + 1);
+    }
+};
+
+TEST_F(RivoraIntegrationTests, TheTourVisitsEveryTabThenTheMedicalIDURLAndTheTodayQuickActionSelectTheirTabs) {
+    seed(true, true);
+    ASSERT_EQ(playShipped("tour.json"), 0) << errors();
+    const std::string text = report();
+    EXPECT_EQ(text.find("WELCOME_TO_HEALTH"), std::string::npos) << "a completed first run is not shown again";
+    size_t at = after("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID", 0);
+    for (const char* tabs : {"tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID", "tab items=TODAY,HEALTH_DATA,SOURCES*,MEDICAL_ID",
+                             "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*",
+                             // the URL from Today, then the quick action from Medical ID
+                             "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*", "tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"}) {
+        at = after(tabs, at);
+        EXPECT_NE(at, std::string::npos) << tabs << "\n" << text;
+    }
+}
+
+TEST_F(RivoraIntegrationTests, AFreshRootWithoutTelephonyShowsTheFirstRunOverThreeTabsAndRefusesOutsideEntry) {
+    seed(false, false);
+    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "SOURCES"},
+        {"step": "openURL", "url": "rivorahealth:MedicalID"}, {"step": "quickAction", "type": "com.orvane.Rivora.opentoday"},
+        {"step": "report"}])"),
+              0)
+        << errors();
+    const std::string text = report();
+    EXPECT_NE(text.find("WELCOME_TO_HEALTH"), std::string::npos) << text;
+    // The quick action does not move the tab bar while the first run is due (the URL names a tab this device lacks).
+    EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA,SOURCES*\n"), std::string::npos) << text;
+}
+
+TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {
+    seed(true, true);
+    ASSERT_EQ(playShipped("view-demo.json", {"-QVViewDemo"}), 0) << errors();
+    const std::string text = report();
+    EXPECT_NE(text.find("UXTableView"), std::string::npos) << text;
+    EXPECT_EQ(text.find("tab items="), std::string::npos) << text;
+}
+
+}  // namespace
