@@ -217,7 +217,7 @@ void ZEBHealthGoalTableViewController::viewDidLayoutSubviews() {
 
 GRRect ZEBHealthGoalTableViewController::_continueButtonFrame() {
     const double safeHeight = view()->safeAreaLayoutGuide()->layoutFrame().size.height;
-    return {20, safeHeight - 86, screenWidth() - 40, continueButton_->sizeThatFits({screenWidth() - 40, 0}).height};
+    return {20, safeHeight - 86, screenWidth() - 40, ZEBHealthButtonFittingHeight(*continueButton_, screenWidth() - 40)};
 }
 
 double ZEBHealthGoalTableViewController::_moveGoalCellHeight() {

@@ -13,6 +13,7 @@
 KQ_REGISTER_CLASS(FIActivitySettingsController)
 KQ_REGISTER_CLASS(KVUIValueAdjustmentButtonController)
 KQ_REGISTER_CLASS(KVUIWeeklyGoalModel)
+KQ_REGISTER_CLASS(KVUICareSettingsDataSource)
 
 namespace {
 
@@ -75,6 +76,86 @@ bool FIActivitySettingsController::commmitWithError(KQErrorRef* error) {
     if (weight_) keep(store_->_setBodyMassCharacteristicQuantity(weight_, &failure));
     if (wheelchairUse_ != 0) keep(store_->_setWheelchairUseError(wheelchairUse_, &failure));
     return ok;
+}
+
+namespace {
+
+// A row's editor opens when its cell becomes first responder.
+class CareSettingsCell : public UXTableViewCell {
+public:
+    static std::shared_ptr<CareSettingsCell> make(std::string title) {
+        auto cell = std::shared_ptr<CareSettingsCell>(new CareSettingsCell());
+        cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "CareSetting");
+        cell->setText(std::move(title));
+        return cell;
+    }
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+std::string amount(const XJQuantityRef& quantity, const char* unit) {
+    if (!quantity) return "--";
+    return KVUIFormattingManager::stringWithNumberDecimalPrecision(inUnit(quantity, unit, 0), 1) + " " + unit;
+}
+
+}  // namespace
+
+std::shared_ptr<KVUICareSettingsDataSource> KVUICareSettingsDataSource::initWithActivitySettingsControllerShowWheelchair(
+    std::shared_ptr<FIActivitySettingsController> settings, bool showWheelchair) {
+    auto source = std::shared_ptr<KVUICareSettingsDataSource>(new KVUICareSettingsDataSource());
+    source->settings_ = settings ? std::move(settings) : FIActivitySettingsController::init();
+    source->showWheelchair_ = showWheelchair;
+    for (const char* title : {"Sex", "Date of Birth", "Height", "Weight"}) source->cells_.push_back(CareSettingsCell::make(title));
+    if (showWheelchair) source->cells_.push_back(CareSettingsCell::make("Wheelchair"));
+    source->refreshCells();
+    return source;
+}
+
+void KVUICareSettingsDataSource::refreshCells() {
+    static const char* const sexes[] = {"Not Set", "Female", "Male", "Other"};
+    const int64_t sex = settings_->biologicalSex();
+    cells_[0]->setDetailText(sex >= 0 && sex <= 3 ? sexes[sex] : "Not Set");
+    const auto& birth = settings_->dateOfBirth();
+    cells_[1]->setDetailText(birth ? std::to_string(birth->year) + "-" + std::to_string(birth->month) + "-" +
+                                         std::to_string(birth->day)
+                                   : "--");
+    cells_[2]->setDetailText(amount(settings_->height(), "cm"));
+    cells_[3]->setDetailText(amount(settings_->weight(), "kg"));
+    if (showWheelchair_) {
+        const int64_t use = settings_->wheelchairUse();
+        cells_[4]->setDetailText(use == 2 ? "Yes" : use == 1 ? "No" : "Not Set");
+    }
+}
+
+int64_t KVUICareSettingsDataSource::tableViewNumberOfRowsInSection(UXTableView&, int64_t) { return int64_t(cells_.size()); }
+
+std::shared_ptr<UXTableViewCell> KVUICareSettingsDataSource::tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    return path.row >= 0 && size_t(path.row) < cells_.size() ? cells_[size_t(path.row)] : nullptr;
+}
+
+void KVUICareSettingsDataSource::startEditing() {
+    const auto& s = *settings_;
+    snapshot_ = Values{s.biologicalSex(), s.wheelchairUse(), s.weight(), s.leanBodyMass(), s.height(), s.dateOfBirth()};
+}
+
+void KVUICareSettingsDataSource::endEditingAndDiscardChanges(bool discard) {
+    if (discard && snapshot_) {
+        settings_->setBiologicalSex(snapshot_->sex);
+        settings_->setWheelchairUse(snapshot_->wheelchair);
+        settings_->setWeight(snapshot_->weight);
+        settings_->setLeanBodyMass(snapshot_->lean);
+        settings_->setHeight(snapshot_->height);
+        settings_->setDateOfBirth(snapshot_->birth);
+    }
+    snapshot_.reset();
+    editingCell_.reset();
+    refreshCells();
+}
+
+void KVUICareSettingsDataSource::cellDidBecomeFirstResponder(const std::shared_ptr<UXTableViewCell>& cell) { editingCell_ = cell; }
+
+void KVUICareSettingsDataSource::cellDidResignFirstResponder(const std::shared_ptr<UXTableViewCell>& cell) {
+    if (editingCell_ == cell) editingCell_.reset();
+    refreshCells();
 }
 
 double KVUIBasalMetabolicRate(int64_t biologicalSex, const XJQuantityRef& weight, const XJQuantityRef& leanBodyMass,

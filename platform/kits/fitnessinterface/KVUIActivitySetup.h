@@ -27,6 +27,7 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXTableView.h"
 
 class FIActivitySettingsController : public KQObject {
     KQ_CLASS(FIActivitySettingsController, KQObject)
@@ -62,6 +63,46 @@ private:
     XJQuantityRef weight_, leanBodyMass_, height_;
     std::optional<XJDateComponents> dateOfBirth_;
     int64_t wheelchairUse_ = 0;
+};
+
+// The rows of the characteristics table (ours: sex, date of birth, height,
+// weight, and wheelchair use when shown), one kept cell each. Editing works
+// on the settings controller itself: startEditing remembers its values, and
+// ending with discard puts them back.
+class KVUICareSettingsDataSource : public KQObject {
+    KQ_CLASS(KVUICareSettingsDataSource, KQObject)
+
+public:
+    static std::shared_ptr<KVUICareSettingsDataSource> initWithActivitySettingsControllerShowWheelchair(
+        std::shared_ptr<FIActivitySettingsController> settings, bool showWheelchair);
+    bool showWheelchair() const { return showWheelchair_; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section);
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path);
+    void startEditing();
+    void endEditingAndDiscardChanges(bool discard);
+    bool isEditing() const { return snapshot_.has_value(); }
+    void cellDidBecomeFirstResponder(const std::shared_ptr<UXTableViewCell>& cell);
+    void cellDidResignFirstResponder(const std::shared_ptr<UXTableViewCell>& cell);
+    // The cell whose editor is open; none between rows.
+    const std::shared_ptr<UXTableViewCell>& editingCell() const { return editingCell_; }
+    const std::shared_ptr<FIActivitySettingsController>& editedSettingsController() const { return settings_; }
+
+protected:
+    KVUICareSettingsDataSource() = default;
+
+private:
+    struct Values {
+        int64_t sex, wheelchair;
+        XJQuantityRef weight, lean, height;
+        std::optional<XJDateComponents> birth;
+    };
+    void refreshCells();
+
+    std::shared_ptr<FIActivitySettingsController> settings_;
+    bool showWheelchair_ = false;
+    std::optional<Values> snapshot_;
+    std::vector<std::shared_ptr<UXTableViewCell>> cells_;
+    std::shared_ptr<UXTableViewCell> editingCell_;
 };
 
 double KVUIBasalMetabolicRate(int64_t biologicalSex, const XJQuantityRef& weight, const XJQuantityRef& leanBodyMass,
