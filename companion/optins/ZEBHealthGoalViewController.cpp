@@ -353,7 +353,12 @@ void ZEBHealthGoalViewController::_storeMoveGoal(const XJQuantityRef& goal) {
     // Shared with the completion, which may come after the wait gave up.
     auto saved = KQSemaphore::create(0);
     KVUIWeeklyGoalModel::initWithHealthStore(healthStore())
-        ->saveNewWeeklyGoalForDateCompletion(goal, KQDate::now(), [saved] { saved->signal(); });
+        ->saveNewWeeklyGoalForDateCompletion(goal, KQDate::now(), [saved](bool success, KQErrorRef error) {
+            if (!success)
+                KQLogError(zeb_health_log(), "Saving weekly goal failed with error %@",
+                           error ? error->description() : std::string("(none)"));
+            saved->signal();
+        });
     if (!saved->wait(kSaveTimeout)) KQLogFault(zeb_health_log(), "Saving weekly goal timed out");
     KVUISetNeedsActivityRingExplanation(true);
 }

@@ -103,6 +103,17 @@ TEST_F(ZEBHealthGoalTests, ContinueSavesTheGoalOnScreenAndMovesOnEvenWhenTheSave
     }
 }
 
+TEST_F(ZEBHealthGoalTests, AFailedSaveIsLoggedAndTheFlowStillMovesOn) {
+    KVUIActivitySetupTesting::setSaveError(KQError::make("test", 3));
+    auto page = show<ZEBHealthGoalViewController>();
+    tap(table(page)->continueButton());
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+    EXPECT_TRUE(log().contains("Saving weekly goal failed with error"));
+    EXPECT_FALSE(log().contains("Saving weekly goal timed out"));
+    EXPECT_TRUE(KVUINeedsActivityRingExplanation());
+    EXPECT_TRUE(KVUIActivitySetupTesting::savedGoals().empty());
+}
+
 TEST_F(ZEBHealthGoalTests, SegmentTitlesShrinkToTenPointsThenTheControlTakesTheFullWidth) {
     auto cell = ZEBHealthSegmentedControlCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "SegmentedControl");
     auto control = cell->segmentedControl();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/stores/health/XJCalorieGoal.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXScreen.h"
@@ -22,6 +23,7 @@ struct SetupState {
     bool savesHeld = false;
     std::vector<std::function<void()>> heldSaves;
     std::vector<double> saved;
+    KQErrorRef saveError;
     std::atomic<bool> ringExplanation{false};
 };
 
@@ -209,20 +211,28 @@ std::shared_ptr<KVUIWeeklyGoalModel> KVUIWeeklyGoalModel::initWithHealthStore(st
 }
 
 void KVUIWeeklyGoalModel::saveNewWeeklyGoalForDateCompletion(const XJQuantityRef& goal, KQDate date,
-                                                             std::function<void()> completion) {
+                                                             Completion completion) {
     auto s = state();
     auto store = store_;
     auto save = [s, store, goal, date, completion = std::move(completion)] {
         const double kcal = inUnit(goal, "kcal", 0);
+        KQErrorRef failure;
         {
             std::lock_guard guard(s->lock);
-            s->saved.push_back(kcal);
+            failure = s->saveError;
+            if (!failure) s->saved.push_back(kcal);
+        }
+        if (failure) {
+            KQQueue::global()->async([completion, failure] {
+                if (completion) completion(false, failure);
+            });
+            return;
         }
         auto type = std::dynamic_pointer_cast<const XJQuantityType>(XJCalorieGoalType());
         auto sample = XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
             type, XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kcal"), kcal), date, date);
-        store->saveObjectWithCompletion(sample, [completion](bool, KQErrorRef) {
-            if (completion) completion();
+        store->saveObjectWithCompletion(sample, [completion](bool success, KQErrorRef error) {
+            if (completion) completion(success, error);
         });
     };
     {
@@ -245,6 +255,12 @@ UXImageRef KVUIImageInBundle(const std::string& name, const std::shared_ptr<KQBu
 double KVUIDeviceScale() { return UXScreen::mainScreen()->scale(); }
 
 UXFontRef KVUIDisplayFontOfSize(double size) { return UXFont::systemFontOfSizeWeight(size, UXFontWeight::Medium); }
+
+void KVUIActivitySetupTesting::setSaveError(KQErrorRef error) {
+    auto s = state();
+    std::lock_guard guard(s->lock);
+    s->saveError = std::move(error);
+}
 
 void KVUIActivitySetupTesting::setSavesHeld(bool held) {
     auto s = state();
@@ -275,5 +291,6 @@ void KVUIActivitySetupTesting::reset() {
     s->savesHeld = false;
     s->heldSaves.clear();
     s->saved.clear();
+    s->saveError = nullptr;
     s->ringExplanation = false;
 }

@@ -144,13 +144,14 @@ private:
 };
 
 // Saves the move goal as a calorie goal sample (kcal) dated `date`; the
-// completion runs once, on the store's queue.
+// completion runs once, on the store's queue, with the save's outcome.
 class KVUIWeeklyGoalModel : public KQObject {
     KQ_CLASS(KVUIWeeklyGoalModel, KQObject)
 
 public:
     static std::shared_ptr<KVUIWeeklyGoalModel> initWithHealthStore(std::shared_ptr<XJHealthStore> store);
-    void saveNewWeeklyGoalForDateCompletion(const XJQuantityRef& goal, KQDate date, std::function<void()> completion);
+    using Completion = std::function<void(bool success, KQErrorRef error)>;
+    void saveNewWeeklyGoalForDateCompletion(const XJQuantityRef& goal, KQDate date, Completion completion);
 
 protected:
     KVUIWeeklyGoalModel() = default;
@@ -171,6 +172,8 @@ namespace KVUIActivitySetupTesting {
 // Weekly goal saves are kept unanswered while held; answerHeld runs them.
 void setSavesHeld(bool held);
 int answerHeldSaves();
+// Saves fail with `error` (nil: they succeed); a failed save stores nothing.
+void setSaveError(KQErrorRef error);
 // The goals saved (in kcal), in order.
 std::vector<double> savedGoals();
 void reset();
