@@ -1,13 +1,13 @@
 #include "companion/optins/ZEBHealthHeaderView.h"
 
+#include <algorithm>
+
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScreen.h"
-
-#include <algorithm>
 
 KQ_REGISTER_CLASS(ZEBHealthHeaderView)
 
