@@ -107,6 +107,16 @@ std::optional<std::string> ZEBTidoraChoiceViewController::titleString() {
 
 std::optional<std::string> ZEBTidoraChoiceViewController::imageResource() { return ZEBDeviceAssetPath("Screen-Tidora"); }
 
+void ZEBTidoraChoiceViewController::viewWillAppear(bool animated) {
+    ZEBOptinViewController::viewWillAppear(animated);
+    updateUIFromCellularPlanItems();
+}
+
+void ZEBTidoraChoiceViewController::viewDidAppear(bool animated) {
+    ZEBOptinViewController::viewDidAppear(animated);
+    updateUIFromCellularPlanItems();
+}
+
 bool ZEBTidoraChoiceViewController::isDyadixSetup() { return manager()->serviceSubscriptionsToOfferUser().size() > 1; }
 
 void ZEBTidoraChoiceViewController::cellularPlanInfoDidChange(const KQNotification& notification) {

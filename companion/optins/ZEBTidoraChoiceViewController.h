@@ -40,6 +40,8 @@ public:
     std::optional<std::string> imageResource() override;
     bool legacyButtonStyles() override { return true; }
     bool wantsLightenBlendedScreen() override { return true; }
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     bool isDyadixSetup();
     // From any queue: handled on the main queue.
