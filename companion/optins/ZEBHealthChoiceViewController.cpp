@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "companion/optins/ZEBOptinLog.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -21,11 +22,6 @@ const bool registeredHealthChoice = ZEBRegisterOptinPage<ZEBHealthChoiceViewCont
      {{QDRZizaziSuggestedChoiceButton, kDetailsPage, QDRZizaziDefaultView}, {QDRZizaziAboutButton, "", QDRZizaziNextView}}},
     "Rivora view controller.  Inherits from OptinViewController",
     [] { return ZEBHealthChoiceViewController::controllerNeedsToRun(); });
-
-KQLogHandle healthLog() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.rivora", "setup");
-    return handle;
-}
 
 std::string text(const std::string& key) { return ZEBOptinString(key, kTable); }
 
@@ -49,13 +45,13 @@ bool ZEBHealthChoiceViewController::controllerNeedsToRun() {
     auto lookup = std::make_shared<Lookup>();
     KVUIUserHasExistingMoveGoal(store, [lookup](bool hasMoveGoal, KQErrorRef error) {
         if (error)
-            KQLogFault(healthLog(), "Existing move goal lookup failed with error %@", error->description());
+            KQLogFault(zeb_health_log(), "Existing move goal lookup failed with error %@", error->description());
         else
             lookup->hasMoveGoal = hasMoveGoal;
         lookup->answered->signal();
     });
     if (!lookup->answered->wait(kMoveGoalLookupTimeout)) {
-        KQLogFault(healthLog(), "Existing move goal lookup timed out");
+        KQLogFault(zeb_health_log(), "Existing move goal lookup timed out");
         return false;
     }
     return !lookup->hasMoveGoal;

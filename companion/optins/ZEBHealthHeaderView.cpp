@@ -1,8 +1,11 @@
 #include "companion/optins/ZEBHealthHeaderView.h"
 
+#include <algorithm>
+
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXScreen.h"
 
@@ -48,4 +51,11 @@ GRSize ZEBHealthHeaderView::sizeThatFits(GRSize size) const {
     const_cast<ZEBHealthHeaderView*>(this)->layoutSubviews();
     return {titleLabel_->sizeThatFits(size).width,
             detailLabel_->frame().maxY() + 12 + XKTScreenValueGetRelevantValue({10, 20, 20, 20, 20})};
+}
+
+double ZEBHealthButtonFittingHeight(const UXButton& button, double width) {
+    auto& b = const_cast<UXButton&>(button);
+    const double title = b.titleForState(UXControlState::Normal) ? b.titleLabel()->sizeThatFits({width, 1e6}).height : 0;
+    const UXImageRef image = b.imageForState(UXControlState::Normal);
+    return std::max(title, image ? image->size().height : 0.0);
 }

@@ -8,6 +8,12 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
+class UXButton;
+
+// A button's fitting height for a width: its title's or its image's, the taller
+// (this toolkit's buttons answer their bounds).
+double ZEBHealthButtonFittingHeight(const UXButton& button, double width);
+
 class ZEBHealthHeaderView : public UXView {
     KQ_CLASS(ZEBHealthHeaderView, UXView)
 

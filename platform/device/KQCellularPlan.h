@@ -9,12 +9,51 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
 inline constexpr const char* KQCellularPlanInfoDidChangeNotification = "KQCellularPlanInfoDidChangeNotification";
+// The same notification under the name the setup pages look up, and the
+// user-info key of a failed fetch's error.
+inline constexpr const char* QOFCellularPlanInfoDidChangeNotification = KQCellularPlanInfoDidChangeNotification;
+inline constexpr const char QOFCellularPlanInfoError[] = "QOFCellularPlanInfoError";
+
+// A plan item of the watch: its plan's status (6: being pre-installed) and a name for logs.
+class KQCellularPlanItem : public KQObject {
+    KQ_CLASS(KQCellularPlanItem, KQObject)
+
+public:
+    static std::shared_ptr<KQCellularPlanItem> initWithStatus(int64_t status, std::string name = "plan");
+    int64_t status() const { return status_; }
+    std::string description() const override { return name_ + " (status " + std::to_string(status_) + ")"; }
+
+protected:
+    KQCellularPlanItem() = default;
+
+private:
+    int64_t status_ = 0;
+    std::string name_;
+};
+
+// One of the phone's service subscriptions (a SIM line), offered for a plan.
+class KQCellularSubscriptionContext : public KQObject {
+    KQ_CLASS(KQCellularSubscriptionContext, KQObject)
+
+public:
+    static std::shared_ptr<KQCellularSubscriptionContext> initWithLabel(std::string label);
+    const std::string& label() const { return label_; }
+    std::string description() const override { return "subscription " + label_; }
+
+protected:
+    KQCellularSubscriptionContext() = default;
+
+private:
+    std::string label_;
+};
 
 // The active watch's plans are known once fetched: `cellularPlans` is none
 // until then. A fetch delivers what the test face scripted (nothing: the
@@ -39,6 +78,30 @@ public:
     using RemotePlanItemsCompletion = std::function<void(std::optional<KQArray> plans, KQErrorRef error)>;
     void remotePlanItemsWithCompletion(RemotePlanItemsCompletion completion);
 
+    // The watch plan set-up, as the test face scripts it (KQCellularPlanTesting::setSetUp).
+    static std::shared_ptr<KQCellularPlanManager> sharedInstance() { return sharedManager(); }
+    bool shouldOfferRemotePlan();
+    void finishRemoteProvisioning();
+    std::shared_ptr<KQCellularPlanItem> selectedCellularPlan();
+    std::vector<KQErrorRef> cellularUseErrors();
+    // 0 when no consent is required; else the consent type, with the plan it is for.
+    int64_t consentRequiredRelevantCellularPlanItem(std::shared_ptr<KQCellularPlanItem>* item);
+    std::string userConsentMessageForConsentTypeRelevantPlanItem(int64_t type, const std::shared_ptr<KQCellularPlanItem>& item);
+    bool shouldAllowUserToAddOrSetUpPlan();
+    std::vector<std::shared_ptr<KQCellularSubscriptionContext>> serviceSubscriptionsToOfferUser();
+    bool shouldOfferTrialPlan();
+    std::string trialPlanType();
+    // The set-up interface presents itself over `page` (recorded); the
+    // completion runs once on a global queue with the scripted error or nil.
+    using SetUpCompletion = std::function<void(KQErrorRef error)>;
+    void setUpCellularPlanOnViewControllerWithCompletion(const std::shared_ptr<KQObject>& page, SetUpCompletion completion);
+    void setUpCellularPlanOnViewControllerWithContextWithCompletion(
+        const std::shared_ptr<KQObject>& page, const std::shared_ptr<KQCellularSubscriptionContext>& context,
+        SetUpCompletion completion);
+    static std::string carrierName();
+    // Shows the error to the user over `page` (recorded).
+    static void presentCellularErrorOnViewController(const KQErrorRef& error, const std::shared_ptr<KQObject>& page);
+
 private:
     friend struct KQCellularPlanTesting;
     std::mutex mutex_;
@@ -61,4 +124,29 @@ struct KQCellularPlanTesting {
     static void setRemotePlanItems(const std::optional<KQArray>& plans, KQErrorRef error, double delaySeconds = 0);
     // How often startRemoteProvisioning was asked.
     static int remoteProvisioningStarts();
+
+    // What the set-up operations answer; reset with the process-wide state.
+    struct SetUp {
+        bool shouldOfferRemotePlan = false;
+        std::shared_ptr<KQCellularPlanItem> selectedPlan;
+        std::vector<KQErrorRef> useErrors;
+        int64_t consentType = 0;
+        std::shared_ptr<KQCellularPlanItem> consentPlan;
+        std::string consentMessage = "Consent required";
+        bool allowAddOrSetUp = false;
+        std::vector<std::shared_ptr<KQCellularSubscriptionContext>> subscriptions;
+        bool offerTrial = false;
+        std::string trialType;
+        std::string carrierName = "Carrier";
+        KQErrorRef setUpError;
+        // When set: `cellularPlanIsSetUp` answers YES once it was asked that many times.
+        std::optional<int> setUpAfterAsks;
+    };
+    static void setSetUp(SetUp setUp);
+    // Posts the change notification (from a global queue), with a fetch error in the user info when given.
+    static void postPlanInfoChange(KQErrorRef fetchError = nullptr);
+    static int remoteProvisioningFinishes();
+    // "setUp" or "setUp <label>" per set-up call; the presented errors' descriptions.
+    static std::vector<std::string> setUpCalls();
+    static std::vector<std::string> presentedErrors();
 };

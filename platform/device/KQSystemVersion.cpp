@@ -2,6 +2,9 @@
 #include "platform/device/KQCellularPlan.h"
 #include "platform/device/KQDeviceTesting.h"
 
+// Counts the ask; true once the set-up script says the plan is set up by now.
+bool KQCellularPlanSetUpAnswersYes();
+
 #include <sys/utsname.h>
 
 #include <mutex>
@@ -71,8 +74,9 @@ std::optional<KQArray> KQCellularPlanManager::cellularPlans() {
 }
 
 bool KQCellularPlanManager::cellularPlanIsSetUp() {
+    const bool scripted = KQCellularPlanSetUpAnswersYes();
     std::lock_guard<std::mutex> lock(mutex_);
-    return setUp_;
+    return setUp_ || scripted;
 }
 
 void KQCellularPlanManager::updateCellularPlansWithFetch(bool fetch) {

@@ -1,6 +1,8 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 
+#include <utility>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -24,9 +26,16 @@ void XKTAboutDetailViewController::presentWithControllerAnimated(const std::shar
                                                         animated, nullptr);
 }
 
+void XKTAboutDetailViewController::presentWithControllerOnDismiss(const std::shared_ptr<UXViewController>& controller,
+                                                                  std::function<void()> onDismiss) {
+    onDismiss_ = std::move(onDismiss);
+    presentWithControllerAnimated(controller, true);
+}
+
 void XKTAboutDetailViewController::donePressed() {
     auto presenter = presentingViewController();
     if (presenter) presenter->dismissViewControllerAnimatedCompletion(true, nullptr);
+    if (auto onDismiss = std::exchange(onDismiss_, nullptr)) onDismiss();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // the page that opened it and closed by its Done button. The settings
 // framework's restriction switch and regional key variants sit here too.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
         presentWithControllerAnimated(controller, true);
     }
     void presentWithControllerAnimated(const std::shared_ptr<UXViewController>& controller, bool animated);
+    // `onDismiss` runs once, after Done closed the page.
+    void presentWithControllerOnDismiss(const std::shared_ptr<UXViewController>& controller, std::function<void()> onDismiss);
     void donePressed();
 
 protected:
@@ -50,6 +53,7 @@ private:
     UXImageRef headerGlyph_;
     std::vector<std::string> bullets_;
     std::vector<KQDictionary> paragraphs_;
+    std::function<void()> onDismiss_;
 };
 
 // Restrictions of the settings framework: whether they are on (a setting; off by default).

@@ -40,3 +40,7 @@ std::string XKTColorStyleString(const UXColorRef& color) {
     return KQFormat("rgba(%d, %d, %d, %g)", byte(color->red()), byte(color->green()), byte(color->blue()),
                     color->alpha());
 }
+
+#include "platform/settingskit/XKTSetupColors.h"
+
+UXColorRef XKTSetupBackgroundColor() { return UXColor::colorWithWhiteAlpha(0.07, 1); }

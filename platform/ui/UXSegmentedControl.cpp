@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/UXTextMeasurement.h"
+
 KQ_REGISTER_CLASS(UXSegmentedControl)
 
 std::vector<double> UXEqualSlotCentres(double width, size_t count) {
@@ -51,4 +53,18 @@ void UXSegmentedControl::_selectSegmentAsUser(int64_t index)
     if (index < 0 || index >= int64_t(titles_.size())) return;
     selected_ = index;
     sendActionsForControlEvents(UXControlEvents::ValueChanged);
+}
+
+UXFontRef UXSegmentedControl::titleFontForState(UXControlState state) const {
+    auto found = titleFonts_.find(state);
+    return found != titleFonts_.end() ? found->second : UXFont::systemFontOfSize(13);
+}
+
+void UXSegmentedControl::setTitleFontForState(UXFontRef font, UXControlState state) { titleFonts_[state] = std::move(font); }
+
+GRSize UXSegmentedControl::sizeThatFits(GRSize) const {
+    const UXFontRef font = titleFontForState(UXControlState::Normal);
+    double widest = 0;
+    for (const auto& title : titles_) widest = std::max(widest, UXTextBoundingSizeWithLineFragments(title, font, {1e6, 1e6}).width);
+    return {(widest + 24) * double(titles_.size()), std::max(28.0, font->lineHeight() + 8)};
 }

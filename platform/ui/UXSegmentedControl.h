@@ -5,11 +5,14 @@
 // selects it and sends value-changed; setting the index from code sends
 // nothing. Main thread only.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXControls.h"
+#include "platform/ui/UXFont.h"
 
 // The centre x of each of `count` equal slots across `width`.
 std::vector<double> UXEqualSlotCentres(double width, size_t count);
@@ -37,10 +40,18 @@ public:
 
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
 
+    // The titles' font of a state (normal and selected); the system font of 13 when none was set.
+    UXFontRef titleFontForState(UXControlState state) const;
+    void setTitleFontForState(UXFontRef font, UXControlState state);
+    // Every segment as wide as the widest title in the normal font plus 12
+    // points a side; height 28 or the font's line height plus 8, the larger.
+    GRSize sizeThatFits(GRSize size) const override;
+
 protected:
     UXSegmentedControl() = default;
 
 private:
     std::vector<std::string> titles_;
     int64_t selected_ = kNoSegment;
+    std::map<UXControlState, UXFontRef> titleFonts_;
 };

@@ -29,10 +29,10 @@ TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThrou
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // Declined on the page, so the profile now says no.
     EXPECT_NE(log.find("Use Fresh State -> Wants Unified FYI Pane"), std::string::npos) << log;
-    // The placeholder finished: the flow map goes on past the pages this watch does not need, up to one
-    // this program does not have yet.
-    EXPECT_NE(log.find("didn't conform to 'XKTPathmateController' protocol.", log.find("The watch reports unlockPaired")),
-              std::string::npos)
-        << log;
+    // The placeholder finished: the flow map goes on past the pages this watch does not need (the payment
+    // and cellular plan pages among them) to the next page it shows.
+    const size_t unlocked = log.find("The watch reports unlockPaired");
+    EXPECT_NE(log.find("Skipping Orvane Pay", unlocked), std::string::npos) << log;
+    EXPECT_NE(log.find("push controller type", log.find("Skipping Orvane Pay", unlocked)), std::string::npos) << log;
     EXPECT_NE(read(reportPath()).value_or("").find("UXWindow"), std::string::npos);
 }

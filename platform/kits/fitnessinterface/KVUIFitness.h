@@ -234,6 +234,8 @@ class KVUIUnitManager : public KQObject {
 
 public:
     static std::shared_ptr<KVUIUnitManager> initWithHealthStore(const std::shared_ptr<XJHealthStore>& store);
+    // One manager for the process (the units are the framework's either way).
+    static std::shared_ptr<KVUIUnitManager> sharedManager();
     // The user's energy unit suffix ("KCAL", "CALORIES", "KJ"); none while unknown.
     std::optional<std::string> energyUnitSuffix() const;
     // kcal, Cal or kJ, by the suffix (kcal while unknown).

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "companion/optins/ZEBTidoraChoiceViewController.h"
+#include "companion/optins/tests/ZEBOptinTestFixture.h"
+#include "platform/kits/setupsupport/QDRCellularSetUpReporter.h"
+#include "platform/stores/telephony/QTCellularPlanService.h"
+
+namespace {
+
+using State = ZEBTidoraChoiceViewController::State;
+using SetUp = KQCellularPlanTesting::SetUp;
+
+class ZEBTidoraChoiceTests : public ZEBOptinTest {
+protected:
+    void SetUp() override {
+        ZEBOptinTest::SetUp();
+        registry->setCapabilities(watch, std::set<std::string>{ZEBCapabilityTidora});
+        runUntilIdle();
+        ZEBTidoraChoiceViewController::setLoggedEvents(std::nullopt);
+        QDRCellularSetUpReporterTesting::reset();
+    }
+    // A page that has had its first plan-info notification under `script`.
+    std::shared_ptr<ZEBTidoraChoiceViewController> informed(const ::SetUp& script) {
+        KQCellularPlanTesting::setSetUp(script);
+        auto page = show<ZEBTidoraChoiceViewController>();
+        KQCellularPlanTesting::postPlanInfoChange();
+        runUntilIdle();
+        return page;
+    }
+    static int count(int64_t event) {
+        auto counts = QDRCellularSetUpReporterTesting::counts();
+        return counts.contains(event) ? counts[event] : 0;
+    }
+    static void tap(const std::shared_ptr<UXButton>& button) { button->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }
+};
+
+TEST_F(ZEBTidoraChoiceTests, NeedsToRunOnlyWhenARemotePlanIsOfferedAndEndsProvisioningOtherwise) {
+    KQCellularPlanTesting::setSetUp({.shouldOfferRemotePlan = true});
+    EXPECT_TRUE(ZEBTidoraChoiceViewController::controllerNeedsToRun());
+    EXPECT_TRUE(ZEBTidoraChoiceViewController::controllerNeedsToRun());
+    EXPECT_EQ(count(1), 1) << "once per counting period";
+    EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningFinishes(), 0);
+    KQCellularPlanTesting::setSetUp({});
+    EXPECT_FALSE(ZEBTidoraChoiceViewController::controllerNeedsToRun());
+    EXPECT_EQ(count(3), 1);
+    registry->setCapabilities(watch, std::set<std::string>{});
+    runUntilIdle();
+    EXPECT_FALSE(ZEBTidoraChoiceViewController::controllerNeedsToRun());
+    EXPECT_EQ(count(3), 1) << "no cellular watch: nothing counted";
+    EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningFinishes(), 2);
+}
+
+TEST_F(ZEBTidoraChoiceTests, TheFirstMatchingRuleChoosesTheState) {
+    auto preinstall = KQCellularPlanItem::initWithStatus(6);
+    auto errors = std::vector<KQErrorRef>{KQError::make("a", 1), KQError::make("b", 2)};
+    auto two = std::vector{KQCellularSubscriptionContext::initWithLabel("Home"), KQCellularSubscriptionContext::initWithLabel("Work")};
+    struct Case {
+        const char* name;
+        ::SetUp script;
+        bool planSetUp;
+        State state;
+        int64_t event;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"pre-install even with consent", {.selectedPlan = preinstall, .consentType = 1}, false, State::Preinstall, 7},
+             {"consent before a set-up plan", {.consentType = 2}, true, State::Consent, 10},
+             {"set up", {}, true, State::Continue, 6},
+             {"errors, adding not allowed", {.useErrors = errors}, false, State::Errors, 9},
+             {"errors, adding allowed", {.useErrors = errors, .allowAddOrSetUp = true}, false, State::SetUp, 5},
+             {"two lines", {.subscriptions = two}, false, State::DualSIM, 5},
+             {"trial", {.offerTrial = true}, false, State::Trial, 8},
+         }) {
+        SCOPED_TRACE(c.name);
+        KQCellularPlanTesting::setPlans(std::nullopt, c.planSetUp);
+        auto page = informed(c.script);
+        EXPECT_EQ(page->state(), c.state);
+        EXPECT_EQ(count(c.event), 1);
+        EXPECT_FALSE(page->nextNavBarButtonItem() == page->navigationItem()->rightBarButtonItem());
+        ZEBTidoraChoiceViewController::setLoggedEvents(std::nullopt);
+        QDRCellularSetUpReporterTesting::reset();
+    }
+    KQCellularPlanTesting::setPlans(std::nullopt, false);
+}
+
+TEST_F(ZEBTidoraChoiceTests, WaitsForTheFirstNotificationAndNextMovesOnCountingEveryTap) {
+    KQCellularPlanTesting::setSetUp({});
+    auto page = show<ZEBTidoraChoiceViewController>();
+    page->updateUIFromCellularPlanItems();
+    page->updateUIFromCellularPlanItems();
+    EXPECT_EQ(page->state(), State::Waiting);
+    EXPECT_TRUE(page->spinner()->isAnimating());
+    EXPECT_EQ(page->spinnerExplanation()->text(), "Checking your cellular plan…");
+    EXPECT_TRUE(page->upperButton()->isHidden());
+    EXPECT_EQ(count(4), 1) << "shown twice, counted once";
+    page->userTappedNext();
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+    EXPECT_EQ(count(13), 1);
+    EXPECT_TRUE(ZEBTidoraChoiceViewController::loggedEvents().empty()) << "navigating on ends the counting period";
+    auto next = show<ZEBTidoraChoiceViewController>();
+    next->updateUIFromCellularPlanItems();
+    EXPECT_EQ(count(4), 2) << "a new period counts again";
+}
+
+TEST_F(ZEBTidoraChoiceTests, ErrorsAreListedOnceEachInTheOrderFirstSeen) {
+    auto first = KQError::make("x", 1), second = KQError::make("y", 2);
+    auto page = informed({.useErrors = {first, second, first}});
+    EXPECT_EQ(page->messageTextLabel()->text(), first->localizedDescription() + "\r\r" + second->localizedDescription());
+    EXPECT_EQ(page->upperButtonTitle(), "Continue");
+    EXPECT_FALSE(page->lowerButtonTitle());
+    EXPECT_TRUE(page->lowerSkipButton()->isHidden());
+    tap(page->upperButton());
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+}
+
+TEST_F(ZEBTidoraChoiceTests, APlanSetUpBetweenTheTwoChecksLeavesThePageUnchanged) {
+    auto page = informed({.offerTrial = true});
+    ASSERT_EQ(page->state(), State::Trial);
+    // Asked by the title, by the set-up rule, then once more by the next rule.
+    KQCellularPlanTesting::setSetUp({.setUpAfterAsks = 2});
+    page->updateUIFromCellularPlanItems();
+    EXPECT_EQ(page->state(), State::Trial);
+    EXPECT_EQ(count(5), 0);
+    EXPECT_EQ(count(6), 0);
+}
+
+TEST_F(ZEBTidoraChoiceTests, DualSIMOffersOnlyTheFirstTwoLinesAndSetsUpTheTappedOne) {
+    auto page = informed({.subscriptions = {KQCellularSubscriptionContext::initWithLabel("Home"),
+                                            KQCellularSubscriptionContext::initWithLabel("Work"),
+                                            KQCellularSubscriptionContext::initWithLabel("Travel")},
+                          .setUpError = KQError::make("setup", 4)});
+    EXPECT_EQ(page->upperButtonTitle(), "Set Up Home");
+    EXPECT_EQ(page->lowerButtonTitle(), "Set Up Work");
+    EXPECT_FALSE(page->lowerSkipButton()->isHidden());
+    tap(page->lowerButton());
+    runUntilIdle();
+    EXPECT_EQ(KQCellularPlanTesting::setUpCalls(), std::vector<std::string>{"setUp Work"});
+    EXPECT_EQ(KQCellularPlanTesting::presentedErrors().size(), 1u);
+    EXPECT_TRUE(log().contains("Error setting up cellular plan - subscriptionContext:"));
+    EXPECT_TRUE(engine->calls.empty()) << "the next notification moves the page, not the set-up";
+    EXPECT_EQ(count(12), 0) << "no event for a line's set-up";
+}
+
+TEST_F(ZEBTidoraChoiceTests, TheTrialTextFallsBackAndNamesTheCarrier) {
+    struct Case {
+        std::string type, message;
+    };
+    for (const Case& c : std::vector<Case>{{"free", "Acme offers a free plan for your watch."},
+                                           {"", "Acme offers a trial plan for your watch."},
+                                           {"unheard", "Acme offers a trial plan for your watch."}}) {
+        auto page = informed({.offerTrial = true, .trialType = c.type, .carrierName = "Acme"});
+        EXPECT_EQ(page->messageTextLabel()->text(), c.message) << c.type;
+    }
+}
+
+TEST_F(ZEBTidoraChoiceTests, ConsentSendsResponseZeroAndRereadsTheState) {
+    auto plan = KQCellularPlanItem::initWithStatus(1);
+    auto page = informed({.selectedPlan = plan, .consentType = 2, .consentPlan = plan, .consentMessage = "Allow Acme?"});
+    EXPECT_EQ(page->messageTextLabel()->text(), "Allow Acme?");
+    KQCellularPlanTesting::setSetUp({.selectedPlan = plan});
+    QTCellularPlanServiceTesting::setConsentError(KQError::make("consent", 1));
+    tap(page->upperButton());
+    runUntilIdle();
+    QTCellularPlanServiceTesting::setConsentError(nullptr);
+    ASSERT_EQ(QTCellularPlanServiceTesting::consents().size(), 1u);
+    EXPECT_EQ(QTCellularPlanServiceTesting::consents()[0].response, 0);
+    EXPECT_EQ(QTCellularPlanServiceTesting::consents()[0].plan, plan);
+    EXPECT_TRUE(QTCellularPlanServiceTesting::consents()[0].isRemote);
+    EXPECT_EQ(count(14), 1);
+    EXPECT_TRUE(log().contains("Error from userDidProvideConsentResponse - "));
+    EXPECT_EQ(page->state(), State::SetUp) << "re-read after the consent, even a failed one";
+    tap(page->lowerSkipButton());
+    EXPECT_EQ(count(11), 1);
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+}
+
+}  // namespace
