@@ -119,6 +119,12 @@ void ZEBTidoraChoiceViewController::viewDidAppear(bool animated) {
 
 bool ZEBTidoraChoiceViewController::isDyadixSetup() { return manager()->serviceSubscriptionsToOfferUser().size() > 1; }
 
+void ZEBTidoraChoiceViewController::checkForSoftwareUpdate() {
+    if (subManager_) return;
+    subManager_ = QWZManager::initWithDelegate(nullptr);
+    subManager_->scanForUpdates();
+}
+
 void ZEBTidoraChoiceViewController::cellularPlanInfoDidChange(const KQNotification& notification) {
     auto plan = manager()->selectedCellularPlan();
     auto plans = manager()->cellularPlans();
@@ -126,9 +132,10 @@ void ZEBTidoraChoiceViewController::cellularPlanInfoDidChange(const KQNotificati
                  plan ? plan->description() : std::string("(null)"), plans ? KQValue(*plans).description() : std::string("(null)"));
     haveReceivedProxyPlanItems_ = true;
     userVisibleErrors_ = manager()->cellularUseErrors();
-    for (const auto& error : userVisibleErrors_)
-        if (error && error->domain() == QTCellularPlanErrorDomain && error->code() == 32)
-            KQLogDefault(zeb_setup_log(), "Tidora - watch software update needed");
+    if (std::any_of(userVisibleErrors_.begin(), userVisibleErrors_.end(), [](const KQErrorRef& error) {
+            return error && error->domain() == QTCellularPlanErrorDomain && error->code() == 32;
+        }))
+        checkForSoftwareUpdate();
     if (auto fetchError = notification.userInfo.get(QOFCellularPlanInfoError).objectAs<KQError>()) {
         KQLogDefault(zeb_setup_log(), "Error fetching cellular plan - %@", fetchError->description());
         KQCellularPlanManager::presentCellularErrorOnViewController(fetchError, shared_from_this());

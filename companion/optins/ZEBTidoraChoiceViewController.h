@@ -14,6 +14,7 @@
 
 #include "companion/optins/ZEBOptinViewController.h"
 #include "platform/device/KQCellularPlan.h"
+#include "platform/kits/softwareupdate/QWZManager.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXButton.h"
@@ -47,6 +48,9 @@ public:
     // From any queue: handled on the main queue.
     void cellularPlanInfoDidChange(const KQNotification& notification);
     void updateUIFromCellularPlanItems();
+    // At most one watch update scan per page; not awaited.
+    void checkForSoftwareUpdate();
+    const std::shared_ptr<QWZManager>& subManager() const { return subManager_; }
     std::string trialOfferMessage();
 
     void userTappedNext();
@@ -99,4 +103,5 @@ private:
     std::optional<std::string> upperButtonTitle_, lowerButtonTitle_;
     std::shared_ptr<KQCellularSubscriptionContext> upperContext_, lowerContext_;
     std::optional<KQObserverToken> observing_;
+    std::shared_ptr<QWZManager> subManager_;
 };

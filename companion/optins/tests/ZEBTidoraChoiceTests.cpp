@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "companion/optins/ZEBTidoraChoiceViewController.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
@@ -173,6 +176,53 @@ TEST_F(ZEBTidoraChoiceTests, ConsentSendsResponseZeroAndRereadsTheState) {
     tap(page->lowerSkipButton());
     EXPECT_EQ(count(11), 1);
     EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+}
+
+}  // namespace
+
+namespace {
+
+// Error 32 of the plan service's domain asks the update relay for one scan
+// per page, however often it is reported; the same code elsewhere asks nothing.
+TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
+    std::mutex mutex;
+    std::vector<std::string> types;
+    std::vector<std::shared_ptr<KQQIPCPeerConnection>> peers;
+    auto listener = KQQIPCPeerListener::initWithServiceName(QWZManagerServiceName);
+    listener->setEventHandler([&](const KQQIPCPeerEvent& event) {
+        if (event.type != KQQIPCPeerEvent::Type::Connection) return;
+        std::lock_guard lock(mutex);
+        peers.push_back(event.connection);
+        event.connection->setEventHandler([&](const KQQIPCPeerEvent& message) {
+            if (!message.isMessage()) return;
+            std::lock_guard lock(mutex);
+            types.push_back(message.message.getString(QWZManagerMessageTypeKey));
+        });
+        event.connection->resume();
+    });
+    listener->resume();
+    auto received = [&](size_t atLeast, std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex);
+                if (types.size() >= atLeast) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard lock(mutex);
+        return types;
+    };
+
+    auto page = informed({.useErrors = {KQError::make("x", 1), KQError::make(QTCellularPlanErrorDomain, 32)}});
+    ASSERT_TRUE(page->subManager());
+    KQCellularPlanTesting::postPlanInfoChange();
+    runUntilIdle();
+    auto other = informed({.useErrors = {KQError::make("elsewhere", 32)}});
+    EXPECT_FALSE(other->subManager());
+    EXPECT_EQ(received(1), std::vector<std::string>{"ScanForUpdates"});
+    EXPECT_EQ(received(2, std::chrono::milliseconds(100)).size(), 1u) << "one scan per page";
+    listener->cancel();
 }
 
 }  // namespace
