@@ -6,6 +6,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQString.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/setupsupport/QDRCellularSetUpReporter.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -105,7 +106,16 @@ std::optional<std::string> ZEBTidoraChoiceViewController::titleString() {
     return tidoraText(manager()->cellularPlanIsSetUp() && !isDyadixSetup() ? "TIDORA_TITLE_COMPLETE" : "TIDORA_TITLE");
 }
 
-std::optional<std::string> ZEBTidoraChoiceViewController::imageResource() { return ZEBDeviceAssetPath("Screen-Tidora"); }
+std::string ZEBTidoraImageResourceName(const std::string& productType) {
+    for (const char* type : ZEBTidoraVariantProductTypes)
+        if (productType == type) return ZEBTidoraVariantResource;
+    return "Screen-Tidora";
+}
+
+std::optional<std::string> ZEBTidoraChoiceViewController::imageResource() {
+    static const std::string name = ZEBTidoraImageResourceName(KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType).stringValue());
+    return ZEBDeviceAssetPath(name);
+}
 
 void ZEBTidoraChoiceViewController::viewWillAppear(bool animated) {
     ZEBOptinViewController::viewWillAppear(animated);

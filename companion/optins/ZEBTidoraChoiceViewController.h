@@ -22,6 +22,11 @@
 #include "platform/ui/UXNavigationController.h"
 
 inline constexpr const char ZEBCapabilityTidora[] = "4AA3FF3B-3224-42E6-995E-481F49AE9260";
+// The two phone product types whose screens take the page's own image variant.
+inline constexpr const char* ZEBTidoraVariantProductTypes[] = {"PH-C1", "PH-C2"};
+inline constexpr const char ZEBTidoraVariantResource[] = "Screen-Tidora-Compact";
+// The page's image name for a phone of that product type.
+std::string ZEBTidoraImageResourceName(const std::string& productType);
 
 class ZEBTidoraChoiceViewController : public ZEBOptinViewController {
     KQ_CLASS(ZEBTidoraChoiceViewController, ZEBOptinViewController)

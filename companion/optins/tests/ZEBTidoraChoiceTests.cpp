@@ -182,6 +182,13 @@ TEST_F(ZEBTidoraChoiceTests, ConsentSendsResponseZeroAndRereadsTheState) {
 
 namespace {
 
+TEST(ZEBTidoraImageTests, OnlyTheTwoVariantPhonesTakeTheVariantImage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PH-C1", "Screen-Tidora-Compact"}, {"PH-C2", "Screen-Tidora-Compact"},
+        {"PH-C3", "Screen-Tidora"}, {"PH-C", "Screen-Tidora"}, {"", "Screen-Tidora"}};
+    for (const auto& [type, name] : cases) EXPECT_EQ(ZEBTidoraImageResourceName(type), name) << type;
+}
+
 // Error 32 of the plan service's domain asks the update relay for one scan
 // per page, however often it is reported; the same code elsewhere asks nothing.
 TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
