@@ -20,6 +20,7 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollView.h"
 
 inline constexpr const char ZEBCapabilityTidora[] = "4AA3FF3B-3224-42E6-995E-481F49AE9260";
 // The two phone product types whose screens take the page's own image variant.
@@ -48,6 +49,11 @@ public:
     bool wantsLightenBlendedScreen() override { return true; }
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    // Layout measures by screen class (zoomed display: 16 side padding).
+    double sidePadding();
+    double verticalTitleInset();
 
     bool isDyadixSetup();
     // From any queue: handled on the main queue.
@@ -70,6 +76,7 @@ public:
     State state() const { return state_; }
     bool haveReceivedProxyPlanItems() const { return haveReceivedProxyPlanItems_; }
     const std::vector<KQErrorRef>& userVisibleErrors() const { return userVisibleErrors_; }
+    const std::shared_ptr<UXScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<UXActivityIndicatorView>& spinner() const { return spinner_; }
     const std::shared_ptr<UXLabel>& spinnerExplanation() const { return spinnerExplanation_; }
     const std::shared_ptr<UXBarButtonItem>& nextNavBarButtonItem() const { return nextNavBarButtonItem_; }
@@ -101,6 +108,7 @@ private:
     State state_ = State::Waiting;
     bool haveReceivedProxyPlanItems_ = false;
     std::vector<KQErrorRef> userVisibleErrors_;
+    std::shared_ptr<UXScrollView> scrollView_;
     std::shared_ptr<UXActivityIndicatorView> spinner_;
     std::shared_ptr<UXLabel> spinnerExplanation_, messageTextLabel_;
     std::shared_ptr<UXBarButtonItem> nextNavBarButtonItem_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "companion/optins/ZEBTidoraChoiceViewController.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "platform/kits/setupsupport/QDRCellularSetUpReporter.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "platform/stores/telephony/QTCellularPlanService.h"
 
 namespace {
@@ -181,6 +183,54 @@ TEST_F(ZEBTidoraChoiceTests, ConsentSendsResponseZeroAndRereadsTheState) {
 }  // namespace
 
 namespace {
+
+// The pills stack under the message, the skip button 8 points under the
+// last pill shown; the content sits in the scroll view under a top inset T.
+TEST_F(ZEBTidoraChoiceTests, LayoutStacksTheShownControlsInTheScrollView) {
+    struct Case {
+        ::SetUp script;
+        bool zoomed;
+        double padding, inset;
+        bool lower;
+    };
+    const Case cases[] = {
+        {{}, false, 43.5, 32, false},
+        {{.subscriptions = {KQCellularSubscriptionContext::initWithLabel("A"), KQCellularSubscriptionContext::initWithLabel("B")}}, true, 16, 27, true},
+    };
+    XKTSetScreenClass(XKTScreenClass::Regular);
+    for (const auto& c : cases) {
+        XKTSetDisplayZoomed(c.zoomed);
+        auto page = informed(c.script);
+        page->viewDidLayoutSubviews();
+        const double W = 375, P = c.padding, T = c.inset;
+        EXPECT_EQ(page->sidePadding(), P);
+        EXPECT_EQ(page->scrollView()->frame(), (GRRect{0, T, W, 667 - T}));
+        EXPECT_EQ(page->contentView()->superview(), page->scrollView());
+        const GRRect message = page->messageTextLabel()->frame();
+        EXPECT_EQ(message.x(), P);
+        EXPECT_EQ(message.width(), W - 2 * P);
+        const auto title = page->titleLabel();
+        const double watchHeight = page->imageView() ? page->imageView()->sizeThatFits({W, 667}).height : 0;
+        EXPECT_DOUBLE_EQ(message.y() + page->messageTextLabel()->firstBaseline(),
+                         title->frame().y() + title->lastLineBaseline() + 20 + watchHeight + 40 + 27)
+            << "the message's first baseline under the watch picture";
+        const GRRect upper = page->upperButton()->frame();
+        EXPECT_EQ(upper.y(), message.maxY() + 20);
+        EXPECT_EQ(upper.x(), std::floor((W - upper.width()) / 2));
+        EXPECT_GT(upper.width(), 0);
+        const GRRect skip = page->lowerSkipButton()->frame();
+        const GRRect above = c.lower ? page->lowerButton()->frame() : upper;
+        if (c.lower) EXPECT_EQ(above.y(), upper.maxY() + 8);
+        EXPECT_EQ(skip.y(), above.maxY() + 8);
+        // The spinner is hidden here, so the skip button is the lowest shown control.
+        const double B = skip.maxY() + 5;
+        EXPECT_EQ(page->contentView()->frame(), (GRRect{0, -2 * T, W, B}));
+        EXPECT_EQ(page->scrollView()->contentSize(), (GRSize{W, B - T}));
+        EXPECT_EQ(page->scrollView()->contentOffset(), (GRPoint{0, -T}));
+    }
+    XKTSetDisplayZoomed(false);
+    XKTSetScreenClass(std::nullopt);
+}
 
 TEST(ZEBTidoraImageTests, OnlyTheTwoVariantPhonesTakeTheVariantImage) {
     const std::pair<const char*, const char*> cases[] = {
