@@ -160,6 +160,8 @@ GRSize pillFittingSize(const UXButton& pill, GRSize within) {
 
 void ZEBTidoraChoiceViewController::viewDidLayoutSubviews() {
     ZEBOptinViewController::viewDidLayoutSubviews();
+    // The kit's page has no title inset of its own: the page moves the title down itself.
+    titleLabel()->setFrame(titleLabel()->frame().offsetBy(0, verticalTitleInset()));
     auto value = [](std::array<double, 5> values) { return XKTScreenValueGetRelevantValue(values); };
     const GRRect bounds = view()->bounds();
     const double W = bounds.width(), H = bounds.height(), P = sidePadding();

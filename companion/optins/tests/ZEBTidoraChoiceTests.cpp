@@ -229,6 +229,16 @@ TEST_F(ZEBTidoraChoiceTests, LayoutStacksTheShownControlsInTheScrollView) {
         EXPECT_EQ(page->scrollView()->contentOffset(), (GRPoint{0, -T}));
     }
     XKTSetDisplayZoomed(false);
+    // Tall screens move the title 20 points down; the message follows it.
+    auto page = informed({});
+    const double regularTitle = page->titleLabel()->frame().y();
+    XKTSetScreenClass(XKTScreenClass::Tall);
+    page->viewDidLayoutSubviews();
+    const auto title = page->titleLabel();
+    EXPECT_EQ(title->frame().y(), regularTitle + 20);
+    const double watchHeight = page->imageView() ? page->imageView()->sizeThatFits({375, 667}).height : 0;
+    EXPECT_DOUBLE_EQ(page->messageTextLabel()->frame().y() + page->messageTextLabel()->firstBaseline(),
+                     title->frame().y() + title->lastLineBaseline() + 20 + watchHeight + 27 + 27);
     XKTSetScreenClass(std::nullopt);
 }
 
