@@ -1,14 +1,19 @@
 #include "companion/optins/ZEBTidoraChoiceViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "companion/optins/ZEBOptinLog.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQString.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/setupsupport/QDRCellularSetUpReporter.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XKTPillButton.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "platform/stores/telephony/QTCellularPlanService.h"
 
 KQ_REGISTER_CLASS(ZEBTidoraChoiceViewController)
@@ -105,7 +110,102 @@ std::optional<std::string> ZEBTidoraChoiceViewController::titleString() {
     return tidoraText(manager()->cellularPlanIsSetUp() && !isDyadixSetup() ? "TIDORA_TITLE_COMPLETE" : "TIDORA_TITLE");
 }
 
-std::optional<std::string> ZEBTidoraChoiceViewController::imageResource() { return ZEBDeviceAssetPath("Screen-Tidora"); }
+std::string ZEBTidoraImageResourceName(const std::string& productType) {
+    for (const char* type : ZEBTidoraVariantProductTypes)
+        if (productType == type) return ZEBTidoraVariantResource;
+    return "Screen-Tidora";
+}
+
+std::optional<std::string> ZEBTidoraChoiceViewController::imageResource() {
+    static const std::string name = ZEBTidoraImageResourceName(KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType).stringValue());
+    return ZEBDeviceAssetPath(name);
+}
+
+double ZEBTidoraChoiceViewController::sidePadding() {
+    return XKTScreenValueGetRelevantZoomValue({16, 43.5, 53.5, 53.5, 53.5}, 16);
+}
+
+double ZEBTidoraChoiceViewController::verticalTitleInset() { return XKTScreenValueGetRelevantValue({0, 0, 0, 20, 20}); }
+
+void ZEBTidoraChoiceViewController::viewDidLoad() {
+    ZEBOptinViewController::viewDidLoad();
+    scrollView_ = UXScrollView::initWithFrame({});
+    const double pillWidth = contentView()->bounds().width() - 2 * sidePadding();
+    for (const auto& pill : {upperButton_, lowerButton_}) pill->setImageForState(XKTPillButtonImage("", 0, 0, pillWidth), UXControlState::Normal);
+    const auto font = XKTRegularFontWithSize(XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16}));
+    lowerSkipButton_->setTitleColorForState(view()->accessibilityHigherContrastTintColorForColor(XKTZizaziTintColor()),
+                                            UXControlState::Normal);
+    lowerSkipButton_->titleLabel()->setFont(font);
+    lowerSkipButton_->setTintColor(UXColor::whiteColor());
+    for (const auto& label : {messageTextLabel_, spinnerExplanation_}) {
+        label->setBackgroundColor(UXColor::clearColor());
+        label->setTextColor(view()->accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor()));
+        label->setFont(font);
+    }
+    spinner_->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::White);
+    for (const std::shared_ptr<UXView>& control : std::initializer_list<std::shared_ptr<UXView>>{
+             upperButton_, lowerButton_, lowerSkipButton_, messageTextLabel_, spinnerExplanation_, spinner_})
+        contentView()->addSubview(control);
+    view()->addSubview(scrollView_);
+    scrollView_->addSubview(contentView());
+}
+
+namespace {
+// A pill button is its image: the toolkit's buttons do not size themselves to one.
+GRSize pillFittingSize(const UXButton& pill, GRSize within) {
+    if (auto image = pill.imageForState(UXControlState::Normal)) return image->size();
+    return pill.sizeThatFits(within);
+}
+}  // namespace
+
+void ZEBTidoraChoiceViewController::viewDidLayoutSubviews() {
+    ZEBOptinViewController::viewDidLayoutSubviews();
+    // The kit's page has no title inset of its own: the page moves the title down itself.
+    titleLabel()->setFrame(titleLabel()->frame().offsetBy(0, verticalTitleInset()));
+    auto value = [](std::array<double, 5> values) { return XKTScreenValueGetRelevantValue(values); };
+    const GRRect bounds = view()->bounds();
+    const double W = bounds.width(), H = bounds.height(), P = sidePadding();
+    const double T = XKTScreenValueGetRelevantZoomValue({32, 32, 32, 32, 32}, 27);
+    scrollView_->setFrame({0, T, W, H - T});
+    scrollView_->setAlwaysBounceVertical(false);
+    // The base places the watch picture; the page only measures where it goes.
+    const GRSize watch = imageView() ? imageView()->sizeThatFits({W, H}) : GRSize{};
+    const GRRect watchRect{std::floor((W - watch.width) / 2),
+                           titleLabel()->frame().y() + titleLabel()->lastLineBaseline() + value({5, 20, 20, 20, 20}),
+                           watch.width, watch.height};
+    const double pillWidth = contentView()->bounds().width() - 2 * P;
+    upperButton_->setImageForState(XKTPillButtonImage(upperButtonTitle_.value_or(""), 0, 0, pillWidth), UXControlState::Normal);
+    lowerButton_->setImageForState(XKTPillButtonImage(lowerButtonTitle_.value_or(""), 0, 0, pillWidth), UXControlState::Normal);
+
+    const double messageHeight = messageTextLabel_->sizeThatFits({W - 2 * P, 1e6}).height;
+    messageTextLabel_->setFrame({P, 0, W - 2 * P, messageHeight});
+    const double belowWatch = watchRect.maxY() + value({25, 40, 27, 27, 27});
+    messageTextLabel_->setFrame(
+        {P, belowWatch + value({26, 27, 27, 27, 27}) - messageTextLabel_->firstBaseline(), W - 2 * P, messageHeight});
+    auto centred = [W](const std::shared_ptr<UXView>& view, GRSize size, double y) {
+        view->setFrame({std::floor((W - size.width) / 2), y, size.width, size.height});
+    };
+    centred(upperButton_, pillFittingSize(*upperButton_, {W, 1e6}), messageTextLabel_->frame().maxY() + value({5, 20, 20, 20, 20}));
+    double lastPill = upperButton_->frame().maxY();
+    const GRSize lowerSize = pillFittingSize(*lowerButton_, {W, 1e6});
+    if (!lowerButton_->isHidden()) {
+        centred(lowerButton_, lowerSize, lastPill + 8);
+        lastPill = lowerButton_->frame().maxY();
+    }
+    if (!lowerSkipButton_->isHidden()) centred(lowerSkipButton_, lowerSize, lastPill + 8);
+    const GRSize spin = spinner_->sizeThatFits({W, H});
+    spinner_->setFrame({messageTextLabel_->frame().midX() - spin.width / 2, belowWatch, spin.width, spin.height});
+    spinnerExplanation_->setFrame({P, spinner_->frame().maxY() + 20, W - 2 * P,
+                                   spinnerExplanation_->sizeThatFits({W - 2 * P, 1e6}).height});
+
+    double bottom = 0;
+    for (const auto& subview : contentView()->subviews())
+        if (!subview->isHidden()) bottom = std::max(bottom, subview->frame().maxY());
+    const double B = bottom + 5;
+    scrollView_->setContentSize({W, B - T});
+    contentView()->setFrame({0, -2 * T, W, B});
+    scrollView_->setContentOffset({0, -T});
+}
 
 void ZEBTidoraChoiceViewController::viewWillAppear(bool animated) {
     ZEBOptinViewController::viewWillAppear(animated);
@@ -119,6 +219,12 @@ void ZEBTidoraChoiceViewController::viewDidAppear(bool animated) {
 
 bool ZEBTidoraChoiceViewController::isDyadixSetup() { return manager()->serviceSubscriptionsToOfferUser().size() > 1; }
 
+void ZEBTidoraChoiceViewController::checkForSoftwareUpdate() {
+    if (subManager_) return;
+    subManager_ = QWZManager::initWithDelegate(nullptr);
+    subManager_->scanForUpdates();
+}
+
 void ZEBTidoraChoiceViewController::cellularPlanInfoDidChange(const KQNotification& notification) {
     auto plan = manager()->selectedCellularPlan();
     auto plans = manager()->cellularPlans();
@@ -126,9 +232,10 @@ void ZEBTidoraChoiceViewController::cellularPlanInfoDidChange(const KQNotificati
                  plan ? plan->description() : std::string("(null)"), plans ? KQValue(*plans).description() : std::string("(null)"));
     haveReceivedProxyPlanItems_ = true;
     userVisibleErrors_ = manager()->cellularUseErrors();
-    for (const auto& error : userVisibleErrors_)
-        if (error && error->domain() == QTCellularPlanErrorDomain && error->code() == 32)
-            KQLogDefault(zeb_setup_log(), "Tidora - watch software update needed");
+    if (std::any_of(userVisibleErrors_.begin(), userVisibleErrors_.end(), [](const KQErrorRef& error) {
+            return error && error->domain() == QTCellularPlanErrorDomain && error->code() == 32;
+        }))
+        checkForSoftwareUpdate();
     if (auto fetchError = notification.userInfo.get(QOFCellularPlanInfoError).objectAs<KQError>()) {
         KQLogDefault(zeb_setup_log(), "Error fetching cellular plan - %@", fetchError->description());
         KQCellularPlanManager::presentCellularErrorOnViewController(fetchError, shared_from_this());

@@ -14,13 +14,20 @@
 
 #include "companion/optins/ZEBOptinViewController.h"
 #include "platform/device/KQCellularPlan.h"
+#include "platform/kits/softwareupdate/QWZManager.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollView.h"
 
 inline constexpr const char ZEBCapabilityTidora[] = "4AA3FF3B-3224-42E6-995E-481F49AE9260";
+// The two phone product types whose screens take the page's own image variant.
+inline constexpr const char* ZEBTidoraVariantProductTypes[] = {"PH-C1", "PH-C2"};
+inline constexpr const char ZEBTidoraVariantResource[] = "Screen-Tidora-Compact";
+// The page's image name for a phone of that product type.
+std::string ZEBTidoraImageResourceName(const std::string& productType);
 
 class ZEBTidoraChoiceViewController : public ZEBOptinViewController {
     KQ_CLASS(ZEBTidoraChoiceViewController, ZEBOptinViewController)
@@ -42,11 +49,19 @@ public:
     bool wantsLightenBlendedScreen() override { return true; }
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    // Layout measures by screen class (zoomed display: 16 side padding).
+    double sidePadding();
+    double verticalTitleInset();
 
     bool isDyadixSetup();
     // From any queue: handled on the main queue.
     void cellularPlanInfoDidChange(const KQNotification& notification);
     void updateUIFromCellularPlanItems();
+    // At most one watch update scan per page; not awaited.
+    void checkForSoftwareUpdate();
+    const std::shared_ptr<QWZManager>& subManager() const { return subManager_; }
     std::string trialOfferMessage();
 
     void userTappedNext();
@@ -61,6 +76,7 @@ public:
     State state() const { return state_; }
     bool haveReceivedProxyPlanItems() const { return haveReceivedProxyPlanItems_; }
     const std::vector<KQErrorRef>& userVisibleErrors() const { return userVisibleErrors_; }
+    const std::shared_ptr<UXScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<UXActivityIndicatorView>& spinner() const { return spinner_; }
     const std::shared_ptr<UXLabel>& spinnerExplanation() const { return spinnerExplanation_; }
     const std::shared_ptr<UXBarButtonItem>& nextNavBarButtonItem() const { return nextNavBarButtonItem_; }
@@ -92,6 +108,7 @@ private:
     State state_ = State::Waiting;
     bool haveReceivedProxyPlanItems_ = false;
     std::vector<KQErrorRef> userVisibleErrors_;
+    std::shared_ptr<UXScrollView> scrollView_;
     std::shared_ptr<UXActivityIndicatorView> spinner_;
     std::shared_ptr<UXLabel> spinnerExplanation_, messageTextLabel_;
     std::shared_ptr<UXBarButtonItem> nextNavBarButtonItem_;
@@ -99,4 +116,5 @@ private:
     std::optional<std::string> upperButtonTitle_, lowerButtonTitle_;
     std::shared_ptr<KQCellularSubscriptionContext> upperContext_, lowerContext_;
     std::optional<KQObserverToken> observing_;
+    std::shared_ptr<QWZManager> subManager_;
 };

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "companion/optins/ZEBTidoraChoiceViewController.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "platform/kits/setupsupport/QDRCellularSetUpReporter.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "platform/stores/telephony/QTCellularPlanService.h"
 
 namespace {
@@ -173,6 +178,118 @@ TEST_F(ZEBTidoraChoiceTests, ConsentSendsResponseZeroAndRereadsTheState) {
     tap(page->lowerSkipButton());
     EXPECT_EQ(count(11), 1);
     EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
+}
+
+}  // namespace
+
+namespace {
+
+// The pills stack under the message, the skip button 8 points under the
+// last pill shown; the content sits in the scroll view under a top inset T.
+TEST_F(ZEBTidoraChoiceTests, LayoutStacksTheShownControlsInTheScrollView) {
+    struct Case {
+        ::SetUp script;
+        bool zoomed;
+        double padding, inset;
+        bool lower;
+    };
+    const Case cases[] = {
+        {{}, false, 43.5, 32, false},
+        {{.subscriptions = {KQCellularSubscriptionContext::initWithLabel("A"), KQCellularSubscriptionContext::initWithLabel("B")}}, true, 16, 27, true},
+    };
+    XKTSetScreenClass(XKTScreenClass::Regular);
+    for (const auto& c : cases) {
+        XKTSetDisplayZoomed(c.zoomed);
+        auto page = informed(c.script);
+        page->viewDidLayoutSubviews();
+        const double W = 375, P = c.padding, T = c.inset;
+        EXPECT_EQ(page->sidePadding(), P);
+        EXPECT_EQ(page->scrollView()->frame(), (GRRect{0, T, W, 667 - T}));
+        EXPECT_EQ(page->contentView()->superview(), page->scrollView());
+        const GRRect message = page->messageTextLabel()->frame();
+        EXPECT_EQ(message.x(), P);
+        EXPECT_EQ(message.width(), W - 2 * P);
+        const auto title = page->titleLabel();
+        const double watchHeight = page->imageView() ? page->imageView()->sizeThatFits({W, 667}).height : 0;
+        EXPECT_DOUBLE_EQ(message.y() + page->messageTextLabel()->firstBaseline(),
+                         title->frame().y() + title->lastLineBaseline() + 20 + watchHeight + 40 + 27)
+            << "the message's first baseline under the watch picture";
+        const GRRect upper = page->upperButton()->frame();
+        EXPECT_EQ(upper.y(), message.maxY() + 20);
+        EXPECT_EQ(upper.x(), std::floor((W - upper.width()) / 2));
+        EXPECT_GT(upper.width(), 0);
+        const GRRect skip = page->lowerSkipButton()->frame();
+        const GRRect above = c.lower ? page->lowerButton()->frame() : upper;
+        if (c.lower) EXPECT_EQ(above.y(), upper.maxY() + 8);
+        EXPECT_EQ(skip.y(), above.maxY() + 8);
+        // The spinner is hidden here, so the skip button is the lowest shown control.
+        const double B = skip.maxY() + 5;
+        EXPECT_EQ(page->contentView()->frame(), (GRRect{0, -2 * T, W, B}));
+        EXPECT_EQ(page->scrollView()->contentSize(), (GRSize{W, B - T}));
+        EXPECT_EQ(page->scrollView()->contentOffset(), (GRPoint{0, -T}));
+    }
+    XKTSetDisplayZoomed(false);
+    // Tall screens move the title 20 points down; the message follows it.
+    auto page = informed({});
+    const double regularTitle = page->titleLabel()->frame().y();
+    XKTSetScreenClass(XKTScreenClass::Tall);
+    page->viewDidLayoutSubviews();
+    const auto title = page->titleLabel();
+    EXPECT_EQ(title->frame().y(), regularTitle + 20);
+    const double watchHeight = page->imageView() ? page->imageView()->sizeThatFits({375, 667}).height : 0;
+    EXPECT_DOUBLE_EQ(page->messageTextLabel()->frame().y() + page->messageTextLabel()->firstBaseline(),
+                     title->frame().y() + title->lastLineBaseline() + 20 + watchHeight + 27 + 27);
+    XKTSetScreenClass(std::nullopt);
+}
+
+TEST(ZEBTidoraImageTests, OnlyTheTwoVariantPhonesTakeTheVariantImage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PH-C1", "Screen-Tidora-Compact"}, {"PH-C2", "Screen-Tidora-Compact"},
+        {"PH-C3", "Screen-Tidora"}, {"PH-C", "Screen-Tidora"}, {"", "Screen-Tidora"}};
+    for (const auto& [type, name] : cases) EXPECT_EQ(ZEBTidoraImageResourceName(type), name) << type;
+}
+
+// Error 32 of the plan service's domain asks the update relay for one scan
+// per page, however often it is reported; the same code elsewhere asks nothing.
+TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
+    std::mutex mutex;
+    std::vector<std::string> types;
+    std::vector<std::shared_ptr<KQQIPCPeerConnection>> peers;
+    auto listener = KQQIPCPeerListener::initWithServiceName(QWZManagerServiceName);
+    listener->setEventHandler([&](const KQQIPCPeerEvent& event) {
+        if (event.type != KQQIPCPeerEvent::Type::Connection) return;
+        std::lock_guard lock(mutex);
+        peers.push_back(event.connection);
+        event.connection->setEventHandler([&](const KQQIPCPeerEvent& message) {
+            if (!message.isMessage()) return;
+            std::lock_guard lock(mutex);
+            types.push_back(message.message.getString(QWZManagerMessageTypeKey));
+        });
+        event.connection->resume();
+    });
+    listener->resume();
+    auto received = [&](size_t atLeast, std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex);
+                if (types.size() >= atLeast) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard lock(mutex);
+        return types;
+    };
+
+    auto page = informed({.useErrors = {KQError::make("x", 1), KQError::make(QTCellularPlanErrorDomain, 32)}});
+    ASSERT_TRUE(page->subManager());
+    KQCellularPlanTesting::postPlanInfoChange();
+    runUntilIdle();
+    auto other = informed({.useErrors = {KQError::make("elsewhere", 32)}});
+    EXPECT_FALSE(other->subManager());
+    EXPECT_EQ(received(1), std::vector<std::string>{"ScanForUpdates"});
+    EXPECT_EQ(received(2, std::chrono::milliseconds(100)).size(), 1u) << "one scan per page";
+    listener->cancel();
 }
 
 }  // namespace
