@@ -14,6 +14,8 @@
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
@@ -73,6 +75,7 @@ DayPagingViewController::initWithModelDateCacheWorkoutsDataProviderChartDataCach
                                                         [](Self& self, const KQNotification&) {
                                                             if (auto page = self.currentlyDisplayedDayViewController()) page->animateRings();
                                                             FitnessActivitySummaryCache::sharedInstance()->loadDataIfNeeded();
+                                                            self._checkFlightsClimbedCapability();
                                                         }));
     made->observers_.push_back(center.addObserver<Self>(weak, UXApplicationDidEnterBackgroundNotification, nullptr, nullptr,
                                                         [](Self& self, const KQNotification&) {
@@ -99,6 +102,19 @@ std::shared_ptr<ActivityDayViewController> DayPagingViewController::newActivityD
 std::shared_ptr<ActivityDayViewController> DayPagingViewController::currentlyDisplayedDayViewController() const {
     if (!pageController_ || pageController_->viewControllers().empty()) return nullptr;
     return std::dynamic_pointer_cast<ActivityDayViewController>(pageController_->viewControllers().front());
+}
+
+void DayPagingViewController::_checkFlightsClimbedCapability() {
+    if (flightsClimbedEnabled_ || !_XJBehavior::anyPairedWatchHasFlightsClimbedCapability()) return;
+    KQLogDefault(XJLogActivity(), "[flights] Flights climbed enabled changed to true, show fights climbed views.");
+    flightsClimbedEnabled_ = true;
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), kFlightsClimbedKey);
+    KQQueue::main()->async([weak = kq::weakSelf(this)] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& held : self->pageController_->viewControllers())
+            if (auto page = std::dynamic_pointer_cast<ActivityDayViewController>(held)) page->setIsFlightsClimbedEnabled(true);
+    });
 }
 
 void DayPagingViewController::reportPageView(const KQDate& date) {

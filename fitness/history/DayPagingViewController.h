@@ -91,6 +91,7 @@ private:
     void _setBackButtonToFormattedCurrentDate();
     void _dayPagingViewDateChanged(const KQNotification& notification);
     void _shareIfNeeded(const KQNotification& notification);
+    void _checkFlightsClimbedCapability();
     void _disablePageController();
     void _enablePageController();
     void reportPageView(const KQDate& date);

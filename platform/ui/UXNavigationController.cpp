@@ -22,6 +22,16 @@ void later(std::function<void()> completion) {
     if (completion) KQQueue::main()->async(std::move(completion));
 }
 
+// A shown controller's view (added here or by a transition's animator) goes under the
+// attached palettes, as the bar they sit in lies over the content: touches on a palette
+// reach the palette.
+void addContentView(const std::shared_ptr<UXView>& root, const std::shared_ptr<UXView>& content,
+                    const std::vector<std::shared_ptr<UXNavigationBarPalette>>& palettes) {
+    if (content->superview() != root) root->addSubview(content);
+    for (const auto& palette : palettes)
+        if (palette->superview() == root) root->bringSubviewToFront(palette);
+}
+
 }  // namespace
 
 // Bar buttons and navigation items
@@ -241,7 +251,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
             auto leaving = didComplete ? previous : controller;
             auto staying = didComplete ? controller : previous;
             if (leaving->isViewLoaded() && leaving->view()->superview() == root) leaving->view()->removeFromSuperview();
-            if (staying->view()->superview() != root) root->addSubview(staying->view());
+            addContentView(root, staying->view(), self->palettes_);
             if (visible && !didComplete) {
                 controller->beginAppearanceTransition(false, true);
                 previous->beginAppearanceTransition(true, true);
@@ -263,7 +273,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
         return;
     }
     if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
-    view()->addSubview(controller->view());
+    addContentView(view(), controller->view(), palettes_);
     if (visible) {
         if (previous) previous->endAppearanceTransition();
         controller->endAppearanceTransition();
@@ -310,7 +320,7 @@ std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnima
                     top->endAppearanceTransition();
                 }
                 top->removeFromParentViewController();
-                if (below->view()->superview() != root) root->addSubview(below->view());
+                addContentView(root, below->view(), self->palettes_);
                 if (shared) belowCollection->_reclaimCollectionView();
             } else {
                 if (below->isViewLoaded() && below->view()->superview() == root) below->view()->removeFromSuperview();
@@ -328,7 +338,7 @@ std::shared_ptr<UXViewController> UXNavigationController::popViewControllerAnima
     top->willMoveToParentViewController(nullptr);
     top->view()->removeFromSuperview();
     top->removeFromParentViewController();  // its disappearance, while it still has its parent
-    view()->addSubview(below->view());
+    addContentView(view(), below->view(), palettes_);
     if (shared) belowCollection->_reclaimCollectionView();
     if (visible) below->endAppearanceTransition();
     later(std::move(completion));

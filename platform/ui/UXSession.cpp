@@ -25,6 +25,7 @@
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXMenuController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTabBarController.h"
@@ -158,6 +159,7 @@ private:
             {"alertAction", &Player::alertAction},
             {"tab", &Player::tab},
             {"report", &Player::report},
+            {"back", &Player::back},
             {"quickAction", &Player::quickAction},
             {"statusBarTap", &Player::statusBarTap},
             {"openURL", &Player::openURL},
@@ -452,6 +454,33 @@ private:
                 return std::nullopt;
             }
         return "there is no tab \"" + *title + "\"";
+    }
+
+    // The deepest navigation controller on the shown path: a tab bar's selected tab, a
+    // navigation controller's top, else the first child that leads to one.
+    static std::shared_ptr<UXNavigationController> shownNavigation(const std::shared_ptr<UXViewController>& controller)
+    {
+        if (!controller) return nullptr;
+        if (auto tabs = std::dynamic_pointer_cast<UXTabBarController>(controller)) return shownNavigation(tabs->selectedViewController());
+        if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(controller)) {
+            auto deeper = shownNavigation(navigation->topViewController());
+            return deeper ? deeper : navigation;
+        }
+        for (const auto& child : controller->childViewControllers())
+            if (auto found = shownNavigation(child)) return found;
+        return nullptr;
+    }
+
+    // The back button of the shown navigation bar: pops its top controller, animated.
+    StepError back(const KQDictionary& step)
+    {
+        if (auto error = noArguments(step)) return error;
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto navigation = shownNavigation(window ? window->rootViewController() : nullptr);
+        if (!navigation) return std::string("the key window shows no navigation controller");
+        if (navigation->viewControllers().size() < 2) return std::string("the shown navigation controller is at its root");
+        navigation->popViewControllerAnimated(true);
+        return std::nullopt;
     }
 
     StepError report(const KQDictionary& step)

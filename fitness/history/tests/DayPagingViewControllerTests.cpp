@@ -16,7 +16,10 @@
 #include "fitness/workout-model/QYWorkoutsListDataProvider.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/health/XJAnchoredObjectQueryManager.h"
+#include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/prefs/KQUserDefaults.h"
+#include "platform/testing/VXTestRegistry.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXApplicationTesting.h"
@@ -149,6 +152,25 @@ TEST_F(DayPagerTest, SharesImageThenTitleAndSharesOnLoadOnceOnTheFirstRangeHoldi
     postSummaryChange(today, today);
     runUntilIdle();
     EXPECT_EQ(pager->shareRequests(), 1u);
+}
+
+TEST_F(DayPagerTest, AnyPairedWatchCountingFlightsTurnsTheFlagOnOnceForHeldLaterAndNewPagers) {
+    auto registry = VXTestRegistry::init();
+    registry->addDevice("Old watch", {"E5E86144-6C47-4545-8F52-A5D468C1DA85"});
+    registry->addDevice("New watch", {XJFlightsClimbedWatchCapability});
+    registry->startListening();
+    auto held = pager->currentlyDisplayedDayViewController();
+    EXPECT_FALSE(pager->isFlightsClimbedEnabled()) << "checked on activation, not at construction";
+
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidBecomeActiveNotification, nullptr);
+    EXPECT_TRUE(pager->isFlightsClimbedEnabled());
+    EXPECT_TRUE(KQUserDefaults::standardUserDefaults()->boolForKey("FlightsClimbedDevicePairedKey"));
+    EXPECT_FALSE(held->isFlightsClimbedEnabled()) << "held pages are told on the next main-queue turn";
+    runUntilIdle();
+    EXPECT_TRUE(held->isFlightsClimbedEnabled());
+    EXPECT_TRUE(pager->newActivityDayViewControllerWithDate(day(12, 30, 2025))->isFlightsClimbedEnabled());
+    EXPECT_TRUE(make()->isFlightsClimbedEnabled()) << "a later pager reads the stored flag";
+    registry.reset();  // its connections end while the environment still runs
 }
 
 TEST_F(DayPagerTest, LaunchImageModeGivesTheBarePager) {

@@ -2,6 +2,8 @@
 // health store's fixture file.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/testing/KQSessionProcessTest.h"
 
@@ -136,19 +138,48 @@ TEST_F(RorovuzIntegrationTests, TheShippedSharingSessionSetsUpSortsFollowsALinkA
     EXPECT_NE(log.find("Requesting friend detail with friendUUID=7B2D3C3F-4C8B-4D58-8E1F-9F0C7A1B2C3D"), std::string::npos) << log;
 }
 
-TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionSwipesFromTodayToTheDayBefore)
+TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePagesAndThePalette)
 {
     seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/health.json").value_or(""));
     const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/history.json").value_or("");
     ASSERT_FALSE(script.empty());
     ASSERT_EQ(play(script), 0) << errors();
     const std::string text = report();
-    const size_t first = text.find("# report 1"), second = text.find("# report 2"), third = text.find("# report 3");
-    ASSERT_NE(third, std::string::npos) << text;
-    const std::string today = text.substr(first, second - first), swiped = text.substr(second, third - second);
-    EXPECT_NE(today.find("text=\"Tuesday, Jan 2\""), std::string::npos) << today;
-    EXPECT_NE(today.find("PaletteWeekdayHeaderView frame=(0, 0, 375, 70)"), std::string::npos) << "the palette, expanded, over the page";
-    EXPECT_NE(swiped.find("text=\"Monday, Jan 1\""), std::string::npos) << swiped;
+    std::vector<std::string> reports;
+    for (size_t at = text.find("# report "); at != std::string::npos;) {
+        const size_t next = text.find("# report ", at + 1);
+        reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(reports.size(), 7u) << text;
+    const std::string expanded = "UXNavigationBarPalette frame=(0, 0, 375, 70)", collapsed = "UXNavigationBarPalette frame=(0, 0, 375, 20)";
+    struct Shown {
+        const char* what;
+        const char* day;  // the page's title; none on the calendar
+        bool paletteExpanded;
+    };
+    const Shown shown[] = {
+        {"today's page", "Tuesday, Jan 2", true},
+        {"a page swipe to the day before", "Monday, Jan 1", true},
+        {"back to the calendar", nullptr, false},
+        {"a day tapped on the calendar", "Sunday, Dec 31", true},
+        {"a day tapped on the palette", "Monday, Jan 1", true},
+        {"back again", nullptr, false},
+        {"the today URL", "Monday, Jan 1", true},
+    };
+    for (size_t i = 0; i < reports.size(); ++i) {
+        SCOPED_TRACE(shown[i].what);
+        const std::string& r = reports[i];
+        EXPECT_NE(r.find(shown[i].paletteExpanded ? expanded : collapsed), std::string::npos) << r;
+        if (shown[i].day) {
+            EXPECT_NE(r.find("text=\"" + std::string(shown[i].day) + "\""), std::string::npos) << r;
+        } else {
+            EXPECT_NE(r.find("_FitnessMonthTitleLabel"), std::string::npos) << "the month calendar" << r;
+            EXPECT_NE(r.find("XJRingsView frame=(0, 0, 375, 667)"), std::string::npos) << "its rings" << r;
+            EXPECT_NE(r.find("text=\"January\""), std::string::npos) << r;
+            EXPECT_EQ(r.find("ActivityThreeRingCell"), std::string::npos) << "no day page left" << r;
+        }
+    }
     EXPECT_NE(errors().find("[PaletteScrollView] Reloading data from cache"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Opening Today view"), std::string::npos) << errors();
 }

@@ -39,7 +39,12 @@ public:
     static void disableForcePathmate();
     static bool hasTelephonyCapability();
     static bool anyPairedWatchHasSOSModeCapability();
+    // Whether any watch the registry client lists as paired has XJFlightsClimbedWatchCapability.
+    static bool anyPairedWatchHasFlightsClimbedCapability();
 };
+
+// The registry capability of a watch that counts flights climbed.
+inline constexpr const char XJFlightsClimbedWatchCapability[] = "6B3B8C2E-5F4A-4C1D-9E2B-7A0D3F1C5E88";
 
 // The health daemon's own preference domain, read as any process may.
 inline constexpr const char XJDaemonPreferencesDomain[] = "com.orvane.wellcored";

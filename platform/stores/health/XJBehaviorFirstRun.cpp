@@ -2,6 +2,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 
@@ -28,5 +29,11 @@ void _XJBehavior::disableForcePathmate() { KQUserDefaults::standardUserDefaults(
 bool _XJBehavior::hasTelephonyCapability() { return KQDeviceAnswers::hasCapability("telephony"); }
 
 bool _XJBehavior::anyPairedWatchHasSOSModeCapability() { return XJBehavior::hasPairedWatch() && pairedWatchSOSMode().load(); }
+
+bool _XJBehavior::anyPairedWatchHasFlightsClimbedCapability() {
+    for (const auto& device : VXPairedDeviceRegistry::sharedInstance()->getPairedDevices())
+        if (VXDeviceSupportsCapability(device, XJFlightsClimbedWatchCapability)) return true;
+    return false;
+}
 
 void XJHealthStoreTesting::setPairedWatchSOSMode(bool sosMode) { pairedWatchSOSMode().store(sosMode); }

@@ -8,6 +8,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXMenuController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -173,13 +174,16 @@ TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsE
     }
 }
 
-TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionAndATabByTitle)
+TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionATabByTitleAndGoBack)
 {
     auto recorder = std::make_shared<Recorder>();
     UXTestDriver::launch(recorder);
     auto tabs = UXTabBarController::init();
-    auto first = UXViewController::init();
-    auto second = UXViewController::init();
+    auto first = UXNavigationController::initWithRootViewController(UXViewController::init());
+    first->pushViewControllerAnimated(UXViewController::init(), false);
+    auto pushed = UXViewController::init();
+    auto second = UXNavigationController::initWithRootViewController(UXViewController::init());
+    second->pushViewControllerAnimated(pushed, false);
     tabs->setViewControllers({first, second}, {UXTabBarItem::initWithTitleImage("Watch", nullptr),
                                                UXTabBarItem::initWithTitleImage("Gallery", nullptr)});
     window_->setRootViewController(tabs);
@@ -191,10 +195,13 @@ TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionAndATabByTitle)
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(title, UXAlertActionStyle::Default,
                                                                     [&tapped, title](UXAlertAction&) { tapped.push_back(title); }));
     tabs->presentViewControllerAnimatedCompletion(alert, false, nullptr);
-    auto outcome = UXSession::play(R"([{"step": "alertAction", "title": "Reset"}, {"step": "tab", "title": "Gallery"}])");
+    auto outcome = UXSession::play(
+        R"([{"step": "alertAction", "title": "Reset"}, {"step": "tab", "title": "Gallery"}, {"step": "back"}])");
     ASSERT_TRUE(outcome.succeeded) << outcome.error;
     EXPECT_EQ(tapped, std::vector<std::string>{"Reset"});
     EXPECT_EQ(tabs->selectedViewController(), second);
+    EXPECT_EQ(second->viewControllers().size(), 1u) << "back pops the shown tab's stack";
+    EXPECT_EQ(first->viewControllers().size(), 2u) << "a hidden tab's stack stays";
     struct Bad {
         const char* script;
         const char* error;
@@ -202,6 +209,7 @@ TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionAndATabByTitle)
     const Bad bad[] = {
         {R"([{"step": "alertAction", "title": "Reset"}])", "step 1 (alertAction): no alert is shown"},
         {R"([{"step": "tab", "title": "Faces"}])", "step 1 (tab): there is no tab \"Faces\""},
+        {R"([{"step": "back"}])", "step 1 (back): the shown navigation controller is at its root"},
     };
     for (const auto& b : bad) {
         auto failed = UXSession::play(b.script);

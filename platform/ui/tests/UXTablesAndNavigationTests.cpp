@@ -488,7 +488,6 @@ TEST_F(UXTablesTest, AppearanceInNamedContainersAppliesOnceTheClassIsRegistered)
     EXPECT_TRUE(UXAppearance::valueForKey(item, {}, "size").isNil());
 }
 
-}  // namespace
 
 TEST_F(UXTablesTest, TextFieldEditsTheSelectionAndPostsEachChange) {
     auto field = UXTextField::init();
@@ -565,3 +564,26 @@ TEST_F(UXTablesTest, TheTabBarHidesAndShowsAndTheToolbarShowsTheTopControllersIt
     navigation->pushViewControllerAnimated(UXViewController::init(), false);
     EXPECT_TRUE(UXNavigationControllerVisibleToolbarItems(*navigation).empty()) << "the new top has no items";
 }
+
+TEST_F(UXTablesTest, AnAttachedPaletteStaysOverEveryShownControllersView) {
+    auto window = UXWindow::initWithFrame({0, 0, 320, 480});
+    auto navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto palette = navigation->paletteForEdgeSize(2, {320, 70});
+    navigation->attachPaletteIsPinned(palette, false);
+    auto onTop = [&] { return navigation->view()->subviews().back() == palette; };
+    ASSERT_TRUE(onTop());
+    navigation->pushViewControllerAnimated(UXViewController::init(), false);
+    EXPECT_TRUE(onTop()) << "a plain push";
+    navigation->pushViewControllerAnimated(UXViewController::init(), true);
+    runUntilIdle();
+    EXPECT_TRUE(onTop()) << "an animated push";
+    navigation->popViewControllerAnimated(true);
+    runUntilIdle();
+    EXPECT_TRUE(onTop()) << "an animated pop";
+    navigation->popViewControllerAnimated(false);
+    EXPECT_TRUE(onTop()) << "a plain pop";
+}
+
+}  // namespace
