@@ -14,6 +14,7 @@
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
+#include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/ui/UXApplication.h"
 
 class QVProfile;
@@ -26,6 +27,18 @@ inline constexpr const char QVQuickActionOpenMedicalIDSuffix[] = "openmedicalid"
 inline constexpr const char QVQuickActionOpenTodaySuffix[] = "opentoday";
 // The resource specifier of the URL that opens the Medical ID tab.
 inline constexpr const char QVMedicalIDURLResourceSpecifier[] = "MedicalID";
+
+// Posted when a provider login redirect ended its session, with the delegate
+// as object and the account, or the error, in the user info.
+inline constexpr const char QVClinicalOnboardingOauthViewControllerCompletionNotification[] =
+    "QVClinicalOnboardingOauthViewControllerCompletionNotification";
+inline constexpr const char QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount[] =
+    "QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount";
+inline constexpr const char QVClinicalOnboardingOauthViewControllerCompletionNotificationError[] =
+    "QVClinicalOnboardingOauthViewControllerCompletionNotificationError";
+// Types of the health-records onboarding metric.
+inline constexpr uint32_t QVOnboardingMetricDeepLinkUsed = 0;
+inline constexpr uint32_t QVOnboardingMetricAccountAdded = 4;
 
 class QVAppDelegate : public UXResponder,
                       public UXApplicationDelegate,
@@ -50,6 +63,11 @@ public:
     bool applicationWillContinueUserActivityWithType(UXApplication&, const std::string&) override { return true; }
     bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) override;
     void _restoreApplicationStateWithUserActivity(const UXUserActivity& activity);
+    // Health-records onboarding links and provider login redirects, by the activity's web page address.
+    bool _restoreApplicationStateWithOnboardingUserActivity(const UXUserActivity& activity);
+    void _postOWDOnboardingMetricForType(uint32_t type);
+    void _postOWDMetricForFinishedAddingAccount() { _postOWDOnboardingMetricForType(QVOnboardingMetricAccountAdded); }
+    void _postOWDMetricForUsingDeepLink() { _postOWDOnboardingMetricForType(QVOnboardingMetricDeepLinkUsed); }
     void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application, const UXApplicationShortcutItem& item,
                                                                  std::function<void(bool)> completion) override;
 
@@ -82,6 +100,9 @@ protected:
     QVAppDelegate() = default;
 
 private:
+    void _finishLoginSession(const std::string& state, bool success, const XJClinicalLoginResult& result, const KQErrorRef& error);
+    void _dismissWhatTheDataTabPresents();
+
     std::shared_ptr<QVProfile> profile_;
     std::shared_ptr<QVIntroFlowManager> introFlowManager_;
     std::shared_ptr<XJNavigationController> profileNavigationController_;
