@@ -7,6 +7,7 @@
 #include "health/QVTabBarController.h"
 #include "health/QVUserActivityManager.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/ViewControllers/MedicalID/QVMedicalIDViewController.h"
 #include "health/ViewControllers/Profile/QVProfileTableViewController.h"
 #include "health/ViewControllers/Sources/QVSourcesViewController.h"

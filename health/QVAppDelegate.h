@@ -28,14 +28,6 @@ inline constexpr const char QVQuickActionOpenTodaySuffix[] = "opentoday";
 // The resource specifier of the URL that opens the Medical ID tab.
 inline constexpr const char QVMedicalIDURLResourceSpecifier[] = "MedicalID";
 
-// Posted when a provider login redirect ended its session, with the delegate
-// as object and the account, or the error, in the user info.
-inline constexpr const char QVClinicalOnboardingOauthViewControllerCompletionNotification[] =
-    "QVClinicalOnboardingOauthViewControllerCompletionNotification";
-inline constexpr const char QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount[] =
-    "QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount";
-inline constexpr const char QVClinicalOnboardingOauthViewControllerCompletionNotificationError[] =
-    "QVClinicalOnboardingOauthViewControllerCompletionNotificationError";
 // Types of the health-records onboarding metric.
 inline constexpr uint32_t QVOnboardingMetricDeepLinkUsed = 0;
 inline constexpr uint32_t QVOnboardingMetricAccountAdded = 4;
