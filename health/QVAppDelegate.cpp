@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
@@ -334,4 +335,83 @@ void QVAppDelegate::_restoreToBaseStateAndSelectTabAtIndex(uint64_t position) {
     const auto& controllers = tabBarController_->viewControllers();
     if (position < controllers.size()) tabBarController_->setSelectedViewController(controllers[position]);
     tabBarController_->addActivityForSwitchToIndex(position);
+}
+
+namespace {
+// The running performance test, process-wide.
+std::string& performanceTestName() {
+    static std::string name;
+    return name;
+}
+int32_t& performanceTestIterations() {
+    static int32_t iterations = 0;
+    return iterations;
+}
+constexpr double kPerformanceScrollDelta = 30;
+
+void scrollIfTestable(const std::shared_ptr<KQObject>& target, const KQDictionary& options) {
+    if (auto testable = std::dynamic_pointer_cast<QVScrollPerformanceTestable>(target))
+        testable->testScrollPerformanceWithTestNameIterationsDeltaOptions(performanceTestName(), performanceTestIterations(),
+                                                                          kPerformanceScrollDelta, options);
+    else
+        KQLogError(KQLogDefaultHandle(), "Performance test %@ has nothing to scroll", performanceTestName());
+}
+}  // namespace
+
+bool QVAppDelegate::applicationRunTestOptions(UXApplication&, const std::string& name, const KQDictionary& options) {
+    performanceTestIterations() = options.get("iterations").intValue();
+    performanceTestName() = name;
+    const KQValue type = options.get("testType");
+    if (type.isNil()) {
+        KQLogDefault(KQLogDefaultHandle(), "Skipping unspecified performance test type for: %@", name);
+        return false;
+    }
+    if (options.get("enabled").stringValue() == "NO") {
+        KQLogDefault(KQLogDefaultHandle(), "Skipping disabled performance test: %@", name);
+        return false;
+    }
+    const std::string testType = type.stringValue();
+    KQLogDefault(KQLogDefaultHandle(), "Running performance test: %@ (%@)", name, testType);
+    if (testType == "categoryViewScrollTestActivity") return categoryViewScrollTest(2);
+    if (testType == "categoryViewScrollTestVitals") return categoryViewScrollTest(1);
+    if (testType == "todayViewScrollTest") return todayViewScrollTest();
+    if (testType == "landscapeChartAnimationTest") return landscapeChartAnimationTest();
+    KQLogDefault(KQLogDefaultHandle(), "Unrecognized performance test type: %@", testType);
+    return false;
+}
+
+bool QVAppDelegate::categoryViewScrollTest(int64_t category) {
+    introFlowManager_->dismissAll();
+    std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
+    KQQueue::main()->after(3, [weak, category] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->tabBarController_->setSelectedViewController(self->tabBarController_->viewControllers().at(QVIndexForTab(kZeroruZataTab)));
+        self->zeroruZataNavigationController_->popToRootViewControllerAnimated(false);
+        scrollIfTestable(self->zeroruZataNavigationController_->topViewController(),
+                         KQDictionary{{XJScrollPerformanceOptionCategoryKey, KQValue(category)}});
+    });
+    return true;
+}
+
+bool QVAppDelegate::todayViewScrollTest() {
+    introFlowManager_->dismissAll();
+    std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
+    KQQueue::main()->after(6, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->tabBarController_->setSelectedViewController(self->tabBarController_->viewControllers().at(QVIndexForTab(kTodayTab)));
+        scrollIfTestable(self->todayViewController_, {});
+    });
+    return true;
+}
+
+bool QVAppDelegate::landscapeChartAnimationTest() {
+    introFlowManager_->dismissAll();
+    auto displayType = profile_->displayTypeController()->displayTypeWithIdentifier(7);
+    if (!displayType) return false;
+    auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(), 0);
+    window_->rootViewController()->presentViewControllerAnimatedCompletion(chart, false, nullptr);
+    KQQueue::main()->after(3, [chart] { scrollIfTestable(chart, {}); });
+    return true;
 }

@@ -16,6 +16,7 @@
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXApplicationTestingDelegate.h"
 
 class QVProfile;
 class QVTabBarController;
@@ -32,8 +33,19 @@ inline constexpr const char QVMedicalIDURLResourceSpecifier[] = "MedicalID";
 inline constexpr uint32_t QVOnboardingMetricDeepLinkUsed = 0;
 inline constexpr uint32_t QVOnboardingMetricAccountAdded = 4;
 
+// A screen a performance test scrolls: the Rivora Data tab's root, the Today
+// tab (delta and count as given) and the chart's graph.
+class QVScrollPerformanceTestable {
+public:
+    virtual ~QVScrollPerformanceTestable() = default;
+    virtual void testScrollPerformanceWithTestNameIterationsDeltaOptions(const std::string& name, int32_t iterations, double delta,
+                                                                         const KQDictionary& options) = 0;
+};
+inline constexpr const char XJScrollPerformanceOptionCategoryKey[] = "XJScrollPerformanceOptionCategory";
+
 class QVAppDelegate : public UXResponder,
                       public UXApplicationDelegate,
+                      public UXApplicationTestingDelegate,
                       public XJProfileIconObserver,
                       public QVIntroFlowManagerDelegate,
                       public QVFavoriteDisplayTypesControllerObserver,
@@ -62,6 +74,11 @@ public:
     void _postOWDMetricForUsingDeepLink() { _postOWDOnboardingMetricForType(QVOnboardingMetricDeepLinkUsed); }
     void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application, const UXApplicationShortcutItem& item,
                                                                  std::function<void(bool)> completion) override;
+
+    bool applicationRunTestOptions(UXApplication& application, const std::string& name, const KQDictionary& options) override;
+    bool categoryViewScrollTest(int64_t category);
+    bool todayViewScrollTest();
+    bool landscapeChartAnimationTest();
 
     void _buildUIWithProfile(const std::shared_ptr<QVProfile>& profile);
     void _configureNotificationPolicies();

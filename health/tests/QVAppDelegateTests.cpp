@@ -10,6 +10,7 @@
 #include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
+#include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
@@ -247,6 +248,50 @@ TEST_F(QVAppDelegateTest, ALoginRedirectEndsItsSessionOnceAndReportsTheAccountOr
     EXPECT_EQ(completions.size(), 2u);
     EXPECT_FALSE(open(*delegate, "x-rivorahealth://clinical-login?code=C"));
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+
+namespace {
+
+bool logged(KQLogCapture& log, const std::string& text) {
+    for (const auto& line : log.lines())
+        if (line.fullText.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(QVAppDelegateTest, PerformanceTestsRunOnlyWhenTypedEnabledAndKnown) {
+    auto delegate = launch(false, true);
+    struct Case {
+        KQDictionary options;
+        bool started;
+        const char* line;
+    };
+    for (const Case& c : {Case{{{"iterations", KQValue(int64_t{5})}}, false, "Skipping unspecified performance test type for: scroll"},
+                          Case{{{"testType", KQValue(std::string("todayViewScrollTest"))}, {"enabled", KQValue(std::string("NO"))}},
+                               false, "Skipping disabled performance test: scroll"},
+                          Case{{{"testType", KQValue(std::string("sideways"))}}, false, "Unrecognized performance test type: sideways"},
+                          Case{{{"testType", KQValue(std::string("todayViewScrollTest"))}}, true,
+                               "Running performance test: scroll (todayViewScrollTest)"}}) {
+        log().clear();
+        EXPECT_EQ(UXApplication::sharedApplication()->runTestOptions("scroll", c.options), c.started) << c.line;
+        EXPECT_TRUE(logged(log(), c.line)) << c.line;
+    }
+    advance(7);
+}
+
+TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDelay) {
+    auto delegate = launch(false, false);
+    ASSERT_TRUE(delegate->introFlowManager()->isIntroFlowInProgress());
+    select(*delegate, 2);
+    EXPECT_TRUE(UXApplication::sharedApplication()->runTestOptions(
+        "vitals", {{"testType", KQValue(std::string("categoryViewScrollTestVitals"))}, {"iterations", KQValue(int64_t{3})}}));
+    EXPECT_FALSE(delegate->introFlowManager()->isIntroFlowInProgress());
+    advance(2.5);
+    EXPECT_EQ(selected(*delegate), 2u);
+    advance(1);
+    EXPECT_EQ(selected(*delegate), QVIndexForTab(0)) << "the Rivora Data tab";
+    EXPECT_TRUE(logged(log(), "Performance test vitals has nothing to scroll")) << "the tab's stand-in does not scroll";
 }
 
 }  // namespace
