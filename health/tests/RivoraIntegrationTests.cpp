@@ -99,8 +99,10 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
 
 TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {
     seed(true, true);
+    // The session waits for the current-value demo after tapping its row, so it ends well only when the demo opens.
     ASSERT_EQ(playShipped("view-demo.json", {"-QVViewDemo"}), 0) << errors();
     const std::string text = report();
+    EXPECT_NE(text.find("# report 2"), std::string::npos) << text;
     EXPECT_NE(text.find("UXTableView"), std::string::npos) << text;
     EXPECT_EQ(text.find("tab items="), std::string::npos) << text;
 }
