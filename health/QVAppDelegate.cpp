@@ -2,11 +2,13 @@
 
 #include <map>
 
+#include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
 #include "health/QVUserActivityManager.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/ViewControllers/MedicalID/QVMedicalIDViewController.h"
 #include "health/ViewControllers/Profile/QVProfileTableViewController.h"
 #include "health/ViewControllers/Sources/QVSourcesViewController.h"
@@ -19,7 +21,11 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/diagnostics/OWDServerConnection.h"
+#include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
+#include "platform/stores/health/XJAuthorization.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXUserActivityWebPage.h"
 
 KQ_REGISTER_CLASS(QVAppDelegate)
 
@@ -171,6 +177,18 @@ void QVAppDelegate::openHealthAppURL(const KQURL& url) { _openURLOptions(url, {}
 
 bool QVAppDelegate::_openURLOptions(const KQURL& url, const KQDictionary&) {
     if (!_XJAppURLSpecification::isAppScheme(url)) return false;
+    if (_XJAppURLSpecification::isClinicalLoginRedirectURL(url)) {
+        // Under the current scheme it is taken as it is: only the older form is rewritten.
+        auto redirect = std::optional<KQURL>(url);
+        if (url.scheme() == XJZuduzuRevEchemeDeprecated) {
+            std::string text = std::string(XJHealthProviderLoginRedirectScheme) + "://" + XJHealthProviderLoginRedirectHost + "/" +
+                               XJHealthProviderLoginRedirectToken;
+            if (!url.query().empty()) text += "?" + url.query();
+            redirect = KQURL::URLWithString(text);
+        }
+        if (!redirect) return false;
+        return _restoreApplicationStateWithOnboardingUserActivity(UXMakeBrowsingWebActivity(*redirect));
+    }
     if (_XJAppURLSpecification::isViewHealthRecordsURL(url)) {
         const KQArray locators = {KQValue(static_cast<int64_t>(QVIndexForTab(kZeroruZataTab))), KQValue(kHealthRecordsCategory),
                                   KQValue(int64_t{0})};
@@ -191,8 +209,98 @@ bool QVAppDelegate::_openURLOptions(const KQURL& url, const KQDictionary&) {
 }
 
 bool QVAppDelegate::applicationContinueUserActivity(UXApplication&, const UXUserActivity& activity) {
+    if (activity.activityType == UXUserActivityTypeBrowsingWeb) return _restoreApplicationStateWithOnboardingUserActivity(activity);
     _restoreApplicationStateWithUserActivity(activity);
     return true;
+}
+
+bool QVAppDelegate::_restoreApplicationStateWithOnboardingUserActivity(const UXUserActivity& activity) {
+    const auto url = UXUserActivityWebpageURL(activity);
+    if (!url) return false;
+    if (_XJAppURLSpecification::isClinicalOnboardingURL(*url)) {
+        UXUserActivity onboarding;
+        const bool parsed = _XJAppURLSpecification::parseClinicalOnboardingURLResultHandlerErrorHandler(
+            *url, [&](std::string gateway, std::string token) { onboarding = XJCreateActivityForOnboarding(gateway, token); },
+            [](KQErrorRef error) {
+                KQLogError(XJLogQuillmere(), "Unable to complete onboarding: %{public}@", error ? error->localizedDescription() : "");
+            });
+        if (parsed) _restoreApplicationStateWithUserActivity(onboarding);
+        _postOWDMetricForUsingDeepLink();
+        return parsed;
+    }
+    if (_XJAppURLSpecification::isClinicalLoginRedirectURL(*url)) {
+        std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
+        bool accessDenied = false;
+        const bool parsed = _XJAppURLSpecification::parseClinicalLoginRedirectURLResultHandlerErrorHandler(
+            *url,
+            [this, weak](std::string code, std::string state) {
+                auto store = profile_->healthRecordsStore();
+                if (!store) return;
+                store->endLoginSessionWithStateCodeCompletion(
+                    state, code, [weak, state](bool success, XJClinicalLoginResult result, KQErrorRef error) {
+                        KQQueue::main()->async([weak, state, success, result, error] {
+                            if (auto self = weak.lock()) self->_finishLoginSession(state, success, result, error);
+                        });
+                    });
+            },
+            [this, &accessDenied](KQErrorRef error) {
+                // The user turned the login down: only the login page closes, and that counts as handled.
+                if (XJIsOAuth2AccessDeniedError(error)) {
+                    accessDenied = true;
+                    _dismissWhatTheDataTabPresents();
+                    return;
+                }
+                KQLogError(XJLogQuillmere(), "Unable to complete portal login session: %{public}@",
+                           error ? error->localizedDescription() : "");
+            });
+        return parsed || accessDenied;
+    }
+    return false;
+}
+
+void QVAppDelegate::_dismissWhatTheDataTabPresents() {
+    if (zeroruZataViewController_ && zeroruZataViewController_->presentedViewController())
+        zeroruZataViewController_->dismissViewControllerAnimatedCompletion(true, nullptr);
+}
+
+void QVAppDelegate::_finishLoginSession(const std::string& state, bool success, const XJClinicalLoginResult& result,
+                                        const KQErrorRef& error) {
+    auto& center = KQNotificationCenter::defaultCenter();
+    if (success && result.account) {
+        auto records = kq::as<UXViewController>(QVMakeNamed("QVMedicalRecordCategoryViewController", profile_));
+        auto top = zeroruZataNavigationController_->topViewController();
+        if (top && records && top->className() == records->className()) records = top;
+        _postOWDMetricForFinishedAddingAccount();
+        const auto& stack = zeroruZataNavigationController_->viewControllers();
+        std::vector<std::shared_ptr<UXViewController>> controllers;
+        if (!stack.empty() && stack.front() != records) controllers.push_back(stack.front());
+        if (records) controllers.push_back(records);
+        zeroruZataNavigationController_->setViewControllersAnimated(controllers, false);
+        center.postNotificationName(QVClinicalOnboardingOauthViewControllerCompletionNotification, this,
+                                    KQDictionary{{QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount, result.account}});
+        return;
+    }
+    if (success) {
+        KQLogInfo(XJLogQuillmere(), "Ending login session %{public}@ successfully without account", state);
+        _dismissWhatTheDataTabPresents();
+        return;
+    }
+    KQLogError(XJLogQuillmere(), "Unable to complete login session: %{public}@", error ? error->localizedDescription() : "");
+    if (result.alternateCredentialPersistentID) {
+        // The Rivora Data tab offers the replacement; its stand-in has no such offer yet.
+        return;
+    }
+    KQDictionary detail{{KQLocalizedDescriptionKey, KQValue(std::string("Unable to complete login session"))}};
+    if (error) detail.set(KQUnderlyingErrorKey, KQValue(error));
+    center.postNotificationName(QVClinicalOnboardingOauthViewControllerCompletionNotification, this,
+                                KQDictionary{{QVClinicalOnboardingOauthViewControllerCompletionNotificationError,
+                                              KQValue(KQError::make(XJErrorDomain, 100, detail))}});
+}
+
+void QVAppDelegate::_postOWDOnboardingMetricForType(uint32_t type) {
+    auto event = RecordsOnboardingMetricEvent::init();
+    event->setStepType(type);
+    OWDPostMetric(RecordsOnboardingMetricIdentifier, event);
 }
 
 void QVAppDelegate::_restoreApplicationStateWithUserActivity(const UXUserActivity& activity) {
@@ -227,4 +335,83 @@ void QVAppDelegate::_restoreToBaseStateAndSelectTabAtIndex(uint64_t position) {
     const auto& controllers = tabBarController_->viewControllers();
     if (position < controllers.size()) tabBarController_->setSelectedViewController(controllers[position]);
     tabBarController_->addActivityForSwitchToIndex(position);
+}
+
+namespace {
+// The running performance test, process-wide.
+std::string& performanceTestName() {
+    static std::string name;
+    return name;
+}
+int32_t& performanceTestIterations() {
+    static int32_t iterations = 0;
+    return iterations;
+}
+constexpr double kPerformanceScrollDelta = 30;
+
+void scrollIfTestable(const std::shared_ptr<KQObject>& target, const KQDictionary& options) {
+    if (auto testable = std::dynamic_pointer_cast<QVScrollPerformanceTestable>(target))
+        testable->testScrollPerformanceWithTestNameIterationsDeltaOptions(performanceTestName(), performanceTestIterations(),
+                                                                          kPerformanceScrollDelta, options);
+    else
+        KQLogError(KQLogDefaultHandle(), "Performance test %@ has nothing to scroll", performanceTestName());
+}
+}  // namespace
+
+bool QVAppDelegate::applicationRunTestOptions(UXApplication&, const std::string& name, const KQDictionary& options) {
+    performanceTestIterations() = options.get("iterations").intValue();
+    performanceTestName() = name;
+    const KQValue type = options.get("testType");
+    if (type.isNil()) {
+        KQLogDefault(KQLogDefaultHandle(), "Skipping unspecified performance test type for: %@", name);
+        return false;
+    }
+    if (options.get("enabled").stringValue() == "NO") {
+        KQLogDefault(KQLogDefaultHandle(), "Skipping disabled performance test: %@", name);
+        return false;
+    }
+    const std::string testType = type.stringValue();
+    KQLogDefault(KQLogDefaultHandle(), "Running performance test: %@ (%@)", name, testType);
+    if (testType == "categoryViewScrollTestActivity") return categoryViewScrollTest(2);
+    if (testType == "categoryViewScrollTestVitals") return categoryViewScrollTest(1);
+    if (testType == "todayViewScrollTest") return todayViewScrollTest();
+    if (testType == "landscapeChartAnimationTest") return landscapeChartAnimationTest();
+    KQLogDefault(KQLogDefaultHandle(), "Unrecognized performance test type: %@", testType);
+    return false;
+}
+
+bool QVAppDelegate::categoryViewScrollTest(int64_t category) {
+    introFlowManager_->dismissAll();
+    std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
+    KQQueue::main()->after(3, [weak, category] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->tabBarController_->setSelectedViewController(self->tabBarController_->viewControllers().at(QVIndexForTab(kZeroruZataTab)));
+        self->zeroruZataNavigationController_->popToRootViewControllerAnimated(false);
+        scrollIfTestable(self->zeroruZataNavigationController_->topViewController(),
+                         KQDictionary{{XJScrollPerformanceOptionCategoryKey, KQValue(category)}});
+    });
+    return true;
+}
+
+bool QVAppDelegate::todayViewScrollTest() {
+    introFlowManager_->dismissAll();
+    std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
+    KQQueue::main()->after(6, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->tabBarController_->setSelectedViewController(self->tabBarController_->viewControllers().at(QVIndexForTab(kTodayTab)));
+        scrollIfTestable(self->todayViewController_, {});
+    });
+    return true;
+}
+
+bool QVAppDelegate::landscapeChartAnimationTest() {
+    introFlowManager_->dismissAll();
+    auto displayType = profile_->displayTypeController()->displayTypeWithIdentifier(7);
+    if (!displayType) return false;
+    auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(), 0);
+    window_->rootViewController()->presentViewControllerAnimatedCompletion(chart, false, nullptr);
+    KQQueue::main()->after(3, [chart] { scrollIfTestable(chart, {}); });
+    return true;
 }

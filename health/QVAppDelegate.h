@@ -14,7 +14,9 @@
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
+#include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXApplicationTestingDelegate.h"
 
 class QVProfile;
 class QVTabBarController;
@@ -27,8 +29,23 @@ inline constexpr const char QVQuickActionOpenTodaySuffix[] = "opentoday";
 // The resource specifier of the URL that opens the Medical ID tab.
 inline constexpr const char QVMedicalIDURLResourceSpecifier[] = "MedicalID";
 
+// Types of the health-records onboarding metric.
+inline constexpr uint32_t QVOnboardingMetricDeepLinkUsed = 0;
+inline constexpr uint32_t QVOnboardingMetricAccountAdded = 4;
+
+// A screen a performance test scrolls: the Rivora Data tab's root, the Today
+// tab (delta and count as given) and the chart's graph.
+class QVScrollPerformanceTestable {
+public:
+    virtual ~QVScrollPerformanceTestable() = default;
+    virtual void testScrollPerformanceWithTestNameIterationsDeltaOptions(const std::string& name, int32_t iterations, double delta,
+                                                                         const KQDictionary& options) = 0;
+};
+inline constexpr const char XJScrollPerformanceOptionCategoryKey[] = "XJScrollPerformanceOptionCategory";
+
 class QVAppDelegate : public UXResponder,
                       public UXApplicationDelegate,
+                      public UXApplicationTestingDelegate,
                       public XJProfileIconObserver,
                       public QVIntroFlowManagerDelegate,
                       public QVFavoriteDisplayTypesControllerObserver,
@@ -50,8 +67,18 @@ public:
     bool applicationWillContinueUserActivityWithType(UXApplication&, const std::string&) override { return true; }
     bool applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) override;
     void _restoreApplicationStateWithUserActivity(const UXUserActivity& activity);
+    // Health-records onboarding links and provider login redirects, by the activity's web page address.
+    bool _restoreApplicationStateWithOnboardingUserActivity(const UXUserActivity& activity);
+    void _postOWDOnboardingMetricForType(uint32_t type);
+    void _postOWDMetricForFinishedAddingAccount() { _postOWDOnboardingMetricForType(QVOnboardingMetricAccountAdded); }
+    void _postOWDMetricForUsingDeepLink() { _postOWDOnboardingMetricForType(QVOnboardingMetricDeepLinkUsed); }
     void applicationPerformActionForShortcutItemCompletionHandler(UXApplication& application, const UXApplicationShortcutItem& item,
                                                                  std::function<void(bool)> completion) override;
+
+    bool applicationRunTestOptions(UXApplication& application, const std::string& name, const KQDictionary& options) override;
+    bool categoryViewScrollTest(int64_t category);
+    bool todayViewScrollTest();
+    bool landscapeChartAnimationTest();
 
     void _buildUIWithProfile(const std::shared_ptr<QVProfile>& profile);
     void _configureNotificationPolicies();
@@ -82,6 +109,9 @@ protected:
     QVAppDelegate() = default;
 
 private:
+    void _finishLoginSession(const std::string& state, bool success, const XJClinicalLoginResult& result, const KQErrorRef& error);
+    void _dismissWhatTheDataTabPresents();
+
     std::shared_ptr<QVProfile> profile_;
     std::shared_ptr<QVIntroFlowManager> introFlowManager_;
     std::shared_ptr<XJNavigationController> profileNavigationController_;

@@ -10,6 +10,8 @@
 #include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
+#include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "health/ViewControllers/Today/QVTodayViewController.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -20,6 +22,12 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXUserActivityWebPage.h"
+#include "platform/diagnostics/KQDiagnosticsTesting.h"
+#include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
+#include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 
 namespace {
 
@@ -153,6 +161,137 @@ TEST_F(QVAppDelegateTest, InStoreDemoModeTheFavouritesBecomeTheDemoListOnceLoade
     EXPECT_FALSE(demo.empty());
     EXPECT_EQ(shown, demo);
     EXPECT_EQ(delegate->_storeDemoModeFavoriteDisplayTypes().size(), demo.size()) << "unknown identifiers are skipped";
+}
+
+}  // namespace
+
+namespace {
+
+namespace R = XJHealthRecordsStoreTesting;
+
+std::vector<uint32_t> onboardingMetricTypes() {
+    std::vector<uint32_t> types;
+    for (const auto& metric : KQDiagnosticsTesting::submittedMetrics(RecordsOnboardingMetricIdentifier))
+        if (auto event = std::dynamic_pointer_cast<RecordsOnboardingMetricEvent>(metric.record)) types.push_back(event->stepType());
+    return types;
+}
+
+TEST_F(QVAppDelegateTest, AContinuedWebPageOpensOnlyAWellFormedOnboardingLinkAndEveryLinkCountsAsADeepLink) {
+    auto delegate = launch(false, true);
+    struct Case {
+        const char* webpage;  // none: a browsing activity without an address
+        bool handled;
+        std::vector<uint32_t> metrics;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"https://records-login.rivora.invalid/onboarding?gateway=G&token=T", true, {0}, nullptr},
+                          Case{"https://records-login.rivora.invalid/onboarding?gateway=G", false, {0}, "Unable to complete onboarding: "},
+                          Case{"https://elsewhere.invalid/onboarding?gateway=G&token=T", false, {}, nullptr},
+                          Case{nullptr, false, {}, nullptr}}) {
+        KQDiagnosticsTesting::reset();
+        log().clear();
+        const UXUserActivity activity = c.webpage ? UXMakeBrowsingWebActivity(*KQURL::URLWithString(c.webpage))
+                                                  : UXUserActivity(UXUserActivityTypeBrowsingWeb, {});
+        EXPECT_EQ(delegate->applicationContinueUserActivity(*UXApplication::sharedApplication(), activity), c.handled) << c.webpage;
+        EXPECT_EQ(onboardingMetricTypes(), c.metrics) << c.webpage;
+        const auto errors = log().linesAtLevel(KQLogLevel::Error);
+        ASSERT_EQ(errors.size(), c.logged ? 1u : 0u) << c.webpage;
+        if (c.logged) {
+            EXPECT_EQ(errors[0].fullText.rfind(c.logged, 0), 0u) << errors[0].fullText;
+        }
+    }
+}
+
+TEST_F(QVAppDelegateTest, ALoginRedirectEndsItsSessionOnceAndReportsTheAccountOrTheError) {
+    auto delegate = launch(false, true);
+    std::vector<KQDictionary> completions;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QVClinicalOnboardingOauthViewControllerCompletionNotification, delegate.get(), nullptr,
+        [&](const KQNotification& note) { completions.push_back(note.userInfo); });
+    std::string state;
+    delegate->profile()->healthRecordsStore()->beginInitialLoginSessionForGatewayCompletion(
+        R::gateway("g"), [&](std::optional<KQURL> url, KQErrorRef) { state = url ? url->queryValue("state").value_or("") : ""; });
+    runUntilIdle();
+    ASSERT_FALSE(state.empty());
+    auto account = R::account("Clinic");
+    R::scriptLoginEnd({account, std::nullopt, nullptr});
+    KQDiagnosticsTesting::reset();
+
+    // The older scheme is rewritten to the provider's redirect address.
+    EXPECT_TRUE(open(*delegate, "x-rivorahealth://clinical-login?code=C&state=" + state));
+    runUntilIdle();
+    auto navigation = delegate->zeroruZataViewController()->navigationController();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->viewControllers()[0], delegate->zeroruZataViewController());
+    EXPECT_TRUE(QVNamedIsStandIn("QVMedicalRecordCategoryViewController"));
+    EXPECT_EQ(onboardingMetricTypes(), std::vector<uint32_t>{4});
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].get(QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount).objectValue(), account);
+
+    // The same state again, under the current scheme taken as it is: the session is over.
+    EXPECT_TRUE(open(*delegate, "rivorahealth://clinical-login?code=C&state=" + state));
+    runUntilIdle();
+    ASSERT_EQ(completions.size(), 2u);
+    auto error = completions[1].get(QVClinicalOnboardingOauthViewControllerCompletionNotificationError).objectAs<KQError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->domain(), XJErrorDomain);
+    EXPECT_EQ(error->code(), 100);
+    EXPECT_NE(error->underlyingError(), nullptr);
+    EXPECT_EQ(onboardingMetricTypes(), std::vector<uint32_t>{4});
+
+    // A refused login only closes the login page.
+    delegate->zeroruZataViewController()->presentViewControllerAnimatedCompletion(UXViewController::init(), false, nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(open(*delegate, "x-rivorahealth://clinical-login?error=access_denied"));
+    runUntilIdle();
+    EXPECT_EQ(delegate->zeroruZataViewController()->presentedViewController(), nullptr);
+    EXPECT_EQ(completions.size(), 2u);
+    EXPECT_FALSE(open(*delegate, "x-rivorahealth://clinical-login?code=C"));
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+
+namespace {
+
+bool logged(KQLogCapture& log, const std::string& text) {
+    for (const auto& line : log.lines())
+        if (line.fullText.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(QVAppDelegateTest, PerformanceTestsRunOnlyWhenTypedEnabledAndKnown) {
+    auto delegate = launch(false, true);
+    struct Case {
+        KQDictionary options;
+        bool started;
+        const char* line;
+    };
+    for (const Case& c : {Case{{{"iterations", KQValue(int64_t{5})}}, false, "Skipping unspecified performance test type for: scroll"},
+                          Case{{{"testType", KQValue(std::string("todayViewScrollTest"))}, {"enabled", KQValue(std::string("NO"))}},
+                               false, "Skipping disabled performance test: scroll"},
+                          Case{{{"testType", KQValue(std::string("sideways"))}}, false, "Unrecognized performance test type: sideways"},
+                          Case{{{"testType", KQValue(std::string("todayViewScrollTest"))}}, true,
+                               "Running performance test: scroll (todayViewScrollTest)"}}) {
+        log().clear();
+        EXPECT_EQ(UXApplication::sharedApplication()->runTestOptions("scroll", c.options), c.started) << c.line;
+        EXPECT_TRUE(logged(log(), c.line)) << c.line;
+    }
+    advance(7);
+}
+
+TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDelay) {
+    auto delegate = launch(false, false);
+    ASSERT_TRUE(delegate->introFlowManager()->isIntroFlowInProgress());
+    select(*delegate, 2);
+    EXPECT_TRUE(UXApplication::sharedApplication()->runTestOptions(
+        "vitals", {{"testType", KQValue(std::string("categoryViewScrollTestVitals"))}, {"iterations", KQValue(int64_t{3})}}));
+    EXPECT_FALSE(delegate->introFlowManager()->isIntroFlowInProgress());
+    advance(2.5);
+    EXPECT_EQ(selected(*delegate), 2u);
+    advance(1);
+    EXPECT_EQ(selected(*delegate), QVIndexForTab(0)) << "the Rivora Data tab";
+    EXPECT_TRUE(logged(log(), "Performance test vitals has nothing to scroll")) << "the tab's stand-in does not scroll";
 }
 
 }  // namespace

@@ -71,10 +71,38 @@ TEST_F(RivoraIntegrationTests, AFreshRootWithoutTelephonyShowsTheFirstRunOverThr
     EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA,SOURCES*\n"), std::string::npos) << text;
 }
 
+TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAndIsNotShownAgain) {
+    seed(true, false);
+    ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
+    std::vector<std::string> reports;
+    const std::string text = report();
+    for (size_t at = text.find("# report "); at != std::string::npos;) {
+        const size_t next = text.find("# report ", at + 1);
+        reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(reports.size(), 5u) << text;
+    struct Page {
+        const char* shows;
+        const char* name;
+    };
+    const Page pages[] = {{"text=\"NEXT\"", "welcome"}, {"UXTableView", "user info"}, {"text=\"CREATE_MEDICAL_ID\"", "Medical ID"},
+                          {"text=\"GET_STARTED\"", "get started"}};
+    for (size_t i = 0; i < std::size(pages); ++i) EXPECT_NE(reports[i].find(pages[i].shows), std::string::npos) << pages[i].name << "\n" << reports[i];
+    EXPECT_EQ(reports[1].find("WELCOME_TO_HEALTH"), std::string::npos) << reports[1];
+    EXPECT_EQ(reports[4].find("WELCOME_TO_HEALTH"), std::string::npos) << "the flow is gone\n" << reports[4];
+    EXPECT_NE(reports[4].find("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"), std::string::npos) << reports[4];
+
+    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
+    EXPECT_EQ(report().find("WELCOME_TO_HEALTH"), std::string::npos) << report();
+}
+
 TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {
     seed(true, true);
+    // The session waits for the current-value demo after tapping its row, so it ends well only when the demo opens.
     ASSERT_EQ(playShipped("view-demo.json", {"-QVViewDemo"}), 0) << errors();
     const std::string text = report();
+    EXPECT_NE(text.find("# report 2"), std::string::npos) << text;
     EXPECT_NE(text.find("UXTableView"), std::string::npos) << text;
     EXPECT_EQ(text.find("tab items="), std::string::npos) << text;
 }

@@ -1,3 +1,4 @@
+#include "platform/ui/UXApplicationTestingDelegate.h"
 #include "platform/ui/UXApplication.h"
 
 #include <deque>
@@ -57,7 +58,10 @@ void UXApplication::_setPrincipalClass(const KQClass* cls)
     KQShared<UXApplication>::reset();
 }
 
-bool UXApplication::runTestOptions(const std::string&, const KQDictionary&) { return false; }
+bool UXApplication::runTestOptions(const std::string& name, const KQDictionary& options) {
+    auto tester = std::dynamic_pointer_cast<UXApplicationTestingDelegate>(delegate());
+    return tester && tester->applicationRunTestOptions(*this, name, options);
+}
 void UXApplication::startedTest(const std::string& name) { harnessCalls_.push_back("started " + name); }
 void UXApplication::finishedTestExtraResults(const std::string& name, const KQDictionary&)
 {

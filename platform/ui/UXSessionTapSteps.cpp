@@ -57,6 +57,10 @@ std::shared_ptr<UXView> findView(const std::function<bool(const std::shared_ptr<
         if (matches(view)) return view;
         for (const auto& subview : view->subviews())
             if (auto found = inTree(subview)) return found;
+        // A table's header and footer show with it though they are not its subviews.
+        if (auto table = std::dynamic_pointer_cast<UXTableView>(view))
+            for (const auto& extra : {table->tableHeaderView(), table->tableFooterView()})
+                if (auto found = inTree(extra)) return found;
         return std::shared_ptr<UXView>();
     };
     for (const auto& root : searchRoots())

@@ -143,6 +143,22 @@ TEST_F(UXSessionTapStepsTests, BarItemsAndTableRowsAreReportedAndACustomViewItem
     EXPECT_FALSE(wrong.succeeded);
 }
 
+TEST_F(UXSessionTapStepsTests, AButtonInATablesHeaderOrFooterIsTappedLikeAnyOther) {
+    for (bool footer : {false, true}) {
+        auto holder = UXView::initWithFrame({0, 0, 320, 60});
+        auto inside = UXButton::initWithFrame({10, 10, 100, 40});
+        inside->setTitleForState("Continue", UXControlState::Normal);
+        inside->addActionForControlEvents([this](UXControl&) { taps.push_back("continue"); }, UXControlEvents::TouchUpInside);
+        holder->addSubview(inside);
+        footer ? table->setTableFooterView(holder) : table->setTableHeaderView(holder);
+        taps.clear();
+        auto outcome = UXSession::play(R"([{"step": "tapText", "text": "Continue"}])");
+        EXPECT_TRUE(outcome.succeeded) << footer << outcome.error;
+        EXPECT_EQ(taps, std::vector<std::string>{"continue"}) << footer;
+        footer ? table->setTableFooterView(nullptr) : table->setTableHeaderView(nullptr);
+    }
+}
+
 TEST_F(UXSessionTapStepsTests, APageOrViewShownAndGoneBeforeTheNextLookStillCountsAsShown) {
     // Both blocks of a case run in one stretch of the loop, so no look at the screen falls between them.
     struct Case {
