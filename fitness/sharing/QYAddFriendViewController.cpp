@@ -23,6 +23,7 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 
 KQ_REGISTER_CLASS(QYAddFriendViewController)
 KQ_REGISTER_CLASS(QYContactWithReachableDestination)
@@ -101,6 +102,7 @@ void QYAddFriendViewController::viewDidLoad() {
     tableView_ = UXTableView::initWithFrameStyle({}, UXTableViewStyle::Plain);
     tableView_->setDataSource(std::static_pointer_cast<UXTableViewDataSource>(self()));
     tableView_->setDelegate(std::static_pointer_cast<UXTableViewDelegate>(self()));
+    setKeyboardDismissMode(*tableView_, UXScrollViewKeyboardDismissMode::OnDrag);
     tableView_->setTableFooterView(UXView::initWithFrame({}));
     tableView_->metrics().separatorStyle = 0;
     separatorColor_ = tableView_->metrics().separatorColor;

@@ -188,6 +188,18 @@ TEST_F(AddFriendTest, TheFirstSearchBuildsTheSuggestionsAndLaterSearchesReplaceE
     ATAccountStore::defaultStore()->removeAccount(me);
 }
 
+TEST_F(AddFriendTest, DraggingTheListHidesTheKeyboard) {
+    auto screen = show();
+    ASSERT_TRUE(screen->recipientView()->textView()->isFirstResponder()) << "the field edits once the screen shows";
+    const GRRect table = screen->tableView()->convertRectToView(screen->tableView()->bounds(), window.get());
+    const double x = table.minX() + table.width() / 2, y = table.minY() + table.height() / 2;
+    UXTestDriver::touchDown({x, y});
+    UXTestDriver::touchMove({x, y - 40});
+    UXTestDriver::touchMove({x, y - 80});
+    UXTestDriver::touchUp({x, y - 80});
+    EXPECT_FALSE(screen->recipientView()->textView()->isFirstResponder());
+}
+
 TEST_F(AddFriendTest, TheListenerLivesWithTheScreenAndCancelClosesAndTellsTheDelegate) {
     auto listening = [] {
         auto all = QLXDaemonController::sharedInstance().listeners();
