@@ -23,6 +23,7 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 
 KQ_REGISTER_CLASS(QYAddFriendViewController)
 KQ_REGISTER_CLASS(QYContactWithReachableDestination)
@@ -101,6 +102,7 @@ void QYAddFriendViewController::viewDidLoad() {
     tableView_ = UXTableView::initWithFrameStyle({}, UXTableViewStyle::Plain);
     tableView_->setDataSource(std::static_pointer_cast<UXTableViewDataSource>(self()));
     tableView_->setDelegate(std::static_pointer_cast<UXTableViewDelegate>(self()));
+    setKeyboardDismissMode(*tableView_, UXScrollViewKeyboardDismissMode::OnDrag);
     tableView_->setTableFooterView(UXView::initWithFrame({}));
     tableView_->metrics().separatorStyle = 0;
     separatorColor_ = tableView_->metrics().separatorColor;
@@ -115,7 +117,22 @@ void QYAddFriendViewController::viewDidLoad() {
 
     view()->addSubview(recipientView_);
     view()->addSubview(tableView_);
-    composeInputLineHeight_ = MXComposeRecipientView::preferredHeight();
+    recipientView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const std::map<std::string, std::shared_ptr<UXView>> views{{"_recipientView", recipientView_}, {"_tableView", tableView_}};
+    std::vector<UXLayoutConstraintRef> constraints;
+    for (const char* format : {"H:|[_recipientView]|", "H:|[_tableView]|", "V:[_recipientView][_tableView]|"}) {
+        auto made = UXLayoutConstraint::constraintsWithVisualFormat(format, {}, views);
+        constraints.insert(constraints.end(), made.begin(), made.end());
+    }
+    fieldTop_ = recipientView_->topAnchor().constraintEqualToAnchor(view()->topAnchor());
+    composeInputLineHeight_ = recipientView_->heightAnchor().constraintEqualToConstant(MXComposeRecipientView::preferredHeight());
+    composeInputLineHeight_->setPriority(999);
+    constraints.push_back(fieldTop_);
+    constraints.push_back(composeInputLineHeight_);
+    constraints.push_back(UXLayoutConstraint::constraintWithAnchors(recipientView_->heightAnchor(), UXLayoutRelation::LessThanOrEqual,
+                                                                    view()->heightAnchor(), 0.3, 0));
+    UXLayoutConstraint::activateConstraints(constraints);
 
     std::weak_ptr<QYAddFriendViewController> weak = self();
     fontObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(UXContentSizeCategoryDidChangeNotification, nullptr, nullptr,
@@ -124,7 +141,7 @@ void QYAddFriendViewController::viewDidLoad() {
                                                                              });
 }
 
-void QYAddFriendViewController::_fontSizeDidChange() { composeInputLineHeight_ = MXComposeRecipientView::preferredHeight(); }
+void QYAddFriendViewController::_fontSizeDidChange() { composeInputLineHeight_->setConstant(MXComposeRecipientView::preferredHeight()); }
 
 void QYAddFriendViewController::viewWillAppear(bool animated) {
     UXViewController::viewWillAppear(animated);
@@ -146,21 +163,17 @@ void QYAddFriendViewController::viewDidAppear(bool animated) {
     recipientView_->textView()->becomeFirstResponder();
 }
 
-// The field sits under the bars, the table under the field; the field grows with its atoms up to 0.3 of the view.
+// The constraints stack the field and the table; the field's top follows the bars.
 void QYAddFriendViewController::viewWillLayoutSubviews() {
     auto navigation = navigationController();
     const double barHeight = navigation ? navigation->navigationBar()->frame().height() : 0;
     const double top = barHeight + UXApplication::sharedApplication()->statusBarFrame().height();
-    const GRRect bounds = view()->bounds();
-    const double fieldHeight = std::min(composeInputLineHeight_, 0.3 * bounds.height());
-    recipientView_->setFrame({0, top, bounds.width(), fieldHeight});
-    tableView_->setFrame({0, top + fieldHeight, bounds.width(), std::max(0.0, bounds.height() - top - fieldHeight)});
+    if (fieldTop_->constant() != top) fieldTop_->setConstant(top);
     UXViewController::viewWillLayoutSubviews();
 }
 
 void QYAddFriendViewController::composeHeaderViewDidChangeSize(MXComposeRecipientView&, GRSize size) {
-    composeInputLineHeight_ = size.height;
-    if (isViewLoaded()) view()->setNeedsLayout();
+    if (composeInputLineHeight_) composeInputLineHeight_->setConstant(size.height);
 }
 
 // ---- keyboard and closing

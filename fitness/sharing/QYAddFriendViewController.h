@@ -157,7 +157,8 @@ public:
     const std::optional<int64_t>& currentSearchTaskID() const { return currentSearchTaskID_; }
     bool showsSuggestions() const { return showSuggestions_; }
     bool finishedPopulatingSuggestions() const { return finishedPopulatingSuggestions_; }
-    double composeInputLineHeight() const { return composeInputLineHeight_; }
+    // The field's preferred height, as its priority-999 height constraint holds it.
+    double composeInputLineHeight() const { return composeInputLineHeight_ ? composeInputLineHeight_->constant() : MXComposeRecipientView::kPreferredHeight; }
 
 protected:
     QYAddFriendViewController() = default;
@@ -187,6 +188,8 @@ private:
     std::shared_ptr<class PCMonogrammer> monogrammer_;
     UXColorRef separatorColor_;
     bool showSuggestions_ = false, finishedPopulatingSuggestions_ = false;
-    double composeInputLineHeight_ = MXComposeRecipientView::kPreferredHeight;
+    UXLayoutConstraintRef composeInputLineHeight_;
+    // The field's top below the bars (the toolkit's safe area leaves them out).
+    UXLayoutConstraintRef fieldTop_;
     KQObserverToken fontObserver_{};
 };

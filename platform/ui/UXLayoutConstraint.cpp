@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -146,7 +147,7 @@ void UXLayoutConstraint::deactivateConstraints(const std::vector<UXLayoutConstra
 
 bool UXLayoutConstraint::_isResolvable() const
 {
-    if (!active_ || priority_ != UXLayoutPriorityRequired || relation_ != UXLayoutRelation::Equal) return false;
+    if (!active_ || relation_ != UXLayoutRelation::Equal) return false;
     if (multiplier_ != 1) return false;
     auto a = first_.attribute();
     auto unplaced = [](UXLayoutAttribute x) {
@@ -322,31 +323,59 @@ void resolveConstraintsOfSubviews(UXView& parent)
         auto found = items.find(object.get());
         return found == items.end() ? nullptr : &found->second;
     };
-    for (bool changed = true; changed;) {
-        changed = false;
+    auto isSize = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
+    // Required at-most / at-least bounds of a size, by a constant or a multiple of a known size.
+    auto bounded = [&](const Item* item, UXLayoutAttribute attribute, GRFloat value) {
+        if (!isSize(attribute)) return value;
         for (const auto& c : constraints) {
-            if (!c->_isResolvable()) continue;
-            Item* first = itemFor(c->firstAnchor());
-            if (!first) continue;
-            auto& a = slot(*first, c->firstAnchor().attribute());
-            if (!c->secondAnchor()) {
-                if (!a && !first->fixed) a = c->constant(), changed = true;
-                continue;
+            if (!c->isActive() || c->priority() != UXLayoutPriorityRequired || c->relation() == UXLayoutRelation::Equal) continue;
+            if (c->firstAnchor().attribute() != attribute || itemFor(c->firstAnchor()) != item) continue;
+            GRFloat bound = c->constant();
+            if (c->secondAnchor()) {
+                Item* other = itemFor(c->secondAnchor());
+                if (!other || !isSize(c->secondAnchor()->attribute())) continue;
+                auto& known = slot(*other, c->secondAnchor()->attribute());
+                if (!known) continue;
+                bound = *known * c->multiplier() + c->constant();
             }
-            Item* second = itemFor(c->secondAnchor());
-            if (!second) continue;
-            auto& b = slot(*second, c->secondAnchor()->attribute());
-            if (b && !a && !first->fixed) a = *b + c->constant(), changed = true;
-            else if (a && !b && !second->fixed) b = *a - c->constant(), changed = true;
+            value = c->relation() == UXLayoutRelation::LessThanOrEqual ? std::min(value, bound) : std::max(value, bound);
         }
-        for (auto& [object, item] : items) {
-            if (item.fixed) continue;
-            Axis h = item.h, v = item.v;
-            item.h.complete();
-            item.v.complete();
-            if (h.start != item.h.start || h.end != item.h.end || h.size != item.h.size || v.start != item.v.start ||
-                v.end != item.v.end || v.size != item.v.size)
-                changed = true;
+        return value;
+    };
+    // Equalities by priority, highest first: a lower one fills only what the higher ones left unknown.
+    std::vector<float> tiers;
+    for (const auto& c : constraints)
+        if (c->_isResolvable()) tiers.push_back(c->priority());
+    std::sort(tiers.begin(), tiers.end(), std::greater<>());
+    tiers.erase(std::unique(tiers.begin(), tiers.end()), tiers.end());
+    for (float tier : tiers) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const auto& c : constraints) {
+                if (!c->_isResolvable() || c->priority() < tier) continue;
+                Item* first = itemFor(c->firstAnchor());
+                if (!first) continue;
+                const auto attribute = c->firstAnchor().attribute();
+                auto& a = slot(*first, attribute);
+                if (!c->secondAnchor()) {
+                    if (!a && !first->fixed) a = bounded(first, attribute, c->constant()), changed = true;
+                    continue;
+                }
+                Item* second = itemFor(c->secondAnchor());
+                if (!second) continue;
+                auto& b = slot(*second, c->secondAnchor()->attribute());
+                if (b && !a && !first->fixed) a = bounded(first, attribute, *b + c->constant()), changed = true;
+                else if (a && !b && !second->fixed) b = *a - c->constant(), changed = true;
+            }
+            for (auto& [object, item] : items) {
+                if (item.fixed) continue;
+                Axis h = item.h, v = item.v;
+                item.h.complete();
+                item.v.complete();
+                if (h.start != item.h.start || h.end != item.h.end || h.size != item.h.size || v.start != item.v.start ||
+                    v.end != item.v.end || v.size != item.v.size)
+                    changed = true;
+            }
         }
     }
     for (const auto& view : constrained) {

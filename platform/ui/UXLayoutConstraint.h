@@ -6,13 +6,16 @@
 // One resolver applies a small subset at layout: when a view lays out, the
 // frames of its subviews that do not translate their autoresizing mask are
 // worked out from the active constraints between them, the view itself and
-// its safe-area guide that are required (priority 1000) equalities with
-// multiplier 1 of edges (left/leading, right/trailing, top, bottom) and
-// sizes (width, height; to a constant or to another size). Values flow
-// until nothing changes: an edge known from the parent or a resolved
-// sibling fixes the other side of an equality, and any two of start, end
-// and size on an axis give the third. The first value found wins; an axis
-// left unknown keeps the frame it had. Every other constraint stays data.
+// its safe-area guide that are equalities with multiplier 1 of edges
+// (left/leading, right/trailing, top, bottom) and sizes (width, height; to a
+// constant or to another size). Values flow until nothing changes: an edge
+// known from the parent or a resolved sibling fixes the other side of an
+// equality, and any two of start, end and size on an axis give the third.
+// Required (1000) equalities go first; each lower priority then fills only
+// what the higher ones left unknown. The first value found wins. A size an
+// equality gives is kept within the required at-most / at-least bounds of
+// that size (a constant, or a multiple of another known size). An axis left
+// unknown keeps the frame it had. Every other constraint stays data.
 
 #include <cstdint>
 #include <map>

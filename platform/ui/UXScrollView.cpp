@@ -3,6 +3,10 @@
 #include "platform/dispatch/KQQueue.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 
 #include "platform/core/KQShared.h"
 
@@ -57,6 +61,46 @@ void UXCellContentScrollView::touchesCancelledWithEvent(const UXTouchSet& touche
     route(&UXResponder::touchesCancelledWithEvent, touches, event);
 }
 
+namespace {
+
+struct DismissEntry {
+    std::weak_ptr<const KQObject> view;  // a dead view's address may come back for another view
+    UXScrollViewKeyboardDismissMode mode;
+};
+
+std::mutex& dismissMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+std::map<const UXScrollView*, DismissEntry>& dismissModes() {
+    static auto* modes = new std::map<const UXScrollView*, DismissEntry>();
+    return *modes;
+}
+
+}  // namespace
+
+UXScrollViewKeyboardDismissMode keyboardDismissMode(const UXScrollView& view) {
+    std::lock_guard lock(dismissMutex());
+    auto& modes = dismissModes();
+    auto found = modes.find(&view);
+    if (found == modes.end()) return UXScrollViewKeyboardDismissMode::None;
+    if (found->second.view.lock().get() != &view) {
+        modes.erase(found);
+        return UXScrollViewKeyboardDismissMode::None;
+    }
+    return found->second.mode;
+}
+
+void setKeyboardDismissMode(UXScrollView& view, UXScrollViewKeyboardDismissMode mode) {
+    (void)view.panGestureRecognizer();
+    std::lock_guard lock(dismissMutex());
+    auto& modes = dismissModes();
+    std::erase_if(modes, [](const auto& entry) { return entry.second.view.expired(); });
+    if (mode == UXScrollViewKeyboardDismissMode::None) modes.erase(&view);
+    else modes[&view] = {view.weak_from_this(), mode};
+}
+
 const std::shared_ptr<UXPanGestureRecognizer>& UXScrollView::panGestureRecognizer() {
     if (pan_) return pan_;
     std::weak_ptr<UXScrollView> weak = std::static_pointer_cast<UXScrollView>(shared_from_this());
@@ -64,7 +108,13 @@ const std::shared_ptr<UXPanGestureRecognizer>& UXScrollView::panGestureRecognize
         auto self = weak.lock();
         if (!self) return;
         auto state = pan.state();
-        if (state == UXGestureRecognizerState::Began) self->dragging_ = true;
+        if (state == UXGestureRecognizerState::Began) {
+            self->dragging_ = true;
+            if (keyboardDismissMode(*self) == UXScrollViewKeyboardDismissMode::OnDrag) {
+                auto window = self->window();
+                if (auto responder = window ? window->firstResponder() : nullptr) responder->resignFirstResponder();
+            }
+        }
         if (state == UXGestureRecognizerState::Ended || state == UXGestureRecognizerState::Cancelled)
             self->dragging_ = false;
     });

@@ -188,6 +188,37 @@ TEST_F(AddFriendTest, TheFirstSearchBuildsTheSuggestionsAndLaterSearchesReplaceE
     ATAccountStore::defaultStore()->removeAccount(me);
 }
 
+TEST_F(AddFriendTest, TheFieldSitsUnderTheBarsAtItsPreferredHeightUpToThreeTenthsOfTheViewAndTheListTakesTheRest) {
+    auto screen = show();
+    auto& field = *screen->recipientView();
+    auto& table = *screen->tableView();
+    const GRRect bounds = screen->view()->bounds();
+    const double top = navigation->navigationBar()->frame().height() + UXApplication::sharedApplication()->statusBarFrame().height();
+    struct Case {
+        double preferred, height;
+    } cases[] = {{MXComposeRecipientView::preferredHeight(), MXComposeRecipientView::preferredHeight()}, {bounds.height(), 0.3 * bounds.height()}};
+    for (const auto& c : cases) {
+        screen->composeHeaderViewDidChangeSize(field, {bounds.width(), c.preferred});
+        UXTestDriver::layout(*window);
+        EXPECT_EQ(field.frame(), (GRRect{0, top, bounds.width(), c.height})) << c.preferred;
+        EXPECT_DOUBLE_EQ(table.frame().minY(), field.frame().maxY()) << c.preferred;
+        EXPECT_DOUBLE_EQ(table.frame().maxY(), bounds.height()) << c.preferred;
+        EXPECT_EQ(table.frame().width(), bounds.width()) << c.preferred;
+    }
+}
+
+TEST_F(AddFriendTest, DraggingTheListHidesTheKeyboard) {
+    auto screen = show();
+    ASSERT_TRUE(screen->recipientView()->textView()->isFirstResponder()) << "the field edits once the screen shows";
+    const GRRect table = screen->tableView()->convertRectToView(screen->tableView()->bounds(), window.get());
+    const double x = table.minX() + table.width() / 2, y = table.minY() + table.height() / 2;
+    UXTestDriver::touchDown({x, y});
+    UXTestDriver::touchMove({x, y - 40});
+    UXTestDriver::touchMove({x, y - 80});
+    UXTestDriver::touchUp({x, y - 80});
+    EXPECT_FALSE(screen->recipientView()->textView()->isFirstResponder());
+}
+
 TEST_F(AddFriendTest, TheListenerLivesWithTheScreenAndCancelClosesAndTellsTheDelegate) {
     auto listening = [] {
         auto all = QLXDaemonController::sharedInstance().listeners();

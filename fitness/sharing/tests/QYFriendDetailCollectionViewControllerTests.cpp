@@ -42,7 +42,7 @@ class FriendDetailTest : public SharingTestEnvironment {
 protected:
     void SetUp() override {
         SharingTestEnvironment::SetUp();
-        XJHealthStoreTesting::setPairedWatchVersion(8);
+        pairWatchOfVersion(8);
     }
     _XJFitnessFriendActivitySnapshotRef snapshot(int64_t wheelchairUse = 1) {
         XJActivitySummary::Values summary;
@@ -214,14 +214,14 @@ TEST_F(FriendDetailTest, FootnoteEmptyIsZeroSizedAndTheCompetitionLineStartsWith
 
 TEST_F(FriendDetailTest, MyOwnDayHasABulletTitleNoActionsAndTheWatchDecidesTheFootnote) {
     auto me = KSFriend::friendWithValues({.isMe = true, .displayName = "Me"});
-    XJHealthStoreTesting::setPairedWatchVersion(4);
+    pairWatchOfVersion(4);
     auto old = show(me, snapshot());
     EXPECT_EQ(old->navigationItem()->title(), "\u2022ME");
     EXPECT_EQ(old->numberOfItemsInSection(Screen::SectionActions), 0);
     EXPECT_EQ(old->sharingInfoText(), "SHARING_UPGRADE_CURRENT_WATCH");
     EXPECT_TRUE(log().containsLine("Registered a callback for Watch pairing changed notifications"));
 
-    XJHealthStoreTesting::setPairedWatchVersion(8);
+    pairWatchOfVersion(8);
     KSTesting::scriptAnswer("hasMultipleDevicesSharingDataForSnapshotIndex:completion:", {.value = true});
     auto several = show(me, snapshot());
     runUntilIdle();
@@ -385,13 +385,13 @@ TEST_F(FriendDetailActionsTest, RemovingConfirmsThenPopsAtOnceAndAFailureAlertsO
 }
 
 TEST_F(FriendDetailActionsTest, ACompetitionRequestChecksTheWatchTheFriendAndMyHiding) {
-    XJHealthStoreTesting::setPairedWatchVersion(7);
+    pairWatchOfVersion(7);
     auto oldWatch = show(KSFriend::friendWithValues({.displayName = "Ann"}), snapshot());
     tap(*oldWatch, 3);
     ASSERT_TRUE(shownAlert());
     EXPECT_EQ(shownAlert()->message(), "COMPETITION_SEND_UPGRADE_WATCH");
 
-    XJHealthStoreTesting::setPairedWatchVersion(8);
+    pairWatchOfVersion(8);
     auto screen = show(KSFriend::friendWithValues({.displayName = "Bo"}), snapshot());
     tap(*screen, 3);
     auto confirmation = shownAlert();

@@ -32,7 +32,7 @@ class KinloopRootTest : public SharingTestEnvironment {
 protected:
     void SetUp() override {
         SharingTestEnvironment::SetUp();
-        XJHealthStoreTesting::setPairedWatchVersion(5);
+        pairWatchOfVersion(5);
         KSTesting::setMe(*manager, me);
         KSTesting::setFriends(*manager, {ann});
     }
@@ -90,7 +90,7 @@ TEST_F(KinloopRootTest, TheFirstPageFollowsTheWatchTheSetUpFlagAndTheCachedAccou
         {5, true, true, true, true, std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
-        XJHealthStoreTesting::setPairedWatchVersion(c.watchVersion);
+        pairWatchOfVersion(c.watchVersion);
         KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = c.friends});
         cache(c.phone, c.watch, c.setUp);
         auto root = makeRoot();
@@ -286,7 +286,7 @@ TEST_F(KinloopRootTest, TeardownEndsBothRegistrations) {
     answer(true, true);
     auto root = makeRoot();
     runUntilIdle();
-    XJHealthStoreTesting::setPairedWatchVersion(4);
+    pairWatchOfVersion(4);
     KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = false});
     KQKelpra::post(kKSGatewayStatusChangedNotificationKey);
     runUntilIdle();

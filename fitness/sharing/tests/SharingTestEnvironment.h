@@ -8,6 +8,10 @@
 #include "fitness/tests/FitnessTestBundle.h"
 #include "platform/kits/sharing/KSClient.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+
+#include <optional>
+#include <string>
 
 class SharingTestEnvironment : public KQTestEnvironment {
 protected:
@@ -20,9 +24,27 @@ protected:
     }
     void TearDown() override {
         KQBundle::setMainBundle(nullptr);
+        registry.reset();
         KQTestEnvironment::TearDown();
     }
 
+    // The registry's one watch, active with that major system version; 0 leaves no active watch.
+    void pairWatchOfVersion(int64_t major) {
+        if (!registry) {
+            registry = VXTestRegistry::init();
+            registry->startListening();
+        }
+        if (major <= 0) {
+            registry->setActiveDevice(std::nullopt);
+            return;
+        }
+        if (!watch) watch = registry->addDevice("Watch");
+        registry->setActiveDevice(*watch);
+        registry->setSystemVersion(*watch, std::to_string(major) + ".0");
+    }
+
+    std::shared_ptr<VXTestRegistry> registry;
+    std::optional<KQUUID> watch;
     std::shared_ptr<KSFriendListSectionManager> manager = KSFriendListSectionManager::initWithModelAndWorkoutDataProvider(nullptr, nullptr);
     QYSharingServices services;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/core/KQShared.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/prefs/KQPreferences.h"
 
 namespace {
@@ -12,8 +13,6 @@ struct Behavior {
     std::atomic<bool> motionActive{false};
     std::atomic<bool> motionAll{false};
     std::atomic<bool> internal{false}, futureMigrations{false}, demo{false}, testing{false}, paired{false};
-    // The paired watch's major version; 0 without one.
-    std::atomic<int64_t> watchVersion{0};
 };
 
 Behavior& behavior() {
@@ -24,7 +23,6 @@ Behavior& behavior() {
             made->motionActive = false;
             made->motionAll = false;
             made->internal = made->futureMigrations = made->demo = made->testing = made->paired = false;
-            made->watchVersion = 0;
         });
         return made;
     }();
@@ -39,8 +37,10 @@ bool XJBehavior::allPairedWatchesSupportHeartRateMotionContexts() { return behav
 bool XJBehavior::hasPairedWatch() { return behavior().paired; }
 
 bool _XJBehavior::currentlyPairedWatchMeetsMinimumVersion(int64_t version) {
-    const int64_t watch = behavior().watchVersion;
-    return watch > 0 && watch >= version;
+    // The registry answers 0 without an active watch or a readable version: no watch meets any minimum.
+    const uint32_t packed = VXBriselVersionForRemoteDevice(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
+    const int64_t major = packed >> 16;
+    return major > 0 && major >= version;
 }
 
 bool XJBehavior::isOrvaneInternalInstall() { return behavior().internal; }
@@ -67,10 +67,6 @@ void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeD
 
 void setSmartFitnessCoaching(bool coaching) { behavior().coaching = coaching; }
 void setPairedWatch(bool paired) { behavior().paired = paired; }
-void setPairedWatchVersion(int64_t version) {
-    behavior().watchVersion = version;
-    behavior().paired = version > 0;
-}
 
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches) {
     behavior().motionActive = activeWatch;

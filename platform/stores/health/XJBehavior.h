@@ -33,7 +33,8 @@ inline constexpr const char kXJInternalSettingsKeyForcePathmate[] = "XJInternalS
 // the device's telephony and any paired watch's emergency-SOS mode.
 class _XJBehavior : public XJBehavior {
 public:
-    // Whether a watch is paired and its major version is at least `version`.
+    // Whether the registry client's active paired watch has a major system
+    // version of at least `version` (asks the registry: not on its queues).
     static bool currentlyPairedWatchMeetsMinimumVersion(int64_t version);
     static bool shouldShowPathmate();
     static void disableForcePathmate();
@@ -63,8 +64,6 @@ namespace XJHealthStoreTesting {
 void setSmartFitnessCoaching(bool coaching);
 void setHeartRateMotionContexts(bool activeWatch, bool allWatches);
 void setPairedWatch(bool paired);
-// A paired watch of that major version (0: none paired).
-void setPairedWatchVersion(int64_t version);
 void setInstallBehavior(bool internalInstall, bool futureMigrations, bool storeDemoMode, bool testingDevice);
 // Reset to no.
 void setPairedWatchSOSMode(bool sosMode);

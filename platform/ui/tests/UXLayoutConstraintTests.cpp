@@ -74,7 +74,7 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
     EXPECT_EQ(window_->safeAreaInsets(), (UXEdgeInsets{0, 44, 21, 44}));
     EXPECT_EQ(bottom_->frame(), (GRRect{44, 375 - 21 - 300, 812 - 88, 300}));
 
-    // Data only: a lower priority, an inequality or a multiplier leaves the frame alone.
+    // Data only: a lone lower-priority width, an inequality on an edge or a multiplied equality leaves the frame alone.
     auto free = UXView::initWithFrame({5, 6, 7, 8});
     root_->addSubview(free);
     free->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -90,6 +90,35 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
     EXPECT_EQ(free->constraints().size(), 3u);
     UXLayoutConstraint::deactivateConstraints(free->constraints());
     EXPECT_TRUE(free->constraints().empty());
+}
+
+TEST_F(UXLayoutConstraintTests, ALowerPriorityHeightFillsWhatRequiredOnesLeaveWithinItsAtMostBound)
+{
+    build();
+    // The top view's height is free now: a preferred height at 999, at most a quarter of the root's.
+    height_->setActive(false);
+    auto preferred = top_->heightAnchor().constraintEqualToConstant(44);
+    preferred->setPriority(999);
+    UXLayoutConstraint::activateConstraints({
+        preferred,
+        UXLayoutConstraint::constraintWithAnchors(top_->heightAnchor(), UXLayoutRelation::LessThanOrEqual, root_->heightAnchor(), 0.25, 0),
+    });
+    struct Case {
+        GRFloat preferred;
+        GRFloat height;
+    } cases[] = {{44, 44}, {400, 667 / 4.0}};
+    for (const auto& c : cases) {
+        preferred->setConstant(c.preferred);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, c.height})) << c.preferred;
+        EXPECT_EQ(bottom_->frame(), (GRRect{0, 20 + c.height, 375, 647 - c.height})) << c.preferred;
+    }
+
+    // A required height wins over the preferred one.
+    auto required = bottom_->heightAnchor().constraintEqualToConstant(600);
+    required->setActive(true);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, 47}));
 }
 
 TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)

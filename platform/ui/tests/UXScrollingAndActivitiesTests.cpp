@@ -6,7 +6,10 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXUserActivity.h"
 
@@ -236,4 +239,36 @@ TEST_F(UXScrollingAndActivitiesTests, OwnersRestrictCancelAndFailRecognisers)
     advance(1);
     UXTestDriver::touchUp({50, 50});
     EXPECT_EQ(presses, 1);
+}
+
+TEST_F(UXScrollingAndActivitiesTests, ADragDismissesTheKeyboardOnlyInTheOnDragMode)
+{
+    auto scroll = UXScrollView::initWithFrame({0, 0, 300, 400});
+    window_->addSubview(scroll);
+    auto field = UXTextField::init();
+    field->setFrame({0, 0, 100, 30});
+    window_->addSubview(field);
+    EXPECT_EQ(keyboardDismissMode(*scroll), UXScrollViewKeyboardDismissMode::None);
+    struct Case {
+        UXScrollViewKeyboardDismissMode mode;
+        bool stillEditing;
+    } cases[] = {
+        {UXScrollViewKeyboardDismissMode::None, true},
+        {UXScrollViewKeyboardDismissMode::Interactive, true},
+        {UXScrollViewKeyboardDismissMode::OnDrag, false},
+    };
+    for (const auto& c : cases) {
+        setKeyboardDismissMode(*scroll, c.mode);
+        EXPECT_EQ(keyboardDismissMode(*scroll), c.mode);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        drag(250, 150);
+        EXPECT_EQ(field->isFirstResponder(), c.stillEditing) << static_cast<int>(c.mode);
+        field->resignFirstResponder();
+    }
+
+    // A mode belongs to its view: one made later starts with none.
+    scroll->removeFromSuperview();
+    scroll.reset();
+    auto later = UXScrollView::initWithFrame({0, 0, 300, 400});
+    EXPECT_EQ(keyboardDismissMode(*later), UXScrollViewKeyboardDismissMode::None);
 }
