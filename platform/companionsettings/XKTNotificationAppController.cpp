@@ -23,16 +23,10 @@ KQ_LOG_HANDLE(paneLog, "com.kq.companionsettings", "notifications")
 
 }  // namespace
 
-UXColorRef XKTZizaziTintColor() { return UXColor::systemOrangeColor(); }
 UXColorRef XKTZizaziBackgroundColor() { return UXColor::blackColor(); }
 UXColorRef XKTZizaziCellBackgroundColor() { return UXColor::colorWithWhiteAlpha(0.11, 1); }
 UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
-UXColorRef XKTBackgroundColor() { return UXColor::blackColor(); }
-UXColorRef XKTDetailTextColor() { return UXColor::colorWithWhiteAlpha(0.45, 1); }
-UXColorRef XKTCellHightlightColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
-UXColorRef XKTProgressBarTintColor() { return UXColor::systemOrangeColor(); }
-UXColorRef XKTProgressBarTrackTintColor() { return UXColor::colorWithWhiteAlpha(0.25, 1); }
 
 bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& device, const std::string& capability) {
     static const std::map<std::string, std::string> uuids{

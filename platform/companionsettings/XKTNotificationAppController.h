@@ -40,18 +40,12 @@ inline constexpr const char XKTVeskaBulletinSubsectionId[] = "veskaBulletinSubse
 inline constexpr const char XKTVeskaBulletinShowsAlerts[] = "veskaBulletinShowsAlerts";
 inline constexpr const char XKTBulletinSettingsDomain[] = "com.orvane.veskabulletins";
 
-// The companion app's colours.
-UXColorRef XKTZizaziTintColor();
+// The companion app's colours; its tint and the shared palette roles are the
+// settings kit's (XKTColors.h).
 UXColorRef XKTZizaziBackgroundColor();
 UXColorRef XKTZizaziCellBackgroundColor();
 UXColorRef XKTZizaziTextColor();
 UXColorRef XKTZizaziSeparatorColor();
-// The text colour, XKTTextColor, is the settings kit's.
-UXColorRef XKTBackgroundColor();
-UXColorRef XKTDetailTextColor();
-UXColorRef XKTCellHightlightColor();
-UXColorRef XKTProgressBarTintColor();
-UXColorRef XKTProgressBarTrackTintColor();
 
 // Whether the active watch has the named capability ("wheelchair",
 // "telephony", "syncedMusic"; a capability UUID text is taken as it is).
