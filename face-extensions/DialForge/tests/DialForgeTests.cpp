@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "face-extensions/DialForge/DialForge.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/graphics/GRImage.h"
 #include "platform/graphics/GRPNG.h"
 #include "platform/photosfaces/QELPhotosFaces.h"
@@ -147,6 +150,9 @@ TEST_F(DialForgeTest, ChoosingAFacePushesItsDetailScreenWithTheChoosersAssets) {
 TEST_F(DialForgeTest, LibraryIdentifiersWinOverImageData) {
     PXAssetProperties photo;
     photo.uuid = "5D1A2B3C-0000-4000-8000-000000000001";
+    photo.imagePath = KQRoot::resolve("/tmp/library-photo.jpg");
+    std::filesystem::create_directories(std::filesystem::path(*photo.imagePath).parent_path());
+    ASSERT_TRUE(KQFileManager::defaultManager()->writeData(jpeg(80, 100), *photo.imagePath));
     PXPhotoLibraryTesting::addAsset(photo);
     start({data(jpeg(64, 48)), KQItemProvider::initWithString(PXAsset::localIdentifierWithUUID(photo.uuid), kFTTypeImage)});
     ASSERT_EQ(dial->assets().size(), 1u);
@@ -154,6 +160,13 @@ TEST_F(DialForgeTest, LibraryIdentifiersWinOverImageData) {
     auto content = KQBundle::dictionaryWithContentsOfFile(*chooser()->choices()[0]->face()->resourceDirectory() + "/Content.plist");
     EXPECT_EQ(content->get("AssetCount").integerValue(), 1);
     EXPECT_EQ(content->get("Editor").stringValue(), "QELCompanionCustomPhotosEditor");
+    // The library photo is transcoded into the preview, which names the asset it came from.
+    auto photos = QELPhotosReader::readerForResourceDirectory(chooser()->choices()[0]->face()->resourceDirectory());
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->count(), 1u);
+    EXPECT_EQ(photos->firstObject()->localIdentifier, PXAsset::localIdentifierWithUUID(photo.uuid));
+    EXPECT_TRUE(std::filesystem::exists(*chooser()->choices()[0]->face()->resourceDirectory() + "/" +
+                                        photos->firstObject()->imageFile));
 }
 
 // Outside data: only JPEG and PNG that decode give an image; the rest gives
