@@ -39,7 +39,10 @@ bool isAccessibilitySize() {
     return UXContentSizeCategoryIsAccessibilityCategory(UXApplication::sharedApplication()->preferredContentSizeCategory());
 }
 
-const QELEditOptionClass QELKaleidoscopeCustomAssetOption("QELKaleidoscopeCustomAssetOption", false);
+// The chooser's vertical gaps: guide top to the photos choice, between the
+// choices, the kaleidoscope choice to the guide's bottom.
+constexpr double kChooserTopGap = 14, kChooserChoiceGap = 30, kChooserBottomGap = 14;
+constexpr int kVertical = 1;
 
 // The device the chooser was last built for, process-wide.
 KQUnfairLock gDeviceLock;
@@ -75,7 +78,7 @@ std::shared_ptr<QELFace> QELEFaceOfStyle(int64_t style) {
             QELECustomEditMode, std::nullopt);
     else if (style == QELEKaleidoscopeFaceStyle)
         face->selectOptionForCustomEditModeSlot(
-            QELKaleidoscopeCustomAssetOption.optionWithValue(1000, face->device()), QELECustomEditMode, std::nullopt);
+            QELKaleidoscopeCustomAssetOption.optionWithAsset(QELKaleidoscopeCustomAssetValue, face->device()), QELECustomEditMode, std::nullopt);
     return face;
 }
 
@@ -152,6 +155,19 @@ std::shared_ptr<_QELEFaceChoice> _QELEFaceChoice::initWithFaceAssets(std::shared
             UXControlEvents::TouchUpInside);
         choice->addSubview(button);
     }
+    choice->faceContainer_->setContentHuggingPriorityForAxis(UXLayoutPriorityRequired, 0);
+    choice->faceContainer_->setContentHuggingPriorityForAxis(UXLayoutPriorityRequired, kVertical);
+    choice->faceContainer_->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, 0);
+    choice->faceContainer_->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, kVertical);
+    // Kept as data: layoutSubviews places the views by the same numbers.
+    auto& container = *choice->faceContainer_;
+    auto& title = *choice->title_;
+    choice->titleBaselineConstraint_ = title.firstBaselineAnchor().constraintEqualToAnchor(container.bottomAnchor());
+    UXLayoutConstraint::activateConstraints({container.topAnchor().constraintEqualToAnchor(choice->topAnchor()),
+                                             container.centerXAnchor().constraintEqualToAnchor(choice->centerXAnchor()),
+                                             title.centerXAnchor().constraintEqualToAnchor(choice->centerXAnchor()),
+                                             choice->titleBaselineConstraint_,
+                                             title.bottomAnchor().constraintEqualToAnchor(choice->bottomAnchor())});
     choice->sizeObserver_ = KQNotificationCenter::defaultCenter().addObserver<_QELEFaceChoice>(
         weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
         [](_QELEFaceChoice& me, const KQNotification&) { me._updateTitle(); });
@@ -200,20 +216,21 @@ void _QELEFaceChoice::_updateTitle() {
     const std::string name = QELEFaceName(face_->faceStyle());
     if (isAccessibilitySize()) {
         title_->setText(name);
-        titleBaseline_ = 44;
+        titleBaselineConstraint_->setConstant(44);
     } else {
         auto bundle = KQBundle::bundleForClass(QELEDialForgeViewController::kqClass());
         const std::string text = bundle ? bundle->localizedStringWithFormat("FORMAT_WATCH_FACE", "", name) : "";
         // A table whose format does not fit still shows the face's name.
         title_->setText(text.empty() ? name : text);
-        titleBaseline_ = QELCScreenStyle() == -1 ? 30 : 36;
+        titleBaselineConstraint_->setConstant(QELCScreenStyle() == -1 ? 30 : 36);
     }
     setNeedsLayout();
 }
 
 double _QELEFaceChoice::fittingHeight() const {
     const auto fit = title_->sizeThatFits(GRSize{std::max(bounds().size.width, faceContainer_->faceSize().width), 10000});
-    return faceContainer_->faceSize().height + titleBaseline_ + fit.height / 2;
+    const double ascender = fit.height > 0 && title_->font() ? title_->font()->ascender() : 0;
+    return faceContainer_->faceSize().height + titleBaseline() - ascender + fit.height;
 }
 
 void _QELEFaceChoice::layoutSubviews() {
@@ -221,9 +238,11 @@ void _QELEFaceChoice::layoutSubviews() {
     const GRSize face = faceContainer_->faceSize();
     faceContainer_->setFrame(GRRect{{(b.size.width - face.width) / 2, 0}, face});
     const auto fit = title_->sizeThatFits(GRSize{b.size.width, 10000});
-    // The first baseline sits near the middle of the first line.
-    const double top = face.height + titleBaseline_ - fit.height / 2;
-    title_->setFrame(GRRect{{(b.size.width - fit.width) / 2, top}, fit});
+    // Sized first, so that its first baseline can be read and put where the constraint says.
+    title_->setFrame(GRRect{{(b.size.width - fit.width) / 2, 0}, fit});
+    GRRect titleFrame = title_->frame();
+    titleFrame.origin.y = face.height + titleBaseline() - title_->firstBaseline();
+    title_->setFrame(titleFrame);
     faceButton_->setFrame(faceContainer_->frame());
     titleButton_->setFrame(title_->frame());
 }
@@ -305,48 +324,91 @@ void QELEChooseWatchFaceViewController::viewDidLoad() {
     for (int64_t style : {QELEPhotosFaceStyle, QELEKaleidoscopeFaceStyle}) {
         auto choice = _QELEFaceChoice::initWithFaceAssets(QELEFaceOfStyle(style), assets_);
         choice->setDelegate(delegate);
+        choice->setContentHuggingPriorityForAxis(UXLayoutPriorityRequired, kVertical);
+        choice->setContentCompressionResistancePriorityForAxis(UXLayoutPriorityRequired, kVertical);
         contentView_->addSubview(choice);
         choices_.push_back(choice);
     }
+
+    // Kept as data: viewDidLayoutSubviews and _adjustContentHeight place the views by the same numbers.
+    auto& content = *contentView_;
+    auto& photos = *choices_[0];
+    auto& kaleidoscope = *choices_[1];
+    const auto& contentGuide = scrollView_->contentLayoutGuide();
+    contentGuide_ = UXLayoutGuide::init();
+    view()->addLayoutGuide(contentGuide_);
+    contentViewHeightConstraint_ = content.heightAnchor().constraintEqualToConstant(0);
+    leadingMarginConstraint_ = photos.leadingAnchor().constraintGreaterThanOrEqualToAnchor(contentGuide_->leadingAnchor());
+    trailingMarginConstraint_ = photos.trailingAnchor().constraintLessThanOrEqualToAnchor(contentGuide_->trailingAnchor());
+    UXLayoutConstraint::activateConstraints({
+        content.topAnchor().constraintEqualToAnchor(contentGuide->topAnchor()),
+        content.bottomAnchor().constraintEqualToAnchor(contentGuide->bottomAnchor()),
+        content.leadingAnchor().constraintEqualToAnchor(contentGuide->leadingAnchor()),
+        content.trailingAnchor().constraintEqualToAnchor(contentGuide->trailingAnchor()),
+        content.widthAnchor().constraintEqualToAnchor(scrollView_->widthAnchor()),
+        contentViewHeightConstraint_,
+        contentGuide_->leadingAnchor().constraintEqualToAnchor(content.leadingAnchor()),
+        contentGuide_->trailingAnchor().constraintEqualToAnchor(content.trailingAnchor()),
+        contentGuide_->centerYAnchor().constraintEqualToAnchor(content.centerYAnchor()),
+        photos.topAnchor().constraintEqualToAnchor(contentGuide_->topAnchor(), kChooserTopGap),
+        kaleidoscope.topAnchor().constraintEqualToAnchor(photos.bottomAnchor(), kChooserChoiceGap),
+        kaleidoscope.bottomAnchor().constraintEqualToAnchor(contentGuide_->bottomAnchor(), -kChooserBottomGap),
+        photos.centerXAnchor().constraintEqualToAnchor(contentGuide_->centerXAnchor()),
+        kaleidoscope.centerXAnchor().constraintEqualToAnchor(photos.centerXAnchor()),
+        kaleidoscope.leadingAnchor().constraintEqualToAnchor(photos.leadingAnchor()),
+        kaleidoscope.trailingAnchor().constraintEqualToAnchor(photos.trailingAnchor()),
+        leadingMarginConstraint_,
+        trailingMarginConstraint_,
+    });
     _updateEdgeMargins();
 }
 
 void QELEChooseWatchFaceViewController::_updateEdgeMargins() {
-    margin_ = isAccessibilitySize() ? 0 : QELCScreenEdgeMargin();
-    if (isViewLoaded()) view()->setNeedsLayout();
+    if (!leadingMarginConstraint_) return;
+    const double margin = isAccessibilitySize() ? 0 : QELCScreenEdgeMargin();
+    leadingMarginConstraint_->setConstant(margin);
+    trailingMarginConstraint_->setConstant(-margin);
+    view()->setNeedsLayout();
 }
+
+void QELEChooseWatchFaceViewController::scrollViewDidChangeAdjustedContentInset(UXView&) { _adjustContentHeight(); }
 
 void QELEChooseWatchFaceViewController::viewDidLayoutSubviews() {
     UXViewController::viewDidLayoutSubviews();
     if (!scrollView_) return;
     scrollView_->setFrame(view()->bounds());
-    // Top 14 to the guide, 30 between the choices, 14 to the guide's bottom.
+    // The choices' frames within the guide; _adjustContentHeight moves them with it.
     const double width = scrollView_->bounds().size.width;
-    double y = 14;
+    const double margin = edgeMargin();
+    double y = kChooserTopGap;
     for (size_t i = 0; i < choices_.size(); ++i) {
         const auto& choice = choices_[i];
-        const double choiceWidth = std::max(0.0, width - 2 * margin_);
+        // Its width first: the title's lines depend on it.
+        choice->setFrame(GRRect{{margin, y}, {std::max(0.0, width - 2 * margin), 0}});
         const double height = choice->fittingHeight();
-        choice->setFrame(GRRect{{margin_, y}, {choiceWidth, height}});
-        y += height + (i + 1 < choices_.size() ? 30 : 14);
+        choice->setFrame(GRRect{{margin, y}, {choice->frame().size.width, height}});
+        y += height + (i + 1 < choices_.size() ? kChooserChoiceGap : kChooserBottomGap);
     }
     contentGuideHeight_ = y;
+    guideTop_ = 0;
     _adjustContentHeight();
 }
 
 void QELEChooseWatchFaceViewController::_adjustContentHeight() {
     if (!scrollView_) return;
-    const double visible = scrollView_->frame().size.height;
+    const UXEdgeInsets insets = scrollView_->contentInset();
+    const double visible = scrollView_->frame().size.height - insets.top - insets.bottom;
     const double height = std::max(visible, contentGuideHeight_);
-    // The guide is centred in the content view, so the choices centre when they fit.
-    const double offset = (height - contentGuideHeight_) / 2;
+    contentViewHeightConstraint_->setConstant(height);
     contentView_->setFrame(GRRect{{0, 0}, {scrollView_->bounds().size.width, height}});
-    if (offset > 0)
-        for (const auto& choice : choices_) {
-            GRRect f = choice->frame();
-            f.origin.y += offset;
-            choice->setFrame(f);
-        }
+    // The guide is centred in the content view, so the choices centre when they fit.
+    const double guideTop = (height - contentGuideHeight_) / 2;
+    for (const auto& choice : choices_) {
+        GRRect f = choice->frame();
+        f.origin.y += guideTop - guideTop_;
+        choice->setFrame(f);
+    }
+    guideTop_ = guideTop;
     scrollView_->setContentSize(GRSize{scrollView_->bounds().size.width, height});
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/UXExtensionMain.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 
@@ -82,8 +83,10 @@ public:
     const std::shared_ptr<UXLabel>& title() const { return title_; }
     const std::shared_ptr<_QELEFaceChoiceHighlightButton>& faceButton() const { return faceButton_; }
     const std::shared_ptr<_QELEFaceChoiceHighlightButton>& titleButton() const { return titleButton_; }
-    double titleBaseline() const { return titleBaseline_; }
-    // The height the choice needs: the container, the baseline gap and the title's last line.
+    // The title's first baseline below the container's bottom.
+    const UXLayoutConstraintRef& titleBaselineConstraint() const { return titleBaselineConstraint_; }
+    double titleBaseline() const { return titleBaselineConstraint_->constant(); }
+    // The height the choice needs: the container, the baseline gap and the title below its baseline.
     double fittingHeight() const;
 
     void layoutSubviews() override;
@@ -104,7 +107,7 @@ private:
     std::shared_ptr<_QELEFaceChoiceHighlightButton> faceButton_;
     std::shared_ptr<UXLabel> title_;
     std::shared_ptr<_QELEFaceChoiceHighlightButton> titleButton_;
-    double titleBaseline_ = 0;
+    UXLayoutConstraintRef titleBaselineConstraint_;
     std::shared_ptr<QELCompanionPreviewEditor> editor_;
     KQObserverToken sizeObserver_;
 };
@@ -134,7 +137,14 @@ public:
     void didChooseFace(const std::shared_ptr<QELFace>& face) override;
     const std::vector<std::shared_ptr<_QELEFaceChoice>>& choices() const { return choices_; }
     const std::shared_ptr<UXScrollView>& scrollView() const { return scrollView_; }
-    double edgeMargin() const { return margin_; }
+    const std::shared_ptr<UXView>& contentView() const { return contentView_; }
+    const std::shared_ptr<UXLayoutGuide>& contentGuide() const { return contentGuide_; }
+    const UXLayoutConstraintRef& contentViewHeightConstraint() const { return contentViewHeightConstraint_; }
+    const UXLayoutConstraintRef& leadingMarginConstraint() const { return leadingMarginConstraint_; }
+    const UXLayoutConstraintRef& trailingMarginConstraint() const { return trailingMarginConstraint_; }
+    double edgeMargin() const { return leadingMarginConstraint_ ? leadingMarginConstraint_->constant() : 0; }
+    // The scroll view's delegate hook: its insets changed (the content inset stands for the adjusted one).
+    void scrollViewDidChangeAdjustedContentInset(UXView& scrollView);
     void _updateEdgeMargins();
     void _adjustContentHeight();
 
@@ -146,8 +156,11 @@ private:
     std::shared_ptr<UXScrollView> scrollView_;
     std::shared_ptr<UXView> contentView_;
     std::vector<std::shared_ptr<_QELEFaceChoice>> choices_;
-    double margin_ = 0;
+    std::shared_ptr<UXLayoutGuide> contentGuide_;
+    UXLayoutConstraintRef contentViewHeightConstraint_, leadingMarginConstraint_, trailingMarginConstraint_;
     double contentGuideHeight_ = 0;
+    // Where the guide's top sits in the content view, as last placed.
+    double guideTop_ = 0;
     KQObserverToken sizeObserver_;
 };
 

@@ -223,6 +223,8 @@ bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face) {
     return photosContent(face) == QELPhotosContent::Custom;
 }
 
+const QELEditOptionClass QELKaleidoscopeCustomAssetOption{"QELKaleidoscopeCustomAssetOption", false};
+
 namespace {
 VXPairedDeviceRegistry::DeviceRef registryDevice(const std::optional<KQUUID>& deviceUUID) {
     return deviceUUID ? VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(*deviceUUID) : nullptr;

@@ -16,6 +16,7 @@
 #include "platform/core/KQValue.h"
 #include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELFace.h"
+#include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/kits/faces/ZLVDevice.h"
 #include "platform/stores/photos/PXObject.h"
 
@@ -100,6 +101,11 @@ int64_t QELImageOrientationForImageSource(const GRImageSource& source);
 bool QELPhotosIsMemoryPhotosFace(const std::shared_ptr<QELFace>& face);
 bool QELPhotosIsSyncedAlbumPhotosFace(const std::shared_ptr<QELFace>& face);
 bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face);
+
+// The kaleidoscope face's custom-asset option (custom edit mode 12): its
+// value 1000 stands for a picture of the user's own.
+extern const QELEditOptionClass QELKaleidoscopeCustomAssetOption;
+inline constexpr int64_t QELKaleidoscopeCustomAssetValue = 1000;
 
 // Whether the watch shows the photos face's memory (its registry capability).
 extern const char* const QELPhotosFaceMemoryCapability;  // "B88B6795-0FF5-4FCB-82FA-07E09D904414"

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "face-extensions/DialForge/DialForge.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/graphics/GRImage.h"
 #include "platform/graphics/GRPNG.h"
 #include "platform/photosfaces/QELPhotosFaces.h"
@@ -96,8 +100,21 @@ TEST_F(DialForgeTest, OneImageGivesTheChooserWithBothFacesPreviewingIt) {
         auto content = KQBundle::dictionaryWithContentsOfFile(*choice->face()->resourceDirectory() + "/Content.plist");
         ASSERT_TRUE(content);
         EXPECT_EQ(content->get("ImageCount").integerValue(), 1);
+        // The preview holds the photo itself, in the photos faces' form.
+        auto photos = QELPhotosReader::readerForResourceDirectory(choice->face()->resourceDirectory());
+        ASSERT_TRUE(photos);
+        ASSERT_EQ(photos->count(), 1u);
+        auto source = GRImageSource::createWithData(
+            *KQFileManager::defaultManager()->contentsAtPath(*choice->face()->resourceDirectory() + "/" +
+                                                            photos->firstObject()->imageFile));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->pixelWidth(), 64u);
+        EXPECT_EQ(source->pixelHeight(), 48u);
     }
-    EXPECT_EQ(c->choices()[0]->face()->selectedOptionForCustomEditModeSlot(12, std::nullopt).has_value(), true);
+    EXPECT_EQ(c->choices()[0]->face()->selectedOptionForCustomEditModeSlot(12, std::nullopt),
+              std::optional<std::string>("QELPhotosContentEditOption:1"));
+    EXPECT_EQ(c->choices()[1]->face()->selectedOptionForCustomEditModeSlot(12, std::nullopt),
+              std::optional<std::string>("QELKaleidoscopeCustomAssetOption:1000"));
     EXPECT_TRUE(flushed);
 }
 
@@ -133,6 +150,9 @@ TEST_F(DialForgeTest, ChoosingAFacePushesItsDetailScreenWithTheChoosersAssets) {
 TEST_F(DialForgeTest, LibraryIdentifiersWinOverImageData) {
     PXAssetProperties photo;
     photo.uuid = "5D1A2B3C-0000-4000-8000-000000000001";
+    photo.imagePath = KQRoot::resolve("/tmp/library-photo.jpg");
+    std::filesystem::create_directories(std::filesystem::path(*photo.imagePath).parent_path());
+    ASSERT_TRUE(KQFileManager::defaultManager()->writeData(jpeg(80, 100), *photo.imagePath));
     PXPhotoLibraryTesting::addAsset(photo);
     start({data(jpeg(64, 48)), KQItemProvider::initWithString(PXAsset::localIdentifierWithUUID(photo.uuid), kFTTypeImage)});
     ASSERT_EQ(dial->assets().size(), 1u);
@@ -140,6 +160,13 @@ TEST_F(DialForgeTest, LibraryIdentifiersWinOverImageData) {
     auto content = KQBundle::dictionaryWithContentsOfFile(*chooser()->choices()[0]->face()->resourceDirectory() + "/Content.plist");
     EXPECT_EQ(content->get("AssetCount").integerValue(), 1);
     EXPECT_EQ(content->get("Editor").stringValue(), "QELCompanionCustomPhotosEditor");
+    // The library photo is transcoded into the preview, which names the asset it came from.
+    auto photos = QELPhotosReader::readerForResourceDirectory(chooser()->choices()[0]->face()->resourceDirectory());
+    ASSERT_TRUE(photos);
+    ASSERT_EQ(photos->count(), 1u);
+    EXPECT_EQ(photos->firstObject()->localIdentifier, PXAsset::localIdentifierWithUUID(photo.uuid));
+    EXPECT_TRUE(std::filesystem::exists(*chooser()->choices()[0]->face()->resourceDirectory() + "/" +
+                                        photos->firstObject()->imageFile));
 }
 
 // Outside data: only JPEG and PNG that decode give an image; the rest gives
@@ -295,6 +322,67 @@ TEST_F(DialForgeTest, TextSizeSetsTheMarginsTheTitleAndItsBaseline) {
     choice->_updateTitle();
     EXPECT_EQ(choice->titleBaseline(), 30);
     QELCSetScreenStyleForTesting(0);
+}
+
+// The guide holds the choices 14 from its top, 30 apart and 14 from its
+// bottom; the content is the visible height when they fit (the guide centred
+// in it) and the guide's height when they do not. Placing again after an
+// inset change moves nothing twice.
+TEST_F(DialForgeTest, TheChooserCentresItsChoicesWhenTheyFitAndScrollsWhenTheyDoNot) {
+    start({data(jpeg(64, 48))});
+    auto c = chooser();
+    const struct {
+        double height, insetTop, insetBottom;
+    } cases[] = {{667, 0, 0}, {667, 64, 34}, {200, 0, 0}, {200, 64, 34}};
+    for (const auto& t : cases) {
+        c->view()->setFrame(GRRect{{0, 0}, {375, t.height}});
+        c->scrollView()->setContentInset(UXEdgeInsets{t.insetTop, 0, t.insetBottom, 0});
+        c->view()->setNeedsLayout();
+        c->view()->layoutIfNeeded();
+        c->scrollViewDidChangeAdjustedContentInset(*c->scrollView());
+        const GRRect photos = c->choices()[0]->frame(), kaleidoscope = c->choices()[1]->frame();
+        const double guide = 14 + photos.size.height + 30 + kaleidoscope.size.height + 14;
+        const double visible = t.height - t.insetTop - t.insetBottom;
+        const double content = std::max(visible, guide);
+        EXPECT_DOUBLE_EQ(c->contentViewHeightConstraint()->constant(), content) << t.height << " " << t.insetTop;
+        EXPECT_DOUBLE_EQ(c->contentView()->frame().size.height, content);
+        EXPECT_DOUBLE_EQ(c->scrollView()->contentSize().height, content);
+        EXPECT_DOUBLE_EQ(photos.origin.y, (content - guide) / 2 + 14) << t.height << " " << t.insetTop;
+        EXPECT_DOUBLE_EQ(kaleidoscope.origin.y, photos.origin.y + photos.size.height + 30);
+        EXPECT_EQ(photos.origin.x, 16);
+        EXPECT_EQ(photos.size.width, 375 - 32);
+        EXPECT_EQ(kaleidoscope.origin.x, photos.origin.x);
+    }
+    // The margins are the two inequalities to the guide's sides.
+    EXPECT_EQ(c->leadingMarginConstraint()->relation(), UXLayoutRelation::GreaterThanOrEqual);
+    EXPECT_EQ(c->leadingMarginConstraint()->secondAnchor()->item(), c->contentGuide());
+    EXPECT_EQ(c->trailingMarginConstraint()->relation(), UXLayoutRelation::LessThanOrEqual);
+    EXPECT_EQ(c->trailingMarginConstraint()->constant(), -16);
+}
+
+// The title's first baseline sits the constraint's distance below the face container.
+TEST_F(DialForgeTest, TheChoiceTitlesBaselineFollowsItsConstraint) {
+    start({data(jpeg(64, 48))});
+    auto c = chooser();
+    c->view()->setFrame(GRRect{{0, 0}, {375, 667}});
+    for (const char* category : {UXContentSizeCategoryLarge, UXContentSizeCategoryAccessibilityMedium}) {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(category);
+        runUntilIdle();
+        c->view()->setNeedsLayout();
+        c->view()->layoutIfNeeded();
+        for (const auto& choice : c->choices()) {
+            const auto& constraint = choice->titleBaselineConstraint();
+            EXPECT_EQ(constraint->firstAnchor().attribute(), UXLayoutAttribute::FirstBaseline);
+            EXPECT_EQ(constraint->secondAnchor()->item(), choice->faceContainer());
+            const GRRect container = choice->faceContainer()->frame(), title = choice->title()->frame();
+            EXPECT_DOUBLE_EQ(title.origin.y + choice->title()->firstBaseline(),
+                             container.origin.y + container.size.height + constraint->constant())
+                << category;
+            // The title's bottom is the choice's.
+            EXPECT_DOUBLE_EQ(title.origin.y + title.size.height, choice->bounds().size.height) << category;
+        }
+    }
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
 }
 
 TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOfASecond) {

@@ -1,5 +1,7 @@
 // The built migrator run by migration-host, the data-migration host, as a
-// real process on a fresh root with a seeded breathe domain.
+// real process on a fresh root with a seeded breathe domain; with a paired
+// watch (the registry served here, the watch simulated), the fixed key
+// reaches the watch's copy of the domain.
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/KQToolProcess.h"
+#include "platform/testing/VXTestRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -30,16 +33,21 @@ protected:
         fs::create_directories(folder);
         fs::copy(bundle, folder + "/" + fs::path(bundle).filename().string(), fs::copy_options::recursive);
     }
+    // Installs the migrator over a breathe domain with a frequency no longer offered, runs the
+    // host once and checks it answered YES.
+    void migrateAnInvalidFrequency(std::string& out, std::string& err) {
+        install(KQ_RINGMIGRATOR_BUNDLE);
+        auto preferences = KQPreferences::init();
+        ASSERT_TRUE(preferences->setValueForKey(KVUICalmBreathPreferencesDomain, "ReminderFrequency", 1234));
+        ASSERT_TRUE(preferences->setValueForKey(KVUICalmBreathPreferencesDomain, "BreathRate", 7));
+        ASSERT_EQ(migrate(out, err), 0) << out << err;
+        EXPECT_EQ(out, "Rorovuz: YES\n");
+    }
 };
 
 TEST_F(RingMigratorIntegrationTest, TheHostRunsTheMigratorWhichFixesAnInvalidBreatheFrequency) {
-    install(KQ_RINGMIGRATOR_BUNDLE);
-    auto preferences = KQPreferences::init();
-    ASSERT_TRUE(preferences->setValueForKey(KVUICalmBreathPreferencesDomain, "ReminderFrequency", 1234));
-    ASSERT_TRUE(preferences->setValueForKey(KVUICalmBreathPreferencesDomain, "BreathRate", 7));
     std::string out, err;
-    ASSERT_EQ(migrate(out, err), 0) << out << err;
-    EXPECT_EQ(out, "Rorovuz: YES\n");
+    ASSERT_NO_FATAL_FAILURE(migrateAnInvalidFrequency(out, err));
     EXPECT_NE(err.find("Found invalid ReminderFrequency value of 1234, migrating to 18000"), std::string::npos) << err;
     auto reader = KQPreferences::init();
     EXPECT_EQ(reader->valueForKey(KVUICalmBreathPreferencesDomain, "ReminderFrequency").integerValue(), 18000);
@@ -48,6 +56,25 @@ TEST_F(RingMigratorIntegrationTest, TheHostRunsTheMigratorWhichFixesAnInvalidBre
     // A second run finds nothing to change.
     ASSERT_EQ(migrate(out, err), 0);
     EXPECT_EQ(err.find("Found invalid ReminderFrequency"), std::string::npos);
+}
+
+TEST_F(RingMigratorIntegrationTest, WithAPairedWatchOnlyTheFixedFrequencyIsPushedToIt) {
+    startSimulator();
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    std::string out, err;
+    ASSERT_NO_FATAL_FAILURE(migrateAnInvalidFrequency(out, err));
+
+    // The watch's copy of the breathe domain holds the one key pushed, with its new value.
+    KQDictionary pushed;
+    kqPollUntil([&] {
+        auto status = simulator({{"op", "status"}});
+        if (!status) return false;
+        for (const auto& [device, domains] : status->get("syncedDomains").dictionaryValue())
+            pushed = domains.dictionaryValue().get(KVUICalmBreathPreferencesDomain).dictionaryValue();
+        return !pushed.empty();
+    });
+    EXPECT_EQ(pushed, (KQDictionary{{"ReminderFrequency", int64_t(18000)}})) << err;
 }
 
 TEST_F(RingMigratorIntegrationTest, ABundleThatIsNoMigratorIsReportedAndTheOthersStillRun) {

@@ -6,13 +6,16 @@
 #include "platform/core/KQShared.h"
 #include "platform/core/KQUUID.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/graphics/GRImage.h"
 #include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/QELDaemonEnvironment.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/photosfaces/QELPhotosFaces.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/photos/PXFetch.h"
 #include "platform/stores/photos/PXObject.h"
@@ -155,22 +158,26 @@ void QELCFaceContainerView::setFaceView(std::shared_ptr<UXView> view) {
 // ---- preview editors
 
 void QELCompanionPreviewEditor::addAssetsFromAssetList(const std::vector<std::shared_ptr<const PXAsset>>& assets) {
-    assets_ += assets.size();
+    for (const auto& asset : assets)
+        if (asset) assets_.push_back(asset);
 }
 
 void QELCompanionPreviewEditor::addImageList(const std::vector<std::shared_ptr<const KQObject>>& images) {
-    images_ += images.size();
+    for (const auto& image : images)
+        if (image) images_.push_back(image);
 }
 
 void QELCompanionPreviewEditor::setAssetCompletion(std::shared_ptr<const PXAsset> asset, std::function<void()> completion) {
-    assets_ = asset ? 1 : 0;
-    images_ = 0;
+    assets_.clear();
+    images_.clear();
+    if (asset) assets_.push_back(std::move(asset));
     if (completion) KQQueue::main()->async(std::move(completion));
 }
 
 void QELCompanionPreviewEditor::setRawImageCompletion(std::shared_ptr<const KQObject> image, std::function<void()> completion) {
-    images_ = image ? 1 : 0;
-    assets_ = 0;
+    assets_.clear();
+    images_.clear();
+    if (image) images_.push_back(std::move(image));
     if (completion) KQQueue::main()->async(std::move(completion));
 }
 
@@ -180,11 +187,29 @@ void QELCompanionPreviewEditor::generateGalleryPreviewResourceDirectoryWithCompl
         directory_.value_or(KQRoot::resolve("/tmp/face-previews/" + KQUUID::random().UUIDString()));
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    KQArray photos;
+    for (const auto& asset : assets_)
+        if (auto photo = QELCompanionResourceDirectoryEditor::_transcodeAssetWithDefaultCropForDeviceIntoPreviewOnly(
+                *asset, device_, folder, true))
+            photos.add(photo->encodeAsDictionary());
+    size_t index = 0;
+    for (const auto& object : images_) {
+        auto image = std::dynamic_pointer_cast<const GRImage>(object);
+        if (!image) continue;
+        auto destination = GRImageDestination::createWithData(GRImageTypeJPEG, 1);
+        destination->addImage(image, {});
+        QELPhotosPhoto photo;
+        photo.imageFile = "Image-" + std::to_string(++index) + ".jpg";
+        if (destination->finalize() &&
+            KQFileManager::defaultManager()->writeData(destination->data(), folder + "/" + photo.imageFile, KQDataWritingAtomic))
+            photos.add(photo.encodeAsDictionary());
+    }
     const bool written =
-        !ec && KQPlist::write(KQDictionary{{"Editor", className()},
-                                           {"AssetCount", static_cast<int64_t>(assets_)},
-                                           {"ImageCount", static_cast<int64_t>(images_)}},
-                              folder + "/Content.plist", KQPlistFormat::XML);
+        !ec && QELPhotosWriteImageListForAssetCollection(photos, std::nullopt, folder) &&
+        KQPlist::write(KQDictionary{{"Editor", className()},
+                                    {"AssetCount", static_cast<int64_t>(assets_.size())},
+                                    {"ImageCount", static_cast<int64_t>(images_.size())}},
+                       folder + "/Content.plist", KQPlistFormat::XML);
     if (completion) completion(written ? std::optional<std::string>(folder) : std::nullopt);
 }
 

@@ -99,7 +99,9 @@ private:
 };
 
 // The gallery-preview editors: they gather a face's content and write it to
-// a resource directory (a folder with "Content.plist": the kind and count).
+// a resource directory in the photos faces' form: the photos (library
+// assets transcoded at the watch's size, images encoded as JPEG) with their
+// image list, and "Content.plist" (the editor and what it was given).
 class QELCompanionPreviewEditor : public KQObject {
     KQ_CLASS(QELCompanionPreviewEditor, KQObject)
 public:
@@ -110,8 +112,8 @@ public:
     // The directory, or none when it could not be written.
     void generateGalleryPreviewResourceDirectoryWithCompletion(std::function<void(std::optional<std::string>)> completion);
     const std::shared_ptr<ZLVDevice>& device() const { return device_; }
-    size_t assetCount() const { return assets_; }
-    size_t imageCount() const { return images_; }
+    size_t assetCount() const { return assets_.size(); }
+    size_t imageCount() const { return images_.size(); }
 
 protected:
     QELCompanionPreviewEditor() = default;
@@ -126,7 +128,8 @@ protected:
 private:
     std::optional<std::string> directory_;
     std::shared_ptr<ZLVDevice> device_;
-    size_t assets_ = 0, images_ = 0;
+    std::vector<std::shared_ptr<const PXAsset>> assets_;
+    std::vector<std::shared_ptr<const KQObject>> images_;
 };
 
 #define QELC_PREVIEW_EDITOR(Name)                                                                                  \
