@@ -85,7 +85,8 @@ public:
     static std::shared_ptr<VMVoicemailManager> init();
     ~VMVoicemailManager() override;
 
-    // The backend every manager made afterwards uses (none: no service).
+    // The backend every manager made afterwards uses (none: no service); a live manager made
+    // without one takes it too.
     static void setBackend(std::shared_ptr<VMVoicemailBackend> backend);
     // The backend tells every manager of a state change.
     static void backendStateDidChange(VMServiceStateChange change);
