@@ -52,6 +52,9 @@ public:
     int64_t maximumPasscodeLength(const KQUUID&) override { return 15; }
     bool isGreetingChangeSupported(const KQUUID&) override { return true; }
     bool isPasscodeChangeSupported(const KQUUID&) override { return true; }
+    // Journalled as "rated <id> <accurate>" and "problem <id>".
+    void reportTranscriptionRatedAccurate(uint64_t identifier, bool accurate) override;
+    void reportTranscriptionProblem(uint64_t identifier) override;
 
 private:
     void answer(std::function<void(bool, KQErrorRef)> reply);

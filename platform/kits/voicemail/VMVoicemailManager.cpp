@@ -288,6 +288,14 @@ void VMVoicemailManager::removeVoicemailsFromTrash(const std::vector<VMVoicemail
     if (impl_->link()) impl_->link()->setFlag(idsOf(voicemails), kVMFlagTrashed, false, [](bool, KQErrorRef) {});
 }
 
+void VMVoicemailManager::reportTranscriptionRatedAccurateForVoicemail(bool accurate, const VMVoicemailRef& voicemail) {
+    if (auto backend = impl_->link(); backend && voicemail) backend->reportTranscriptionRatedAccurate(voicemail->identifier(), accurate);
+}
+
+void VMVoicemailManager::reportTranscriptionProblemForVoicemail(const VMVoicemailRef& voicemail) {
+    if (auto backend = impl_->link(); backend && voicemail) backend->reportTranscriptionProblem(voicemail->identifier());
+}
+
 void VMVoicemailManager::deleteVoicemails(const std::vector<VMVoicemailRef>& voicemails) {
     if (impl_->link()) impl_->link()->removeVoicemails(idsOf(voicemails), [](bool, KQErrorRef) {});
 }

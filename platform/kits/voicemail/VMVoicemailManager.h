@@ -76,6 +76,9 @@ public:
     virtual int64_t maximumPasscodeLength(const KQUUID& account) = 0;
     virtual bool isGreetingChangeSupported(const KQUUID& account) = 0;
     virtual bool isPasscodeChangeSupported(const KQUUID& account) = 0;
+    // Fire-and-forget feedback on a message's transcript.
+    virtual void reportTranscriptionRatedAccurate(uint64_t, bool) {}
+    virtual void reportTranscriptionProblem(uint64_t) {}
 };
 
 class VMVoicemailManager : public KQObject {
@@ -105,6 +108,9 @@ public:
     void trashVoicemail(const VMVoicemailRef& voicemail) { trashVoicemails({voicemail}); }
     void removeVoicemailsFromTrash(const std::vector<VMVoicemailRef>& voicemails);
     void deleteVoicemails(const std::vector<VMVoicemailRef>& voicemails);
+    // The person's rating of the message's transcript, and a report of a wrong one; nothing answers.
+    void reportTranscriptionRatedAccurateForVoicemail(bool accurate, const VMVoicemailRef& voicemail);
+    void reportTranscriptionProblemForVoicemail(const VMVoicemailRef& voicemail);
 
     bool isSubscribed() const;
     bool isOnline() const;
