@@ -9,6 +9,7 @@
 #include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXDelayedWork.h"
 #include "platform/ui/UXTableView.h"
 
 namespace {
@@ -83,6 +84,23 @@ TEST_F(ShareSheetTest, AnAppsActivityIsOfferedForItemsItTakesAndItsFinishClosesT
     EXPECT_EQ(completions, (std::vector<std::pair<std::optional<std::string>, bool>>{{std::string("echo"), true}}));
     EXPECT_FALSE(UXActivityViewControllerPerformActivity(*sheet, "echo")) << "finished";
     EXPECT_EQ(UXActivity::activityCategory(), UXActivityCategory::Action);
+}
+
+TEST_F(ShareSheetTest, DelayedWorkRunsOnceWhenDueUnlessCancelledAndLetsGoOfItsBlock) {
+    auto held = std::make_shared<int>(0);
+    int runs = 0;
+    auto work = UXDelayedWork::scheduleAfter(30, [&runs, held] { ++runs; });
+    auto cancelled = UXDelayedWork::scheduleAfter(30, [&runs, held] { runs += 10; });
+    advance(29);
+    EXPECT_EQ(runs, 0);
+    cancelled->cancel();
+    EXPECT_EQ(held.use_count(), 2) << "the cancelled block is let go";
+    advance(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(work->hasRun());
+    EXPECT_EQ(held.use_count(), 1);
+    work->cancel();
+    EXPECT_FALSE(work->isCancelled()) << "too late";
 }
 
 TEST_F(ShareSheetTest, OpeningAURLAnswersOnALaterTurnAsScripted) {
