@@ -157,8 +157,7 @@ void PHVoicemailGreetingPlaybackCell::handleContentSizeCategoryChange() {
 std::shared_ptr<PHVoicemailGreetingSliderCell> PHVoicemailGreetingSliderCell::initWithStyleReuseIdentifier(
     UXTableViewCellStyle style, std::optional<std::string> identifier) {
     auto cell = std::shared_ptr<PHVoicemailGreetingSliderCell>(new PHVoicemailGreetingSliderCell());
-    cell->_initWithStyleReuseIdentifier(style, identifier.value_or(""));
-    cell->commonInit();
+    cell->_initKJTableViewCell(style, identifier.value_or(""));
     return cell;
 }
 

@@ -17,8 +17,8 @@ std::shared_ptr<VMAccountProvisioningViewController> VMAccountProvisioningViewCo
 }
 
 void VMAccountProvisioningViewController::viewDidLoad() {
+    // The accounts are read before the first appearance, as the base does.
     VMAccountsViewController::viewDidLoad();
-    updateAccounts();
     auto self = std::static_pointer_cast<VMAccountProvisioningViewController>(shared_from_this());
     if (auto view = accountsView()) {
         view->setBackgroundColor(UXColor::whiteColor());

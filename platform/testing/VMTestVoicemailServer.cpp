@@ -125,9 +125,17 @@ void VMTestVoicemailServer::setGreeting(const VMVoicemailGreetingRef&, const KQU
     answer(std::move(reply));
 }
 
-void VMTestVoicemailServer::setPasscode(const std::string&, const KQUUID&, Reply reply) {
+bool VMTestVoicemailServer::isGreetingChangeSupported(const KQUUID& account) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& unsupported : noGreetingChange_)
+        if (unsupported == account) return false;
+    return true;
+}
+
+void VMTestVoicemailServer::setPasscode(const std::string& passcode, const KQUUID&, Reply reply) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        lastPasscode_ = passcode;
         journal_.push_back("passcode");
         ++passcodes_;
     }
