@@ -36,6 +36,13 @@ std::string wav() {
            le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
 }
 
+// A tap whose state the test sets.
+class StatedTap : public UXTapGestureRecognizer {
+public:
+    static std::shared_ptr<StatedTap> make() { return std::shared_ptr<StatedTap>(new StatedTap()); }
+    void set(UXGestureRecognizerState state) { setState(state); }
+};
+
 class VoicemailMessageActionsTest : public VoicemailTabNavigationTest {
 public:
     void SetUp() override {
@@ -270,6 +277,27 @@ TEST_F(VoicemailMessageActionsTest, TranscriptFeedbackRatesOnlyNegativeOrPositiv
         EXPECT_EQ(server->journal().back(), "problem 1");
         runUntilIdle();
     }
+}
+
+TEST_F(VoicemailMessageActionsTest, TheTranscriptDebugAlertNeedsAnEndedTapAndATranscript) {
+    auto r = record(1, "6505550101");
+    r.transcript = "Call me back";
+    r.transcriptConfidence = 0.9f;
+    auto inbox = inboxWithMessage(wav(), r);
+    inbox->tableViewExpandRowAtIndexPathAnimated(*inbox->tableView(), {0, 0}, false);
+    auto* cell = dynamic_cast<XNVoicemailMessageTableViewCell*>(inbox->tableView()->cellForRowAtIndexPath({0, 0}).get());
+    ASSERT_NE(cell, nullptr);
+    auto tap = StatedTap::make();
+    tap->set(UXGestureRecognizerState::Began);
+    inbox->messageTranscriptViewDidReceiveTapGesture(*cell->transcriptView(), *tap);
+    EXPECT_FALSE(inbox->presentedViewController()) << "only an ended tap";
+    tap->set(UXGestureRecognizerState::Ended);
+    inbox->messageTranscriptViewDidReceiveTapGesture(*cell->transcriptView(), *tap);
+    auto alert = kq::as<UXAlertController>(inbox->presentedViewController());
+    ASSERT_TRUE(alert);
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
+    EXPECT_EQ(alert->message(), inbox->voicemails()[0]->transcript()->description());
 }
 
 }  // namespace
