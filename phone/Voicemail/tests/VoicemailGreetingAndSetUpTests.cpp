@@ -9,6 +9,7 @@
 #include "phone/Voicemail/VMAccountChangeFlows.h"
 #include "phone/Voicemail/VMAccountProvisioningViewController.h"
 #include "phone/Voicemail/tests/VoicemailTabNavigationFixture.h"
+#include "phone/incall/PHAudioDeviceController.h"
 #include "platform/ui/UXAlertController.h"
 
 namespace {
@@ -162,6 +163,26 @@ TEST_F(GreetingAndSetUpTest, RecordingHoldsSaveUntilItFinishesAFailureAlertsOnce
     EXPECT_GT(server->journal().size(), saves);
     KQNotificationCenter::defaultCenter().postNotificationName(PhoneApplicationDeactivatedNotification);
     EXPECT_EQ(finished->greetings, 2);
+}
+
+TEST_F(GreetingAndSetUpTest, PlayGoesToTheSpeakerAndCancelDuringARecordingStopsItUnsaved) {
+    routes({"Receiver", "Speaker"});
+    server->setReplyKind(VMTestVoicemailServer::ReplyKind::Never);
+    auto screen = greetingScreen();
+    screen->greetingModel()->setGreetingState(PHVoicemailGreetingStateReady);
+    screen->playStopButtonTapped();
+    EXPECT_EQ(screen->greetingModel()->greetingState(), PHVoicemailGreetingStatePlaying);
+    EXPECT_TRUE(PHAudioDeviceController::sharedAudioDeviceController()->speakerRouteIsPicked());
+    screen->playStopButtonTapped();
+    EXPECT_NE(screen->greetingModel()->greetingState(), PHVoicemailGreetingStatePlaying) << "the second tap pauses";
+
+    screen->greetingModel()->setGreetingState(PHVoicemailGreetingStateRecording);
+    const auto journal = server->journal();
+    screen->_cancelButtonTapped();
+    runUntilIdle();
+    EXPECT_NE(screen->greetingModel()->greetingState(), PHVoicemailGreetingStateRecording) << "stopped";
+    EXPECT_EQ(server->journal(), journal) << "nothing saved";
+    EXPECT_EQ(finished->greetings, 1);
 }
 
 TEST_F(GreetingAndSetUpTest, ThePlaybackRowIsTallerAndStacksItsButtonsAtAccessibilitySizes) {
