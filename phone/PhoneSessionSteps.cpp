@@ -4,7 +4,12 @@
 //       logs the application object, the key window's root controller, the root's base view
 //       controller and whether its content view has the root's bounds, and fails unless each one
 //       given is so
-//   {"step": "phoneTabs"}   logs the tab the base view controller shows (0 without a tab bar)
+//   {"step": "phoneTabs", "select": 5}   switches to that tab when "select" is given, then logs the
+//       tab the base view controller shows (0 without a tab bar)
+//   {"step": "voicemailRows", "list": "inbox"}  logs the rows of the Voicemail tab's "inbox",
+//       "trash" or "blocked" list: "Voicemail inbox rows 1, first 7, unread 1, open none"
+//   {"step": "voicemailOpen", "row": 0}  taps that message row of the inbox (it opens and plays)
+//   {"step": "voicemailTrash", "row": 0}  taps the trash button of that row of the inbox
 //   {"step": "recentsRows"} logs the Recents list's rows, the first row's call and whether the
 //       empty state shows
 //   {"step": "keypadType", "keys": "5551234"}  presses those keys on the Keypad tab's pad and logs
@@ -19,11 +24,13 @@
 #include "phone/PhoneRootViewController.h"
 #include "phone/PhoneTabBarController.h"
 #include "phone/Recents/XNRecentsTableViewController.h"
+#include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "phone/shared/PHApplicationServices.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/kits/voicemail/VMDaemonConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -61,10 +68,16 @@ StepError phoneState(const KQDictionary& arguments) {
 }
 
 StepError phoneTabs(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"select"})) return unknown;
+    KQValue select = arguments.get(KQValue("select"));
+    if (!select.isNil() && !select.isInteger()) return std::string("\"select\" must be a tab number");
     auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
     if (!app) return std::string("the application is no phone application");
     auto* tabBar = dynamic_cast<PhoneTabBarControlling*>(app->rootViewController()->baseViewController().get());
+    if (!select.isNil()) {
+        if (!tabBar) return std::string("there is no tab bar");
+        tabBar->switchToTab(select.integerValue());
+    }
     KQLogDefault(PHDefaultLog(), "Current tab %lld", static_cast<long long>(tabBar ? tabBar->currentTabViewType() : 0));
     return std::nullopt;
 }
@@ -82,6 +95,83 @@ StepError recentsRows(const KQDictionary& arguments) {
     KQLogDefault(PHDefaultLog(), "Recents rows %lld, first %{public}@, empty state %d",
                  static_cast<long long>(list->rowCountForCurrentTableMode()), first ? first->uniqueId() : std::string("none"),
                  list->isContentUnavailable() ? 1 : 0);
+    return std::nullopt;
+}
+
+std::shared_ptr<PHVoicemailNavigationController> voicemailTab() {
+    auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
+    auto tabBar = app ? kq::as<PhoneTabBarController>(app->rootViewController()->baseViewController()) : nullptr;
+    auto tab = tabBar ? kq::as<PHVoicemailNavigationController>(
+                            tabBar->viewControllerForTabViewType(PhoneTabViewTypeVoicemail))
+                      : nullptr;
+    if (tab) tab->loadViewIfNeeded();
+    return tab;
+}
+
+StepError voicemailRows(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"list"})) return unknown;
+    StepError error;
+    auto name = KQSessionSteps::string(arguments, "list", error);
+    if (error) return error;
+    auto tab = voicemailTab();
+    if (!tab) return std::string("there is no Voicemail tab");
+    const std::string which = name.value_or("inbox");
+    std::shared_ptr<XNVoicemailTableViewController> list;
+    if (which == "inbox")
+        list = tab->inboxViewController();
+    else if (which == "trash")
+        list = tab->trashViewController();
+    else if (which == "blocked")
+        list = tab->blockedViewController();
+    else
+        return std::string("\"list\" must be \"inbox\", \"trash\" or \"blocked\"");
+    list->loadViewIfNeeded();
+    list->reloadDataIfNeeded();
+    const auto& messages = list->voicemails();
+    long unread = std::count_if(messages.begin(), messages.end(), [](const VMVoicemailRef& m) { return m && !m->isRead(); });
+    const auto& open = list->detailIndexPath();
+    KQLogDefault(PHDefaultLog(), "Voicemail %{public}@ rows %lu, first %{public}@, unread %ld, open %{public}@", which,
+                 static_cast<unsigned long>(messages.size()),
+                 messages.empty() || !messages[0] ? std::string("none") : std::to_string(messages[0]->identifier()), unread,
+                 open ? std::to_string(open->row) : std::string("none"));
+    return std::nullopt;
+}
+
+// The inbox's row at "row", on screen.
+StepError inboxRow(const KQDictionary& arguments, std::shared_ptr<XNVoicemailTableViewController>& list,
+                   std::shared_ptr<XNVoicemailMessageTableViewCell>& cell, UXIndexPath& path) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"row"})) return unknown;
+    KQValue row = arguments.get(KQValue("row"));
+    if (!row.isInteger()) return std::string("\"row\" must be a row number");
+    auto tab = voicemailTab();
+    if (!tab) return std::string("there is no Voicemail tab");
+    list = tab->inboxViewController();
+    list->loadViewIfNeeded();
+    if (row.integerValue() < 0 || static_cast<uint64_t>(row.integerValue()) >= list->voicemails().size())
+        return "the inbox has " + std::to_string(list->voicemails().size()) + " messages";
+    path = UXIndexPath{0, row.integerValue()};
+    auto table = list->tableView();
+    table->layoutIfNeeded();
+    cell = kq::as<XNVoicemailMessageTableViewCell>(table->cellForRowAtIndexPath(path));
+    if (!cell) return std::string("the row is not on screen");
+    return std::nullopt;
+}
+
+StepError voicemailOpen(const KQDictionary& arguments) {
+    std::shared_ptr<XNVoicemailTableViewController> list;
+    std::shared_ptr<XNVoicemailMessageTableViewCell> cell;
+    UXIndexPath path{};
+    if (auto error = inboxRow(arguments, list, cell, path)) return error;
+    list->tableViewDidSelectRowAtIndexPath(*list->tableView(), path);
+    return std::nullopt;
+}
+
+StepError voicemailTrash(const KQDictionary& arguments) {
+    std::shared_ptr<XNVoicemailTableViewController> list;
+    std::shared_ptr<XNVoicemailMessageTableViewCell> cell;
+    UXIndexPath path{};
+    if (auto error = inboxRow(arguments, list, cell, path)) return error;
+    list->tableViewCellMoveButtonTappedForRowWithIndexPath(*cell, path);
     return std::nullopt;
 }
 
@@ -145,4 +235,7 @@ void PhoneRegisterSessionSteps() {
     KQSessionSteps::registerStep("phoneState", phoneState);
     KQSessionSteps::registerStep("phoneTabs", phoneTabs);
     KQSessionSteps::registerStep("recentsRows", recentsRows);
+    KQSessionSteps::registerStep("voicemailRows", voicemailRows);
+    KQSessionSteps::registerStep("voicemailOpen", voicemailOpen);
+    KQSessionSteps::registerStep("voicemailTrash", voicemailTrash);
 }

@@ -296,6 +296,7 @@ if [ -x "$build/phone/Callwright" ]; then
   echo "phone app with a car screen attached (menu, a favourite and the green button dial, disconnect): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carscreen.json --report <file>"
   echo "phone app's car keypad (the car's keys dial, the in-call keypad ends the call): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carkeypad.json --report <file>"
   echo "phone app's car voicemail player (a \"vmshow:7\" link plays message 7 of vmaild's store into <root>/tmp/car-voicemail.wav; the mailbox is subscribed by a SIM line in $root/var/owner/Library/CallHistory/seed.plist (\"subscriptions\") whose account parameters say it is provisioned): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carvoicemail.json --report <file> --real-time"
+  echo "phone app's Voicemail tab end to end (same seeding: message 7 in the inbox with its badge, a tap plays it into <root>/tmp/voicemail.wav and the daemon marks it read, its trash button moves it to the Deleted list; then a Keypad call reaches Recents): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/voicemail.json --report <file> --real-time"
 fi
 if [ -x "$build/platform/tools/pane-host" ]; then
   echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"

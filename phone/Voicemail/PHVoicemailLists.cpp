@@ -2,6 +2,7 @@
 
 #include "phone/PhoneApplication.h"
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
+#include "phone/Voicemail/VMAccountChangeFlows.h"
 #include "phone/Voicemail/XNVoicemailTableHeaderView.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
@@ -193,7 +194,7 @@ void PHVoicemailInboxListViewController::_updateGreetingButtonAllowed() {
 }
 
 void PHVoicemailInboxListViewController::greetingButtonTapped() {
-    KQLogDefault(PHDefaultLog(), "Greeting change screen unavailable");
+    presentViewControllerAnimatedCompletion(VMGreetingChangeViewController::initWithManager(voicemailManager()), true, {});
 }
 
 bool PHVoicemailInboxListViewController::_selectionContainsUnreadVoicemail() {

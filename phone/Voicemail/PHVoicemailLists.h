@@ -56,7 +56,7 @@ public:
 
     // Some account of the manager can change its greeting.
     bool shouldShowGreetingButton();
-    // The greeting change screen is not built yet: the tap is logged only.
+    // Presents the greeting change flow.
     void greetingButtonTapped();
 
 protected:

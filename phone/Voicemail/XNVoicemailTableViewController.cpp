@@ -526,6 +526,7 @@ void XNVoicemailTableViewController::configureCellForDetailAtIndexPath(XNVoicema
     controls->timelineSlider->setDelegate(std::static_pointer_cast<VMPlayerTimelineSliderDelegate>(self()));
     controls->setDuration(message->duration());
     cell.transcriptView()->setViewModel(VMMessageTranscriptViewModel::initWithMessage(*message));
+    cell.transcriptView()->setDelegate(std::static_pointer_cast<VMMessageTranscriptViewDelegate>(self()));
     // The row may be the one the table is making now: it is configured directly, not looked up.
     configureAudioButton(&cell);
 }

@@ -27,6 +27,7 @@
 #include "phone/voicemail-views/VMPlayerControlsView.h"
 #include "phone/voicemail-views/VMPlayerTimelineSlider.h"
 #include "platform/contactsinterface/PCAvatarCardController.h"
+#include "platform/contactsinterface/PCContactViewController.h"
 #include "platform/ui/UXGestureRecognizer.h"
 
 class PHVoicemailNavigationController;
@@ -73,6 +74,7 @@ class XNVoicemailTableViewController : public PHTableViewController,
                                        public PHAudioRoutingAlertDelegate,
                                        public UXGestureRecognizerDelegate,
                                        public PCAvatarCardControllerDelegate,
+                                       public VMMessageTranscriptViewDelegate,
                                        public PHVoicemailListProtocol {
     KQ_CLASS(XNVoicemailTableViewController, PHTableViewController)
 
@@ -201,6 +203,18 @@ public:
     // Calls the message's callback number (else its sender) on the line that received it, playback stopped first.
     void tableViewCellDialRequestButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell,
                                                                  UXIndexPath path) override;
+    // Shares the message as an M4A copy in the app's private temporary folder, offered also to the voice
+    // recorder; the copy goes when the sheet finishes, or at once after a failed or cancelled export.
+    void tableViewCellActionButtonTappedForRowWithIndexPath(XNVoicemailMessageTableViewCell& cell, UXIndexPath path) override;
+    void exportVoicemailDataForVoicemail(const VMVoicemailRef& message);
+    // "voicemail-<identifier>.m4a" in that folder; none when the folder is not the app's own.
+    static std::optional<std::string> exportPathForVoicemail(const VMVoicemail& message);
+    // The caller's contact page, with the voicemail's occurrence as its header.
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(UXTableView& table, UXIndexPath path) override;
+    std::shared_ptr<PCContactViewController> contactViewControllerForVoicemail(const VMVoicemailRef& message);
+    // Transcript feedback (0 neutral, 1 negative, 2 positive) and the internal debug tap.
+    void messageTranscriptViewDidReportFeedback(VMMessageTranscriptView& view, uint64_t feedback) override;
+    void messageTranscriptViewDidReceiveTapGesture(VMMessageTranscriptView& view, UXTapGestureRecognizer& recognizer) override;
     void revealAudioRoutingDeviceListAnimated(bool animated);
     void dismissAudioRoutingDeviceListAnimated(bool animated);
     const std::shared_ptr<PHAudioRoutingAlertController>& routeListController() const { return routeListController_; }

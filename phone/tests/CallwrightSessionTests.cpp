@@ -4,6 +4,8 @@
 // usage check.)
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +22,79 @@ namespace {
 class CallwrightSessionTests : public KQSessionProcessTest {
 protected:
     std::string report() { return read(reportPath()).value_or(""); }
+
+    static constexpr int kFrames = 8000;
+
+    // The daemon serving one second of a counting mono message (identifier 7, unread) on the SIM line,
+    // whose account the carrier provisioned, so its mailbox is subscribed; the app may reach it.
+    // Answers the message's samples, or nothing when the seeding failed.
+    std::optional<std::vector<short>> serveOneMessage() {
+        installDaemonFolder(KQ_TEST_VMAILD_FOLDER);
+        const std::string label = "6F1B3A52-0C4D-4E8A-9B7F-2D5C8E1A4B60";
+        std::filesystem::create_directories(root() + "/var/owner/Library/CallHistory");
+        const std::string account = VMGetUserAccountDirectoryPath(*KQUUID::initWithUUIDString(label));
+        std::filesystem::create_directories(account);
+        if (!KQPlist::write(KQDictionary{{KQValue(VMVoicemailClientEntitlement), KQValue(true)}},
+                            root() + "/etc/entitlements/Callwright.plist", KQPlistFormat::XML) ||
+            !KQPlist::write(
+                KQDictionary{{KQValue("subscriptions"),
+                              KQValue(KQArray{KQValue(KQDictionary{{KQValue("slot"), KQValue(int64_t(1))},
+                                                                   {KQValue("phoneNumber"), KQValue("+14155550100")},
+                                                                   {KQValue("labelID"), KQValue(label)},
+                                                                   {KQValue("defaultVoice"), KQValue(true)}})})}},
+                root() + "/var/owner/Library/CallHistory/seed.plist", KQPlistFormat::XML) ||
+            !KQPlist::write(KQDictionary{{KQValue("AccountState"), KQValue("Ready")}},
+                            account + "/" + kVVAccountParametersFileName, KQPlistFormat::XML))
+            return std::nullopt;
+        startHost();
+        VMStoreRecord record;
+        record.identifier = 7;
+        record.date = KQDate(100);
+        record.dataAvailable = true;
+        record.duration = 1;
+        record.sender = "+14155550123";
+        {
+            auto store = VMStore::open();
+            if (!store) return std::nullopt;
+            store->insertRecord(record);
+            store->save();
+        }
+        const std::string audio = VMStore::audioPathForIdentifier(7);
+        std::filesystem::create_directories(std::filesystem::path(audio).parent_path());
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(audio.c_str(), SFM_WRITE, &info);
+        if (!file) return std::nullopt;
+        std::vector<short> samples(kFrames);
+        for (int i = 0; i < kFrames; ++i) samples[size_t(i)] = short(i);
+        sf_writef_short(file, samples.data(), kFrames);
+        sf_close(file);
+        std::filesystem::create_directories(root() + "/tmp");
+        return samples;
+    }
+
+    // The stored flags of a message in the daemon's store (none when it is not there).
+    std::optional<uint32_t> storedFlags(uint64_t identifier) {
+        auto store = VMStore::open();
+        if (!store) return std::nullopt;
+        for (const auto& r : store->copyOfAllRecordsWithFlags(0, 0, 0))
+            if (r.identifier == identifier) return r.flags;
+        return std::nullopt;
+    }
+
+    // The frames of a written audio output.
+    std::vector<short> framesOf(const std::string& path) {
+        SF_INFO outInfo{};
+        SNDFILE* out = sf_open(path.c_str(), SFM_READ, &outInfo);
+        if (!out) return {};
+        std::vector<short> played(kFrames + 100);
+        const sf_count_t got = sf_readf_short(out, played.data(), sf_count_t(played.size()));
+        sf_close(out);
+        played.resize(size_t(got));
+        return played;
+    }
 };
 
 TEST_F(CallwrightSessionTests, TheShippedSessionShowsTheTabBarAndTheNextRunResumesTheLastTab) {
@@ -126,53 +201,8 @@ TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEnd
 }
 
 TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheDaemonMarksItRead) {
-    installDaemonFolder(KQ_TEST_VMAILD_FOLDER);
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{KQValue(VMVoicemailClientEntitlement), KQValue(true)}},
-                               root() + "/etc/entitlements/Callwright.plist", KQPlistFormat::XML));
-    // The SIM line, and its account as the carrier provisioned it: the daemon's mailbox is subscribed,
-    // so the link goes to the car screen.
-    const std::string label = "6F1B3A52-0C4D-4E8A-9B7F-2D5C8E1A4B60";
-    std::filesystem::create_directories(root() + "/var/owner/Library/CallHistory");
-    ASSERT_TRUE(KQPlist::write(
-        KQDictionary{{KQValue("subscriptions"),
-                      KQValue(KQArray{KQValue(KQDictionary{{KQValue("slot"), KQValue(int64_t(1))},
-                                                           {KQValue("phoneNumber"), KQValue("+14155550100")},
-                                                           {KQValue("labelID"), KQValue(label)},
-                                                           {KQValue("defaultVoice"), KQValue(true)}})})}},
-        root() + "/var/owner/Library/CallHistory/seed.plist", KQPlistFormat::XML));
-    const std::string account = VMGetUserAccountDirectoryPath(*KQUUID::initWithUUIDString(label));
-    std::filesystem::create_directories(account);
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{KQValue("AccountState"), KQValue("Ready")}},
-                               account + "/" + kVVAccountParametersFileName, KQPlistFormat::XML));
-    startHost();
-    // One second of a counting mono message, served by the daemon.
-    constexpr int kFrames = 8000;
-    VMStoreRecord record;
-    record.identifier = 7;
-    record.date = KQDate(100);
-    record.dataAvailable = true;
-    record.duration = 1;
-    record.sender = "+14155550123";
-    {
-        auto store = VMStore::open();
-        ASSERT_TRUE(store);
-        store->insertRecord(record);
-        store->save();
-    }
-    const std::string audio = VMStore::audioPathForIdentifier(7);
-    std::filesystem::create_directories(std::filesystem::path(audio).parent_path());
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(audio.c_str(), SFM_WRITE, &info);
-    ASSERT_TRUE(file);
-    std::vector<short> samples(kFrames);
-    for (int i = 0; i < kFrames; ++i) samples[size_t(i)] = short(i);
-    sf_writef_short(file, samples.data(), kFrames);
-    sf_close(file);
-    std::filesystem::create_directories(root() + "/tmp");
-
+    auto samples = serveOneMessage();
+    ASSERT_TRUE(samples) << errors();
     std::ifstream in(KQ_TEST_CALLWRIGHT_CAR_VOICEMAIL_SESSION);
     std::stringstream script;
     script << in.rdbuf();
@@ -183,30 +213,51 @@ TEST_F(CallwrightSessionTests, TheCarPlayerPlaysAServedMessageToTheOutputAndTheD
     EXPECT_NE(report().find("PHDashloProgressView"), std::string::npos) << report();
     EXPECT_NE(report().find("tab items=Favorites,Recents,Contacts,Keypad,Voicemail*"), std::string::npos) << report();
 
-    // The output holds exactly the message's frames.
-    SF_INFO outInfo{};
-    SNDFILE* out = sf_open((root() + "/tmp/car-voicemail.wav").c_str(), SFM_READ, &outInfo);
-    ASSERT_TRUE(out) << errors();
-    std::vector<short> played(kFrames + 100);
-    const sf_count_t got = sf_readf_short(out, played.data(), sf_count_t(played.size()));
-    sf_close(out);
-    ASSERT_EQ(got, kFrames);
-    played.resize(kFrames);
-    EXPECT_EQ(played, samples);
-
-    // Past three quarters the daemon's store has it read.
-    auto store = VMStore::open();
-    ASSERT_TRUE(store);
-    bool read = false;
-    for (const auto& r : store->copyOfAllRecordsWithFlags(0, 0, 0))
-        if (r.identifier == 7) read = (r.flags & kVMFlagRead) != 0;
-    EXPECT_TRUE(read) << errors();
+    // The output holds exactly the message's frames; past three quarters the daemon's store has it read.
+    EXPECT_EQ(framesOf(root() + "/tmp/car-voicemail.wav"), *samples) << errors();
+    auto flags = storedFlags(7);
+    ASSERT_TRUE(flags);
+    EXPECT_TRUE(*flags & kVMFlagRead) << errors();
     // Every tick past three quarters asks again, yet one request reaches the daemon.
     const std::string daemonLog = readRootFile("/var/log/vmaild.log");
     const std::string asked = "Read requested for ";
     size_t requests = 0;
     for (size_t at = daemonLog.find(asked); at != std::string::npos; at = daemonLog.find(asked, at + 1)) ++requests;
     EXPECT_EQ(requests, 1u) << daemonLog;
+}
+
+TEST_F(CallwrightSessionTests, TheVoicemailTabShowsTheServedMessagePlaysItAndTrashesItAndTheKeypadCallReachesRecents) {
+    auto samples = serveOneMessage();
+    ASSERT_TRUE(samples) << errors();
+    std::ifstream in(KQ_TEST_CALLWRIGHT_VOICEMAIL_SESSION);
+    std::stringstream script;
+    script << in.rdbuf();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str(), {"--real-time"}), 0) << errors();
+    const std::string log = errors();
+    // The inbox shows the served message, unread, and the tab is badged by it.
+    size_t shown = log.find("Voicemail inbox rows 1, first 7, unread 1, open none");
+    ASSERT_NE(shown, std::string::npos) << log;
+    const std::string reports = report();
+    size_t second = reports.find("# report 2");
+    ASSERT_NE(second, std::string::npos) << reports;
+    EXPECT_NE(reports.substr(0, second).find("Voicemail[1]*"), std::string::npos) << reports;
+    // Opening the row played the message through the output and marked it read in the daemon's store
+    // (the open row keeps the copy it opened with).
+    size_t played = log.find("Voicemail inbox rows 1, first 7, unread 1, open 0", shown);
+    EXPECT_NE(played, std::string::npos) << log;
+    EXPECT_EQ(framesOf(root() + "/tmp/voicemail.wav"), *samples) << log;
+    // Its trash button moved it to the trash list, and the daemon's store has it trashed.
+    size_t emptied = log.find("Voicemail inbox rows 0, first none", played);
+    EXPECT_NE(emptied, std::string::npos) << log;
+    EXPECT_NE(log.find("Voicemail trash rows 1, first 7", emptied), std::string::npos) << log;
+    auto flags = storedFlags(7);
+    ASSERT_TRUE(flags);
+    EXPECT_TRUE(*flags & kVMFlagRead) << readRootFile("/var/log/vmaild.log");
+    EXPECT_TRUE(*flags & kVMFlagTrashed) << readRootFile("/var/log/vmaild.log");
+    // The Keypad's call reached the history and the Recents list.
+    size_t called = log.find("Keypad called 1");
+    ASSERT_NE(called, std::string::npos) << log;
+    EXPECT_NE(log.find("Recents rows 1, first ", called), std::string::npos) << log;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ extern "C" {
 #include <mutex>
 
 #include "platform/media/MDAssetExportSessionTesting.h"
+#include "platform/media/MDAudioExport.h"
 #include "platform/media/MDVideoFileWriter.h"
 
 KQ_REGISTER_CLASS(MDAsset)
@@ -144,12 +145,17 @@ bool MDAsset::isPlayable() const {
 
 std::shared_ptr<MDAssetExportSession> MDAssetExportSession::exportSessionWithAssetPresetName(MDAssetRef asset,
                                                                                              const std::string& preset) {
-    if (!asset || preset != MDAssetExportPresetAuxSmall) return nullptr;
+    if (!asset || (preset != MDAssetExportPresetAuxSmall && preset != MDAssetExportPresetM4A)) return nullptr;
     auto session = std::shared_ptr<MDAssetExportSession>(new MDAssetExportSession());
     session->asset_ = std::move(asset);
     session->preset_ = preset;
     session->queue_ = KQQueue::serial("com.kq.media.export-session");
     return session;
+}
+
+std::vector<std::string> MDAssetExportSession::supportedFileTypes() const {
+    if (preset_ == MDAssetExportPresetM4A) return {MDFileTypeM4A};
+    return {MDFileTypeMPEG4, MDFileTypeMovie};
 }
 
 void MDAssetExportSession::setOutputURL(std::optional<KQURL> url) {
@@ -220,6 +226,17 @@ void MDAssetExportSession::run() {
             error = MDMakeError(MDErrorCode::InvalidOutput, "no output file URL");
             return;
         }
+        if (preset_ == MDAssetExportPresetM4A) {
+            if (type != MDFileTypeM4A) {
+                error = MDMakeError(MDErrorCode::InvalidOutput, "unsupported output file type");
+                return;
+            }
+            error = MDExportAudioToM4A(asset_->URL().path(), output->path(), [this] {
+                std::lock_guard lock(mutex_);
+                return cancelled_;
+            });
+            return;
+        }
         Reader reader;
         if (!reader.open(asset_->URL().path())) {
             error = MDMakeError(MDErrorCode::NoVideo, "the asset holds no readable video");
@@ -240,7 +257,10 @@ void MDAssetExportSession::run() {
     }();
     std::lock_guard lock(mutex_);
     error_ = error;
-    status_ = error ? MDAssetExportSessionStatus::Failed : MDAssetExportSessionStatus::Completed;
+    const bool wasCancelled = error && error->code() == static_cast<int64_t>(MDErrorCode::Cancelled);
+    status_ = !error ? MDAssetExportSessionStatus::Completed
+              : wasCancelled ? MDAssetExportSessionStatus::Cancelled
+                             : MDAssetExportSessionStatus::Failed;
 }
 
 // ---- test face

@@ -6,7 +6,9 @@
 // nothing blocks behind the scheduler's back.
 //
 // Presets (ours): MDAssetExportPresetAuxSmall is MPEG-4 video, no sound, the
-// longer side at most 360 pixels (never enlarged, even sides), 400 kbit/s.
+// longer side at most 360 pixels (never enlarged, even sides), 400 kbit/s;
+// MDAssetExportPresetM4A is the first audio stream as AAC, 64 kbit/s, in an
+// M4A file (MDFileTypeM4A), at the source's rate and channels.
 // The output file is created new (never over an existing file or through a
 // symbolic link) with mode 0600.
 
@@ -27,6 +29,8 @@
 inline constexpr const char MDAssetExportPresetAuxSmall[] = "MDAssetExportPresetAuxSmall";
 inline constexpr const char MDFileTypeMPEG4[] = "type.mp4";
 inline constexpr const char MDFileTypeMovie[] = "type.mov";
+inline constexpr const char MDAssetExportPresetM4A[] = "MDAssetExportPresetM4A";
+inline constexpr const char MDFileTypeM4A[] = "type.m4a";
 
 inline constexpr const char MDErrorDomain[] = "MDErrorDomain";
 enum class MDErrorCode : int64_t {
@@ -85,7 +89,7 @@ public:
 
     const MDAssetRef& asset() const { return asset_; }
     const std::string& presetName() const { return preset_; }
-    std::vector<std::string> supportedFileTypes() const { return {MDFileTypeMPEG4, MDFileTypeMovie}; }
+    std::vector<std::string> supportedFileTypes() const;
     void setOutputURL(std::optional<KQURL> url);
     std::optional<KQURL> outputURL() const;
     void setOutputFileType(std::string type);
@@ -93,7 +97,7 @@ public:
 
     // Once; the handler runs on the session's queue when the export ended.
     void exportAsynchronouslyWithCompletionHandler(std::function<void()> handler);
-    // Before it began: the export ends cancelled.
+    // Before it began, or (audio) while it runs: the export ends cancelled, its partial file removed.
     void cancelExport();
     MDAssetExportSessionStatus status() const;
     KQErrorRef error() const;

@@ -72,6 +72,16 @@ void VMTestVoicemailServer::setFlag(const std::vector<uint64_t>& identifiers, ui
     });
 }
 
+void VMTestVoicemailServer::reportTranscriptionRatedAccurate(uint64_t identifier, bool accurate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.push_back("rated " + std::to_string(identifier) + " " + (accurate ? "1" : "0"));
+}
+
+void VMTestVoicemailServer::reportTranscriptionProblem(uint64_t identifier) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    journal_.push_back("problem " + std::to_string(identifier));
+}
+
 void VMTestVoicemailServer::removeVoicemails(const std::vector<uint64_t>& identifiers, Reply reply) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -115,9 +125,17 @@ void VMTestVoicemailServer::setGreeting(const VMVoicemailGreetingRef&, const KQU
     answer(std::move(reply));
 }
 
-void VMTestVoicemailServer::setPasscode(const std::string&, const KQUUID&, Reply reply) {
+bool VMTestVoicemailServer::isGreetingChangeSupported(const KQUUID& account) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& unsupported : noGreetingChange_)
+        if (unsupported == account) return false;
+    return true;
+}
+
+void VMTestVoicemailServer::setPasscode(const std::string& passcode, const KQUUID&, Reply reply) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        lastPasscode_ = passcode;
         journal_.push_back("passcode");
         ++passcodes_;
     }

@@ -50,8 +50,15 @@ public:
     double maximumGreetingDuration(const KQUUID&) override { return 60; }
     int64_t minimumPasscodeLength(const KQUUID&) override { return 4; }
     int64_t maximumPasscodeLength(const KQUUID&) override { return 15; }
-    bool isGreetingChangeSupported(const KQUUID&) override { return true; }
+    bool isGreetingChangeSupported(const KQUUID& account) override;
+    // Accounts that cannot change their greeting (all can by default).
+    void setGreetingChangeUnsupported(const KQUUID& account) { noGreetingChange_.push_back(account); }
+    // The passcode of the last request, held in memory only.
+    const std::string& lastPasscode() const { return lastPasscode_; }
     bool isPasscodeChangeSupported(const KQUUID&) override { return true; }
+    // Journalled as "rated <id> <accurate>" and "problem <id>".
+    void reportTranscriptionRatedAccurate(uint64_t identifier, bool accurate) override;
+    void reportTranscriptionProblem(uint64_t identifier) override;
 
 private:
     void answer(std::function<void(bool, KQErrorRef)> reply);
@@ -62,4 +69,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> journal_;
     size_t passcodes_ = 0;
+    std::vector<KQUUID> noGreetingChange_;
+    std::string lastPasscode_;
 };

@@ -42,6 +42,7 @@ public:
     // completion runs. False once it has completed already.
     bool _completeWithActivityType(const std::string& activityType);
     bool _cancel();
+    bool isFinished() const { return finished_; }
 
 protected:
     UXActivityViewController() = default;

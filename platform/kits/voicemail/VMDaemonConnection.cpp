@@ -283,6 +283,14 @@ void VMDaemonConnection::setFlag(const std::vector<uint64_t>& identifiers, uint3
     reply(true, nullptr);
 }
 
+void VMDaemonConnection::reportTranscriptionRatedAccurate(uint64_t identifier, bool accurate) {
+    if (auto proxy = server()) proxy->reportTranscriptionRatedAccurateForIdentifier(accurate, static_cast<int64_t>(identifier));
+}
+
+void VMDaemonConnection::reportTranscriptionProblem(uint64_t identifier) {
+    if (auto proxy = server()) proxy->reportTranscriptionProblemForIdentifier(static_cast<int64_t>(identifier));
+}
+
 void VMDaemonConnection::removeVoicemails(const std::vector<uint64_t>& identifiers, Reply reply) {
     setFlag(identifiers, kVMFlagDeleted, true, std::move(reply));
 }

@@ -39,6 +39,8 @@ public:
     std::optional<std::vector<VMStoreRecord>> voicemailRecords() override;
     void setFlag(const std::vector<uint64_t>& identifiers, uint32_t flag, bool on, Reply reply) override;
     void removeVoicemails(const std::vector<uint64_t>& identifiers, Reply reply) override;
+    void reportTranscriptionRatedAccurate(uint64_t identifier, bool accurate) override;
+    void reportTranscriptionProblem(uint64_t identifier) override;
     void greetingForAccount(const KQUUID& account, std::function<void(VMVoicemailGreetingRef, KQErrorRef)> reply) override;
     void setGreeting(const VMVoicemailGreetingRef& greeting, const KQUUID& account, Reply reply) override;
     void setPasscode(const std::string& passcode, const KQUUID& account, Reply reply) override;

@@ -53,8 +53,15 @@ struct VMVoicemailManager::Impl {
     VMServiceState state;
     bool loaded = false;
 
+    // Set once: by the manager's making, or by the first backend installed after it.
+    std::shared_ptr<VMVoicemailBackend> link() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return backend;
+    }
+
     // Re-reads the store; new objects only for changed records.
     void reload(bool notify) {
+        auto backend = link();
         std::optional<std::vector<VMStoreRecord>> served = backend ? backend->voicemailRecords() : std::nullopt;
         std::vector<VMStoreRecord> records;
         if (served) {
@@ -107,6 +114,7 @@ struct VMVoicemailManager::Impl {
     }
 
     void refreshState(std::optional<VMServiceStateChange> change) {
+        auto backend = link();
         VMServiceState fresh = backend ? backend->state() : VMServiceState{};
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -150,9 +158,33 @@ VMVoicemailManager::~VMVoicemailManager() {
 }
 
 void VMVoicemailManager::setBackend(std::shared_ptr<VMVoicemailBackend> backend) {
-    auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.backend = std::move(backend);
+    std::vector<std::shared_ptr<Impl>> unlinked;
+    {
+        auto& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.backend = backend;
+        if (!backend) return;
+        for (const auto& m : r.managers)
+            if (auto impl = m.lock()) unlinked.push_back(impl);
+    }
+    // A manager made while no service was reachable reaches this one from now on, so that its
+    // changes are not lost; one that has a service keeps it.
+    for (const auto& impl : unlinked) {
+        {
+            std::lock_guard<std::mutex> lock(impl->mutex);
+            if (impl->backend) continue;
+            impl->backend = backend;
+        }
+        std::weak_ptr<Impl> weak = impl;
+        impl->queue->async([weak] {
+            auto live = weak.lock();
+            if (!live) return;
+            live->refreshState(VMServiceStateChange::Subscription);
+            live->post(VMVoicemailOnlineStatusChangedNotification);
+            live->post(VMVoicemailManagerAccountsDidChangeNotification);
+            live->reload(true);
+        });
+    }
 }
 
 void VMVoicemailManager::backendStateDidChange(VMServiceStateChange change) {
@@ -224,7 +256,7 @@ std::vector<uint64_t> idsOf(const std::vector<VMVoicemailRef>& voicemails) {
 }  // namespace
 
 void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>& voicemails) {
-    if (!impl_->backend) return;
+    if (!impl_->link()) return;
     std::vector<uint64_t> ids;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -240,7 +272,7 @@ void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>&
     }
     if (ids.empty()) return;
     std::weak_ptr<Impl> weak = impl_;
-    impl_->backend->setFlag(ids, kVMFlagRead, true, [weak, ids](bool sent, KQErrorRef) {
+    impl_->link()->setFlag(ids, kVMFlagRead, true, [weak, ids](bool sent, KQErrorRef) {
         auto impl = weak.lock();
         if (!impl || sent) return;
         std::lock_guard<std::mutex> lock(impl->mutex);
@@ -249,15 +281,23 @@ void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>&
 }
 
 void VMVoicemailManager::trashVoicemails(const std::vector<VMVoicemailRef>& voicemails) {
-    if (impl_->backend) impl_->backend->setFlag(idsOf(voicemails), kVMFlagTrashed, true, [](bool, KQErrorRef) {});
+    if (impl_->link()) impl_->link()->setFlag(idsOf(voicemails), kVMFlagTrashed, true, [](bool, KQErrorRef) {});
 }
 
 void VMVoicemailManager::removeVoicemailsFromTrash(const std::vector<VMVoicemailRef>& voicemails) {
-    if (impl_->backend) impl_->backend->setFlag(idsOf(voicemails), kVMFlagTrashed, false, [](bool, KQErrorRef) {});
+    if (impl_->link()) impl_->link()->setFlag(idsOf(voicemails), kVMFlagTrashed, false, [](bool, KQErrorRef) {});
+}
+
+void VMVoicemailManager::reportTranscriptionRatedAccurateForVoicemail(bool accurate, const VMVoicemailRef& voicemail) {
+    if (auto backend = impl_->link(); backend && voicemail) backend->reportTranscriptionRatedAccurate(voicemail->identifier(), accurate);
+}
+
+void VMVoicemailManager::reportTranscriptionProblemForVoicemail(const VMVoicemailRef& voicemail) {
+    if (auto backend = impl_->link(); backend && voicemail) backend->reportTranscriptionProblem(voicemail->identifier());
 }
 
 void VMVoicemailManager::deleteVoicemails(const std::vector<VMVoicemailRef>& voicemails) {
-    if (impl_->backend) impl_->backend->removeVoicemails(idsOf(voicemails), [](bool, KQErrorRef) {});
+    if (impl_->link()) impl_->link()->removeVoicemails(idsOf(voicemails), [](bool, KQErrorRef) {});
 }
 
 bool VMVoicemailManager::isSubscribed() const {
@@ -291,7 +331,7 @@ std::vector<VMAccountRef> VMVoicemailManager::accounts() const {
 }
 
 double VMVoicemailManager::maximumGreetingDurationForAccountUUID(const KQUUID& account) const {
-    return impl_->backend ? impl_->backend->maximumGreetingDuration(account) : 0;
+    return impl_->link() ? impl_->link()->maximumGreetingDuration(account) : 0;
 }
 
 void VMVoicemailManager::greetingForAccountUUIDCompletion(
@@ -303,8 +343,8 @@ void VMVoicemailManager::greetingForAccountUUIDCompletion(
             greeting = VMVoicemailGreeting::initWithTypeURLDuration(greeting->type(), std::nullopt, greeting->duration());
         std::call_once(*once, [&] { onBackground([completion, greeting, error] { completion(greeting, error); }); });
     };
-    if (!impl_->backend) return reply(nullptr, notConnected());
-    impl_->backend->greetingForAccount(account, reply);
+    if (!impl_->link()) return reply(nullptr, notConnected());
+    impl_->link()->greetingForAccount(account, reply);
 }
 
 void VMVoicemailManager::setGreetingForAccountUUIDCompletion(const VMVoicemailGreetingRef& greeting,
@@ -314,24 +354,24 @@ void VMVoicemailManager::setGreetingForAccountUUIDCompletion(const VMVoicemailGr
     auto reply = [completion, once](bool ok, KQErrorRef error) {
         std::call_once(*once, [&] { onBackground([completion, ok, error] { completion(ok, error); }); });
     };
-    if (!impl_->backend) return reply(false, notConnected());
-    impl_->backend->setGreeting(greeting, account, reply);
+    if (!impl_->link()) return reply(false, notConnected());
+    impl_->link()->setGreeting(greeting, account, reply);
 }
 
 int64_t VMVoicemailManager::minimumPasscodeLengthForAccountUUID(const KQUUID& account) const {
-    return impl_->backend ? impl_->backend->minimumPasscodeLength(account) : 0;
+    return impl_->link() ? impl_->link()->minimumPasscodeLength(account) : 0;
 }
 
 int64_t VMVoicemailManager::maximumPasscodeLengthForAccountUUID(const KQUUID& account) const {
-    return impl_->backend ? impl_->backend->maximumPasscodeLength(account) : 0;
+    return impl_->link() ? impl_->link()->maximumPasscodeLength(account) : 0;
 }
 
 bool VMVoicemailManager::isGreetingChangeSupportedForAccountUUID(const KQUUID& account) const {
-    return impl_->backend && impl_->backend->isGreetingChangeSupported(account);
+    return impl_->link() && impl_->link()->isGreetingChangeSupported(account);
 }
 
 bool VMVoicemailManager::isPasscodeChangeSupportedForAccountUUID(const KQUUID& account) const {
-    return impl_->backend && impl_->backend->isPasscodeChangeSupported(account);
+    return impl_->link() && impl_->link()->isPasscodeChangeSupported(account);
 }
 
 void VMVoicemailManager::setPasscodeForAccountUUIDCompletion(const std::string& passcode, const KQUUID& account,
@@ -340,8 +380,8 @@ void VMVoicemailManager::setPasscodeForAccountUUIDCompletion(const std::string& 
     auto reply = [completion, once](bool ok, KQErrorRef error) {
         std::call_once(*once, [&] { onBackground([completion, ok, error] { completion(ok, error); }); });
     };
-    if (!impl_->backend) return reply(false, notConnected());
-    impl_->backend->setPasscode(passcode, account, reply);
+    if (!impl_->link()) return reply(false, notConnected());
+    impl_->link()->setPasscode(passcode, account, reply);
 }
 
 std::string VMVoicemailManager::description() const {

@@ -76,6 +76,9 @@ public:
     virtual int64_t maximumPasscodeLength(const KQUUID& account) = 0;
     virtual bool isGreetingChangeSupported(const KQUUID& account) = 0;
     virtual bool isPasscodeChangeSupported(const KQUUID& account) = 0;
+    // Fire-and-forget feedback on a message's transcript.
+    virtual void reportTranscriptionRatedAccurate(uint64_t, bool) {}
+    virtual void reportTranscriptionProblem(uint64_t) {}
 };
 
 class VMVoicemailManager : public KQObject {
@@ -85,7 +88,8 @@ public:
     static std::shared_ptr<VMVoicemailManager> init();
     ~VMVoicemailManager() override;
 
-    // The backend every manager made afterwards uses (none: no service).
+    // The backend every manager made afterwards uses (none: no service); a live manager made
+    // without one takes it too.
     static void setBackend(std::shared_ptr<VMVoicemailBackend> backend);
     // The backend tells every manager of a state change.
     static void backendStateDidChange(VMServiceStateChange change);
@@ -104,6 +108,9 @@ public:
     void trashVoicemail(const VMVoicemailRef& voicemail) { trashVoicemails({voicemail}); }
     void removeVoicemailsFromTrash(const std::vector<VMVoicemailRef>& voicemails);
     void deleteVoicemails(const std::vector<VMVoicemailRef>& voicemails);
+    // The person's rating of the message's transcript, and a report of a wrong one; nothing answers.
+    void reportTranscriptionRatedAccurateForVoicemail(bool accurate, const VMVoicemailRef& voicemail);
+    void reportTranscriptionProblemForVoicemail(const VMVoicemailRef& voicemail);
 
     bool isSubscribed() const;
     bool isOnline() const;

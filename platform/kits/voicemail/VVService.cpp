@@ -160,11 +160,26 @@ void VVService::setTranscriptionService(std::shared_ptr<VMTranscriptionService> 
 
 void VVService::setSMSReady(bool ready) { record(KQFormat("setSMSReady:%d", ready ? 1 : 0)); }
 void VVService::synchronize(bool userInitiated) { record(KQFormat("synchronize:%d", userInitiated ? 1 : 0)); }
+namespace {
+// The carrier of a provisioned mailbox (a headless run's seeded one) takes a move at once: the
+// store gets the trash bit as its sync would set it.
+void applyMove(const std::string& identifier, const QTQIPCServiceSubscriptionContextRef& subscription,
+               const std::vector<uint64_t>& identifiers, bool toTrash) {
+    if (identifiers.empty() || !accountIsProvisioned(identifier, subscription)) return;
+    auto store = VMStore::shared();
+    if (!store) return;
+    for (uint64_t id : identifiers) store->setFlagForRecord(id, kVMFlagTrashed, toTrash);
+    store->save();
+}
+}  // namespace
+
 void VVService::moveRecordsWithIdentifiersToTrash(const std::vector<uint64_t>& identifiers) {
     record("moveRecordsWithIdentifiersToTrash:" + joinIdentifiers(identifiers));
+    applyMove(identifier_, subscription_, identifiers, true);
 }
 void VVService::moveRecordsWithIdentifiersToInbox(const std::vector<uint64_t>& identifiers) {
     record("moveRecordsWithIdentifiersToInbox:" + joinIdentifiers(identifiers));
+    applyMove(identifier_, subscription_, identifiers, false);
 }
 void VVService::retrieveDataForRecord(const VMStoreRecord& r) {
     record("retrieveDataForRecord:" + std::to_string(r.identifier));

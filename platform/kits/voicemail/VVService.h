@@ -7,7 +7,8 @@
 // every call is journalled in order, and its task notices are in-process
 // notifications posted with the service as object. A new service starts
 // subscribed when its account's carrier parameters say it is provisioned
-// (how a headless run's seeded mailbox is subscribed).
+// (how a headless run's seeded mailbox is subscribed); such a mailbox's carrier
+// also takes moves to and from the trash at once, into the store.
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <sndfile.h>
 
 #include "platform/media/MDAssetExportSession.h"
 #include "platform/media/MDAssetExportSessionTesting.h"
@@ -18,9 +22,9 @@ protected:
     }
     // Runs one export to `output` and answers the session once it ended.
     MDAssetExportSessionRef exportTo(const std::string& output, const std::string& input, const std::string& type = MDFileTypeMPEG4,
-                                     bool cancel = false) {
+                                     bool cancel = false, const char* preset = MDAssetExportPresetAuxSmall) {
         auto session = MDAssetExportSession::exportSessionWithAssetPresetName(MDAsset::assetWithURL(KQURL::fileURLWithPath(input)),
-                                                                              MDAssetExportPresetAuxSmall);
+                                                                              preset);
         EXPECT_TRUE(session);
         if (!output.empty()) session->setOutputURL(KQURL::fileURLWithPath(output));
         session->setOutputFileType(type);
@@ -93,6 +97,68 @@ TEST_F(VideoExportTest, TimesConvertToSecondsAndNoTimeIsZero) {
     EXPECT_EQ(MDTimeGetSeconds({3, 2}), 1.5);
     EXPECT_EQ(MDTimeGetSeconds({}), 0.0);
     EXPECT_EQ(MDTimeGetSeconds(MDTimeMakeWithSeconds(1.25, 600)), 1.25);
+}
+
+// Two seconds of a 440 Hz mono tone at 8 kHz, as a voicemail's audio is kept.
+bool writeTone(const std::string& path) {
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return false;
+    std::vector<short> samples(16000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+    sf_writef_short(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    return true;
+}
+
+TEST_F(VideoExportTest, TheM4APresetWritesTheAudioAsAACInAnM4AFileOrLeavesNone) {
+    const std::string tone = root() + "/tone.wav";
+    ASSERT_TRUE(writeTone(tone));
+    const std::string output = root() + "/tone.m4a";
+    auto session = exportTo(output, tone, MDFileTypeM4A, false, MDAssetExportPresetM4A);
+    EXPECT_EQ(session->supportedFileTypes(), std::vector<std::string>{MDFileTypeM4A});
+    ASSERT_EQ(session->status(), MDAssetExportSessionStatus::Completed) << (session->error() ? session->error()->description() : "");
+    auto facts = MDTesting::describeAudio(output);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->brand, "M4A ");
+    EXPECT_EQ(facts->codec, "aac");
+    EXPECT_EQ(facts->sampleRate, 8000);
+    EXPECT_EQ(facts->channels, 1);
+    EXPECT_NEAR(facts->duration, 2.0, 0.2);
+    EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // The same rules as video: no overwrite, no link, no other type, no audio, a cancel: nothing left behind.
+    writeFile("/target", std::string("not yours"));
+    std::filesystem::create_symlink(root() + "/target", root() + "/link.m4a");
+    writeFile("/text.wav", std::string("no audio in here"));
+    struct Case {
+        const char* name;
+        std::string output, input, type;
+        bool cancel;
+        MDAssetExportSessionStatus status;
+        MDErrorCode code;
+    } cases[] = {
+        {"existing output", output, tone, MDFileTypeM4A, false, MDAssetExportSessionStatus::Failed, MDErrorCode::FileAlreadyExists},
+        {"output through a link", root() + "/link.m4a", tone, MDFileTypeM4A, false, MDAssetExportSessionStatus::Failed,
+         MDErrorCode::FileAlreadyExists},
+        {"video type", root() + "/a.mp4", tone, MDFileTypeMPEG4, false, MDAssetExportSessionStatus::Failed, MDErrorCode::InvalidOutput},
+        {"no audio", root() + "/b.m4a", root() + "/text.wav", MDFileTypeM4A, false, MDAssetExportSessionStatus::Failed,
+         MDErrorCode::DecodeFailed},
+        {"cancelled", root() + "/c.m4a", tone, MDFileTypeM4A, true, MDAssetExportSessionStatus::Cancelled, MDErrorCode::Cancelled},
+    };
+    for (const Case& c : cases) {
+        auto failed = exportTo(c.output, c.input, c.type, c.cancel, MDAssetExportPresetM4A);
+        EXPECT_EQ(failed->status(), c.status) << c.name;
+        ASSERT_TRUE(failed->error()) << c.name;
+        EXPECT_EQ(failed->error()->code(), static_cast<int64_t>(c.code)) << c.name;
+    }
+    EXPECT_EQ(readFile("/target"), "not yours");
+    EXPECT_TRUE(MDTesting::describeAudio(output));
+    for (const char* left : {"/a.mp4", "/b.m4a", "/c.m4a"}) EXPECT_FALSE(fileExists(left)) << left;
 }
 
 }  // namespace

@@ -4,15 +4,32 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXActivity.h"
 #include "platform/ui/UXActivityTypes.h"
 #include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXDelayedWork.h"
 #include "platform/ui/UXTableView.h"
 
 namespace {
 
 class ShareSheetTest : public KQTestEnvironment {};
+
+// An app's activity that takes one text item and finishes when told.
+class EchoActivity : public UXActivity {
+public:
+    static std::shared_ptr<EchoActivity> make() { return std::shared_ptr<EchoActivity>(new EchoActivity()); }
+    std::string activityType() const override { return "echo"; }
+    std::string activityTitle() const override { return "Echo"; }
+    bool canPerformWithActivityItems(const std::vector<UXActivityItem>& items) const override {
+        return items.size() == 1 && items[0].text;
+    }
+    void prepareWithActivityItems(const std::vector<UXActivityItem>& items) override { prepared = *items[0].text; }
+    void performActivity() override { ++performed; }
+    std::string prepared;
+    int performed = 0;
+};
 
 TEST_F(ShareSheetTest, TheSheetKeepsItsItemsInOrderRefusesExcludedTypesAndCompletesOnce) {
     auto image = UXImage::imageWithOperations({10, 10}, 1, true, {});
@@ -44,6 +61,46 @@ TEST_F(ShareSheetTest, TheSheetKeepsItsItemsInOrderRefusesExcludedTypesAndComple
     cancelled->setCompletionWithItemsHandler([&](const std::optional<std::string>& type, bool done) { completed = done && type; });
     EXPECT_TRUE(cancelled->_cancel());
     EXPECT_EQ(completed, false);
+}
+
+TEST_F(ShareSheetTest, AnAppsActivityIsOfferedForItemsItTakesAndItsFinishClosesTheSheetOnce) {
+    auto echo = EchoActivity::make();
+    auto refused = UXActivityViewControllerMake({{"a", nullptr}, {"b", nullptr}}, {echo, nullptr});
+    EXPECT_EQ(UXActivityViewControllerApplicationActivities(*refused).size(), 1u);
+    EXPECT_TRUE(UXActivityViewControllerOfferedActivities(*refused).empty());
+    EXPECT_FALSE(UXActivityViewControllerPerformActivity(*refused, "echo"));
+    EXPECT_EQ(echo->performed, 0);
+
+    auto sheet = UXActivityViewControllerMake({{"hello", nullptr}}, {echo});
+    std::vector<std::pair<std::optional<std::string>, bool>> completions;
+    sheet->setCompletionWithItemsHandler([&](const std::optional<std::string>& type, bool completed) { completions.emplace_back(type, completed); });
+    EXPECT_FALSE(UXActivityViewControllerPerformActivity(*sheet, "other"));
+    ASSERT_TRUE(UXActivityViewControllerPerformActivity(*sheet, "echo"));
+    EXPECT_EQ(echo->prepared, "hello");
+    EXPECT_EQ(echo->performed, 1);
+    EXPECT_TRUE(completions.empty()) << "open until the activity reports";
+    echo->activityDidFinish(true);
+    echo->activityDidFinish(true);
+    EXPECT_EQ(completions, (std::vector<std::pair<std::optional<std::string>, bool>>{{std::string("echo"), true}}));
+    EXPECT_FALSE(UXActivityViewControllerPerformActivity(*sheet, "echo")) << "finished";
+    EXPECT_EQ(UXActivity::activityCategory(), UXActivityCategory::Action);
+}
+
+TEST_F(ShareSheetTest, DelayedWorkRunsOnceWhenDueUnlessCancelledAndLetsGoOfItsBlock) {
+    auto held = std::make_shared<int>(0);
+    int runs = 0;
+    auto work = UXDelayedWork::scheduleAfter(30, [&runs, held] { ++runs; });
+    auto cancelled = UXDelayedWork::scheduleAfter(30, [&runs, held] { runs += 10; });
+    advance(29);
+    EXPECT_EQ(runs, 0);
+    cancelled->cancel();
+    EXPECT_EQ(held.use_count(), 2) << "the cancelled block is let go";
+    advance(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(work->hasRun());
+    EXPECT_EQ(held.use_count(), 1);
+    work->cancel();
+    EXPECT_FALSE(work->isCancelled()) << "too late";
 }
 
 TEST_F(ShareSheetTest, OpeningAURLAnswersOnALaterTurnAsScripted) {
