@@ -2,6 +2,7 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "health/QVProfile.h"
@@ -44,6 +45,29 @@ std::shared_ptr<KQDateFormatter> fixedOffsetFormatter(const std::string& pattern
 }  // namespace
 
 // ---- tables
+
+std::optional<std::string> QVExportFormatFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, bool compact) {
+    const double seconds = std::floor(date.timeIntervalSinceReferenceDate()) + double(offsetSeconds) + kKQTimeIntervalSince1970;
+    // Before 1583 the formatter's calendar is not the proleptic one computed here.
+    if (!std::isfinite(seconds) || seconds < -12212553600.0 || seconds > 253402300799.0) return std::nullopt;
+    const int64_t whole = int64_t(seconds);
+    int64_t days = whole / 86400, rest = whole % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        days -= 1;
+    }
+    // Civil date from days since 1970-01-01.
+    const int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const int64_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+    char text[64];
+    std::snprintf(text, sizeof text, compact ? "%04lld%02lld%02lld%02lld%02lld%02lld%c%02lld%02lld" : "%04lld-%02lld-%02lld %02lld:%02lld:%02lld %c%02lld%02lld",
+                  (long long)year, (long long)month, (long long)day, (long long)(rest / 3600), (long long)(rest % 3600 / 60),
+                  (long long)(rest % 60), offsetSeconds < 0 ? '-' : '+', (long long)(magnitude / 3600), (long long)(magnitude % 3600 / 60));
+    return std::string(text);
+}
 
 bool QVExportIsOrdinaryTypeCode(int64_t code) {
     if (code < 0 || code > 156) return false;
@@ -228,6 +252,7 @@ void QVExportManager::createExportFileWithCompletion(Completion completion) {
     writeFailureLogged_.store(false);
     auto zone = KQTimeZone::systemTimeZone();
     int64_t offset = zone ? zone->secondsFromGMTForDate(KQDate::now()) : 0;
+    dateOffsetSeconds_ = offset;
     xmlDateFormatter_ = fixedOffsetFormatter("yyyy-MM-dd HH:mm:ss ZZZ", offset);
     cdaDateFormatter_ = fixedOffsetFormatter("yyyyMMddHHmmssZZZ", offset);
     auto self = std::static_pointer_cast<QVExportManager>(shared_from_this());

@@ -53,6 +53,10 @@ const std::string& QVExportDTD();
 // "%g" and the 16-significant-digit rendering.
 std::string QVExportFormatG(double value);
 std::string QVExportFormatDouble16(double value);
+// A date at a fixed offset from GMT, as "yyyy-MM-dd HH:mm:ss ZZZ" or, compact,
+// "yyyyMMddHHmmssZZZ" (whole seconds); none before 1583 or past 9999, where
+// the run's formatters write it.
+std::optional<std::string> QVExportFormatFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, bool compact);
 
 class QVExportManager : public KQObject {
     KQ_CLASS(QVExportManager, KQObject)
@@ -204,6 +208,8 @@ private:
     std::vector<XJSampleRef> completedRecords_;
     std::string documentsPath_, exportPath_, filePath_, CDAFilePath_, archivePath_;
     std::shared_ptr<KQDateFormatter> xmlDateFormatter_, cdaDateFormatter_;
+    // The run's fixed offset from GMT, which lets dates be written without the formatter.
+    int64_t dateOffsetSeconds_ = 0;
     std::map<std::string, XJDateRange> timePeriodsBySampleType_;
     std::atomic<bool> exportInProgress_{false};
     std::atomic<bool> exportFailed_{false};

@@ -52,7 +52,9 @@ constexpr const char kFHIRNamespaceHost[] = "http://hl7.org";
 #define QV_END() _checked(xmlTextWriterEndElement(writerCDA_))
 
 std::string QVExportManager::_cdaDate(const std::optional<KQDate>& date) const {
-    return date && cdaDateFormatter_ ? cdaDateFormatter_->stringFromDate(*date).value_or("") : std::string();
+    if (!date) return {};
+    if (auto fast = QVExportFormatFixedOffsetDate(*date, dateOffsetSeconds_, true)) return *fast;
+    return cdaDateFormatter_ ? cdaDateFormatter_->stringFromDate(*date).value_or("") : std::string();
 }
 
 bool QVExportManager::_openCDADocument() {

@@ -92,6 +92,7 @@ const std::string& QVExportDTD() {
 }
 
 std::string QVExportManager::_xmlDate(const KQDate& date) const {
+    if (auto fast = QVExportFormatFixedOffsetDate(date, dateOffsetSeconds_, false)) return *fast;
     return xmlDateFormatter_ ? xmlDateFormatter_->stringFromDate(date).value_or("") : std::string();
 }
 

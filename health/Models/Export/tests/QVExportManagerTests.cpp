@@ -20,7 +20,9 @@
 #include "health/QVProfile.h"
 #include "platform/core/KQURL.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJCDADocument.h"
 #include "platform/stores/health/XJExportSupportTesting.h"
@@ -217,6 +219,30 @@ TEST_F(QVExportManagerTest, TablesOfTypesWordsAndClasses) {
     // The record types: the account owner first, then the ten clinical kinds.
     ASSERT_EQ(QVExportManager::allSupportedMedicalTypes().size(), 11u);
     EXPECT_EQ(QVExportManager::allSupportedMedicalTypes()[0]->identifier(), "XJAccountOwnerType");
+}
+
+TEST_F(QVExportManagerTest, DatesAtTheFixedOffsetMatchTheFormattersEverywhere) {
+    struct Case {
+        double seconds;  // since the reference date
+        int64_t offset;
+    };
+    const std::vector<Case> cases = {{kDay, 3600},       {kDay, -18000},       {kDay, 19800},        {0, 0},
+                                     {-0.5, 0},          {951782400, 0},       {-978307200, -3600},  {-12000000000, 0},
+                                     {-13000000000, 0},  {-13500000000, 0},   {252423993599, 49500}, {kDay + 0.999, -34200}};
+    for (const auto& c : cases) {
+        for (bool compact : {false, true}) {
+            auto formatter = KQDateFormatter::init();
+            formatter->setDateFormat(compact ? "yyyyMMddHHmmssZZZ" : "yyyy-MM-dd HH:mm:ss ZZZ");
+            int64_t magnitude = c.offset < 0 ? -c.offset : c.offset;
+            char name[32];
+            std::snprintf(name, sizeof name, "GMT%c%02lld:%02lld", c.offset < 0 ? '-' : '+', (long long)(magnitude / 3600),
+                          (long long)(magnitude % 3600 / 60));
+            formatter->setTimeZone(KQTimeZone::timeZoneWithName(name));
+            auto fast = QVExportFormatFixedOffsetDate(KQDate(c.seconds), c.offset, compact);
+            if (fast) EXPECT_EQ(*fast, formatter->stringFromDate(KQDate(c.seconds)).value_or("")) << c.seconds << " " << c.offset;
+            else EXPECT_TRUE(c.seconds > 252000000000.0 || c.seconds < -13400000000.0) << c.seconds;  // past 9999, before 1583
+        }
+    }
 }
 
 TEST_F(QVExportManagerTest, AnEmptyStoreGivesExportDateMeTheCDAHeaderAndAnArchiveOfTwoFiles) {
