@@ -10,6 +10,8 @@
 #include <libxml/xpathInternals.h>
 #include <zip.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -433,6 +435,51 @@ TEST_F(QVExportManagerTest, QuantityTypesAreReadInBatchesOfTwoThousandWithAnEmpt
         EXPECT_TRUE(cda.names("//cda:entry").empty());
         manager->cleanupExportFilesWithError(nullptr);
     }
+}
+
+TEST_F(QVExportManagerTest, ReadingWaitsOnceTenThousandSamplesWaitToBeWritten) {
+    // Blood glucose is the first type read, before anything waits for the writer.
+    T::addSyntheticQuantitySeries(XJQuantityTypeIdentifierBloodGlucose, 14000, KQDate(kDay), 60, 90, XJUnit::unitFromString("mg/dL"));
+    manager->outputSerialQueue()->suspend();
+    log().clear();
+    auto result = start();
+    runUntilQuiet(5);
+    // Five batches are queued, then the reading waits for the writer.
+    EXPECT_EQ(log().count("Querying for XJQuantityTypeIdentifierBloodGlucose starting with anchor"), 5u);
+    EXPECT_EQ(result->calls, 0);
+    manager->outputSerialQueue()->resume();
+    runUntilIdle();
+    ASSERT_EQ(result->calls, 1);
+    EXPECT_TRUE(result->url);
+    EXPECT_EQ(log().count("Querying for XJQuantityTypeIdentifierBloodGlucose starting with anchor"), 8u);
+}
+
+TEST_F(QVExportManagerTest, OnlyRegularVisibleFilesAreArchivedUnderTheFolderName) {
+    T::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+    auto result = start();
+    runUntilIdle();
+    // Up to the stored documents' query: the documents are closed and the folder complete.
+    for (int i = 0; i < 400 && result->calls == 0; ++i) {
+        auto runs = T::queriesRun();
+        if (!runs.empty() && runs.back() == "XJDocumentQuery") break;
+        T::releaseHeld(XJStoreCall::Query);
+        runUntilIdle();
+    }
+    writeFile(manager->exportPath() + "/.hidden", "x");
+    writeFile(manager->exportPath() + "/documents/.also-hidden", "x");
+    writeFile(manager->medicalRecordsPath() + "/nested/deep.json", "{}");
+    ::symlink("/etc/passwd", (manager->exportPath() + "/link").c_str());
+    T::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
+    while (T::heldCount(XJStoreCall::Query) > 0) {
+        T::releaseHeld(XJStoreCall::Query);
+        runUntilIdle();
+    }
+    ASSERT_TRUE(result->url);
+    auto entries = zipEntries(manager->archivePath());
+    std::sort(entries.begin(), entries.end());
+    const std::string folder = folderName();
+    EXPECT_EQ(entries, (std::vector<std::string>{folder + "/clinical-records/nested/deep.json", folder + "/export.xml",
+                                                 folder + "/export_cda.xml"}));
 }
 
 TEST_F(QVExportManagerTest, ARequestDuringARunIsAnsweredAtOnceWithTheInProgressErrorAndTheRunGoesOn) {
