@@ -3,6 +3,7 @@
 #include <libxml/xmlwriter.h>
 
 #include <cmath>
+#include <mutex>
 #include <cstdio>
 
 #include "health/QVProfile.h"
@@ -150,6 +151,9 @@ std::string QVExportManager::_localizedExportName(const std::string& key) {
 }
 
 std::shared_ptr<QVExportManager> QVExportManager::initWithProfile(const std::shared_ptr<QVProfile>& profile) {
+    // Once, before any thread writes: libxml2's per-thread state is then freed with its thread.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     auto manager = std::shared_ptr<QVExportManager>(new QVExportManager());
     manager->profile_ = profile;
     manager->outputSerialQueue_ = XJCreateSerialDispatchQueue(manager.get(), "");

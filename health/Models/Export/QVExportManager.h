@@ -229,6 +229,10 @@ public:
     const std::string& subject() const { return subject_; }
     void setSubject(std::string subject) { subject_ = std::move(subject); }
     const std::string& fileURL() const { return fileURL_; }
+    // The share sheet's questions: the archive's URL for every activity type, and the subject.
+    const std::string& activityViewControllerPlaceholderItem() const { return fileURL_; }
+    const std::string& activityViewControllerItemForActivityType(const std::string&) const { return fileURL_; }
+    const std::string& activityViewControllerSubjectForActivityType(const std::string&) const { return subject_; }
     UXActivityItem activityItem() const;
 
 protected:

@@ -4,6 +4,8 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include <mutex>
+
 #include "platform/diagnostics/KQAggregateCounters.h"
 
 KQ_REGISTER_CLASS(_XJZipArchiveExtractor)
@@ -103,6 +105,8 @@ void collect(const xmlNode* node, const std::vector<std::string>& parts, size_t 
 }  // namespace
 
 bool _XJXMLExtractor::parseWithData(const KQData& data) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     found_.clear();
     // No network, no DTD loading, no entity substitution; libxml2's default limits stay.
     xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(data.data()), int(data.size()), nullptr, nullptr, XML_PARSE_NONET);

@@ -10,7 +10,10 @@
 #include <libxml/xpathInternals.h>
 #include <zip.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -33,6 +36,10 @@
 #include "platform/stores/health/XJMedicalIDData.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+
+// libxml2 keeps an error state per thread, freed only when that thread ends;
+// the test scheduler's threads outlive the leak check.
+extern "C" const char* __lsan_default_suppressions() { return "leak:xmlGetGlobalState\n"; }
 
 namespace {
 
@@ -566,6 +573,40 @@ TEST_F(QVExportManagerTest, FailuresEndWithoutAnArchiveAndLogTheirLine) {
         EXPECT_TRUE(log().contains(c.line)) << c.name;
         EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(manager->archivePath())) << c.name;
     }
+}
+
+TEST_F(QVExportManagerTest, AWriteThatFailsLikeAFullDiskFailsTheRunAndLogsOnce) {
+    T::addSyntheticQuantitySeries(XJQuantityTypeIdentifierStepCount, 20000, KQDate(kDay), 60, 3, XJUnit::countUnit());
+    // Files may grow to 256 KB only: the main document's writes then fail as on a full disk.
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 256 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    auto result = run();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, handler);
+    ASSERT_EQ(result->calls, 1);
+    EXPECT_FALSE(result->url);
+    EXPECT_EQ(log().count("Writing the export documents failed"), 1u);
+    EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(manager->archivePath()));
+}
+
+TEST_F(QVExportManagerTest, AFailedQuantityQueryFailsTheRun) {
+    T::addObjects({quantity(XJQuantityTypeIdentifierBloodGlucose, 98, "mg/dL", kDay)});
+    T::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+    auto result = start();
+    runUntilIdle();
+    // The date ranges are held; the next query is the first type's.
+    T::failNext(XJStoreCall::Query, KQError::make("com.kq.test", 3));
+    T::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
+    T::releaseHeld(XJStoreCall::Query);
+    runUntilIdle();
+    ASSERT_EQ(result->calls, 1);
+    EXPECT_FALSE(result->url);
+    EXPECT_TRUE(log().contains("failed during export attempt"));
+    EXPECT_EQ(log().count("Querying for XJQuantityTypeIdentifierBloodGlucose"), 1u);
 }
 
 TEST_F(QVExportManagerTest, UncreatableFilesAnswerTheHealthExportError100) {
