@@ -609,6 +609,42 @@ TEST_F(QVExportManagerTest, AFailedQuantityQueryFailsTheRun) {
     EXPECT_EQ(log().count("Querying for XJQuantityTypeIdentifierBloodGlucose"), 1u);
 }
 
+// Sample queries after the activity summaries: the variability one, then the eleven record types.
+TEST_F(QVExportManagerTest, ALateQueryFailureFailsTheRunWithItsLine) {
+    struct Case {
+        size_t sampleQueriesBefore;  // held when the failure is scripted
+        const char* line;
+    };
+    for (auto [before, line] : {Case{1, "Medical type query failed for type"}, Case{12, "Query for health record documents failed"}}) {
+        T::resetDatabase();
+        log().clear();
+        T::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+        auto result = start();
+        runUntilIdle();
+        auto lateSampleQueries = [] {
+            auto runs = T::queriesRun();
+            auto summaries = std::find(runs.rbegin(), runs.rend(), "XJActivitySummaryQuery");
+            if (summaries == runs.rend()) return size_t(0);
+            return size_t(std::count(runs.rbegin(), summaries, "XJSampleQuery"));
+        };
+        for (int i = 0; i < 400 && lateSampleQueries() < before && result->calls == 0; ++i) {
+            T::releaseHeld(XJStoreCall::Query);
+            runUntilIdle();
+        }
+        ASSERT_EQ(lateSampleQueries(), before) << line;
+        T::failNext(XJStoreCall::Query, KQError::make("com.kq.test", 4));
+        T::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
+        while (T::heldCount(XJStoreCall::Query) > 0) {
+            T::releaseHeld(XJStoreCall::Query);
+            runUntilIdle();
+        }
+        ASSERT_EQ(result->calls, 1) << line;
+        EXPECT_FALSE(result->url) << line;
+        EXPECT_TRUE(log().contains(line)) << line;
+        EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(manager->exportPath())) << line;
+    }
+}
+
 TEST_F(QVExportManagerTest, UncreatableFilesAnswerTheHealthExportError100) {
     manager->cleanupExportFilesWithError(nullptr);
     writeFile("/var/owner/Documents", "not a folder");
