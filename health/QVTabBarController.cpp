@@ -1,6 +1,6 @@
 #include "health/QVTabBarController.h"
 
-#include "health/Export/QVExportManager.h"
+#include "health/Models/Export/QVExportManager.h"
 #include "health/Notifications/QVNotificationManager.h"
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
@@ -194,7 +194,7 @@ void QVTabBarController::_beginExport() {
         KQLogDefault(KQLogHandle(), "Background handler called. Not running background tasks anymore.");
         if (auto self = weak.lock()) self->_endBackgroundTask();
     });
-    exportManager_->createExportFileWithCompletion([weak](const std::optional<std::string>& fileURL) {
+    exportManager_->createExportFileWithCompletion([weak](const std::optional<std::string>& fileURL, KQErrorRef) {
         KQQueue::main()->async([weak, fileURL] {
             if (auto self = weak.lock()) self->_exportFinished(fileURL);
         });

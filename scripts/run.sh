@@ -362,6 +362,10 @@ if [ -x "$build/face-extensions/DialForge/DialForge" ] && [ -d "$root$(bundle_fo
   echo "face creation extension (after pair; adds a photos face of the JPEG to the active watch): KQ_ROOT=$root $build/face-extensions/DialForge/DialForge --item-file $src/face-extensions/DialForge/examples/Sunset.jpg --session $src/face-extensions/DialForge/examples/add-photos-face.json --report <file> --real-time"
 fi
 
+if [ -x "$build/health-extensions/CareShareExtension/CareShareExtension" ] && [ -d "$root$(bundle_folder app-extension)/CareShareExtension.bundle" ]; then
+  echo "document import share extension (imports the zip's two clinical documents into the health store): KQ_ROOT=$root $build/health-extensions/CareShareExtension/CareShareExtension --item-file $src/health-extensions/CareShareExtension/examples/records.zip --session $src/health-extensions/CareShareExtension/examples/import-records.json --report <file>"
+fi
+
 kqpair="$build/platform/tools/kqpair"
 if [ "$mode" = pair ]; then
   echo "pairing the simulated watch (every daemon starts on demand):"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "health/Export/QVExportManager.h"
+#include "health/Models/Export/QVExportManager.h"
 #include "health/Models/Data/QVUserDefaults.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "health/Export/QVExportManager.h"
+#include "health/Models/Export/QVExportManager.h"
 #include "health/Notifications/QVNotificationManager.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
@@ -54,7 +54,7 @@ public:
     // Answers from a background queue, as the real run does.
     void finish(std::optional<std::string> url) {
         auto completion = completion_;
-        KQQueue::global()->async([completion, url] { completion(url); });
+        KQQueue::global()->async([completion, url] { completion(url, nullptr); });
     }
     int runs = 0, cancels = 0, cleanups = 0;
 

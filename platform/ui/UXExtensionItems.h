@@ -15,6 +15,9 @@
 #include "platform/core/KQValue.h"
 
 inline constexpr const char* kFTTypeImage = "public.image";
+inline constexpr const char* kFTTypeXML = "type.xml";
+inline constexpr const char* kFTTypeZipArchive = "type.zip-archive";
+inline constexpr const char* kFTTypeFileURL = "type.file-url";
 // The user cancelled (KQBaseErrorDomain).
 inline constexpr int64_t KQUserCancelledError = 3072;
 
@@ -27,8 +30,20 @@ public:
     static std::shared_ptr<KQItemProvider> initWithString(std::string item, std::string typeIdentifier);
     static std::shared_ptr<KQItemProvider> initWithData(KQData item, std::string typeIdentifier);
     static std::shared_ptr<KQItemProvider> initWithImage(std::shared_ptr<const KQObject> item, std::string typeIdentifier);
+    // A file by its URL, conforming to every type given (a zip archive: its
+    // type and "type.file-url"); loaded as a string of the URL.
+    static std::shared_ptr<KQItemProvider> initWithFileURLTypeIdentifiers(std::string fileURL, std::vector<std::string> typeIdentifiers);
+    // What a file offers by its name: a ".zip" file its URL as an archive,
+    // an ".xml" file its bytes as XML, anything else its bytes as an image.
+    // None when it cannot be read.
+    static std::shared_ptr<KQItemProvider> initWithContentsOfFile(const std::string& path);
 
-    bool hasItemConformingToTypeIdentifier(const std::string& typeIdentifier) const { return typeIdentifier == type_; }
+    bool hasItemConformingToTypeIdentifier(const std::string& typeIdentifier) const;
+    std::vector<std::string> registeredTypeIdentifiers() const;
+    void loadFileURLForTypeIdentifier(const std::string& typeIdentifier, const KQDictionary& options,
+                                      std::function<void(std::optional<std::string>, KQErrorRef)> completion) const {
+        loadStringForTypeIdentifier(typeIdentifier, options, std::move(completion));
+    }
 
     // Each gives the item converted to the kind asked for, or an error when
     // it has no such form or another type.
@@ -45,6 +60,7 @@ protected:
 
 private:
     std::string type_;
+    std::vector<std::string> moreTypes_;
     std::optional<std::string> string_;
     std::optional<KQData> data_;
     std::shared_ptr<const KQObject> image_;

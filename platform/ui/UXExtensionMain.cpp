@@ -131,9 +131,9 @@ std::optional<std::string> itemsOfSession(const std::string& scriptPath,
                     continue;
                 }
                 const auto path = std::filesystem::path(name).is_absolute() ? std::filesystem::path(name) : folder / name;
-                auto contents = KQFileManager::defaultManager()->contentsAtPath(path.string());
-                if (!contents) return where + "cannot read " + path.string();
-                attachments.push_back(KQItemProvider::initWithData(std::move(*contents), kFTTypeImage));
+                auto provider = KQItemProvider::initWithContentsOfFile(path.string());
+                if (!provider) return where + "cannot read " + path.string();
+                attachments.push_back(std::move(provider));
             }
         }
         ++state().itemsStepsTaken;
@@ -147,7 +147,7 @@ int KQExtensionMain(int argc, char** argv) {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "extension";
     const std::string usage =
         "usage: " + program +
-        " [--bundle <dir>] [--item-file <image file>]... [--item-identifier <local identifier>]...\n"
+        " [--bundle <dir>] [--item-file <file>]... [--item-identifier <local identifier>]...\n"
         "       [--session <script.json> --report <file> [--real-time]]\n"
         "  runs the app extension on the shared items; prints how the request ended and exits 0 when\n"
         "  it completed, 1 when it was cancelled.";
@@ -167,12 +167,12 @@ int KQExtensionMain(int argc, char** argv) {
         if (option == "--bundle") bundlePath = argv[++i];
         else if (option == "--item-identifier") attachments.push_back(KQItemProvider::initWithString(argv[++i], kFTTypeImage));
         else if (option == "--item-file") {
-            auto data = KQFileManager::defaultManager()->contentsAtPath(argv[++i]);
-            if (!data) {
+            auto provider = KQItemProvider::initWithContentsOfFile(argv[++i]);
+            if (!provider) {
                 std::fprintf(stderr, "%s: cannot read %s\n", program.c_str(), argv[i]);
                 return 1;
             }
-            attachments.push_back(KQItemProvider::initWithData(std::move(*data), kFTTypeImage));
+            attachments.push_back(std::move(provider));
         } else if (option == "--session" || option == "--report") {
             if (option == "--session") {
                 s.session = true;

@@ -7,12 +7,14 @@
 // 0 when completed, 1 when cancelled (or no request could start), 3 when a
 // session passed without the request ending, 2 for a bad command line.
 //
-//   <program> [--bundle <dir>] [--item-file <image file>]... [--item-identifier <local identifier>]...
+//   <program> [--bundle <dir>] [--item-file <file>]... [--item-identifier <local identifier>]...
 //             [--session <script.json> --report <file> [--real-time]]
 //
 // Without --bundle the bundle "<program>.bundle" is looked for beside the
 // program, in a "bundles" folder up to three folders above it, then in the
-// root's System/Share/Extensions. A session may also share items: its leading
+// root's System/Share/Extensions. An item file is offered by its name: a
+// ".zip" file as an archive's file URL, an ".xml" file as XML data, any other
+// file as image data. A session may also share items: its leading
 // {"step": "items", "files": [...], "identifiers": [...]} steps (files relative
 // to the script's folder) are read before the request begins, after the
 // command line's; an "items" step after any other fails. The end is printed as one JSON line:

@@ -1,6 +1,7 @@
 // Session steps that act on or report what shows rather than points:
 //   {"step": "tapText", "text": "Pair"}: the first button, table cell or
-//     bar-button item (left, right, back) showing exactly that text;
+//     bar-button item (left, right, back) showing exactly that text; a system
+//     item without a title by its report name ("system 1" for Cancel);
 //   {"step": "tapRow", "section": 0, "row": 2}: that row of the first table
 //     the top controller shows;
 //   {"step": "barItems"}: adds to the report, for every navigation controller
@@ -122,7 +123,10 @@ std::shared_ptr<UXBarButtonItem> findBarButton(const std::string& text) {
     forEachNavigationController([&](UXNavigationController& navigation) {
         for (const auto& button : barItems(navigation)) {
             const auto texts = button->customView() ? shownTexts(button->customView()) : std::vector<std::string>{};
-            if (button->title() == text || std::find(texts.begin(), texts.end(), text) != texts.end()) {
+            // A system item without a title goes by the name the bar report gives it.
+            const bool system = button->title().empty() && button->systemItem() &&
+                                text == "system " + std::to_string(static_cast<int64_t>(*button->systemItem()));
+            if (button->title() == text || system || std::find(texts.begin(), texts.end(), text) != texts.end()) {
                 found = button;
                 return true;
             }

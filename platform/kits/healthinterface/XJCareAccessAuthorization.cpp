@@ -1,5 +1,11 @@
 #include "platform/kits/healthinterface/XJCareAccessAuthorization.h"
 
+#include <algorithm>
+
+#include "platform/stores/health/XJCDADocument.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTableView.h"
+
 #include <map>
 
 #include "platform/dispatch/KQQueue.h"
@@ -128,6 +134,65 @@ void XJDocumentPickerViewController::_userEnableAndFinish(const std::vector<size
     for (size_t i : indices)
         if (i < samples_.size()) enabled_.push_back(samples_[i]);
     if (auto d = delegate()) d->documentPickerViewControllerDidFinishError(*this, nullptr);
+}
+
+namespace {
+
+// The picker's rows: one per document, titled by the document.
+class XJDocumentPickerRows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    explicit XJDocumentPickerRows(std::weak_ptr<XJDocumentPickerViewController> picker) : picker_(std::move(picker)) {}
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override {
+        auto picker = picker_.lock();
+        return picker ? int64_t(picker->allSamples().size()) : 0;
+    }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "document");
+        auto picker = picker_.lock();
+        if (!picker || size_t(path.row) >= picker->allSamples().size()) return cell;
+        const auto& sample = picker->allSamples()[size_t(path.row)];
+        auto document = std::dynamic_pointer_cast<const XJCDADocumentSample>(sample);
+        std::string title = document && document->document() ? document->document()->title() : std::string();
+        cell->textLabel()->setText(title.empty() ? sample->UUID().UUIDString() : title);
+        const auto& enabled = picker->enabledSamples();
+        bool on = std::find(enabled.begin(), enabled.end(), sample) != enabled.end();
+        cell->setAccessoryType(on ? UXTableViewCellAccessoryType::Checkmark : UXTableViewCellAccessoryType::None);
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override {
+        if (auto picker = picker_.lock()) picker->_toggleDocumentAtIndex(size_t(path.row));
+        table.reloadData();
+    }
+
+private:
+    std::weak_ptr<XJDocumentPickerViewController> picker_;
+};
+
+}  // namespace
+
+void XJDocumentPickerViewController::viewDidLoad() {
+    XJViewController::viewDidLoad();
+    auto rows = std::make_shared<XJDocumentPickerRows>(std::static_pointer_cast<XJDocumentPickerViewController>(shared_from_this()));
+    table_ = rows;
+    auto table = UXTableView::initWithFrameStyle(view()->bounds(), UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    view()->addSubview(table);
+    table->reloadData();
+}
+
+void XJDocumentPickerViewController::_toggleDocumentAtIndex(size_t index) {
+    if (index >= samples_.size()) return;
+    const auto& sample = samples_[index];
+    std::vector<XJSampleRef> enabled;
+    bool wasOn = std::find(enabled_.begin(), enabled_.end(), sample) != enabled_.end();
+    for (const auto& s : samples_) {
+        bool on = std::find(enabled_.begin(), enabled_.end(), s) != enabled_.end();
+        if (s == sample) on = !wasOn;
+        if (on) enabled.push_back(s);
+    }
+    enabled_ = std::move(enabled);
+    if (changed_) changed_();
 }
 
 void XJDocumentPickerViewController::_userFail(KQErrorRef error) {

@@ -162,6 +162,7 @@ private:
 };
 
 class XJDocumentPickerViewController;
+class UXTableViewDataSource;
 
 class XJDocumentPickerViewControllerDelegate {
 public:
@@ -169,12 +170,23 @@ public:
     virtual void documentPickerViewControllerDidFinishError(XJDocumentPickerViewController& picker, KQErrorRef error) = 0;
 };
 
-// The documents an app may read, each with a switch; all start off.
+// The documents an app may read, each with a switch; all start off. Its
+// view is a table of the documents' titles: tapping a row switches that
+// document (a checkmark shows it on).
 class XJDocumentPickerViewController : public XJViewController {
     KQ_CLASS(XJDocumentPickerViewController, XJViewController)
 
 public:
     static std::shared_ptr<XJDocumentPickerViewController> initWithSamplesPresentationStyle(std::vector<XJSampleRef> samples, int64_t style);
+    static std::shared_ptr<XJDocumentPickerViewController> initWithDocumentsPresentationStyle(std::vector<XJSampleRef> documents,
+                                                                                             int64_t style) {
+        return initWithSamplesPresentationStyle(std::move(documents), style);
+    }
+    void viewDidLoad() override;
+    // Switches the document at that index of allSamples; enabled ones keep allSamples' order.
+    void _toggleDocumentAtIndex(size_t index);
+    // Told after every switch.
+    void setEnabledSamplesChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
     const std::vector<XJSampleRef>& allSamples() const { return samples_; }
     const std::vector<XJSampleRef>& enabledSamples() const { return enabled_; }
     int64_t presentationStyle() const { return style_; }
@@ -194,4 +206,6 @@ private:
     int64_t style_ = 0;
     XJSourceRef source_;
     std::weak_ptr<XJDocumentPickerViewControllerDelegate> delegate_;
+    std::shared_ptr<UXTableViewDataSource> table_;
+    std::function<void()> changed_;
 };

@@ -19,6 +19,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJExportSupport.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJHealthDatabaseInternal.h"
 #include "platform/stores/health/XJHealthPeripheralsTesting.h"
@@ -596,6 +597,38 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
                     }
                 }
                 if (q->handler_) deliver([q, types] { q->handler_(q, types, nullptr); }, true);
+            },
+            [q, deliver](KQErrorRef error) {
+                if (q->handler_) deliver([q, error] { q->handler_(q, std::nullopt, error); }, true);
+            });
+        return;
+    }
+
+    if (auto q = std::dynamic_pointer_cast<XJDateRangeQuery>(query)) {
+        if (update) return;
+        finish();
+        dispatchCall(
+            XJStoreCall::Query, run->queue,
+            [q, deliver] {
+                std::map<std::string, XJDateRange> ranges;
+                auto widen = [&ranges](const std::string& type, const KQDate& start, const KQDate& end) {
+                    auto [at, made] = ranges.try_emplace(type, XJDateRange{start, end});
+                    if (made) return;
+                    if (start < at->second.startDate) at->second.startDate = start;
+                    if (at->second.endDate < end) at->second.endDate = end;
+                };
+                {
+                    Db& d = db();
+                    std::lock_guard lock(d.mutex);
+                    for (const auto& [uuid, stored] : d.objects)
+                        if (auto sample = std::dynamic_pointer_cast<const XJSample>(stored.object); sample && sample->sampleType())
+                            widen(sample->sampleType()->identifier(), sample->startDate(), sample->endDate());
+                    for (const auto& series : d.synthetic)
+                        if (series.count > 0)
+                            widen(series.type, series.start,
+                                  series.start.dateByAddingTimeInterval(double(series.count) * series.step));
+                }
+                if (q->handler_) deliver([q, ranges] { q->handler_(q, ranges, nullptr); }, true);
             },
             [q, deliver](KQErrorRef error) {
                 if (q->handler_) deliver([q, error] { q->handler_(q, std::nullopt, error); }, true);

@@ -13,6 +13,7 @@ const char* kindName(XJSafeObjectKind kind) {
         case XJSafeObjectKind::String: return "string";
         case XJSafeObjectKind::Number: return "number";
         case XJSafeObjectKind::Boolean: return "boolean";
+        case XJSafeObjectKind::Date: return "date";
     }
     return "value";
 }
@@ -33,20 +34,51 @@ bool isKind(const nlohmann::json& value, XJSafeObjectKind kind) {
         case XJSafeObjectKind::String: return value.is_string();
         case XJSafeObjectKind::Number: return value.is_number();
         case XJSafeObjectKind::Boolean: return value.is_boolean();
+        case XJSafeObjectKind::Date: return false;
     }
     return false;
+}
+
+const char* valueKindName(const KQValue& value) {
+    if (value.isNil()) return "nothing";
+    if (value.isDictionary()) return "dictionary";
+    if (value.isArray()) return "array";
+    if (value.isString()) return "string";
+    if (value.isInteger() || value.isDouble()) return "number";
+    if (value.isBool()) return "boolean";
+    if (value.isDate()) return "date";
+    return "value";
+}
+
+bool isValueKind(const KQValue& value, XJSafeObjectKind kind) {
+    switch (kind) {
+        case XJSafeObjectKind::Dictionary: return value.isDictionary();
+        case XJSafeObjectKind::Array: return value.isArray();
+        case XJSafeObjectKind::String: return value.isString();
+        case XJSafeObjectKind::Number: return value.isInteger() || value.isDouble();
+        case XJSafeObjectKind::Boolean: return value.isBool();
+        case XJSafeObjectKind::Date: return value.isDate();
+    }
+    return false;
+}
+
+KQErrorRef kindError(const std::string& name, XJSafeObjectKind kind, const char* found) {
+    return KQError::make(XJErrorDomain, XJErrorCodeInvalidArgument,
+                         {{KQLocalizedDescriptionKey, KQValue(KQFormat("Expected %@ to be a %@ but found a %@", name,
+                                                                       std::string(kindName(kind)), std::string(found)))}});
 }
 
 }  // namespace
 
 bool XJSafeObject(const nlohmann::json& value, XJSafeObjectKind kind, const std::string& name, KQErrorRef* error) {
     if (isKind(value, kind)) return true;
-    if (error) {
-        *error = KQError::make(XJErrorDomain, XJErrorCodeInvalidArgument,
-                               {{KQLocalizedDescriptionKey, KQValue(KQFormat("Expected %@ to be a %@ but found a %@", name,
-                                                                             std::string(kindName(kind)),
-                                                                             std::string(jsonKindName(value))))}});
-    }
+    if (error) *error = kindError(name, kind, jsonKindName(value));
+    return false;
+}
+
+bool XJSafeObject(const KQValue& value, XJSafeObjectKind kind, const std::string& name, KQErrorRef* error) {
+    if (isValueKind(value, kind)) return true;
+    if (error) *error = kindError(name, kind, valueKindName(value));
     return false;
 }
 

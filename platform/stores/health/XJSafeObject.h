@@ -9,11 +9,14 @@
 #include <string>
 
 #include "platform/core/KQError.h"
+#include "platform/core/KQValue.h"
 
-enum class XJSafeObjectKind { Dictionary, Array, String, Number, Boolean };
+enum class XJSafeObjectKind { Dictionary, Array, String, Number, Boolean, Date };
 
 // YES when `value` is of `kind`; otherwise NO and, when asked, the error.
 bool XJSafeObject(const nlohmann::json& value, XJSafeObjectKind kind, const std::string& name, KQErrorRef* error);
+// The same test of a property-list value (nil: missing).
+bool XJSafeObject(const KQValue& value, XJSafeObjectKind kind, const std::string& name, KQErrorRef* error);
 
 // Runs `block` on the global concurrent queue of that quality-of-service class
 // (25 user-initiated, 21 default, 17 utility, 9 background).
