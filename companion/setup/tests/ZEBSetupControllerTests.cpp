@@ -3,6 +3,7 @@
 #include <map>
 
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBSpinnerPageController.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQClassTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -99,7 +101,6 @@ ZEB_STUB_PAGE(ZEBResetWatchNoticeViewController)
 ZEB_STUB_PAGE(ZEBSetupFinishedViewController)
 ZEB_STUB_PAGE(ZEBMigrationHoldScreenViewController)
 ZEB_STUB_PAGE(ZEBPathmateWristSelectionController)
-ZEB_STUB_PAGE(ZEBSpinnerPageController)
 ZEB_STUB_PAGE(ZEBPasscodeChoiceViewController)
 ZEB_STUB_PAGE(ZEBPasscodeAdvancedViewController)
 ZEB_STUB_PAGE(ZEBUnlockPlaceholderViewController)
@@ -147,7 +148,6 @@ ZEB_REGISTER_STUB(ZEBResetWatchNoticeViewController)
 ZEB_REGISTER_STUB(ZEBSetupFinishedViewController)
 ZEB_REGISTER_STUB(ZEBMigrationHoldScreenViewController)
 ZEB_REGISTER_STUB(ZEBPathmateWristSelectionController)
-ZEB_REGISTER_STUB(ZEBSpinnerPageController)
 ZEB_REGISTER_STUB(ZEBPasscodeChoiceViewController)
 ZEB_REGISTER_STUB(ZEBPasscodeAdvancedViewController)
 ZEB_REGISTER_STUB(ZEBUnlockPlaceholderViewController)
@@ -367,8 +367,9 @@ TEST_F(ZEBSetupControllerTests, AHoldShowsItsWaitScreenAfterTheWholeSecondsOfIts
     EXPECT_EQ(stack().size(), 1u);
     advance(0.2);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZEBTrovikCaptureViewController", "ZEBSpinnerPageController"}));
-    auto spinner = kq::as<StubPage>(engine->navigationController()->topViewController());
-    EXPECT_EQ(spinner->label(), "Waiting for ZEBInitialProperyExchangeViewController");
+    auto spinner = kq::as<ZEBSpinnerPageController>(engine->navigationController()->topViewController());
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->label()->text(), std::optional<std::string>("Waiting for ZEBInitialProperyExchangeViewController"));
     EXPECT_FALSE(indicator->isAnimating());
     EXPECT_EQ(pages(), std::vector<std::string>{"ZEBTrovikCaptureViewController"}) << "not listed";
     EXPECT_EQ(host->zizazi->requests(), std::vector<std::string>{}) << "not mirrored";
