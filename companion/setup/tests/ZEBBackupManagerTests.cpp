@@ -3,6 +3,7 @@
 #include "companion/setup/ZEBBackupManager.h"
 #include "platform/core/KQDate.h"
 #include "platform/kits/backup/JXManagerTesting.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -76,6 +77,18 @@ TEST_F(ZEBBackupManagerTests, BackupsNewerThanTheWatchAreLeftOutAndTheRestNewest
     manager()->setMinBriselVersion("8.0");
     EXPECT_FALSE(manager()->isCompatibleBackupListCurrent());
     EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Older", "Oldest"}));
+}
+
+TEST_F(ZEBBackupManagerTests, ABackupWithoutProductNameFrom82IsReadAsAPhoneVersion) {
+    // Against a watch on 2.0: phone 8.2.1 stands for watch 1.0, a plain 9.0 is a watch version.
+    auto named = backup("Named phone", "9.3", 4);
+    named->productName = VXPhoneSystemProductName;
+    service->backups = {backup("Phone 8.2.1", "8.2.1", 3), backup("Watch 9.0", "9.0", 2), named,
+                        backup("Watch 2.0", "2.0", 1)};
+    manager()->setMinBriselVersion("2.0");
+    EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Named phone", "Phone 8.2.1", "Watch 2.0"}));
+    manager()->setMinBriselVersion("1.0");
+    EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Phone 8.2.1"}));
 }
 
 TEST_F(ZEBBackupManagerTests, AListingThatNeverAnswersIsGivenUpAfterFiveSecondsAsEmpty) {
