@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/setup/ZEBPathmatePostPairLayout.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPillButton.h"
@@ -153,21 +154,24 @@ void ZEBCrownOrientationChoiceViewController::_selectedCrownOnRight(bool right,
                                                                    const std::shared_ptr<const VXDevice>& watch) {
     KQLogDefault(zeb_log(), "Selected Crown on %@", std::string(side(right)));
     if (ZEBIsCameraUserTesting()) {
-        // The internal user-study record belongs to the internal build's issue.
-        KQLogError(zeb_log(), "The user-study record is not available: crown choice %d not recorded", right ? 0 : 1);
+        ZEBInternalUserStudyDataManager::sharedManager()->setCrownChoice(right ? 0 : 1);
         return;
     }
     auto app = ZEBPreferencesAppController::shared();
     if (!app) return;
     if (auto zizazi = app->zizaziController()) zizazi->tellWatchCrownSide(right ? 0 : 1);
+    ZEBWriteWatchBool(watch, ZEBInvertUIKey, !right);
+}
+
+void ZEBWriteWatchBool(const std::shared_ptr<const VXDevice>& watch, const char* key, bool value) {
     if (!watch) return;
     const KQValue pairingID = watch->valueForProperty(VXDevicePropertyPairingID);
     const KQValue store = watch->valueForProperty(VXDevicePropertyLocalPairingDataStorePath);
-    if (!pairingID.isUUID() || !store.isString()) return;
+    if (!pairingID.isUUID() || !store.isString() || store.stringValue().empty()) return;
     auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBWatchPreferencesDomain, pairingID.uuidValue(),
                                                                            store.stringValue());
     if (!domain) return;
-    domain->setBoolForKey(!right, ZEBInvertUIKey);
+    domain->setBoolForKey(value, key);
     domain->synchronize();
 }
 

@@ -5,7 +5,7 @@
 #include "companion/setup/ZEBCrownOrientationChoiceViewController.h"
 #include "companion/setup/ZEBPathmatePostPairLayout.h"
 #include "companion/shell/ZEBWatchView.h"
-#include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "companion/setup/tests/ZEBPostPairTestFixture.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -23,7 +23,7 @@ struct Engine : XKTPathmateControllerDelegate {
     void pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>&) override {}
 };
 
-class ZEBCrownOrientationChoiceTests : public ZEBAppTest {
+class ZEBCrownOrientationChoiceTests : public ZEBPostPairTest {
 protected:
     void TearDown() override {
         page.reset();
@@ -31,33 +31,14 @@ protected:
     }
     // The active watch, with its pairing data store unless `withStore` is NO.
     void start(bool withStore = true) {
-        VXTestRegistryDevice device;
-        watch = KQUUID::random();
-        device.pairingID = watch;
-        registry = VXTestRegistry::initListeningWithDevice(device);
-        store = registry->pairingDataStorePath(watch);
-        if (!withStore) registry->setProperty(watch, VXDevicePropertyLocalPairingDataStorePath, KQValue(std::string()));
-        launch();
-        app->updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
+        launchWithWatch(withStore);
         page = ZEBCrownOrientationChoiceViewController::init();
         page->setDelegate(engine);
         page->view()->setFrame({0, 0, 375, 667});
         page->viewDidLoad();
         runUntilIdle();
     }
-    KQValue invertUI() {
-        auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBWatchPreferencesDomain, watch, store);
-        domain->synchronize();
-        return domain->objectForKey(ZEBInvertUIKey);
-    }
-    std::vector<std::string> crownSides() {
-        std::vector<std::string> sides;
-        for (const auto& r : app->zizaziController()->requests())
-            if (r.rfind("crownSide", 0) == 0) sides.push_back(r);
-        return sides;
-    }
-    KQUUID watch;
-    std::string store;
+    KQValue invertUI() { return watchValue(ZEBInvertUIKey); }
     std::shared_ptr<ZEBCrownOrientationChoiceViewController> page;
     std::shared_ptr<Engine> engine = std::make_shared<Engine>();
 };

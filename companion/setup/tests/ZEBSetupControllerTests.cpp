@@ -3,6 +3,7 @@
 #include <map>
 
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBPathmateWristSelectionController.h"
 #include "companion/setup/ZEBSpinnerPageController.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQClassTesting.h"
@@ -100,7 +101,6 @@ ZEB_STUB_PAGE(ZEBOcutelLoginViewController)
 ZEB_STUB_PAGE(ZEBResetWatchNoticeViewController)
 ZEB_STUB_PAGE(ZEBSetupFinishedViewController)
 ZEB_STUB_PAGE(ZEBMigrationHoldScreenViewController)
-ZEB_STUB_PAGE(ZEBPathmateWristSelectionController)
 ZEB_STUB_PAGE(ZEBPasscodeChoiceViewController)
 ZEB_STUB_PAGE(ZEBPasscodeAdvancedViewController)
 ZEB_STUB_PAGE(ZEBUnlockPlaceholderViewController)
@@ -147,7 +147,6 @@ ZEB_REGISTER_STUB(ZEBChirvaLoginViewController)
 ZEB_REGISTER_STUB(ZEBResetWatchNoticeViewController)
 ZEB_REGISTER_STUB(ZEBSetupFinishedViewController)
 ZEB_REGISTER_STUB(ZEBMigrationHoldScreenViewController)
-ZEB_REGISTER_STUB(ZEBPathmateWristSelectionController)
 ZEB_REGISTER_STUB(ZEBPasscodeChoiceViewController)
 ZEB_REGISTER_STUB(ZEBPasscodeAdvancedViewController)
 ZEB_REGISTER_STUB(ZEBUnlockPlaceholderViewController)
@@ -173,8 +172,6 @@ KQ_REGISTER_CONFORMANCE(ZEBOcutelLoginViewController, XKTPathmateController)
 KQ_REGISTER_CLASS(ZEBOrvaneIDSkippedBenefitsViewController)
 KQ_REGISTER_METHOD(ZEBSetupFinishedViewController, "continueTwinSync",
                    [](ZEBSetupFinishedViewController&, const KQArray&) { events().push_back("continueTwinSync"); })
-KQ_REGISTER_METHOD(ZEBPathmateWristSelectionController, "returnToWristSelection",
-                   [](ZEBPathmateWristSelectionController&, const KQArray&) { events().push_back("returnToWristSelection"); })
 KQ_REGISTER_METHOD(ZEBTrovikCaptureViewController, "reset",
                    [](ZEBTrovikCaptureViewController&, const KQArray&) { events().push_back("capture reset"); })
 KQ_REGISTER_CLASS_METHOD(ZEBUnlockPlaceholderViewController, "isMandatory", [](const KQArray&) { return KQValue(true); })
@@ -487,9 +484,12 @@ TEST_F(ZEBSetupControllerTests, PagesAreMirroredWithTheirTypesAndEveryPushAndPop
     EXPECT_EQ(host->zizazi->requests(), (std::vector<std::string>{"push 3", "pop 4"}));
     std::vector<std::string> phases;
     for (const auto& r : registry->pairingRequests())
-        if (r.rfind("phase ", 0) == 0) phases.push_back(r);
+        if (r.rfind("phase Phase", 0) == 0) phases.push_back(r);  // the wrist view reports its modes too
     EXPECT_EQ(phases, (std::vector<std::string>{"phase PhaseTermsAndConditions", "phase PhaseWristSelection"}));
     EXPECT_EQ(top(), "ZEBPathmateWristSelectionController");
+    auto wrist = kq::as<ZEBPathmateWristSelectionController>(engine->navigationController()->topViewController());
+    ASSERT_TRUE(wrist);
+    EXPECT_EQ(wrist->wristSelectionView()->mode(), 4u) << "slipped in behind the terms: at the wrist choice";
 
     // Nothing is mirrored while migrating; the phase is still told.
     engine = ZEBSetupController::initWithMode(4, host);
