@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/setup/ZEBBackupManager.h"
+#include "companion/setup/tests/ZEBBackupServiceStandIn.h"
 #include "platform/core/KQDate.h"
 #include "platform/kits/backup/JXManagerTesting.h"
 #include "platform/kits/registry/VXBriselVersion.h"
@@ -10,37 +11,8 @@
 
 namespace {
 
-// The backup daemon's service as these tests need it: a list, restores that succeed or fail,
-// and a listing that may never answer.
-class Service : public JXServerProtocol {
-public:
-    std::vector<JXBackupRef> backups;
-    KQErrorRef restoreError;
-    bool silent = false;
-    void listBackupsWithCompletionHandler(std::function<void(std::vector<JXBackupRef>, KQErrorRef)> reply) override {
-        if (!silent) reply(backups, nullptr);
-    }
-    void restoreFromBackupIDForPairingIDCompletionHandler(std::optional<KQUUID>, std::optional<KQUUID>,
-                                                          std::function<void(KQErrorRef)> reply) override {
-        reply(restoreError);
-    }
-    void restoreFromPairingIDForPairingIDCompletionHandler(std::optional<KQUUID>, std::optional<KQUUID>,
-                                                           std::function<void(KQErrorRef)> reply) override {
-        reply(restoreError);
-    }
-    void createBackupForPairingIDCompletionHandler(std::optional<KQUUID>, std::function<void(JXBackupRef, KQErrorRef)> reply) override {
-        reply(nullptr, nullptr);
-    }
-    void deleteBackupIDCompletionHandler(std::optional<KQUUID>, std::function<void(KQErrorRef)> reply) override { reply(nullptr); }
-};
-
 JXBackupRef backup(const std::string& name, const std::string& version, double modified) {
-    auto b = JXBackup::init();
-    b->uuid = KQUUID::random();
-    b->name = name;
-    b->systemVersion = version;
-    b->lastModificationDate = KQDate::dateWithTimeIntervalSinceReferenceDate(modified);
-    return b;
+    return ZEBTestBackup(name, version, modified);
 }
 
 class ZEBBackupManagerTests : public KQTestEnvironment {
@@ -64,7 +36,7 @@ protected:
     }
     KQUUID watch;
     std::shared_ptr<VXTestRegistry> registry;
-    std::shared_ptr<Service> service = std::make_shared<Service>();
+    std::shared_ptr<ZEBBackupServiceStandIn> service = std::make_shared<ZEBBackupServiceStandIn>();
 };
 
 TEST_F(ZEBBackupManagerTests, BackupsNewerThanTheWatchAreLeftOutAndTheRestNewestFirst) {
