@@ -5,7 +5,9 @@
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/setup/ZEBPathmateWristSelectionController.h"
 #include "companion/setup/ZEBSpinnerPageController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
+#include "platform/device/KQCellularPlan.h"
 #include "platform/core/KQClassTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -571,6 +573,22 @@ TEST_F(ZEBSetupControllerTests, TwoWatchReadyNotificationsStartThePostPairingTas
     size_t again = 0;
     for (const auto& text : log().texts()) again += text == "Nothing to do here, because we already did it.";
     EXPECT_EQ(again, 1u);
+}
+
+TEST_F(ZEBSetupControllerTests, OnlyAWatchWithCellularPlansGetsTheRemoteProvisioning) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    for (bool cellular : {false, true}) {
+        SCOPED_TRACE(cellular);
+        if (cellular) registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
+        runUntilIdle();
+        const int before = KQCellularPlanTesting::remoteProvisioningStarts();
+        start(1);
+        engine->startPostPairingBackgroundTasks();
+        engine->startPostPairingBackgroundTasks();
+        EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts() - before, cellular ? 1 : 0);
+        EXPECT_TRUE(engine->hasStartedSilentOrvaneIDSignIn());
+    }
 }
 
 TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyIndicatorToggles) {
