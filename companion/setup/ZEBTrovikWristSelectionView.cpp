@@ -9,10 +9,13 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBPreferencesListController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/ZEBWatchView.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziWatchAttributes.h"
@@ -23,6 +26,7 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXGraphics.h"
@@ -127,6 +131,8 @@ std::shared_ptr<ZEBTrovikWristSelectionView> ZEBTrovikWristSelectionView::initWi
 
 ZEBTrovikWristSelectionView::~ZEBTrovikWristSelectionView() {
     KQNotificationCenter::defaultCenter().removeObserver(compatibilityObserver_);
+    KQNotificationCenter::defaultCenter().removeObserver(itemEndObserver_);
+    KQNotificationCenter::defaultCenter().removeObserver(activeObserver_);
     if (indeterminateTimer_) indeterminateTimer_->invalidate();
 }
 
@@ -193,9 +199,21 @@ void ZEBTrovikWristSelectionView::_build() {
              indeterminateSpinner_, indeterminateExplanation_})
         addSubview(sub);
 
+    player_ = MDItemQueuePlayer::queuePlayerWithItems({});
+    player_->setAllowsExternalPlayback(false);
+    player_->setMuted(true);
+    player_->seekToTime(kMDTimeZero);
+    player_->setActionAtItemEnd(MDPlayerActionAtItemEnd::None);
+    itemEndObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        MDPlayerItemDidPlayToEndTimeNotification, nullptr, KQQueue::main(), [weak](const KQNotification& n) {
+            if (auto self = weak.lock()) self->playerItemDidReachEnd(n);
+        });
+    _loadVideos();
     auto attributes = QDRZizaziWatchAttributeController::sharedDeviceController();
     const double scale = UXScreen::mainScreen()->scale();
     deviceInsignia_ = UXView::initWithFrame(ZEBWristSelectionLayoutMetrics(attributes->internalSize(), scale));
+    playerLayer_ = MDPlayerLayer::playerLayerWithPlayer(player_);
+    playerLayer_->setFrame({0, 0, deviceInsignia_->frame().size.width, deviceInsignia_->frame().size.height});
     watchView_->addSubview(deviceInsignia_);
     if (const uint64_t behavior = attributes->hardwareBehavior()) {
         const std::string name = QDRZizaziResourceName(ZEBEditionResourceName("overlay", int64_t(behavior)),
@@ -206,6 +224,133 @@ void ZEBTrovikWristSelectionView::_build() {
         overlay_->setAlpha(0);
         deviceInsignia_->addSubview(overlay_);
     }
+    activeObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBPreferencesWillBecomeActiveNotification, nullptr, nullptr, [weak](const KQNotification&) {
+            if (auto self = weak.lock()) self->willBecomeActive();
+        });
+}
+
+// ---- video
+
+std::string ZEBWristSelectionVideoName(const std::string& base, int64_t material, int64_t size, uint64_t attributes) {
+    return QDRZizaziResourceName(base, material, size, attributes) + (UXScreen::mainScreen()->scale() > 2 ? "@3x" : "@2x");
+}
+
+std::string ZEBWristSelectionBundleVideoPath(const std::string& name) {
+    return KQBundle::mainBundle()->resourcePath() + "/" + ZEBDeviceAssetPath(name) + ".mov";
+}
+
+std::string ZEBWristSelectionDownloadedVideoPath(const std::string& name) {
+    return KQFormat("%@/%@/%@.mov", KQUserCachesDirectory(), std::string(QDRZizaziAssetsCacheDirectoryName), name);
+}
+
+void ZEBTrovikWristSelectionView::_addItemWithURL(const KQURL& url, std::function<void(MDPlayerItemRef)> completion) {
+    auto asset = MDAsset::assetWithURL(url);
+    std::weak_ptr<ZEBTrovikWristSelectionView> weak = std::static_pointer_cast<ZEBTrovikWristSelectionView>(shared_from_this());
+    asset->loadValuesAsynchronouslyForKeysCompletionHandler({"duration"}, [asset, weak, completion] {
+        KQErrorRef error;
+        if (asset->statusOfValueForKeyError("duration", &error) != MDKeyValueStatus::Loaded) {
+            KQLogError(zeb_setup_log(), "Failed to load duration property for asset: %@ with error: %@", asset->URL().description(),
+                       error ? error->description() : std::string("(null)"));
+            return;
+        }
+        KQQueue::main()->async([asset, weak, completion] {
+            if (weak.lock()) completion(MDPlayerItem::playerItemWithAsset(asset));
+        });
+    });
+}
+
+void ZEBTrovikWristSelectionView::_loadVideos() {
+    auto attributes = QDRZizaziWatchAttributeController::sharedDeviceController();
+    const int64_t material = attributes->material(), size = attributes->internalSize();
+    std::weak_ptr<ZEBTrovikWristSelectionView> weak = std::static_pointer_cast<ZEBTrovikWristSelectionView>(shared_from_this());
+    const KQURL first = KQURL::fileURLWithPath(ZEBWristSelectionBundleVideoPath(ZEBWristSelectionVideoName("Outro1", material, size, 4)));
+    _addItemWithURL(first, [weak, material, size](MDPlayerItemRef item) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->magicCodeOutro_ = std::move(item);
+        const std::string link = ZEBWristSelectionDownloadedVideoPath(
+            ZEBWristSelectionVideoName("Outro2", material, size, QDRZizaziWatchEdition() == 3 ? 6 : 5));
+        auto files = KQFileManager::defaultManager();
+        auto destination = files->destinationOfSymbolicLinkAtPath(link);
+        if (destination && !destination->starts_with('/')) destination = link.substr(0, link.rfind('/') + 1) + *destination;
+        const bool downloaded = destination && files->fileExistsAtPath(*destination);
+        const KQURL second = KQURL::fileURLWithPath(
+            downloaded ? *destination : ZEBWristSelectionBundleVideoPath(ZEBWristSelectionVideoName("Outro2", 3, size, 5)));
+        if (!downloaded) {
+            const GRSize area = self->deviceInsignia_->frame().size;
+            self->genericMask_ = UXImageView::initWithImage(UXImage::imageNamedInBundleScale(
+                ZEBDeviceAssetPath(QDRZizaziResourceName("generic-mask", material, size, 4)), KQBundle::mainBundle(),
+                UXScreen::mainScreen()->scale()));
+            self->genericMask_->setFrame({0, 0, area.width, area.height});
+        }
+        self->_addItemWithURL(second, [weak](MDPlayerItemRef item) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->magicCodeOutroPerMaterial_ = std::move(item);
+            self->setAssetsLoaded(true);
+        });
+    });
+}
+
+void ZEBTrovikWristSelectionView::setAssetsLoaded(bool loaded) {
+    assetsLoaded_ = loaded;
+    _maybePresentInsignia();
+}
+
+void ZEBTrovikWristSelectionView::_addGenericMask() {
+    if (genericMask_ && genericMask_->superview() != deviceInsignia_) deviceInsignia_->addSubview(genericMask_);
+}
+
+void ZEBTrovikWristSelectionView::_seekToEndOf(const MDPlayerItemRef& item, double before) {
+    const MDTime duration = item && item->asset() ? item->asset()->durationTime() : kMDTimeInvalid;
+    if (!MDTimeIsNumeric(duration)) return;
+    player_->seekToTime(MDTimeMakeWithSeconds(MDTimeGetSeconds(duration) - before, duration.timescale));
+}
+
+void ZEBTrovikWristSelectionView::_maybePresentInsignia() {
+    if (!assetsLoaded_ || !magicCodeOutro_ || !magicCodeOutroPerMaterial_) return;
+    if (mode_ >= 1 && mode_ <= 3) {
+        beginTiming(ZEBPreWristUIWaitPhase);
+        player_->removeAllItems();
+        player_->insertItemAfterItem(magicCodeOutro_, nullptr);
+        player_->insertItemAfterItem(magicCodeOutroPerMaterial_, magicCodeOutro_);
+        player_->play();
+    } else if (mode_ == 4) {
+        player_->removeAllItems();
+        player_->insertItemAfterItem(magicCodeOutroPerMaterial_, nullptr);
+        player_->play();
+        _seekToEndOf(magicCodeOutroPerMaterial_, 0);
+        _addGenericMask();
+    }
+}
+
+void ZEBTrovikWristSelectionView::playerItemDidReachEnd(const KQNotification& notification) {
+    auto current = player_->currentItem();
+    if (!current || notification.object != current.get()) return;
+    if (current == magicCodeOutro_) {
+        player_->advanceToNextItem();
+        _addGenericMask();
+        UXApplication::sharedApplication()->setIdleTimerDisabled(false);
+    } else {
+        moveOutroToInsignia();
+    }
+}
+
+void ZEBTrovikWristSelectionView::moveOutroToInsignia() {
+    KQNotificationCenter::defaultCenter().removeObserver(itemEndObserver_);
+    KQNotificationCenter::defaultCenter().removeObserver(activeObserver_);
+    itemEndObserver_ = activeObserver_ = {};
+    player_->pause();
+    _seekToEndOf(magicCodeOutroPerMaterial_, 1.0 / 60);
+}
+
+void ZEBTrovikWristSelectionView::willBecomeActive() {
+    if (player_->currentItem() && player_->currentItem() == magicCodeOutro_ && player_->rate() > 0) {
+        player_->advanceToNextItem();
+        _addGenericMask();
+    }
+    moveOutroToInsignia();
 }
 
 void ZEBTrovikWristSelectionView::setEnabled(bool enabled) {
@@ -264,7 +409,7 @@ void ZEBTrovikWristSelectionView::showInsigniaAnimated(bool animated) {
         UXView::animateWithDurationDelayOptions(animated ? 0.35 : 0, animated ? 0.15 : 0, {},
                                                 [this] { pairedTitleLabel_->setAlpha(1); });
     UXView::animateWithDuration(animated ? 0.2 : 0, [this] { watchView_->setAlpha(1); });
-    if (mode_ >= 1 && mode_ <= 3) beginTiming(ZEBPreWristUIWaitPhase);
+    _maybePresentInsignia();
 }
 
 void ZEBTrovikWristSelectionView::_fadeInRestoreChoiceButtons() {

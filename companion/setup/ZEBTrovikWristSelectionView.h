@@ -13,6 +13,7 @@
 
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/registry/VXDevice.h"
+#include "platform/media/MDItemQueuePlayer.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXView.h"
 
@@ -76,6 +77,11 @@ public:
     void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
                                           const KQValue& fromValue) override;
     void layoutSubviews() override;
+    bool assetsLoaded() const { return assetsLoaded_; }
+    void setAssetsLoaded(bool loaded);
+    void playerItemDidReachEnd(const KQNotification& notification);
+    void willBecomeActive();
+    void moveOutroToInsignia();
 
     // A back-styled bar button: the back indicator and "BACK", calling `action`.
     static std::shared_ptr<UXBarButtonItem> _fakeBackButtonItemForDelegateWithAction(std::function<void()> action);
@@ -102,6 +108,11 @@ public:
     const std::shared_ptr<UXImageView>& overlay() const { return overlay_; }
     const std::shared_ptr<UXLabel>& indeterminateExplanation() const { return indeterminateExplanation_; }
     const std::shared_ptr<UXActivityIndicatorView>& indeterminateSpinner() const { return indeterminateSpinner_; }
+    const std::shared_ptr<MDItemQueuePlayer>& player() const { return player_; }
+    const std::shared_ptr<MDPlayerLayer>& playerLayer() const { return playerLayer_; }
+    const MDPlayerItemRef& magicCodeOutro() const { return magicCodeOutro_; }
+    const MDPlayerItemRef& magicCodeOutroPerMaterial() const { return magicCodeOutroPerMaterial_; }
+    const std::shared_ptr<UXImageView>& genericMask() const { return genericMask_; }
 
 protected:
     ZEBTrovikWristSelectionView() = default;
@@ -126,6 +137,11 @@ private:
     void _afterChoice(bool left);
     void _stopObservingDevice();
     void _registerAutomation(const std::string& view);
+    void _loadVideos();
+    void _addItemWithURL(const KQURL& url, std::function<void(MDPlayerItemRef)> completion);
+    void _maybePresentInsignia();
+    void _addGenericMask();
+    void _seekToEndOf(const MDPlayerItemRef& item, double before);
 
     bool enabled_ = false;
     bool selectedLeftWrist_ = false;
@@ -145,4 +161,16 @@ private:
     std::shared_ptr<UXActivityIndicatorView> indeterminateSpinner_;
     KQTimerRef indeterminateTimer_;
     KQObserverToken compatibilityObserver_;
+    bool assetsLoaded_ = false;
+    std::shared_ptr<MDItemQueuePlayer> player_;
+    std::shared_ptr<MDPlayerLayer> playerLayer_;
+    MDPlayerItemRef magicCodeOutro_, magicCodeOutroPerMaterial_;
+    std::shared_ptr<UXImageView> genericMask_;
+    KQObserverToken itemEndObserver_, activeObserver_;
 };
+
+// Where the wrist view finds its videos: the bundle's "DeviceAssets/" and the
+// downloaded assets under the user's caches; names by material, size and attributes.
+std::string ZEBWristSelectionVideoName(const std::string& base, int64_t material, int64_t size, uint64_t attributes);
+std::string ZEBWristSelectionBundleVideoPath(const std::string& name);
+std::string ZEBWristSelectionDownloadedVideoPath(const std::string& name);

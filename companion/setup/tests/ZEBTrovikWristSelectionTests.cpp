@@ -7,7 +7,11 @@
 #include "companion/setup/ZEBTrovikWristSelectionView.h"
 #include "companion/setup/tests/ZEBPostPairTestFixture.h"
 #include "companion/shell/ZEBWatchView.h"
+#include "companion/shell/ZEBPreferencesListController.h"
+#include <fstream>
+#include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/media/MDPlayer.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXButton.h"
@@ -202,6 +206,101 @@ TEST_F(ZEBTrovikWristSelectionTests, TheVideoAreaFollowsTheWatchSizeAndScreenSca
         SCOPED_TRACE(c.size);
         EXPECT_EQ(ZEBWristSelectionLayoutMetrics(c.size, c.scale), c.area);
     }
+}
+
+// ---- the video
+
+class ZEBTrovikWristSelectionVideoTests : public ZEBTrovikWristSelectionTests {
+protected:
+    // Both bundle videos scripted: the first outro 2 s, the generic second 3 s, each loading in `delay`.
+    void scriptVideos(double delay = 0.5) {
+        first = ZEBWristSelectionBundleVideoPath(ZEBWristSelectionVideoName("Outro1", 0, 0, 4));
+        generic = ZEBWristSelectionBundleVideoPath(ZEBWristSelectionVideoName("Outro2", 3, 0, 5));
+        link = ZEBWristSelectionDownloadedVideoPath(ZEBWristSelectionVideoName("Outro2", 0, 0, 5));
+        MDPlayerTesting::scriptMedia(first, {2, nullptr, delay});
+        MDPlayerTesting::scriptMedia(generic, {3, nullptr, delay});
+    }
+    static void writeFile(const std::string& path) { std::ofstream(path) << "video"; }
+    std::string itemPath(const MDPlayerItemRef& item) { return item ? item->asset()->URL().path() : ""; }
+    double seconds() { return MDTimeGetSeconds(view->player()->currentTime()); }
+    std::string first, generic, link;
+};
+
+TEST_F(ZEBTrovikWristSelectionVideoTests, TheOutrosPlayInOrderOnceBothAreLoadedAndFreezeOnTheLastFrame) {
+    scriptVideos();
+    start();
+    view->setModeAnimated(3, false);
+    EXPECT_TRUE(view->player()->items().empty()) << "nothing plays before both are loaded";
+    advance(1.2);
+    ASSERT_TRUE(view->assetsLoaded());
+    EXPECT_EQ(itemPath(view->player()->currentItem()), first);
+    ASSERT_EQ(view->player()->items().size(), 2u);
+    EXPECT_EQ(itemPath(view->player()->items()[1]), generic);
+    EXPECT_TRUE(view->player()->isMuted());
+    EXPECT_FALSE(view->player()->allowsExternalPlayback());
+    ASSERT_TRUE(view->genericMask()) << "no downloaded outro: the generic one with its mask";
+    EXPECT_EQ(view->genericMask()->superview(), nullptr);
+    advance(2.7);  // an item is ready to play as long after it is taken as it took to load
+    EXPECT_EQ(itemPath(view->player()->currentItem()), generic);
+    EXPECT_EQ(view->genericMask()->superview(), view->deviceInsignia());
+    advance(3.7);
+    EXPECT_EQ(view->player()->rate(), 0);
+    EXPECT_NEAR(seconds(), 3 - 1.0 / 60, 1e-3);
+
+    // Loaded before the first mode: the video starts with the mode.
+    view = ZEBTrovikWristSelectionView::initWithFrame({0, 0, 375, 667});
+    advance(1.2);
+    EXPECT_TRUE(view->player()->items().empty());
+    view->setModeAnimated(1, false);
+    EXPECT_EQ(view->player()->items().size(), 2u);
+}
+
+TEST_F(ZEBTrovikWristSelectionVideoTests, ADownloadedOutroIsUsedOnlyThroughALinkToAnExistingFile) {
+    scriptVideos();
+    start();
+    auto files = KQFileManager::defaultManager();
+    files->createDirectoryAtPath(link.substr(0, link.rfind('/')), true, {});
+    const std::string target = root() + "/material-outro.mov";
+    writeFile(target);
+    MDPlayerTesting::scriptMedia(target, {4, nullptr, 0});
+    struct Case {
+        const char* name;
+        bool asLink;
+        bool downloaded;
+    };
+    for (const Case& c : {Case{"link to a file", true, true}, Case{"a plain file", false, false}}) {
+        SCOPED_TRACE(c.name);
+        files->removeItemAtPath(link);
+        if (c.asLink)
+            files->createSymbolicLinkAtPath(link, target);
+        else
+            writeFile(link);
+        view = ZEBTrovikWristSelectionView::initWithFrame({0, 0, 375, 667});
+        advance(1.2);
+        EXPECT_EQ(itemPath(view->magicCodeOutroPerMaterial()), c.downloaded ? target : generic);
+        EXPECT_EQ(view->genericMask() != nullptr, !c.downloaded);
+    }
+}
+
+TEST_F(ZEBTrovikWristSelectionVideoTests, BecomingActiveDuringTheFirstOutroJumpsToTheLastFrameAndAFailedLoadPlaysNothing) {
+    scriptVideos();
+    start();
+    view->setModeAnimated(1, false);
+    advance(1.5);
+    ASSERT_EQ(itemPath(view->player()->currentItem()), first);
+    KQNotificationCenter::defaultCenter().postNotificationName(ZEBPreferencesWillBecomeActiveNotification);
+    runUntilIdle();
+    EXPECT_EQ(itemPath(view->player()->currentItem()), generic);
+    EXPECT_EQ(view->player()->rate(), 0);
+    EXPECT_NEAR(seconds(), 3 - 1.0 / 60, 1e-3);
+
+    MDPlayerTesting::scriptMedia(first, {std::nullopt, KQError::make("Test", 1), 0});
+    view = ZEBTrovikWristSelectionView::initWithFrame({0, 0, 375, 667});
+    view->setModeAnimated(3, false);
+    advance(1.2);
+    EXPECT_FALSE(view->assetsLoaded());
+    EXPECT_TRUE(view->player()->items().empty());
+    EXPECT_TRUE(log().contains("Failed to load duration property for asset: "));
 }
 
 // ---- the setup page hosting the view
