@@ -159,13 +159,14 @@ void ZEBTrovikWristSelectionView::_build() {
     };
     const double pillWidth = XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270});
     setupDevice_ = button(&ZEBTrovikWristSelectionView::selectedSetupNewDevice);
-    setupDevice_->setImageForState(XKTPillButtonImage(watchAll("SETUP_%@"), 0, 0, pillWidth), UXControlState::Normal);
+    // Titled pills (the pill as background): a session finds them by their text.
+    ZEBSetTitlePillButtonWidth(*setupDevice_, watchAll("SETUP_%@"), pillWidth);
     setupAsNewDevice_ = button(&ZEBTrovikWristSelectionView::selectedSetupNewDevice);
     ZEBSetTitlePillButtonWidth(*setupAsNewDevice_, watchAll("SETUP_NEW_%@"), pillWidth);
     restoreFromBackup_ = button(&ZEBTrovikWristSelectionView::selectedRestoreFromBackup);
     ZEBSetTitlePillButtonWidth(*restoreFromBackup_, localized("RESTORE_BACKUP"), pillWidth);
     updateDevice_ = button(&ZEBTrovikWristSelectionView::selectedUpdateDevice);
-    updateDevice_->setImageForState(XKTPillButtonImage(localized("UPDATE_SOFTWARE"), 0, 0, pillWidth), UXControlState::Normal);
+    ZEBSetTitlePillButtonWidth(*updateDevice_, localized("UPDATE_SOFTWARE"), pillWidth);
     const double skipSize = XKTScreenValueGetRelevantValue({15, 16, 16, 16, 16});
     for (auto [target, key, action] :
          {std::tuple{&skipUpdate_, "SKIP_UPDATE", &ZEBTrovikWristSelectionView::selectedSkipUpdate},
@@ -183,7 +184,7 @@ void ZEBTrovikWristSelectionView::_build() {
     rightButton_ = UXButton::initWithFrame({});
     for (auto [b, key] : {std::pair{leftButton_, "LEFT_WRIST"}, std::pair{rightButton_, "RIGHT_WRIST"}}) {
         b->setAlpha(0);
-        b->setImageForState(XKTPillButtonImage(localized(key), 1, 0, wristWidth), UXControlState::Normal);
+        ZEBSetTitlePillButtonWidth(*b, localized(key), wristWidth);
         b->addActionForControlEvents([weak](UXControl& sender) {
             if (auto self = weak.lock()) self->madeWristSelection(sender);
         }, UXControlEvents::TouchUpInside);

@@ -17,6 +17,8 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSession.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -347,6 +349,25 @@ TEST_F(ZEBPathmateWristSelectionTests, TheBackButtonTogglesTheChoicesAndThenOffe
     alertOver(p)->_tapActionTitled("RESET_PATHMATE_ACTION");
     runUntilIdle();
     EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 20"));
+}
+
+TEST_F(ZEBPathmateWristSelectionTests, ASessionDrivesThePageByItsButtonTexts) {
+    auto p = page();
+    auto window = UXWindow::init();
+    auto navigation = UXNavigationController::initWithRootViewController(p);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    UXTestDriver::layout(*window);
+    auto view = p->wristSelectionView();
+    const std::string setUp = view->setupAsNewDevice()->alpha() > 0 ? *view->setupAsNewDevice()->titleForState(UXControlState::Normal)
+                                                                   : *view->setupDevice()->titleForState(UXControlState::Normal);
+    const std::string left = *view->leftButton()->titleForState(UXControlState::Normal);
+    auto outcome = UXSession::play(KQFormat(R"([{"step": "tapText", "text": "%@"}, {"step": "advance", "seconds": 1},
+        {"step": "tapText", "text": "%@"}])", setUp, left));
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(view->mode(), 4u);
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"done"}) << "left wrist: the next page of the flow";
 }
 
 }  // namespace
