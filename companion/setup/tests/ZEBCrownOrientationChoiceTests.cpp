@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/setup/ZEBCrownOrientationChoiceViewController.h"
 #include "companion/setup/ZEBPathmatePostPairLayout.h"
 #include "companion/shell/ZEBWatchView.h"
 #include "companion/setup/tests/ZEBPostPairTestFixture.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/prefs/KQUserDefaults.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXApplication.h"
@@ -99,6 +102,20 @@ TEST_F(ZEBCrownOrientationChoiceTests, WithoutAWatchNothingIsWrittenAndTheFlowGo
     EXPECT_TRUE(log().contains("Crown Choice: Unexpected error! device: ((null)); pairingID: ("));
     EXPECT_TRUE(invertUI().isNil());
     EXPECT_TRUE(crownSides().empty());
+}
+
+TEST_F(ZEBCrownOrientationChoiceTests, UnderCameraUserTestingTheChoiceGoesToTheStudyRecordOnly) {
+    start();
+    KQDeviceTesting::setInternalInstall(true);
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(3, "ZEBCameraUserTestingID");
+    page->leftCrownButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    EXPECT_EQ(ZEBInternalUserStudyDataManager::sharedManager()->crownChoice(), 1);
+    EXPECT_TRUE(invertUI().isNil());
+    EXPECT_TRUE(crownSides().empty());
+    EXPECT_EQ(engine->done, 1);
+    KQUserDefaults::standardUserDefaults()->removeObjectForKey("ZEBCameraUserTestingID");
+    KQDeviceTesting::setInternalInstall(false);
 }
 
 TEST_F(ZEBCrownOrientationChoiceTests, AtTheLargestTextSizesThePageScrollsAndTheWatchFollowsTheTitleDetail) {

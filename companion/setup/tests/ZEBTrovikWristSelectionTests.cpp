@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBCrownOrientationChoiceViewController.h"
@@ -10,7 +11,9 @@
 #include "companion/shell/ZEBPreferencesListController.h"
 #include <fstream>
 #include "platform/fs/KQFileManager.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/prefs/KQUserDefaults.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXActivityIndicatorView.h"
@@ -327,6 +330,19 @@ TEST_F(ZEBPathmateWristSelectionTests, WristAndRestoreChoicesPickTheNextPage) {
     p->proceedToRestore();
     EXPECT_EQ(engine->calls, (std::vector<std::string>{"done", "done ZEBCrownOrientationChoiceViewController",
                                                        "done ZEBRestoreSelectionViewController"}));
+
+    // Under camera user testing the left wrist leads to the crown page too, and the choice goes to the study record only.
+    engine->calls.clear();
+    KQDeviceTesting::setInternalInstall(true);
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(3, "ZEBCameraUserTestingID");
+    auto testing = page();
+    testing->wristSelectionView()->setModeAnimated(4, false);
+    testing->wristSelectionView()->leftButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(engine->calls, (std::vector<std::string>{"done ZEBCrownOrientationChoiceViewController"}));
+    EXPECT_EQ(ZEBInternalUserStudyDataManager::sharedManager()->wristChoice(), 0);
+    EXPECT_FALSE(log().contains("Fast Path Wrist Choice"));
+    KQUserDefaults::standardUserDefaults()->removeObjectForKey("ZEBCameraUserTestingID");
+    KQDeviceTesting::setInternalInstall(false);
 }
 
 TEST_F(ZEBPathmateWristSelectionTests, TheBackButtonTogglesTheChoicesAndThenOffersToStartOver) {
