@@ -4,6 +4,7 @@
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBCrownOrientationChoiceViewController.h"
+#include "companion/setup/ZEBPathmatePostPairLayout.h"
 #include "companion/setup/ZEBPathmateWristSelectionController.h"
 #include "companion/setup/ZEBTrovikWristSelectionView.h"
 #include "companion/setup/tests/ZEBPostPairTestFixture.h"
@@ -14,6 +15,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXActivityIndicatorView.h"
@@ -306,6 +308,34 @@ TEST_F(ZEBTrovikWristSelectionVideoTests, BecomingActiveDuringTheFirstOutroJumps
     EXPECT_FALSE(view->assetsLoaded());
     EXPECT_TRUE(view->player()->items().empty());
     EXPECT_TRUE(log().contains("Failed to load duration property for asset: "));
+}
+
+TEST(ZEBPathmatePostPairLayout, EachMetricPicksItsScreenClassValueAndTheButtonPaddingFollowsTheDetailPadding) {
+    using L = ZEBPathmatePostPairLayout;
+    struct Metric {
+        const char* name;
+        double (*value)();
+        std::array<double, 5> values;
+    } metrics[] = {
+        {"titleFontSize", L::titleFontSize, {22, 24, 26, 26, 26}},
+        {"detailFontSize", L::detailFontSize, {14, 14, 16, 16, 16}},
+        {"buttonWidth", L::buttonWidth, {141.5, 141.5, 133, 133, 133}},
+        {"detailEdgePadding", L::detailEdgePadding, {15, 43.5, 15, 49.5, 49.5}},
+        {"buttonEdgePadding", L::buttonEdgePadding, {15, 43.5, 72, 49.5, 72}},
+        {"verticalTitleInset", L::verticalTitleInset, {67, 72, 87, 89, 89}},
+        {"restoreImage", L::restoreImageVerticalInsetFromBottomOfScreen, {143, 211.5, 203, 230.5, 320.5}},
+        {"restoreButton", L::restoreButtonInsetFromBottomOfImage, {15, 40, 40, 40, 40}},
+        {"setupButton", L::setupButtonInsetFromBottomOfImage, {38, 69.9, 69, 69, 69}},
+        {"interButtonVertical", L::interButtonVerticalPadding, {8, 8, 8, 8, 8}},
+        {"interButtonHorizontal", L::interButtonHorizontalGap, {5, 5, 7.5, 7.5, 7.5}},
+        {"wristDetail", L::wristDetailLabelInsetFromBottomOfImage, {12, 57, 44, 44, 44}},
+        {"leftRightButton", L::leftRightButtonInsetFromBottomDetailLabel, {12, 17, 17, 17, 17}},
+    };
+    for (int screen = 0; screen < 5; ++screen) {
+        XKTSetScreenClass(static_cast<XKTScreenClass>(screen));
+        for (const auto& m : metrics) EXPECT_EQ(m.value(), m.values[size_t(screen)]) << m.name << " on screen class " << screen;
+    }
+    XKTSetScreenClass(std::nullopt);
 }
 
 // ---- the setup page hosting the view
