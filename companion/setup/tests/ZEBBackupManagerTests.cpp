@@ -110,6 +110,21 @@ TEST_F(ZEBBackupManagerTests, ARestoreKeepsTheChoiceOnlyOnSuccessAndWithoutAServ
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->domain(), JXErrorDomain);
     EXPECT_FALSE(manager()->didRestore());
+
+    // Without a backup client: no backups at once, and a restore fails at once as the service unavailable.
+    service->backups = {source};
+    service->restores.clear();
+    auto client = manager()->backupClient();
+    manager()->_setBackupClient(nullptr);
+    manager()->setMinBriselVersion("99.0");
+    EXPECT_TRUE(manager()->backups().empty());
+    KQErrorRef unavailable;
+    manager()->restoreFromBackupToDeviceCompletionHandler(source, target, [&](KQErrorRef e) { unavailable = e; });
+    ASSERT_NE(unavailable, nullptr) << "answered before any queue runs";
+    EXPECT_EQ(unavailable->code(), int64_t(JXErrorCode::ServiceUnavailable));
+    EXPECT_TRUE(service->restores.empty());
+    EXPECT_FALSE(manager()->didRestore());
+    manager()->_setBackupClient(client);
 }
 
 TEST_F(ZEBBackupManagerTests, AnAllowedWatchAloneOffersARestoreAndResetRebuildsTheWatchList) {
