@@ -260,6 +260,15 @@ TEST_F(ZEBTrovikWristSelectionVideoTests, TheOutrosPlayInOrderOnceBothAreLoadedA
     EXPECT_TRUE(view->player()->items().empty());
     view->setModeAnimated(1, false);
     EXPECT_EQ(view->player()->items().size(), 2u);
+
+    // Shown straight at the wrist choice: only the second outro, at its end, with the mask.
+    view = ZEBTrovikWristSelectionView::initWithFrame({0, 0, 375, 667});
+    advance(1.2);
+    view->setModeAnimated(4, false);
+    ASSERT_EQ(view->player()->items().size(), 1u);
+    EXPECT_EQ(itemPath(view->player()->currentItem()), generic);
+    EXPECT_EQ(view->genericMask()->superview(), view->deviceInsignia());
+    EXPECT_NEAR(seconds(), 3, 1e-3);
 }
 
 TEST_F(ZEBTrovikWristSelectionVideoTests, ADownloadedOutroIsUsedOnlyThroughALinkToAnExistingFile) {
