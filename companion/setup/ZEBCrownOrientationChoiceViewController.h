@@ -37,6 +37,7 @@ public:
     ~ZEBCrownOrientationChoiceViewController() override;
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void contentSizeCategoryDidChange();

@@ -12,7 +12,9 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScrollView.h"
@@ -116,6 +118,30 @@ TEST_F(ZEBCrownOrientationChoiceTests, UnderCameraUserTestingTheChoiceGoesToTheS
     EXPECT_EQ(engine->done, 1);
     KQUserDefaults::standardUserDefaults()->removeObjectForKey("ZEBCameraUserTestingID");
     KQDeviceTesting::setInternalInstall(false);
+}
+
+TEST_F(ZEBCrownOrientationChoiceTests, AutomationChoosesByButtonAndAPartnerEditionShowsItsOverlay) {
+    start();
+    auto automation = UXAutomationManager::sharedManager();
+    const std::string path = "ZEBCrownOrientationChoiceViewController:DefaultView";
+    page->viewDidAppear(false);
+    EXPECT_FALSE(automation->performActionFromViewPath("leftButton", path)) << "only under automated testing";
+    automation->setAutomatedTesting(true);
+    page->viewDidAppear(false);
+    EXPECT_TRUE(automation->performActionFromViewPath("leftButton", path));
+    runUntilIdle();
+    EXPECT_TRUE(page->selectedRightCrown()) << "the left button: the crown on the right";
+    EXPECT_EQ(engine->done, 1);
+    automation->setAutomatedTesting(false);
+
+    EXPECT_EQ(page->crownChoiceView()->screenImageName(), "");
+    auto attributes = QDRZizaziWatchAttributeController::sharedDeviceController();
+    attributes->setHardwareBehavior(2);
+    auto edition = ZEBCrownOrientationChoiceViewController::init();
+    attributes->setHardwareBehavior(0);
+    EXPECT_EQ(edition->crownChoiceView()->screenImageName(),
+              ZEBDeviceAssetPath(ZEBEditionResourceName("OverlaySideBySide", 2)));
+    EXPECT_EQ(edition->crownChoiceView()->screenStyle(), 1u);
 }
 
 TEST_F(ZEBCrownOrientationChoiceTests, AtTheLargestTextSizesThePageScrollsAndTheWatchFollowsTheTitleDetail) {
