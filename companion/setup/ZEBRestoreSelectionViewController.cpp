@@ -11,6 +11,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQDateFormatter.h"
+#include "platform/kits/backup/JXBackupFace.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziWatchAttributes.h"
@@ -165,7 +166,7 @@ void ZEBRestoreTableViewCell::setRestoreDetailsFromBackup(const JXBackupRef& bac
     _setDetail(KQValue(backup->lastModificationDate),
                backup->marketingVersion.empty() ? backup->systemVersion : backup->marketingVersion, true);
     watchView_->overrideMaterialSize(kitMaterial, XKTVariantSizeForProductType(backup->productType));
-    watchView_->setWatchFaceFilePath(std::nullopt);
+    watchView_->setWatchFaceFilePath(JXBackupActiveWatchFaceFilePath(*backup));
     pairedStatusLabel_->setText("");
     setNeedsLayout();
 }

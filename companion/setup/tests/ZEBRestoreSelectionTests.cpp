@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "companion/optins/tests/ZEBOptinTestFixture.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBRestoreSelectionViewController.h"
@@ -7,7 +9,9 @@
 #include "companion/setup/tests/ZEBPostPairTestFixture.h"
 #include "companion/shell/ZEBWatchView.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQDateFormatter.h"
+#include "platform/kits/backup/JXBackupFace.h"
 #include "platform/kits/backup/JXManagerTesting.h"
 #include "platform/kits/setupsupport/QDRZizaziWatchAttributes.h"
 #include "platform/settingskit/XKTDeviceVariants.h"
@@ -126,6 +130,7 @@ TEST_F(ZEBRestoreSelectionTests, BackupCardsTakeTheirMaterialVersionAndRelativeD
         backup->marketingVersion = c.marketing;
         auto cell = ZEBRestoreTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "id");
         cell->setRestoreDetailsFromBackup(backup);
+        EXPECT_EQ(cell->watchView()->watchFaceFilePath(), std::nullopt) << "no face picture in the backup";
         EXPECT_EQ(cell->deviceMaterialLabel()->text(),
                   std::optional<std::string>(XKTLocalizedNameForMaterial(XKTMaterialForDeviceMaterial(c.material))));
         auto relative = KQDateFormatter::init();
@@ -137,6 +142,17 @@ TEST_F(ZEBRestoreSelectionTests, BackupCardsTakeTheirMaterialVersionAndRelativeD
                                                       relative->stringFromDate(backup->lastModificationDate).value_or(""),
                                                       std::string(c.version))));
     }
+}
+
+TEST_F(ZEBRestoreSelectionTests, ABackupCardShowsTheFacePictureKeptWithTheBackup) {
+    start(0, {});
+    auto backup = ZEBTestBackup("With face", "9.0", 1);
+    const std::string folder = JXBackupDirectory() + "/" + backup->uuid->UUIDString();
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+    std::ofstream(folder + "/" + JXBackupActiveWatchFaceFileName) << "png";
+    auto cell = ZEBRestoreTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "id");
+    cell->setRestoreDetailsFromBackup(backup);
+    EXPECT_EQ(cell->watchView()->watchFaceFilePath(), std::optional<std::string>(folder + "/" + JXBackupActiveWatchFaceFileName));
 }
 
 TEST_F(ZEBRestoreSelectionTests, AWatchCardWithoutADateShowsTheVersionAloneAndATallTextBlockStillLaysOut) {
