@@ -97,19 +97,22 @@ bool ZEBActiveWatchHasAutolock() {
     return watch && watch->supportsCapability(ZEBCapabilityAutolock);
 }
 
-void ZEBOfferToStartSetupOver(const std::shared_ptr<UXViewController>& page) {
-    KQLogDefault(zeb_optin_log(), "User Backed Out Past a Set Passcode: Present Option to Reset Pathmate");
+std::shared_ptr<UXAlertController> ZEBOfferToStartSetupOver(const std::shared_ptr<UXViewController>& page,
+                                                            const ZEBStartOverLogLines& lines) {
+    KQLogDefault(zeb_optin_log(), "%s", lines.offered);
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
         ZEBOptinString("RESET_PATHMATE_TITLE"), watchAll("RESET_PATHMATE_MESSAGE_%@"), UXAlertControllerStyle::Alert);
+    const std::string reset = lines.reset, stayed = lines.stayed;
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        ZEBOptinString("RESET_PATHMATE_ACTION"), UXAlertActionStyle::Default, [](UXAlertAction&) {
-            KQLogDefault(zeb_optin_log(), "User Reset Pathmate!");
+        ZEBOptinString("RESET_PATHMATE_ACTION"), UXAlertActionStyle::Default, [reset](UXAlertAction&) {
+            KQLogDefault(zeb_optin_log(), "%s", reset.c_str());
             if (auto app = ZEBPreferencesAppController::shared()) app->resetSetupFlowAnimatedForEvent(true, kStartOverEvent);
         }));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
         ZEBOptinString("CANCEL_RESET_PATHMATE_ACTION"), UXAlertActionStyle::Cancel,
-        [](UXAlertAction&) { KQLogDefault(zeb_optin_log(), "User Did Not Reset Pathmate."); }));
+        [stayed](UXAlertAction&) { KQLogDefault(zeb_optin_log(), "%s", stayed.c_str()); }));
     page->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+    return alert;
 }
 
 // ---- choice

@@ -15,6 +15,8 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 
+class UXAlertController;
+
 // The watch's capability of handling unlock-with-the-phone itself.
 inline constexpr const char ZEBCapabilityAutolock[] = "CFD76F6A-B79A-475D-BCD7-7EB10AC33956";
 
@@ -25,8 +27,15 @@ bool ZEBLongPasscodeIsMandatory();     // minimum length above 4; absent counts 
 void ZEBSendPasscodeRestrictionsToWatch();
 // Whether the active watch has the autolock capability.
 bool ZEBActiveWatchHasAutolock();
-// The start-over alert over `page`: reset setup (event 20) or stay.
-void ZEBOfferToStartSetupOver(const std::shared_ptr<UXViewController>& page);
+// The start-over alert over `page`: reset setup (event 20) or stay. The
+// three log lines: on offering, on resetting, on staying.
+struct ZEBStartOverLogLines {
+    const char* offered = "User Backed Out Past a Set Passcode: Present Option to Reset Pathmate";
+    const char* reset = "User Reset Pathmate!";
+    const char* stayed = "User Did Not Reset Pathmate.";
+};
+std::shared_ptr<UXAlertController> ZEBOfferToStartSetupOver(const std::shared_ptr<UXViewController>& page,
+                                                            const ZEBStartOverLogLines& lines = {});
 
 // Three outlets the choice and unlock pages declare; nothing of theirs uses them.
 class ZEBPasscodeOptinOutlets {

@@ -6,6 +6,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/log/KQLog.h"
 
@@ -81,19 +82,25 @@ void ZEBBackupManager::reloadBackups() {
 void ZEBBackupManager::updateCompatibleBackupListIfNeeded() {
     if (backupsCurrent_) return;
     reloadBackups();
-    const uint32_t limit = VXBriselVersionFromString(minVersion_.value_or(""));
+    const uint32_t limit = VXBriselVersion(VXBriselProductName, minVersion_.value_or(""));
     KQLogDefault(zeb_setup_log(), "Filtering out Watch backups that are compatible with %#08x", limit);
     compatibleBackups_.clear();
-    for (const auto& backup : localBackups_)
-        if (backup && VXVersionIsGreaterThanOrEqual(limit, VXBriselVersionFromString(backup->systemVersion)))
+    for (const auto& backup : localBackups_) {
+        if (!backup) continue;
+        // Backups of the first watch system carry the phone's version and no product name.
+        std::string product = backup->productName;
+        if (product.empty())
+            product = backup->systemVersion.starts_with("8.2") ? VXPhoneSystemProductName : VXBriselProductName;
+        if (VXVersionIsGreaterThanOrEqual(limit, VXBriselVersion(product, backup->systemVersion)))
             compatibleBackups_.push_back(backup);
+    }
     backupsCurrent_ = true;
 }
 
 void ZEBBackupManager::updateCompatiblePairedOrArchivedDeviceListIfNeeded() {
     if (devicesCurrent_) return;
     devicesCurrent_ = true;
-    const uint32_t limit = VXBriselVersionFromString(minVersion_.value_or(""));
+    const uint32_t limit = VXBriselVersion(VXBriselProductName, minVersion_.value_or(""));
     auto registry = VXPairedDeviceRegistry::sharedInstance();
     compatibleDevices_.clear();
     auto consider = [&](const VXPairedDeviceRegistry::DeviceRef& watch, const char* kind) {

@@ -56,6 +56,8 @@ public:
     void _setRestoreSource(JXBackupRef backup, VXPairedDeviceRegistry::DeviceRef device,
                            VXPairedDeviceRegistry::DeviceRef target);
     const std::shared_ptr<JXManager>& backupClient() const { return client_; }
+    // Test face: a phone whose backup library could not be loaded has no client.
+    void _setBackupClient(std::shared_ptr<JXManager> client) { client_ = std::move(client); }
 
 protected:
     ZEBBackupManager() = default;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/setup/ZEBPathmatePostPairLayout.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPillButton.h"
@@ -17,6 +18,7 @@
 #include "platform/settingskit/XKTPillButton.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"
@@ -29,6 +31,16 @@ KQ_REGISTER_CLASS_METHOD(ZEBCrownOrientationChoiceViewController, UXAutomationDo
                              return KQValue(std::string("Crown Orientation selection screen.  This screen is only "
                                                         "accessible if we choose to put the watch on the right wrist"));
                          })
+KQ_REGISTER_CLASS_METHOD(ZEBCrownOrientationChoiceViewController, UXAutomationViewsAndActionsSelector, [](const KQArray&) {
+    return KQValue(KQDictionary{
+        {QDRZizaziDefaultView,
+         KQDictionary{{QDRZizaziButtonsKey, KQDictionary{{"leftButton", QDRZizaziKeywordView(QDRZizaziNextView, 1)},
+                                                         {"rightButton", QDRZizaziKeywordView(QDRZizaziNextView, 1)}}},
+                      {QDRZizaziTextFieldsKey, KQArray{}}}}});
+})
+KQ_REGISTER_CLASS_METHOD(ZEBCrownOrientationChoiceViewController, UXAutomationSubViewsSelector, [](const KQArray&) {
+    return KQValue(KQArray{KQArray{std::string("ZEBCrownOrientationChoiceViewController"), std::string(QDRZizaziDefaultView)}});
+})
 KQ_REGISTER_CLASS_METHOD(ZEBCrownOrientationChoiceViewController, UXAutomationSnagbookComponentSelector,
                          [](const KQArray&) { return KQValue(std::string("THIS IS THE SNAGBOOK COMPONENT")); })
 
@@ -51,6 +63,11 @@ std::shared_ptr<ZEBCrownOrientationChoiceViewController> ZEBCrownOrientationChoi
     KQLogDefault(zeb_log(), "%p CrownOrientationChoiceViewController Init!!!!!", page.get());
     std::weak_ptr<ZEBCrownOrientationChoiceViewController> weak = page;
     page->crownChoiceView_ = ZEBWatchView::initWithStyle(4);
+    if (const uint64_t behavior = QDRZizaziWatchAttributeController::sharedDeviceController()->hardwareBehavior()) {
+        page->crownChoiceView_->setScreenImageName(
+            ZEBDeviceAssetPath(ZEBEditionResourceName("OverlaySideBySide", int64_t(behavior))));
+        page->crownChoiceView_->setScreenStyle(1);
+    }
     page->crownTapRecognizer_ = UXTapGestureRecognizer::initWithAction([weak](UXGestureRecognizer& recognizer) {
         if (auto self = weak.lock()) self->tappedCrownImage(recognizer);
     });
@@ -93,6 +110,19 @@ void ZEBCrownOrientationChoiceViewController::viewDidLoad() {
          std::vector<std::shared_ptr<UXView>>{crownChoiceView_, crownDetailLabel_, crownTitleDetailLabel_,
                                               crownTitleLabel_, leftCrownButton_, rightCrownButton_})
         scrollView_->addSubview(sub);
+}
+
+void ZEBCrownOrientationChoiceViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    auto automation = UXAutomationManager::sharedManager();
+    if (!automation->isAutomatedTesting()) return;
+    std::weak_ptr<ZEBCrownOrientationChoiceViewController> weak =
+        std::static_pointer_cast<ZEBCrownOrientationChoiceViewController>(shared_from_this());
+    // The left button chooses the crown on the right (worn on the right wrist), the right one on the left.
+    automation->executeBlockFromViewPath(
+        {{"leftButton", [weak] { if (auto self = weak.lock()) self->selectedCrownOnRight(true); }},
+         {"rightButton", [weak] { if (auto self = weak.lock()) self->selectedCrownOnRight(false); }}},
+        className() + ":" + QDRZizaziDefaultView);
 }
 
 void ZEBCrownOrientationChoiceViewController::viewDidDisappear(bool animated) {
@@ -153,21 +183,24 @@ void ZEBCrownOrientationChoiceViewController::_selectedCrownOnRight(bool right,
                                                                    const std::shared_ptr<const VXDevice>& watch) {
     KQLogDefault(zeb_log(), "Selected Crown on %@", std::string(side(right)));
     if (ZEBIsCameraUserTesting()) {
-        // The internal user-study record belongs to the internal build's issue.
-        KQLogError(zeb_log(), "The user-study record is not available: crown choice %d not recorded", right ? 0 : 1);
+        ZEBInternalUserStudyDataManager::sharedManager()->setCrownChoice(right ? 0 : 1);
         return;
     }
     auto app = ZEBPreferencesAppController::shared();
     if (!app) return;
     if (auto zizazi = app->zizaziController()) zizazi->tellWatchCrownSide(right ? 0 : 1);
+    ZEBWriteWatchBool(watch, ZEBInvertUIKey, !right);
+}
+
+void ZEBWriteWatchBool(const std::shared_ptr<const VXDevice>& watch, const char* key, bool value) {
     if (!watch) return;
     const KQValue pairingID = watch->valueForProperty(VXDevicePropertyPairingID);
     const KQValue store = watch->valueForProperty(VXDevicePropertyLocalPairingDataStorePath);
-    if (!pairingID.isUUID() || !store.isString()) return;
+    if (!pairingID.isUUID() || !store.isString() || store.stringValue().empty()) return;
     auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBWatchPreferencesDomain, pairingID.uuidValue(),
                                                                            store.stringValue());
     if (!domain) return;
-    domain->setBoolForKey(!right, ZEBInvertUIKey);
+    domain->setBoolForKey(value, key);
     domain->synchronize();
 }
 

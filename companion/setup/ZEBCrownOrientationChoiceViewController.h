@@ -23,6 +23,10 @@ class ZEBWatchView;
 inline constexpr const char ZEBWatchPreferencesDomain[] = "com.orvane.veska";
 inline constexpr const char ZEBInvertUIKey[] = "invertUI";
 
+// Writes `key` into the watch's synced "com.orvane.veska"; nothing for a
+// watch without pairing ID or pairing data store.
+void ZEBWriteWatchBool(const std::shared_ptr<const VXDevice>& watch, const char* key, bool value);
+
 class ZEBCrownOrientationChoiceViewController : public UXViewController,
                                                 public ZEBPathmateController,
                                                 public VXDevicePropertyObserver {
@@ -33,6 +37,7 @@ public:
     ~ZEBCrownOrientationChoiceViewController() override;
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void contentSizeCategoryDidChange();

@@ -1,45 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "companion/setup/ZEBBackupManager.h"
+#include "companion/setup/tests/ZEBBackupServiceStandIn.h"
 #include "platform/core/KQDate.h"
 #include "platform/kits/backup/JXManagerTesting.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 
 namespace {
 
-// The backup daemon's service as these tests need it: a list, restores that succeed or fail,
-// and a listing that may never answer.
-class Service : public JXServerProtocol {
-public:
-    std::vector<JXBackupRef> backups;
-    KQErrorRef restoreError;
-    bool silent = false;
-    void listBackupsWithCompletionHandler(std::function<void(std::vector<JXBackupRef>, KQErrorRef)> reply) override {
-        if (!silent) reply(backups, nullptr);
-    }
-    void restoreFromBackupIDForPairingIDCompletionHandler(std::optional<KQUUID>, std::optional<KQUUID>,
-                                                          std::function<void(KQErrorRef)> reply) override {
-        reply(restoreError);
-    }
-    void restoreFromPairingIDForPairingIDCompletionHandler(std::optional<KQUUID>, std::optional<KQUUID>,
-                                                           std::function<void(KQErrorRef)> reply) override {
-        reply(restoreError);
-    }
-    void createBackupForPairingIDCompletionHandler(std::optional<KQUUID>, std::function<void(JXBackupRef, KQErrorRef)> reply) override {
-        reply(nullptr, nullptr);
-    }
-    void deleteBackupIDCompletionHandler(std::optional<KQUUID>, std::function<void(KQErrorRef)> reply) override { reply(nullptr); }
-};
-
 JXBackupRef backup(const std::string& name, const std::string& version, double modified) {
-    auto b = JXBackup::init();
-    b->uuid = KQUUID::random();
-    b->name = name;
-    b->systemVersion = version;
-    b->lastModificationDate = KQDate::dateWithTimeIntervalSinceReferenceDate(modified);
-    return b;
+    return ZEBTestBackup(name, version, modified);
 }
 
 class ZEBBackupManagerTests : public KQTestEnvironment {
@@ -63,7 +36,7 @@ protected:
     }
     KQUUID watch;
     std::shared_ptr<VXTestRegistry> registry;
-    std::shared_ptr<Service> service = std::make_shared<Service>();
+    std::shared_ptr<ZEBBackupServiceStandIn> service = std::make_shared<ZEBBackupServiceStandIn>();
 };
 
 TEST_F(ZEBBackupManagerTests, BackupsNewerThanTheWatchAreLeftOutAndTheRestNewestFirst) {
@@ -76,6 +49,18 @@ TEST_F(ZEBBackupManagerTests, BackupsNewerThanTheWatchAreLeftOutAndTheRestNewest
     manager()->setMinBriselVersion("8.0");
     EXPECT_FALSE(manager()->isCompatibleBackupListCurrent());
     EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Older", "Oldest"}));
+}
+
+TEST_F(ZEBBackupManagerTests, ABackupWithoutProductNameFrom82IsReadAsAPhoneVersion) {
+    // Against a watch on 2.0: phone 8.2.1 stands for watch 1.0, a plain 9.0 is a watch version.
+    auto named = backup("Named phone", "9.3", 4);
+    named->productName = VXPhoneSystemProductName;
+    service->backups = {backup("Phone 8.2.1", "8.2.1", 3), backup("Watch 9.0", "9.0", 2), named,
+                        backup("Watch 2.0", "2.0", 1)};
+    manager()->setMinBriselVersion("2.0");
+    EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Named phone", "Phone 8.2.1", "Watch 2.0"}));
+    manager()->setMinBriselVersion("1.0");
+    EXPECT_EQ(names(manager()->backups()), (std::vector<std::string>{"Phone 8.2.1"}));
 }
 
 TEST_F(ZEBBackupManagerTests, AListingThatNeverAnswersIsGivenUpAfterFiveSecondsAsEmpty) {
@@ -125,6 +110,21 @@ TEST_F(ZEBBackupManagerTests, ARestoreKeepsTheChoiceOnlyOnSuccessAndWithoutAServ
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->domain(), JXErrorDomain);
     EXPECT_FALSE(manager()->didRestore());
+
+    // Without a backup client: no backups at once, and a restore fails at once as the service unavailable.
+    service->backups = {source};
+    service->restores.clear();
+    auto client = manager()->backupClient();
+    manager()->_setBackupClient(nullptr);
+    manager()->setMinBriselVersion("99.0");
+    EXPECT_TRUE(manager()->backups().empty());
+    KQErrorRef unavailable;
+    manager()->restoreFromBackupToDeviceCompletionHandler(source, target, [&](KQErrorRef e) { unavailable = e; });
+    ASSERT_NE(unavailable, nullptr) << "answered before any queue runs";
+    EXPECT_EQ(unavailable->code(), int64_t(JXErrorCode::ServiceUnavailable));
+    EXPECT_TRUE(service->restores.empty());
+    EXPECT_FALSE(manager()->didRestore());
+    manager()->_setBackupClient(client);
 }
 
 TEST_F(ZEBBackupManagerTests, AnAllowedWatchAloneOffersARestoreAndResetRebuildsTheWatchList) {

@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/setup/ZEBCrownOrientationChoiceViewController.h"
 #include "companion/setup/ZEBPathmatePostPairLayout.h"
 #include "companion/shell/ZEBWatchView.h"
-#include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "companion/setup/tests/ZEBPostPairTestFixture.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/prefs/KQUserDefaults.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/prefs/QEJDomainAccessor.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScrollView.h"
@@ -23,7 +28,7 @@ struct Engine : XKTPathmateControllerDelegate {
     void pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>&) override {}
 };
 
-class ZEBCrownOrientationChoiceTests : public ZEBAppTest {
+class ZEBCrownOrientationChoiceTests : public ZEBPostPairTest {
 protected:
     void TearDown() override {
         page.reset();
@@ -31,33 +36,14 @@ protected:
     }
     // The active watch, with its pairing data store unless `withStore` is NO.
     void start(bool withStore = true) {
-        VXTestRegistryDevice device;
-        watch = KQUUID::random();
-        device.pairingID = watch;
-        registry = VXTestRegistry::initListeningWithDevice(device);
-        store = registry->pairingDataStorePath(watch);
-        if (!withStore) registry->setProperty(watch, VXDevicePropertyLocalPairingDataStorePath, KQValue(std::string()));
-        launch();
-        app->updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
+        launchWithWatch(withStore);
         page = ZEBCrownOrientationChoiceViewController::init();
         page->setDelegate(engine);
         page->view()->setFrame({0, 0, 375, 667});
         page->viewDidLoad();
         runUntilIdle();
     }
-    KQValue invertUI() {
-        auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(ZEBWatchPreferencesDomain, watch, store);
-        domain->synchronize();
-        return domain->objectForKey(ZEBInvertUIKey);
-    }
-    std::vector<std::string> crownSides() {
-        std::vector<std::string> sides;
-        for (const auto& r : app->zizaziController()->requests())
-            if (r.rfind("crownSide", 0) == 0) sides.push_back(r);
-        return sides;
-    }
-    KQUUID watch;
-    std::string store;
+    KQValue invertUI() { return watchValue(ZEBInvertUIKey); }
     std::shared_ptr<ZEBCrownOrientationChoiceViewController> page;
     std::shared_ptr<Engine> engine = std::make_shared<Engine>();
 };
@@ -118,6 +104,44 @@ TEST_F(ZEBCrownOrientationChoiceTests, WithoutAWatchNothingIsWrittenAndTheFlowGo
     EXPECT_TRUE(log().contains("Crown Choice: Unexpected error! device: ((null)); pairingID: ("));
     EXPECT_TRUE(invertUI().isNil());
     EXPECT_TRUE(crownSides().empty());
+}
+
+TEST_F(ZEBCrownOrientationChoiceTests, UnderCameraUserTestingTheChoiceGoesToTheStudyRecordOnly) {
+    start();
+    KQDeviceTesting::setInternalInstall(true);
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(3, "ZEBCameraUserTestingID");
+    page->leftCrownButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    EXPECT_EQ(ZEBInternalUserStudyDataManager::sharedManager()->crownChoice(), 1);
+    EXPECT_TRUE(invertUI().isNil());
+    EXPECT_TRUE(crownSides().empty());
+    EXPECT_EQ(engine->done, 1);
+    KQUserDefaults::standardUserDefaults()->removeObjectForKey("ZEBCameraUserTestingID");
+    KQDeviceTesting::setInternalInstall(false);
+}
+
+TEST_F(ZEBCrownOrientationChoiceTests, AutomationChoosesByButtonAndAPartnerEditionShowsItsOverlay) {
+    start();
+    auto automation = UXAutomationManager::sharedManager();
+    const std::string path = "ZEBCrownOrientationChoiceViewController:DefaultView";
+    page->viewDidAppear(false);
+    EXPECT_FALSE(automation->performActionFromViewPath("leftButton", path)) << "only under automated testing";
+    automation->setAutomatedTesting(true);
+    page->viewDidAppear(false);
+    EXPECT_TRUE(automation->performActionFromViewPath("leftButton", path));
+    runUntilIdle();
+    EXPECT_TRUE(page->selectedRightCrown()) << "the left button: the crown on the right";
+    EXPECT_EQ(engine->done, 1);
+    automation->setAutomatedTesting(false);
+
+    EXPECT_EQ(page->crownChoiceView()->screenImageName(), "");
+    auto attributes = QDRZizaziWatchAttributeController::sharedDeviceController();
+    attributes->setHardwareBehavior(2);
+    auto edition = ZEBCrownOrientationChoiceViewController::init();
+    attributes->setHardwareBehavior(0);
+    EXPECT_EQ(edition->crownChoiceView()->screenImageName(),
+              ZEBDeviceAssetPath(ZEBEditionResourceName("OverlaySideBySide", 2)));
+    EXPECT_EQ(edition->crownChoiceView()->screenStyle(), 1u);
 }
 
 TEST_F(ZEBCrownOrientationChoiceTests, AtTheLargestTextSizesThePageScrollsAndTheWatchFollowsTheTitleDetail) {

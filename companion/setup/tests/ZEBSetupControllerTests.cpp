@@ -3,7 +3,11 @@
 #include <map>
 
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBPathmateWristSelectionController.h"
+#include "companion/setup/ZEBSpinnerPageController.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
+#include "platform/device/KQCellularPlan.h"
 #include "platform/core/KQClassTesting.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -14,6 +18,7 @@
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -98,12 +103,9 @@ ZEB_STUB_PAGE(ZEBOcutelLoginViewController)
 ZEB_STUB_PAGE(ZEBResetWatchNoticeViewController)
 ZEB_STUB_PAGE(ZEBSetupFinishedViewController)
 ZEB_STUB_PAGE(ZEBMigrationHoldScreenViewController)
-ZEB_STUB_PAGE(ZEBPathmateWristSelectionController)
-ZEB_STUB_PAGE(ZEBSpinnerPageController)
 ZEB_STUB_PAGE(ZEBPasscodeChoiceViewController)
 ZEB_STUB_PAGE(ZEBPasscodeAdvancedViewController)
 ZEB_STUB_PAGE(ZEBUnlockPlaceholderViewController)
-ZEB_STUB_PAGE(ZEBRestoreSelectionViewController)
 ZEB_STUB_PAGE(ZEBVokraOptinViewController)
 ZEB_STUB_PAGE(ZEBLocationOptinViewController)
 ZEB_STUB_PAGE(ZEBDiagnosticsOptinViewController)
@@ -146,12 +148,9 @@ ZEB_REGISTER_STUB(ZEBChirvaLoginViewController)
 ZEB_REGISTER_STUB(ZEBResetWatchNoticeViewController)
 ZEB_REGISTER_STUB(ZEBSetupFinishedViewController)
 ZEB_REGISTER_STUB(ZEBMigrationHoldScreenViewController)
-ZEB_REGISTER_STUB(ZEBPathmateWristSelectionController)
-ZEB_REGISTER_STUB(ZEBSpinnerPageController)
 ZEB_REGISTER_STUB(ZEBPasscodeChoiceViewController)
 ZEB_REGISTER_STUB(ZEBPasscodeAdvancedViewController)
 ZEB_REGISTER_STUB(ZEBUnlockPlaceholderViewController)
-ZEB_REGISTER_STUB(ZEBRestoreSelectionViewController)
 ZEB_REGISTER_STUB(ZEBVokraOptinViewController)
 ZEB_REGISTER_STUB(ZEBLocationOptinViewController)
 ZEB_REGISTER_STUB(ZEBDiagnosticsOptinViewController)
@@ -173,8 +172,6 @@ KQ_REGISTER_CONFORMANCE(ZEBOcutelLoginViewController, XKTPathmateController)
 KQ_REGISTER_CLASS(ZEBOrvaneIDSkippedBenefitsViewController)
 KQ_REGISTER_METHOD(ZEBSetupFinishedViewController, "continueTwinSync",
                    [](ZEBSetupFinishedViewController&, const KQArray&) { events().push_back("continueTwinSync"); })
-KQ_REGISTER_METHOD(ZEBPathmateWristSelectionController, "returnToWristSelection",
-                   [](ZEBPathmateWristSelectionController&, const KQArray&) { events().push_back("returnToWristSelection"); })
 KQ_REGISTER_METHOD(ZEBTrovikCaptureViewController, "reset",
                    [](ZEBTrovikCaptureViewController&, const KQArray&) { events().push_back("capture reset"); })
 KQ_REGISTER_CLASS_METHOD(ZEBUnlockPlaceholderViewController, "isMandatory", [](const KQArray&) { return KQValue(true); })
@@ -367,8 +364,9 @@ TEST_F(ZEBSetupControllerTests, AHoldShowsItsWaitScreenAfterTheWholeSecondsOfIts
     EXPECT_EQ(stack().size(), 1u);
     advance(0.2);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZEBTrovikCaptureViewController", "ZEBSpinnerPageController"}));
-    auto spinner = kq::as<StubPage>(engine->navigationController()->topViewController());
-    EXPECT_EQ(spinner->label(), "Waiting for ZEBInitialProperyExchangeViewController");
+    auto spinner = kq::as<ZEBSpinnerPageController>(engine->navigationController()->topViewController());
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->label()->text(), std::optional<std::string>("Waiting for ZEBInitialProperyExchangeViewController"));
     EXPECT_FALSE(indicator->isAnimating());
     EXPECT_EQ(pages(), std::vector<std::string>{"ZEBTrovikCaptureViewController"}) << "not listed";
     EXPECT_EQ(host->zizazi->requests(), std::vector<std::string>{}) << "not mirrored";
@@ -486,9 +484,12 @@ TEST_F(ZEBSetupControllerTests, PagesAreMirroredWithTheirTypesAndEveryPushAndPop
     EXPECT_EQ(host->zizazi->requests(), (std::vector<std::string>{"push 3", "pop 4"}));
     std::vector<std::string> phases;
     for (const auto& r : registry->pairingRequests())
-        if (r.rfind("phase ", 0) == 0) phases.push_back(r);
+        if (r.rfind("phase Phase", 0) == 0) phases.push_back(r);  // the wrist view reports its modes too
     EXPECT_EQ(phases, (std::vector<std::string>{"phase PhaseTermsAndConditions", "phase PhaseWristSelection"}));
     EXPECT_EQ(top(), "ZEBPathmateWristSelectionController");
+    auto wrist = kq::as<ZEBPathmateWristSelectionController>(engine->navigationController()->topViewController());
+    ASSERT_TRUE(wrist);
+    EXPECT_EQ(wrist->wristSelectionView()->mode(), 4u) << "slipped in behind the terms: at the wrist choice";
 
     // Nothing is mirrored while migrating; the phase is still told.
     engine = ZEBSetupController::initWithMode(4, host);
@@ -572,6 +573,22 @@ TEST_F(ZEBSetupControllerTests, TwoWatchReadyNotificationsStartThePostPairingTas
     size_t again = 0;
     for (const auto& text : log().texts()) again += text == "Nothing to do here, because we already did it.";
     EXPECT_EQ(again, 1u);
+}
+
+TEST_F(ZEBSetupControllerTests, OnlyAWatchWithCellularPlansGetsTheRemoteProvisioning) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    for (bool cellular : {false, true}) {
+        SCOPED_TRACE(cellular);
+        if (cellular) registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
+        runUntilIdle();
+        const int before = KQCellularPlanTesting::remoteProvisioningStarts();
+        start(1);
+        engine->startPostPairingBackgroundTasks();
+        engine->startPostPairingBackgroundTasks();
+        EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts() - before, cellular ? 1 : 0);
+        EXPECT_TRUE(engine->hasStartedSilentOrvaneIDSignIn());
+    }
 }
 
 TEST_F(ZEBSetupControllerTests, InvalidateStateResetsExactlyItsFieldsAndTheBusyIndicatorToggles) {

@@ -1,4 +1,5 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -374,6 +375,14 @@ uint32_t VXBriselVersionFromString(std::string_view version) {
     }
     return std::min<uint32_t>(parts[0], 0xFFFF) << 16 | std::min<uint32_t>(parts[1], 0xFF) << 8 |
            std::min<uint32_t>(parts[2], 0xFF);
+}
+
+uint32_t VXBriselVersion(std::string_view productName, std::string_view version) {
+    const uint32_t packed = VXBriselVersionFromString(version);
+    if (productName != VXPhoneSystemProductName) return packed;
+    constexpr uint32_t kFirstPhoneMajor = 8;
+    const uint32_t major = packed >> 16;
+    return major < kFirstPhoneMajor ? 0 : (major - kFirstPhoneMajor + 1) << 16;
 }
 
 uint32_t VXBriselVersionForRemoteDevice(const VXPairedDeviceRegistry::DeviceRef& device) {

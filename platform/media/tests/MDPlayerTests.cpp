@@ -9,6 +9,7 @@
 
 #include "platform/media/KZCarLinkAudio.h"
 #include "platform/media/MDAudioSession.h"
+#include "platform/media/MDItemQueuePlayer.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -210,6 +211,41 @@ TEST_F(AudioSessionNoticesTest, ActivationCanFailOnceAndDeactivationNotifiesOthe
     EXPECT_EQ(seen.get(MDAudioSessionInterruptionTypeKey).integerValue(), 0);
     EXPECT_EQ(seen.get(MDAudioSessionInterruptionOptionKey).integerValue(), 1);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, AQueuePlaysItsItemsInOrderAndAdvancesOnlyWhenToldTo)
+{
+    auto first = item("first.mov", 2), second = item("second.mov", 3), third = item("third.mov", 1);
+    auto queue = MDItemQueuePlayer::queuePlayerWithItems({});
+    EXPECT_EQ(queue->currentItem(), nullptr);
+    queue->insertItemAfterItem(first, nullptr);
+    queue->insertItemAfterItem(third, first);
+    queue->insertItemAfterItem(second, first);
+    EXPECT_EQ(queue->items(), (std::vector<MDPlayerItemRef>{first, second, third}));
+    EXPECT_EQ(queue->player()->currentItem(), first);
+    queue->play();
+    advance(2.5);
+    EXPECT_EQ(queue->currentItem(), second) << "advances at the end of the first";
+    queue->setActionAtItemEnd(MDPlayerActionAtItemEnd::None);
+    advance(3.5);
+    EXPECT_EQ(queue->currentItem(), second) << "stays at the end";
+    queue->seekToTime(MDTimeMakeWithSeconds(1, 600));
+    EXPECT_DOUBLE_EQ(MDTimeGetSeconds(queue->currentTime()), 1);
+    queue->advanceToNextItem();
+    EXPECT_EQ(queue->player()->currentItem(), third);
+    queue->setMuted(true);
+    queue->setAllowsExternalPlayback(false);
+    EXPECT_TRUE(queue->isMuted());
+    EXPECT_FALSE(queue->player()->allowsExternalPlayback());
+    auto layer = MDPlayerLayer::playerLayerWithPlayer(queue);
+    layer->setFrame({0, 0, 135, 169});
+    EXPECT_EQ(layer->player(), queue);
+    queue->removeAllItems();
+    EXPECT_EQ(queue->player()->currentItem(), nullptr);
 }
 
 }  // namespace

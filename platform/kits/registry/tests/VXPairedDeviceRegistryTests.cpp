@@ -6,6 +6,7 @@
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
 #include "platform/kits/registry/VXMigrator.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 #include "platform/notify/KQKelpra.h"
@@ -159,6 +160,21 @@ TEST(VXBriselVersion, PacksMajorInTheUpperSixteenBitsAndComparesAsTheText) {
     EXPECT_FALSE(VXVersionIsGreaterThanOrEqual(VXBriselVersionFromString("3.2.1"), 0x40000));
     EXPECT_FALSE(VXVersionIsGreaterThanOrEqual(VXBriselVersionFromString("1.9"), 0x20000));
     EXPECT_EQ(VXBriselVersionForRemoteDevice(nullptr), 0u);
+}
+
+TEST(VXBriselVersion, APhoneVersionStandsForTheWatchVersionOfItsMajorRelease) {
+    struct Case {
+        const char* product;
+        const char* text;
+        uint32_t packed;
+    };
+    for (const Case& c : {Case{VXBriselProductName, "8.2.1", 0x80201}, Case{"", "2.1", 0x20100},
+                          Case{VXPhoneSystemProductName, "8.2.1", 0x10000}, Case{VXPhoneSystemProductName, "9.3", 0x20000},
+                          Case{VXPhoneSystemProductName, "7.1", 0}, Case{VXPhoneSystemProductName, "", 0}}) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.text);
+        EXPECT_EQ(VXBriselVersion(c.product, c.text), c.packed);
+    }
+    EXPECT_LT(VXBriselVersion(VXPhoneSystemProductName, "8.4"), VXBriselVersion(VXBriselProductName, "1.0.1"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziWatchAttributes.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -179,6 +180,23 @@ TEST_F(QDRZizaziTests, TheLanguageRequestIsRecordedAndAnsweredOnce) {
     EXPECT_TRUE(controller->_answerLanguagesAndLocaleForTesting(0xBEEF));
     EXPECT_FALSE(controller->_answerLanguagesAndLocaleForTesting(1)) << "nothing pending";
     EXPECT_EQ(answers, std::vector<uint16_t>{0xBEEF});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QDRZizaziWatchAttributes, HousingColoursMapByTensAndResourceNamesCarryEveryValue) {
+    struct Case {
+        int64_t housing, material;
+    } cases[] = {{0, 0}, {7, 0}, {10, 1}, {21, 2}, {39, 3}, {45, 4}, {59, 5}, {60, 0}, {-20, 0}};
+    for (const auto& c : cases) EXPECT_EQ(QDRZizaziMaterialForCLHSValue(c.housing), c.material) << c.housing;
+    EXPECT_EQ(QDRZizaziResourceName("Outro2", 3, 2, 5), "Outro2-3-2-5");
+    EXPECT_NE(QDRZizaziResourceName("overlay", 1, 2, 4), QDRZizaziResourceName("overlay", 1, 7, 4));
+    EXPECT_EQ(QDRZizaziWatchEdition(), 0);
+    QDRZizaziSetWatchEdition(3);
+    EXPECT_EQ(QDRZizaziWatchEdition(), 3);
+    QDRZizaziSetWatchEdition(0);
 }
 
 }  // namespace
