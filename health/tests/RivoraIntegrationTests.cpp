@@ -97,6 +97,26 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     EXPECT_EQ(report().find("WELCOME_TO_HEALTH"), std::string::npos) << report();
 }
 
+TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATypeWithoutDataAndComesBack) {
+    seed(true, true);
+    // The session waits for the category page and then for the type's page, so it ends well only when both open.
+    ASSERT_EQ(playShipped("category-page.json"), 0) << errors();
+    std::vector<std::string> reports;
+    const std::string text = report();
+    for (size_t at = text.find("# report "); at != std::string::npos;) {
+        const size_t next = text.find("# report ", at + 1);
+        reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(reports.size(), 3u) << text;
+    // The video leads an unwatched category; the fixture's steps are today's, the other types have none.
+    for (const char* shows : {"QVZeroruZataCategoryVideoTableViewCell", "text=\"TODAY\"", "text=\"Steps\"", "text=\"NO_RECORDED_DATA\"",
+                              "text=\"Flights Climbed\""})
+        EXPECT_NE(reports[0].find(shows), std::string::npos) << shows << "\n" << reports[0];
+    EXPECT_EQ(reports[1].find("QVZeroruZataCategoryVideoTableViewCell"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[2].find("text=\"NO_RECORDED_DATA\""), std::string::npos) << reports[2];
+}
+
 TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {
     seed(true, true);
     // The session waits for the current-value demo after tapping its row, so it ends well only when the demo opens.
