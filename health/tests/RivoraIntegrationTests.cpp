@@ -37,6 +37,17 @@ protected:
         return play(script, std::move(extra));
     }
     std::string report() const { return read(reportPath()).value_or(""); }
+    // The report file cut at each "# report " line.
+    std::vector<std::string> eachReport() const {
+        std::vector<std::string> reports;
+        const std::string text = report();
+        for (size_t at = text.find("# report "); at != std::string::npos;) {
+            const size_t next = text.find("# report ", at + 1);
+            reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next;
+        }
+        return reports;
+    }
     // Where `text` is found from `from` on; npos when not.
     size_t after(const std::string& text, size_t from) const {
         return from == std::string::npos ? from : report().find(text, from == 0 ? 0 : from + 1);
@@ -74,13 +85,8 @@ TEST_F(RivoraIntegrationTests, AFreshRootWithoutTelephonyShowsTheFirstRunOverThr
 TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAndIsNotShownAgain) {
     seed(true, false);
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
-    std::vector<std::string> reports;
     const std::string text = report();
-    for (size_t at = text.find("# report "); at != std::string::npos;) {
-        const size_t next = text.find("# report ", at + 1);
-        reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        at = next;
-    }
+    const std::vector<std::string> reports = eachReport();
     ASSERT_EQ(reports.size(), 5u) << text;
     struct Page {
         const char* shows;
@@ -101,13 +107,8 @@ TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATy
     seed(true, true);
     // The session waits for the category page and then for the type's page, so it ends well only when both open.
     ASSERT_EQ(playShipped("category-page.json"), 0) << errors();
-    std::vector<std::string> reports;
     const std::string text = report();
-    for (size_t at = text.find("# report "); at != std::string::npos;) {
-        const size_t next = text.find("# report ", at + 1);
-        reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        at = next;
-    }
+    const std::vector<std::string> reports = eachReport();
     ASSERT_EQ(reports.size(), 3u) << text;
     // The video leads an unwatched category; the fixture's steps are today's, the other types have none.
     for (const char* shows : {"QVZeroruZataCategoryVideoTableViewCell", "text=\"TODAY\"", "text=\"Steps\"", "text=\"NO_RECORDED_DATA\"",

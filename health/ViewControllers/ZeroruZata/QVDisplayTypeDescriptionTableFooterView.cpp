@@ -10,12 +10,7 @@ std::shared_ptr<QVDisplayTypeDescriptionTableFooterView> QVDisplayTypeDescriptio
     auto view = std::shared_ptr<QVDisplayTypeDescriptionTableFooterView>(new QVDisplayTypeDescriptionTableFooterView());
     view->_initWithFrame({});
     view->descriptionView_ = QVDisplayTypeDescriptionView::initWithDisplayTypeShowAttributionTextStyle(displayType, true, 1);
-    view->descriptionView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    view->addSubview(view->descriptionView_);
-    const std::map<std::string, std::shared_ptr<UXView>> views = {{"descriptionView", view->descriptionView_}};
-    const std::map<std::string, double> metrics = {{"M", kSideInset}};
-    for (const char* format : {"|-M-[descriptionView]-M-|", "V:|[descriptionView]|"})
-        UXLayoutConstraint::activateConstraints(UXLayoutConstraint::constraintsWithVisualFormat(format, metrics, views));
+    QVDisplayTypeDescriptionView::addToContainerWithSideMargin(view->descriptionView_, *view, kSideInset);
     return view;
 }
 

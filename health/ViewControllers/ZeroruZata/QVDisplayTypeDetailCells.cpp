@@ -49,12 +49,7 @@ void QVDisplayTypeDescriptionTableViewCell::setupSubviews() {
     descriptionView_ = nullptr;
     if (!displayType_) return;
     descriptionView_ = QVDisplayTypeDescriptionView::initWithDisplayTypeShowAttributionTextStyle(displayType_, showAttributionText_, 0);
-    descriptionView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    contentView()->addSubview(descriptionView_);
-    const std::map<std::string, std::shared_ptr<UXView>> views = {{"descriptionView", descriptionView_}};
-    const std::map<std::string, double> metrics = {{"M", kSideMargin}};
-    for (const char* format : {"|-M-[descriptionView]-M-|", "V:|[descriptionView]|"})
-        UXLayoutConstraint::activateConstraints(UXLayoutConstraint::constraintsWithVisualFormat(format, metrics, views));
+    QVDisplayTypeDescriptionView::addToContainerWithSideMargin(descriptionView_, *contentView(), kSideMargin);
 }
 
 std::shared_ptr<XJFavoriteSwitchTableViewCell> XJFavoriteSwitchTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,

@@ -9,7 +9,7 @@
 
 #include "platform/media/MDRemoteCommandCenter.h"
 #include "platform/notify/KQNotificationCenter.h"
-#include "platform/ui/MDPlayerViewController.h"
+#include "platform/kits/mediaui/MDPlayerViewController.h"
 
 class QVZeroruZataCategoryVideoPlayerViewController : public MDPlayerViewController {
     KQ_CLASS(QVZeroruZataCategoryVideoPlayerViewController, MDPlayerViewController)

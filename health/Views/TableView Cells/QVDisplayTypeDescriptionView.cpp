@@ -38,6 +38,16 @@ QVDisplayTypeDescriptionView::Metrics QVDisplayTypeDescriptionView::metricsForSt
     return {{"P", 16}, {"M", 10}, {"D", 28}, {"A", 2}, {"T", 0}};
 }
 
+void QVDisplayTypeDescriptionView::addToContainerWithSideMargin(const std::shared_ptr<QVDisplayTypeDescriptionView>& view,
+                                                                UXView& container, double margin) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container.addSubview(view);
+    const std::map<std::string, std::shared_ptr<UXView>> views = {{"descriptionView", view}};
+    const Metrics metrics = {{"M", margin}};
+    for (const char* format : {"|-M-[descriptionView]-M-|", "V:|[descriptionView]|"})
+        UXLayoutConstraint::activateConstraints(UXLayoutConstraint::constraintsWithVisualFormat(format, metrics, views));
+}
+
 double QVDisplayTypeDescriptionView::minimumHeightForStyle(uint64_t style) {
     if (style > 1) return 0;
     auto m = metricsForStyle(style);

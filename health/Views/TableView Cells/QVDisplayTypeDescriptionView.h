@@ -34,6 +34,10 @@ public:
     // T + max(D, 2M) + 2A + M of the style's metrics: 42 (standard), 55 (heading); 0 for another style.
     static double minimumHeightForStyle(uint64_t style);
     static Metrics metricsForStyle(uint64_t style);
+    // Adds `view` to `container`, `margin` in from the sides and touching top and bottom, by the
+    // layout strings "|-M-[descriptionView]-M-|" and "V:|[descriptionView]|".
+    static void addToContainerWithSideMargin(const std::shared_ptr<QVDisplayTypeDescriptionView>& view, UXView& container,
+                                             double margin);
 
     bool showAttributionText() const { return showAttributionText_; }
     void setShowAttributionText(bool show) { showAttributionText_ = show; }

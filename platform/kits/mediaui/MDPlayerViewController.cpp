@@ -1,4 +1,4 @@
-#include "platform/ui/MDPlayerViewController.h"
+#include "platform/kits/mediaui/MDPlayerViewController.h"
 
 std::shared_ptr<MDPlayerViewController> MDPlayerViewController::init() {
     return std::shared_ptr<MDPlayerViewController>(new MDPlayerViewController());
