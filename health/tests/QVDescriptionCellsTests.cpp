@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "health/QVProfile.h"
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
+#include "health/tests/QVDataListTestSupport.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDescriptionTableFooterView.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailCells.h"
 #include "health/Views/TableView Cells/QVDisplayTypeDescriptionView.h"
@@ -169,6 +171,29 @@ TEST_F(QVDescriptionCellsTest, TitleBaselinesAreThirtyFourOrFiftyTwoPointsAndSca
     noData->setDisplayTypeText("Steps");
     EXPECT_EQ(noData->textLabel()->text(), "Steps");
     EXPECT_EQ(noData->displayTypeText(), "Steps");
+}
+
+TEST_F(QVDescriptionCellsTest, TheFavouriteSwitchFollowsTheControllerOnlyForTypesThatCanBecomeFavourites) {
+    auto profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
+    auto favorites = profile->favoriteDisplayTypesController();
+    struct Case {
+        const char* name;
+        XJDisplayTypeRef type;
+        bool follows;
+    } cases[] = {{"can become a favourite", typeWith({}), true}, {"cannot", typeWith({{"favorite", false}}), false}};
+    for (const auto& c : cases) {
+        auto cell = XJFavoriteSwitchTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "f");
+        cell->setFavoriteDisplayTypesController(favorites);
+        cell->setDisplayType(c.type);
+        cell->setDisplayType(c.type);  // a second set keeps one registration
+        EXPECT_FALSE(cell->isOn()) << c.name;
+        favorites->setIsFavoritedDisplayType(true, c.type);
+        runUntilIdle();
+        EXPECT_EQ(cell->isOn(), c.follows) << c.name;
+        favorites->setIsFavoritedDisplayType(false, c.type);
+        runUntilIdle();
+        EXPECT_FALSE(cell->isOn()) << c.name;
+    }
 }
 
 }  // namespace

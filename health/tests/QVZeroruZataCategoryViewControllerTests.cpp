@@ -13,6 +13,7 @@
 #include "health/Views/TableView Cells/QVZeroruZataCategoryVideoTableViewCell.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
+#include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
@@ -181,6 +182,27 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, AnAnimatedUpdateThatMovesATypeInt
     EXPECT_EQ(table->updates()[0].kind, UXTableViewUpdate::Kind::ReloadData);
     EXPECT_EQ(sectionOf(*heart, kHeartRate), QVCategorySectionHidden);
     EXPECT_EQ(sectionOf(*heart, kBloodPressure), QVCategorySectionToday);
+}
+
+TEST_F(QVZeroruZataCategoryViewControllerTest, AnAnimatedUpdateWhoseCountsNoLongerAddUpReloadsInstead) {
+    auto p = page(2);
+    for (int64_t id : {10, 20, 30}) KQStoreLookupTesting::setItemForItemIdentifier(id, {{"bundleId", "com.example.app" + std::to_string(id)}});
+    const auto id = *QVStoreDataProvider::typeIdentifierForXJDisplayCategory(*p->category());
+    QVStoreDataProvider::sharedInstance()->setStoreItemIdsByType(QVStoreDataProvider::StoreItemIdsByType{{id, {10, 20, 30}}});
+    QVStoreDataProvider::sharedInstance()->downloadStoreDataForXJCategoryIfNecessary(*p->category());
+    runUntilIdle();
+    ASSERT_FALSE(p->rowsForSection(QVCategorySectionApps).empty());
+    auto table = p->tableView();
+    table->reloadData();
+    (void)table->cellForRowAtIndexPath({0, 0});
+    table->clearUpdates();
+    // The apps section goes without the page being told, while a type moves.
+    KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowOnDeviceAppInstallation, int32_t(KQRestrictionValue::Forbidden));
+    apply(*p, {summary(kSteps, KQDate::now())}, true);
+    ASSERT_EQ(table->updates().size(), 1u);
+    EXPECT_EQ(table->updates()[0].kind, UXTableViewUpdate::Kind::ReloadData);
+    EXPECT_TRUE(p->rowsForSection(QVCategorySectionApps).empty());
+    EXPECT_EQ(sectionOf(*p, kSteps), QVCategorySectionToday);
 }
 
 TEST_F(QVZeroruZataCategoryViewControllerTest, TheAppsSectionComesOnlyForThisCategorysStoreData) {
