@@ -13,6 +13,7 @@
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -110,6 +111,7 @@ TEST_F(QVDescriptionCellsTest, ACompanionLinkOpensThroughTheWorkspaceOnlyOnATapA
         {"zizazi:root=HEALTH&reset=ALL", UXTextItemInteraction::InvokeDefaultAction, false, false},
         {"zizazi:root=HE%20A\"LTH", UXTextItemInteraction::InvokeDefaultAction, false, false},
     };
+    KQLogCapture capture;
     for (const auto& c : cases) {
         KQApplicationTesting::reset();
         auto url = KQURL::URLWithString(c.url);
@@ -122,6 +124,11 @@ TEST_F(QVDescriptionCellsTest, ACompanionLinkOpensThroughTheWorkspaceOnlyOnATapA
             EXPECT_TRUE(requests[0].options.get("TrustedURL").boolValue());
         }
     }
+    // The log names the scheme, never the address the row was given.
+    // (The launcher's own line about the open is the platform's.)
+    for (const auto& line : capture.lines())
+        if (line.fullText.find("link") != std::string::npos) EXPECT_EQ(line.fullText.find("HEALTH"), std::string::npos) << line.fullText;
+    EXPECT_TRUE(capture.containsLine("Opening a zizazi link"));
 }
 
 TEST_F(QVDescriptionCellsTest, TheDescriptionCellHoldsOneViewPerTypeAndTheFooterTheHeadingStyle) {
