@@ -23,6 +23,8 @@
 #include "platform/net/KQURLSessionTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJCharacteristics.h"
+#include "platform/stores/health/XJObject.h"
 #include "platform/testing/KQTestCertificates.h"
 
 namespace {
@@ -288,6 +290,29 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, TheActivityDayIsTwelveHoursBefore
     EXPECT_EQ(Page::_activitySummaryDayOfInterest(yesterday, now), before(yesterday, 12 * 3600)) << "00:00 of a past day asks for the day before";
     EXPECT_EQ(Page::_activitySummaryDayOfInterest(now, now), now);
     EXPECT_EQ(Page::_activitySummaryDayOfInterest(KQDate(now.timeIntervalSinceReferenceDate() + 3600), now), now);
+}
+
+TEST_F(QVZeroruZataCategoryViewControllerTest, TheRingShowsTheSummaryOfTheDayBeforeAnActivityCacheAtAPastMidnight) {
+    const KQDate yesterday = before(dates().startOfTodayMidnight(), 24 * 3600);
+    auto activityOn = [](const KQDate& day) {
+        XJActivitySummary::Values values;
+        values.dateComponents = XJDateOfBirthComponentsFromDate(day);
+        return XJActivitySummary::activitySummaryWithValues(values);
+    };
+    const KQDate dayBefore = before(yesterday, 24 * 3600);
+    profile->healthStore()->saveObjectsWithCompletion(
+        {activityOn(dayBefore), activityOn(yesterday),
+         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+             XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
+             XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kcal"), 300), yesterday, yesterday)},
+        nullptr);
+    runUntilIdle();
+    auto p = page(2);
+    ASSERT_TRUE(p->activitySummaryQuery());
+    ASSERT_TRUE(p->activitySummary());
+    EXPECT_EQ(p->activitySummary()->dateComponents(), XJDateOfBirthComponentsFromDate(dayBefore));
+    EXPECT_EQ(p->latestActivitySummaryDate(), dayBefore);
+    EXPECT_FALSE(page(4)->activitySummaryQuery()) << "only the activity category asks";
 }
 
 // ---- the video
