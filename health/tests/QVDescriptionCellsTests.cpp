@@ -127,7 +127,9 @@ TEST_F(QVDescriptionCellsTest, ACompanionLinkOpensThroughTheWorkspaceOnlyOnATapA
     // The log names the scheme, never the address the row was given.
     // (The launcher's own line about the open is the platform's.)
     for (const auto& line : capture.lines())
-        if (line.fullText.find("link") != std::string::npos) EXPECT_EQ(line.fullText.find("HEALTH"), std::string::npos) << line.fullText;
+        if (line.fullText.find("link") != std::string::npos) {
+            EXPECT_EQ(line.fullText.find("HEALTH"), std::string::npos) << line.fullText;
+        }
     EXPECT_TRUE(capture.containsLine("Opening a zizazi link"));
 }
 
