@@ -324,6 +324,13 @@ TEST_F(QVCategoryVideoTest, TheTabRowTurnsItsSpinnerInPlaceOfTheSymbolAndGrowsTh
     EXPECT_FALSE(row->activityIndicator()->isAnimating());
     EXPECT_FALSE(row->smallPlayButtonImageView()->isHidden());
 
+    // A long text grows the row to its lines, in a column 73 points narrower, plus the margins.
+    auto tall = QVZeroruZataVideoTableViewCell::initWithText(std::string(400, 'w') + "\nwhy\nit\nmatters");
+    const double labelHeight = tall->descriptionLabel()->sizeThatFits({375 - QVZeroruZataVideoTableViewCell::kTextColumnInset, 0}).height;
+    const auto& margins = tall->contentView()->directionalLayoutMargins();
+    EXPECT_GT(labelHeight + margins.top + margins.bottom, row->sizeThatFits({375, 0}).height);
+    EXPECT_DOUBLE_EQ(tall->sizeThatFits({375, 0}).height, labelHeight + margins.top + margins.bottom);
+
     const double before = row->smallPlayButtonImageHeightConstraint()->constant();
     const auto previous = UXApplication::sharedApplication()->preferredContentSizeCategory();
     UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityExtraExtraExtraLarge);

@@ -18,6 +18,7 @@
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJInternalSettingsKeys.h"
+#include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/net/KQURLSessionTesting.h"
@@ -262,6 +263,18 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, SelectingOpensTheTypeAtTheSection
     ASSERT_NE(named->navigationItem()->backBarButtonItem(), nullptr);
     EXPECT_EQ(named->navigationItem()->backBarButtonItem()->title(), QVLocalizedString("BACK"));
     EXPECT_THROW(Page::initWithLayoutNameBundle(std::nullopt, nullptr), KQException);
+}
+
+TEST_F(QVZeroruZataCategoryViewControllerTest, UnderTheHealthNavigationThePageShowsItsSharedProfileButtonAndElsewhereNone) {
+    auto health = XJNavigationController::initWithRootViewController(page(2, false));
+    auto p = std::static_pointer_cast<Page>(health->viewControllers().front());
+    EXPECT_EQ(p->navigationItem()->rightBarButtonItem(), XJCommonProfileBarButtonItem(*health));
+    auto plain = page(2);
+    EXPECT_EQ(plain->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_EQ(plain->tableView()->metrics().estimatedRowHeight, 82);
+    EXPECT_TRUE(plain->tableView()->metrics().automaticRowHeight);
+    ASSERT_TRUE(plain->tableView()->tableFooterView());
+    EXPECT_EQ(plain->tableView()->tableFooterView()->bounds().height(), 40);
 }
 
 TEST_F(QVZeroruZataCategoryViewControllerTest, TheRestoreChainOpensAKnownTypeAndLeavesThePageOnTopForAnUnknownOne) {
