@@ -2,7 +2,10 @@
 
 #include <map>
 
+#include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/ui/UXTabBarController.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataStandInViewController)
@@ -11,6 +14,8 @@ KQ_REGISTER_CLASS(QVHealthRecordsNotificationStandInPolicy)
 KQ_REGISTER_CLASS(QVClinicalUserActivityStandInPolicy)
 
 namespace {
+
+constexpr int64_t kHealthRecordsCategoryID = 9;
 
 std::map<std::string, QVNamedFactory>& realFactories() {
     static std::map<std::string, QVNamedFactory> factories;
@@ -52,8 +57,18 @@ std::shared_ptr<QVZeroruZataStandInViewController> QVZeroruZataStandInViewContro
     return page;
 }
 
-std::shared_ptr<QVUserActivityResponder> QVZeroruZataStandInViewController::applyTransitionActivity(const KQDictionary&) {
-    return QVEmptyUserActivityResponder::emptyUserActivityResponder();
+std::shared_ptr<QVUserActivityResponder> QVZeroruZataStandInViewController::applyTransitionActivity(const KQDictionary& activity) {
+    // Until the tab root is built, a restore step that opens a category opens its page (health records has its own).
+    const KQValue id = activity.get(QVHealthPushCategoryActivityKey);
+    auto category = id.isInteger() ? profile_->displayCategoryController()->categoryWithID(id.integerValue()) : nullptr;
+    auto navigation = navigationController();
+    if (!category || category->categoryID() == kHealthRecordsCategoryID || !navigation)
+        return QVEmptyUserActivityResponder::emptyUserActivityResponder();
+    auto page = QVZeroruZataCategoryViewController::initWithDisplayTypesProfileTitleCategory(
+        profile_->displayTypeController()->displayTypesForCategoryIdentifier(category->categoryID()), profile_, category->displayName(),
+        category);
+    navigation->pushViewControllerAnimated(page, false);
+    return page;
 }
 
 std::shared_ptr<QVMedicalRecordCategoryStandInViewController> QVMedicalRecordCategoryStandInViewController::initWithProfile(

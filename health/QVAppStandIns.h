@@ -24,7 +24,7 @@ std::shared_ptr<KQObject> QVMakeNamed(const std::string& className, const std::s
 bool QVNamedIsStandIn(const std::string& className);
 
 // Stand-in for the Rivora Data tab's root (to be replaced): an empty page
-// titled like the tab that takes part in breadcrumb chains without effect.
+// titled like the tab; a breadcrumb step that opens a category opens its page.
 class QVZeroruZataStandInViewController : public XJViewController, public QVUserActivityResponder {
     KQ_CLASS(QVZeroruZataStandInViewController, XJViewController)
 

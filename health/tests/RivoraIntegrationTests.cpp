@@ -37,6 +37,17 @@ protected:
         return play(script, std::move(extra));
     }
     std::string report() const { return read(reportPath()).value_or(""); }
+    // The report file cut at each "# report " line.
+    std::vector<std::string> eachReport() const {
+        std::vector<std::string> reports;
+        const std::string text = report();
+        for (size_t at = text.find("# report "); at != std::string::npos;) {
+            const size_t next = text.find("# report ", at + 1);
+            reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next;
+        }
+        return reports;
+    }
     // Where `text` is found from `from` on; npos when not.
     size_t after(const std::string& text, size_t from) const {
         return from == std::string::npos ? from : report().find(text, from == 0 ? 0 : from + 1);
@@ -74,13 +85,8 @@ TEST_F(RivoraIntegrationTests, AFreshRootWithoutTelephonyShowsTheFirstRunOverThr
 TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAndIsNotShownAgain) {
     seed(true, false);
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
-    std::vector<std::string> reports;
     const std::string text = report();
-    for (size_t at = text.find("# report "); at != std::string::npos;) {
-        const size_t next = text.find("# report ", at + 1);
-        reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        at = next;
-    }
+    const std::vector<std::string> reports = eachReport();
     ASSERT_EQ(reports.size(), 5u) << text;
     struct Page {
         const char* shows;
@@ -95,6 +101,21 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
     EXPECT_EQ(report().find("WELCOME_TO_HEALTH"), std::string::npos) << report();
+}
+
+TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATypeWithoutDataAndComesBack) {
+    seed(true, true);
+    // The session waits for the category page and then for the type's page, so it ends well only when both open.
+    ASSERT_EQ(playShipped("category-page.json"), 0) << errors();
+    const std::string text = report();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 3u) << text;
+    // The video leads an unwatched category; the fixture's steps are today's, the other types have none.
+    for (const char* shows : {"QVZeroruZataCategoryVideoTableViewCell", "text=\"TODAY\"", "text=\"Steps\"", "text=\"NO_RECORDED_DATA\"",
+                              "text=\"Flights Climbed\""})
+        EXPECT_NE(reports[0].find(shows), std::string::npos) << shows << "\n" << reports[0];
+    EXPECT_EQ(reports[1].find("QVZeroruZataCategoryVideoTableViewCell"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[2].find("text=\"NO_RECORDED_DATA\""), std::string::npos) << reports[2];
 }
 
 TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {

@@ -16,11 +16,14 @@ const char* const MDAudioSessionCategoryPlayAndRecord = "MDAudioSessionCategoryP
 const char* const MDAudioSessionCategorySeekwellPhone = "MDAudioSessionCategorySeekwellPhone";
 const char* const MDAudioSessionCategoryVoicemail = "MDAudioSessionCategoryVoicemail";
 const char* const MDAudioSessionErrorDomain = "MDAudioSessionErrorDomain";
+const char* const MDAudioSessionModeDefault = "MDAudioSessionModeDefault";
+const char* const MDAudioSessionModeMoviePlayback = "MDAudioSessionModeMoviePlayback";
 
 namespace {
 
 struct SessionState {
     std::string category = MDAudioSessionCategorySoloAmbient;
+    std::string mode = MDAudioSessionModeDefault;
     bool active = false;
 };
 
@@ -85,10 +88,22 @@ std::string MDAudioSession::category() const {
 }
 
 bool MDAudioSession::setCategory(const std::string& category, KQErrorRef* error) {
+    return setCategoryModeOptions(category, MDAudioSessionModeDefault, 0, error);
+}
+
+std::string MDAudioSession::mode() const {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    return st.sessions[this].mode;
+}
+
+bool MDAudioSession::setCategoryModeOptions(const std::string& category, const std::string& mode, uint64_t,
+                                            KQErrorRef* error) {
     auto& st = sessions();
     std::lock_guard lock(st.mutex);
     MDAudioSessionError failure{};
-    if (!knownCategory(category))
+    const bool knownMode = mode == MDAudioSessionModeDefault || mode == MDAudioSessionModeMoviePlayback;
+    if (!knownCategory(category) || !knownMode)
         failure = MDAudioSessionError::UnknownCategory;
     else if (st.refused.count(category))
         failure = MDAudioSessionError::Refused;
@@ -101,7 +116,8 @@ bool MDAudioSession::setCategory(const std::string& category, KQErrorRef* error)
         return false;
     }
     st.sessions[this].category = category;
-    note(st, *this, "category " + category);
+    st.sessions[this].mode = mode;
+    note(st, *this, mode == MDAudioSessionModeDefault ? "category " + category : "category " + category + " mode " + mode);
     return true;
 }
 

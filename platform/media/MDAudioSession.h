@@ -30,6 +30,10 @@ extern const char* const MDAudioSessionCategoryVoicemail;  // "MDAudioSessionCat
 // The same category under the name voicemail code uses.
 inline const char* const& MDAudioSessionCategoryVoiceMail = MDAudioSessionCategoryVoicemail;
 
+// Modes refine a category: the default one, and films (the system tunes the output for speech and effects).
+extern const char* const MDAudioSessionModeDefault;        // "MDAudioSessionModeDefault"
+extern const char* const MDAudioSessionModeMoviePlayback;  // "MDAudioSessionModeMoviePlayback"
+
 extern const char* const MDAudioSessionErrorDomain;  // "MDAudioSessionErrorDomain"
 // The session is still in use by this process ("!act"): a deactivation may fail with it.
 inline constexpr int64_t MDAudioSessionErrorCodeIsBusy = 560030580;
@@ -87,6 +91,11 @@ public:
     std::string category() const;
     // False with `error` for an unknown or refused category; the category stays.
     bool setCategory(const std::string& category, KQErrorRef* error = nullptr);
+    // The category and its mode at once (a plain setCategory returns to the default mode);
+    // an unknown mode fails as an unknown category does.
+    bool setCategoryModeOptions(const std::string& category, const std::string& mode, uint64_t options,
+                                KQErrorRef* error = nullptr);
+    std::string mode() const;
     bool isActive() const;
     bool setActive(bool active, KQErrorRef* error = nullptr);
     // `options`: MDAudioSessionSetActiveOptionNotifyOthersOnDeactivation lets other audio resume.
@@ -103,7 +112,7 @@ private:
 
 struct MDAudioSessionChange {
     std::string session;  // its name
-    std::string what;     // "category <name>", "refused <name>", "active", "inactive",
+    std::string what;     // "category <name>", "category <name> mode <mode>", "refused <name>", "active", "inactive",
                           // "inactive notify-others", "failed active", "failed inactive"
 };
 

@@ -276,6 +276,7 @@ void MDPlayer::replaceCurrentItemWithPlayerItem(MDPlayerItemRef item) {
         basePosition_ = 0;
         baseUptime_ = now();
     }
+    if (item && !item->resolved_ && scriptFor(item->asset()->URL().path()).immediate) item->resolve();
     if (item && !item->resolved_) {
         std::weak_ptr<MDPlayer> weakSelf = std::static_pointer_cast<MDPlayer>(shared_from_this());
         std::weak_ptr<MDPlayerItem> weakItem = item;

@@ -174,6 +174,9 @@ struct MDPlayerMediaScript {
     std::optional<double> duration;  // seconds; none: the file decides
     KQErrorRef error;                // the item fails with it
     double delay = 0;                // seconds until the item is ready or fails
+    // Known as a player takes the item (a stream whose playlist states its
+    // length): ready or failed at once, `delay` unused.
+    bool immediate = false;
 };
 
 class MDPlayerTesting {

@@ -1,4 +1,5 @@
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewBatchCheck.h"
 #include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXSideState.h"
 #include "platform/ui/UXTableViewMultipleSelection.h"
@@ -7,6 +8,7 @@
 #include <set>
 
 #include "platform/core/KQException.h"
+#include "platform/core/KQFormat.h"
 
 KQ_REGISTER_CLASS(UXTableViewCell)
 KQ_REGISTER_CLASS(UXTableView)
@@ -48,17 +50,14 @@ void UXTableView::_snapshotCounts() {
     knownCounts_ = std::move(counts);
 }
 
-void UXTableView::_checkChanges(size_t from) {
+std::optional<std::string> UXTableViewBatchInconsistency(const std::vector<int64_t>& before, const std::vector<int64_t>& after,
+                                                         const std::vector<UXTableViewUpdate>& updates) {
     using Kind = UXTableViewUpdate::Kind;
-    if (!knownCounts_) return;
-    const std::vector<int64_t> before = *knownCounts_;
     std::set<int64_t> deletedSections, insertedSections;
     std::map<int64_t, int64_t> deletedRows, insertedRows;  // by old section, by new section
-    bool reloaded = false;
-    for (size_t i = from; i < updates_.size(); ++i) {
-        const auto& u = updates_[i];
+    for (const auto& u : updates) {
         switch (u.kind) {
-            case Kind::ReloadData: reloaded = true; break;
+            case Kind::ReloadData: return std::nullopt;
             case Kind::DeleteSections: deletedSections.insert(u.sections.begin(), u.sections.end()); break;
             case Kind::InsertSections: insertedSections.insert(u.sections.begin(), u.sections.end()); break;
             case Kind::DeleteRows:
@@ -76,15 +75,11 @@ void UXTableView::_checkChanges(size_t from) {
             default: break;
         }
     }
-    _snapshotCounts();
-    if (reloaded) return;
-    const std::vector<int64_t>& after = *knownCounts_;
     const int64_t expectedSections = int64_t(before.size()) - int64_t(deletedSections.size()) + int64_t(insertedSections.size());
     if (expectedSections != int64_t(after.size()))
-        KQ_RAISE(KQInternalInconsistencyException,
-                 "Inconsistent table update: %lld sections after, %lld before, %lld inserted, %lld deleted",
-                 (long long)after.size(), (long long)before.size(), (long long)insertedSections.size(),
-                 (long long)deletedSections.size());
+        return KQFormat("Inconsistent table update: %lld sections after, %lld before, %lld inserted, %lld deleted",
+                        (long long)after.size(), (long long)before.size(), (long long)insertedSections.size(),
+                        (long long)deletedSections.size());
     // Surviving old sections keep their order among the sections not inserted.
     int64_t next = 0;
     for (int64_t old = 0; old < int64_t(before.size()); ++old) {
@@ -92,12 +87,21 @@ void UXTableView::_checkChanges(size_t from) {
         while (insertedSections.count(next)) ++next;
         const int64_t expected = before[size_t(old)] - deletedRows[old] + insertedRows[next];
         if (next >= int64_t(after.size()) || expected != after[size_t(next)])
-            KQ_RAISE(KQInternalInconsistencyException,
-                     "Inconsistent table update in section %lld: %lld rows after, %lld before, %lld inserted, %lld deleted",
-                     (long long)next, (long long)(next < int64_t(after.size()) ? after[size_t(next)] : 0),
-                     (long long)before[size_t(old)], (long long)insertedRows[next], (long long)deletedRows[old]);
+            return KQFormat("Inconsistent table update in section %lld: %lld rows after, %lld before, %lld inserted, %lld deleted",
+                            (long long)next, (long long)(next < int64_t(after.size()) ? after[size_t(next)] : 0),
+                            (long long)before[size_t(old)], (long long)insertedRows[next], (long long)deletedRows[old]);
         ++next;
     }
+    return std::nullopt;
+}
+
+void UXTableView::_checkChanges(size_t from) {
+    if (!knownCounts_) return;
+    const std::vector<int64_t> before = *knownCounts_;
+    _snapshotCounts();
+    const std::vector<UXTableViewUpdate> batch(updates_.begin() + std::ptrdiff_t(std::min(from, updates_.size())), updates_.end());
+    if (auto problem = UXTableViewBatchInconsistency(before, *knownCounts_, batch))
+        KQ_RAISE(KQInternalInconsistencyException, "%@", *problem);
 }
 
 int64_t UXTableView::numberOfSections() const {

@@ -2,6 +2,7 @@
 
 #include "health/Utilities/QVUtilities.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXFont.h"
 
 std::shared_ptr<QVShowAllDataTableViewCell> QVShowAllDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
@@ -24,21 +25,31 @@ std::shared_ptr<QVUnitTableViewCell> QVUnitTableViewCell::initWithStyleReuseIden
     return cell;
 }
 
-std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> QVDisplayTypeDescriptionTableViewCell::initWithStyleReuseIdentifier(
-    UXTableViewCellStyle, std::string reuseIdentifier) {
+std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> QVDisplayTypeDescriptionTableViewCell::initWithDisplayTypeShowAttributionTextReuseIdentifier(
+    XJDisplayTypeRef displayType, bool showAttributionText, std::string reuseIdentifier) {
     std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> cell(new QVDisplayTypeDescriptionTableViewCell());
     cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, std::move(reuseIdentifier));
+    cell->showAttributionText_ = showAttributionText;
+    cell->setDisplayType(std::move(displayType));
     return cell;
+}
+
+std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> QVDisplayTypeDescriptionTableViewCell::initWithStyleReuseIdentifier(
+    UXTableViewCellStyle, std::string reuseIdentifier) {
+    return initWithDisplayTypeShowAttributionTextReuseIdentifier(nullptr, true, std::move(reuseIdentifier));
 }
 
 void QVDisplayTypeDescriptionTableViewCell::setDisplayType(XJDisplayTypeRef displayType) {
     displayType_ = std::move(displayType);
-    if (descriptionLabel_) descriptionLabel_->removeFromSuperview();
-    descriptionLabel_ = UXLabel::initWithFrame({});
-    descriptionLabel_->setNumberOfLines(0);
-    descriptionLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
-    descriptionLabel_->setText(displayType_ ? displayType_->summary() : std::string());
-    contentView()->addSubview(descriptionLabel_);
+    setupSubviews();
+}
+
+void QVDisplayTypeDescriptionTableViewCell::setupSubviews() {
+    if (descriptionView_) descriptionView_->removeFromSuperview();
+    descriptionView_ = nullptr;
+    if (!displayType_) return;
+    descriptionView_ = QVDisplayTypeDescriptionView::initWithDisplayTypeShowAttributionTextStyle(displayType_, showAttributionText_, 0);
+    QVDisplayTypeDescriptionView::addToContainerWithSideMargin(descriptionView_, *contentView(), kSideMargin);
 }
 
 std::shared_ptr<XJFavoriteSwitchTableViewCell> XJFavoriteSwitchTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,

@@ -1,14 +1,13 @@
 #pragma once
 
 // The small rows of the display-type page: show all data, the unit, the
-// add-to-favourites switch and the type's description. The description row
-// shows the summary text alone until the full description view (image,
-// attribution and cautionary text) replaces it. Main thread.
+// add-to-favourites switch and the type's description. Main thread.
 
 #include <memory>
 #include <string>
 
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
+#include "health/Views/TableView Cells/QVDisplayTypeDescriptionView.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/ui/UXLabel.h"
@@ -35,24 +34,36 @@ protected:
     QVUnitTableViewCell() = default;
 };
 
+// A display type's description in the standard style, 15 points in from the
+// sides; every setDisplayType replaces the description view.
 class QVDisplayTypeDescriptionTableViewCell : public UXTableViewCell {
     KQ_CLASS(QVDisplayTypeDescriptionTableViewCell, UXTableViewCell)
 public:
+    static constexpr double kSideMargin = 15;
     static std::string defaultReuseIdentifier() { return "QVDisplayTypeDescriptionTableViewCell"; }
+    static std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> initWithDisplayTypeShowAttributionTextReuseIdentifier(
+        XJDisplayTypeRef displayType, bool showAttributionText, std::string reuseIdentifier);
+    // No type yet and attribution shown, whatever style is asked (a table's registered cell).
     static std::shared_ptr<QVDisplayTypeDescriptionTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                               std::string reuseIdentifier);
-    // The standard style's: 28 points of text between 10-point spaces, and 4 for the notes.
-    static double minimumHeight() { return 42; }
+    static double minimumHeight() { return QVDisplayTypeDescriptionView::minimumHeightForStyle(0); }
     const XJDisplayTypeRef& displayType() const { return displayType_; }
     void setDisplayType(XJDisplayTypeRef displayType);
-    const std::shared_ptr<UXLabel>& descriptionLabel() const { return descriptionLabel_; }
+    bool showAttributionText() const { return showAttributionText_; }
+    // Taken in at the next setDisplayType.
+    void setShowAttributionText(bool show) { showAttributionText_ = show; }
+    const std::shared_ptr<QVDisplayTypeDescriptionView>& descriptionView() const { return descriptionView_; }
+    std::shared_ptr<UXLabel> descriptionLabel() const { return descriptionView_ ? descriptionView_->descriptionLabel() : nullptr; }
 
 protected:
     QVDisplayTypeDescriptionTableViewCell() = default;
 
 private:
+    void setupSubviews();
+
+    std::shared_ptr<QVDisplayTypeDescriptionView> descriptionView_;
+    bool showAttributionText_ = true;
     XJDisplayTypeRef displayType_;
-    std::shared_ptr<UXLabel> descriptionLabel_;
 };
 
 class XJFavoriteSwitchTableViewCell : public XJSwitchTableViewCell,

@@ -9,8 +9,3 @@ KQArray QVZeroruZataViewController::activitiesForLevelLocatorsStartAt(const KQAr
         chain.append(QVZeroruZataCategoryViewController::activitiesForLevelLocatorsStartAt(levelLocators, start + 1));
     return chain;
 }
-
-KQArray QVZeroruZataCategoryViewController::activitiesForLevelLocatorsStartAt(const KQArray& levelLocators, size_t start) {
-    KQ_ASSERT(start < levelLocators.count());
-    return KQArray{KQDictionary(), KQDictionary{{QVDisplayCategoryPushDataActivityKey, levelLocators[start]}}};
-}

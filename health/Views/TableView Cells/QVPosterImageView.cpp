@@ -1,0 +1,67 @@
+#include "health/Views/TableView Cells/QVPosterImageView.h"
+
+#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+
+std::shared_ptr<QVPosterImageView> QVPosterImageView::initWithFrame(GRRect frame) {
+    auto poster = std::shared_ptr<QVPosterImageView>(new QVPosterImageView());
+    poster->_initWithFrame(frame);
+    poster->commonInit();
+    return poster;
+}
+
+std::shared_ptr<QVPosterImageView> QVPosterImageView::initWithImageHighlightedImage(UXImageRef image, UXImageRef highlightedImage) {
+    auto poster = std::shared_ptr<QVPosterImageView>(new QVPosterImageView());
+    poster->_initWithFrame({{0, 0}, image ? image->size() : GRSize{}});
+    poster->setImage(std::move(image));
+    poster->highlightedImage_ = std::move(highlightedImage);
+    poster->commonInit();
+    return poster;
+}
+
+void QVPosterImageView::commonInit() {
+    setClipsToBounds(true);
+    layer()->setCornerRadius(XJUIViewDefaultCornerRadius);
+    layer()->setMasksToBounds(true);
+    displayState_ = 0;
+    setupSubviews();
+    _updateViewsForDisplayState();
+}
+
+void QVPosterImageView::setupSubviews() {
+    if (!playButton_) {
+        playButton_ = QVPlayButton::init();
+        playButton_->setUserInteractionEnabled(true);
+        playButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addSubview(playButton_);
+        UXLayoutConstraint::activateConstraints({playButton_->centerXAnchor().constraintEqualToAnchor(centerXAnchor()),
+                                                 playButton_->centerYAnchor().constraintEqualToAnchor(centerYAnchor())});
+    }
+    if (!activityIndicator_) {
+        activityIndicator_ = UXActivityIndicatorView::initWithFrame({});
+        activityIndicator_->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::WhiteLarge);
+        activityIndicator_->setHidesWhenStopped(true);
+        activityIndicator_->setHidden(true);
+        activityIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addSubview(activityIndicator_);
+        UXLayoutConstraint::activateConstraints({activityIndicator_->centerXAnchor().constraintEqualToAnchor(centerXAnchor()),
+                                                 activityIndicator_->centerYAnchor().constraintEqualToAnchor(centerYAnchor())});
+    }
+}
+
+void QVPosterImageView::setDisplayState(int64_t state) {
+    displayState_ = state;
+    _updateViewsForDisplayState();
+}
+
+void QVPosterImageView::_updateViewsForDisplayState() {
+    playButton_->setHidden(displayState_ != 0);
+    if (displayState_ == 1) activityIndicator_->startAnimating();
+    else activityIndicator_->stopAnimating();
+    setUserInteractionEnabled(displayState_ == 0);
+}
+
+void QVPosterImageView::didMoveToWindow() {
+    UXImageView::didMoveToWindow();
+    // A spinner stopped while off screen turns again.
+    _updateViewsForDisplayState();
+}
