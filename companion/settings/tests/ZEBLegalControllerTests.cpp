@@ -115,12 +115,12 @@ TEST_F(ZEBLegalControllerTests, AnErrorOpensAWaitingLicenceWithItsFallbackAlerts
 }
 
 TEST_F(ZEBLegalControllerTests, TheRFPointerIsAddedOnceOverASecureAddressWithTheEnglishFallback) {
-    startWatch(KQDictionary{{VXDevicePropertyProductType, "Watch5,1"}}, {XKTCellularDataCapabilityUUID});
+    startWatch(KQDictionary{{VXDevicePropertyProductType, "TK-42"}}, {XKTCellularDataCapabilityUUID});
     KQLocale::setCurrentLocaleIdentifier("xx_ZZ");
     open();
     pane_->handleLegalDocumentsError(documents(false), nullptr);
     auto markup = ZEBRFExposurePane::init()->markupString().value_or("");
-    EXPECT_NE(markup.find("<a href=\"https://www.orvane.com/legal/rfexposure/Watch5,1/en/\">"), std::string::npos) << markup;
+    EXPECT_NE(markup.find("<a href=\"https://www.orvane.com/legal/rfexposure/TK-42/en/\">"), std::string::npos) << markup;
     EXPECT_NE(markup.find(KQBundle::mainBundle()->localizedStringForKey("CELLULAR_INFO", "", "Tidora")), std::string::npos);
 
     pane_->handleLegalDocumentsError(documents(true), nullptr);
