@@ -9,6 +9,7 @@
 #include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTScoutraSearch.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -102,6 +103,22 @@ std::optional<std::string> settingsSelect(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::optional<std::string> settingsBack(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"count"})) return unknown;
+    std::optional<std::string> error;
+    const auto count = KQSessionSteps::number(arguments, "count", 1, error);
+    if (error) return error;
+    if (*count < 1 || *count > 16) return std::string("\"count\" is 1 to 16");
+    for (int i = 0; i < int(*count); ++i) {
+        std::shared_ptr<XTListController> page;
+        if (auto failed = topPage(page)) return failed;
+        auto nav = page->navigationController();
+        if (!nav || nav->viewControllers().size() < 2) return std::string("there is no page to go back from");
+        nav->popViewControllerAnimated(false);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> settingsSet(const KQDictionary& arguments, const char* key) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", key})) return unknown;
     if (!arguments.contains(key)) return std::string("needs a \"") + key + "\"";
@@ -180,6 +197,7 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("settingsRows", settingsRows);
     KQSessionSteps::registerStep("settingsSelect", settingsSelect);
+    KQSessionSteps::registerStep("settingsBack", settingsBack);
     KQSessionSteps::registerStep("settingsSet", [](const KQDictionary& a) { return settingsSet(a, "value"); });
     KQSessionSteps::registerStep("settingsType", [](const KQDictionary& a) { return settingsSet(a, "text"); });
     KQSessionSteps::registerStep("settingsSearch", settingsSearch);

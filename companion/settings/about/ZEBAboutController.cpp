@@ -190,6 +190,7 @@ void ZEBAboutDataSource::reloadRows(std::initializer_list<const char*> identifie
 void ZEBAboutDataSource::queryPairedDevice() {
     if (hasStartedFetchingAboutInfo_) return;
     hasStartedFetchingAboutInfo_ = true;
+    KQLogDefault(zeb_log(), "Asking the watch for its about info");
     displayNetworkActivityIndicator(true);
     if (!jusManager_) jusManager_ = JUSManager::initWithQueue(KQQueue::main());
     std::weak_ptr<ZEBAboutDataSource> weak = kq::as<ZEBAboutDataSource>(shared_from_this());
@@ -230,7 +231,7 @@ void ZEBAboutDataSource::handleAboutInfoError(const std::optional<KQDictionary>&
     }
     const KQDictionary& i = *info;
     // Counts only: the answer may carry identifiers of the watch.
-    KQLogInfo(zeb_log(), "About info: (%{public}@ keys)", std::to_string(i.size()));
+    KQLogDefault(zeb_log(), "About info: (%{public}@ keys)", std::to_string(i.size()));
     auto number = [&](const char* key) { return i.contains(key) ? std::optional<KQValue>(i.get(key)) : std::nullopt; };
     numberOfApps_ = number(kJUSAboutAppsKey);
     numberOfSongs_ = number(kJUSAboutSongsKey);
