@@ -12,6 +12,8 @@
 
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/settingskit/XTListController.h"
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXLabel.h"
 
 inline constexpr const char ZEBUsageTable[] = "Usage";
 inline constexpr const char ZEBUsageTotalSizeKey[] = "TOTAL_SIZE";
@@ -47,6 +49,8 @@ public:
     KQValue ecoModeTime(const XTSpecifierRef& row) const;
     std::string storageString(uint64_t bytes) const;
     std::string formatedUsageTimeString(float seconds) const;
+    // The long forms do not both show in full in their rows: both rows take the abbreviated form.
+    bool usesAbbreviatedTimes() const;
 
     static std::string prettyUsageString(float size);
     static std::string dash();
@@ -111,4 +115,34 @@ protected:
 private:
     std::shared_ptr<ZEBUsageController> usagePane() const;
     bool deleting_ = false;
+};
+
+// The storage group's header: its title, then the available and used texts on one line.
+class ZEBUsageTotalUsedHeader : public UXView, public XTHeaderFooterView {
+    KQ_CLASS(ZEBUsageTotalUsedHeader, UXView)
+
+public:
+    static std::shared_ptr<ZEBUsageTotalUsedHeader> init() { return initWithFrame({}); }
+    static std::shared_ptr<ZEBUsageTotalUsedHeader> initWithFrame(GRRect frame);
+    static std::shared_ptr<ZEBUsageTotalUsedHeader> initWithSpecifier(const XTSpecifierRef&) { return initWithFrame({}); }
+    void setName(const std::string& name);
+    void setAvailable(const std::string& available);
+    void setUsed(const std::string& used);
+    double preferredHeightForWidth(double) override { return height_; }
+    void configureWithSpecifier(const XTSpecifierRef& group) override;
+    void layoutSubviews() override;
+
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<UXLabel>& availableLabel() const { return availableLabel_; }
+    const std::shared_ptr<UXLabel>& usedLabel() const { return usedLabel_; }
+    double height() const { return height_; }
+
+protected:
+    ZEBUsageTotalUsedHeader() = default;
+
+private:
+    void setText(const std::shared_ptr<UXLabel>& label, const std::string& text);
+    static double topMargin();
+    std::shared_ptr<UXLabel> titleLabel_, availableLabel_, usedLabel_;
+    double height_ = 0;
 };
