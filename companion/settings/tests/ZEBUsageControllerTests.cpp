@@ -206,3 +206,23 @@ TEST_F(ZEBUsageControllerTests, TheHeaderKeepsFittingWidthsAndSharesATightLineBy
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZEBUsageControllerTests, RowsStartWithTheBlankIconAndTakeTheFerrysIconWhenItComes) {
+    startWatch();
+    auto pane = open();
+    pane->handleUsageResponseError(usage(), nullptr);
+    auto row = pane->specifierForID("app.com.a.small");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->propertyForKey(XTIconImageKey).objectAs<UXImage>(), XTTableCell::blankIcon());
+    auto icon = XTTableCell::blankIcon()->imageFlippedForRightToLeftLayoutDirection(XTTableCell::blankIcon());
+    pane->handleIconForBundleIdentifier("com.a.small", icon);
+    EXPECT_EQ(pane->specifierForID("app.com.a.small")->propertyForKey(XTIconImageKey).objectAs<UXImage>(), icon);
+    pane->reloadSpecifiers();
+    EXPECT_EQ(pane->specifierForID("app.com.a.small")->propertyForKey(XTIconImageKey).objectAs<UXImage>(), icon);
+    pane->handleIconForBundleIdentifier("com.a.empty", nullptr);
+    EXPECT_TRUE(log().contains("No usage icon for com.a.empty"));
+}
+
+}  // namespace

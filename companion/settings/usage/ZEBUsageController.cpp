@@ -9,7 +9,11 @@
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQByteCountFormatter.h"
+#include "companion/settings/ZEBSettingsListController.h"
+#include "companion/shell/ZEBPreferencesListController.h"
+#include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/settingskit/XTTableCell.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/settingskit/XTUsageFormat.h"
@@ -125,7 +129,50 @@ void ZEBUsageController::handleUsageResponseError(const std::optional<KQDictiona
     musicBundleIdentifier_ = optionalString(u[kJUSUsageMusicBundleIdKey]);
     photosBundleIdentifier_ = optionalString(u[kJUSUsagePhotosBundleIdKey]);
     podcastsBundleIdentifier_ = optionalString(u[kJUSUsagePodcastsBundleIdKey]);
+    fetchIcons();
     reloadSpecifiers();
+}
+
+void ZEBUsageController::fetchIcons() {
+    std::vector<std::string> identifiers;
+    for (const auto& app : appUsages_) identifiers.push_back(app.bundleIdentifier);
+    for (const auto& bundle : bundleUsages_) identifiers.push_back(bundle.bundleIdentifier);
+    for (const auto& id : {musicBundleIdentifier_, photosBundleIdentifier_, podcastsBundleIdentifier_})
+        if (id) identifiers.push_back(*id);
+    auto ferry = VeskaIconFerry::sharedInstance();
+    const int64_t variant = UXScreen::mainScreen()->scale() > 2 ? 48 : 47;
+    std::weak_ptr<ZEBUsageController> weak = kq::as<ZEBUsageController>(shared_from_this());
+    for (const auto& id : identifiers) {
+        if (id == "com.orvane.MobileCardfile") {
+            if (auto name = ZEBSquareIconNameForAppID(id))
+                if (auto image = UXImage::imageNamedInBundleScale(*name, nullptr, UXScreen::mainScreen()->scale()))
+                    appIcons_[id] = ZEBIconImageForDisplay(image);
+            continue;
+        }
+        if (!appIcons_.count(id)) appIcons_[id] = XTTableCell::blankIcon();
+        ferry->getIconForBundleIDIconVariantBlockTimeout(id, variant, [weak, id](UXImageRef icon) {
+            KQQueue::main()->async([weak, id, icon] {
+                if (auto self = weak.lock()) self->handleIconForBundleIdentifier(id, icon);
+            });
+        }, -1);
+    }
+}
+
+void ZEBUsageController::handleIconForBundleIdentifier(const std::string& bundleIdentifier, const UXImageRef& icon) {
+    if (!icon) {
+        KQLogDefault(zeb_log(), "No usage icon for %{public}@", bundleIdentifier);
+        return;
+    }
+    appIcons_[bundleIdentifier] = icon;
+    auto row = specifierForID(appSpecifierIDForBundleId(bundleIdentifier));
+    if (!row || row->identifier() != appSpecifierIDForBundleId(bundleIdentifier)) return;
+    row->setPropertyForKey(KQValue(icon), XTIconImageKey);
+    reloadSpecifier(row);
+}
+
+UXImageRef ZEBUsageController::appIcon(const std::string& bundleIdentifier) const {
+    auto it = appIcons_.find(bundleIdentifier);
+    return it == appIcons_.end() ? nullptr : it->second;
 }
 
 XTSpecifierRef ZEBUsageController::sizeRow(const std::string& title, const std::string& bundleIdentifier,
@@ -134,6 +181,7 @@ XTSpecifierRef ZEBUsageController::sizeRow(const std::string& title, const std::
         title, shared_from_this(), {}, KQSelector("appUsage:"), nullptr, XTCellType::TitleValue, nullptr);
     row->setIdentifier(appSpecifierIDForBundleId(bundleIdentifier));
     if (size) row->setPropertyForKey(*size, ZEBUsageTotalSizeKey);
+    if (auto icon = appIcon(bundleIdentifier)) row->setPropertyForKey(KQValue(icon), XTIconImageKey);
     row->setPropertyForKey(std::string("XTUsageBundleCell"), XTCellClassKey);
     return row;
 }

@@ -5,6 +5,7 @@
 // (the downloaded software update) opens a detail pane that can delete it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ public:
     static std::string dash();
     static std::string appSpecifierIDForBundleId(const std::string& bundleIdentifier);
 
+    // An icon the ferry answered (none: the row keeps the blank icon).
+    void handleIconForBundleIdentifier(const std::string& bundleIdentifier, const UXImageRef& icon);
+    UXImageRef appIcon(const std::string& bundleIdentifier) const;
+
     // A purge of the detail pane's bundle succeeded: forget it and its row.
     void removeBundle(const std::string& bundleIdentifier);
 
@@ -76,6 +81,7 @@ private:
         uint64_t totalSize = 0;
     };
     XTSpecifierRef sizeRow(const std::string& title, const std::string& bundleIdentifier, std::optional<uint64_t> size);
+    void fetchIcons();
 
     bool hasFetchedUsage_ = false;
     bool answered_ = false;
@@ -92,6 +98,7 @@ private:
     std::optional<uint64_t> cameraRollUsage_, photoLibraryUsage_, photoStreamUsage_;
     std::optional<std::string> musicBundleIdentifier_, photosBundleIdentifier_, podcastsBundleIdentifier_;
     XTSpecifierRef usageSpecifier_, standbySpecifier_, ecoModeSpecifier_;
+    std::map<std::string, UXImageRef> appIcons_;
 };
 
 class ZEBUsageBundleDetailController : public XTListController {
