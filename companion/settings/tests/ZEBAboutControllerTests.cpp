@@ -4,6 +4,7 @@
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/device/KQCellularPlan.h"
+#include "platform/device/KQSensitiveURLOpener.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/telephony/QTRemoteBundleInfo.h"
@@ -84,6 +85,20 @@ TEST_F(ZEBAboutControllerTests, AWatchWithoutCellularShowsCountsOnceTheWatchAnsw
     open();
     runUntilIdle();
     EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageAboutInfo), 1);
+}
+
+TEST_F(ZEBAboutControllerTests, TheLegalFooterLinksTheAddressAndOpensItAsASensitiveURL) {
+    startWatch(false);
+    open();
+    auto group = pane_->specifierForID("LEGAL_GROUP_CELL_ID");
+    ASSERT_TRUE(group);
+    const std::string footer = group->propertyForKey(XTFooterHyperlinkViewTitleKey).stringValue();
+    const std::string address = ZEBLegalWebAddress();
+    EXPECT_EQ(group->propertyForKey(XTFooterHyperlinkViewLinkRangeKey).stringValue(),
+              "{" + std::to_string(footer.find(address)) + ", " + std::to_string(address.size()) + "}");
+    EXPECT_EQ(group->propertyForKey(XTFooterHyperlinkViewActionKey).stringValue(), "tappedOrvaneLegalLink");
+    ZEBAboutDataSource::sharedInstance()->tappedOrvaneLegalLink();
+    EXPECT_EQ(KQSensitiveURLOpener::openedURLs(), (std::vector<std::string>{address}));
 }
 
 TEST_F(ZEBAboutControllerTests, AFailedAnswerAlertsOnceAndKeepsTheDashes) {

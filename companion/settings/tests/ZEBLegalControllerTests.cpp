@@ -93,6 +93,12 @@ TEST_F(ZEBLegalControllerTests, TheWarrantyOpensAtOnceAndFollowsTheRegion) {
     EXPECT_EQ(page->webView()->text(), "Your watch carries a two-year limited warranty.");
 }
 
+TEST_F(ZEBLegalControllerTests, AOneYearRegionGetsTheOneYearWarranty) {
+    startWatch(KQDictionary{{VXDevicePropertyRegionInfo, "LL/A"}});
+    open();
+    EXPECT_EQ(ZEBWarrantyPointerPane::init()->webView()->text(), "Your watch carries a one-year limited warranty.");
+}
+
 TEST_F(ZEBLegalControllerTests, AnErrorOpensAWaitingLicenceWithItsFallbackAlertsAndTheNextTapAsksAgain) {
     startWatch(KQDictionary{{VXDevicePropertySystemVersion, "5.1"}});
     open();
