@@ -70,23 +70,31 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-std::shared_ptr<QEJDomainAccessor> globalDomain() { return QEJDomainAccessor::initWithDomainOrNoWatch(ZEBTrovikGlobalDomain); }
-
 }  // namespace
+
+ZEBWatchGlobalDomain::ZEBWatchGlobalDomain(const std::shared_ptr<ZEBInternationalController>& pane)
+    : internationalController(pane),
+      trovikGlobalDomain(QEJDomainAccessor::initWithDomainOrNoWatch(ZEBTrovikGlobalDomain)),
+      syncManager(QEJManager::init()) {}
+
+void ZEBWatchGlobalDomain::write(const std::string& key, const KQValue& value) {
+    trovikGlobalDomain->setObjectForKey(value, key);
+    trovikGlobalDomain->synchronize();
+}
+
+void ZEBWatchGlobalDomain::push(const KQSet& keys) { syncManager->synchronizeVeskaDomainKeys(trovikGlobalDomain->domain(), keys); }
 
 // ---- language selector
 
 std::shared_ptr<ZEBLanguageSelector> ZEBLanguageSelector::initWithInternationalController(const std::shared_ptr<ZEBInternationalController>& pane) {
     auto selector = std::shared_ptr<ZEBLanguageSelector>(new ZEBLanguageSelector());
-    selector->internationalController_ = pane;
-    selector->trovikGlobalDomain_ = globalDomain();
-    selector->syncManager_ = QEJManager::init();
+    selector->domain_ = ZEBWatchGlobalDomain(pane);
     return selector;
 }
 
 std::vector<std::string> ZEBLanguageSelector::orvaneLanguages() {
-    trovikGlobalDomain_->synchronize();
-    const KQValue stored = trovikGlobalDomain_->objectForKey(ZEBOrvaneLanguagesKey);
+    domain_.trovikGlobalDomain->synchronize();
+    const KQValue stored = domain_.trovikGlobalDomain->objectForKey(ZEBOrvaneLanguagesKey);
     if (!stored.isArray()) return {"en"};
     return strings(stored);
 }
@@ -100,14 +108,13 @@ void ZEBLanguageSelector::setLanguageFallback(const std::string& language, const
     KQArray list;
     if (!language.empty()) list.add(language);
     if (fallback && !fallback->empty()) list.add(*fallback);
-    trovikGlobalDomain_->setObjectForKey(list, ZEBOrvaneLanguagesKey);
-    trovikGlobalDomain_->synchronize();
-    syncManager_->synchronizeVeskaDomainKeys(trovikGlobalDomain_->domain(), KQSet{std::string(ZEBOrvaneLanguagesKey)});
+    domain_.write(ZEBOrvaneLanguagesKey, list);
+    domain_.push(KQSet{std::string(ZEBOrvaneLanguagesKey)});
     KQKelpra::post(ZEBWatchLanguageChangedNotification);
 }
 
 std::vector<std::string> ZEBLanguageSelector::systemLanguages() {
-    auto pane = internationalController_.lock();
+    auto pane = domain_.internationalController.lock();
     return pane ? pane->systemLanguages() : std::vector<std::string>{};
 }
 
@@ -120,9 +127,7 @@ std::string ZEBLanguageSelector::deviceLanguageIdentifier() {
 
 std::shared_ptr<ZEBLocaleSelector> ZEBLocaleSelector::initWithInternationalController(const std::shared_ptr<ZEBInternationalController>& pane) {
     auto selector = std::shared_ptr<ZEBLocaleSelector>(new ZEBLocaleSelector());
-    selector->internationalController_ = pane;
-    selector->trovikGlobalDomain_ = globalDomain();
-    selector->syncManager_ = QEJManager::init();
+    selector->domain_ = ZEBWatchGlobalDomain(pane);
     return selector;
 }
 
@@ -134,18 +139,15 @@ void ZEBLocaleSelector::setLocaleOnly(const std::string& identifier) {
 void ZEBLocaleSelector::postLocaleChangedNotification() { KQKelpra::post(ZEBWatchLocaleChangedNotification); }
 
 void ZEBLocaleSelector::updateLocale(const std::string& identifier) {
-    trovikGlobalDomain_->setObjectForKey(identifier, ZEBOrvaneLocaleKey);
-    trovikGlobalDomain_->synchronize();
-    syncManager_->synchronizeVeskaDomainKeys(trovikGlobalDomain_->domain(), KQSet{std::string(ZEBOrvaneLocaleKey)});
+    domain_.write(ZEBOrvaneLocaleKey, identifier);
+    domain_.push(KQSet{std::string(ZEBOrvaneLocaleKey)});
 }
 
 void ZEBLocaleSelector::resetTimeFormat() {
-    trovikGlobalDomain_->removeObjectForKey(ZEBForce12HourTimeKey);
-    trovikGlobalDomain_->removeObjectForKey(ZEBForce24HourTimeKey);
-    // After both removals: a synchronise between them would leave the second unsaved.
-    trovikGlobalDomain_->synchronize();
-    syncManager_->synchronizeVeskaDomainKeys(trovikGlobalDomain_->domain(),
-                                             KQSet{std::string(ZEBForce24HourTimeKey), std::string(ZEBForce12HourTimeKey)});
+    domain_.trovikGlobalDomain->removeObjectForKey(ZEBForce12HourTimeKey);
+    // Synchronised after both removals, so that neither is left unsaved.
+    domain_.write(ZEBForce24HourTimeKey, KQValue());
+    domain_.push(KQSet{std::string(ZEBForce24HourTimeKey), std::string(ZEBForce12HourTimeKey)});
 }
 
 void ZEBLocaleSelector::setLocale(const std::string& identifier) {
@@ -155,8 +157,8 @@ void ZEBLocaleSelector::setLocale(const std::string& identifier) {
 }
 
 std::optional<std::string> ZEBLocaleSelector::currentLocaleIdentifier() {
-    trovikGlobalDomain_->synchronize();
-    const KQValue stored = trovikGlobalDomain_->objectForKey(ZEBOrvaneLocaleKey);
+    domain_.trovikGlobalDomain->synchronize();
+    const KQValue stored = domain_.trovikGlobalDomain->objectForKey(ZEBOrvaneLocaleKey);
     if (stored.isNil()) return std::string("en_US");
     if (!stored.isString() || stored.stringValue().empty() || stored.stringValue().size() > KQLocaleServices::kMaximumIdentifierLength)
         return std::nullopt;
@@ -169,12 +171,12 @@ std::shared_ptr<KQLocale> ZEBLocaleSelector::currentLocale() {
 }
 
 std::vector<std::string> ZEBLocaleSelector::availableLocaleIdentifiers() {
-    auto pane = internationalController_.lock();
+    auto pane = domain_.internationalController.lock();
     return pane ? pane->availableLocaleIdentifiers() : std::vector<std::string>{};
 }
 
 void ZEBLocaleSelector::setLocaleFromLanguageIdentifier(const std::string& language) {
-    auto pane = internationalController_.lock();
+    auto pane = domain_.internationalController.lock();
     if (!pane) return;
     const std::string current = currentLocaleIdentifier().value_or("");
     std::string identifier = KQLocaleServices::canonicalLocaleIdentifierWithNewLanguageIdentifier(current, language);
@@ -186,7 +188,7 @@ void ZEBLocaleSelector::setLocaleFromLanguageIdentifier(const std::string& langu
 }
 
 void ZEBLocaleSelector::setLocaleFromRegionCode(const std::string& region) {
-    auto pane = internationalController_.lock();
+    auto pane = domain_.internationalController.lock();
     if (!pane || region.empty() || region.size() > 3) return;
     auto components = KQLocaleServices::componentsFromLocaleIdentifier(
         KQLocaleServices::addLikelySubtagsForLocaleIdentifier(currentLocaleIdentifier().value_or("en_US")));
@@ -197,7 +199,7 @@ void ZEBLocaleSelector::setLocaleFromRegionCode(const std::string& region) {
 }
 
 void ZEBLocaleSelector::setLocaleFromCalendarID(const std::string& calendar) {
-    auto pane = internationalController_.lock();
+    auto pane = domain_.internationalController.lock();
     const auto current = currentLocaleIdentifier();
     if (!pane || !current) return;
     auto components = KQLocaleServices::componentsFromLocaleIdentifier(*current);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companion/settings/ZEBRemoteLoadingSpinner.h"
+#include "platform/core/KQValue.h"
 #include "platform/intl/KQLocaleServices.h"
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/settingskit/XTInternational.h"
@@ -31,6 +32,18 @@ inline constexpr const char ZEBWatchLanguageChangedNotification[] = "com.orvane.
 inline constexpr const char ZEBWatchLocaleChangedNotification[] = "com.orvane.veska.watchlocalechanged";
 inline constexpr const char ZEBGregorianCalendar[] = "gregorian";
 
+// What both selectors hold: the pane that made them, the watch's global domain and the manager that pushes its keys.
+struct ZEBWatchGlobalDomain {
+    explicit ZEBWatchGlobalDomain(const std::shared_ptr<ZEBInternationalController>& pane);
+    ZEBWatchGlobalDomain() = default;
+    std::weak_ptr<ZEBInternationalController> internationalController;
+    std::shared_ptr<QEJDomainAccessor> trovikGlobalDomain;
+    std::shared_ptr<QEJManager> syncManager;
+    // Stores `value` (nil removes) and synchronises; then pushes `keys` when given.
+    void write(const std::string& key, const KQValue& value);
+    void push(const KQSet& keys);
+};
+
 class ZEBLanguageSelector : public XTLanguageSelector {
     KQ_CLASS(ZEBLanguageSelector, XTLanguageSelector)
 
@@ -47,9 +60,7 @@ protected:
     ZEBLanguageSelector() = default;
 
 private:
-    std::weak_ptr<ZEBInternationalController> internationalController_;
-    std::shared_ptr<QEJDomainAccessor> trovikGlobalDomain_;
-    std::shared_ptr<QEJManager> syncManager_;
+    ZEBWatchGlobalDomain domain_;
 };
 
 class ZEBLocaleSelector : public XTLocaleSelector {
@@ -74,9 +85,7 @@ protected:
     ZEBLocaleSelector() = default;
 
 private:
-    std::weak_ptr<ZEBInternationalController> internationalController_;
-    std::shared_ptr<QEJDomainAccessor> trovikGlobalDomain_;
-    std::shared_ptr<QEJManager> syncManager_;
+    ZEBWatchGlobalDomain domain_;
 };
 
 class ZEBInternationalController : public XTListController {
