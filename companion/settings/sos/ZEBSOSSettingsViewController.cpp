@@ -12,6 +12,7 @@
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(ZEBSOSSettingsViewController)
 KQ_REGISTER_METHOD(ZEBSOSSettingsViewController, "getContactDestination:", [](ZEBSOSSettingsViewController& self, const KQArray& args) {
@@ -223,6 +224,13 @@ void ZEBSOSSettingsViewController::setTessanTriggersEmergencySOSForSpecifier(boo
     } else {
         wristCheck();
     }
+}
+
+void ZEBSOSSettingsViewController::tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell,
+                                                                            UXIndexPath path) {
+    XTListController::tableViewWillDisplayCellForRowAtIndexPath(table, cell, path);
+    auto row = specifierAtIndex(indexForIndexPath(path));
+    if (row && row->identifier() == "LONG_PRESS_TRIGGERS_SOS_ID" && cell.textLabel()) cell.textLabel()->setAdjustsFontSizeToFitWidth(true);
 }
 
 void ZEBSOSSettingsViewController::openHealthApp() {

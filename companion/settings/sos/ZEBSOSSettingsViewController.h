@@ -42,6 +42,8 @@ public:
     void openHealthApp();
     void learnMore();
     bool tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath) override { return false; }
+    // The long-press row's title shrinks to fit its cell.
+    void tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
     static KQRange rangeOfReplacementStringInFormatString(const std::string& replacement, const std::string& format);
 
     bool wristDetectionEnabled() const { return wristDetectionEnabled_; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "companion/settings/ZEBAboutTextViewController.h"
 #include "companion/settings/about/ZEBAboutController.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/device/KQCellularPlan.h"
@@ -226,6 +228,21 @@ TEST_F(ZEBAboutControllerTests, RenamingSendsTheNameWhichWinsOverTheRegistryAndA
 TEST_F(ZEBAboutControllerTests, TheUserGuideOfAFourWatchIsFour) { checkUserGuide("4.3", "4.0"); }
 TEST_F(ZEBAboutControllerTests, TheUserGuideFromFiveOnIsFive) {
     checkUserGuide("5.0", "5.0");
+}
+
+TEST_F(ZEBAboutControllerTests, TheLearnMorePageTellsTheAutomationItsDoneButtonGoesBack) {
+    const KQDictionary described = UXAutomationManager::descriptionOfClassNamed("ZEBAboutTextViewController");
+    EXPECT_EQ(described.get(UXAutomationDocumentationDescriptionSelector).stringValue(),
+              "About text view controller.  Only thing that can happen is we go back");
+    UXAutomationManager::sharedManager()->setAutomatedTesting(true);
+    auto host = UXViewController::init();
+    auto page = ZEBAboutTextViewController::init();
+    host->presentViewControllerAnimatedCompletion(page, false, nullptr);
+    page->viewDidAppear(false);
+    EXPECT_TRUE(UXAutomationManager::sharedManager()->performActionFromViewPath("done", "ZEBAboutTextViewController:DefaultView"));
+    runUntilIdle();
+    EXPECT_FALSE(host->presentedViewController());
+    UXAutomationManager::sharedManager()->setAutomatedTesting(false);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/kits/sos/SOSFallDetection.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 
 namespace {
@@ -85,6 +86,12 @@ TEST_F(ZEBSOSSettingsTests, TheLongPressFooterFollowsTheSwitch) {
     pane_->setLongPressTriggersEmergencySOSForSpecifier(false, nullptr);
     EXPECT_EQ(footer(), sos("PRESS_AND_HOLD_FOOTER_OFF"));
     EXPECT_FALSE(pane_->longPressTriggersEmergencySOS(nullptr).boolValue());
+    const auto path = *pane_->indexPathForSpecifier(pane_->specifierForID("LONG_PRESS_TRIGGERS_SOS_ID"));
+    auto cell = pane_->table()->cellForRowAtIndexPath(path);
+    ASSERT_TRUE(cell);
+    pane_->tableViewWillDisplayCellForRowAtIndexPath(*pane_->table(), *cell, path);
+    EXPECT_TRUE(cell->textLabel()->adjustsFontSizeToFitWidth());
+    EXPECT_FALSE(pane_->tableViewCanEditRowAtIndexPath(*pane_->table(), path));
 }
 
 class ZEBSOSFallDetectionTests : public ZEBSOSSettingsTests {
