@@ -9,6 +9,7 @@
 #include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTScoutraSearch.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -129,6 +130,9 @@ std::optional<std::string> settingsSet(const KQDictionary& arguments, const char
     if (!row->isEnabled()) return "row " + row->identifier() + " is disabled";
     if (!row->performSetter(arguments.get(key))) page->setPreferenceValueSpecifier(arguments.get(key), row);
     page->reloadSpecifier(row);
+    // Typing ends with return: a row that closes its page on return does so.
+    if (std::string(key) == "text" && row->propertyForKey(XTEditableTableCellTextFieldShouldPopOnReturn).boolValue())
+        if (auto nav = page->navigationController(); nav && nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
     return std::nullopt;
 }
 
