@@ -4,6 +4,9 @@
 // shown over an opt-in page and closed back to it unchanged.
 
 #include <memory>
+#include <string>
+
+#include "platform/core/KQValue.h"
 
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 
@@ -12,6 +15,13 @@ class ZEBAboutTextViewController : public XKTAboutDetailViewController {
 
 public:
     static std::shared_ptr<ZEBAboutTextViewController> init();
+    // Internal automation: the done button goes back to the last view.
+    static KQDictionary viewsAndActions();
+    static KQArray subViews();
+    static std::string documentationDescription() { return "About text view controller.  Only thing that can happen is we go back"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
+    // While automated testing runs, the automation may press done.
+    void viewDidAppear(bool animated) override;
 
 protected:
     ZEBAboutTextViewController() = default;

@@ -5,6 +5,7 @@
 
 #include "companion/settings/ZEBCoreScoutraIndexer.h"
 #include "companion/settings/ZEBSettingsListController.h"
+#include "companion/settings/legal/ZEBLegalController.h"
 #include "companion/shell/ZEBActiveWatchCell.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
@@ -12,6 +13,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/settingskit/XTSettingsSessionSteps.h"
 #include "platform/ui/UXScreen.h"
 
@@ -195,6 +197,17 @@ const bool kSessionPagesRegistered = [] {
                                    list->loadViewIfNeeded();
                                    return list->scoutraSearchController();
                                }});
+    // {"step": "settingsDocument"}: the top page's document (a legal page) to the report, its title then its text.
+    KQSessionSteps::registerStep("settingsDocument", [](const KQDictionary& arguments) -> std::optional<std::string> {
+        if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+        auto app = ZEBPreferencesAppController::shared();
+        auto root = app ? app->settingsController() : nullptr;
+        auto pages = root ? root->viewControllers() : std::vector<std::shared_ptr<UXViewController>>{};
+        auto page = pages.empty() ? nullptr : std::dynamic_pointer_cast<ZEBLegalMessagePane>(pages.back());
+        if (!page || !page->webView()) return std::string("there is no document on top");
+        KQSessionSteps::appendToReport("# settings document " + page->title() + "\n" + page->webView()->text());
+        return std::nullopt;
+    });
     return true;
 }();
 

@@ -35,6 +35,7 @@ bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& de
         {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},
         {XKTHasQELCustomizationCapabilityKey, XKTQELCustomizationCapabilityUUID},
         {XKTCellularDataCapabilityKey, XKTCellularDataCapabilityUUID},
+        {XKTTessanCapabilityKey, XKTTessanCapabilityUUID},
         {"breatheApp", "A1B6C7D2-4E3F-4B8A-9C1D-2E5F6A7B8C91"},
         {"backlightAwakeExtend", "C3D4E5F6-1A2B-4C3D-8E9F-0A1B2C3D4E5F"},
         {"appStickinessBehavior", "D4E5F6A7-2B3C-4D5E-9F0A-1B2C3D4E5F60"},

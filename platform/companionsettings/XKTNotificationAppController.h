@@ -59,6 +59,9 @@ bool XKTDeviceHasAllCapabilitiesForStrings(const KQArray& required, const KQArra
                                            const VXPairedDeviceRegistry::DeviceRef& device);
 // The capability of watches with cellular data of their own.
 inline constexpr const char XKTCellularDataCapabilityKey[] = "cellularData";
+// Fall detection.
+inline constexpr const char XKTTessanCapabilityKey[] = "tessan";
+inline constexpr const char XKTTessanCapabilityUUID[] = "5E1C5A6A-0B7B-4E5E-9C2A-3F1B2D4E6A7C";
 inline constexpr const char XKTCellularDataCapabilityUUID[] = "7BC27683-0D7B-4DDB-AEA4-3AB71AC83693";
 // The capability of watches whose faces the phone can customise.
 inline constexpr const char XKTHasQELCustomizationCapabilityKey[] = "faceCustomization";

@@ -28,7 +28,12 @@ class KQCellularPlanItem : public KQObject {
 
 public:
     static std::shared_ptr<KQCellularPlanItem> initWithStatus(int64_t status, std::string name = "plan");
+    // A plan installed on the watch, with its SIM's ICCID (none when unknown) and whether it is the one in use.
+    static std::shared_ptr<KQCellularPlanItem> initWithICCID(std::optional<std::string> iccid, bool selected,
+                                                             std::string name = "plan");
     int64_t status() const { return status_; }
+    const std::optional<std::string>& iccid() const { return iccid_; }
+    bool isSelected() const { return selected_; }
     std::string description() const override { return name_ + " (status " + std::to_string(status_) + ")"; }
 
 protected:
@@ -37,6 +42,8 @@ protected:
 private:
     int64_t status_ = 0;
     std::string name_;
+    std::optional<std::string> iccid_;
+    bool selected_ = false;
 };
 
 // One of the phone's service subscriptions (a SIM line), offered for a plan.
@@ -77,6 +84,9 @@ public:
     // test face's answer delay, with the scripted plans (none) or error.
     using RemotePlanItemsCompletion = std::function<void(std::optional<KQArray> plans, KQErrorRef error)>;
     void remotePlanItemsWithCompletion(RemotePlanItemsCompletion completion);
+    // Removes every plan of the paired watch; the completion runs once on a
+    // global queue with the test face's answer (success by default).
+    void eraseAllRemotePlansWithCompletion(std::function<void(bool success, KQErrorRef error)> completion);
 
     // The watch plan set-up, as the test face scripts it (KQCellularPlanTesting::setSetUp).
     static std::shared_ptr<KQCellularPlanManager> sharedInstance() { return sharedManager(); }
@@ -145,6 +155,9 @@ struct KQCellularPlanTesting {
     static void setSetUp(SetUp setUp);
     // Posts the change notification (from a global queue), with a fetch error in the user info when given.
     static void postPlanInfoChange(KQErrorRef fetchError = nullptr);
+    // What eraseAllRemotePlansWithCompletion answers, and how often it was asked.
+    static void setEraseAllRemotePlansAnswer(bool success, KQErrorRef error);
+    static int eraseAllRemotePlansRequests();
     static int remoteProvisioningFinishes();
     // "setUp" or "setUp <label>" per set-up call; the presented errors' descriptions.
     static std::vector<std::string> setUpCalls();

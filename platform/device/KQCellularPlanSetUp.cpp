@@ -16,6 +16,9 @@ struct SetUpState {
     int asks = 0;
     int finishes = 0;
     std::vector<std::string> setUpCalls, presented;
+    bool eraseSucceeds = true;
+    KQErrorRef eraseError;
+    int eraseRequests = 0;
 };
 
 std::shared_ptr<SetUpState> state() {
@@ -52,6 +55,35 @@ std::shared_ptr<KQCellularPlanItem> KQCellularPlanItem::initWithStatus(int64_t s
     item->status_ = status;
     item->name_ = std::move(name);
     return item;
+}
+
+std::shared_ptr<KQCellularPlanItem> KQCellularPlanItem::initWithICCID(std::optional<std::string> iccid, bool selected,
+                                                                      std::string name) {
+    auto item = initWithStatus(0, std::move(name));
+    item->iccid_ = std::move(iccid);
+    item->selected_ = selected;
+    return item;
+}
+
+void KQCellularPlanManager::eraseAllRemotePlansWithCompletion(std::function<void(bool, KQErrorRef)> completion) {
+    auto [success, error] = read([](SetUpState& s) {
+        ++s.eraseRequests;
+        return std::make_pair(s.eraseSucceeds, s.eraseError);
+    });
+    if (!completion) return;
+    KQQueue::global()->async([completion = std::move(completion), success, error] { completion(success, error); });
+}
+
+void KQCellularPlanTesting::setEraseAllRemotePlansAnswer(bool success, KQErrorRef error) {
+    read([&](SetUpState& s) {
+        s.eraseSucceeds = success;
+        s.eraseError = std::move(error);
+        return 0;
+    });
+}
+
+int KQCellularPlanTesting::eraseAllRemotePlansRequests() {
+    return read([](SetUpState& s) { return s.eraseRequests; });
 }
 
 std::shared_ptr<KQCellularSubscriptionContext> KQCellularSubscriptionContext::initWithLabel(std::string label) {

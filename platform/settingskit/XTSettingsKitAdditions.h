@@ -13,6 +13,10 @@ class XTTableCell;
 
 // A number shown as the row cell's badge.
 inline constexpr const char XTBadgeNumberKey[] = "badgeNumber";
+// A title-value row whose value the user can copy.
+inline constexpr const char XTCopyableCellKey[] = "isCopyable";
+// A text row that closes its page when its field returns.
+inline constexpr const char XTEditableTableCellTextFieldShouldPopOnReturn[] = "textFieldShouldPopOnReturn";
 // The cell that shows the row, held weakly (an XTWeakReference); set by lists that keep it.
 inline constexpr const char XTTableCellKey[] = "cellObject";
 // The queue (a KQQueue object) a lazy icon loads on instead of the kit's.

@@ -9,6 +9,8 @@
 #include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTScoutraSearch.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -102,6 +104,22 @@ std::optional<std::string> settingsSelect(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::optional<std::string> settingsBack(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"count"})) return unknown;
+    std::optional<std::string> error;
+    const auto count = KQSessionSteps::number(arguments, "count", 1, error);
+    if (error) return error;
+    if (*count < 1 || *count > 16) return std::string("\"count\" is 1 to 16");
+    for (int i = 0; i < int(*count); ++i) {
+        std::shared_ptr<XTListController> page;
+        if (auto failed = topPage(page)) return failed;
+        auto nav = page->navigationController();
+        if (!nav || nav->viewControllers().size() < 2) return std::string("there is no page to go back from");
+        nav->popViewControllerAnimated(false);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> settingsSet(const KQDictionary& arguments, const char* key) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", key})) return unknown;
     if (!arguments.contains(key)) return std::string("needs a \"") + key + "\"";
@@ -112,6 +130,9 @@ std::optional<std::string> settingsSet(const KQDictionary& arguments, const char
     if (!row->isEnabled()) return "row " + row->identifier() + " is disabled";
     if (!row->performSetter(arguments.get(key))) page->setPreferenceValueSpecifier(arguments.get(key), row);
     page->reloadSpecifier(row);
+    // Typing ends with return: a row that closes its page on return does so.
+    if (std::string(key) == "text" && row->propertyForKey(XTEditableTableCellTextFieldShouldPopOnReturn).boolValue())
+        if (auto nav = page->navigationController(); nav && nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
     return std::nullopt;
 }
 
@@ -180,6 +201,7 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("settingsRows", settingsRows);
     KQSessionSteps::registerStep("settingsSelect", settingsSelect);
+    KQSessionSteps::registerStep("settingsBack", settingsBack);
     KQSessionSteps::registerStep("settingsSet", [](const KQDictionary& a) { return settingsSet(a, "value"); });
     KQSessionSteps::registerStep("settingsType", [](const KQDictionary& a) { return settingsSet(a, "text"); });
     KQSessionSteps::registerStep("settingsSearch", settingsSearch);

@@ -4,8 +4,10 @@
 //   {"step": "settingsRows"}                        adds the top page's rows to the report as one JSON line:
 //                                                   {"page", "title", "rows": [{"id", "name", "cell", "value"}]}
 //   {"step": "settingsSelect", "id": "ROW"}          taps the row of that identifier ("root": true: on the root list)
+//   {"step": "settingsBack", "count": 1}            goes back from the top page (that many pages)
 //   {"step": "settingsSet", "id": "ROW", "value": v} writes a switch, slider or choice row's value
-//   {"step": "settingsType", "id": "ROW", "text": t} types the text into an editable text row
+//   {"step": "settingsType", "id": "ROW", "text": t} types the text into an editable text row, then return
+//                                                   (a row that pops on return closes its page)
 //   {"step": "settingsSearch", "text": t, "open": 0} searches, adds the result URLs to the report
 //                                                   and, with "open", opens that result
 //   {"step": "settingsCheck", "id": "ROW", "value": v}   fails unless the row is shown (with that value)

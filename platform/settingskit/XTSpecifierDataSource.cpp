@@ -161,6 +161,13 @@ void XTSpecifierDataSource::removeObserver(const KQObject* observer) {
 
 size_t XTSpecifierDataSource::observerCount() { return liveObservers().size(); }
 
+std::vector<std::shared_ptr<KQObject>> XTSpecifierDataSource::observerObjects() {
+    std::vector<std::shared_ptr<KQObject>> live;
+    for (const auto& weak : observers_)
+        if (auto object = weak.lock()) live.push_back(object);
+    return live;
+}
+
 std::vector<std::shared_ptr<XTSpecifierDataSourceObserver>> XTSpecifierDataSource::liveObservers() {
     std::vector<std::shared_ptr<XTSpecifierDataSourceObserver>> live;
     std::erase_if(observers_, [](const std::weak_ptr<KQObject>& weak) { return weak.expired(); });

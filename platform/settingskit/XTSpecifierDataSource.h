@@ -55,6 +55,8 @@ public:
     virtual const KQClass* observerType() const { return nullptr; }
     void removeObserver(const KQObject* observer);
     size_t observerCount();
+    // The observers still alive, oldest first.
+    std::vector<std::shared_ptr<KQObject>> observerObjects();
     // Tells the observers that one row changed.
     void reloadSpecifier(const XTSpecifierRef& specifier);
     // The rows become the updates' rows; the observers get the batch.

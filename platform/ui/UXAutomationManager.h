@@ -32,6 +32,8 @@ inline constexpr const char UXAutomationButtonsKey[] = "buttons";
 inline constexpr const char UXAutomationTextFieldsKey[] = "textFields";
 inline constexpr const char UXAutomationDestinationKey[] = "destination";
 inline constexpr const char UXAutomationWeightKey[] = "weight";
+// A button's destination that goes back to the view the automation came from.
+inline constexpr const char UXAutomationGoBackToLastViewTarget[] = "UXAutomationGoBackToLastView";
 
 class UXAutomationManager : public KQObject {
     KQ_CLASS(UXAutomationManager, KQObject)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "companion/settings/usage/ZEBUsageController.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -156,6 +158,71 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
         EXPECT_EQ(bool(alert), fails);
         if (alert) EXPECT_NE(alert->message().value_or("").find("Usage Bundle Controller Loading"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBUsageControllerTests, ALongStandbyThatDoesNotFitAbbreviatesBothTimes) {
+    startWatch();
+    auto pane = open();
+    pane->view()->setFrame(GRRect(0, 0, 320, 480));
+    KQDictionary answer = usage();
+    answer.set(kJUSUsageStandbyKey, double(400 * 86400 + 23 * 3600 + 59 * 60));
+    pane->handleUsageResponseError(answer, nullptr);
+    EXPECT_TRUE(pane->usesAbbreviatedTimes());
+    EXPECT_EQ(value(pane->usageSpecifier()), "3d 4h 0m");
+    EXPECT_EQ(value(pane->standbySpecifier()), "400d 23h 59m");
+    // A wide list shows both in full.
+    pane->view()->setFrame(GRRect(0, 0, 1000, 480));
+    EXPECT_EQ(value(pane->usageSpecifier()), "3 days, 4 hours, 0 minutes");
+}
+
+TEST_F(ZEBUsageControllerTests, TheHeaderKeepsFittingWidthsAndSharesATightLineByTheirProportion) {
+    auto header = ZEBUsageTotalUsedHeader::initWithFrame(GRRect(0, 0, 320, 80));
+    header->setName("STORAGE");
+    header->setAvailable("5.0 GB Available");
+    header->setUsed("3.0 GB Used");
+    const double title = header->titleLabel()->bounds().height();
+    EXPECT_DOUBLE_EQ(header->height(), title + std::max(header->availableLabel()->bounds().height(), header->usedLabel()->bounds().height()) + 22 + 15);
+    EXPECT_DOUBLE_EQ(header->preferredHeightForWidth(1), header->height());
+    header->layoutSubviews();
+    const double a = header->availableLabel()->sizeThatFits(GRSize(1e6, 1e6)).width, u = header->usedLabel()->sizeThatFits(GRSize(1e6, 1e6)).width;
+    EXPECT_DOUBLE_EQ(header->titleLabel()->frame().y(), 15);
+    EXPECT_DOUBLE_EQ(header->availableLabel()->frame().y(), 15 + title + 11);
+    EXPECT_DOUBLE_EQ(header->availableLabel()->frame().x(), 15);
+    EXPECT_DOUBLE_EQ(header->availableLabel()->frame().width(), a);
+    EXPECT_DOUBLE_EQ(header->usedLabel()->frame().x(), 320 - 15 - u);
+
+    // Too narrow for both: the line is shared by their fitted widths.
+    const double narrow = 15 * 2 + (a + u) * 0.8;
+    header->setFrame(GRRect(0, 0, narrow, 80));
+    header->layoutSubviews();
+    const double inner = narrow - 30 - 6;
+    EXPECT_DOUBLE_EQ(header->availableLabel()->frame().width(), std::floor(inner * a / (a + u)));
+    EXPECT_DOUBLE_EQ(header->usedLabel()->frame().width(), inner - std::floor(inner * a / (a + u)));
+    EXPECT_DOUBLE_EQ(header->usedLabel()->frame().x(), narrow - 15 - u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBUsageControllerTests, RowsStartWithTheBlankIconAndTakeTheFerrysIconWhenItComes) {
+    startWatch();
+    auto pane = open();
+    pane->handleUsageResponseError(usage(), nullptr);
+    auto row = pane->specifierForID("app.com.a.small");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->propertyForKey(XTIconImageKey).objectAs<UXImage>(), XTTableCell::blankIcon());
+    auto icon = XTTableCell::blankIcon()->imageFlippedForRightToLeftLayoutDirection(XTTableCell::blankIcon());
+    pane->handleIconForBundleIdentifier("com.a.small", icon);
+    EXPECT_EQ(pane->specifierForID("app.com.a.small")->propertyForKey(XTIconImageKey).objectAs<UXImage>(), icon);
+    pane->reloadSpecifiers();
+    EXPECT_EQ(pane->specifierForID("app.com.a.small")->propertyForKey(XTIconImageKey).objectAs<UXImage>(), icon);
+    pane->handleIconForBundleIdentifier("com.a.empty", nullptr);
+    EXPECT_TRUE(log().contains("No usage icon for com.a.empty"));
 }
 
 }  // namespace

@@ -9,13 +9,21 @@
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQByteCountFormatter.h"
+#include "companion/settings/ZEBSettingsListController.h"
+#include "companion/shell/ZEBPreferencesListController.h"
+#include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/settingskit/XTTableCell.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTStorageReporting.h"
+#include "platform/settingskit/XTUsageFormat.h"
+#include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(ZEBUsageController)
 KQ_REGISTER_CLASS(ZEBUsageBundleDetailController)
+KQ_REGISTER_CLASS(ZEBUsageTotalUsedHeader)
 KQ_REGISTER_METHOD(ZEBUsageController, "appUsage:", [](ZEBUsageController& self, const KQArray& args) {
     return self.appUsage(args.get(0).objectAs<XTSpecifier>());
 })
@@ -121,7 +129,50 @@ void ZEBUsageController::handleUsageResponseError(const std::optional<KQDictiona
     musicBundleIdentifier_ = optionalString(u[kJUSUsageMusicBundleIdKey]);
     photosBundleIdentifier_ = optionalString(u[kJUSUsagePhotosBundleIdKey]);
     podcastsBundleIdentifier_ = optionalString(u[kJUSUsagePodcastsBundleIdKey]);
+    fetchIcons();
     reloadSpecifiers();
+}
+
+void ZEBUsageController::fetchIcons() {
+    std::vector<std::string> identifiers;
+    for (const auto& app : appUsages_) identifiers.push_back(app.bundleIdentifier);
+    for (const auto& bundle : bundleUsages_) identifiers.push_back(bundle.bundleIdentifier);
+    for (const auto& id : {musicBundleIdentifier_, photosBundleIdentifier_, podcastsBundleIdentifier_})
+        if (id) identifiers.push_back(*id);
+    auto ferry = VeskaIconFerry::sharedInstance();
+    const int64_t variant = UXScreen::mainScreen()->scale() > 2 ? 48 : 47;
+    std::weak_ptr<ZEBUsageController> weak = kq::as<ZEBUsageController>(shared_from_this());
+    for (const auto& id : identifiers) {
+        if (id == "com.orvane.MobileCardfile") {
+            if (auto name = ZEBSquareIconNameForAppID(id))
+                if (auto image = UXImage::imageNamedInBundleScale(*name, nullptr, UXScreen::mainScreen()->scale()))
+                    appIcons_[id] = ZEBIconImageForDisplay(image);
+            continue;
+        }
+        if (!appIcons_.count(id)) appIcons_[id] = XTTableCell::blankIcon();
+        ferry->getIconForBundleIDIconVariantBlockTimeout(id, variant, [weak, id](UXImageRef icon) {
+            KQQueue::main()->async([weak, id, icon] {
+                if (auto self = weak.lock()) self->handleIconForBundleIdentifier(id, icon);
+            });
+        }, -1);
+    }
+}
+
+void ZEBUsageController::handleIconForBundleIdentifier(const std::string& bundleIdentifier, const UXImageRef& icon) {
+    if (!icon) {
+        KQLogDefault(zeb_log(), "No usage icon for %{public}@", bundleIdentifier);
+        return;
+    }
+    appIcons_[bundleIdentifier] = icon;
+    auto row = specifierForID(appSpecifierIDForBundleId(bundleIdentifier));
+    if (!row || row->identifier() != appSpecifierIDForBundleId(bundleIdentifier)) return;
+    row->setPropertyForKey(KQValue(icon), XTIconImageKey);
+    reloadSpecifier(row);
+}
+
+UXImageRef ZEBUsageController::appIcon(const std::string& bundleIdentifier) const {
+    auto it = appIcons_.find(bundleIdentifier);
+    return it == appIcons_.end() ? nullptr : it->second;
 }
 
 XTSpecifierRef ZEBUsageController::sizeRow(const std::string& title, const std::string& bundleIdentifier,
@@ -130,6 +181,7 @@ XTSpecifierRef ZEBUsageController::sizeRow(const std::string& title, const std::
         title, shared_from_this(), {}, KQSelector("appUsage:"), nullptr, XTCellType::TitleValue, nullptr);
     row->setIdentifier(appSpecifierIDForBundleId(bundleIdentifier));
     if (size) row->setPropertyForKey(*size, ZEBUsageTotalSizeKey);
+    if (auto icon = appIcon(bundleIdentifier)) row->setPropertyForKey(KQValue(icon), XTIconImageKey);
     row->setPropertyForKey(std::string("XTUsageBundleCell"), XTCellClassKey);
     return row;
 }
@@ -217,18 +269,14 @@ std::string ZEBUsageController::storageString(uint64_t size) const {
 
 std::string ZEBUsageController::formatedUsageTimeString(float seconds) const {
     if (!answered_ || !trusted_) return dash();
-    // The long form with days; the abbreviated form needs the settings kit's fit test, not built yet.
-    int64_t total = int64_t(seconds);
-    const int64_t days = total / 86400, hours = total % 86400 / 3600, minutes = total % 3600 / 60;
-    std::string out;
-    auto part = [&](int64_t n, const char* unit) {
-        if (!out.empty()) out += ", ";
-        out += std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
-    };
-    if (days) part(days, "day");
-    if (days || hours) part(hours, "hour");
-    part(minutes, "minute");
-    return out;
+    return XTLocalizedTimeStringWithDays(int64_t(seconds), usesAbbreviatedTimes());
+}
+
+bool ZEBUsageController::usesAbbreviatedTimes() const {
+    double width = isViewLoaded() ? const_cast<ZEBUsageController*>(this)->view()->bounds().width() : 0;
+    if (width <= 0) width = UXScreen::mainScreen()->bounds().width();
+    return !XTTitleValueRowFitsWidth(text("USAGE"), XTLocalizedTimeStringWithDays(int64_t(usageTime_), false), width) ||
+           !XTTitleValueRowFitsWidth(text("STANDBY"), XTLocalizedTimeStringWithDays(int64_t(standbyTime_), false), width);
 }
 
 std::string ZEBUsageController::prettyUsageString(float size) {
@@ -328,4 +376,63 @@ void ZEBUsageBundleDetailController::deleteBundle() {
         if (auto pane = self->usagePane()) pane->removeBundle(identifier);
         if (auto nav = self->navigationController()) nav->popViewControllerAnimated(true);
     });
+}
+
+// ---- storage header
+
+std::shared_ptr<ZEBUsageTotalUsedHeader> ZEBUsageTotalUsedHeader::initWithFrame(GRRect frame) {
+    auto header = std::shared_ptr<ZEBUsageTotalUsedHeader>(new ZEBUsageTotalUsedHeader());
+    header->_initWithFrame(frame);
+    for (auto* label : {&header->titleLabel_, &header->availableLabel_, &header->usedLabel_}) {
+        *label = UXLabel::initWithFrame({});
+        (*label)->setFont(XTTableHeaderFont());
+        (*label)->setTextColor(XTTableHeaderTextColor());
+        (*label)->setBackgroundColor(UXColor::clearColor());
+        header->addSubview(*label);
+    }
+    header->usedLabel_->setTextAlignment(UXTextAlignment::Right);
+    header->height_ = 22 + topMargin();
+    return header;
+}
+
+double ZEBUsageTotalUsedHeader::topMargin() {
+    return UXDevice::currentDevice()->userInterfaceIdiom() == UXUserInterfaceIdiom::Pad ? 24 : 15;
+}
+
+void ZEBUsageTotalUsedHeader::setText(const std::shared_ptr<UXLabel>& label, const std::string& text) {
+    label->setText(text);
+    label->sizeToFit();
+    height_ = titleLabel_->bounds().height() + std::max(availableLabel_->bounds().height(), usedLabel_->bounds().height()) + 22 +
+              topMargin();
+    setNeedsLayout();
+}
+
+void ZEBUsageTotalUsedHeader::setName(const std::string& name) { setText(titleLabel_, name); }
+void ZEBUsageTotalUsedHeader::setAvailable(const std::string& available) { setText(availableLabel_, available); }
+void ZEBUsageTotalUsedHeader::setUsed(const std::string& used) { setText(usedLabel_, used); }
+
+void ZEBUsageTotalUsedHeader::configureWithSpecifier(const XTSpecifierRef& group) {
+    if (!group) return;
+    setName(group->name());
+    setUsed(group->propertyForKey("usedText").stringValue());
+    setAvailable(group->propertyForKey("availableText").stringValue());
+}
+
+void ZEBUsageTotalUsedHeader::layoutSubviews() {
+    UXView::layoutSubviews();
+    const double width = bounds().width(), side = XTTableBackgroundInset() + 15, inner = width - 2 * side;
+    const GRSize fitted(1e6, 1e6);
+    const GRSize title = titleLabel_->sizeThatFits(fitted);
+    const double titleWidth = std::min(title.width, inner);
+    const double titleX = UXIsRightToLeft() ? width - side - titleWidth : side;
+    titleLabel_->setFrame(GRRect(titleX, topMargin(), titleWidth, title.height));
+    const double lineY = topMargin() + title.height + 11;
+    const GRSize available = availableLabel_->sizeThatFits(fitted), used = usedLabel_->sizeThatFits(fitted);
+    double availableWidth = available.width, usedWidth = used.width;
+    if (available.width + used.width + 6 > inner && available.width + used.width > 0) {
+        availableWidth = std::floor((inner - 6) * available.width / (available.width + used.width));
+        usedWidth = inner - 6 - availableWidth;
+    }
+    availableLabel_->setFrame(GRRect(side, lineY, availableWidth, available.height));
+    usedLabel_->setFrame(GRRect(width - side - used.width, lineY, usedWidth, used.height));
 }

@@ -5,6 +5,7 @@
 // (the downloaded software update) opens a detail pane that can delete it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/settingskit/XTListController.h"
+#include "platform/settingskit/XTTableCell.h"
+#include "platform/ui/UXLabel.h"
 
 inline constexpr const char ZEBUsageTable[] = "Usage";
 inline constexpr const char ZEBUsageTotalSizeKey[] = "TOTAL_SIZE";
@@ -47,10 +50,16 @@ public:
     KQValue ecoModeTime(const XTSpecifierRef& row) const;
     std::string storageString(uint64_t bytes) const;
     std::string formatedUsageTimeString(float seconds) const;
+    // The long forms do not both show in full in their rows: both rows take the abbreviated form.
+    bool usesAbbreviatedTimes() const;
 
     static std::string prettyUsageString(float size);
     static std::string dash();
     static std::string appSpecifierIDForBundleId(const std::string& bundleIdentifier);
+
+    // An icon the ferry answered (none: the row keeps the blank icon).
+    void handleIconForBundleIdentifier(const std::string& bundleIdentifier, const UXImageRef& icon);
+    UXImageRef appIcon(const std::string& bundleIdentifier) const;
 
     // A purge of the detail pane's bundle succeeded: forget it and its row.
     void removeBundle(const std::string& bundleIdentifier);
@@ -72,6 +81,7 @@ private:
         uint64_t totalSize = 0;
     };
     XTSpecifierRef sizeRow(const std::string& title, const std::string& bundleIdentifier, std::optional<uint64_t> size);
+    void fetchIcons();
 
     bool hasFetchedUsage_ = false;
     bool answered_ = false;
@@ -88,6 +98,7 @@ private:
     std::optional<uint64_t> cameraRollUsage_, photoLibraryUsage_, photoStreamUsage_;
     std::optional<std::string> musicBundleIdentifier_, photosBundleIdentifier_, podcastsBundleIdentifier_;
     XTSpecifierRef usageSpecifier_, standbySpecifier_, ecoModeSpecifier_;
+    std::map<std::string, UXImageRef> appIcons_;
 };
 
 class ZEBUsageBundleDetailController : public XTListController {
@@ -111,4 +122,34 @@ protected:
 private:
     std::shared_ptr<ZEBUsageController> usagePane() const;
     bool deleting_ = false;
+};
+
+// The storage group's header: its title, then the available and used texts on one line.
+class ZEBUsageTotalUsedHeader : public UXView, public XTHeaderFooterView {
+    KQ_CLASS(ZEBUsageTotalUsedHeader, UXView)
+
+public:
+    static std::shared_ptr<ZEBUsageTotalUsedHeader> init() { return initWithFrame({}); }
+    static std::shared_ptr<ZEBUsageTotalUsedHeader> initWithFrame(GRRect frame);
+    static std::shared_ptr<ZEBUsageTotalUsedHeader> initWithSpecifier(const XTSpecifierRef&) { return initWithFrame({}); }
+    void setName(const std::string& name);
+    void setAvailable(const std::string& available);
+    void setUsed(const std::string& used);
+    double preferredHeightForWidth(double) override { return height_; }
+    void configureWithSpecifier(const XTSpecifierRef& group) override;
+    void layoutSubviews() override;
+
+    const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<UXLabel>& availableLabel() const { return availableLabel_; }
+    const std::shared_ptr<UXLabel>& usedLabel() const { return usedLabel_; }
+    double height() const { return height_; }
+
+protected:
+    ZEBUsageTotalUsedHeader() = default;
+
+private:
+    void setText(const std::shared_ptr<UXLabel>& label, const std::string& text);
+    static double topMargin();
+    std::shared_ptr<UXLabel> titleLabel_, availableLabel_, usedLabel_;
+    double height_ = 0;
 };

@@ -228,6 +228,34 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheUsagePaneShowsWhatTheWatchReport
     ASSERT_EQ(playSession(KQ_TEST_WATCH_USAGE_SESSION, std::chrono::seconds(90)), 0) << errors();
 }
 
+// About, rename, a legal document, the region and a sync reset, each answered by or sent to the simulated watch.
+TEST_F(ZizaziPairedSettingsIntegrationTests, TheWatchFedPanesAskAndChangeTheSimulatedWatch) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(playSession(KQ_TEST_WATCH_SYSTEM_SETTINGS_SESSION, std::chrono::seconds(120)), 0) << errors();
+    const std::string watch = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    const std::string report = read(reportPath()).value_or("");
+    EXPECT_NE(report.find(R"("id":"SONGS_CELL_ID","name":"Songs","value":"1,234")"), std::string::npos) << report;
+    EXPECT_NE(report.find("# settings document Legal Notices\nLegal Notices\nPortions of this watch's software are licensed to the maker."),
+              std::string::npos)
+        << report;
+    KQDictionary settings, global;
+    kqPollUntil([&] {
+        settings = peerStatus("watchsettings", watch);
+        auto status = simulator({{"op", "status"}});
+        global = status ? status->get("syncedDomains").dictionaryValue().get(watch).dictionaryValue().get(".GlobalDomain").dictionaryValue()
+                        : KQDictionary();
+        return !settings.get("renames").arrayValue().empty() && global.contains("OrvaneLocale");
+    });
+    EXPECT_EQ(settings.get("renames").arrayValue(), KQArray{"Kitchen Watch"});
+    EXPECT_EQ(global.get("OrvaneLocale").stringValue(), "en_Latn_GB");
+    // The host runs both sync daemons for their full-sync notifications' launch events.
+    EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.cardfilesyncd") > 0 && jobPid("com.orvane.datebooksyncd") > 0; }));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/cardfilesyncd.log", "received com.orvane.cardfilesync.fullsync"))
+        << readRootFile("/var/log/cardfilesyncd.log");
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/datebooksyncd.log", "Triggering full sync for testing notification DatebookSyncTesting"))
+        << readRootFile("/var/log/datebooksyncd.log");
+}
+
 // Two watches on the simulated radio, the first the link's default.
 class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:

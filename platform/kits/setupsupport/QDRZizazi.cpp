@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
@@ -131,6 +132,23 @@ std::shared_ptr<QDRZizaziWatchAttributeController> QDRZizaziWatchAttributeContro
 
 int64_t QDRZizaziWatchAttributeController::materialFromDevice(const VXPairedDeviceRegistry::DeviceRef& device) {
     return device ? device->valueForProperty(VXDevicePropertyEnclosureMaterial).integerValue() : 0;
+}
+
+bool QDRZizaziWatchAttributeController::hasTwoYearWarranty() const {
+    // The regions whose consumer law asks two years of the maker.
+    static const std::set<std::string> twoYears{"AT", "BE", "BG", "CH", "CY", "CZ", "DE", "DK", "EE", "ES", "FI",
+                                                 "FR", "GB", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV", "MT",
+                                                 "NL", "NO", "PL", "PT", "RO", "SE", "SI", "SK", "TR", "AU", "NZ"};
+    if (!device_) return false;
+    std::string region;
+    if (const KQValue code = device_->valueForProperty(VXDevicePropertyRegionCode); code.isString()) region = code.stringValue();
+    if (region.empty())
+        if (const KQValue info = device_->valueForProperty(VXDevicePropertyRegionInfo); info.isString()) {
+            const std::string text = info.stringValue();
+            const size_t slash = text.find('/');
+            region = slash == std::string::npos ? text : text.substr(0, slash);
+        }
+    return twoYears.count(region) > 0;
 }
 
 std::string QDRZizaziWatchAttributeController::description() const {

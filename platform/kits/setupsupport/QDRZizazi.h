@@ -221,6 +221,9 @@ public:
     void setHardwareBehavior(uint64_t behavior) { hardwareBehavior_ = behavior; }
     // "material <m> size <s>".
     std::string description() const override;
+    // The device's region (its region code, else the suffix of its region
+    // information) is one where the maker's warranty runs two years.
+    bool hasTwoYearWarranty() const;
 
 protected:
     QDRZizaziWatchAttributeController() = default;

@@ -6,11 +6,12 @@
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/kits/sos/SOSContactsTesting.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
 
 KQ_REGISTER_CLASS(SOSLegacyContactsManager)
 KQ_REGISTER_CLASS(SOSContactsManager)
-KQ_REGISTER_CLASS(SOSUtilities)
 KQ_REGISTER_CLASS(SOSManager)
 
 namespace {
@@ -19,6 +20,8 @@ struct State {
     std::mutex mutex;
     bool present = true;
     std::vector<SOSContact> legacy;
+    std::optional<std::vector<SOSContact>> emergency = std::vector<SOSContact>{};
+    int emergencyRequests = 0;
 };
 
 State& state() {
@@ -28,6 +31,8 @@ State& state() {
             std::lock_guard lock(s->mutex);
             s->present = true;
             s->legacy.clear();
+            s->emergency = std::vector<SOSContact>{};
+            s->emergencyRequests = 0;
         });
         return s;
     }();
@@ -44,6 +49,34 @@ std::vector<SOSContact> SOSLegacyContactsManager::SOSLegacyContacts() const {
 }
 
 bool SOSUtilities::deviceSupportsSOS() { return KQDeviceAnswers::hasCapability("telephony"); }
+
+std::shared_ptr<SOSManager> SOSManager::sharedInstance() {
+    return KQShared<SOSManager>::get([] { return std::shared_ptr<SOSManager>(new SOSManager()); });
+}
+
+void SOSContactsManager::SOSContactsWithTimeoutAndCompletion(double, std::function<void(std::optional<std::vector<SOSContact>>)> completion) {
+    std::optional<std::vector<SOSContact>> contacts;
+    {
+        std::lock_guard lock(state().mutex);
+        ++state().emergencyRequests;
+        contacts = state().emergency;
+    }
+    if (completion) KQQueue::global()->async([completion = std::move(completion), contacts] { completion(contacts); });
+}
+
+void SOSContactsTesting::setEmergencyContacts(std::optional<std::vector<SOSContact>> contacts) {
+    std::lock_guard lock(state().mutex);
+    state().emergency = std::move(contacts);
+}
+
+int SOSContactsTesting::emergencyContactRequests() {
+    std::lock_guard lock(state().mutex);
+    return state().emergencyRequests;
+}
+
+void SOSContactsTesting::postContactsChanged() {
+    KQQueue::global()->async([] { KQNotificationCenter::defaultCenter().postNotificationName(SOSContactsChangedNotification); });
+}
 
 bool SOSManager::isAllowedToMessageSOSContacts() const { return preferences()->boolForKey(SOSAllowedToMessageContactsKey); }
 

@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/KQObject.h"
+#include <functional>
+#include <optional>
 
-// Where the choice is kept (a preference domain of the library's own).
-inline constexpr const char SOSPreferencesDomain[] = "com.orvane.sos";
+#include "platform/core/KQObject.h"
+#include "platform/kits/sos/SOSFallDetection.h"
+
+// Where the choice is kept: SOSPreferencesDomain, the library's own domain.
 inline constexpr const char SOSAllowedToMessageContactsKey[] = "SOSAllowedToMessageContacts";
 
 struct SOSContact {
@@ -31,23 +34,27 @@ protected:
     SOSLegacyContactsManager() = default;
 };
 
+// The in-process notification posted when the emergency contacts changed.
+inline constexpr const char SOSContactsChangedNotification[] = "SOSContactsChangedNotification";
+
 class SOSContactsManager : public KQObject {
     KQ_CLASS(SOSContactsManager, KQObject)
 public:
+    static std::shared_ptr<SOSContactsManager> init() { return std::shared_ptr<SOSContactsManager>(new SOSContactsManager()); }
     std::shared_ptr<SOSLegacyContactsManager> legacyContactsManager() const { return SOSLegacyContactsManager::init(); }
     bool SOSLegacyContactsExist() const { return !legacyContactsManager()->SOSLegacyContacts().empty(); }
-};
+    // The Medical ID's emergency contacts, on another queue; none when they
+    // could not be read within `timeout` seconds.
+    void SOSContactsWithTimeoutAndCompletion(double timeout, std::function<void(std::optional<std::vector<SOSContact>>)> completion);
 
-class SOSUtilities : public KQObject {
-    KQ_CLASS(SOSUtilities, KQObject)
-public:
-    // Whether this phone can call for help (the device's "telephony").
-    static bool deviceSupportsSOS();
+protected:
+    SOSContactsManager() = default;
 };
 
 class SOSManager : public KQObject {
     KQ_CLASS(SOSManager, KQObject)
 public:
+    static std::shared_ptr<SOSManager> sharedInstance();
     bool isAllowedToMessageSOSContacts() const;
     void setAllowedToMessageSOSContacts(bool allowed);
 };

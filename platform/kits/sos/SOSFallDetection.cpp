@@ -31,6 +31,16 @@ std::shared_ptr<SOSScript> script() {
 
 std::shared_ptr<SOSUtilities> SOSUtilities::init() { return std::shared_ptr<SOSUtilities>(new SOSUtilities()); }
 
+bool SOSUtilities::longPressTriggersEmergencySOS() {
+    bool exists = false;
+    const KQValue v = KQPreferences::sharedInstance()->valueForKey(SOSPreferencesDomain, SOSLongPressTriggersEmergencySOSKey, &exists);
+    return exists && v.isBool() ? v.boolValue() : true;
+}
+
+void SOSUtilities::setLongPressTriggersEmergencySOS(bool triggers) {
+    KQPreferences::sharedInstance()->setValueForKey(SOSPreferencesDomain, SOSLongPressTriggersEmergencySOSKey, KQValue(triggers));
+}
+
 std::optional<bool> SOSUtilities::tessanTriggersEmergencySOSNumber() const {
     bool exists = false;
     const KQValue value =

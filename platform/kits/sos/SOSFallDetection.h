@@ -19,6 +19,7 @@ inline constexpr const char SOSUtilitiesClassName[] = "SOSUtilities";
 inline constexpr const char SOSFallDetectionManagerClassName[] = "SOSFallDetectionManager";
 inline constexpr const char SOSPreferencesDomain[] = "com.orvane.sos";
 inline constexpr const char SOSTessanTriggersEmergencySOSKey[] = "TessanTriggersEmergencySOS";
+inline constexpr const char SOSLongPressTriggersEmergencySOSKey[] = "LongPressTriggersEmergencySOS";
 
 class SOSUtilities : public KQObject {
     KQ_CLASS(SOSUtilities, KQObject)
@@ -28,6 +29,13 @@ public:
     // None while the trigger was never set.
     std::optional<bool> tessanTriggersEmergencySOSNumber() const;
     void setTessanTriggersEmergencySOS(bool triggers);
+    // Off while never set.
+    static bool tessanTriggersEmergencySOS() { return init()->tessanTriggersEmergencySOSNumber().value_or(false); }
+    // Whether a long press of the side button starts an emergency call ("LongPressTriggersEmergencySOS"; on while never set).
+    static bool longPressTriggersEmergencySOS();
+    static void setLongPressTriggersEmergencySOS(bool triggers);
+    // Whether this phone can call for help (the device's "telephony").
+    static bool deviceSupportsSOS();
 
 protected:
     SOSUtilities() = default;

@@ -1,0 +1,95 @@
+#pragma once
+
+// A web view without a renderer: it parses the markup it is given (HTML,
+// with libxml2's forgiving parser) into its visible text and its links, and
+// asks its delegate before every navigation, with the navigation's kind.
+// Scripts inside the markup never run; scripts the app evaluates are
+// recorded in order, and the app's user style sheet is kept. A test taps a
+// link by index: an in-page anchor ("#name") moves to it, any other address
+// is not loaded in the view.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/UXView.h"
+
+enum class UXWebViewNavigationType : int64_t {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
+};
+
+class UXWebView;
+
+class UXWebViewDelegate {
+public:
+    virtual ~UXWebViewDelegate() = default;
+    // NO: the navigation is not performed.
+    virtual bool webViewShouldStartLoadWithRequestNavigationType(UXWebView&, const std::string& url, UXWebViewNavigationType) {
+        return true;
+    }
+    virtual void webViewDidFinishLoad(UXWebView&) {}
+};
+
+struct UXWebViewLink {
+    std::string href;
+    std::string text;
+};
+
+class UXWebView : public UXView {
+    KQ_CLASS(UXWebView, UXView)
+
+public:
+    static std::shared_ptr<UXWebView> initWithFrame(GRRect frame);
+
+    void setDelegate(std::weak_ptr<UXWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    // The markup as the page: the delegate is asked first (kind Other, the base address or "about:blank").
+    void loadHTMLStringBaseURL(const std::string& markup, const std::optional<std::string>& baseURL);
+    // The app's own script: recorded, not interpreted.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    const std::string& userStyleSheet() const { return userStyleSheet_; }
+    void setUserStyleSheet(std::string css) { userStyleSheet_ = std::move(css); }
+    uint64_t dataDetectorTypes() const { return dataDetectorTypes_; }
+    void setDataDetectorTypes(uint64_t types) { dataDetectorTypes_ = types; }
+    bool detectsPhoneNumbers() const { return detectsPhoneNumbers_; }
+    void setDetectsPhoneNumbers(bool detects) { detectsPhoneNumbers_ = detects; }
+    void flashScrollIndicators() { ++scrollIndicatorFlashes_; }
+    int scrollIndicatorFlashes() const { return scrollIndicatorFlashes_; }
+
+    // What the loaded page shows: its text (blocks on lines of their own), its links, in order.
+    const std::string& text() const { return text_; }
+    const std::vector<UXWebViewLink>& links() const { return links_; }
+    // Scripts of the markup that were dropped, and the app's scripts evaluated, in order.
+    size_t droppedPageScripts() const { return droppedScripts_; }
+    const std::vector<std::string>& evaluatedScripts() const { return evaluated_; }
+    // The in-page anchor moved to last (empty before any).
+    const std::string& fragment() const { return fragment_; }
+    bool isLoaded() const { return loaded_; }
+
+    // Test face: a tap on the link at `index`; false when there is no such link.
+    bool _tapLinkAtIndex(size_t index);
+
+protected:
+    UXWebView() = default;
+
+private:
+    bool ask(const std::string& url, UXWebViewNavigationType kind);
+    std::weak_ptr<UXWebViewDelegate> delegate_;
+    std::string userStyleSheet_;
+    uint64_t dataDetectorTypes_ = 0;
+    bool detectsPhoneNumbers_ = true;
+    int scrollIndicatorFlashes_ = 0;
+    std::string text_;
+    std::vector<UXWebViewLink> links_;
+    size_t droppedScripts_ = 0;
+    std::vector<std::string> evaluated_;
+    std::string fragment_;
+    bool loaded_ = false;
+};
