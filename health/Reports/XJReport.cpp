@@ -59,8 +59,16 @@ void XJReport::addContent(const ContentRef& content) {
 
 namespace {
 
+// Counts the header or footer passes under way.
+struct RunningContents {
+    explicit RunningContents(int& depth) : depth_(depth) { ++depth_; }
+    ~RunningContents() { --depth_; }
+    int& depth_;
+};
+
+// An exception is described by its reason, as the platform's are.
 std::string describe(const std::exception& error) {
-    if (auto* raised = dynamic_cast<const KQException*>(&error)) return raised->name() + ": " + raised->reason();
+    if (auto* raised = dynamic_cast<const KQException*>(&error)) return raised->reason();
     return error.what();
 }
 
@@ -136,11 +144,13 @@ void XJReport::_beginPage() {
     ++currentPage_;
     cursor_ = {0, 0};
     if (isDrawing_) UXGraphicsBeginPDFPage();
+    RunningContents running(runningContents_);
     for (const auto& header : std::vector<ContentRef>(headerContents_)) header->renderAndDraw(isDrawing_);
 }
 
 void XJReport::_endPage() {
     setCursor({0, pageSize_.height - footerContentHeight()});
+    RunningContents running(runningContents_);
     for (const auto& footer : std::vector<ContentRef>(footerContents_)) footer->renderAndDraw(isDrawing_);
 }
 
@@ -185,6 +195,9 @@ void XJReport::moveCursorRight(double distance) { setCursor({cursor_.x + distanc
 
 void XJReport::prepareToDrawHeight(double height) {
     XJReportRequire(height <= pageContentHeight(), "Can not draw content larger than the page");
+    // Headers and footers have their fixed place: one preparing its height breaks no page (it would end
+    // the page it is drawn on, and so run itself again without end).
+    if (runningContents_ > 0) return;
     if (height > remainingPageContentHeight()) beginNextPage();
 }
 

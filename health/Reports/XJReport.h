@@ -104,6 +104,7 @@ private:
     int64_t totalPages_ = -1;
     GRSize pageSize_;
     GRPoint cursor_;
+    int runningContents_ = 0;
 };
 
 // Raises KQInternalInconsistencyException with `message` unless `condition` holds.

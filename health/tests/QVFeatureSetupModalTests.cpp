@@ -196,6 +196,19 @@ TEST_F(QVFeatureSetupModalTest, PresentingPutsTheControllerInAWhiteRoundedClippi
         EXPECT_EQ(effect->minimumRelativeValue(), KQValue(-10.0));
         EXPECT_EQ(effect->maximumRelativeValue(), KQValue(10.0));
     }
+
+    // The container's layout places dimming and card; a size change of the presented controller asks for it.
+    auto container = presentation->containerView();
+    container->setFrame({0, 0, 320, 568});
+    container->setNeedsLayout();
+    container->layoutIfNeeded();
+    EXPECT_EQ(dimming->frame(), (GRRect{0, 0, 320, 568}));
+    EXPECT_EQ(card->frame(), presentation->frameOfPresentedViewInContainerView());
+    EXPECT_EQ(card->frame().size.width, 288);
+    presentation->preferredContentSizeDidChangeForChildContentContainer(*root);
+    EXPECT_FALSE(container->needsLayout());
+    presentation->preferredContentSizeDidChangeForChildContentContainer(*modal);
+    EXPECT_TRUE(container->needsLayout());
 }
 
 TEST_F(QVFeatureSetupModalTest, DismissingFadesCardAndDimmingAndDropsThem) {

@@ -28,12 +28,12 @@ using ContentRef = std::shared_ptr<XJReportContent>;
 
 // A block that takes `height` points, drawing a label with `text` when asked.
 std::shared_ptr<XJReportBlockContent> block(const std::string& text, double height, double minimum = -1,
-                                            std::vector<std::string>* journal = nullptr) {
+                                            std::vector<std::string>* journal = nullptr, bool prepares = true) {
     auto content = XJReportBlockContent::blockContentWithName(text);
     content->setHeight(height);
     content->setMinimumHeightNeeded(minimum < 0 ? height : minimum);
-    content->setRenderHandler([text, height, journal](XJReport& report, XJReportBlockContent&, bool draw) {
-        report.prepareToDrawHeight(height);
+    content->setRenderHandler([text, height, journal, prepares](XJReport& report, XJReportBlockContent&, bool draw) {
+        if (prepares) report.prepareToDrawHeight(height);
         if (journal)
             journal->push_back(text + (draw ? " draw p" : " dry p") + std::to_string(report.currentPage()) + " y" +
                                std::to_string(static_cast<int>(report.cursor().y)));
@@ -396,8 +396,8 @@ TEST_F(XJReportTest, AFailedCountHandsOverTheEmptyBufferAndAFailedDrawingAPartia
         report->addContent(failing(whenDrawing));
         auto data = generate(report);
         ASSERT_TRUE(data);
-        const std::string expected = whenDrawing ? "[Report] Error during generation: KQGenericException: content broke"
-                                                 : "[Report] Error while determining total pages: KQGenericException: content broke";
+        const std::string expected = whenDrawing ? "[Report] Error during generation: content broke"
+                                                 : "[Report] Error while determining total pages: content broke";
         bool found = false;
         for (const auto& line : log().lines())
             if (line.publicText == expected && line.level == KQLogLevel::Error) found = true;
@@ -413,6 +413,30 @@ TEST_F(XJReportTest, AFailedCountHandsOverTheEmptyBufferAndAFailedDrawingAPartia
         EXPECT_FALSE(report->isDrawing());
         EXPECT_FALSE(report->completionHandler());
     }
+    // Header and footer fill the page: one page without a dry run, and the first content fails to fit.
+    log().clear();
+    auto full = XJReport::reportWithLetterPageSize();
+    full->pushHeaderContent(block("head", 700, -1, nullptr, false));
+    full->unshiftFooterContent(block("foot", 92));
+    full->addContent(block("body", 1));
+    auto data = generate(full);
+    EXPECT_EQ(full->totalPages(), 1);
+    EXPECT_TRUE(log().containsLine("[Report] Error during generation: Can not draw content larger than the page"));
+    EXPECT_NE(pageText(writePDF(*data), 1).find("head"), std::string::npos);
+}
+
+// Header and footer prepare their height as any content does; the footer, with nothing left below it, breaks no page.
+TEST_F(XJReportTest, AReportWithoutBodyContentsIsOnePageWithItsHeaderAndFooter) {
+    auto report = XJReport::reportWithLetterPageSize();
+    report->pushHeaderContent(block("TopLine", 30));
+    report->unshiftFooterContent(block("BottomLine", 30));
+    auto data = generate(report);
+    EXPECT_EQ(report->totalPages(), 1);
+    const std::string path = writePDF(*data);
+    EXPECT_EQ(pdfPages(run("pdfinfo '" + path + "'")), 1);
+    const std::string text = pageText(path, 1);
+    ASSERT_NE(text.find("TopLine"), std::string::npos) << text;
+    EXPECT_LT(text.find("TopLine"), text.find("BottomLine"));
 }
 
 }  // namespace
