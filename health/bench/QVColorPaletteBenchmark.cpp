@@ -1,7 +1,8 @@
 // A palette's named colours read twice: the first read composites the
-// cached colours (one or two one-pixel renders each), the second reads them
-// back and composites only the target-range colour, which is recomputed on
-// every call. Time per palette; "composites" counts the renders of each read.
+// cached colours (one or two one-pixel renders each), the second only reads
+// them back and composites nothing. The target-range colour, recomputed on
+// every call by design, is left out. Time per palette; the counters give the
+// renders of each read.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +13,7 @@ namespace {
 void readAll(QVColorPalette& p) {
     for (const auto& color :
          {p.glyphColor(), p.headerTitleColor(), p.headerUnitsColor(), p.headerValueColor(), p.highlightedStatsColor(),
-          p.unhighlightedStatsColor(), p.currentStateChartGutterColor(), p.currentStateChartTargetRangeColor(),
-          p.currentStateChartPointColor(), p.currentStateChartLabelColor(), p.timePeriodSelectedTextColor(),
+          p.unhighlightedStatsColor(), p.currentStateChartGutterColor(), p.currentStateChartPointColor(), p.currentStateChartLabelColor(), p.timePeriodSelectedTextColor(),
           p.timePeriodUnselectedTextColor(), p.timePeriodSelectedPillColor(), p.chartUnhighlightedLabelColor(),
           p.chartHighlightedLabelColor(), p.shareButtonTintColor(), p.infoButtonTintColor(), p.lastUpdatedColor(),
           p.doneButtonTintColor(), p.dividerPrimaryColor(), p.dividerAccentColor(), p.bloodPressureChartDefaultArrowColor(),
