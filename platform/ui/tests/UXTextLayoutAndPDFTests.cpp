@@ -22,8 +22,8 @@ TEST_F(UXTextLayoutAndPDFTest, LinesBreakAtSpacesAndLongWordsBetweenCharacters) 
         double width;
         std::vector<std::string> lines;
     } cases[] = {
-        {"aaaa aaaa aaaa", 45, {"aaaa aaaa", "aaaa"}},
-        {"aaaa aaaa aaaa", 44, {"aaaa", "aaaa", "aaaa"}},
+        {"aaaa aaaa aaaa", 42.5, {"aaaa aaaa", "aaaa"}},
+        {"aaaa aaaa aaaa", 42, {"aaaa", "aaaa", "aaaa"}},
         {"aaaaaaaaaa", 22, {"aaaa", "aaaa", "aa"}},
         {"aa\n\naa", 100, {"aa", "", "aa"}},
         {"", 100, {}},
@@ -59,7 +59,7 @@ TEST_F(UXTextLayoutAndPDFTest, EachContainerContinuesTheTextWhereThePreviousStop
     EXPECT_EQ(manager->glyphRangeForTextContainer(*tooShort), (UXRange{20, 0}));
     EXPECT_EQ(manager->glyphRangeForTextContainer(*last), (UXRange{20, 4}));
     EXPECT_EQ(manager->characterRangeForGlyphRange({20, 4}), (UXRange{20, 4}));
-    EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({0, 20}, *first), (GRRect{0, 0, 45, 2 * line}));
+    EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({0, 20}, *first), (GRRect{0, 0, 42.5, 2 * line}));
     EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({20, 4}, *last), (GRRect{0, 0, 20, line}));
     EXPECT_EQ(manager->glyphRangeForTextContainer(*UXTextContainer::initWithSize({10, 10})), UXRange{});
 }
