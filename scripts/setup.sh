@@ -17,6 +17,7 @@ packages=(
   libsndfile1-dev libasound2-dev
   libprotobuf-dev protobuf-compiler libboost-dev
   libphonenumber-dev jq
+  poppler-utils
   libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 # Only the fuzz configuration builds with clang (and its libFuzzer runtime).

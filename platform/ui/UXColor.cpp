@@ -1,5 +1,7 @@
 #include "platform/ui/UXColor.h"
 
+#include "platform/ui/UXColorGrey.h"
+
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
 #include "platform/ui/UXGraphics.h"
@@ -9,9 +11,27 @@ UXColorRef UXColor::colorWithRedGreenBlueAlpha(double red, double green, double 
     return UXColorRef(new UXColor(red, green, blue, alpha));
 }
 
+namespace {
+
+// A colour made as a grey level; only these answer the grey-level read (UXColorGrey.h).
+class GreyColor final : public UXColor {
+public:
+    GreyColor(double white, double alpha) : UXColor(white, white, white, alpha) {}
+};
+
+}  // namespace
+
 UXColorRef UXColor::colorWithWhiteAlpha(double white, double alpha)
 {
-    return UXColorRef(new UXColor(white, white, white, alpha));
+    return UXColorRef(new GreyColor(white, alpha));
+}
+
+bool UXColorGetWhiteAlpha(const UXColor& color, double* white, double* alpha)
+{
+    if (!dynamic_cast<const GreyColor*>(&color)) return false;
+    if (white) *white = color.red();
+    if (alpha) *alpha = color.alpha();
+    return true;
 }
 
 UXColorRef UXColor::blackColor() { return colorWithWhiteAlpha(0, 1); }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/ui/UXCairoPainter.h"
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXScreen.h"
 
@@ -176,6 +177,23 @@ void UXGraphicsBeginImageContextWithOptions(GRSize size, bool opaque, double sca
     std::lock_guard<std::mutex> lock(stack.mutex);
     // A failed begin still takes a slot, so its end does not close an outer context.
     stack.contexts.push_back(drawable ? std::make_unique<UXGraphicsContext>(size, opaque, scale) : nullptr);
+}
+
+void kq::detail::pushGraphicsContext(std::unique_ptr<UXGraphicsContext> context)
+{
+    auto& stack = kq::detail::contextStack();
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    stack.contexts.push_back(std::move(context));
+}
+
+std::unique_ptr<UXGraphicsContext> kq::detail::popGraphicsContext()
+{
+    auto& stack = kq::detail::contextStack();
+    std::lock_guard<std::mutex> lock(stack.mutex);
+    if (stack.contexts.empty()) return nullptr;
+    auto context = std::move(stack.contexts.back());
+    stack.contexts.pop_back();
+    return context;
 }
 
 UXGraphicsContext* UXGraphicsGetCurrentContext()

@@ -48,3 +48,24 @@ void UXViewControllerContextTransitioning::completeTransition(bool didComplete)
     completion_ = nullptr;
     if (completion) completion(didComplete);
 }
+
+std::shared_ptr<UXView> UXViewControllerContextTransitioning::viewForKey(UXTransitionContextViewKey key) const
+{
+    const bool from = key == UXTransitionContextViewKey::From;
+    if (const auto& set = from ? fromView_ : toView_) return set;
+    const auto& controller = from ? from_ : to_;
+    return controller ? controller->view() : nullptr;
+}
+
+void UXViewControllerContextTransitioning::_setViews(std::shared_ptr<UXView> from, std::shared_ptr<UXView> to)
+{
+    fromView_ = std::move(from);
+    toView_ = std::move(to);
+}
+
+GRRect UXViewControllerContextTransitioning::finalFrameForViewController(const UXViewController& controller) const
+{
+    if (hasFinalFrame_ && &controller == to_.get()) return finalFrame_;
+    auto view = const_cast<UXViewController&>(controller).viewIfLoaded();
+    return view ? view->frame() : GRRect{};
+}

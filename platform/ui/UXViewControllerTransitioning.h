@@ -10,9 +10,13 @@
 #include <memory>
 
 #include "platform/core/KQObject.h"
+#include "platform/ui/GRGeometry.h"
 
 class UXView;
 class UXViewController;
+
+// The views of a transition's two ends (viewForKey).
+enum class UXTransitionContextViewKey : int { From = 0, To = 1 };
 
 enum class UXNavigationControllerOperation : int64_t { None = 0, Push = 1, Pop = 2 };
 
@@ -29,6 +33,12 @@ public:
     const std::shared_ptr<UXView>& containerView() const { return containerView_; }
     const std::shared_ptr<UXViewController>& fromViewController() const { return from_; }
     const std::shared_ptr<UXViewController>& toViewController() const { return to_; }
+    // The view that moves for that end: the one set for it, else the controller's view.
+    std::shared_ptr<UXView> viewForKey(UXTransitionContextViewKey key) const;
+    void _setViews(std::shared_ptr<UXView> from, std::shared_ptr<UXView> to);
+    // Where the destination's view ends: the frame set for it, else its current frame.
+    GRRect finalFrameForViewController(const UXViewController& controller) const;
+    void _setFinalFrameOfDestination(GRRect frame) { finalFrame_ = frame; hasFinalFrame_ = true; }
     bool isAnimated() const { return true; }
     bool isInteractive() const { return interactive_; }
 
@@ -53,6 +63,9 @@ private:
     std::shared_ptr<UXView> containerView_;
     std::shared_ptr<UXViewController> from_, to_;
     Completion completion_;
+    std::shared_ptr<UXView> fromView_, toView_;
+    GRRect finalFrame_;
+    bool hasFinalFrame_ = false;
     double percent_ = 0;
     int updates_ = 0;
     bool interactive_ = false;

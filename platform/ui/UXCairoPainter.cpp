@@ -1,0 +1,166 @@
+#include "platform/ui/UXCairoPainter.h"
+
+#include <algorithm>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXTextLayout.h"
+
+namespace kq::detail {
+
+void setCairoColor(cairo_t* cr, UXColorRef color, double alpha)
+{
+    if (!color) color = UXColor::blackColor();
+    cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(), color->alpha() * alpha);
+}
+
+void cairoRoundedRect(cairo_t* cr, GRRect r, double radius)
+{
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, std::numbers::pi / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, std::numbers::pi, 3 * std::numbers::pi / 2);
+    cairo_close_path(cr);
+}
+
+namespace {
+
+// Lines as the layout manager breaks them at the record's width, the block
+// centred vertically as a label sets it, each line stretched or squeezed to
+// its fixed-metrics width.
+void paintFixedMetricsText(cairo_t* cr, const UXDrawOperation& op, const UXFontRef& font, UXTextAlignment alignment)
+{
+    const auto lines = UXBreakTextIntoLines(op.text->string(), font, op.rect.width());
+    const double block = static_cast<double>(lines.size()) * font->lineHeight();
+    double y = op.rect.y() + (op.rect.height() - block) / 2 + font->ascender();
+    for (const auto& line : lines) {
+        double x = op.rect.x();
+        if (alignment == UXTextAlignment::Center) x += (op.rect.width() - line.width) / 2;
+        else if (alignment == UXTextAlignment::Right) x += op.rect.width() - line.width;
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, line.text.c_str(), &extents);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        if (extents.x_advance > 0 && line.width > 0) cairo_scale(cr, line.width / extents.x_advance, 1);
+        cairo_move_to(cr, 0, 0);
+        cairo_show_text(cr, line.text.c_str());
+        cairo_restore(cr);
+        y += font->lineHeight();
+    }
+}
+
+void paintRecordInner(cairo_t* cr, const UXImage& image, double alpha, CairoTextPlacement placement);
+
+void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoTextPlacement placement)
+{
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, op.transform.a, op.transform.b, op.transform.c, op.transform.d, op.transform.tx,
+                      op.transform.ty);
+    cairo_transform(cr, &m);
+    switch (op.kind) {
+    case UXDrawOperation::Kind::FillPath:
+        if (op.path) {
+            cairoRoundedRect(cr, op.path->bounds(), op.path->cornerRadius());
+            setCairoColor(cr, op.color, alpha);
+            cairo_fill(cr);
+        }
+        break;
+    case UXDrawOperation::Kind::DrawText:
+        if (op.text && op.text->length() > 0) {
+            // As a label sets it: the block of lines centred vertically, each
+            // line placed by the paragraph's alignment.
+            auto attributes = op.text->attributesAtIndex(0);
+            auto font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
+            cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL,
+                                   font->weight() >= UXFontWeight::Semibold ? CAIRO_FONT_WEIGHT_BOLD
+                                                                            : CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(cr, font->pointSize());
+            setCairoColor(cr, attributes.foregroundColor, alpha);
+            auto alignment = attributes.paragraphStyle ? attributes.paragraphStyle->alignment : UXTextAlignment::Natural;
+            if (placement == CairoTextPlacement::FixedMetrics) {
+                paintFixedMetricsText(cr, op, font, alignment);
+                break;
+            }
+            std::vector<std::string> lines;
+            const std::string& text = op.text->string();
+            for (size_t start = 0;;) {
+                size_t end = text.find('\n', start);
+                lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            double block = static_cast<double>(lines.size()) * font->lineHeight();
+            double y = op.rect.y() + (op.rect.height() - block) / 2 + font->ascender();
+            for (const auto& line : lines) {
+                cairo_text_extents_t extents;
+                cairo_text_extents(cr, line.c_str(), &extents);
+                double x = op.rect.x();
+                if (alignment == UXTextAlignment::Center) x += (op.rect.width() - extents.x_advance) / 2;
+                else if (alignment == UXTextAlignment::Right) x += op.rect.width() - extents.x_advance;
+                cairo_move_to(cr, x, y);
+                cairo_show_text(cr, line.c_str());
+                y += font->lineHeight();
+            }
+        }
+        break;
+    case UXDrawOperation::Kind::StrokeLine:
+        cairo_move_to(cr, op.from.x, op.from.y);
+        cairo_line_to(cr, op.to.x, op.to.y);
+        cairo_set_line_width(cr, op.lineWidth);
+        setCairoColor(cr, op.color, alpha);
+        cairo_stroke(cr);
+        break;
+    case UXDrawOperation::Kind::LinearGradient: {
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(op.from.x, op.from.y, op.to.x, op.to.y);
+        for (auto [offset, color] : {std::pair{0.0, op.color}, std::pair{1.0, op.endColor}}) {
+            if (!color) color = UXColor::blackColor();
+            cairo_pattern_add_color_stop_rgba(pattern, offset, color->red(), color->green(), color->blue(),
+                                              color->alpha() * alpha);
+        }
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+        cairo_pattern_destroy(pattern);
+        break;
+    }
+    case UXDrawOperation::Kind::DrawImage:
+        if (op.image) {
+            cairo_translate(cr, op.rect.x(), op.rect.y());
+            GRSize size = op.image->size();
+            if (size.width > 0 && size.height > 0) cairo_scale(cr, op.rect.width() / size.width, op.rect.height() / size.height);
+            paintRecordInner(cr, *op.image, alpha, placement);
+        }
+        break;
+    }
+    cairo_restore(cr);
+}
+
+void paintRecordInner(cairo_t* cr, const UXImage& image, double alpha, CairoTextPlacement placement)
+{
+    for (const auto& op : image.operations()) paintOperation(cr, op, alpha, placement);
+}
+
+}  // namespace
+
+void paintOperations(cairo_t* cr, const std::vector<UXDrawOperation>& operations, double alpha,
+                     CairoTextPlacement placement)
+{
+    for (const auto& op : operations) paintOperation(cr, op, alpha, placement);
+}
+
+void paintRecord(cairo_t* cr, const UXImage& image, double alpha, CairoTextPlacement placement)
+{
+    paintOperations(cr, image.operations(), alpha, placement);
+}
+
+
+}  // namespace kq::detail

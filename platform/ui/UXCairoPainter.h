@@ -1,0 +1,31 @@
+#pragma once
+
+// The one cairo painter of drawing records (UXGraphics.h), shared by the
+// window pictures (UXPNGWriter.h) and the PDF context (UXPDFContext.h). Text
+// is set in cairo's sans face at the record's font size: in the natural
+// placement each line at the face's own advances; in the fixed-metrics
+// placement the text is wrapped as the layout manager wraps it
+// (UXTextLayout.h) and each line scaled to the width the fixed metrics gave
+// it, so what was laid out and what is drawn never disagree. Internal to the
+// interface module.
+
+#include <cairo.h>
+
+#include "platform/ui/UXGraphics.h"
+
+namespace kq::detail {
+
+enum class CairoTextPlacement { Natural, FixedMetrics };
+
+void setCairoColor(cairo_t* cr, UXColorRef color, double alpha);
+void cairoRoundedRect(cairo_t* cr, GRRect rect, double radius);
+void paintOperations(cairo_t* cr, const std::vector<UXDrawOperation>& operations, double alpha,
+                     CairoTextPlacement placement = CairoTextPlacement::Natural);
+void paintRecord(cairo_t* cr, const UXImage& image, double alpha,
+                 CairoTextPlacement placement = CairoTextPlacement::Natural);
+
+// The graphics context stack of UXGraphics.cpp: contexts that are not image contexts (a PDF page) go on it too.
+void pushGraphicsContext(std::unique_ptr<UXGraphicsContext> context);
+std::unique_ptr<UXGraphicsContext> popGraphicsContext();
+
+}  // namespace kq::detail
