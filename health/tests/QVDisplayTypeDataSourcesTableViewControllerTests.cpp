@@ -102,6 +102,12 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     EXPECT_TRUE(has(Kind::ReloadRows, {1, 0}));
     EXPECT_TRUE(has(Kind::InsertRows, {0, 2}));
     EXPECT_TRUE(has(Kind::InsertRows, {1, 4}));
+    // The three answers are combined once: a second combination would have reloaded the table.
+    EXPECT_EQ(std::count_if(updates.begin(), updates.end(), [](const UXTableViewUpdate& u) { return u.kind == Kind::ReloadData; }), 0)
+        << "one refresh for the three answers";
+    EXPECT_EQ(std::count_if(updates.begin(), updates.end(),
+                            [](const UXTableViewUpdate& u) { return u.kind == Kind::ReloadRows && !u.indexPaths.empty() && u.indexPaths[0] == UXIndexPath{0, 0}; }),
+              1);
     p->tableView()->clearUpdates();
     p->applicationDidBecomeActive();
     runUntilIdle();
