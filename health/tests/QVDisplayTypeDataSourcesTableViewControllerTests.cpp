@@ -117,6 +117,13 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), "ALLOW_READ_ACCESS_HEADER");
     EXPECT_EQ(p->tableView()->titleForHeaderInSection(1), "DATA_SOURCES_HEADER");
     EXPECT_EQ(p->tableView()->titleForFooterInSection(0), "DATA_TYPE_SHARING_EXPLANATION");
+
+    // A reader gone from the fresh records stays listed until the page is opened again.
+    T::setAuthorizationRecord(zed, kType, XJAuthorizationStatusNeitherAllowed, false, false);
+    p->applicationDidBecomeActive();
+    runUntilIdle();
+    EXPECT_EQ(names(p->sharingSources()), (std::vector<std::string>{"Alpha", "Gamma", "Zed"}));
+    EXPECT_EQ(names(page()->sharingSources()), (std::vector<std::string>{"Alpha", "Gamma"}));
 }
 
 TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheOrderIsWrittenOnceWhenEditingEndsAndNeverBelowADisabledSource) {
