@@ -6,6 +6,7 @@
 #include "health/ViewControllers/Sources/QVAuthorizationRecord.h"
 #include "platform/core/KQException.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLabel.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ TEST_F(QVAuthorizationRecordTest, TheAccessRowLeadsToDataSourcesAndAccess) {
                                                                     QVAccessTableViewCell::defaultReuseIdentifier());
     EXPECT_EQ(cell->reuseIdentifier(), "QVAccessTableViewCell");
     EXPECT_EQ(cell->text(), "Data Sources & Access");
+    EXPECT_EQ(cell->textLabel()->text(), "Data Sources & Access") << "the label is what shows";
     EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
 }
 

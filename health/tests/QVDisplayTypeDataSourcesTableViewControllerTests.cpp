@@ -102,6 +102,12 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     EXPECT_TRUE(has(Kind::ReloadRows, {1, 0}));
     EXPECT_TRUE(has(Kind::InsertRows, {0, 2}));
     EXPECT_TRUE(has(Kind::InsertRows, {1, 4}));
+    // The three answers are combined once: a second combination would have reloaded the table.
+    EXPECT_EQ(std::count_if(updates.begin(), updates.end(), [](const UXTableViewUpdate& u) { return u.kind == Kind::ReloadData; }), 0)
+        << "one refresh for the three answers";
+    EXPECT_EQ(std::count_if(updates.begin(), updates.end(),
+                            [](const UXTableViewUpdate& u) { return u.kind == Kind::ReloadRows && !u.indexPaths.empty() && u.indexPaths[0] == UXIndexPath{0, 0}; }),
+              1);
     p->tableView()->clearUpdates();
     p->applicationDidBecomeActive();
     runUntilIdle();
@@ -111,6 +117,13 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), "ALLOW_READ_ACCESS_HEADER");
     EXPECT_EQ(p->tableView()->titleForHeaderInSection(1), "DATA_SOURCES_HEADER");
     EXPECT_EQ(p->tableView()->titleForFooterInSection(0), "DATA_TYPE_SHARING_EXPLANATION");
+
+    // A reader gone from the fresh records stays listed until the page is opened again.
+    T::setAuthorizationRecord(zed, kType, XJAuthorizationStatusNeitherAllowed, false, false);
+    p->applicationDidBecomeActive();
+    runUntilIdle();
+    EXPECT_EQ(names(p->sharingSources()), (std::vector<std::string>{"Alpha", "Gamma", "Zed"}));
+    EXPECT_EQ(names(page()->sharingSources()), (std::vector<std::string>{"Alpha", "Gamma"}));
 }
 
 TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheOrderIsWrittenOnceWhenEditingEndsAndNeverBelowADisabledSource) {

@@ -203,13 +203,21 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, AnHourScopeBecomesDayWrittenBackAn
     EXPECT_EQ(scopes->selectedTimeScope(), XJTimeScopeDay);
     EXPECT_EQ(p->appliedTimeScope(), XJTimeScopeDay);
     EXPECT_EQ(observer->writes, 1);
+    auto reloads = [&] {
+        const auto& updates = p->tableView()->updates();
+        return std::count_if(updates.begin(), updates.end(),
+                             [](const UXTableViewUpdate& u) { return u.kind == UXTableViewUpdate::Kind::ReloadData; });
+    };
+    EXPECT_EQ(reloads(), 1) << "reloaded";
     scopes->setSelectedTimeScope(XJTimeScopeMonth);
     observer->writes = 0;
     p->viewWillAppear(false);
     EXPECT_EQ(p->appliedTimeScope(), XJTimeScopeMonth);
     EXPECT_EQ(observer->writes, 1) << "written back";
+    p->tableView()->clearUpdates();
     p->viewWillAppear(false);
     EXPECT_EQ(observer->writes, 1) << "unchanged";
+    EXPECT_EQ(reloads(), 0) << "unchanged";
 }
 
 // Notes whether activities were being recorded at each appearance.

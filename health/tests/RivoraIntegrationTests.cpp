@@ -118,6 +118,37 @@ TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATy
     EXPECT_NE(reports[2].find("text=\"NO_RECORDED_DATA\""), std::string::npos) << reports[2];
 }
 
+TEST_F(RivoraIntegrationTests, TheDisplayTypeSessionPicksAUnitThatTheTypesPageThenShowsAndListsTheStepsWriter) {
+    seed(true, true);
+    // The session waits for each page it opens, so it ends well only when every one of them opens.
+    ASSERT_EQ(playShipped("display-type-page.json"), 0) << errors();
+    const std::string text = report();
+    // The row and bar listings made just before each report, without the previous report's tree.
+    std::vector<std::string> pages;
+    for (size_t at = 0, next; (next = text.find("# report ", at)) != std::string::npos; at = next + 1) {
+        const size_t rows = text.rfind("table rows", next);
+        pages.push_back(rows == std::string::npos || rows < at ? std::string() : text.substr(rows, next - rows));
+    }
+    ASSERT_EQ(pages.size(), 5u) << text;
+    struct Page {
+        const char* name;
+        std::vector<const char*> shows;
+    };
+    const Page expected[] = {
+        {"cycling distance", {"top=QVDisplayTypeDetailViewController title=\"Cycling Distance\" items=system 4", "row 0 \"ADD_TO_FAVORITES\"",
+                              "row 1 \"SHOW_ALL_DATA\"", "row 2 \"Data Sources & Access\"", "row 3 \"UNIT | miles\""}},
+        {"unit page", {"top=QVUnitPreferenceViewController title=\"UNIT\" items=\n", "row 0 \"km\"", "row 1 \"mi\""}},
+        {"after the pick", {"row 3 \"UNIT | kilometres\""}},
+        {"steps", {"row 2 \"Data Sources & Access\""}},
+        {"sources", {"top=QVDisplayTypeDataSourcesTableViewController", "items=system 2", "header=\"ALLOW_READ_ACCESS_HEADER\"\n    row 0 \"NONE\"",
+                     "header=\"DATA_SOURCES_HEADER\"\n    row 0 \"Trail Log\""}},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        for (const char* shows : expected[i].shows) EXPECT_NE(pages[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << pages[i];
+    // A count has no unit name, so the steps page has no unit row.
+    EXPECT_EQ(pages[3].find("UNIT"), std::string::npos) << pages[3];
+}
+
 TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {
     seed(true, true);
     // The session waits for the current-value demo after tapping its row, so it ends well only when the demo opens.

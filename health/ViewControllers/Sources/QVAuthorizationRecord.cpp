@@ -3,6 +3,7 @@
 #include "health/ViewControllers/Sources/QVAccessTableViewCell.h"
 #include "platform/core/KQException.h"
 #include "platform/stores/health/XJUIStrings.h"
+#include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(QVAuthorizationRecord)
 KQ_REGISTER_CLASS(QVAccessTableViewCell)
@@ -28,5 +29,7 @@ std::shared_ptr<QVAccessTableViewCell> QVAccessTableViewCell::initWithStyleReuse
 void QVAccessTableViewCell::_initAccessRow(UXTableViewCellStyle style, std::string reuseIdentifier) {
     _initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     setText(XJUILocalizedString("SHARE_DATA_TITLE"));
+    // The label is what shows; the plain text alone leaves the row blank.
+    textLabel()->setText(text());
     setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
 }
