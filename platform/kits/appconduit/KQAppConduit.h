@@ -39,6 +39,8 @@ inline constexpr const char KQAppConduitShipsWithOSKey[] = "shipsWithOS";
 // 1 marks a first-generation watch app.
 inline constexpr const char KQAppConduitFrameworkCompatibilityKey[] = "frameworkCompatibility";
 inline constexpr const char KQAppConduitShowOnWatchKey[] = "showOnWatch";
+// 2: the watch app needs a newer build of its phone app first.
+inline constexpr const char KQAppConduitArchitectureCompatibilityKey[] = "architectureCompatibility";
 // The watch can run it (installed compatible apps list only these).
 inline constexpr const char KQAppConduitIsCompatibleKey[] = "isCompatible";
 
