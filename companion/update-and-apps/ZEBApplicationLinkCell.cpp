@@ -38,17 +38,17 @@ std::string localizable(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
 }
 
-std::string sectionIDOf(const XTSpecifierRef& row) {
-    auto section = row ? row->propertyForKey(ZEBNotificationAppPWSectionInfo).objectAs<KQBulletinSectionInfo>() : nullptr;
-    return section ? section->sectionID : std::string();
-}
-
 GRRect mirrored(GRRect frame, double width, bool rtl) {
     if (rtl) frame.origin.x = width - frame.origin.x - frame.size.width;
     return frame;
 }
 
 }  // namespace
+
+std::string ZEBWatchAppIDOfRow(const XTSpecifierRef& row) {
+    auto section = row ? row->propertyForKey(ZEBNotificationAppPWSectionInfo).objectAs<KQBulletinSectionInfo>() : nullptr;
+    return section ? section->sectionID : std::string();
+}
 
 UXColorRef ZEBHighContrastColor(const UXColorRef& color) {
     if (!color || !UXAccessibility::isDarkerSystemColorsEnabled()) return color;
@@ -188,7 +188,7 @@ std::shared_ptr<ZEBApplicationLinkCell> ZEBApplicationLinkCell::initWithStyleReu
         cell->labelAccessoryView_ = ZEBApplicationLabelAccessoryView::initWithLabelAccessoryType(1);
         cell->contentView()->addSubview(cell->labelAccessoryView_);
     }
-    const std::string section = sectionIDOf(specifier);
+    const std::string section = ZEBWatchAppIDOfRow(specifier);
     cell->appID_ = section.empty() ? "none" : section;
     cell->useInlineInstallButtonUI_ = specifier && !specifier->propertyForKey(ZEBHandmoteAppSectionKey).isNil();
     if (!cell->useInlineInstallButtonUI_) return cell;
@@ -293,7 +293,7 @@ void ZEBApplicationLinkCell::updateProgress(const KQNotification& notification) 
 
 void ZEBApplicationLinkCell::installApp() {
     KQLogDefault(zeb_log(), "%s", "-[ZEBApplicationLinkCell installApp]");
-    const std::string appID = sectionIDOf(specifier());
+    const std::string appID = ZEBWatchAppIDOfRow(specifier());
     auto watch = device();
     if (specifier()) specifier()->setPropertyForKey(int64_t(1), ZEBHandmoteInstallationState);
     if (XKTDeviceHasCapabilityForString(XKTAppMigrationCapabilityKey)) {
@@ -349,7 +349,7 @@ void ZEBApplicationLinkCell::installVeskaBundleForDevice(const std::string& bund
 
 void ZEBApplicationLinkCell::stopInstallation() {
     if (specifier()) specifier()->setPropertyForKey(int64_t(4), ZEBHandmoteInstallationState);
-    KQAppConduitDeviceConnection::sharedDeviceConnection()->removeApplicationFromDeviceWithCompletion(sectionIDOf(specifier()), device(),
+    KQAppConduitDeviceConnection::sharedDeviceConnection()->removeApplicationFromDeviceWithCompletion(ZEBWatchAppIDOfRow(specifier()), device(),
                                                                                                     [](bool, const KQErrorRef&) {});
     refreshCellContentsWithSpecifier(specifier(), KQValue());
     setNeedsLayout();

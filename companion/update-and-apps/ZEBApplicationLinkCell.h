@@ -19,6 +19,9 @@
 
 inline constexpr const char ZEBRotationAnimationKey[] = "ZEBRotationAnimationKey";
 
+// The section identifier of a watch-app row's bulletin section record: the watch app's bundle identifier.
+std::string ZEBWatchAppIDOfRow(const XTSpecifierRef& row);
+
 // The colour as shown with darker system colours on (itself otherwise).
 UXColorRef ZEBHighContrastColor(const UXColorRef& color);
 
