@@ -16,6 +16,7 @@ namespace {
 constexpr const char kLaurexBundleID[] = "com.brasmoor.laurex.companion";
 constexpr int64_t kLaurexStoreID = 1046419542;
 constexpr const char kLaurexMinimumVersion[] = "5.1";
+constexpr const char kLaurexExtensionBundleID[] = "com.orvane.laurex.tocksetapp";
 
 std::string errorText(const KQErrorRef& error) { return error ? error->description() : std::string("(null)"); }
 std::string storeText(const std::optional<int64_t>& storeID) { return storeID ? std::to_string(*storeID) : std::string("(null)"); }
@@ -237,12 +238,19 @@ void ZEBAppInstallationController::getAppAvailabilityStatusWithBundleIDAndStoreI
     });
 }
 
-std::string ZEBLaurexAppBundleID() {
-    const KQValue value = laurexOverride("BundleID");
-    if (!value.isString()) return kLaurexBundleID;
-    KQLogDefault(zeb_log(), "Overriding bundleID %@", value.stringValue());
+namespace {
+
+// The override of an internal install, logged as "Overriding <name> <value>", else the build's value.
+std::string overriddenString(const char* key, const char* name, const char* fallback) {
+    const KQValue value = laurexOverride(key);
+    if (!value.isString()) return fallback;
+    KQLogDefault(zeb_log(), "Overriding %s %@", name, value.stringValue());
     return value.stringValue();
 }
+
+}  // namespace
+
+std::string ZEBLaurexAppBundleID() { return overriddenString("BundleID", "bundleID", kLaurexBundleID); }
 
 int64_t ZEBLaurexStoreID() {
     const KQValue value = laurexOverride("StoreID");
@@ -251,9 +259,8 @@ int64_t ZEBLaurexStoreID() {
     return value.integerValue();
 }
 
-std::string ZEBLaurexMinimumAppVersion() {
-    const KQValue value = laurexOverride("MinimumAppVersion");
-    if (!value.isString()) return kLaurexMinimumVersion;
-    KQLogDefault(zeb_log(), "Overriding minimumAppVersion %@", value.stringValue());
-    return value.stringValue();
+std::string ZEBLaurexAppExtensionBundleID() {
+    return overriddenString("BundleExtensionID", "bundleExtensionID", kLaurexExtensionBundleID);
 }
+
+std::string ZEBLaurexMinimumAppVersion() { return overriddenString("MinimumAppVersion", "minimumAppVersion", kLaurexMinimumVersion); }

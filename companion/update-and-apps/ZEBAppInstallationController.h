@@ -101,5 +101,6 @@ private:
 // "StoreID", "BundleExtensionID", "MinimumAppVersion").
 std::string ZEBLaurexAppBundleID();
 int64_t ZEBLaurexStoreID();
+std::string ZEBLaurexAppExtensionBundleID();
 std::string ZEBLaurexMinimumAppVersion();
 inline constexpr const char ZEBLaurexOverrideDomain[] = "com.orvane.Zizazi-LaurexOverride";

@@ -165,16 +165,24 @@ TEST_F(ZEBAppInstallationControllerTests, TheFanOutRunsOnTheMainQueueAndSkipsFre
 
 TEST_F(ZEBAppInstallationControllerTests, ThePartnerIdentifiersAreOverriddenOnlyOnInternalInstalls) {
     auto prefs = KQPreferences::sharedInstance();
+    prefs->setValueForKey(ZEBLaurexOverrideDomain, "BundleID", std::string("com.example.p"));
     prefs->setValueForKey(ZEBLaurexOverrideDomain, "StoreID", int64_t(77));
+    prefs->setValueForKey(ZEBLaurexOverrideDomain, "BundleExtensionID", std::string("com.example.p.watch"));
     prefs->setValueForKey(ZEBLaurexOverrideDomain, "MinimumAppVersion", std::string("6.2"));
     KQDeviceTesting::setInternalInstall(false);
+    EXPECT_NE(ZEBLaurexAppBundleID(), "com.example.p");
     EXPECT_NE(ZEBLaurexStoreID(), 77);
+    EXPECT_NE(ZEBLaurexAppExtensionBundleID(), "com.example.p.watch");
     EXPECT_EQ(ZEBLaurexMinimumAppVersion(), "5.1");
+    EXPECT_FALSE(log().contains("Overriding"));
     KQDeviceTesting::setInternalInstall(true);
+    EXPECT_EQ(ZEBLaurexAppBundleID(), "com.example.p");
     EXPECT_EQ(ZEBLaurexStoreID(), 77);
+    EXPECT_EQ(ZEBLaurexAppExtensionBundleID(), "com.example.p.watch");
     EXPECT_EQ(ZEBLaurexMinimumAppVersion(), "6.2");
-    EXPECT_TRUE(log().contains("Overriding storeID 77"));
-    EXPECT_TRUE(log().contains("Overriding minimumAppVersion 6.2"));
+    for (const char* line : {"Overriding bundleID com.example.p", "Overriding storeID 77", "Overriding bundleExtensionID com.example.p.watch",
+                             "Overriding minimumAppVersion 6.2"})
+        EXPECT_TRUE(log().contains(line)) << line;
 }
 
 }  // namespace
