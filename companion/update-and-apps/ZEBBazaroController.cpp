@@ -35,7 +35,7 @@ std::shared_ptr<UXTabBarController> tabBarControllerOf(const std::shared_ptr<UXV
 KQExtensionRef lookUpStoreExtension() {
     KQErrorRef error;
     auto extension = KQExtensionRegistry::extensionWithIdentifierError(ZEBBazaroExtensionIdentifier, &error);
-    if (!extension) KQLogError(zeb_log(), "No store extension: %@", error ? error->description() : std::string("(null)"));
+    if (!extension) KQLogError(zeb_log(), "No store extension: %{public}@", error ? error->description() : std::string("(null)"));
     return extension;
 }
 

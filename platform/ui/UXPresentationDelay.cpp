@@ -54,7 +54,7 @@ void UXBeginDelayingPresentation(const std::shared_ptr<UXViewController>& contro
         current.outcome = 2;
         const bool cancel = handler ? handler() : false;
         KQLogDefault(KQLogCreate("com.orvane.toolkit", "presentation"),
-                     "Presentation delay of %@ ended at its %@ s limit (cancelled: %@)", strong->className(),
+                     "Presentation delay of %{public}@ ended at its %{public}@ s limit (cancelled: %{public}@)", strong->className(),
                      std::to_string(timeout).substr(0, 3), cancel ? std::string("YES") : std::string("NO"));
     });
 }
