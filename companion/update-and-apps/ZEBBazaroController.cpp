@@ -17,6 +17,10 @@ KQ_REGISTER_METHOD(ZEBBazaroController, "viewControllers", [](ZEBBazaroControlle
     for (const auto& tab : self.viewControllers()) tabs.add(KQValue(std::static_pointer_cast<KQObject>(tab)));
     return tabs;
 })
+KQ_REGISTER_METHOD(ZEBBazaroController, "openURL:sourceApplication:annotation:", [](ZEBBazaroController& self, const KQArray& args) {
+    if (args.count() >= 3)
+        self.openURLSourceApplicationAnnotation(args.get(0).stringValue(), args.get(1).stringValue(), args.get(2).dictionaryValue());
+})
 KQ_REGISTER_METHOD(ZEBBazaroViewController, "resetTabIdentifier", [](ZEBBazaroViewController& self, const KQArray&) {
     self.resetTabIdentifier();
 })

@@ -198,11 +198,15 @@ TEST_F(ZEBHandmoteAppListControllerTests, ASettingChangeSendsTheWholeDomainToThe
     EXPECT_EQ(sent.get(kWatchApp).dictionaryValue(), (KQDictionary{{"tone", std::string("loud")}, {"chime", true}}));
     EXPECT_TRUE(KQPreferences::sharedInstance()->valueForKey(kPhoneApp, "chime").isNil()) << "not the phone's domain";
 
+    const std::string pairing = watch->pairingID()->UUIDString();
     watch.reset();
     registry.reset();
     runUntilIdle();
     shown->setPreferenceValueSpecifier(false, chime);
+    runUntilIdle();
     EXPECT_TRUE(log().contains("Had nil Device!"));
+    EXPECT_TRUE(KQAppConduitTesting::sentPreferences(pairing).get(kWatchApp).dictionaryValue().get("chime").boolValue())
+        << "nothing stored or sent without a watch";
 }
 
 }  // namespace
