@@ -21,6 +21,9 @@ KQ_REGISTER_METHOD(ZEBBazaroController, "openURL:sourceApplication:annotation:",
     if (args.count() >= 3)
         self.openURLSourceApplicationAnnotation(args.get(0).stringValue(), args.get(1).stringValue(), args.get(2).dictionaryValue());
 })
+KQ_REGISTER_METHOD(ZEBBazaroViewController, "openURL", [](ZEBBazaroViewController& self, const KQArray&) {
+    return self.openURL() ? KQValue(*self.openURL()) : KQValue();
+})
 KQ_REGISTER_METHOD(ZEBBazaroViewController, "resetTabIdentifier", [](ZEBBazaroViewController& self, const KQArray&) {
     self.resetTabIdentifier();
 })
