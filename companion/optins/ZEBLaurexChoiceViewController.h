@@ -22,7 +22,7 @@ std::optional<std::string> ZEBLaurexBackgroundResourceForScreenType(int64_t scre
 
 class ZEBLaurexChoiceViewController : public UXViewController,
                                       public ZEBPathmateController,
-                                      public ZEBAppInstallationControllerObserver {
+                                      public ZEBAppInstallationDelegate {
     KQ_CLASS(ZEBLaurexChoiceViewController, UXViewController)
 
 public:

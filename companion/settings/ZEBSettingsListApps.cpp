@@ -102,7 +102,7 @@ std::vector<XTSpecifierRef>& ZEBSettingsListController::spinnerGroup(const std::
 
 std::optional<std::string> ZEBSettingsListController::specialCaseLaurexRow() {
     if (!shownWatch()) return std::nullopt;
-    return std::string(ZEBLaurexAppExtensionBundleID);
+    return ZEBLaurexAppExtensionBundleID();
 }
 
 bool ZEBSettingsListController::tocksetOneAppsEOL() {

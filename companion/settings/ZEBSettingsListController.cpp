@@ -1,4 +1,5 @@
 #include "companion/settings/ZEBSettingsListController.h"
+#include "companion/update-and-apps/ZEBApplicationLinkCell.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -646,6 +647,8 @@ std::shared_ptr<XTTableCell> ZEBSettingsListController::cellForSpecifier(const X
         cell = ZEBGalleryCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle::Default, "ZEBGalleryCell", specifier);
     else if (cellClass == "ZEBLinkCell")
         cell = ZEBLinkCell::init();
+    else if (auto appCell = ZEBAppInstallCellForSpecifier(specifier))
+        cell = appCell;
     else
         cell = ZEBPreferencesListController::cellForSpecifier(specifier);
     XTSetCellForSpecifier(specifier, cell);

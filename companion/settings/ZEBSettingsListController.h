@@ -16,6 +16,7 @@
 
 #include "companion/shell/ZEBPreferencesListController.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "companion/update-and-apps/ZEBAppInstallationController.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XTScoutraSearch.h"
@@ -43,8 +44,6 @@ inline constexpr const char ZEBAppLayoutBundlePath[] =
     "/System/Share/VeskaPreferenceBundles/Customization/LoopraLayoutSettings.bundle";
 inline constexpr const char ZEBInternalSettingsBundlePath[] =
     "/OrvaneInternal/Library/VeskaPreferenceBundles/General/CompanionSetupSettings.bundle";
-// The partner edition's watch app.
-inline constexpr const char ZEBLaurexAppExtensionBundleID[] = "com.orvane.laurex.tocksetapp";
 // Watches that still run first-generation watch apps lack it.
 inline constexpr const char ZEBTocksetOneEOLCapability[] = "A309A9D3-F806-4E30-909A-2D301780A8EB";
 

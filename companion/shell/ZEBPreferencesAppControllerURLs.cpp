@@ -198,6 +198,8 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
         if (galleryViewController_) rootViewController_->setSelectedViewController(galleryViewController_);
     } else if (storeURLHandler) {
         storeURLHandler(text, source);
+    } else if (auto store = bazaroController(); store && KQSelectors::respondsToSelector(store.get(), "openURL:sourceApplication:annotation:")) {
+        KQSelectors::perform(store, "openURL:sourceApplication:annotation:", KQArray{KQValue(text), KQValue(source), KQDictionary()});
     } else {
         KQLogDefault(zeb_log(), "No store controller for URL %@", text);
     }

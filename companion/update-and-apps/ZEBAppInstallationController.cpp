@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "companion/shell/ZEBLog.h"
-#include "platform/core/KQFormat.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/storeservices/KQStorePurchase.h"
+#include "platform/launch/KQApplicationWorkspace.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 
 KQ_REGISTER_CLASS(ZEBAppInstallationController)
@@ -16,12 +16,27 @@ namespace {
 constexpr const char kLaurexBundleID[] = "com.brasmoor.laurex.companion";
 constexpr int64_t kLaurexStoreID = 1046419542;
 constexpr const char kLaurexMinimumVersion[] = "5.1";
+constexpr const char kLaurexExtensionBundleID[] = "com.orvane.laurex.tocksetapp";
 
 std::string errorText(const KQErrorRef& error) { return error ? error->description() : std::string("(null)"); }
+std::string storeText(const std::optional<int64_t>& storeID) { return storeID ? std::to_string(*storeID) : std::string("(null)"); }
+std::string yesNo(bool value) { return value ? "YES" : "NO"; }
 
 KQValue laurexOverride(const char* key) {
     if (!KQDeviceAnswers::isInternalInstall()) return {};
     return KQPreferences::sharedInstance()->valueForKey(ZEBLaurexOverrideDomain, key);
+}
+
+// Exactly one item counts as found; an error alone is not looked at.
+std::shared_ptr<KQStoreLookupItem> onlyItem(const std::shared_ptr<KQStoreLookupResponse>& response) {
+    if (!response || response->allItems().size() != 1) return nullptr;
+    return response->allItems().front();
+}
+
+std::shared_ptr<KQStoreLookupRequest> lookupFor(int64_t storeID) {
+    auto request = KQStoreLookupRequest::init();
+    request->setItemIdentifiers({storeID});
+    return request;
 }
 
 }  // namespace
@@ -34,21 +49,29 @@ std::shared_ptr<ZEBAppInstallationController> ZEBAppInstallationController::init
     return controller;
 }
 
-ZEBAppInstallationController::~ZEBAppInstallationController() {
-    if (listening_) KQApplicationWorkspace::defaultWorkspace()->removeObserver(this);
-}
+ZEBAppInstallationController::~ZEBAppInstallationController() { stopAwaitingRegistration(); }
 
-void ZEBAppInstallationController::addObserver(const std::shared_ptr<ZEBAppInstallationControllerObserver>& observer) {
+void ZEBAppInstallationController::addObserver(const std::shared_ptr<ZEBAppInstallationDelegate>& observer) {
+    if (!observer) return;
     std::lock_guard guard(mutex_);
+    std::erase_if(observers_, [&](const auto& weak) { return weak.expired() || weak.lock() == observer; });
     observers_.push_back(observer);
 }
 
-void ZEBAppInstallationController::removeObserver(const ZEBAppInstallationControllerObserver* observer) {
+void ZEBAppInstallationController::removeObserver(const ZEBAppInstallationDelegate* observer) {
     std::lock_guard guard(mutex_);
     std::erase_if(observers_, [observer](const auto& weak) {
         auto strong = weak.lock();
         return !strong || strong.get() == observer;
     });
+}
+
+std::vector<std::shared_ptr<ZEBAppInstallationDelegate>> ZEBAppInstallationController::observers() const {
+    std::lock_guard guard(mutex_);
+    std::vector<std::shared_ptr<ZEBAppInstallationDelegate>> live;
+    for (const auto& weak : observers_)
+        if (auto strong = weak.lock()) live.push_back(strong);
+    return live;
 }
 
 bool ZEBAppInstallationController::isInstalled() const {
@@ -70,70 +93,164 @@ std::optional<std::string> ZEBAppInstallationController::versionString() const {
     return version.stringValue();
 }
 
-template <class Call>
-void ZEBAppInstallationController::tellObservers(Call call) {
-    std::weak_ptr<ZEBAppInstallationController> weak =
-        std::static_pointer_cast<ZEBAppInstallationController>(shared_from_this());
-    KQQueue::main()->async([weak, call] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::vector<std::weak_ptr<ZEBAppInstallationControllerObserver>> observers;
-        {
-            std::lock_guard guard(self->mutex_);
-            observers = self->observers_;
-        }
-        for (const auto& each : observers)
-            if (auto observer = each.lock()) call(*observer);
+void ZEBAppInstallationController::tellObservers(std::function<void(ZEBAppInstallationDelegate&)> call) {
+    auto self = std::static_pointer_cast<ZEBAppInstallationController>(shared_from_this());
+    KQQueue::main()->async([self, call = std::move(call)] {
+        for (const auto& observer : self->observers()) call(*observer);
     });
 }
 
-void ZEBAppInstallationController::startInstalling() {
-    KQLogDefault(zeb_log(), "Starting install for StoreID: %@",
-                 storeID_ ? std::to_string(*storeID_) : std::string("(null)"));
-    if (!storeID_) return;
-    if (!listening_) {
-        KQApplicationWorkspace::defaultWorkspace()->addObserver(
-            std::static_pointer_cast<ZEBAppInstallationController>(shared_from_this()));
-        listening_ = true;
+void ZEBAppInstallationController::notifyObserversThatControllerDidInitiatePurchase() {
+    tellObservers([](ZEBAppInstallationDelegate& o) { o.didInitiatePurchase(); });
+}
+
+void ZEBAppInstallationController::notifyObserversThatControllerDidBeginInstallationWithSuccess(bool success) {
+    tellObservers([success](ZEBAppInstallationDelegate& o) { o.didBeginInstallationWithSuccess(success); });
+}
+
+void ZEBAppInstallationController::notifyObserversThatControllerDidCompleteInstallationWithSuccess(bool success) {
+    tellObservers([success](ZEBAppInstallationDelegate& o) { o.didCompleteInstallationWithSuccess(success); });
+}
+
+void ZEBAppInstallationController::notifyObserversThatAppAvailabilityChanged(bool available) {
+    const ZEBAppAvailabilityStatus status = available ? ZEBAppAvailabilityAvailable : ZEBAppAvailabilityUnavailable;
+    tellObservers([status](ZEBAppInstallationDelegate& o) { o.appIsAvailableStateDidChange(status); });
+}
+
+bool ZEBAppInstallationController::isAwaitingRegistration() const {
+    std::lock_guard guard(mutex_);
+    return registrationToken_ != 0;
+}
+
+void ZEBAppInstallationController::stopAwaitingRegistration() {
+    uint64_t token = 0;
+    {
+        std::lock_guard guard(mutex_);
+        std::swap(token, registrationToken_);
     }
-    std::weak_ptr<ZEBAppInstallationController> weak =
-        std::static_pointer_cast<ZEBAppInstallationController>(shared_from_this());
-    auto request = KQStoreLookupRequest::init();
-    request->setItemIdentifiers({*storeID_});
-    request->startWithLookupBlock([weak](std::shared_ptr<KQStoreLookupResponse> response, KQErrorRef error) {
+    if (token) KQDistributedNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void ZEBAppInstallationController::startInstalling() {
+    KQLogDefault(zeb_log(), "Starting install for StoreID: %@", storeText(storeID_));
+    if (!storeID_) return;
+    std::weak_ptr<ZEBAppInstallationController> weak = std::static_pointer_cast<ZEBAppInstallationController>(shared_from_this());
+    {
+        std::lock_guard guard(mutex_);
+        // One registration however often installing starts: each would announce the completion again.
+        if (!registrationToken_)
+            registrationToken_ = KQDistributedNotificationCenter::defaultCenter().addObserver(
+                KQApplicationsRegisteredNotification, std::nullopt, KQNotificationSuspensionBehavior::Coalesce, KQQueue::global(),
+                [weak](const KQDistributedNotification& note) {
+                    if (auto self = weak.lock()) self->_checkAwaitingInstallsWithUserInfo(note.userInfo);
+                });
+    }
+    const int64_t storeID = *storeID_;
+    lookupFor(storeID)->startWithLookupBlock([weak, storeID](std::shared_ptr<KQStoreLookupResponse> response, KQErrorRef) {
         auto self = weak.lock();
         if (!self) return;
-        const auto items = response ? response->allItems() : std::vector<std::shared_ptr<KQStoreLookupItem>>{};
-        if (error || items.size() != 1) {
-            KQLogError(zeb_log(), "Store lookup found %d items for the app (error %@)", int(items.size()), errorText(error));
-            self->tellObservers([](ZEBAppInstallationControllerObserver& o) { o.didBeginInstallationWithSuccess(false); });
+        auto item = onlyItem(response);
+        if (!item) {
+            KQLogDefault(zeb_log(), "Lookup failed to find an item for the app with StoreID: %@", std::to_string(storeID));
+            self->notifyObserversThatControllerDidBeginInstallationWithSuccess(false);
             return;
         }
-        self->tellObservers([](ZEBAppInstallationControllerObserver& o) { o.didInitiatePurchase(); });
-        const auto item = items.front();
-        KQStorePurchase::purchaseItemWithCompletion(item, [weak, item](bool success, KQErrorRef failure) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!success)
-                KQLogError(zeb_log(), "Purchase Did Fail Error: %@ Purchase: %@", errorText(failure),
-                           std::to_string(item->storeItemIdentifier()));
-            self->tellObservers([success](ZEBAppInstallationControllerObserver& o) { o.didBeginInstallationWithSuccess(success); });
+        KQLogDefault(zeb_log(), "Found %@ items matching StoreID %@ found.", std::string("1"), std::to_string(storeID));
+        self->notifyObserversThatControllerDidInitiatePurchase();
+        auto request = KQStorePurchaseRequest::initWithPurchases({item});
+        request->setDelegate(self);
+        request->startWithCompletionBlock([storeID](bool, KQErrorRef error) {
+            if (error)
+                KQLogError(zeb_log(), "Failed To Start purchase for %@ ~ %@", std::to_string(storeID), errorText(error));
         });
     });
 }
 
-void ZEBAppInstallationController::applicationsDidInstall(const std::vector<KQApplicationRecord>& records) {
-    const bool ours = std::any_of(records.begin(), records.end(),
-                                  [this](const KQApplicationRecord& r) { return r.applicationIdentifier == bundleID_; });
-    if (ours) tellObservers([](ZEBAppInstallationControllerObserver& o) { o.didCompleteInstallationWithSuccess(true); });
+void ZEBAppInstallationController::purchaseRequestPurchaseDidSucceed(KQStorePurchaseRequest&,
+                                                                     const std::shared_ptr<KQStoreLookupItem>& purchase) {
+    KQLogDefault(zeb_log(), "Purchase Did Succeed %@", std::to_string(purchase ? purchase->storeItemIdentifier() : 0));
+    notifyObserversThatControllerDidBeginInstallationWithSuccess(true);
 }
 
-std::string ZEBLaurexAppBundleID() {
-    const KQValue value = laurexOverride("BundleID");
-    if (!value.isString()) return kLaurexBundleID;
-    KQLogDefault(zeb_log(), "Overriding bundleID %@", value.stringValue());
+void ZEBAppInstallationController::purchaseRequestPurchaseDidFailWithError(KQStorePurchaseRequest&,
+                                                                           const std::shared_ptr<KQStoreLookupItem>& purchase,
+                                                                           const KQErrorRef& error) {
+    KQLogError(zeb_log(), "Purchase Did Fail Error: %@ Purchase: %@", errorText(error),
+               std::to_string(purchase ? purchase->storeItemIdentifier() : 0));
+    notifyObserversThatControllerDidBeginInstallationWithSuccess(false);
+}
+
+void ZEBAppInstallationController::_checkAwaitingInstallsWithUserInfo(const KQDictionary& userInfo) {
+    const KQValue placeholder = userInfo.get("isPlaceholder");
+    const KQValue bundleIDs = userInfo.get("bundleIDs");
+    if (!placeholder.isBool() || placeholder.boolValue() || !bundleIDs.isArray()) return;
+    for (const KQValue& each : bundleIDs.arrayValue()) {
+        if (!each.isString() || each.stringValue() != bundleID_) continue;
+        stopAwaitingRegistration();
+        notifyObserversThatControllerDidCompleteInstallationWithSuccess(true);
+        return;
+    }
+}
+
+void ZEBAppInstallationController::_performAvailabilityCheck(std::function<void(bool)> completion) {
+    if (!storeID_) {
+        if (completion) completion(false);
+        return;
+    }
+    std::weak_ptr<ZEBAppInstallationController> weak = std::static_pointer_cast<ZEBAppInstallationController>(shared_from_this());
+    lookupFor(*storeID_)->startWithLookupBlock(
+        [weak, completion = std::move(completion)](std::shared_ptr<KQStoreLookupResponse> response, KQErrorRef) {
+            const bool available = onlyItem(response) != nullptr;
+            // The cache is read on the main queue: it is written there too.
+            KQQueue::main()->async([weak, completion, available] {
+                if (auto self = weak.lock()) self->_setAvailableInStoreResult(available);
+                if (completion) completion(available);
+            });
+        });
+}
+
+void ZEBAppInstallationController::_setAvailableInStoreResult(bool available) {
+    const bool changed = available != availableInStoreResult_;
+    availableInStoreResult_ = available;
+    if (changed || needsAvailableInStoreCheck_) notifyObserversThatAppAvailabilityChanged(available);
+    needsAvailableInStoreCheck_ = false;
+}
+
+void ZEBAppInstallationController::checkAvailabilityInStore(std::function<void(bool)> completion) {
+    if (needsAvailableInStoreCheck_) {
+        _performAvailabilityCheck(std::move(completion));
+        return;
+    }
+    if (completion) completion(availableInStoreResult_);
+}
+
+ZEBAppAvailabilityStatus ZEBAppInstallationController::isAvailableInStore() {
+    checkAvailabilityInStore([](bool available) { KQLogDefault(zeb_log(), "Availability was %@", yesNo(available)); });
+    if (needsAvailableInStoreCheck_) return ZEBAppAvailabilityUndetermined;
+    return availableInStoreResult_ ? ZEBAppAvailabilityAvailable : ZEBAppAvailabilityUnavailable;
+}
+
+void ZEBAppInstallationController::getAppAvailabilityStatusWithBundleIDAndStoreIdentifierAndCompletion(
+    std::string bundleID, std::optional<int64_t> storeID, std::function<void(ZEBAppAvailabilityStatus)> completion) {
+    auto controller = initWithBundleIDAndStoreIdentifier(std::move(bundleID), storeID);
+    controller->_performAvailabilityCheck([completion = std::move(completion)](bool available) {
+        if (completion) completion(available ? ZEBAppAvailabilityAvailable : ZEBAppAvailabilityUnavailable);
+    });
+}
+
+namespace {
+
+// The override of an internal install, logged as "Overriding <name> <value>", else the build's value.
+std::string overriddenString(const char* key, const char* name, const char* fallback) {
+    const KQValue value = laurexOverride(key);
+    if (!value.isString()) return fallback;
+    KQLogDefault(zeb_log(), "Overriding %s %@", name, value.stringValue());
     return value.stringValue();
 }
+
+}  // namespace
+
+std::string ZEBLaurexAppBundleID() { return overriddenString("BundleID", "bundleID", kLaurexBundleID); }
 
 int64_t ZEBLaurexStoreID() {
     const KQValue value = laurexOverride("StoreID");
@@ -142,9 +259,8 @@ int64_t ZEBLaurexStoreID() {
     return value.integerValue();
 }
 
-std::string ZEBLaurexMinimumAppVersion() {
-    const KQValue value = laurexOverride("MinimumAppVersion");
-    if (!value.isString()) return kLaurexMinimumVersion;
-    KQLogDefault(zeb_log(), "Overriding minimumAppVersion %@", value.stringValue());
-    return value.stringValue();
+std::string ZEBLaurexAppExtensionBundleID() {
+    return overriddenString("BundleExtensionID", "bundleExtensionID", kLaurexExtensionBundleID);
 }
+
+std::string ZEBLaurexMinimumAppVersion() { return overriddenString("MinimumAppVersion", "minimumAppVersion", kLaurexMinimumVersion); }

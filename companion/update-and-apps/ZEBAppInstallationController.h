@@ -1,11 +1,14 @@
 #pragma once
 
-// Installing one phone app from the store: whether it is installed and at
-// which version (its application record), and the store purchase that
-// installs it, reported to weakly held observers on the main queue. Also the
-// partner edition app's identifiers, which internal installs may override.
+// One phone app the companion app wants the user to have: whether it is
+// installed and at which version (its application record), whether the
+// signed-in store offers it (looked up once, then cached), and its purchase
+// and installation, reported to weakly held observers on the main queue.
+// Also the partner edition app's identifiers, which internal installs may
+// override.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,21 +16,29 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
-#include "platform/launch/KQApplicationWorkspace.h"
+#include "platform/core/KQValue.h"
+#include "platform/kits/storeservices/KQStorePurchase.h"
 
-class ZEBAppInstallationControllerObserver {
+// 0 undetermined (no lookup result yet), 1 available, 2 unavailable.
+using ZEBAppAvailabilityStatus = uint64_t;
+inline constexpr ZEBAppAvailabilityStatus ZEBAppAvailabilityUndetermined = 0;
+inline constexpr ZEBAppAvailabilityStatus ZEBAppAvailabilityAvailable = 1;
+inline constexpr ZEBAppAvailabilityStatus ZEBAppAvailabilityUnavailable = 2;
+
+// All four are called on the main queue.
+class ZEBAppInstallationDelegate {
 public:
-    virtual ~ZEBAppInstallationControllerObserver() = default;
-    virtual void didInitiatePurchase() {}
-    virtual void didBeginInstallationWithSuccess(bool success) { (void)success; }
-    virtual void didCompleteInstallationWithSuccess(bool success) { (void)success; }
-    virtual void appIsAvailableStateDidChange(uint64_t state) { (void)state; }
+    virtual ~ZEBAppInstallationDelegate() = default;
+    virtual void didInitiatePurchase() = 0;
+    virtual void didBeginInstallationWithSuccess(bool success) = 0;
+    virtual void didCompleteInstallationWithSuccess(bool success) = 0;
+    virtual void appIsAvailableStateDidChange(ZEBAppAvailabilityStatus status) = 0;
 };
 
 // The key of an application record's short version in its info dictionary.
 inline constexpr const char ZEBAppShortVersionKey[] = "KQBundleShortVersion";
 
-class ZEBAppInstallationController : public KQObject, public KQApplicationWorkspaceObserver {
+class ZEBAppInstallationController : public KQObject, public KQStorePurchaseRequestDelegate {
     KQ_CLASS(ZEBAppInstallationController, KQObject)
 
 public:
@@ -35,33 +46,61 @@ public:
                                                                                              std::optional<int64_t> storeID);
     ~ZEBAppInstallationController() override;
 
-    void addObserver(const std::shared_ptr<ZEBAppInstallationControllerObserver>& observer);
-    void removeObserver(const ZEBAppInstallationControllerObserver* observer);
+    void addObserver(const std::shared_ptr<ZEBAppInstallationDelegate>& observer);
+    void removeObserver(const ZEBAppInstallationDelegate* observer);
     bool isInstalled() const;
     std::optional<std::string> versionString() const;
     // Looks the store item up and buys it when exactly one is found.
     void startInstalling();
+    // 0 on the first call (which starts a lookup), then the cached 1 or 2.
+    ZEBAppAvailabilityStatus isAvailableInStore();
+    void checkAvailabilityInStore(std::function<void(bool available)> completion);
+    // The completion gets 1 or 2, on the main queue.
+    static void getAppAvailabilityStatusWithBundleIDAndStoreIdentifierAndCompletion(
+        std::string bundleID, std::optional<int64_t> storeID, std::function<void(ZEBAppAvailabilityStatus)> completion);
 
-    void applicationsDidInstall(const std::vector<KQApplicationRecord>& records) override;
+    void notifyObserversThatControllerDidInitiatePurchase();
+    void notifyObserversThatControllerDidBeginInstallationWithSuccess(bool success);
+    void notifyObserversThatControllerDidCompleteInstallationWithSuccess(bool success);
+    void notifyObserversThatAppAvailabilityChanged(bool available);
+
+    void purchaseRequestPurchaseDidSucceed(KQStorePurchaseRequest& request,
+                                           const std::shared_ptr<KQStoreLookupItem>& purchase) override;
+    void purchaseRequestPurchaseDidFailWithError(KQStorePurchaseRequest& request, const std::shared_ptr<KQStoreLookupItem>& purchase,
+                                                 const KQErrorRef& error) override;
+    void _checkAwaitingInstallsWithUserInfo(const KQDictionary& userInfo);
+    void _performAvailabilityCheck(std::function<void(bool available)> completion);
+    void _setAvailableInStoreResult(bool available);
+
+    const std::string& bundleIndentifier() const { return bundleID_; }
+    const std::optional<int64_t>& storeIdentifier() const { return storeID_; }
+    bool availableInStoreResult() const { return availableInStoreResult_; }
+    bool needsAvailableInStoreCheck() const { return needsAvailableInStoreCheck_; }
+    // A snapshot of the live observers.
+    std::vector<std::shared_ptr<ZEBAppInstallationDelegate>> observers() const;
+    bool isAwaitingRegistration() const;
 
 protected:
     ZEBAppInstallationController() = default;
 
 private:
-    template <class Call>
-    void tellObservers(Call call);
+    void tellObservers(std::function<void(ZEBAppInstallationDelegate&)> call);
+    void stopAwaitingRegistration();
 
+    bool availableInStoreResult_ = false;
+    bool needsAvailableInStoreCheck_ = true;
+    mutable std::mutex mutex_;
+    std::vector<std::weak_ptr<ZEBAppInstallationDelegate>> observers_;
     std::string bundleID_;
     std::optional<int64_t> storeID_;
-    mutable std::mutex mutex_;
-    std::vector<std::weak_ptr<ZEBAppInstallationControllerObserver>> observers_;
-    bool listening_ = false;
+    uint64_t registrationToken_ = 0;
 };
 
-// The partner edition's phone app; internal installs may override each value
-// in the preference domain "com.orvane.Zizazi-LaurexOverride" ("BundleID",
-// "StoreID", "MinimumAppVersion").
+// The partner edition's apps; internal installs may override each value in
+// the preference domain "com.orvane.Zizazi-LaurexOverride" ("BundleID",
+// "StoreID", "BundleExtensionID", "MinimumAppVersion").
 std::string ZEBLaurexAppBundleID();
 int64_t ZEBLaurexStoreID();
+std::string ZEBLaurexAppExtensionBundleID();
 std::string ZEBLaurexMinimumAppVersion();
 inline constexpr const char ZEBLaurexOverrideDomain[] = "com.orvane.Zizazi-LaurexOverride";

@@ -29,6 +29,7 @@ const char* const KQDeviceManagementFeaturePasscodeRequired = "forcePasscode";
 const char* const KQDeviceManagementFeatureAlphanumericPasscodeRequired = "requireAlphanumericPasscode";
 const char* const KQDeviceManagementFeatureMinimumPasscodeLength = "minimumPasscodeLength";
 const char* const KQDeviceManagementSettingAllowAppInstallation = "allowAppInstallation";
+const char* const KQDeviceManagementSettingAllowAppRemoval = "allowAppRemoval";
 
 namespace {
 

@@ -49,6 +49,8 @@ extern const char* const KQDeviceManagementFeatureAlphanumericPasscodeRequired; 
 extern const char* const KQDeviceManagementFeatureMinimumPasscodeLength;         // "minimumPasscodeLength"
 // Forbidden (2) stops installing apps from the phone's store (ours).
 extern const char* const KQDeviceManagementSettingAllowAppInstallation;  // "allowAppInstallation"
+// Forbidden (2) stops removing apps (ours).
+extern const char* const KQDeviceManagementSettingAllowAppRemoval;  // "allowAppRemoval"
 
 enum class KQRestrictionValue : int32_t {
     NotSet = 0,

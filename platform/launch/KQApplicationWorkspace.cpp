@@ -84,6 +84,7 @@ std::vector<KQApplicationRecord> kq::detail::listedApplications() {
             if (d.get("InfoDictionary").isDictionary()) record.infoDictionary = d.get("InfoDictionary").dictionaryValue();
             for (const auto& [variant, icon] : d.get("CachedIcons").dictionaryValue())
                 if (icon.isData()) record.cachedIconData[variant.integerValue()] = icon.dataValue();
+            if (d.get("BundleLocation").isString()) record.bundleLocation = d.get("BundleLocation").stringValue();
             if (d.contains("ApplicationStateValid")) record.applicationStateIsValid = d.get("ApplicationStateValid").boolValue();
             record.removedSystemApp = d.get("RemovedSystemApp").boolValue();
         }

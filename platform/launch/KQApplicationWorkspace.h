@@ -11,7 +11,7 @@
 // The root's "/etc/installed-applications.plist" lists installed
 // applications in order: a bundle identifier alone (a user application), or
 // a dictionary {"BundleIdentifier", "ApplicationType" ("System" / "User"),
-// "LocalizedName", "InfoDictionary", "RemovedSystemApp"} for one with more to say.
+// "LocalizedName", "InfoDictionary", "RemovedSystemApp", "BundleLocation"} for one with more to say.
 
 #include <memory>
 #include <optional>
@@ -39,6 +39,8 @@ struct KQApplicationRecord {
     bool applicationStateIsValid = true;
     // A system application the user removed (the list's "RemovedSystemApp").
     bool removedSystemApp = false;
+    // Where the application's bundle lies, a system path (the list's "BundleLocation").
+    std::optional<std::string> bundleLocation = std::nullopt;
 
     std::optional<KQData> iconDataForVariant(int64_t variant) const {
         auto found = cachedIconData.find(variant);

@@ -93,3 +93,13 @@ size_t KQExtensionRegistryTesting::queryCount() {
     std::lock_guard lock(r.mutex);
     return r.queries;
 }
+
+KQExtensionRef KQExtensionRegistry::extensionWithIdentifierError(const std::string& identifier, KQErrorRef* error) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (!r.absent)
+        for (const auto& extension : r.extensions)
+            if (extension->identifier() == identifier) return extension;
+    if (error) *error = KQError::make("KQExtensionErrorDomain", 1, {{KQLocalizedDescriptionKey, "no extension " + identifier}});
+    return nullptr;
+}

@@ -46,6 +46,9 @@ public:
     static const KQClass* lookUp();
     // The attributes that select the extensions handling an intent.
     static KQDictionary matchingAttributesForIntent(const std::string& intentName);
+    // The installed extension with that identifier; none (with an error) when
+    // there is none or extensions are not installed.
+    static KQExtensionRef extensionWithIdentifierError(const std::string& identifier, KQErrorRef* error = nullptr);
     // The completion runs once, on a global queue, with the matches or an error.
     static void extensionsWithMatchingAttributesCompletion(
         const KQDictionary& attributes, std::function<void(std::vector<KQExtensionRef>, KQErrorRef)> completion);

@@ -9,6 +9,8 @@
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/prefs/QEJDomainAccessor.h"
+#include "platform/settingskit/XTAppListController.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
@@ -88,6 +90,17 @@ void XTWritePreferenceValueForSpecifier(const KQValue& value, const XTSpecifierR
         KQLogError(log(), "Row %{public}@ names no domain or key", specifier->identifier());
         return;
     }
+    if (specifier->propertyForKey(XTIsPerWatchKey).boolValue()) {
+        // The active watch's copy of the domain; nothing is stored without one.
+        auto accessor = QEJDomainAccessor::initWithDomain(domain);
+        if (!accessor) {
+            KQLogError(log(), "Row %{public}@: no watch for domain %{public}@", specifier->identifier(), domain);
+            return;
+        }
+        accessor->setObjectForKey(value, key);
+        accessor->synchronize();
+        return;
+    }
     auto prefs = KQPreferences::sharedInstance();
     prefs->setValueForKey(domain, key, value);
     KQValue notification = specifier->propertyForKey(XTValueChangedNotificationKey);
@@ -103,7 +116,14 @@ KQValue XTReadPreferenceValueForSpecifier(const XTSpecifierRef& specifier) {
     std::string domain = specifier->propertyForKey(XTDefaultsKey).stringValue();
     std::string key = specifier->propertyForKey(XTKeyNameKey).stringValue();
     KQValue value;
-    if (!domain.empty() && !key.empty()) value = KQPreferences::sharedInstance()->valueForKey(domain, key);
+    if (!domain.empty() && !key.empty() && specifier->propertyForKey(XTIsPerWatchKey).boolValue()) {
+        if (auto accessor = QEJDomainAccessor::initWithDomain(domain)) {
+            accessor->synchronize();
+            value = accessor->objectForKey(key);
+        }
+    } else if (!domain.empty() && !key.empty()) {
+        value = KQPreferences::sharedInstance()->valueForKey(domain, key);
+    }
     return value.isNil() ? specifier->propertyForKey(XTDefaultValueKey) : value;
 }
 

@@ -84,7 +84,7 @@ TEST_F(ZEBSettingsListAppsTests, ExcludedSystemAndPartnerAppsGetNoRowAndThePartn
     for (const char* excluded : {"com.orvane.stocks.watchapp", "com.orvane.weather.watchapp", "com.orvane.TapToSnagbook.tocksetapp"})
         add(excluded, excluded);
     add("com.example.system", "System", true);
-    add(ZEBLaurexAppExtensionBundleID, "Partner");
+    add(ZEBLaurexAppExtensionBundleID(), "Partner");
     add("com.example.kept", "Kept");
     seedRecords(all);
     auto list = ZEBSettingsListController::init();
@@ -93,7 +93,7 @@ TEST_F(ZEBSettingsListAppsTests, ExcludedSystemAndPartnerAppsGetNoRowAndThePartn
     EXPECT_EQ(appRows(list), (std::vector<std::string>{"[INSTALLED ON WATCH]", "Kept|2|on"}));
     auto partner = list->specifierForID("LAUREX_ROW_ID");
     ASSERT_EQ(partner->identifier(), "LAUREX_ROW_ID");
-    EXPECT_EQ(partner->propertyForKey(ZEBHandmoteAppBundleIDKey).stringValue(), ZEBLaurexAppExtensionBundleID);
+    EXPECT_EQ(partner->propertyForKey(ZEBHandmoteAppBundleIDKey).stringValue(), ZEBLaurexAppExtensionBundleID());
     EXPECT_EQ(partner->name(), "Partner");
     EXPECT_EQ(ZEBSettingsListController::filteredTocksetApps().size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/core/KQSelector.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/core/KQClassTesting.h"
 #include "platform/kits/storeservices/KQStoreServicesLibrary.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTColors.h"
@@ -16,43 +17,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The store's tab controller and one of its tabs, which the build lacks.
-class ZEBBazaroViewController : public UXViewController {
-    KQ_CLASS(ZEBBazaroViewController, UXViewController)
+// Stand-ins of the store's tab controller and one of its tabs, answering their names while a test asks.
+class ZEBFakeBazaroViewController : public UXViewController {
+    KQ_CLASS(ZEBFakeBazaroViewController, UXViewController)
 
 public:
-    static std::shared_ptr<ZEBBazaroViewController> init() {
-        auto tab = std::shared_ptr<ZEBBazaroViewController>(new ZEBBazaroViewController());
+    static std::shared_ptr<ZEBFakeBazaroViewController> init() {
+        auto tab = std::shared_ptr<ZEBFakeBazaroViewController>(new ZEBFakeBazaroViewController());
         tab->_initWithLayoutNameBundle(std::nullopt, nullptr);
         return tab;
     }
     int resets = 0;
 };
 
-class ZEBBazaroController : public KQObject {
-    KQ_CLASS(ZEBBazaroController, KQObject)
+class ZEBFakeBazaroController : public KQObject {
+    KQ_CLASS(ZEBFakeBazaroController, KQObject)
 
 public:
-    static std::shared_ptr<ZEBBazaroController> init() {
-        auto store = std::shared_ptr<ZEBBazaroController>(new ZEBBazaroController());
-        store->tab = ZEBBazaroViewController::init();
+    static std::shared_ptr<ZEBFakeBazaroController> init() {
+        auto store = std::shared_ptr<ZEBFakeBazaroController>(new ZEBFakeBazaroController());
+        store->tab = ZEBFakeBazaroViewController::init();
         last() = store;
         return store;
     }
-    static std::weak_ptr<ZEBBazaroController>& last() {
-        static std::weak_ptr<ZEBBazaroController> store;
+    static std::weak_ptr<ZEBFakeBazaroController>& last() {
+        static std::weak_ptr<ZEBFakeBazaroController> store;
         return store;
     }
-    std::shared_ptr<ZEBBazaroViewController> tab;
+    std::shared_ptr<ZEBFakeBazaroViewController> tab;
 };
 
 }  // namespace
 
-KQ_REGISTER_METHOD(ZEBBazaroViewController, "resetTabIdentifier", [](ZEBBazaroViewController& self, const KQArray&) {
+KQ_REGISTER_METHOD(ZEBFakeBazaroViewController, "resetTabIdentifier", [](ZEBFakeBazaroViewController& self, const KQArray&) {
     ++self.resets;
     return KQValue();
 })
-KQ_REGISTER_METHOD(ZEBBazaroController, "viewControllers", [](ZEBBazaroController& self, const KQArray&) {
+KQ_REGISTER_METHOD(ZEBFakeBazaroController, "viewControllers", [](ZEBFakeBazaroController& self, const KQArray&) {
     return KQValue(KQArray{KQValue(std::static_pointer_cast<const KQObject>(self.tab))});
 })
 
@@ -60,6 +61,8 @@ namespace {
 
 class ZEBTabBarTests : public ZEBAppTest {
 protected:
+    // The store's tabs are left out unless a test puts its stand-in in.
+    KQClassTesting::ScopedClassName noStore{"ZEBBazaroController", nullptr};
     void launchPaired() {
         KQUUID watch;
         registry = VXTestRegistry::initListeningWithWatch(watch);
@@ -116,10 +119,13 @@ TEST_F(ZEBTabBarTests, AGalleryBundleThatResolvesElsewhereIsRefused) {
 }
 
 TEST_F(ZEBTabBarTests, ReselectingMyWatchPopsOrScrollsAndReselectingAStoreTabResetsIt) {
-    kq::detail::ClassRegistrar store(ZEBBazaroController::kqClass(), [] { return std::shared_ptr<KQObject>(ZEBBazaroController::init()); });
+    kq::detail::ClassRegistrar storeFactory(ZEBFakeBazaroController::kqClass(),
+                                            [] { return std::shared_ptr<KQObject>(ZEBFakeBazaroController::init()); });
+    KQClassTesting::ScopedClassName store("ZEBBazaroController", ZEBFakeBazaroController::kqClass());
+    KQClassTesting::ScopedClassName storeTabClass("ZEBBazaroViewController", ZEBFakeBazaroViewController::kqClass());
     launchPaired();
     ASSERT_EQ(tabs().size(), 3u);
-    auto storeTab = ZEBBazaroController::last().lock()->tab;
+    auto storeTab = ZEBFakeBazaroController::last().lock()->tab;
     EXPECT_EQ(tabs()[2], storeTab);
     auto root = app->rootViewController();
 
@@ -139,7 +145,10 @@ TEST_F(ZEBTabBarTests, ReselectingMyWatchPopsOrScrollsAndReselectingAStoreTabRes
 }
 
 TEST_F(ZEBTabBarTests, TheLookFollowsTheSelectedTab) {
-    kq::detail::ClassRegistrar store(ZEBBazaroController::kqClass(), [] { return std::shared_ptr<KQObject>(ZEBBazaroController::init()); });
+    kq::detail::ClassRegistrar storeFactory(ZEBFakeBazaroController::kqClass(),
+                                            [] { return std::shared_ptr<KQObject>(ZEBFakeBazaroController::init()); });
+    KQClassTesting::ScopedClassName store("ZEBBazaroController", ZEBFakeBazaroController::kqClass());
+    KQClassTesting::ScopedClassName storeTabClass("ZEBBazaroViewController", ZEBFakeBazaroViewController::kqClass());
     launchPaired();
     auto root = app->rootViewController();
     struct Case {

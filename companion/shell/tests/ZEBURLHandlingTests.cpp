@@ -190,6 +190,14 @@ TEST_F(ZEBURLHandlingTests, URLsAreRefusedDuringSetupAndOtherSchemesGoToTheStore
     EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("https://example.org/app"),
                               {{"UXApplicationOpenURLOptionsSourceApplicationKey", "com.orvane.x"}}));
     EXPECT_EQ(store, std::vector<std::string>{"https://example.org/app com.orvane.x"});
+
+    // Without a handler set, the store controller's tabs hold the URL for their remote views.
+    app->storeURLHandler = nullptr;
+    EXPECT_TRUE(app->_openURL(*KQURL::URLWithString("bazaro://item?id=7"), {{"UXApplicationOpenURLOptionsSourceApplicationKey", "com.orvane.y"}}));
+    const KQValue tabs = ZEBPerformIfAnswered(app->bazaroController(), "viewControllers");
+    ASSERT_EQ(tabs.arrayValue().count(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(KQSelectors::perform(tabs.arrayValue().get(i).objectValue(), "openURL").stringValue(), "bazaro://item?id=7");
 }
 
 TEST_F(ZEBURLHandlingTests, TheNearbyWatchPromptStartsPairingOnlyForItsStartAction) {

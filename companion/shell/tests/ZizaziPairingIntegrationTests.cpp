@@ -256,6 +256,59 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheWatchFedPanesAskAndChangeTheSimu
         << readRootFile("/var/log/datebooksyncd.log");
 }
 
+// The watch's apps in the settings list: one installed and one available app, the available one installed
+// from its row, its watch app page made from the phone app's watch settings bundle, a setting that reaches
+// the watch app whole, and the store tabs that, with no store extension, stop holding their page after 3 s.
+TEST_F(ZizaziPairedSettingsIntegrationTests, AnAvailableAppInstallsFromItsRowAndItsPageSendsItsSettings) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    // The app-conduit kit keeps the records by pairing ID, which kqpair names.
+    const std::string paired = read(root() + "/kqpair.txt").value_or("");
+    const size_t named = paired.find("(pairing ID ");
+    ASSERT_NE(named, std::string::npos) << paired;
+    const std::string watch = paired.substr(named + 12, 36);
+    auto record = [](const std::string& container, const std::string& name, int64_t state) {
+        return KQDictionary{{"containerBundleID", container}, {"watchAppBundleID", container + ".tocksetapp"},
+                            {"applicationName", name}, {"serverStatus", state}, {"teamID", std::string("TEAM")},
+                            {"frameworkVersion", std::string("2")}};
+    };
+    const KQDictionary apps{{"com.example.old.tocksetapp", record("com.example.old", "Old", 2)},
+                            {"com.example.zed.tocksetapp", record("com.example.zed", "Zed", 3)}};
+    fs::create_directories(root() + "/var/owner/Library/WatchAppRecords");
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{watch, KQDictionary{{"apps", apps}}}},
+                               root() + "/var/owner/Library/WatchAppRecords/WatchApps.plist", KQPlistFormat::XML));
+    // The phone app and its watch settings bundle.
+    const std::string bundle = root() + "/var/containers/Bundle/Zed.app/Settings-Watch.bundle";
+    fs::create_directories(bundle);
+    KQArray items{KQDictionary{{"cell", "XTGroupCell"}, {"label", "Sounds"}},
+                  KQDictionary{{"cell", "XTSwitchCell"}, {"label", "Chime"}, {"key", "chime"}, {"defaults", "com.example.zed"},
+                               {"id", "chime"}}};
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"items", items}}, bundle + "/Root.plist", KQPlistFormat::XML));
+    KQValue listed = KQPlist::read(root() + "/etc/installed-applications.plist");
+    KQArray phoneApps = listed.isArray() ? listed.arrayValue() : KQArray();
+    phoneApps.add(KQDictionary{{"BundleIdentifier", "com.example.zed"}, {"BundleLocation", "/var/containers/Bundle/Zed.app"}});
+    ASSERT_TRUE(KQPlist::write(phoneApps, root() + "/etc/installed-applications.plist", KQPlistFormat::XML));
+
+    ASSERT_EQ(playSession(KQ_TEST_WATCH_APPS_SESSION, std::chrono::seconds(120)), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    EXPECT_NE(report.find(R"("page":"ZEBHandmoteAppListController")"), std::string::npos) << report;
+    // Installed, the app moved to the installed section: a link to its page.
+    EXPECT_NE(report.find(R"("id":"com.example.zed")"), std::string::npos) << report;
+
+    const KQDictionary stored = KQPlist::read(root() + "/var/owner/Library/WatchAppRecords/WatchApps.plist").dictionaryValue();
+    const KQDictionary entry = stored.get(watch).dictionaryValue();
+    EXPECT_EQ(entry.get("apps").dictionaryValue().get("com.example.zed.tocksetapp").dictionaryValue().get("serverStatus").integerValue(), 2);
+    EXPECT_EQ(entry.get("appPreferences").dictionaryValue().get("com.example.zed.tocksetapp").dictionaryValue(),
+              (KQDictionary{{"chime", true}}))
+        << "the whole domain reaches the watch app";
+    bool perWatch = false;
+    for (const auto& file : fs::recursive_directory_iterator(root()))
+        if (file.path().filename() == "TEAM.com.example.zed.tocksetapp.plist")
+            perWatch = KQPlist::read(file.path().string()).dictionaryValue().get("chime").boolValue();
+    EXPECT_TRUE(perWatch) << "the setting lands in the app's per-watch domain";
+    EXPECT_FALSE(KQPlist::read(root() + "/var/owner/Library/Preferences/com.example.zed.plist").dictionaryValue().contains("chime"));
+    EXPECT_NE(errors().find("Presentation delay of ZEBBazaroViewController ended at its 3.0 s limit"), std::string::npos) << errors();
+}
+
 // Two watches on the simulated radio, the first the link's default.
 class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:

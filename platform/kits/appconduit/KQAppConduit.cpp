@@ -228,6 +228,25 @@ void KQAppConduitDeviceConnection::pushAppPreferencesForApplicationKeysDomainOnD
     pushes().lines.push_back(bundleID + " " + domain + " " + joined);
 }
 
+void KQAppConduitDeviceConnection::updatePreferencesForApplicationWithIdentifierPreferencesForPairedDeviceCompletion(
+    const std::string& bundleID, const KQDictionary& preferences, const Device& device, DoneCompletion completion) {
+    const std::string key = keyOf(device);
+    queue_->async([key, bundleID, preferences, completion = std::move(completion)] {
+        if (key.empty()) {
+            if (completion) completion(false, noWatchError());
+            return;
+        }
+        updateWatchEntry(key, [&](KQDictionary& entry) {
+            KQDictionary sent = entry.get(KQAppConduitAppPreferencesKey).isDictionary()
+                                    ? entry.get(KQAppConduitAppPreferencesKey).dictionaryValue()
+                                    : KQDictionary();
+            sent.set(bundleID, preferences);
+            entry.set(KQAppConduitAppPreferencesKey, sent);
+        });
+        if (completion) completion(true, nullptr);
+    });
+}
+
 // ---- test face
 
 #include "platform/kits/appconduit/KQAppConduitTesting.h"
@@ -244,6 +263,12 @@ KQDictionary KQAppConduitTesting::record(const std::string& container, const std
                         {KQAppConduitServerStatusKey, static_cast<int64_t>(state)},
                         {KQAppConduitTeamIDKey, std::string("TEAM")},
                         {KQAppConduitFrameworkVersionKey, std::string("2")}};
+}
+
+KQDictionary KQAppConduitTesting::sentPreferences(const std::string& pairingID) {
+    std::lock_guard lock(fileMutex());
+    const KQValue sent = watchEntry(pairingID).get(KQAppConduitAppPreferencesKey);
+    return sent.isDictionary() ? sent.dictionaryValue() : KQDictionary();
 }
 
 std::vector<std::string> KQAppConduitTesting::pushedPreferences() {

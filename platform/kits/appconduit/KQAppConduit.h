@@ -26,6 +26,9 @@ inline constexpr const char KQAppConduitRecordsPath[] = "/var/owner/Library/Watc
 inline constexpr const char KQAppConduitApplicationsUpdatedNotification[] = "com.orvane.appconduit.applicationsUpdated";
 inline constexpr const char KQAppConduitErrorDomain[] = "com.orvane.appconduit";
 
+// The watch entry's key of the preferences sent to watch apps.
+inline constexpr const char KQAppConduitAppPreferencesKey[] = "appPreferences";
+
 // Record keys (values ours).
 inline constexpr const char KQAppConduitContainerBundleIDKey[] = "containerBundleID";
 inline constexpr const char KQAppConduitWatchAppBundleIDKey[] = "watchAppBundleID";
@@ -39,6 +42,8 @@ inline constexpr const char KQAppConduitShipsWithOSKey[] = "shipsWithOS";
 // 1 marks a first-generation watch app.
 inline constexpr const char KQAppConduitFrameworkCompatibilityKey[] = "frameworkCompatibility";
 inline constexpr const char KQAppConduitShowOnWatchKey[] = "showOnWatch";
+// 2: the watch app needs a newer build of its phone app first.
+inline constexpr const char KQAppConduitArchitectureCompatibilityKey[] = "architectureCompatibility";
 // The watch can run it (installed compatible apps list only these).
 inline constexpr const char KQAppConduitIsCompatibleKey[] = "isCompatible";
 
@@ -84,6 +89,15 @@ public:
     // The watch app's own preferences, pushed to the watch (recorded).
     void pushAppPreferencesForApplicationKeysDomainOnDevice(const std::string& bundleID, const std::set<std::string>& keys,
                                                             const std::string& domain, const Device& device);
+
+    // The watch app's whole preferences dictionary, sent to the watch: kept in
+    // the watch's entry of the records file under KQAppConduitAppPreferencesKey
+    // (watch app identifier to dictionary). Answers on the kit's queue; an
+    // unknown watch fails.
+    void updatePreferencesForApplicationWithIdentifierPreferencesForPairedDeviceCompletion(const std::string& bundleID,
+                                                                                       const KQDictionary& preferences,
+                                                                                       const Device& device,
+                                                                                       DoneCompletion completion);
 
     const KQQueueRef& queue() const { return queue_; }
 

@@ -15,6 +15,8 @@ void setApplications(const std::string& pairingID, const KQDictionary& apps);
 KQDictionary record(const std::string& container, const std::string& name, KQAppConduitInstallState state);
 // "bundleID domain key1,key2" per push, in order.
 std::vector<std::string> pushedPreferences();
+// Watch app identifier to the whole preferences dictionary last sent to it.
+KQDictionary sentPreferences(const std::string& pairingID);
 // The next fetch answers this error.
 void failNextFetch();
 }  // namespace KQAppConduitTesting

@@ -5,6 +5,8 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
 
 KQ_REGISTER_CLASS(KQStoreLookupItem)
 KQ_REGISTER_CLASS(KQStoreLookupResponse)
@@ -83,6 +85,24 @@ void forEachDictionary(const KQDictionary& dictionary, const char* key, Each eac
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
     for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
         text.replace(at, placeholder.size(), value);
+}
+
+// The catalogue's items for the identifiers, in the order asked.
+std::vector<std::shared_ptr<KQStoreLookupItem>> catalogueItems(const std::vector<std::string>& bundleIdentifiers,
+                                                               const std::vector<int64_t>& itemIdentifiers) {
+    std::vector<std::shared_ptr<KQStoreLookupItem>> found;
+    const KQValue catalogue = KQPlist::read(KQRoot::resolve(KQStoreCataloguePath));
+    if (!catalogue.isArray()) return found;
+    auto each = [&](auto matches) {
+        for (const KQValue& entry : catalogue.arrayValue())
+            if (entry.isDictionary() && matches(entry.dictionaryValue()))
+                found.push_back(KQStoreLookupItem::initWithLookupDictionary(entry.dictionaryValue()));
+    };
+    for (const auto& bundleIdentifier : bundleIdentifiers)
+        each([&](const KQDictionary& d) { return d.get("bundleId").isString() && d.get("bundleId").stringValue() == bundleIdentifier; });
+    for (int64_t identifier : itemIdentifiers)
+        each([&](const KQDictionary& d) { return KQStoreItemIdentifierFromValue(d.get("id")) == identifier; });
+    return found;
 }
 
 std::string sizeText(double size) { return std::to_string(int64_t(size)); }
@@ -171,6 +191,7 @@ void KQStoreLookupRequest::startWithLookupBlock(LookupBlock block) {
                 auto it = s.itemsByIdentifier.find(identifier);
                 if (it != s.itemsByIdentifier.end()) found.push_back(KQStoreLookupItem::initWithLookupDictionary(it->second));
             }
+            if (found.empty()) found = catalogueItems(bundleIdentifiers_, itemIdentifiers_);
             response = KQStoreLookupResponse::initWithItems(std::move(found));
         }
     }

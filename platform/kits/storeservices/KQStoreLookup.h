@@ -23,6 +23,11 @@
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
 
+// The store's catalogue under the state root (sessions seed it): an array of
+// lookup dictionaries, each found by its "id" and its "bundleId" after what
+// the test face scripts.
+inline constexpr const char KQStoreCataloguePath[] = "/var/owner/Library/Store/Catalogue.plist";
+
 inline constexpr const char KQStoreLookupKeyProfileItemSummary[] = "item-summary";
 inline constexpr const char KQStoreLookupKeyProfileCompact[] = "compact";
 inline constexpr const char KQStoreLookupParameterProtocolVersion[] = "protocolVersion";

@@ -1,0 +1,89 @@
+// Session steps of the watch-app rows of the settings list:
+//   {"step": "appInstall", "id": "com.example.app"}   taps the inline install button of that app's row
+//   {"step": "appState", "id": "com.example.app", "state": 2, "seconds": 10}
+//                                                     waits until the app's row shows that install state
+
+#include <chrono>
+#include <thread>
+
+#include "companion/settings/ZEBSettingsListController.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBRootControllers.h"
+#include "companion/update-and-apps/ZEBApplicationLinkCell.h"
+#include "platform/core/KQSessionSteps.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
+
+namespace {
+
+std::shared_ptr<ZEBPreferencesListController> rootList() {
+    auto app = ZEBPreferencesAppController::shared();
+    auto settings = app ? app->settingsController() : nullptr;
+    return settings ? settings->rootListController() : nullptr;
+}
+
+std::optional<std::string> appRow(const KQDictionary& arguments, std::shared_ptr<ZEBPreferencesListController>& list, XTSpecifierRef& row) {
+    std::optional<std::string> error;
+    auto id = KQSessionSteps::string(arguments, "id", error);
+    if (error) return error;
+    if (!id) return std::string("needs an \"id\"");
+    list = rootList();
+    if (!list) return std::string("there is no settings list");
+    list->specifiers();
+    row = list->specifierForID(*id);
+    if (!row || row->identifier() != *id) {
+        std::string shown;
+        for (int64_t i = 0; auto each = list->specifierAtIndex(i); ++i) shown += (shown.empty() ? "" : ", ") + each->identifier();
+        return "no app row " + *id + " among " + shown;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> appInstall(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id"})) return unknown;
+    std::shared_ptr<ZEBPreferencesListController> list;
+    XTSpecifierRef row;
+    if (auto error = appRow(arguments, list, row)) return error;
+    auto path = list->indexPathForSpecifier(row);
+    if (!path) return "app row " + row->identifier() + " is not shown";
+    auto cell = std::dynamic_pointer_cast<ZEBApplicationLinkCell>(XTCellForSpecifier(row));
+    if (!cell) cell = std::dynamic_pointer_cast<ZEBApplicationLinkCell>(list->tableViewCellForRowAtIndexPath(*list->table(), *path));
+    if (!cell || !cell->installButton()) return "app row " + row->identifier() + " has no install button";
+    if (!cell->installButton()->isEnabled()) return "the install button of " + row->identifier() + " is disabled";
+    cell->installButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    return std::nullopt;
+}
+
+std::optional<std::string> appState(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "state", "seconds"})) return unknown;
+    std::optional<std::string> error;
+    auto state = KQSessionSteps::number(arguments, "state", std::nullopt, error);
+    if (error) return error;
+    auto seconds = KQSessionSteps::number(arguments, "seconds", 10.0, error);
+    if (error) return error;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(std::min(*seconds, 60.0));
+    std::string last = "none";
+    for (;;) {
+        std::shared_ptr<ZEBPreferencesListController> list;
+        XTSpecifierRef row;
+        if (!appRow(arguments, list, row)) {
+            const int64_t shown = row->propertyForKey(ZEBHandmoteInstallationState).integerValue();
+            if (shown == int64_t(*state)) return std::nullopt;
+            last = std::to_string(shown);
+        } else if (auto missing = appRow(arguments, list, row)) {
+            last = *missing;
+        }
+        if (Clock::now() >= until) return "the app row shows state " + last;
+        KQRunLoop::main().runFor(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+const bool kRegistered = [] {
+    KQSessionSteps::registerStep("appInstall", appInstall);
+    KQSessionSteps::registerStep("appState", appState);
+    return true;
+}();
+
+}  // namespace
