@@ -118,29 +118,6 @@ constexpr int32_t kFine1[8] = {0, 0, 1, 2, 3, 5, 7, 10};
 constexpr int32_t kFine2[8] = {0, 161, 322, 483, 643, 804, 965, 1126};
 constexpr int32_t kScaleFine[8] = {0, 131, 262, 393, 525, 656, 788, 921};
 
-// min(255, about 1024 m / s) by the normalised-reciprocal method. Without
-// branches on the data: the contrast map calls it for every spectrum value.
-inline uint8_t Contrast(int64_t m, int64_t s) {
-    if (s <= 0) {
-        return 0;
-    }
-    // Normalise s into 32768..65535; shifting once by the bit count is the
-    // same as shifting bit by bit.
-    const int bits = 64 - __builtin_clzll(static_cast<uint64_t>(s));
-    const int L = 16 - bits;
-    const int64_t sn = L >= 0 ? s << L : s >> (-L);
-    int64_t p = (sn + 32) >> 6;  // 512..1024
-    // A reciprocal estimate above 685 is halved once, which brings it to 512 at most.
-    const bool halve = p > 685;
-    p = halve ? (p + 1) >> 1 : p;
-    // L - 6 - halve + 6: at most 15, so m (below 2^16) never shifts past 31 bits.
-    const int shift = L - (halve ? 1 : 0);
-    int64_t v = shift >= 0 ? m << shift : m >> (-shift);
-    v = v > 65535 ? 65535 : v;
-    v = (v * (4096 - 4 * p)) >> 16;
-    return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
-}
-
 uint8_t CircularDistance8(int32_t d) {
     const uint32_t m = static_cast<uint32_t>(d) & 0xFF;
     return static_cast<uint8_t>(m < 256 - m ? m : 256 - m);
@@ -255,7 +232,7 @@ int32_t CandidateScore(const uint16_t* magnitude, const int32_t c[4]) {
                 }
             }
         }
-        total += int64_t{Contrast(centre, std::min<int64_t>(around, 65535))} - 127;
+        total += int64_t{SpectrumContrast(centre, std::min<int64_t>(around, 65535))} - 127;
     }
     return static_cast<int32_t>(total >> 4);
 }
@@ -401,39 +378,7 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
 
     // 4: contrast map.
     uint8_t* contrast = stage.sharedMaps.get();
-    auto mag = [&](int32_t r, int32_t c) -> int64_t {
-        r = std::min(r, 64);
-        return magnitude[r * kN + std::clamp(c, 0, 127)];
-    };
-    for (int32_t r = 0; r < static_cast<int32_t>(kSpecRows); ++r) {
-        const bool innerRow = r > 0 && r + 1 < static_cast<int32_t>(kSpecRows);
-        for (int32_t c = 0; c < static_cast<int32_t>(kN); ++c) {
-            if (innerRow && c > 0 && c + 1 < static_cast<int32_t>(kN)) {
-                // Away from the borders no neighbour is clamped or mirrored.
-                const uint16_t* up = magnitude + (r - 1) * kN + c;
-                const uint16_t* at = up + kN;
-                const uint16_t* down = at + kN;
-                const int64_t s = int64_t{up[-1]} + up[0] + up[1] + at[-1] + at[1] + down[-1] + down[0] + down[1];
-                contrast[r * kN + c] = Contrast(at[0], s);
-                continue;
-            }
-            int64_t s = 0;
-            for (int dr = -1; dr <= 1; ++dr) {
-                for (int dc = -1; dc <= 1; ++dc) {
-                    if (dr == 0 && dc == 0) {
-                        continue;
-                    }
-                    if (r + dr < 0) {
-                        // Row 1 at the mirrored columns.
-                        s += magnitude[1 * kN + std::min(128 - c - dc, 127)];
-                    } else {
-                        s += mag(r + dr, c + dc);
-                    }
-                }
-            }
-            contrast[r * kN + c] = Contrast(magnitude[r * kN + c], s);
-        }
-    }
+    stage.kernels->contrastMap(magnitude, contrast);
 
     // 5: polar map.
     uint8_t* polar = stage.polar.get();

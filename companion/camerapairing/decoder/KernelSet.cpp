@@ -11,6 +11,7 @@ const DecoderKernelSet kShippedKernels = {
     WarpTiles,
     CandidateSums,
     CensusSpectrum,
+    ContrastMap,
     false,
 };
 
@@ -23,5 +24,6 @@ const DecoderKernelSet kReferenceKernels = {
     ScalarReference::WarpTiles,
     ScalarReference::CandidateSums,
     CensusSpectrumReference,
+    ContrastMapReference,
     true,
 };
