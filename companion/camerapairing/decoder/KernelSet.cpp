@@ -12,6 +12,7 @@ const DecoderKernelSet kShippedKernels = {
     CandidateSums,
     CensusSpectrum,
     ContrastMap,
+    SampleGrid,
     false,
 };
 
@@ -25,5 +26,6 @@ const DecoderKernelSet kReferenceKernels = {
     ScalarReference::CandidateSums,
     CensusSpectrumReference,
     ContrastMapReference,
+    ScalarReference::SampleGrid,
     true,
 };

@@ -19,6 +19,7 @@ struct DecoderKernelSet {
                           uint16_t*);
     using Spectrum = void (*)(const int8_t*, Complex16*, uint16_t*, Complex16*);
     using Contrast = void (*)(const uint16_t*, uint8_t*);
+    using Sample = void (*)(const uint8_t*, uint32_t, uint32_t, int64_t, int64_t, int64_t, int64_t, uint8_t*);
 
     Convert convert[4];  // scale slots 0..3
     Downsample downsample2x2;
@@ -28,6 +29,7 @@ struct DecoderKernelSet {
     Sums candidateSums;
     Spectrum spectrum;
     Contrast contrastMap;
+    Sample sampleGrid;
     bool genericAcs;  // the generic add-compare-select member for every code
 };
 

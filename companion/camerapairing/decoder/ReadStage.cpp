@@ -122,40 +122,8 @@ bool ReadStage::SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int
     }
     const int64_t rowX = positionX(u0, v0) + 512;
     const int64_t rowY = positionY(u0, v0) + 512;
-    if (pixelStep_ == 2) {
-        SampleGrid<2>(rowX, rowY, A, B);
-    } else {
-        SampleGrid<1>(rowX, rowY, A, B);
-    }
+    kernels_->sampleGrid(viewData_, viewColumns_, pixelStep_, rowX, rowY, A, B, sampleBuffer_.get());
     return true;
-}
-
-// The pixel step is a template argument so the four neighbours' offsets are constants.
-template <uint32_t Step>
-void ReadStage::SampleGrid(int64_t rowX, int64_t rowY, int64_t A, int64_t B) {
-    const uint64_t pitch = uint64_t{viewColumns_} * Step;
-    const uint8_t* view = viewData_ + (Step == 2 ? 1 : 0);
-    for (uint32_t r = 0; r < kGridSize; ++r) {
-        int64_t px = rowX;
-        int64_t py = rowY;
-        uint8_t* out = sampleBuffer_.get() + r * kGridStride;
-        for (uint32_t c = 0; c < kGridSize; ++c) {
-            const uint8_t* p = view + uint64_t(py >> 20) * pitch + uint64_t(px >> 20) * Step;
-            const int32_t fx = static_cast<int32_t>((px >> 10) & 1023);
-            const int32_t fy = static_cast<int32_t>((py >> 10) & 1023);
-            const int32_t p00 = p[0];
-            const int32_t p01 = p[Step];
-            const int32_t p10 = p[pitch];
-            const int32_t p11 = p[pitch + Step];
-            const int32_t t = 1024 * p00 + fx * (p01 - p00);
-            const int32_t b = 1024 * p10 + fx * (p11 - p10);
-            out[c] = static_cast<uint8_t>((fy * ((b - t) >> 5) + 32 * t) >> 15);
-            px += A;
-            py += B;
-        }
-        rowX -= B;
-        rowY += A;
-    }
 }
 
 void ReadStage::BuildReference(const BlockRecord& record, int32_t cx, int32_t cy) {

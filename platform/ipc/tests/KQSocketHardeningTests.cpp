@@ -195,6 +195,44 @@ TEST_F(SocketLinkTest, AWaitingCallerReadsItsReplyItselfAndAnEndItReadsStillReac
     EXPECT_EQ(client->frames[0].first, frame);
     EXPECT_EQ(client->frames[0].second, std::this_thread::get_id());
 
+    // The turn taken before the send: the reply is read here too. A send that
+    // declines the read gives the turn back, and a frame nobody waits for then
+    // reaches the endpoint on the link's own thread.
+    struct Case {
+        bool read;
+        bool nested;  // asked while this thread already holds the turn
+        bool result;
+        bool onThisThread;
+    };
+    const Case cases[] = {{true, false, true, true}, {false, false, false, false}, {true, true, false, true}};
+    for (const Case& c : cases) {
+        const size_t before = client->count();
+        bool sentHere = false;
+        auto ask = [&] {
+            return reading->sendThenReadUntil(
+                [&] { return (sentHere = link->sendFrame(frame)) && c.read; },
+                [&] { return client->count() == before + 1; }, 30);
+        };
+        bool asked = false;
+        bool result = false;
+        if (c.nested) {
+            reading->readUntil(
+                [&] {
+                    if (!std::exchange(asked, true)) result = ask();
+                    return client->count() == before + 1;
+                },
+                30);
+        } else {
+            result = ask();
+        }
+        EXPECT_TRUE(sentHere);
+        EXPECT_EQ(result, c.result) << c.read << c.nested;
+        for (int i = 0; i < 3000 && client->count() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(client->count(), before + 1);
+        EXPECT_EQ(client->frames.back().first, frame);
+        EXPECT_EQ(client->frames.back().second == std::this_thread::get_id(), c.onThisThread) << c.read << c.nested;
+    }
+
     auto server = accepted.get();
     EXPECT_TRUE(reading->readUntil(
         [&] {
