@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "companion/camerapairing/decoder/FixedPoint.h"
 
 using namespace Detection;
@@ -150,10 +154,44 @@ void CensusStep2(const uint8_t* src, uint32_t stride, int8_t* out) {
     }
 }
 
-[[gnu::noinline]] void AddRow(const uint8_t* __restrict row, uint16_t* __restrict sums) {
-    for (uint32_t a = 0; a < kAngles; ++a) {
-        sums[a] = static_cast<uint16_t>(sums[a] + row[a]);
+// Per column of profile row j, the sum of the polar map at tone k's row and
+// angle offsets, over tones first .. end - 1; whole shifted polar rows at a
+// time, so the additions run in lanes. At most 64 x 255: 16 bits hold them.
+void SumShiftedRows(const uint8_t* polar, uint32_t j, uint32_t first, uint32_t end, uint16_t* sums) {
+    const Tables& t = T();
+#if defined(__SSE2__)
+    // Half a row of sums at a time stays in registers across the tones.
+    constexpr uint32_t kHalf = kAngles / 2;
+    static_assert(kHalf % 16 == 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t half = 0; half < kAngles; half += kHalf) {
+        __m128i acc[kHalf / 8];
+        for (auto& a : acc) {
+            a = zero;
+        }
+        for (uint32_t k = first; k < end; ++k) {
+            const uint8_t* row = polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k] + half;
+            for (uint32_t i = 0; i < kHalf / 16; ++i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * i));
+                acc[2 * i] = _mm_add_epi16(acc[2 * i], _mm_unpacklo_epi8(v, zero));
+                acc[2 * i + 1] = _mm_add_epi16(acc[2 * i + 1], _mm_unpackhi_epi8(v, zero));
+            }
+        }
+        for (uint32_t i = 0; i < kHalf / 8; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + half + 8 * i), acc[i]);
+        }
     }
+#else
+    for (uint32_t a = 0; a < kAngles; ++a) {
+        sums[a] = 0;
+    }
+    for (uint32_t k = first; k < end; ++k) {
+        const uint8_t* row = polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k];
+        for (uint32_t a = 0; a < kAngles; ++a) {
+            sums[a] = static_cast<uint16_t>(sums[a] + row[a]);
+        }
+    }
+#endif
 }
 
 struct Peak {
@@ -404,12 +442,8 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     // 6: profile map (reuses the shared scratch; the contrast map is done).
     int16_t* profile = reinterpret_cast<int16_t*>(stage.sharedMaps.get());
     for (uint32_t j = 0; j < kPolarRows; ++j) {
-        // Whole shifted polar rows at a time, so the additions run in lanes.
-        // At most 64 x 255: 16 bits hold the sums.
-        uint16_t sums[kAngles] = {};
-        for (uint32_t k = t.rangeFirst[j]; k < t.rangeEnd[j]; ++k) {
-            AddRow(polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k], sums);
-        }
+        uint16_t sums[kAngles];
+        SumShiftedRows(polar, j, t.rangeFirst[j], t.rangeEnd[j], sums);
         // mean4 <= 1020, w1 <= 16384, w0 <= 4096 and sums < 2^14: 32 bits hold it all.
         const int32_t bias = static_cast<int32_t>(mean4) * t.w1[j];
         const int32_t weight = 2 * t.w0[j];
