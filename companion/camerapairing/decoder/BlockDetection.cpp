@@ -215,24 +215,27 @@ int32_t SubCell(int64_t left, int64_t centre, int64_t right) {
     return static_cast<int32_t>(-(((left - right) * 65536 + (d >> 1)) / d));
 }
 
-// Bilinear magnitude at a Q15 (row, column) position, 15-bit fractions.
-int64_t MagnitudeAt(const uint16_t* magnitude, int64_t rowQ, int64_t columnQ) {
-    const int64_t r = rowQ >> 15;
-    const int64_t c = columnQ >> 15;
-    const int64_t f = rowQ & 32767;
-    const int64_t g = columnQ & 32767;
+// The bilinear weights of 15-bit fractions f (rows) and g (columns).
+struct BilinearWeights {
+    uint32_t w[4];
+};
+
+BilinearWeights WeightsOf(int64_t rowQ, int64_t columnQ) {
+    // Weights are at most 2^15 and magnitudes below 2^16: 32 bits hold every product.
+    const uint32_t f = static_cast<uint32_t>(rowQ & 32767);
+    const uint32_t g = static_cast<uint32_t>(columnQ & 32767);
+    return {{((32768 - f) * (32768 - g)) >> 15, ((32768 - f) * g) >> 15, (f * (32768 - g)) >> 15, (f * g) >> 15}};
+}
+
+// Bilinear magnitude at whole cell (r, c) with the weights of its fractions.
+inline int64_t MagnitudeAt(const uint16_t* magnitude, int64_t r, int64_t c, const BilinearWeights& weights) {
     const int64_t r1 = std::min<int64_t>(r + 1, kSpecRows - 1);
     const int64_t c1 = std::min<int64_t>(c + 1, kN - 1);
-    // Weights are at most 2^15 and magnitudes below 2^16: 32 bits hold every product.
-    const uint32_t f32 = static_cast<uint32_t>(f);
-    const uint32_t g32 = static_cast<uint32_t>(g);
-    const uint32_t w[4] = {((32768 - f32) * (32768 - g32)) >> 15, ((32768 - f32) * g32) >> 15,
-                           (f32 * (32768 - g32)) >> 15, (f32 * g32) >> 15};
     const uint32_t m[4] = {magnitude[r * kN + c], magnitude[r * kN + c1], magnitude[r1 * kN + c],
                            magnitude[r1 * kN + c1]};
     uint32_t sum = 0;
     for (int i = 0; i < 4; ++i) {
-        sum += std::min<uint32_t>((w[i] * m[i]) >> 15, 32767);
+        sum += std::min<uint32_t>((weights.w[i] * m[i]) >> 15, 32767);
     }
     return sum;
 }
@@ -261,12 +264,16 @@ int32_t CandidateScore(const uint16_t* magnitude, const int32_t c[4]) {
             continue;
         }
         const int64_t columnQ = column + 64 * 32768;
-        const int64_t centre = MagnitudeAt(magnitude, row, columnQ);
+        // The eight around are whole cells away: the centre's fractions, and its weights.
+        const BilinearWeights weights = WeightsOf(row, columnQ);
+        const int64_t r = row >> 15;
+        const int64_t c = columnQ >> 15;
+        const int64_t centre = MagnitudeAt(magnitude, r, c, weights);
         int64_t around = 0;
         for (int dr = -2; dr <= 2; dr += 2) {
             for (int dc = -2; dc <= 2; dc += 2) {
                 if (dr != 0 || dc != 0) {
-                    around += MagnitudeAt(magnitude, row + dr * 32768, columnQ + dc * 32768);
+                    around += MagnitudeAt(magnitude, r + dr, c + dc, weights);
                 }
             }
         }
