@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #if defined(__SSE2__)
@@ -153,6 +154,52 @@ void CensusStep2(const uint8_t* src, uint32_t stride, int8_t* out) {
         }
     }
 }
+
+#if defined(__SSE2__)
+// The polar map four angles at a time; its sum. Each value's two pairs of
+// neighbouring contrast bytes meet its four weights in one pmaddwd; a
+// weighted sum is at most 256 x 255 x 4, so the packs saturate exactly at 255.
+int64_t PolarMapLanes(const uint8_t* contrast, uint8_t* polar) {
+    const Tables& t = T();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    auto pair = [&](uint32_t i) {
+        uint16_t v;
+        std::memcpy(&v, contrast + i, 2);
+        return v;
+    };
+    for (uint32_t r = 0; r < kPolarRows; ++r) {
+        for (uint32_t a = 0; a < kAngles; a += 4) {
+            const uint16_t* index = &t.polarIndex[r][a];
+            __m128i bytes = zero;
+            bytes = _mm_insert_epi16(bytes, pair(index[0]), 0);
+            bytes = _mm_insert_epi16(bytes, pair(index[0] + kN), 1);
+            bytes = _mm_insert_epi16(bytes, pair(index[1]), 2);
+            bytes = _mm_insert_epi16(bytes, pair(index[1] + kN), 3);
+            bytes = _mm_insert_epi16(bytes, pair(index[2]), 4);
+            bytes = _mm_insert_epi16(bytes, pair(index[2] + kN), 5);
+            bytes = _mm_insert_epi16(bytes, pair(index[3]), 6);
+            bytes = _mm_insert_epi16(bytes, pair(index[3] + kN), 7);
+            const __m128i* weights = reinterpret_cast<const __m128i*>(t.polarWeight[r][a]);
+            const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_loadu_si128(weights));
+            const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), _mm_loadu_si128(weights + 1));
+            const __m128 f = _mm_castsi128_ps(first);
+            const __m128 g = _mm_castsi128_ps(second);
+            const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(f, g, _MM_SHUFFLE(2, 0, 2, 0))),
+                                               _mm_castps_si128(_mm_shuffle_ps(f, g, _MM_SHUFFLE(3, 1, 3, 1))));
+            const __m128i values = _mm_srli_epi32(sums, 8);
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(values, zero), zero);
+            total = _mm_add_epi32(total, _mm_unpacklo_epi16(_mm_unpacklo_epi8(packed, zero), zero));
+            const int32_t four = _mm_cvtsi128_si32(packed);
+            std::memcpy(polar + r * kPolarColumns + a, &four, 4);
+            std::memcpy(polar + r * kPolarColumns + a + kAngles, &four, 4);
+        }
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+    return int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
 
 // Per column of profile row j, the sum of the polar map at tone k's row and
 // angle offsets, over tones first .. end - 1; whole shifted polar rows at a
@@ -428,7 +475,13 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     // 5: polar map.
     uint8_t* polar = stage.polar.get();
     int64_t polarSum = 0;
-    for (uint32_t r = 0; r < kPolarRows; ++r) {
+#if defined(__SSE2__)
+    const uint32_t vectorRows = kPolarRows;
+    polarSum = PolarMapLanes(contrast, polar);
+#else
+    const uint32_t vectorRows = 0;
+#endif
+    for (uint32_t r = vectorRows; r < kPolarRows; ++r) {
         for (uint32_t a = 0; a < kAngles; ++a) {
             const uint32_t i = t.polarIndex[r][a];
             const uint16_t* w = t.polarWeight[r][a];
