@@ -1,6 +1,11 @@
 #include "companion/camerapairing/decoder/ReadStage.h"
 
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "companion/camerapairing/decoder/FixedPoint.h"
 #include "companion/camerapairing/decoder/ImageHelpers.h"
@@ -126,22 +131,91 @@ bool ReadStage::SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int
     return true;
 }
 
+namespace {
+
+// The reference tile's chip levels, each row followed by its first cell's
+// worth again, so a cell's run of columns is one copy wherever it starts.
+struct ReferenceLevels {
+    int8_t level[kTile][kTile + kCellChips];
+    ReferenceLevels() {
+        const uint32_t* tile = ReferenceTile();
+        for (int32_t row = 0; row < kTile; ++row) {
+            for (int32_t column = 0; column < kTile + kCellChips; ++column) {
+                level[row][column] = static_cast<int8_t>(ReferenceLevel(
+                    ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(column % kTile))));
+            }
+        }
+    }
+};
+
+const ReferenceLevels& Levels() {
+    static const ReferenceLevels levels;
+    return levels;
+}
+
+}  // namespace
+
 void ReadStage::BuildReference(const BlockRecord& record, int32_t cx, int32_t cy) {
-    const uint32_t* tile = ReferenceTile();
-    int32_t columns[kCellChips];
-    TileColumns((record.offsetX >> 3) + cx - 16, columns);
+    const ReferenceLevels& levels = Levels();
+    const int32_t first = Mod((record.offsetX >> 3) + cx - 16, kTile);
     for (int32_t i = 0; i < kCellChips; ++i) {
         const int32_t row = Mod((record.offsetY >> 3) + cy + i - 16, kTile);
-        for (int32_t j = 0; j < kCellChips; ++j) {
-            reference_[i * kCellChips + j] = static_cast<int8_t>(
-                ReferenceLevel(ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(columns[j]))));
-        }
+        std::memcpy(reference_.get() + i * kCellChips, &levels.level[row][first], kCellChips);
     }
 }
 
 ReadStage::Correlation ReadStage::Correlate(uint32_t origin, bool allShifts) const {
     Correlation c{};
     const int8_t* census = censusBuffer_.get();
+#if defined(__SSE2__)
+    // In 16-bit lanes: the census widened once serves every shift, and each
+    // pair of products is one pmaddwd (|reference x census| <= 256, so the
+    // sums stay far below 2^31 in any order).
+    constexpr int32_t kWide = kGridSize + 4;
+    alignas(16) int16_t wide[kGridSize * kWide];
+    alignas(16) int16_t reference[kCellChips * kCellChips];
+    for (uint32_t r = 0; r < kGridSize; ++r) {
+        for (uint32_t k = 0; k < kGridSize; ++k) {
+            wide[r * kWide + k] = census[r * kGridSize + k];
+        }
+    }
+    for (int32_t k = 0; k < kCellChips * kCellChips; ++k) {
+        reference[k] = reference_[k];
+    }
+    auto dot = [&](const int16_t* a, int32_t strideA, const int16_t* b) {
+        __m128i acc = _mm_setzero_si128();
+        for (int32_t i = 0; i < kCellChips; ++i) {
+            for (int32_t q = 0; q < kCellChips; q += 8) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i * strideA + q));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i * kCellChips + q));
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(x, y));
+            }
+        }
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    };
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (allShifts || (dx == 0 && dy == 0)) {
+                c.value[(dy + 1) * 3 + dx + 1] = dot(wide + (origin + dy) * kWide + origin + dx, kWide, reference);
+            }
+        }
+    }
+    // The census energy: the same window against itself, row by row.
+    __m128i energy = _mm_setzero_si128();
+    for (int32_t i = 0; i < kCellChips; ++i) {
+        for (int32_t q = 0; q < kCellChips; q += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + (origin + i) * kWide + origin + q));
+            energy = _mm_add_epi32(energy, _mm_madd_epi16(x, x));
+        }
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), energy);
+    c.energyCensus = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    c.energyReference = dot(reference, kCellChips, reference);
+    return c;
+#else
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             if (!allShifts && (dx != 0 || dy != 0)) {
@@ -167,6 +241,7 @@ ReadStage::Correlation ReadStage::Correlate(uint32_t origin, bool allShifts) con
         }
     }
     return c;
+#endif
 }
 
 void ReadStage::KeepOffsets(int32_t row, int32_t column, ChipOffset offset) {
