@@ -412,22 +412,50 @@ void SampleGridLanes(const uint8_t* viewData, uint32_t columns, int64_t rowX, in
             alignas(16) int32_t iy[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_srli_epi32(px, 20));
             _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_srli_epi32(py, 20));
-            __m128i top[4];
-            __m128i bottom[4];
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t* p = view + uint64_t(iy[k]) * pitch + uint64_t(ix[k]) * Step;
-                top[k] = _mm_cvtsi32_si128(p[0] | (p[Step] << 16));
-                bottom[k] = _mm_cvtsi32_si128(p[pitch] | (p[pitch + Step] << 16));
+            __m128i topPairs;
+            __m128i bottomPairs;
+            if constexpr (Step == 1) {
+                // Each neighbour pair is two adjacent bytes: one 16-bit insert, widened in place.
+                __m128i pairs = _mm_setzero_si128();
+                auto pair = [](const uint8_t* p) {
+                    uint16_t v;
+                    std::memcpy(&v, p, 2);
+                    return v;
+                };
+                const uint8_t* p0 = view + uint64_t(iy[0]) * pitch + uint64_t(ix[0]);
+                const uint8_t* p1 = view + uint64_t(iy[1]) * pitch + uint64_t(ix[1]);
+                const uint8_t* p2 = view + uint64_t(iy[2]) * pitch + uint64_t(ix[2]);
+                const uint8_t* p3 = view + uint64_t(iy[3]) * pitch + uint64_t(ix[3]);
+                pairs = _mm_insert_epi16(pairs, pair(p0), 0);
+                pairs = _mm_insert_epi16(pairs, pair(p1), 1);
+                pairs = _mm_insert_epi16(pairs, pair(p2), 2);
+                pairs = _mm_insert_epi16(pairs, pair(p3), 3);
+                pairs = _mm_insert_epi16(pairs, pair(p0 + pitch), 4);
+                pairs = _mm_insert_epi16(pairs, pair(p1 + pitch), 5);
+                pairs = _mm_insert_epi16(pairs, pair(p2 + pitch), 6);
+                pairs = _mm_insert_epi16(pairs, pair(p3 + pitch), 7);
+                topPairs = _mm_unpacklo_epi8(pairs, _mm_setzero_si128());
+                bottomPairs = _mm_unpackhi_epi8(pairs, _mm_setzero_si128());
+            } else {
+                __m128i top[4];
+                __m128i bottom[4];
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t* p = view + uint64_t(iy[k]) * pitch + uint64_t(ix[k]) * Step;
+                    top[k] = _mm_cvtsi32_si128(p[0] | (p[Step] << 16));
+                    bottom[k] = _mm_cvtsi32_si128(p[pitch] | (p[pitch + Step] << 16));
+                }
+                // In registers: four scalar stores read back as one vector would stall.
+                auto gather = [](const __m128i* v) {
+                    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(v[0], v[1]), _mm_unpacklo_epi32(v[2], v[3]));
+                };
+                topPairs = gather(top);
+                bottomPairs = gather(bottom);
             }
-            // In registers: four scalar stores read back as one vector would stall.
-            auto gather = [](const __m128i* v) {
-                return _mm_unpacklo_epi64(_mm_unpacklo_epi32(v[0], v[1]), _mm_unpacklo_epi32(v[2], v[3]));
-            };
             const __m128i fx = _mm_and_si128(_mm_srli_epi32(px, 10), fraction);
             const __m128i fy = _mm_and_si128(_mm_srli_epi32(py, 10), fraction);
             const __m128i wx = _mm_or_si128(_mm_sub_epi32(one, fx), _mm_slli_epi32(fx, 16));
-            const __m128i t = _mm_madd_epi16(gather(top), wx);
-            const __m128i b = _mm_madd_epi16(gather(bottom), wx);
+            const __m128i t = _mm_madd_epi16(topPairs, wx);
+            const __m128i b = _mm_madd_epi16(bottomPairs, wx);
             // (b - t) >> 5 fits 16 bits: its low word times fy is the whole product.
             const __m128i d = _mm_srai_epi32(_mm_sub_epi32(b, t), 5);
             const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(d, fy), _mm_slli_epi32(t, 5)), 15);
