@@ -457,8 +457,12 @@ void SampleGridLanes(const uint8_t* viewData, uint32_t columns, int64_t rowX, in
             const __m128i t = _mm_madd_epi16(topPairs, wx);
             const __m128i b = _mm_madd_epi16(bottomPairs, wx);
             // (b - t) >> 5 fits 16 bits: its low word times fy is the whole product.
+            // Near black the rounded-down step can take the sum below zero: its
+            // byte is then the scalar form's, -1 as 255.
             const __m128i d = _mm_srai_epi32(_mm_sub_epi32(b, t), 5);
-            const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(d, fy), _mm_slli_epi32(t, 5)), 15);
+            const __m128i v =
+                _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(d, fy), _mm_slli_epi32(t, 5)), 15),
+                              _mm_set1_epi32(0xFF));
             const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, v), v));
             std::memcpy(out + c, &four, 4);
             px = _mm_add_epi32(px, stepX);

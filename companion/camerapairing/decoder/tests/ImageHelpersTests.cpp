@@ -161,8 +161,14 @@ TEST_F(ImageHelpersTest, SampleGridFormsAgreeForAnyPoseInsideTheView) {
     const uint32_t last = kSampleGridSize - 1;
     for (int k = 0; k < 400; ++k) {
         const uint32_t step = k % 2 ? 2 : 1;
-        const std::vector<uint8_t> view = k % 7 == 0 ? std::vector<uint8_t>(kColumns * kRows * step, 255)
-                                                     : RandomBytes(kColumns * kRows * step);
+        std::vector<uint8_t> view = k % 7 == 0 ? std::vector<uint8_t>(kColumns * kRows * step, 255)
+                                               : RandomBytes(kColumns * kRows * step);
+        if (k % 7 == 3) {
+            // Near black, where the blend's rounded-down step goes below zero.
+            for (auto& b : view) {
+                b &= 1;
+            }
+        }
         const double angle = Between(0, 6283) / 1000.0;
         const double scale = Between(500, 3000) / 1000.0;
         const int64_t A = std::llround(std::cos(angle) * scale * kOne) * (k % 5 == 0 ? -1 : 1);
