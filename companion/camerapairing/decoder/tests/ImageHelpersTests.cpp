@@ -139,8 +139,14 @@ TEST_F(ImageHelpersTest, WarpFormsAgreeAndStayInsideTheSourceForAnyGeometry) {
     const uint32_t rows = 150;
     const uint32_t columns = 200;
     const uint16_t stride = 200;
-    const auto src = RandomBytes(stride * rows);
+    const auto bright = RandomBytes(stride * rows);
+    // Near black, where a blend's rounded-down step goes below zero.
+    auto dark = RandomBytes(stride * rows);
+    for (auto& b : dark) {
+        b &= 1;
+    }
     for (int trial = 0; trial < 40; ++trial) {
+        const auto& src = trial % 4 == 1 ? dark : bright;
         BlockHomography h{};
         for (int i = 0; i < 6; ++i) {
             h.h[i] = Between(-2 * kOne, 2 * kOne);
