@@ -242,7 +242,13 @@ private:
     bool sendThenReadUntil(const std::function<bool()>& send, const std::function<bool()>& done,
                            double timeoutSeconds) override {
         const bool turn = takeReadTurn();
-        const bool read = send();
+        bool read = false;
+        try {
+            read = send();
+        } catch (...) {
+            if (turn) giveBackReadTurn(false, false);  // or nobody would read the link again
+            throw;
+        }
         if (!turn) return read && readUntil(done, timeoutSeconds);
         if (read) readWithTurn(done, timeoutSeconds);
         else giveBackReadTurn(false, false);

@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -232,6 +233,19 @@ TEST_F(SocketLinkTest, AWaitingCallerReadsItsReplyItselfAndAnEndItReadsStillReac
         EXPECT_EQ(client->frames.back().first, frame);
         EXPECT_EQ(client->frames.back().second == std::this_thread::get_id(), c.onThisThread) << c.read << c.nested;
     }
+
+    // A send that throws gives the turn back: the link's thread delivers the next frame.
+    const size_t beforeThrow = client->count();
+    EXPECT_THROW(reading->sendThenReadUntil(
+                     [&]() -> bool {
+                         link->sendFrame(frame);
+                         throw std::runtime_error("the call could not be made");
+                     },
+                     [] { return false; }, 30),
+                 std::runtime_error);
+    for (int i = 0; i < 3000 && client->count() == beforeThrow; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(client->count(), beforeThrow + 1);
+    EXPECT_NE(client->frames.back().second, std::this_thread::get_id());
 
     auto server = accepted.get();
     EXPECT_TRUE(reading->readUntil(
