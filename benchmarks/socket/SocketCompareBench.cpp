@@ -154,15 +154,23 @@ class Waiter : public QIPCLinkEndpoint {
     cv_.notify_one();
   }
   void linkClosed(bool) override {}
-  // As a synchronous call waits: reading the link itself while nobody else does.
-  const KQData& waitFor(QIPCLink& link, int64_t n) {
+  // As a synchronous call sends and waits: with the read turn taken first, reading
+  // the link itself while nobody else does.
+  const KQData& sendAndWait(QIPCLink& link, const KQData& frame, int64_t n) {
+    auto send = [&] {
+      if (!link.sendFrame(frame)) fail("send");
+      return true;
+    };
     if (auto* reading = dynamic_cast<QIPCReadingLink*>(&link)) {
-      reading->readUntil(
+      reading->sendThenReadUntil(
+          send,
           [&] {
             std::lock_guard<std::mutex> lock(mutex_);
             return received_ >= n;
           },
           10);
+    } else {
+      send();
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (!cv_.wait_for(lock, std::chrono::seconds(10), [&] { return received_ >= n; })) fail("a frame was lost");
@@ -184,8 +192,7 @@ void BM_RoundtripOurs(benchmark::State& state) {
   const KQData frame = messageFrame(size_t(state.range(0)));
   int64_t sent = 0;
   for (auto _ : state) {
-    if (!link->sendFrame(frame)) fail("send");
-    if (waiter->waitFor(*link, ++sent) != frame) fail("the echo changed the frame");
+    if (waiter->sendAndWait(*link, frame, ++sent) != frame) fail("the echo changed the frame");
   }
   link->close();
   state.SetItemsProcessed(sent);

@@ -240,21 +240,42 @@ void KQQIPCProxyBase::send(std::string_view selector, std::optional<KQData> argu
     if (!iface || !iface->operation(selector))
         KQLogFault(qipcLog(), "%{public}@ is not an operation of the remote interface", std::string(selector));
     if (pending) pending->selector = std::string(selector);
-    connection_->_sendCall(selector, std::move(arguments), std::move(encodeError), pending);
-    if (pending && pending->synchronous) {
-        // On a socket link the waiting thread reads its reply itself when nobody else
-        // reads the link; the semaphore below then has the signal already. Not under
-        // the deterministic scheduler: a thread blocked in the socket would hold the baton.
-        const auto start = std::chrono::steady_clock::now();
-        const auto link = kq::detail::isDeterministicScheduler() ? nullptr : connection_->_link();
-        if (auto* reading = dynamic_cast<kq::detail::QIPCReadingLink*>(link.get())) {
-            reading->readUntil(
-                [&] {
-                    std::lock_guard<std::mutex> lock(pending->mutex);
-                    return bool(pending->outcome);
-                },
-                timeout_ > 0 ? timeout_ : std::numeric_limits<double>::infinity());
-        }
+    const bool synchronous = pending && pending->synchronous;
+    // On a socket link the waiting thread reads its reply itself when nobody else
+    // reads the link; the semaphore below then has the signal already. Not under
+    // the deterministic scheduler: a thread blocked in the socket would hold the baton.
+    auto start = std::chrono::steady_clock::now();
+    auto readingLink = [&] {
+        return synchronous && !kq::detail::isDeterministicScheduler() ? connection_->_link() : nullptr;
+    };
+    auto sendCall = [&] {
+        connection_->_sendCall(selector, std::move(arguments), std::move(encodeError), pending);
+        start = std::chrono::steady_clock::now();
+    };
+    auto replied = [&] {
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        return bool(pending->outcome);
+    };
+    const double readFor = timeout_ > 0 ? timeout_ : std::numeric_limits<double>::infinity();
+    // With the link there already, the turn is taken before the call goes out.
+    const auto before = readingLink();
+    bool sameLink = false;
+    if (auto* reading = dynamic_cast<kq::detail::QIPCReadingLink*>(before.get())) {
+        // The reply comes on the link the call went out on: read that one.
+        reading->sendThenReadUntil(
+            [&] {
+                sendCall();
+                return sameLink = connection_->_link() == before;
+            },
+            replied, readFor);
+    } else {
+        sendCall();
+    }
+    if (!sameLink) {
+        const auto link = readingLink();
+        if (auto* late = dynamic_cast<kq::detail::QIPCReadingLink*>(link.get())) late->readUntil(replied, readFor);
+    }
+    if (synchronous) {
         const double left =
             timeout_ - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const bool obtained = timeout_ > 0 ? pending->semaphore->wait(std::max(0.0, left)) : (pending->semaphore->wait(), true);

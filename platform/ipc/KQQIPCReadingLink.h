@@ -16,6 +16,14 @@ public:
     // (infinity: no limit) or the link ends. False, having read nothing, when
     // another thread reads the link now: the caller waits as usual.
     virtual bool readUntil(const std::function<bool()>& done, double timeoutSeconds) = 0;
+    // As readUntil, but takes the read turn before it runs `send` (the send of
+    // what the caller then waits for): the reply cannot reach the link's own
+    // thread first, nor wake it for a frame the caller reads. `send` tells
+    // whether to read this link afterwards (false: the turn goes back unused,
+    // and so does the result). When another thread reads the link at that
+    // moment, `send` runs all the same and the rest is readUntil's.
+    virtual bool sendThenReadUntil(const std::function<bool()>& send, const std::function<bool()>& done,
+                                   double timeoutSeconds) = 0;
 };
 
 }  // namespace kq::detail

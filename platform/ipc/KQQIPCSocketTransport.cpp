@@ -49,7 +49,9 @@ std::atomic<std::size_t> gServedLinks{0};
 // caller waiting for a reply takes the read turn and reads the socket itself
 // (readUntil), delivering what comes as the thread would; the link's thread
 // meanwhile waits in epoll without the socket, so taking and handing back the
-// turn never wakes it.
+// turn never wakes it. A synchronous call takes the turn before it sends
+// (sendThenReadUntil): a quick reply then never finds the thread still waiting
+// for the socket, to be handed over or to wake it for nothing.
 class SocketLink final : public QIPCLink, public QIPCReadingLink, public std::enable_shared_from_this<SocketLink> {
 public:
     SocketLink(int fd, KQPeerIdentity peer, bool clientSide)
@@ -232,12 +234,39 @@ private:
     }
 
     bool readUntil(const std::function<bool()>& done, double timeoutSeconds) override {
-        {
-            std::lock_guard<std::mutex> lock(readMutex_);
-            if (callerReads_ || loopReads_ || ended_) return false;
-            callerReads_ = true;
-            updateInterestLocked();
+        if (!takeReadTurn()) return false;
+        readWithTurn(done, timeoutSeconds);
+        return true;
+    }
+
+    bool sendThenReadUntil(const std::function<bool()>& send, const std::function<bool()>& done,
+                           double timeoutSeconds) override {
+        const bool turn = takeReadTurn();
+        bool read = false;
+        try {
+            read = send();
+        } catch (...) {
+            if (turn) giveBackReadTurn(false, false);  // or nobody would read the link again
+            throw;
         }
+        if (!turn) return read && readUntil(done, timeoutSeconds);
+        if (read) readWithTurn(done, timeoutSeconds);
+        else giveBackReadTurn(false, false);
+        return read;
+    }
+
+    // The caller's read turn, when nobody else reads; the link's thread then no
+    // longer waits for the socket.
+    bool takeReadTurn() {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        if (callerReads_ || loopReads_ || ended_) return false;
+        callerReads_ = true;
+        updateInterestLocked();
+        return true;
+    }
+
+    // Reads holding the turn, then gives it back.
+    void readWithTurn(const std::function<bool()>& done, double timeoutSeconds) {
         const auto start = std::chrono::steady_clock::now();
         bool over = false, orderly = false;
         while (!done()) {
@@ -263,6 +292,10 @@ private:
                 break;
             }
         }
+        giveBackReadTurn(over, orderly);
+    }
+
+    void giveBackReadTurn(bool over, bool orderly) {
         {
             std::lock_guard<std::mutex> lock(readMutex_);
             callerReads_ = false;
@@ -276,7 +309,6 @@ private:
         }
         readTurn_.notify_all();
         if (over) wakeLoop();  // the thread ends the link
-        return true;
     }
 
     // Served links: this thread alone reads, blocking in the socket.

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "companion/camerapairing/decoder/FixedPoint.h"
 
@@ -118,29 +123,6 @@ constexpr int32_t kFine1[8] = {0, 0, 1, 2, 3, 5, 7, 10};
 constexpr int32_t kFine2[8] = {0, 161, 322, 483, 643, 804, 965, 1126};
 constexpr int32_t kScaleFine[8] = {0, 131, 262, 393, 525, 656, 788, 921};
 
-// min(255, about 1024 m / s) by the normalised-reciprocal method. Without
-// branches on the data: the contrast map calls it for every spectrum value.
-inline uint8_t Contrast(int64_t m, int64_t s) {
-    if (s <= 0) {
-        return 0;
-    }
-    // Normalise s into 32768..65535; shifting once by the bit count is the
-    // same as shifting bit by bit.
-    const int bits = 64 - __builtin_clzll(static_cast<uint64_t>(s));
-    const int L = 16 - bits;
-    const int64_t sn = L >= 0 ? s << L : s >> (-L);
-    int64_t p = (sn + 32) >> 6;  // 512..1024
-    // A reciprocal estimate above 685 is halved once, which brings it to 512 at most.
-    const bool halve = p > 685;
-    p = halve ? (p + 1) >> 1 : p;
-    // L - 6 - halve + 6: at most 15, so m (below 2^16) never shifts past 31 bits.
-    const int shift = L - (halve ? 1 : 0);
-    int64_t v = shift >= 0 ? m << shift : m >> (-shift);
-    v = v > 65535 ? 65535 : v;
-    v = (v * (4096 - 4 * p)) >> 16;
-    return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
-}
-
 uint8_t CircularDistance8(int32_t d) {
     const uint32_t m = static_cast<uint32_t>(d) & 0xFF;
     return static_cast<uint8_t>(m < 256 - m ? m : 256 - m);
@@ -173,10 +155,90 @@ void CensusStep2(const uint8_t* src, uint32_t stride, int8_t* out) {
     }
 }
 
-[[gnu::noinline]] void AddRow(const uint8_t* __restrict row, uint16_t* __restrict sums) {
-    for (uint32_t a = 0; a < kAngles; ++a) {
-        sums[a] = static_cast<uint16_t>(sums[a] + row[a]);
+#if defined(__SSE2__)
+// The polar map four angles at a time; its sum. Each value's two pairs of
+// neighbouring contrast bytes meet its four weights in one pmaddwd; a
+// weighted sum is at most 256 x 255 x 4, so the packs saturate exactly at 255.
+int64_t PolarMapLanes(const uint8_t* contrast, uint8_t* polar) {
+    const Tables& t = T();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    auto pair = [&](uint32_t i) {
+        uint16_t v;
+        std::memcpy(&v, contrast + i, 2);
+        return v;
+    };
+    for (uint32_t r = 0; r < kPolarRows; ++r) {
+        for (uint32_t a = 0; a < kAngles; a += 4) {
+            const uint16_t* index = &t.polarIndex[r][a];
+            __m128i bytes = zero;
+            bytes = _mm_insert_epi16(bytes, pair(index[0]), 0);
+            bytes = _mm_insert_epi16(bytes, pair(index[0] + kN), 1);
+            bytes = _mm_insert_epi16(bytes, pair(index[1]), 2);
+            bytes = _mm_insert_epi16(bytes, pair(index[1] + kN), 3);
+            bytes = _mm_insert_epi16(bytes, pair(index[2]), 4);
+            bytes = _mm_insert_epi16(bytes, pair(index[2] + kN), 5);
+            bytes = _mm_insert_epi16(bytes, pair(index[3]), 6);
+            bytes = _mm_insert_epi16(bytes, pair(index[3] + kN), 7);
+            const __m128i* weights = reinterpret_cast<const __m128i*>(t.polarWeight[r][a]);
+            const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), _mm_loadu_si128(weights));
+            const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), _mm_loadu_si128(weights + 1));
+            const __m128 f = _mm_castsi128_ps(first);
+            const __m128 g = _mm_castsi128_ps(second);
+            const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(f, g, _MM_SHUFFLE(2, 0, 2, 0))),
+                                               _mm_castps_si128(_mm_shuffle_ps(f, g, _MM_SHUFFLE(3, 1, 3, 1))));
+            const __m128i values = _mm_srli_epi32(sums, 8);
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(values, zero), zero);
+            total = _mm_add_epi32(total, _mm_unpacklo_epi16(_mm_unpacklo_epi8(packed, zero), zero));
+            const int32_t four = _mm_cvtsi128_si32(packed);
+            std::memcpy(polar + r * kPolarColumns + a, &four, 4);
+            std::memcpy(polar + r * kPolarColumns + a + kAngles, &four, 4);
+        }
     }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+    return int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
+// Per column of profile row j, the sum of the polar map at tone k's row and
+// angle offsets, over tones first .. end - 1; whole shifted polar rows at a
+// time, so the additions run in lanes. At most 64 x 255: 16 bits hold them.
+void SumShiftedRows(const uint8_t* polar, uint32_t j, uint32_t first, uint32_t end, uint16_t* sums) {
+    const Tables& t = T();
+#if defined(__SSE2__)
+    // Half a row of sums at a time stays in registers across the tones.
+    constexpr uint32_t kHalf = kAngles / 2;
+    static_assert(kHalf % 16 == 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t half = 0; half < kAngles; half += kHalf) {
+        __m128i acc[kHalf / 8];
+        for (auto& a : acc) {
+            a = zero;
+        }
+        for (uint32_t k = first; k < end; ++k) {
+            const uint8_t* row = polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k] + half;
+            for (uint32_t i = 0; i < kHalf / 16; ++i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * i));
+                acc[2 * i] = _mm_add_epi16(acc[2 * i], _mm_unpacklo_epi8(v, zero));
+                acc[2 * i + 1] = _mm_add_epi16(acc[2 * i + 1], _mm_unpackhi_epi8(v, zero));
+            }
+        }
+        for (uint32_t i = 0; i < kHalf / 8; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + half + 8 * i), acc[i]);
+        }
+    }
+#else
+    for (uint32_t a = 0; a < kAngles; ++a) {
+        sums[a] = 0;
+    }
+    for (uint32_t k = first; k < end; ++k) {
+        const uint8_t* row = polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k];
+        for (uint32_t a = 0; a < kAngles; ++a) {
+            sums[a] = static_cast<uint16_t>(sums[a] + row[a]);
+        }
+    }
+#endif
 }
 
 struct Peak {
@@ -200,24 +262,27 @@ int32_t SubCell(int64_t left, int64_t centre, int64_t right) {
     return static_cast<int32_t>(-(((left - right) * 65536 + (d >> 1)) / d));
 }
 
-// Bilinear magnitude at a Q15 (row, column) position, 15-bit fractions.
-int64_t MagnitudeAt(const uint16_t* magnitude, int64_t rowQ, int64_t columnQ) {
-    const int64_t r = rowQ >> 15;
-    const int64_t c = columnQ >> 15;
-    const int64_t f = rowQ & 32767;
-    const int64_t g = columnQ & 32767;
+// The bilinear weights of 15-bit fractions f (rows) and g (columns).
+struct BilinearWeights {
+    uint32_t w[4];
+};
+
+BilinearWeights WeightsOf(int64_t rowQ, int64_t columnQ) {
+    // Weights are at most 2^15 and magnitudes below 2^16: 32 bits hold every product.
+    const uint32_t f = static_cast<uint32_t>(rowQ & 32767);
+    const uint32_t g = static_cast<uint32_t>(columnQ & 32767);
+    return {{((32768 - f) * (32768 - g)) >> 15, ((32768 - f) * g) >> 15, (f * (32768 - g)) >> 15, (f * g) >> 15}};
+}
+
+// Bilinear magnitude at whole cell (r, c) with the weights of its fractions.
+inline int64_t MagnitudeAt(const uint16_t* magnitude, int64_t r, int64_t c, const BilinearWeights& weights) {
     const int64_t r1 = std::min<int64_t>(r + 1, kSpecRows - 1);
     const int64_t c1 = std::min<int64_t>(c + 1, kN - 1);
-    // Weights are at most 2^15 and magnitudes below 2^16: 32 bits hold every product.
-    const uint32_t f32 = static_cast<uint32_t>(f);
-    const uint32_t g32 = static_cast<uint32_t>(g);
-    const uint32_t w[4] = {((32768 - f32) * (32768 - g32)) >> 15, ((32768 - f32) * g32) >> 15,
-                           (f32 * (32768 - g32)) >> 15, (f32 * g32) >> 15};
     const uint32_t m[4] = {magnitude[r * kN + c], magnitude[r * kN + c1], magnitude[r1 * kN + c],
                            magnitude[r1 * kN + c1]};
     uint32_t sum = 0;
     for (int i = 0; i < 4; ++i) {
-        sum += std::min<uint32_t>((w[i] * m[i]) >> 15, 32767);
+        sum += std::min<uint32_t>((weights.w[i] * m[i]) >> 15, 32767);
     }
     return sum;
 }
@@ -246,16 +311,20 @@ int32_t CandidateScore(const uint16_t* magnitude, const int32_t c[4]) {
             continue;
         }
         const int64_t columnQ = column + 64 * 32768;
-        const int64_t centre = MagnitudeAt(magnitude, row, columnQ);
+        // The eight around are whole cells away: the centre's fractions, and its weights.
+        const BilinearWeights weights = WeightsOf(row, columnQ);
+        const int64_t r = row >> 15;
+        const int64_t c = columnQ >> 15;
+        const int64_t centre = MagnitudeAt(magnitude, r, c, weights);
         int64_t around = 0;
         for (int dr = -2; dr <= 2; dr += 2) {
             for (int dc = -2; dc <= 2; dc += 2) {
                 if (dr != 0 || dc != 0) {
-                    around += MagnitudeAt(magnitude, row + dr * 32768, columnQ + dc * 32768);
+                    around += MagnitudeAt(magnitude, r + dr, c + dc, weights);
                 }
             }
         }
-        total += int64_t{Contrast(centre, std::min<int64_t>(around, 65535))} - 127;
+        total += int64_t{SpectrumContrast(centre, std::min<int64_t>(around, 65535))} - 127;
     }
     return static_cast<int32_t>(total >> 4);
 }
@@ -401,44 +470,18 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
 
     // 4: contrast map.
     uint8_t* contrast = stage.sharedMaps.get();
-    auto mag = [&](int32_t r, int32_t c) -> int64_t {
-        r = std::min(r, 64);
-        return magnitude[r * kN + std::clamp(c, 0, 127)];
-    };
-    for (int32_t r = 0; r < static_cast<int32_t>(kSpecRows); ++r) {
-        const bool innerRow = r > 0 && r + 1 < static_cast<int32_t>(kSpecRows);
-        for (int32_t c = 0; c < static_cast<int32_t>(kN); ++c) {
-            if (innerRow && c > 0 && c + 1 < static_cast<int32_t>(kN)) {
-                // Away from the borders no neighbour is clamped or mirrored.
-                const uint16_t* up = magnitude + (r - 1) * kN + c;
-                const uint16_t* at = up + kN;
-                const uint16_t* down = at + kN;
-                const int64_t s = int64_t{up[-1]} + up[0] + up[1] + at[-1] + at[1] + down[-1] + down[0] + down[1];
-                contrast[r * kN + c] = Contrast(at[0], s);
-                continue;
-            }
-            int64_t s = 0;
-            for (int dr = -1; dr <= 1; ++dr) {
-                for (int dc = -1; dc <= 1; ++dc) {
-                    if (dr == 0 && dc == 0) {
-                        continue;
-                    }
-                    if (r + dr < 0) {
-                        // Row 1 at the mirrored columns.
-                        s += magnitude[1 * kN + std::min(128 - c - dc, 127)];
-                    } else {
-                        s += mag(r + dr, c + dc);
-                    }
-                }
-            }
-            contrast[r * kN + c] = Contrast(magnitude[r * kN + c], s);
-        }
-    }
+    stage.kernels->contrastMap(magnitude, contrast);
 
     // 5: polar map.
     uint8_t* polar = stage.polar.get();
     int64_t polarSum = 0;
-    for (uint32_t r = 0; r < kPolarRows; ++r) {
+#if defined(__SSE2__)
+    const uint32_t vectorRows = kPolarRows;
+    polarSum = PolarMapLanes(contrast, polar);
+#else
+    const uint32_t vectorRows = 0;
+#endif
+    for (uint32_t r = vectorRows; r < kPolarRows; ++r) {
         for (uint32_t a = 0; a < kAngles; ++a) {
             const uint32_t i = t.polarIndex[r][a];
             const uint16_t* w = t.polarWeight[r][a];
@@ -459,12 +502,8 @@ void LocateBlock(BlockConfigBase& config, uint32_t index, DetectStage& stage, Po
     // 6: profile map (reuses the shared scratch; the contrast map is done).
     int16_t* profile = reinterpret_cast<int16_t*>(stage.sharedMaps.get());
     for (uint32_t j = 0; j < kPolarRows; ++j) {
-        // Whole shifted polar rows at a time, so the additions run in lanes.
-        // At most 64 x 255: 16 bits hold the sums.
-        uint16_t sums[kAngles] = {};
-        for (uint32_t k = t.rangeFirst[j]; k < t.rangeEnd[j]; ++k) {
-            AddRow(polar + (j + t.toneRow[k]) * kPolarColumns + t.toneAngle[k], sums);
-        }
+        uint16_t sums[kAngles];
+        SumShiftedRows(polar, j, t.rangeFirst[j], t.rangeEnd[j], sums);
         // mean4 <= 1020, w1 <= 16384, w0 <= 4096 and sums < 2^14: 32 bits hold it all.
         const int32_t bias = static_cast<int32_t>(mean4) * t.w1[j];
         const int32_t weight = 2 * t.w0[j];

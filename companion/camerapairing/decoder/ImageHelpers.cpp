@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,6 +101,60 @@ inline uint8_t Sample(const Source& s, int64_t x, int64_t y) {
     const int32_t m = ((b - t) >> 5) * fy + 32 * t;
     return m < 0 ? 0 : static_cast<uint8_t>(m >> 15);
 }
+
+#if defined(__SSE2__)
+// The blends m = ((b - t) >> 5) fy + 32 t of four bilinear samples at Q20
+// positions (px, py), in 32-bit lanes, from each sample's upper and lower
+// neighbour pairs (the left one in the low word). Both row blends are pmaddwd
+// pairs (1024 p0 + f (p1 - p0) = p0 (1024 - f) + p1 f), and (b - t) >> 5 fits
+// 16 bits, so its low word times fy is the whole product.
+inline __m128i BlendPairs(__m128i topPairs, __m128i bottomPairs, __m128i px, __m128i py) {
+    const __m128i fraction = _mm_set1_epi32(1023);
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(px, 10), fraction);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(py, 10), fraction);
+    const __m128i wx = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(1024), fx), _mm_slli_epi32(fx, 16));
+    const __m128i t = _mm_madd_epi16(topPairs, wx);
+    const __m128i b = _mm_madd_epi16(bottomPairs, wx);
+    const __m128i d = _mm_srai_epi32(_mm_sub_epi32(b, t), 5);
+    return _mm_add_epi32(_mm_madd_epi16(d, fy), _mm_slli_epi32(t, 5));
+}
+
+// The same of a one-byte-step image, every sample's lower-right neighbour
+// inside: each neighbour pair is two adjacent bytes, one 16-bit insert
+// widened in place.
+inline __m128i BlendFour(const uint8_t* image, uint64_t pitch, __m128i px, __m128i py) {
+    alignas(16) int32_t ix[4];
+    alignas(16) int32_t iy[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_srli_epi32(px, 20));
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_srli_epi32(py, 20));
+    auto pair = [](const uint8_t* p) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    };
+    const uint8_t* p0 = image + uint64_t(iy[0]) * pitch + uint64_t(ix[0]);
+    const uint8_t* p1 = image + uint64_t(iy[1]) * pitch + uint64_t(ix[1]);
+    const uint8_t* p2 = image + uint64_t(iy[2]) * pitch + uint64_t(ix[2]);
+    const uint8_t* p3 = image + uint64_t(iy[3]) * pitch + uint64_t(ix[3]);
+    __m128i pairs = _mm_setzero_si128();
+    pairs = _mm_insert_epi16(pairs, pair(p0), 0);
+    pairs = _mm_insert_epi16(pairs, pair(p1), 1);
+    pairs = _mm_insert_epi16(pairs, pair(p2), 2);
+    pairs = _mm_insert_epi16(pairs, pair(p3), 3);
+    pairs = _mm_insert_epi16(pairs, pair(p0 + pitch), 4);
+    pairs = _mm_insert_epi16(pairs, pair(p1 + pitch), 5);
+    pairs = _mm_insert_epi16(pairs, pair(p2 + pitch), 6);
+    pairs = _mm_insert_epi16(pairs, pair(p3 + pitch), 7);
+    return BlendPairs(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()), _mm_unpackhi_epi8(pairs, _mm_setzero_si128()),
+                      px, py);
+}
+
+// Four lanes of 32-bit values as their low bytes.
+inline int32_t LowBytes(__m128i v) {
+    const __m128i low = _mm_and_si128(v, _mm_set1_epi32(0xFF));
+    return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(low, low), low));
+}
+#endif
 
 inline uint8_t* OutputAt(uint8_t* dst, uint32_t dstStride, uint32_t size, bool columnPath, int64_t l, int64_t p) {
     return columnPath ? dst + (size - 1 - l) * dstStride + p : dst + l * dstStride + p;
@@ -271,11 +326,31 @@ bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_
                 }
                 int64_t x = line.x0 + first * line.dx;
                 int64_t y = line.y0 + first * line.dy;
+#if defined(__SSE2__)
+                // Both ends inside: every position of the stretch is below 2^31 in Q20.
+                const __m128i laneX = _mm_setr_epi32(0, static_cast<int32_t>(line.dx), static_cast<int32_t>(2 * line.dx),
+                                                     static_cast<int32_t>(3 * line.dx));
+                const __m128i laneY = _mm_setr_epi32(0, static_cast<int32_t>(line.dy), static_cast<int32_t>(2 * line.dy),
+                                                     static_cast<int32_t>(3 * line.dy));
+                __m128i px = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x)), laneX);
+                __m128i py = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(y)), laneY);
+                const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(4 * line.dx));
+                const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(4 * line.dy));
+                for (int k = 0; k < 16; k += 4) {
+                    const __m128i m = BlendFour(source.src, source.stride, px, py);
+                    // Below zero near black: 0, as Sample gives.
+                    const int32_t four = LowBytes(_mm_srli_epi32(_mm_andnot_si128(_mm_srai_epi32(m, 31), m), 15));
+                    std::memcpy(out + k, &four, 4);
+                    px = _mm_add_epi32(px, stepX);
+                    py = _mm_add_epi32(py, stepY);
+                }
+#else
                 for (int k = 0; k < 16; ++k) {
                     out[k] = Sample(source, x, y);
                     x += line.dx;
                     y += line.dy;
                 }
+#endif
             }
         }
     }
@@ -382,6 +457,81 @@ int32_t ParabolicOffset(int32_t a, int32_t b, int32_t c) {
     return FixedPoint::Saturate32(negative ? -magnitude : magnitude);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Four samples at a time. Every position of the grid lies inside the view
+// (below 2^29 in Q20), so 32-bit lanes hold the positions exactly. With a step
+// of 2 a neighbour pair is not adjacent: its bytes are gathered one at a time.
+template <uint32_t Step>
+__m128i CellBlendFour(const uint8_t* view, uint64_t pitch, __m128i px, __m128i py) {
+    if constexpr (Step == 1) {
+        return BlendFour(view, pitch, px, py);
+    } else {
+        alignas(16) int32_t ix[4];
+        alignas(16) int32_t iy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm_srli_epi32(px, 20));
+        _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm_srli_epi32(py, 20));
+        __m128i top[4];
+        __m128i bottom[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* p = view + uint64_t(iy[k]) * pitch + uint64_t(ix[k]) * Step;
+            top[k] = _mm_cvtsi32_si128(p[0] | (p[Step] << 16));
+            bottom[k] = _mm_cvtsi32_si128(p[pitch] | (p[pitch + Step] << 16));
+        }
+        // In registers: four scalar stores read back as one vector would stall.
+        auto gather = [](const __m128i* v) {
+            return _mm_unpacklo_epi64(_mm_unpacklo_epi32(v[0], v[1]), _mm_unpacklo_epi32(v[2], v[3]));
+        };
+        return BlendPairs(gather(top), gather(bottom), px, py);
+    }
+}
+
+template <uint32_t Step>
+void SampleGridLanes(const uint8_t* viewData, uint32_t columns, int64_t rowX, int64_t rowY, int64_t A, int64_t B,
+                     uint8_t* samples) {
+    static_assert(kSampleGridSize % 4 == 0);
+    const uint64_t pitch = uint64_t{columns} * Step;
+    const uint8_t* view = viewData + (Step == 2 ? 1 : 0);
+    const __m128i laneX =
+        _mm_setr_epi32(0, static_cast<int32_t>(A), static_cast<int32_t>(2 * A), static_cast<int32_t>(3 * A));
+    const __m128i laneY =
+        _mm_setr_epi32(0, static_cast<int32_t>(B), static_cast<int32_t>(2 * B), static_cast<int32_t>(3 * B));
+    const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(4 * A));
+    const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(4 * B));
+    for (uint32_t r = 0; r < kSampleGridSize; ++r) {
+        __m128i px = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(rowX)), laneX);
+        __m128i py = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(rowY)), laneY);
+        uint8_t* out = samples + r * kSampleGridStride;
+        for (uint32_t c = 0; c < kSampleGridSize; c += 4) {
+            // Near black the blend can round below zero: its byte is then the
+            // scalar form's, -1 as 255.
+            const int32_t four = LowBytes(_mm_srai_epi32(CellBlendFour<Step>(view, pitch, px, py), 15));
+            std::memcpy(out + c, &four, 4);
+            px = _mm_add_epi32(px, stepX);
+            py = _mm_add_epi32(py, stepY);
+        }
+        rowX -= B;
+        rowY += A;
+    }
+}
+
+}  // namespace
+#endif
+
+void SampleGrid(const uint8_t* view, uint32_t columns, uint32_t pixelStep, int64_t rowX, int64_t rowY, int64_t A,
+                int64_t B, uint8_t* out) {
+#if defined(__SSE2__)
+    if (pixelStep == 2) {
+        SampleGridLanes<2>(view, columns, rowX, rowY, A, B, out);
+    } else {
+        SampleGridLanes<1>(view, columns, rowX, rowY, A, B, out);
+    }
+#else
+    ScalarReference::SampleGrid(view, columns, pixelStep, rowX, rowY, A, B, out);
+#endif
+}
+
 namespace ScalarReference {
 
 void CensusFilter(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, int8_t* out) {
@@ -443,6 +593,44 @@ void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount,
             }
             sums[4 * i + s] = static_cast<uint16_t>(sum & 0xFFFF);
         }
+    }
+}
+
+// The pixel step is a template argument so the four neighbours' offsets are constants.
+template <uint32_t Step>
+void SampleGridScalar(const uint8_t* viewData, uint32_t columns, int64_t rowX, int64_t rowY, int64_t A, int64_t B,
+                      uint8_t* samples) {
+    const uint64_t pitch = uint64_t{columns} * Step;
+    const uint8_t* view = viewData + (Step == 2 ? 1 : 0);
+    for (uint32_t r = 0; r < kSampleGridSize; ++r) {
+        int64_t px = rowX;
+        int64_t py = rowY;
+        uint8_t* out = samples + r * kSampleGridStride;
+        for (uint32_t c = 0; c < kSampleGridSize; ++c) {
+            const uint8_t* p = view + uint64_t(py >> 20) * pitch + uint64_t(px >> 20) * Step;
+            const int32_t fx = static_cast<int32_t>((px >> 10) & 1023);
+            const int32_t fy = static_cast<int32_t>((py >> 10) & 1023);
+            const int32_t p00 = p[0];
+            const int32_t p01 = p[Step];
+            const int32_t p10 = p[pitch];
+            const int32_t p11 = p[pitch + Step];
+            const int32_t t = 1024 * p00 + fx * (p01 - p00);
+            const int32_t b = 1024 * p10 + fx * (p11 - p10);
+            out[c] = static_cast<uint8_t>((fy * ((b - t) >> 5) + 32 * t) >> 15);
+            px += A;
+            py += B;
+        }
+        rowX -= B;
+        rowY += A;
+    }
+}
+
+void SampleGrid(const uint8_t* view, uint32_t columns, uint32_t pixelStep, int64_t rowX, int64_t rowY, int64_t A,
+                int64_t B, uint8_t* out) {
+    if (pixelStep == 2) {
+        SampleGridScalar<2>(view, columns, rowX, rowY, A, B, out);
+    } else {
+        SampleGridScalar<1>(view, columns, rowX, rowY, A, B, out);
     }
 }
 

@@ -42,6 +42,16 @@ void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount,
 // from the middle point; a, b, c not negative.
 int32_t ParabolicOffset(int32_t a, int32_t b, int32_t c);
 
+// The 36 x 36 bilinear samples of a cell (stride 48 in `out`): sample (r, c)
+// at the Q20 view position (rowX + c A - r B, rowY + c B + r A), rounding half
+// already added, from every `pixelStep`-th byte of a view `columns` wide (the
+// second byte of each pair for a step of 2). Every position and its lower-right
+// neighbour must lie inside the view.
+inline constexpr uint32_t kSampleGridSize = 36;
+inline constexpr uint32_t kSampleGridStride = 48;
+void SampleGrid(const uint8_t* view, uint32_t columns, uint32_t pixelStep, int64_t rowX, int64_t rowY, int64_t A,
+                int64_t B, uint8_t* out);
+
 // The census form the shipped one falls back to without a vector unit: each
 // neighbouring pair compared once.
 namespace PortableForm {
@@ -54,4 +64,6 @@ bool WarpTiles(const uint8_t* src, uint16_t srcStride, uint32_t srcRows, uint32_
                uint32_t dstStride, const BlockHomography& homography, uint32_t tiles);
 void CandidateSums(const int8_t* toneX, const int8_t* toneY, uint32_t toneCount, const uint8_t* phases,
                    const uint8_t* uCandidates, const uint8_t* vCandidates, uint16_t* sums);
+void SampleGrid(const uint8_t* view, uint32_t columns, uint32_t pixelStep, int64_t rowX, int64_t rowY, int64_t A,
+                int64_t B, uint8_t* out);
 }  // namespace ScalarReference

@@ -11,6 +11,8 @@ const DecoderKernelSet kShippedKernels = {
     WarpTiles,
     CandidateSums,
     CensusSpectrum,
+    ContrastMap,
+    SampleGrid,
     false,
 };
 
@@ -23,5 +25,7 @@ const DecoderKernelSet kReferenceKernels = {
     ScalarReference::WarpTiles,
     ScalarReference::CandidateSums,
     CensusSpectrumReference,
+    ContrastMapReference,
+    ScalarReference::SampleGrid,
     true,
 };

@@ -18,6 +18,8 @@ struct DecoderKernelSet {
     using Sums = void (*)(const int8_t*, const int8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*,
                           uint16_t*);
     using Spectrum = void (*)(const int8_t*, Complex16*, uint16_t*, Complex16*);
+    using Contrast = void (*)(const uint16_t*, uint8_t*);
+    using Sample = void (*)(const uint8_t*, uint32_t, uint32_t, int64_t, int64_t, int64_t, int64_t, uint8_t*);
 
     Convert convert[4];  // scale slots 0..3
     Downsample downsample2x2;
@@ -26,6 +28,8 @@ struct DecoderKernelSet {
     Warp warp;
     Sums candidateSums;
     Spectrum spectrum;
+    Contrast contrastMap;
+    Sample sampleGrid;
     bool genericAcs;  // the generic add-compare-select member for every code
 };
 

@@ -1,6 +1,11 @@
 #include "companion/camerapairing/decoder/ReadStage.h"
 
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "companion/camerapairing/decoder/FixedPoint.h"
 #include "companion/camerapairing/decoder/ImageHelpers.h"
@@ -122,58 +127,95 @@ bool ReadStage::SamplePatch(int32_t x, int32_t y, const BlockRecord& record, int
     }
     const int64_t rowX = positionX(u0, v0) + 512;
     const int64_t rowY = positionY(u0, v0) + 512;
-    if (pixelStep_ == 2) {
-        SampleGrid<2>(rowX, rowY, A, B);
-    } else {
-        SampleGrid<1>(rowX, rowY, A, B);
-    }
+    kernels_->sampleGrid(viewData_, viewColumns_, pixelStep_, rowX, rowY, A, B, sampleBuffer_.get());
     return true;
 }
 
-// The pixel step is a template argument so the four neighbours' offsets are constants.
-template <uint32_t Step>
-void ReadStage::SampleGrid(int64_t rowX, int64_t rowY, int64_t A, int64_t B) {
-    const uint64_t pitch = uint64_t{viewColumns_} * Step;
-    const uint8_t* view = viewData_ + (Step == 2 ? 1 : 0);
-    for (uint32_t r = 0; r < kGridSize; ++r) {
-        int64_t px = rowX;
-        int64_t py = rowY;
-        uint8_t* out = sampleBuffer_.get() + r * kGridStride;
-        for (uint32_t c = 0; c < kGridSize; ++c) {
-            const uint8_t* p = view + uint64_t(py >> 20) * pitch + uint64_t(px >> 20) * Step;
-            const int32_t fx = static_cast<int32_t>((px >> 10) & 1023);
-            const int32_t fy = static_cast<int32_t>((py >> 10) & 1023);
-            const int32_t p00 = p[0];
-            const int32_t p01 = p[Step];
-            const int32_t p10 = p[pitch];
-            const int32_t p11 = p[pitch + Step];
-            const int32_t t = 1024 * p00 + fx * (p01 - p00);
-            const int32_t b = 1024 * p10 + fx * (p11 - p10);
-            out[c] = static_cast<uint8_t>((fy * ((b - t) >> 5) + 32 * t) >> 15);
-            px += A;
-            py += B;
+namespace {
+
+// The reference tile's chip levels, each row followed by its first cell's
+// worth again, so a cell's run of columns is one copy wherever it starts.
+struct ReferenceLevels {
+    int8_t level[kTile][kTile + kCellChips];
+    ReferenceLevels() {
+        const uint32_t* tile = ReferenceTile();
+        for (int32_t row = 0; row < kTile; ++row) {
+            for (int32_t column = 0; column < kTile + kCellChips; ++column) {
+                level[row][column] = static_cast<int8_t>(ReferenceLevel(
+                    ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(column % kTile))));
+            }
         }
-        rowX -= B;
-        rowY += A;
     }
+};
+
+const ReferenceLevels& Levels() {
+    static const ReferenceLevels levels;
+    return levels;
 }
 
+}  // namespace
+
 void ReadStage::BuildReference(const BlockRecord& record, int32_t cx, int32_t cy) {
-    const uint32_t* tile = ReferenceTile();
-    int32_t columns[kCellChips];
-    TileColumns((record.offsetX >> 3) + cx - 16, columns);
+    const ReferenceLevels& levels = Levels();
+    const int32_t first = Mod((record.offsetX >> 3) + cx - 16, kTile);
     for (int32_t i = 0; i < kCellChips; ++i) {
         const int32_t row = Mod((record.offsetY >> 3) + cy + i - 16, kTile);
-        for (int32_t j = 0; j < kCellChips; ++j) {
-            reference_[i * kCellChips + j] = static_cast<int8_t>(
-                ReferenceLevel(ReferenceCode(tile, static_cast<uint32_t>(row), static_cast<uint32_t>(columns[j]))));
-        }
+        std::memcpy(reference_.get() + i * kCellChips, &levels.level[row][first], kCellChips);
     }
 }
 
 ReadStage::Correlation ReadStage::Correlate(uint32_t origin, bool allShifts) const {
     Correlation c{};
     const int8_t* census = censusBuffer_.get();
+#if defined(__SSE2__)
+    // In 16-bit lanes: the census widened once serves every shift, and each
+    // pair of products is one pmaddwd (|reference x census| <= 256, so the
+    // sums stay far below 2^31 in any order).
+    constexpr int32_t kWide = kGridSize + 4;
+    alignas(16) int16_t wide[kGridSize * kWide];
+    alignas(16) int16_t reference[kCellChips * kCellChips];
+    for (uint32_t r = 0; r < kGridSize; ++r) {
+        for (uint32_t k = 0; k < kGridSize; ++k) {
+            wide[r * kWide + k] = census[r * kGridSize + k];
+        }
+    }
+    for (int32_t k = 0; k < kCellChips * kCellChips; ++k) {
+        reference[k] = reference_[k];
+    }
+    auto dot = [&](const int16_t* a, int32_t strideA, const int16_t* b) {
+        __m128i acc = _mm_setzero_si128();
+        for (int32_t i = 0; i < kCellChips; ++i) {
+            for (int32_t q = 0; q < kCellChips; q += 8) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i * strideA + q));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i * kCellChips + q));
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(x, y));
+            }
+        }
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    };
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (allShifts || (dx == 0 && dy == 0)) {
+                c.value[(dy + 1) * 3 + dx + 1] = dot(wide + (origin + dy) * kWide + origin + dx, kWide, reference);
+            }
+        }
+    }
+    // The census energy: the same window against itself, row by row.
+    __m128i energy = _mm_setzero_si128();
+    for (int32_t i = 0; i < kCellChips; ++i) {
+        for (int32_t q = 0; q < kCellChips; q += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + (origin + i) * kWide + origin + q));
+            energy = _mm_add_epi32(energy, _mm_madd_epi16(x, x));
+        }
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), energy);
+    c.energyCensus = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    c.energyReference = dot(reference, kCellChips, reference);
+    return c;
+#else
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             if (!allShifts && (dx != 0 || dy != 0)) {
@@ -199,6 +241,7 @@ ReadStage::Correlation ReadStage::Correlate(uint32_t origin, bool allShifts) con
         }
     }
     return c;
+#endif
 }
 
 void ReadStage::KeepOffsets(int32_t row, int32_t column, ChipOffset offset) {

@@ -31,8 +31,8 @@ class ReadStage {
 public:
     static constexpr uint32_t kMaxHistory = 200;
     static constexpr int32_t kMaxCell = 4;
-    static constexpr uint32_t kGridSize = 36;
-    static constexpr uint32_t kGridStride = 48;
+    static constexpr uint32_t kGridSize = kSampleGridSize;
+    static constexpr uint32_t kGridStride = kSampleGridStride;
     static constexpr int32_t kWeakPeak = 78;
     static constexpr int32_t kMaxDirectCorrection = 25;
     // Steps and K of the four code set-ups, in order (block modes 7 to 10).
@@ -101,8 +101,6 @@ private:
     int32_t lastGain_ = 0;
     uint32_t pixelStep_ = 1;
 
-    template <uint32_t Step>
-    void SampleGrid(int64_t rowX, int64_t rowY, int64_t A, int64_t B);
     ChipOffset centreOffset_;
     ChipOffset rowStartOffset_;
     ChipOffset lastOffset_;

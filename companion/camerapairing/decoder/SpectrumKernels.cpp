@@ -1,6 +1,11 @@
 #include "companion/camerapairing/decoder/SpectrumKernels.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "companion/camerapairing/decoder/FixedPoint.h"
 #include "companion/camerapairing/decoder/PatternFormat.h"
@@ -579,4 +584,108 @@ int32_t IntSqrt(int32_t x) {
         --g;
     }
     return static_cast<int32_t>(g);
+}
+
+namespace {
+
+constexpr int32_t kMapRows = 65;
+constexpr int32_t kMapColumns = 128;
+
+// Value (r, c) of the contrast map, by the rules.
+uint8_t ContrastAt(const uint16_t* magnitude, int32_t r, int32_t c) {
+    auto mag = [&](int32_t row, int32_t column) -> int64_t {
+        return magnitude[std::min(row, kMapRows - 1) * kMapColumns + std::clamp(column, 0, kMapColumns - 1)];
+    };
+    int64_t s = 0;
+    for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+            if (dr == 0 && dc == 0) {
+                continue;
+            }
+            // Above row 0: row 1 at the mirrored columns.
+            s += r + dr < 0 ? magnitude[1 * kMapColumns + std::min(128 - c - dc, kMapColumns - 1)] : mag(r + dr, c + dc);
+        }
+    }
+    return SpectrumContrast(magnitude[r * kMapColumns + c], s);
+}
+
+#if defined(__SSE2__)
+// SpectrumContrast() in four lanes. Every step is exact in single precision:
+// s < 2^19 converts exactly, so its exponent is its bit count less one;
+// scaling by a power of two is exact, and truncation floors what is not
+// negative; m scaled by 2^shift keeps its 16 significant bits.
+inline __m128i Contrast4(__m128i m, __m128i s) {
+    const __m128 sf = _mm_cvtepi32_ps(s);
+    // The biased exponent of 2^L, L = 16 - bits.
+    const __m128i scaleExponent = _mm_sub_epi32(_mm_set1_epi32(269), _mm_srli_epi32(_mm_castps_si128(sf), 23));
+    const __m128i sn = _mm_cvttps_epi32(_mm_mul_ps(sf, _mm_castsi128_ps(_mm_slli_epi32(scaleExponent, 23))));
+    __m128i p = _mm_srli_epi32(_mm_add_epi32(sn, _mm_set1_epi32(32)), 6);
+    const __m128i halve = _mm_cmpgt_epi32(p, _mm_set1_epi32(685));
+    p = _mm_or_si128(_mm_and_si128(halve, _mm_srli_epi32(_mm_add_epi32(p, _mm_set1_epi32(1)), 1)),
+                     _mm_andnot_si128(halve, p));
+    const __m128i shiftExponent = _mm_add_epi32(scaleExponent, halve);  // halve is -1 or 0
+    const __m128 vf = _mm_min_ps(_mm_mul_ps(_mm_cvtepi32_ps(m), _mm_castsi128_ps(_mm_slli_epi32(shiftExponent, 23))),
+                                 _mm_set1_ps(65535.0f));
+    const __m128i v = _mm_cvttps_epi32(vf);
+    const __m128i factor = _mm_sub_epi32(_mm_set1_epi32(4096), _mm_slli_epi32(p, 2));
+    // v * factor < 2^28, in the even and the odd lanes.
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, factor), 16);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_si128(v, 4), _mm_srli_si128(factor, 4)), 16);
+    const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    return _mm_andnot_si128(_mm_cmpeq_epi32(s, _mm_setzero_si128()), product);
+}
+#endif
+
+}  // namespace
+
+void ContrastMapReference(const uint16_t* magnitude, uint8_t* contrast) {
+    for (int32_t r = 0; r < kMapRows; ++r) {
+        for (int32_t c = 0; c < kMapColumns; ++c) {
+            contrast[r * kMapColumns + c] = ContrastAt(magnitude, r, c);
+        }
+    }
+}
+
+void ContrastMap(const uint16_t* magnitude, uint8_t* contrast) {
+    for (int32_t r = 0; r < kMapRows; ++r) {
+        int32_t c = 0;
+        const bool inner = r > 0 && r + 1 < kMapRows;
+#if defined(__SSE2__)
+        if (inner) {
+            // No neighbour of columns 1 .. 120 is clamped or mirrored.
+            const __m128i zero = _mm_setzero_si128();
+            auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            contrast[r * kMapColumns] = ContrastAt(magnitude, r, 0);
+            for (c = 1; c + 8 <= 121; c += 8) {
+                const uint16_t* at = magnitude + r * kMapColumns + c;
+                const __m128i ring[8] = {load(at - kMapColumns - 1), load(at - kMapColumns), load(at - kMapColumns + 1),
+                                         load(at - 1),               load(at + 1),          load(at + kMapColumns - 1),
+                                         load(at + kMapColumns),     load(at + kMapColumns + 1)};
+                __m128i low = zero;
+                __m128i high = zero;
+                for (const __m128i& v : ring) {
+                    low = _mm_add_epi32(low, _mm_unpacklo_epi16(v, zero));
+                    high = _mm_add_epi32(high, _mm_unpackhi_epi16(v, zero));
+                }
+                const __m128i m = load(at);
+                const __m128i a = Contrast4(_mm_unpacklo_epi16(m, zero), low);
+                const __m128i b = Contrast4(_mm_unpackhi_epi16(m, zero), high);
+                // Values below 2^12: the packs saturate only at the top, at 255.
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(contrast + r * kMapColumns + c),
+                                 _mm_packus_epi16(_mm_packs_epi32(a, b), zero));
+            }
+        }
+#endif
+        for (; c < kMapColumns; ++c) {
+            if (inner && c > 0 && c + 1 < kMapColumns) {
+                const uint16_t* at = magnitude + r * kMapColumns + c;
+                const int64_t s = int64_t{at[-kMapColumns - 1]} + at[-kMapColumns] + at[-kMapColumns + 1] + at[-1] +
+                                  at[1] + at[kMapColumns - 1] + at[kMapColumns] + at[kMapColumns + 1];
+                contrast[r * kMapColumns + c] = SpectrumContrast(at[0], s);
+            } else {
+                contrast[r * kMapColumns + c] = ContrastAt(magnitude, r, c);
+            }
+        }
+    }
 }

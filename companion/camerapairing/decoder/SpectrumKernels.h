@@ -51,6 +51,37 @@ uint16_t SpectrumMagnitude(Complex16 value);
 void CensusSpectrum(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch);
 void CensusSpectrumReference(const int8_t* census, Complex16* spectrum, uint16_t* magnitude, Complex16* scratch);
 
+// min(255, about 1024 m / s) by the normalised-reciprocal method. Without
+// branches on the data: the contrast map calls it for every spectrum value.
+inline uint8_t SpectrumContrast(int64_t m, int64_t s) {
+    if (s <= 0) {
+        return 0;
+    }
+    // Normalise s into 32768..65535; shifting once by the bit count is the
+    // same as shifting bit by bit.
+    const int bits = 64 - __builtin_clzll(static_cast<uint64_t>(s));
+    const int L = 16 - bits;
+    const int64_t sn = L >= 0 ? s << L : s >> (-L);
+    int64_t p = (sn + 32) >> 6;  // 512..1024
+    // A reciprocal estimate above 685 is halved once, which brings it to 512 at most.
+    const bool halve = p > 685;
+    p = halve ? (p + 1) >> 1 : p;
+    // L - 6 - halve + 6: at most 15, so m (below 2^16) never shifts past 31 bits.
+    const int shift = L - (halve ? 1 : 0);
+    int64_t v = shift >= 0 ? m << shift : m >> (-shift);
+    v = v > 65535 ? 65535 : v;
+    v = (v * (4096 - 4 * p)) >> 16;
+    return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v));
+}
+
+// The contrast map of a magnitude spectrum (65 x 128): per value m, the
+// contrast against s, the sum of its eight neighbours; rows past the last and
+// columns past either side repeat the border, the row above row 0 is row 1 at
+// the mirrored columns. `ContrastMap` runs eight inner values at a time,
+// `ContrastMapReference` one at a time; both give the same values.
+void ContrastMap(const uint16_t* magnitude, uint8_t* contrast);
+void ContrastMapReference(const uint16_t* magnitude, uint8_t* contrast);
+
 // Largest cell value v(r, c) + max(v(r, c + 1), v(r + 1, c)) over rows r0..r0+7
 // and columns c0..c0+15 of a map of 160 columns, wrapping at column 160; the
 // map needs one row beyond the tile. 16-bit unsigned arithmetic.

@@ -13,6 +13,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -194,6 +195,57 @@ TEST_F(SocketLinkTest, AWaitingCallerReadsItsReplyItselfAndAnEndItReadsStillReac
     ASSERT_EQ(client->count(), 1u);
     EXPECT_EQ(client->frames[0].first, frame);
     EXPECT_EQ(client->frames[0].second, std::this_thread::get_id());
+
+    // The turn taken before the send: the reply is read here too. A send that
+    // declines the read gives the turn back, and a frame nobody waits for then
+    // reaches the endpoint on the link's own thread.
+    struct Case {
+        bool read;
+        bool nested;  // asked while this thread already holds the turn
+        bool result;
+        bool onThisThread;
+    };
+    const Case cases[] = {{true, false, true, true}, {false, false, false, false}, {true, true, false, true}};
+    for (const Case& c : cases) {
+        const size_t before = client->count();
+        bool sentHere = false;
+        auto ask = [&] {
+            return reading->sendThenReadUntil(
+                [&] { return (sentHere = link->sendFrame(frame)) && c.read; },
+                [&] { return client->count() == before + 1; }, 30);
+        };
+        bool asked = false;
+        bool result = false;
+        if (c.nested) {
+            reading->readUntil(
+                [&] {
+                    if (!std::exchange(asked, true)) result = ask();
+                    return client->count() == before + 1;
+                },
+                30);
+        } else {
+            result = ask();
+        }
+        EXPECT_TRUE(sentHere);
+        EXPECT_EQ(result, c.result) << c.read << c.nested;
+        for (int i = 0; i < 3000 && client->count() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(client->count(), before + 1);
+        EXPECT_EQ(client->frames.back().first, frame);
+        EXPECT_EQ(client->frames.back().second == std::this_thread::get_id(), c.onThisThread) << c.read << c.nested;
+    }
+
+    // A send that throws gives the turn back: the link's thread delivers the next frame.
+    const size_t beforeThrow = client->count();
+    EXPECT_THROW(reading->sendThenReadUntil(
+                     [&]() -> bool {
+                         link->sendFrame(frame);
+                         throw std::runtime_error("the call could not be made");
+                     },
+                     [] { return false; }, 30),
+                 std::runtime_error);
+    for (int i = 0; i < 3000 && client->count() == beforeThrow; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(client->count(), beforeThrow + 1);
+    EXPECT_NE(client->frames.back().second, std::this_thread::get_id());
 
     auto server = accepted.get();
     EXPECT_TRUE(reading->readUntil(

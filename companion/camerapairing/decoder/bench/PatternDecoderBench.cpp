@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -149,6 +150,37 @@ void BM_CensusSpectrum(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CensusSpectrum);
+
+using ContrastKernel = void (*)(const uint16_t*, uint8_t*);
+
+void BM_ContrastMap(benchmark::State& state, ContrastKernel kernel) {
+    const auto bytes = Noise(2 * kSpectrumValues, 9);
+    const auto* magnitude = reinterpret_cast<const uint16_t*>(bytes.data());
+    std::vector<uint8_t> contrast(kSpectrumValues);
+    for (auto _ : state) {
+        kernel(magnitude, contrast.data());
+        benchmark::DoNotOptimize(contrast.data());
+    }
+}
+BENCHMARK_CAPTURE(BM_ContrastMap, shipped, ContrastMap);
+BENCHMARK_CAPTURE(BM_ContrastMap, reference, ContrastMapReference);
+
+using SampleKernel = void (*)(const uint8_t*, uint32_t, uint32_t, int64_t, int64_t, int64_t, int64_t, uint8_t*);
+
+// One cell's 36 x 36 samples, turned by 0.3 at 1.25 pixels per chip.
+void BM_SampleGrid(benchmark::State& state, SampleKernel kernel) {
+    const int64_t A = static_cast<int64_t>(1.25 * std::cos(0.3) * (1 << 20));
+    const int64_t B = static_cast<int64_t>(1.25 * std::sin(0.3) * (1 << 20));
+    std::vector<uint8_t> out(kSampleGridSize * kSampleGridStride);
+    const int64_t rowX = int64_t{200} << 20;
+    const int64_t rowY = int64_t{100} << 20;
+    for (auto _ : state) {
+        kernel(SignalPlane().data(), kWidth, 1, rowX, rowY, A, B, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK_CAPTURE(BM_SampleGrid, shipped, SampleGrid);
+BENCHMARK_CAPTURE(BM_SampleGrid, reference, ScalarReference::SampleGrid);
 
 void BM_TileScores(benchmark::State& state) {
     const auto bytes = Noise(2 * 105 * 160, 4);

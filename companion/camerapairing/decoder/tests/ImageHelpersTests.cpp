@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -138,8 +139,14 @@ TEST_F(ImageHelpersTest, WarpFormsAgreeAndStayInsideTheSourceForAnyGeometry) {
     const uint32_t rows = 150;
     const uint32_t columns = 200;
     const uint16_t stride = 200;
-    const auto src = RandomBytes(stride * rows);
+    const auto bright = RandomBytes(stride * rows);
+    // Near black, where a blend's rounded-down step goes below zero.
+    auto dark = RandomBytes(stride * rows);
+    for (auto& b : dark) {
+        b &= 1;
+    }
     for (int trial = 0; trial < 40; ++trial) {
+        const auto& src = trial % 4 == 1 ? dark : bright;
         BlockHomography h{};
         for (int i = 0; i < 6; ++i) {
             h.h[i] = Between(-2 * kOne, 2 * kOne);
@@ -149,6 +156,51 @@ TEST_F(ImageHelpersTest, WarpFormsAgreeAndStayInsideTheSourceForAnyGeometry) {
         const int32_t perspective = trial % 3 == 0 ? 0 : Between(-20000, 20000);
         h.h[trial % 2 == 0 ? 6 : 7] = perspective;
         Warp(src, stride, rows, columns, h, trial % 10 == 0 ? 30 : 8);
+    }
+}
+
+TEST_F(ImageHelpersTest, SampleGridFormsAgreeForAnyPoseInsideTheView) {
+    // Both pixel steps; turned, scaled and mirrored poses; grids that touch the
+    // view's last row and column, and fractions at both ends.
+    constexpr uint32_t kColumns = 200;
+    constexpr uint32_t kRows = 150;
+    const uint32_t last = kSampleGridSize - 1;
+    for (int k = 0; k < 400; ++k) {
+        const uint32_t step = k % 2 ? 2 : 1;
+        std::vector<uint8_t> view = k % 7 == 0 ? std::vector<uint8_t>(kColumns * kRows * step, 255)
+                                               : RandomBytes(kColumns * kRows * step);
+        if (k % 7 == 3) {
+            // Near black, where the blend's rounded-down step goes below zero.
+            for (auto& b : view) {
+                b &= 1;
+            }
+        }
+        const double angle = Between(0, 6283) / 1000.0;
+        const double scale = Between(500, 3000) / 1000.0;
+        const int64_t A = std::llround(std::cos(angle) * scale * kOne) * (k % 5 == 0 ? -1 : 1);
+        const int64_t B = std::llround(std::sin(angle) * scale * kOne);
+        // The grid's extent in x and y from its first sample.
+        int64_t lowX = 0, highX = 0, lowY = 0, highY = 0;
+        for (int64_t u : {int64_t{0}, int64_t{last}}) {
+            for (int64_t v : {int64_t{0}, int64_t{last}}) {
+                lowX = std::min(lowX, A * u - B * v), highX = std::max(highX, A * u - B * v);
+                lowY = std::min(lowY, B * u + A * v), highY = std::max(highY, B * u + A * v);
+            }
+        }
+        const int64_t roomX = int64_t{kColumns - 1} * kOne - 1 - (highX - lowX);
+        const int64_t roomY = int64_t{kRows - 1} * kOne - 1 - (highY - lowY);
+        if (roomX < 0 || roomY < 0) {
+            continue;
+        }
+        const int64_t atX = k % 3 == 0 ? roomX : (k % 3 == 1 ? 0 : int64_t(rng()) % roomX);
+        const int64_t atY = k % 4 == 0 ? roomY : int64_t(rng()) % (roomY + 1);
+        const int64_t rowX = atX - lowX;
+        const int64_t rowY = atY - lowY;
+        std::vector<uint8_t> shipped(kSampleGridSize * kSampleGridStride, 0x77);
+        std::vector<uint8_t> reference(shipped.size(), 0x77);
+        SampleGrid(view.data(), kColumns, step, rowX, rowY, A, B, shipped.data());
+        ScalarReference::SampleGrid(view.data(), kColumns, step, rowX, rowY, A, B, reference.data());
+        ASSERT_EQ(shipped, reference) << k;
     }
 }
 

@@ -299,6 +299,42 @@ void ExpectSameRecord(const BlockRecord& a, const BlockRecord& b, uint32_t block
     }
 }
 
+// Every field of every record, for frames with a block, with an unreadable
+// one and without, as the decoder first gave them: faster kernels must keep
+// them bit for bit.
+TEST_F(PatternReaderTest, RecordsStayBitForBitAsTheDecoderFirstGaveThem) {
+    auto digest = [&](const std::vector<uint8_t>& frame) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull; };
+        Result result;
+        mix(Feed(frame, &result));
+        mix(result.payloadBlockFound);
+        const MultiBlockReader& blocks = *reader.DecoderObjects()->blockReader;
+        for (uint32_t i = 0; i < blocks.RecordCount(); ++i) {
+            const BlockRecord& b = blocks.Record(i);
+            for (int64_t v : {b.detectionScore, b.quality, b.angle, b.scale, b.state, b.payload.decodeAttempts,
+                              b.scaleQ13, b.angleQ, b.offsetX, b.offsetY, b.offsetShift, int32_t{b.upright}}) {
+                mix(v);
+            }
+            for (int i4 = 0; i4 < 4; ++i4) {
+                mix(b.pose[i4]);
+                mix(b.spectralPose[i4]);
+                mix(b.payload.words[i4]);
+            }
+        }
+        return h;
+    };
+    ASSERT_EQ(reader.Reset(), 0u);
+    const std::pair<const std::vector<uint8_t>*, uint64_t> frames[] = {
+        {&Frame(17, 0), 7912787477232612911ull},
+        {&Frame(2, 6), 15065422056894919085ull},
+        {&Frame(5, 3, true), 11296372142515935967ull},
+        {&BlankFrame(), 4945638155409068396ull}};
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        EXPECT_EQ(digest(*frames[f].first), frames[f].second) << "frame " << f;
+    }
+}
+
 TEST_F(PatternReaderTest, TheScalarReferencePipelineGivesTheSameCodesAndRecords) {
     HCImagePerspectiveReader reference(kHeight, kWidth, 2 * kWidth, 1);
     reference.SetKernels(kReferenceKernels);

@@ -192,6 +192,43 @@ TEST_F(SpectrumKernelsTest, LaneFormMatchesTheReferenceBitForBit) {
     }
 }
 
+TEST_F(SpectrumKernelsTest, ContrastMapMatchesTheReferenceBitForBit) {
+    // Sums of every bit length (values shifted by 0..16), the halving point of
+    // the reciprocal, empty neighbourhoods and the largest values.
+    auto map = [](auto value) {
+        std::vector<uint16_t> m(kSpectrumValues);
+        for (uint32_t i = 0; i < kSpectrumValues; ++i) {
+            m[i] = static_cast<uint16_t>(value(i));
+        }
+        return m;
+    };
+    std::vector<std::vector<uint16_t>> maps = {
+        map([](uint32_t) { return 0; }),
+        map([](uint32_t) { return 65535; }),
+        map([](uint32_t i) { return i % 2 ? 65535 : 0; }),
+        map([](uint32_t i) { return i == 40 * 128 + 64 ? 60000 : 0; }),
+        map([](uint32_t i) { return (i * 2654435761u) >> 16; }),
+    };
+    for (int k = 0; k < 40; ++k) {
+        maps.push_back(map([&](uint32_t) { return (rng() & 0xFFFF) >> Between(0, 16); }));
+        maps.push_back(map([&](uint32_t) { return Between(0, 3) == 0 ? 0 : Between(1, 8) << (k % 13); }));
+    }
+    for (size_t i = 0; i < maps.size(); ++i) {
+        std::vector<uint8_t> expected(kSpectrumValues, 1);
+        std::vector<uint8_t> contrast(kSpectrumValues, 2);
+        ContrastMapReference(maps[i].data(), expected.data());
+        ContrastMap(maps[i].data(), contrast.data());
+        for (uint32_t v = 0; v < kSpectrumValues; ++v) {
+            ASSERT_EQ(contrast[v], expected[v]) << "map " << i << " value " << v;
+        }
+    }
+    // Against the rule itself: m / s scaled by 1024, within the reciprocal's error.
+    EXPECT_EQ(SpectrumContrast(100, 0), 0);
+    EXPECT_EQ(SpectrumContrast(65535, 1), 255);
+    EXPECT_NEAR(SpectrumContrast(1000, 8000), 128, 2);
+    EXPECT_NEAR(SpectrumContrast(50, 1000), 51, 2);
+}
+
 TEST_F(SpectrumKernelsTest, MagnitudeEstimate) {
     struct Case {
         int16_t re, im;
