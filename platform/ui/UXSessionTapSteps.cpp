@@ -1,7 +1,8 @@
 // Session steps that act on or report what shows rather than points:
 //   {"step": "tapText", "text": "Pair"}: the first button, table cell or
 //     bar-button item (left, right, back) showing exactly that text; a system
-//     item without a title by its report name ("system 1" for Cancel);
+//     item without a title by its report name ("system 1" for Cancel), any
+//     other untitled item by its class name;
 //   {"step": "tapRow", "section": 0, "row": 2}: that row of the first table
 //     the top controller shows;
 //   {"step": "barItems"}: adds to the report, for every navigation controller
@@ -118,15 +119,20 @@ void forEachNavigationController(const std::function<bool(UXNavigationController
     if (window) inControllers(window->rootViewController());
 }
 
+// A bar-button item without a title or a view of its own: a system item by its number, any other by its class.
+std::string untitledName(const UXBarButtonItem& button) {
+    if (button.systemItem()) return "system " + std::to_string(static_cast<int64_t>(*button.systemItem()));
+    return button.className();
+}
+
 std::shared_ptr<UXBarButtonItem> findBarButton(const std::string& text) {
     std::shared_ptr<UXBarButtonItem> found;
     forEachNavigationController([&](UXNavigationController& navigation) {
         for (const auto& button : barItems(navigation)) {
             const auto texts = button->customView() ? shownTexts(button->customView()) : std::vector<std::string>{};
-            // A system item without a title goes by the name the bar report gives it.
-            const bool system = button->title().empty() && button->systemItem() &&
-                                text == "system " + std::to_string(static_cast<int64_t>(*button->systemItem()));
-            if (button->title() == text || system || std::find(texts.begin(), texts.end(), text) != texts.end()) {
+            // An item without a title goes by the name the bar report gives it.
+            const bool named = button->title().empty() && (button->systemItem() || !button->customView()) && text == untitledName(*button);
+            if (button->title() == text || named || std::find(texts.begin(), texts.end(), text) != texts.end()) {
                 found = button;
                 return true;
             }
@@ -151,8 +157,8 @@ StepError reportBarItems(const KQDictionary& step) {
                 shown = button->customView()->className();
                 const auto texts = shownTexts(button->customView());
                 for (size_t t = 0; t < texts.size(); ++t) shown += (t ? "," : "[") + texts[t] + (t + 1 == texts.size() ? "]" : "");
-            } else if (shown.empty() && button->systemItem()) {
-                shown = "system " + std::to_string(static_cast<int64_t>(*button->systemItem()));
+            } else if (shown.empty()) {
+                shown = untitledName(*button);
             }
             out += (i ? " | " : "") + shown + (button->isEnabled() ? "" : " (disabled)");
         }

@@ -130,11 +130,17 @@ protected:
 TEST_F(UXSessionTapStepsTests, BarItemsAndTableRowsAreReportedAndACustomViewItemIsTappedByItsText) {
     auto badge = Badge::make();
     page->navigationItem()->setTitle("Page");
+    int untitledTaps = 0;
+    auto untitled = UXBarButtonItem::initWithTitleStyleAction("", UXBarButtonItemStyle::Plain, [&](UXBarButtonItem&) { ++untitledTaps; });
     page->navigationItem()->setRightBarButtonItemsAnimated(
-        {UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Add, nullptr), UXBarButtonItem::initWithCustomView(badge)}, false);
-    auto outcome = UXSession::play(R"([{"step": "barItems"}, {"step": "tableRows"}, {"step": "tapText", "text": "3"}])");
+        {UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Add, nullptr), UXBarButtonItem::initWithCustomView(badge), untitled},
+        false);
+    auto outcome = UXSession::play(
+        R"([{"step": "barItems"}, {"step": "tableRows"}, {"step": "tapText", "text": "3"}, {"step": "tapText", "text": "UXBarButtonItem"}])");
     ASSERT_TRUE(outcome.succeeded) << outcome.error;
-    EXPECT_NE(outcome.report.find("navigation top=UXViewController title=\"Page\" items=system 4 | Badge[3]\n"), std::string::npos) << outcome.report;
+    EXPECT_NE(outcome.report.find("navigation top=UXViewController title=\"Page\" items=system 4 | Badge[3] | UXBarButtonItem\n"), std::string::npos)
+        << outcome.report;
+    EXPECT_EQ(untitledTaps, 1) << "an untitled item goes by its class";
     EXPECT_NE(outcome.report.find("table rows sections=2\n  section 0 header=\"\"\n    row 0 \"Row 0.0\"\n    row 1 \"Row 0.1\"\n"), std::string::npos)
         << outcome.report;
     EXPECT_EQ(badge->seen, (std::vector<std::string>{"began", "ended inside"}));
