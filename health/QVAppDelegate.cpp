@@ -24,6 +24,8 @@
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/stores/health/XJAuthorization.h"
+#include "platform/kits/healthinterface/charts/XJGraphViewPerformanceTest.h"
+#include "platform/ui/UXPerformanceTesting.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXUserActivityWebPage.h"
 
@@ -287,7 +289,10 @@ void QVAppDelegate::_finishLoginSession(const std::string& state, bool success, 
     }
     KQLogError(XJLogQuillmere(), "Unable to complete login session: %{public}@", error ? error->localizedDescription() : "");
     if (result.alternateCredentialPersistentID) {
-        // The Rivora Data tab offers the replacement; its stand-in has no such offer yet.
+        if (auto offering = std::dynamic_pointer_cast<QVAccountReplacementOffering>(zeroruZataViewController_))
+            offering->askToReplaceAccountWithCredentialPersistentID(result.account, *result.alternateCredentialPersistentID);
+        else
+            KQLogError(XJLogQuillmere(), "The Rivora Data tab cannot offer to replace the account");
         return;
     }
     KQDictionary detail{{KQLocalizedDescriptionKey, KQValue(std::string("Unable to complete login session"))}};
@@ -349,12 +354,18 @@ int32_t& performanceTestIterations() {
 }
 constexpr double kPerformanceScrollDelta = 30;
 
+void logNothingToScroll() { KQLogError(KQLogDefaultHandle(), "Performance test %@ has nothing to scroll", performanceTestName()); }
+
 void scrollIfTestable(const std::shared_ptr<KQObject>& target, const KQDictionary& options) {
     if (auto testable = std::dynamic_pointer_cast<QVScrollPerformanceTestable>(target))
         testable->testScrollPerformanceWithTestNameIterationsDeltaOptions(performanceTestName(), performanceTestIterations(),
                                                                           kPerformanceScrollDelta, options);
     else
-        KQLogError(KQLogDefaultHandle(), "Performance test %@ has nothing to scroll", performanceTestName());
+        logNothingToScroll();
+}
+
+void rotateForTest(UXDeviceOrientation orientation) {
+    UXApplicationRotateIfNeeded(*UXApplication::sharedApplication(), orientation);
 }
 }  // namespace
 
@@ -381,6 +392,7 @@ bool QVAppDelegate::applicationRunTestOptions(UXApplication&, const std::string&
 }
 
 bool QVAppDelegate::categoryViewScrollTest(int64_t category) {
+    rotateForTest(UXDeviceOrientation::Portrait);
     introFlowManager_->dismissAll();
     std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
     KQQueue::main()->after(3, [weak, category] {
@@ -395,23 +407,31 @@ bool QVAppDelegate::categoryViewScrollTest(int64_t category) {
 }
 
 bool QVAppDelegate::todayViewScrollTest() {
+    rotateForTest(UXDeviceOrientation::Portrait);
     introFlowManager_->dismissAll();
     std::weak_ptr<QVAppDelegate> weak = kq::as<QVAppDelegate>(shared_from_this());
     KQQueue::main()->after(6, [weak] {
         auto self = weak.lock();
         if (!self) return;
         self->tabBarController_->setSelectedViewController(self->tabBarController_->viewControllers().at(QVIndexForTab(kTodayTab)));
-        scrollIfTestable(self->todayViewController_, {});
+        self->todayViewController_->testCurrentDayScrollPerformanceWithNameIterationDelta(
+            performanceTestName(), performanceTestIterations(), static_cast<int64_t>(kPerformanceScrollDelta));
     });
     return true;
 }
 
 bool QVAppDelegate::landscapeChartAnimationTest() {
+    rotateForTest(UXDeviceOrientation::LandscapeRight);
     introFlowManager_->dismissAll();
     auto displayType = profile_->displayTypeController()->displayTypeWithIdentifier(7);
     if (!displayType) return false;
     auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(), 0);
     window_->rootViewController()->presentViewControllerAnimatedCompletion(chart, false, nullptr);
-    KQQueue::main()->after(3, [chart] { scrollIfTestable(chart, {}); });
+    KQQueue::main()->after(3, [chart] {
+        auto graph = chart->primaryGraphViewController();
+        auto graphView = graph ? graph->graphView() : nullptr;
+        if (!graphView) return logNothingToScroll();
+        XJGraphViewTestScrollPerformance(*graphView, performanceTestName(), performanceTestIterations(), kPerformanceScrollDelta, {});
+    });
     return true;
 }

@@ -33,8 +33,7 @@ inline constexpr const char QVMedicalIDURLResourceSpecifier[] = "MedicalID";
 inline constexpr uint32_t QVOnboardingMetricDeepLinkUsed = 0;
 inline constexpr uint32_t QVOnboardingMetricAccountAdded = 4;
 
-// A screen a performance test scrolls: the Rivora Data tab's root, the Today
-// tab (delta and count as given) and the chart's graph.
+// What the Rivora Data tab's root answers to the category scroll test.
 class QVScrollPerformanceTestable {
 public:
     virtual ~QVScrollPerformanceTestable() = default;
@@ -42,6 +41,15 @@ public:
                                                                          const KQDictionary& options) = 0;
 };
 inline constexpr const char XJScrollPerformanceOptionCategoryKey[] = "XJScrollPerformanceOptionCategory";
+
+// The Rivora Data tab's root offers to replace an account by the other
+// credential a provider offered when ending its login session.
+class QVAccountReplacementOffering {
+public:
+    virtual ~QVAccountReplacementOffering() = default;
+    virtual void askToReplaceAccountWithCredentialPersistentID(const XJClinicalAccountRef& account,
+                                                               const std::string& credentialPersistentID) = 0;
+};
 
 class QVAppDelegate : public UXResponder,
                       public UXApplicationDelegate,

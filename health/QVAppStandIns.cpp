@@ -37,6 +37,17 @@ const std::map<std::string, QVNamedFactory>& standInFactories() {
 
 void QVRegisterNamedFactory(const std::string& className, QVNamedFactory factory) { realFactories()[className] = std::move(factory); }
 
+QVNamedFactory QVExchangeNamedFactory(const std::string& className, QVNamedFactory factory) {
+    auto& factories = realFactories();
+    QVNamedFactory previous;
+    if (auto it = factories.find(className); it != factories.end()) {
+        previous = std::move(it->second);
+        factories.erase(it);
+    }
+    if (factory) factories[className] = std::move(factory);
+    return previous;
+}
+
 std::shared_ptr<KQObject> QVMakeNamed(const std::string& className, const std::shared_ptr<QVProfile>& profile) {
     if (auto it = realFactories().find(className); it != realFactories().end()) return it->second(profile);
     if (auto it = standInFactories().find(className); it != standInFactories().end()) return it->second(profile);

@@ -22,6 +22,9 @@ void QVRegisterNamedFactory(const std::string& className, QVNamedFactory factory
 // Made with the profile: the real class when registered, else its stand-in; none for an unknown name.
 std::shared_ptr<KQObject> QVMakeNamed(const std::string& className, const std::shared_ptr<QVProfile>& profile);
 bool QVNamedIsStandIn(const std::string& className);
+// Puts `factory` in place of the real factory of that name (an empty one: none, so a stand-in answers
+// again) and gives back the one it replaced, so that a test can put it back.
+QVNamedFactory QVExchangeNamedFactory(const std::string& className, QVNamedFactory factory);
 
 // Stand-in for the Rivora Data tab's root (to be replaced): an empty page
 // titled like the tab; a breadcrumb step that opens a category opens its page.

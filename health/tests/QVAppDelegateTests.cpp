@@ -20,6 +20,8 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserActivityWebPage.h"
@@ -45,6 +47,15 @@ protected:
         static auto* forLife = new std::vector<std::shared_ptr<QVAppDelegate>>();
         forLife->push_back(delegate);
         return delegate;
+    }
+    // Opens a login session with the store; its state.
+    std::string beginLogin(QVAppDelegate& delegate) {
+        std::string state;
+        delegate.profile()->healthRecordsStore()->beginInitialLoginSessionForGatewayCompletion(
+            XJHealthRecordsStoreTesting::gateway("g"),
+            [&](std::optional<KQURL> url, KQErrorRef) { state = url ? url->queryValue("state").value_or("") : ""; });
+        runUntilIdle();
+        return state;
     }
     static std::vector<std::string> titles(const QVAppDelegate& delegate) {
         std::vector<std::string> names;
@@ -208,10 +219,7 @@ TEST_F(QVAppDelegateTest, ALoginRedirectEndsItsSessionOnceAndReportsTheAccountOr
     auto token = KQNotificationCenter::defaultCenter().addObserverForName(
         QVClinicalOnboardingOauthViewControllerCompletionNotification, delegate.get(), nullptr,
         [&](const KQNotification& note) { completions.push_back(note.userInfo); });
-    std::string state;
-    delegate->profile()->healthRecordsStore()->beginInitialLoginSessionForGatewayCompletion(
-        R::gateway("g"), [&](std::optional<KQURL> url, KQErrorRef) { state = url ? url->queryValue("state").value_or("") : ""; });
-    runUntilIdle();
+    const std::string state = beginLogin(*delegate);
     ASSERT_FALSE(state.empty());
     auto account = R::account("Clinic");
     R::scriptLoginEnd({account, std::nullopt, nullptr});
@@ -250,6 +258,49 @@ TEST_F(QVAppDelegateTest, ALoginRedirectEndsItsSessionOnceAndReportsTheAccountOr
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// A Rivora Data root that can offer to replace an account.
+class OfferingDataPage : public XJViewController, public QVAccountReplacementOffering {
+    KQ_CLASS(OfferingDataPage, XJViewController)
+
+public:
+    static std::shared_ptr<OfferingDataPage> make() {
+        auto page = std::shared_ptr<OfferingDataPage>(new OfferingDataPage());
+        page->_initWithLayoutNameBundle(std::nullopt, nullptr);
+        page->setTabBarItem(UXTabBarItem::initWithTitleImage("HEALTH_DATA", nullptr));
+        return page;
+    }
+    void askToReplaceAccountWithCredentialPersistentID(const XJClinicalAccountRef& account, const std::string& credential) override {
+        offers.emplace_back(account, credential);
+    }
+    std::vector<std::pair<XJClinicalAccountRef, std::string>> offers;
+
+protected:
+    OfferingDataPage() = default;
+};
+
+TEST_F(QVAppDelegateTest, AnotherCredentialOfferedAtLoginBecomesTheDataTabsReplacementOfferAndNoErrorIsPosted) {
+    auto page = OfferingDataPage::make();
+    auto previous = QVExchangeNamedFactory("QVZeroruZataViewController", [page](const auto&) { return page; });
+    auto delegate = launch(false, true);
+    QVExchangeNamedFactory("QVZeroruZataViewController", previous);
+    ASSERT_EQ(delegate->zeroruZataViewController(), page);
+    int completions = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        QVClinicalOnboardingOauthViewControllerCompletionNotification, delegate.get(), nullptr, [&](const KQNotification&) { ++completions; });
+    const std::string state = beginLogin(*delegate);
+    ASSERT_FALSE(state.empty());
+    auto account = R::account("Clinic");
+    R::scriptLoginEnd({account, std::string("credential-2"), nullptr});
+
+    EXPECT_TRUE(open(*delegate, "x-rivorahealth://clinical-login?code=C&state=" + state));
+    runUntilIdle();
+    ASSERT_EQ(page->offers.size(), 1u);
+    EXPECT_EQ(page->offers[0].first, account);
+    EXPECT_EQ(page->offers[0].second, "credential-2");
+    EXPECT_EQ(completions, 0) << "the offer replaces the failure notification";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
 }  // namespace
 
 namespace {
@@ -278,6 +329,30 @@ TEST_F(QVAppDelegateTest, PerformanceTestsRunOnlyWhenTypedEnabledAndKnown) {
         EXPECT_TRUE(logged(log(), c.line)) << c.line;
     }
     advance(7);
+}
+
+TEST_F(QVAppDelegateTest, EachPerformanceTestTurnsTheDeviceFirstThenScrollsItsTargetThroughTheHarnessAfterItsDelay) {
+    auto delegate = launch(false, true);
+    struct Case {
+        const char* type;
+        const char* name;
+        UXDeviceOrientation orientation;
+        double delay;
+        const char* scroll;
+    };
+    for (const Case& c : {Case{"landscapeChartAnimationTest", "chart", UXDeviceOrientation::LandscapeRight, 3, "scroll chart iterations=4 delta=30"},
+                          Case{"todayViewScrollTest", "today", UXDeviceOrientation::Portrait, 6, "scroll today iterations=4 delta=30"}}) {
+        const size_t before = UXApplicationTesting::harnessCalls().size();
+        ASSERT_TRUE(UXApplication::sharedApplication()->runTestOptions(
+            c.name, {{"testType", KQValue(std::string(c.type))}, {"iterations", KQValue(int64_t{4})}})) << c.type;
+        EXPECT_EQ(UXDevice::currentDevice()->orientation(), c.orientation) << c.type;
+        advance(c.delay - 0.5);
+        EXPECT_EQ(UXApplicationTesting::harnessCalls().size(), before) << c.type << ": not before the delay";
+        advance(1);
+        const auto calls = UXApplicationTesting::harnessCalls();
+        ASSERT_EQ(calls.size(), before + 1) << c.type;
+        EXPECT_EQ(calls.back(), c.scroll);
+    }
 }
 
 TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDelay) {

@@ -54,15 +54,15 @@ protected:
     }
 };
 
-TEST_F(RivoraIntegrationTests, TheTourVisitsEveryTabThenTheMedicalIDURLAndTheTodayQuickActionSelectTheirTabs) {
+TEST_F(RivoraIntegrationTests, TheTourVisitsEveryTabAndTheProfileThenTheMedicalIDURLAndTheTodayQuickActionSelectTheirTabs) {
     seed(true, true);
     ASSERT_EQ(playShipped("tour.json"), 0) << errors();
     const std::string text = report();
     EXPECT_EQ(text.find("WELCOME_TO_HEALTH"), std::string::npos) << "a completed first run is not shown again";
     size_t at = after("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID", 0);
     for (const char* tabs : {"tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID", "tab items=TODAY,HEALTH_DATA,SOURCES*,MEDICAL_ID",
-                             "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*",
-                             // the URL from Today, then the quick action from Medical ID
+                             "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*", "QVProfileTableViewCell",
+                             // the URL from the profile over Today, then the quick action from Medical ID
                              "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*", "tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"}) {
         at = after(tabs, at);
         EXPECT_NE(at, std::string::npos) << tabs << "\n" << text;

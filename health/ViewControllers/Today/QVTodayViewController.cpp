@@ -14,6 +14,7 @@
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"
+#include "platform/ui/UXPerformanceTesting.h"
 #include "platform/ui/UXTabBarController.h"
 
 KQ_REGISTER_CLASS(QVTodayDayPageViewController)
@@ -310,6 +311,12 @@ void QVTodayViewController::resetToCurrentDateViewController(bool animated) {
     }
     _showDateAnimateLabelAnimateMonthViewControllerAnimateDayViewControllers(KQDate::now(), false, false, false);
     viewWillLayoutSubviews();
+}
+
+void QVTodayViewController::testCurrentDayScrollPerformanceWithNameIterationDelta(const std::string& name, int64_t iterations,
+                                                                                int64_t delta) {
+    if (!current_) return;
+    if (auto table = current_->tableView()) UXPerformScrollTest(*table, name, iterations, delta);
 }
 
 void QVTodayViewController::didTapTabBarIcon() {

@@ -105,6 +105,8 @@ public:
     UXInterfaceOrientationMask supportedInterfaceOrientations() const override;
 
     void resetToCurrentDateViewController(bool animated);
+    // The internal performance test: the harness's scroll test on the current day page's table.
+    void testCurrentDayScrollPerformanceWithNameIterationDelta(const std::string& name, int64_t iterations, int64_t delta);
     void didTapTabBarIcon() override;
     void _applicationWillEnterForeground();
     void _showDateAnimateLabelAnimateMonthViewControllerAnimateDayViewControllers(const KQDate& date, bool animateLabel,
