@@ -5,7 +5,8 @@
 // documents ("closed_documents_ms", read off the last write into the CDA
 // document, which closes last) within 2x the bare loop, and peak memory at
 // 1,000,000 samples within 5 MB of the 100,000 run (compare the
-// "peak_rss_mb" counters, one process per size). The benchmark's own time
+// "peak_rss_mb" counters, one process per size, with MALLOC_ARENA_MAX=1 so
+// the worker threads' malloc arenas do not blur them). The benchmark's own time
 // runs on to the answer, archive included; the archive step and a vital-sign
 // type (heart rate, which also writes the CDA document) are reported beside
 // them.
