@@ -2,6 +2,7 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <cstdio>
@@ -63,11 +64,37 @@ std::optional<std::string> QVExportFormatFixedOffsetDate(const KQDate& date, int
     const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
     const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     const int64_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-    char text[64];
-    std::snprintf(text, sizeof text, compact ? "%04lld%02lld%02lld%02lld%02lld%02lld%c%02lld%02lld" : "%04lld-%02lld-%02lld %02lld:%02lld:%02lld %c%02lld%02lld",
-                  (long long)year, (long long)month, (long long)day, (long long)(rest / 3600), (long long)(rest % 3600 / 60),
-                  (long long)(rest % 60), offsetSeconds < 0 ? '-' : '+', (long long)(magnitude / 3600), (long long)(magnitude % 3600 / 60));
-    return std::string(text);
+    const int64_t offsetHours = magnitude / 3600;
+    // Years are 1583 to 9999, so every field but the offset's hours has its
+    // fixed width; digits are placed by hand as this runs twice per sample.
+    char text[48];
+    char* out = text;
+    auto two = [&out](int64_t value) {
+        *out++ = char('0' + value / 10);
+        *out++ = char('0' + value % 10);
+    };
+    two(year / 100);
+    two(year % 100);
+    if (!compact) *out++ = '-';
+    two(month);
+    if (!compact) *out++ = '-';
+    two(day);
+    if (!compact) *out++ = ' ';
+    two(rest / 3600);
+    if (!compact) *out++ = ':';
+    two(rest % 3600 / 60);
+    if (!compact) *out++ = ':';
+    two(rest % 60);
+    if (!compact) *out++ = ' ';
+    *out++ = offsetSeconds < 0 ? '-' : '+';
+    if (offsetHours > 99) {
+        const std::string hours = std::to_string(offsetHours);
+        out = std::copy(hours.begin(), hours.end(), out);
+    } else {
+        two(offsetHours);
+    }
+    two(magnitude % 3600 / 60);
+    return std::string(text, out);
 }
 
 bool QVExportIsOrdinaryTypeCode(int64_t code) {

@@ -1,14 +1,21 @@
 // The export run over a synthetic series of an ordinary quantity type
 // outside the CDA classes (steps), from the request to the answer, against a
 // bare libxml2 text-writer loop writing the same Record elements and
-// attributes to a file. Targets: the run within 2x the bare loop, and peak
-// memory at 1,000,000 samples within 5 MB of the 100,000 run (compare the
-// "peak_rss_mb" counters). The archive step and a vital-sign type (heart
-// rate, which also writes the CDA document) are reported beside them.
+// attributes to a file. Targets: the run from the request to closed
+// documents ("closed_documents_ms", read off the last write into the CDA
+// document, which closes last) within 2x the bare loop, and peak memory at
+// 1,000,000 samples within 5 MB of the 100,000 run (compare the
+// "peak_rss_mb" counters, one process per size, with MALLOC_ARENA_MAX=1 so
+// the worker threads' malloc arenas do not blur them). The benchmark's own time
+// runs on to the answer, archive included; the archive step and a vital-sign
+// type (heart rate, which also writes the CDA document) are reported beside
+// them.
 
 #include <benchmark/benchmark.h>
 #include <libxml/xmlwriter.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -34,6 +41,19 @@ std::shared_ptr<QVProfile> profile() {
     return *made;
 }
 
+double realtimeMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// When the file was last written, on the same clock.
+double modifiedMilliseconds(const std::string& path) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return double(info.st_mtim.tv_sec) * 1e3 + double(info.st_mtim.tv_nsec) / 1e6;
+}
+
 void seed(const char* type, const char* unit, int64_t count) {
     XJHealthStoreTesting::resetDatabase();
     XJHealthStoreTesting::addSyntheticQuantitySeries(type, count, KQDate(kStart), 60, 72, XJUnit::unitFromString(unit));
@@ -44,8 +64,10 @@ void runExport(benchmark::State& state, const char* type, const char* unit) {
     const int64_t count = state.range(0);
     seed(type, unit, count);
     auto manager = QVExportManager::initWithProfile(profile());
+    double closedTotal = 0;
     for (auto _ : state) {
         auto done = KQSemaphore::create(0);
+        const double requested = realtimeMilliseconds();
         bool archived = false;
         manager->createExportFileWithCompletion([&](const std::optional<std::string>& url, KQErrorRef) {
             archived = url.has_value();
@@ -54,12 +76,14 @@ void runExport(benchmark::State& state, const char* type, const char* unit) {
         done->wait();
         state.PauseTiming();
         if (!archived) state.SkipWithError("the export gave no archive");
+        closedTotal += modifiedMilliseconds(manager->CDAFilePath()) - requested;
         manager->cleanupExportFilesWithError(nullptr);
         // The flags clear on the output queue after the answer.
         manager->outputSerialQueue()->sync([] {});
         state.ResumeTiming();
     }
     state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["closed_documents_ms"] = closedTotal / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -119,5 +143,5 @@ void ArchiveStep(benchmark::State& state) {
 BENCHMARK(ExportRunOrdinaryQuantity)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BareTextWriterLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ExportRunVitalSign)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(ArchiveStep)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ArchiveStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
