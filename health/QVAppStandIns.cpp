@@ -3,6 +3,8 @@
 #include <map>
 
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTabBarController.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataStandInViewController)
@@ -52,7 +54,18 @@ std::shared_ptr<QVZeroruZataStandInViewController> QVZeroruZataStandInViewContro
     return page;
 }
 
-std::shared_ptr<QVUserActivityResponder> QVZeroruZataStandInViewController::applyTransitionActivity(const KQDictionary&) {
+std::shared_ptr<QVUserActivityResponder> QVZeroruZataStandInViewController::applyTransitionActivity(const KQDictionary& activity) {
+    // The health-records category opens its page, so restorations and sessions reach it.
+    constexpr int64_t kHealthRecordsCategory = 9;
+    const KQValue category = activity.get(QVHealthPushCategoryActivityKey);
+    if (category.isInteger() && category.integerValue() == kHealthRecordsCategory && navigationController()) {
+        auto records = kq::as<UXViewController>(QVMakeNamed("QVMedicalRecordCategoryViewController", profile_));
+        if (records) {
+            navigationController()->popToRootViewControllerAnimated(false);
+            navigationController()->pushViewControllerAnimated(records, false);
+            if (auto responder = std::dynamic_pointer_cast<QVUserActivityResponder>(records)) return responder;
+        }
+    }
     return QVEmptyUserActivityResponder::emptyUserActivityResponder();
 }
 
