@@ -6,6 +6,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTabBarController.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataStandInViewController)
@@ -69,12 +70,20 @@ std::shared_ptr<QVZeroruZataStandInViewController> QVZeroruZataStandInViewContro
 }
 
 std::shared_ptr<QVUserActivityResponder> QVZeroruZataStandInViewController::applyTransitionActivity(const KQDictionary& activity) {
-    // Until the tab root is built, a restore step that opens a category opens its page (health records has its own).
+    // Until the tab root is built, a restore step that opens a category opens its page: the health-records
+    // category its records page, any other its category page.
     const KQValue id = activity.get(QVHealthPushCategoryActivityKey);
     auto category = id.isInteger() ? profile_->displayCategoryController()->categoryWithID(id.integerValue()) : nullptr;
     auto navigation = navigationController();
-    if (!category || category->categoryID() == kHealthRecordsCategoryID || !navigation)
+    if (!category || !navigation) return QVEmptyUserActivityResponder::emptyUserActivityResponder();
+    if (category->categoryID() == kHealthRecordsCategoryID) {
+        auto records = kq::as<UXViewController>(QVMakeNamed("QVMedicalRecordCategoryViewController", profile_));
+        if (!records) return QVEmptyUserActivityResponder::emptyUserActivityResponder();
+        navigation->popToRootViewControllerAnimated(false);
+        navigation->pushViewControllerAnimated(records, false);
+        if (auto responder = std::dynamic_pointer_cast<QVUserActivityResponder>(records)) return responder;
         return QVEmptyUserActivityResponder::emptyUserActivityResponder();
+    }
     auto page = QVZeroruZataCategoryViewController::initWithDisplayTypesProfileTitleCategory(
         profile_->displayTypeController()->displayTypesForCategoryIdentifier(category->categoryID()), profile_, category->displayName(),
         category);

@@ -159,4 +159,14 @@ TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfThe
     EXPECT_EQ(text.find("tab items="), std::string::npos) << text;
 }
 
+TEST_F(RivoraIntegrationTests, TheRecordsURLOpensTheHealthRecordsPageWithItsIntroductionCardWhenNoAccountExists) {
+    seed(true, true);
+    ASSERT_EQ(playShipped("records.json"), 0) << errors();
+    const std::string text = report();
+    EXPECT_NE(text.find("navigation top=QVMedicalRecordCategoryViewController title=\"HEALTH_RECORDS\""), std::string::npos) << text;
+    // One section: the introduction card alone.
+    EXPECT_NE(text.find("table rows sections=1\n  section 0 header=\"\"\n    row 0 \"HEALTH_RECORDS_INTRODUCTION_TITLE_PHONE"), std::string::npos) << text;
+    EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID"), std::string::npos) << text;
+}
+
 }  // namespace

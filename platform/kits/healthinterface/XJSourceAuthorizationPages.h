@@ -60,6 +60,11 @@ public:
 
 protected:
     XJClinicalAuthorizationSettingsViewController() = default;
+    // For subclasses' initialisers.
+    void _initWithContextStyle(std::shared_ptr<XJClinicalAuthorizationSequenceContext> context, UXTableViewStyle style) {
+        _initWithStyle(style);
+        context_ = std::move(context);
+    }
 
 private:
     std::shared_ptr<XJClinicalAuthorizationSequenceContext> context_;

@@ -307,12 +307,15 @@ bool XJHealthStoreIsZeroruZataAvailable() {
     return s.available;
 }
 
-void xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
-    XJHealthStore& healthStore, std::function<void(std::optional<std::vector<XJSourceRef>>, KQErrorRef)> completion) {
+namespace {
+
+// Sources in the order of their first request; `wanted` picks the requests that count (all when empty).
+void fetchSortedAppSources(XJHealthStore& healthStore, std::function<bool(const XJAuthorizationRequest&)> wanted,
+                           std::function<void(std::optional<std::vector<XJSourceRef>>, KQErrorRef)> completion) {
     if (!completion) return;
     KQOnceCallback<std::optional<std::vector<XJSourceRef>>, KQErrorRef> once(std::move(completion),
                                                                              "fetchSortedAppSourcesRequiringAuthorization");
-    healthStore.queue()->async([once] {
+    healthStore.queue()->async([once, wanted = std::move(wanted)] {
         std::vector<XJSourceRef> sources;
         KQErrorRef error;
         {
@@ -321,13 +324,33 @@ void xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
             error = std::move(s.fetchError);
             s.fetchError.reset();
             for (const auto& request : s.requests)
-                if (request.source &&
+                if (request.source && (!wanted || wanted(request)) &&
                     std::none_of(sources.begin(), sources.end(), [&](const auto& known) { return known == request.source; }))
                     sources.push_back(request.source);
         }
         if (error) return once(std::nullopt, error);
         once(sources, nullptr);
     });
+}
+
+}  // namespace
+
+void xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
+    XJHealthStore& healthStore, std::function<void(std::optional<std::vector<XJSourceRef>>, KQErrorRef)> completion) {
+    fetchSortedAppSources(healthStore, nullptr, std::move(completion));
+}
+
+void xj_fetchSortedAppSourcesRequiringAuthorizationForTypesWithCompletion(
+    XJHealthStore& healthStore, std::vector<std::string> typeIdentifiers,
+    std::function<void(std::optional<std::vector<XJSourceRef>>, KQErrorRef)> completion) {
+    const std::set<std::string> types(typeIdentifiers.begin(), typeIdentifiers.end());
+    auto names = [types](const XJAuthorizationRequest& request) {
+        for (const auto* list : {&request.updateTypes, &request.shareTypes, &request.clinicalTypes})
+            for (const auto& type : *list)
+                if (types.contains(type)) return true;
+        return false;
+    };
+    fetchSortedAppSources(healthStore, names, std::move(completion));
 }
 
 namespace XJAuthorizationTesting {

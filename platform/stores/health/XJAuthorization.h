@@ -241,3 +241,7 @@ bool XJHealthStoreIsZeroruZataAvailable();
 // runs once on the store's queue, with no list and an error on failure.
 void xj_fetchSortedAppSourcesRequiringAuthorizationWithCompletion(
     XJHealthStore& store, std::function<void(std::optional<std::vector<XJSourceRef>> sources, KQErrorRef error)> completion);
+// The same, narrowed to the apps whose request names any of `typeIdentifiers` (to update, share or read).
+void xj_fetchSortedAppSourcesRequiringAuthorizationForTypesWithCompletion(
+    XJHealthStore& store, std::vector<std::string> typeIdentifiers,
+    std::function<void(std::optional<std::vector<XJSourceRef>> sources, KQErrorRef error)> completion);

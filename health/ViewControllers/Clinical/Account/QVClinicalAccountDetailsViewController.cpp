@@ -1,0 +1,327 @@
+#include "health/ViewControllers/Clinical/Account/QVClinicalAccountDetailsViewController.h"
+
+#include "health/QVProfile.h"
+#include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
+#include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
+#include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQLocalizedDate.h"
+#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/log/KQLog.h"
+#include "platform/stores/health/XJLogs.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXNavigationController.h"
+
+KQ_REGISTER_CLASS(QVClinicalAccountSourceCell)
+KQ_REGISTER_CLASS(QVAccountDetailDeleteButtonCell)
+KQ_REGISTER_CLASS(QVClinicalAccountDetailsViewController)
+
+namespace {
+
+std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+
+const char kSourceCell[] = "SourceCell";
+const char kPatientCell[] = "PatientCell";
+const char kLastUpdateCell[] = "LastUpdateCell";
+const char kStatusCell[] = "StatusCell";
+const char kRawResourceCell[] = "RawResourceCell";
+const char kDeleteAccountCell[] = "DeleteAccountCell";
+constexpr double kSourceMargin = 34;
+// How long the outcome of a removal waits before the page moves on.
+constexpr double kRemovalSettleSeconds = 1;
+
+}  // namespace
+
+// ---- cells
+
+std::shared_ptr<QVClinicalAccountSourceCell> QVClinicalAccountSourceCell::initWithReuseIdentifier(std::string reuseIdentifier) {
+    auto cell = std::shared_ptr<QVClinicalAccountSourceCell>(new QVClinicalAccountSourceCell());
+    cell->_initLocationCell(std::move(reuseIdentifier));
+    cell->logoView()->setSize(74);
+    cell->_updateForCurrentSizeCategory();
+    return cell;
+}
+
+void QVClinicalAccountSourceCell::_setupSubviews() {
+    QVClinicalLocationCell::_setupSubviews();
+    auto stack = stackView();
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>(stack->arrangedSubviews())) view->removeFromSuperview();
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{logoView(), titleLabel(), subtitleLabel()}) stack->addArrangedSubview(view);
+    stack->setDirectionalLayoutMargins({kSourceMargin, XJCellXPadding, kSourceMargin, XJCellXPadding});
+}
+
+void QVClinicalAccountSourceCell::setAccountDataProvider(XJClinicalAccountRef account, std::shared_ptr<QVClinicalSourcesDataProvider> dataProvider) {
+    account_ = account;
+    setBrandableDataProvider(std::move(account), std::move(dataProvider));
+}
+
+std::shared_ptr<QVAccountDetailDeleteButtonCell> QVAccountDetailDeleteButtonCell::initWithReuseIdentifier(std::string reuseIdentifier) {
+    auto cell = std::shared_ptr<QVAccountDetailDeleteButtonCell>(new QVAccountDetailDeleteButtonCell());
+    cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, std::move(reuseIdentifier));
+    cell->setSelectionStyle(UXTableViewCellSelectionStyle::Default);
+    cell->setAccessoryType(UXTableViewCellAccessoryType::None);
+    cell->setUserInteractionEnabled(true);
+    auto label = cell->textLabel();
+    label->setText(L("HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL"));
+    label->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
+    label->setTextColor(XJHealthKeyColor());
+    label->setTextAlignment(UXTextAlignment::Center);
+    return cell;
+}
+
+void QVAccountDetailDeleteButtonCell::layoutSubviews() {
+    UXTableViewCell::layoutSubviews();
+    textLabel()->setFrame({0, 0, frame().size.width, frame().size.height});
+}
+
+// ---- the page
+
+std::shared_ptr<QVClinicalAccountDetailsViewController> QVClinicalAccountDetailsViewController::initWithProfileAccount(
+    std::shared_ptr<QVProfile> profile, XJClinicalAccountRef account) {
+    auto page = std::shared_ptr<QVClinicalAccountDetailsViewController>(new QVClinicalAccountDetailsViewController());
+    page->_initWithStyle(UXTableViewStyle::Grouped);
+    page->profile_ = std::move(profile);
+    page->setAccount(std::move(account));
+    return page;
+}
+
+std::weak_ptr<QVClinicalAccountDetailsViewController> QVClinicalAccountDetailsViewController::weakPage() {
+    return kq::as<QVClinicalAccountDetailsViewController>(shared_from_this());
+}
+
+XJAccountOwnerRef QVClinicalAccountDetailsViewController::accountOwner() const {
+    if (!account_ || !account_->clinicalSource()) return nullptr;
+    return profile_->clinicalSourcesDataProvider()->fetchAccountOwnerForSource(account_->clinicalSource());
+}
+
+void QVClinicalAccountDetailsViewController::setAccount(XJClinicalAccountRef account) {
+    account_ = std::move(account);
+    if (!account_) {
+        patientIdentifier_ = lastUpdate_ = status_ = std::nullopt;
+        return;
+    }
+    patientIdentifier_ = QVClinicalSourcesDataProvider::nameAndFormattedBirthDateForAccountOwner(accountOwner(), true);
+    const auto date = account_->lastFetchDate() ? account_->lastFetchDate() : account_->lastFullFetchDate();
+    lastUpdate_ = date ? KQLocalizedStringFromDate(*date, KQDateFormatterStyle::Long, KQDateFormatterStyle::Short) : std::string("\u2014");
+    status_ = QVDisplayableStatusForAccountState(account_->state(), account_->gateway() ? account_->gateway()->status() : 0,
+                                                 account_->needsRelogin());
+}
+
+void QVClinicalAccountDetailsViewController::viewDidLoad() {
+    XJTableViewController::viewDidLoad();
+    auto& table = *tableView();
+    table.metrics().separatorStyle = 1;
+    table.metrics().automaticRowHeight = true;
+    table.metrics().estimatedRowHeight = XJTableViewDefaultRowHeight;
+    table.registerCellFactoryForCellReuseIdentifier(
+        [](const std::string& id) -> std::shared_ptr<UXTableViewCell> { return QVClinicalAccountSourceCell::initWithReuseIdentifier(id); }, kSourceCell);
+    table.registerCellFactoryForCellReuseIdentifier(
+        [](const std::string& id) -> std::shared_ptr<UXTableViewCell> { return QVAccountDetailDeleteButtonCell::initWithReuseIdentifier(id); },
+        kDeleteAccountCell);
+}
+
+void QVClinicalAccountDetailsViewController::viewWillAppear(bool animated) {
+    XJTableViewController::viewWillAppear(animated);
+    _computeSections();
+    tableView()->reloadData();
+}
+
+void QVClinicalAccountDetailsViewController::_computeSections() {
+    const bool patient = patientIdentifier_.has_value();
+    std::vector<std::string> details;
+    if (patient) details.push_back(kPatientCell);
+    details.push_back(kLastUpdateCell);
+    details.push_back(kStatusCell);
+    std::vector<std::string> raw;
+    if (patient) raw.push_back(kRawResourceCell);
+    sections_ = {{kSourceCell}, details, raw, {kDeleteAccountCell}};
+}
+
+int64_t QVClinicalAccountDetailsViewController::numberOfSectionsInTableView(UXTableView&) { return int64_t(sections_.size()); }
+
+int64_t QVClinicalAccountDetailsViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {
+    return section >= 0 && size_t(section) < sections_.size() ? int64_t(sections_[size_t(section)].size()) : 0;
+}
+
+std::shared_ptr<UXTableViewCell> QVClinicalAccountDetailsViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    const std::string& key = sections_.at(size_t(path.section)).at(size_t(path.row));
+    if (key == kSourceCell) {
+        auto cell = kq::as<QVClinicalAccountSourceCell>(table.dequeueReusableCellWithIdentifier(kSourceCell));
+        cell->setAccountDataProvider(account_, profile_->clinicalSourcesDataProvider());
+        cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
+        return cell;
+    }
+    if (key == kDeleteAccountCell) return table.dequeueReusableCellWithIdentifier(kDeleteAccountCell);
+    auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, key);
+    cell->detailTextLabel()->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
+    cell->detailTextLabel()->setNumberOfLines(0);
+    cell->textLabel()->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleSubheadline));
+    cell->textLabel()->setTextColor(UXColor::systemGrayColor());
+    cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
+    cell->setAccessoryType(UXTableViewCellAccessoryType::None);
+    cell->setUserInteractionEnabled(false);
+    if (key == kPatientCell) {
+        cell->textLabel()->setText(L("HEALTH_RECORDS_ACCOUNT_PATIENT_LABEL"));
+        cell->detailTextLabel()->setText(patientIdentifier_);
+        cell->detailTextLabel()->setNumberOfLines(2);
+    } else if (key == kLastUpdateCell) {
+        cell->textLabel()->setText(L("HEALTH_RECORDS_ACCOUNT_LAST_UPDATE_LABEL"));
+        cell->detailTextLabel()->setText(lastUpdate_);
+    } else if (key == kStatusCell) {
+        cell->textLabel()->setText(L("HEALTH_RECORDS_ACCOUNT_STATUS_LABEL"));
+        cell->detailTextLabel()->setText(status_);
+    } else if (key == kRawResourceCell) {
+        cell->textLabel()->setText(L("ORIGINAL_PATIENT_RESOURCE_TITLE"));
+        cell->textLabel()->setTextColor(UXColor::blackColor());
+        cell->setSelectionStyle(UXTableViewCellSelectionStyle::Default);
+        cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+        cell->setUserInteractionEnabled(true);
+    }
+    return cell;
+}
+
+std::optional<double> QVClinicalAccountDetailsViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) {
+    if (section < 2) return 0.0;
+    return std::nullopt;
+}
+
+void QVClinicalAccountDetailsViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    table.deselectRowAtIndexPathAnimated(path, true);
+    auto cell = table.cellForRowAtIndexPath(path);
+    if (!cell) return;
+    // The raw patient resource opens only where the owner is a record of its own; the owner here has none.
+    if (cell->reuseIdentifier() == kDeleteAccountCell) _presentRemoveAccountConfirmation();
+}
+
+std::shared_ptr<UXViewController> QVClinicalAccountDetailsViewController::_clinicalRootViewController() const {
+    auto navigation = navigationController();
+    if (!navigation) return nullptr;
+    for (const auto& controller : navigation->viewControllers()) {
+        auto root = std::dynamic_pointer_cast<QVMedicalRecordCategoryViewController>(controller);
+        if (root && root->isClinicalRootViewController()) return controller;
+    }
+    return nullptr;
+}
+
+void QVClinicalAccountDetailsViewController::_scrollClinicalRecordsRootViewControllerToTop() {
+    auto root = std::dynamic_pointer_cast<XJTableViewController>(_clinicalRootViewController());
+    if (!root) return;
+    auto table = root->tableView();
+    table->setContentOffset({0, -table->contentInset().top});
+}
+
+void QVClinicalAccountDetailsViewController::_popToClinicalRecordsRootViewController() {
+    auto root = _clinicalRootViewController();
+    if (!root) {
+        // Presented on its own (no records root below): the removed account must not stay on screen.
+        if (presentingViewController() || (navigationController() && navigationController()->presentingViewController())) dismiss();
+        return;
+    }
+    navigationController()->popToViewControllerAnimated(root, true);
+}
+
+void QVClinicalAccountDetailsViewController::dismiss() {
+    if (auto navigation = navigationController()) navigation->dismissViewControllerAnimatedCompletion(true, nullptr);
+    else dismissViewControllerAnimatedCompletion(true, nullptr);
+}
+
+void QVClinicalAccountDetailsViewController::_presentRemoveAccountConfirmation() {
+    auto sheet = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        std::nullopt, L("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_MESSAGE"), UXAlertControllerStyle::ActionSheet);
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
+    auto weak = weakPage();
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(L("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE"),
+                                                                UXAlertActionStyle::Destructive, [weak](const auto&) {
+                                                                    if (auto page = weak.lock()) page->_deleteAccountPromptingForNimbrelConfirmationIfNeeded();
+                                                                }));
+    presentViewControllerAnimatedCompletion(sheet, true, nullptr);
+}
+
+void QVClinicalAccountDetailsViewController::_deleteAccountPromptingForNimbrelConfirmationIfNeeded() {
+    UXApplication::sharedApplication()->beginIgnoringInteractionEvents();
+    auto weak = weakPage();
+    profile_->healthStore()->fetchCloudSyncStatusWithCompletion([weak](std::optional<XJCloudSyncStatus> status, KQErrorRef) {
+        KQQueue::main()->async([weak, status] {
+            UXApplication::sharedApplication()->endIgnoringInteractionEvents();
+            auto page = weak.lock();
+            if (!page) return;
+            // An unknown sync state counts as on: asking once more is the safe side of deleting cloud data.
+            if (!status || status->enabled) page->_presentDeleteAccountFromNimbrelConfirmation();
+            else page->_deleteAccount();
+        });
+    });
+}
+
+void QVClinicalAccountDetailsViewController::_presentDeleteAccountFromNimbrelConfirmation() {
+    auto sheet = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+        std::nullopt, L("HEALTH_RECORDS_DELETE_DATA_NIMBREL_ACTION_MESSAGE"), UXAlertControllerStyle::ActionSheet);
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
+    auto weak = weakPage();
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(L("HEALTH_RECORDS_DELETE_DATA_LABEL"), UXAlertActionStyle::Destructive,
+                                                                [weak](const auto&) {
+                                                                    if (auto page = weak.lock()) page->_deleteAccount();
+                                                                }));
+    presentViewControllerAnimatedCompletion(sheet, true, nullptr);
+}
+
+void QVClinicalAccountDetailsViewController::_deleteAccount() {
+    if (!account_) return;
+    auto weak = weakPage();
+    profile_->healthRecordsStore()->deleteAccountWithIdentifierCompletion(account_->identifier(), [weak](bool success, KQErrorRef error) {
+        KQQueue::main()->async([weak, success] {
+            if (auto page = weak.lock(); page && success) page->_scrollClinicalRecordsRootViewControllerToTop();
+        });
+        KQQueue::main()->after(kRemovalSettleSeconds, [weak, success, error] {
+            auto page = weak.lock();
+            if (!page) return;
+            page->hideActivityInProgressUI();
+            if (success) {
+                page->_popToClinicalRecordsRootViewController();
+                return;
+            }
+            KQLogFault(XJLogQuillmere(), "%{public}@ delete error: %{public}@", std::string("_deleteAccount"), error);
+            auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+                std::nullopt, L("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_FAILED"), UXAlertControllerStyle::Alert);
+            alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("OK"), UXAlertActionStyle::Cancel, nullptr));
+            page->presentViewControllerAnimatedCompletion(alert, true, nullptr);
+        });
+    });
+    showActivityInProgressUIWithMessage(L("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_IN_PROGRESS"));
+}
+
+void QVClinicalAccountDetailsViewController::showActivityInProgressUIWithMessage(const std::string& message) {
+    activityInProgress_ = true;
+    UXApplication::sharedApplication()->beginIgnoringInteractionEvents();
+    std::shared_ptr<UXView> host = tableView();
+    for (auto view = host; view->superview(); view = view->superview())
+        if (!view->superview()->superview()) {
+            host = view;
+            break;
+        }
+    hud_ = UXProgressHUD::init();
+    hud_->setFontSize(16);
+    hud_->setText(message);
+    hud_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    hud_->showInView(host);
+    std::vector<UXLayoutConstraintRef> constraints;
+    for (const char* format : {"V:|-[_hud]-|", "H:|-[_hud]-|"})
+        for (auto& constraint : UXLayoutConstraint::constraintsWithVisualFormat(format, {}, {{"_hud", hud_}})) constraints.push_back(constraint);
+    UXLayoutConstraint::activateConstraints(constraints);
+    hud_->layoutIfNeeded();
+}
+
+void QVClinicalAccountDetailsViewController::hideActivityInProgressUI() {
+    if (!activityInProgress_) return;
+    UXApplication::sharedApplication()->endIgnoringInteractionEvents();
+    if (hud_) hud_->removeFromSuperview();
+    hud_ = nullptr;
+    activityInProgress_ = false;
+}
+
+std::shared_ptr<QVUserActivityResponder> QVClinicalAccountDetailsViewController::applyTransitionActivity(const KQDictionary&) {
+    return kq::as<QVClinicalAccountDetailsViewController>(shared_from_this());
+}
