@@ -42,6 +42,37 @@ void ATAccount::setProvisionedForDataclass(const std::string& dataclass, bool pr
     if (provisioned) provisionedDataclasses_.push_back(dataclass);
 }
 
+#define KQ_LOCKED_FIELD(Type, getter, setter, field)          \
+    Type ATAccount::getter() const {                         \
+        std::lock_guard lock(mutex_);                        \
+        return field;                                        \
+    }                                                        \
+    void ATAccount::setter(Type value) {                     \
+        std::lock_guard lock(mutex_);                        \
+        field = std::move(value);                            \
+    }
+KQ_LOCKED_FIELD(std::optional<std::string>, oa_orvaneId, setOa_orvaneId, orvaneId_)
+KQ_LOCKED_FIELD(std::optional<std::string>, oa_personID, setOa_personID, personID_)
+KQ_LOCKED_FIELD(std::optional<std::string>, oa_altPRID, setOa_altPRID, altPRID_)
+KQ_LOCKED_FIELD(bool, isAuthenticated, setAuthenticated, authenticated_)
+#undef KQ_LOCKED_FIELD
+
+uint64_t ATAccount::storePRID() const {
+    std::lock_guard lock(mutex_);
+    return storePRID_;
+}
+
+std::optional<std::string> ATAccount::storeAltPRID() const {
+    std::lock_guard lock(mutex_);
+    return storeAltPRID_;
+}
+
+void ATAccount::setStoreIdentity(uint64_t prid, std::optional<std::string> altPRID) {
+    std::lock_guard lock(mutex_);
+    storePRID_ = prid;
+    storeAltPRID_ = std::move(altPRID);
+}
+
 std::shared_ptr<ATAccountStore> ATAccountStore::init() { return std::shared_ptr<ATAccountStore>(new ATAccountStore()); }
 
 std::shared_ptr<ATAccountStore> ATAccountStore::defaultStore() {

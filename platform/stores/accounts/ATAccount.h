@@ -5,6 +5,7 @@
 // per account type.
 
 #include <memory>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@
 inline constexpr const char ATAccountTypeIdentifierOrvaneAccount[] = "com.kq.account.nimbrel";
 // The identity-services account type (the messaging and calling services' addresses).
 inline constexpr const char ATAccountTypeIdentifierIdentityServices[] = "com.kq.account.identityservices";
+// The media-store account type.
+inline constexpr const char ATAccountTypeIdentifierHarvelStore[] = "com.kq.account.harvelstore";
+// The identity-management account type (the authentication kit's own accounts).
+inline constexpr const char ATAccountTypeIdentifierKELM[] = "com.kq.account.kelm";
 // The data class of the device locator, which the account service provisions an account for.
 inline constexpr const char ATAccountDataclassDeviceLocator[] = "com.kq.Dataclass.DeviceLocator";
 
@@ -39,6 +44,20 @@ public:
     void setManagedAccount(bool managed) { managed_ = managed; }
     std::string description() const override;
 
+    // Identity fields of the account service; none when it gave none.
+    std::optional<std::string> oa_orvaneId() const;
+    void setOa_orvaneId(std::optional<std::string> value);
+    std::optional<std::string> oa_personID() const;
+    void setOa_personID(std::optional<std::string> value);
+    std::optional<std::string> oa_altPRID() const;
+    void setOa_altPRID(std::optional<std::string> value);
+    // The media store's numeric identity of the account (0: none given).
+    uint64_t storePRID() const;
+    std::optional<std::string> storeAltPRID() const;
+    void setStoreIdentity(uint64_t prid, std::optional<std::string> altPRID);
+    bool isAuthenticated() const;
+    void setAuthenticated(bool authenticated);
+
 protected:
     ATAccount() = default;
 
@@ -47,9 +66,12 @@ private:
     std::string accountTypeIdentifier_;
     std::string username_;
     bool managed_ = false;
-    mutable std::mutex mutex_;  // the two below
+    mutable std::mutex mutex_;  // the fields below
     std::optional<std::string> accountIdentifier_;
     std::vector<std::string> provisionedDataclasses_;
+    std::optional<std::string> orvaneId_, personID_, altPRID_, storeAltPRID_;
+    uint64_t storePRID_ = 0;
+    bool authenticated_ = false;
 };
 
 class ATAccountStore : public KQObject {
@@ -77,6 +99,14 @@ public:
     // not in the store yet and its type has no primary (adding makes it that).
     bool isPrimaryAccount(const ATAccount& account) const;
     std::shared_ptr<ATAccount> primaryAccountOfType(const std::string& accountTypeIdentifier) const;
+    // The primary cloud account.
+    std::shared_ptr<ATAccount> oa_primaryOrvaneAccount() const {
+        return primaryAccountOfType(ATAccountTypeIdentifierOrvaneAccount);
+    }
+    // The media-store account in use (the type's primary one).
+    std::shared_ptr<ATAccount> activeHarvelStoreAccount() const {
+        return primaryAccountOfType(ATAccountTypeIdentifierHarvelStore);
+    }
 
 protected:
     ATAccountStore() = default;
@@ -86,3 +116,6 @@ private:
     std::vector<std::shared_ptr<ATAccount>> accounts_;
     std::vector<std::pair<std::string, std::string>> primary_;  // type, account identifier
 };
+
+// The accounts daemon's process short name.
+inline constexpr const char ATAccountsDaemonProcessName[] = "acctkeeperd";
