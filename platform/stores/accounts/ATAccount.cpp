@@ -55,7 +55,13 @@ KQ_LOCKED_FIELD(std::optional<std::string>, oa_orvaneId, setOa_orvaneId, orvaneI
 KQ_LOCKED_FIELD(std::optional<std::string>, oa_personID, setOa_personID, personID_)
 KQ_LOCKED_FIELD(std::optional<std::string>, oa_altPRID, setOa_altPRID, altPRID_)
 KQ_LOCKED_FIELD(bool, isAuthenticated, setAuthenticated, authenticated_)
+KQ_LOCKED_FIELD(std::optional<ATAccountCredential>, credential, setCredential, credential_)
 #undef KQ_LOCKED_FIELD
+
+void ATAccount::_oa_setRawPassword(std::string password) {
+    std::lock_guard lock(mutex_);
+    credential_ = ATAccountCredential{std::move(password), {}};
+}
 
 uint64_t ATAccount::storePRID() const {
     std::lock_guard lock(mutex_);

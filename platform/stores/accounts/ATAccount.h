@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQValue.h"
 
 // The maker's cloud account type.
 inline constexpr const char ATAccountTypeIdentifierOrvaneAccount[] = "com.kq.account.nimbrel";
@@ -23,6 +24,13 @@ inline constexpr const char ATAccountTypeIdentifierHarvelStore[] = "com.kq.accou
 inline constexpr const char ATAccountTypeIdentifierKELM[] = "com.kq.account.kelm";
 // The data class of the device locator, which the account service provisions an account for.
 inline constexpr const char ATAccountDataclassDeviceLocator[] = "com.kq.Dataclass.DeviceLocator";
+
+// An account's credential: a password, or items (a token-style credential
+// carries the raw password under ATRawPasswordKey). Kept in memory only.
+struct ATAccountCredential {
+    std::optional<std::string> password;
+    KQDictionary items;
+};
 
 class ATAccount : public KQObject {
     KQ_CLASS(ATAccount, KQObject)
@@ -57,6 +65,10 @@ public:
     void setStoreIdentity(uint64_t prid, std::optional<std::string> altPRID);
     bool isAuthenticated() const;
     void setAuthenticated(bool authenticated);
+    std::optional<ATAccountCredential> credential() const;
+    void setCredential(std::optional<ATAccountCredential> credential);
+    // A password credential with the raw password.
+    void _oa_setRawPassword(std::string password);
 
 protected:
     ATAccount() = default;
@@ -71,6 +83,7 @@ private:
     std::vector<std::string> provisionedDataclasses_;
     std::optional<std::string> orvaneId_, personID_, altPRID_, storeAltPRID_;
     uint64_t storePRID_ = 0;
+    std::optional<ATAccountCredential> credential_;
     bool authenticated_ = false;
 };
 
