@@ -1,5 +1,7 @@
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
 
+#include "companion/accounts/ZEBOrvaneIDAuthController.h"
+#include "companion/shell/ZEBLog.h"
 #include "platform/kits/authkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/QAUISignInController.h"
@@ -139,6 +141,14 @@ ZEBOptionalString ZEBHarvelStoreAuthController::PRIDForHarvelStoreAccount(const 
 
 ZEBOptionalString ZEBHarvelStoreAuthController::altPRIDForHarvelStoreAccount(const ATAccount& account) {
     return account.storeAltPRID();
+}
+
+void ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(
+    const std::shared_ptr<ATAccount>& account, const std::shared_ptr<ATAccountStore>& store,
+    std::function<void(bool success, const KQErrorRef& error)> completion) {
+    if (account) KQLogDefault(zeb_setup_log(), "Saving the media-store account (%{public}@)", ZEBAccountLogDescription(*account));
+    ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStoreWithOptionsCompletion(
+        account, store, KQDictionary{{ATAccountStoreOptionSuppressAuthenticationPrompt, true}}, std::move(completion));
 }
 
 ZEBOptionalString ZEBUsernameForKELMAccount(const ATAccount& account) { return account.username(); }

@@ -4,10 +4,12 @@
 // media-store account; who an account belongs to; and whether two accounts
 // of different kinds belong to one identity.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/KQError.h"
 #include "platform/stores/accounts/ATAccount.h"
 
 class QLXServiceAccount;
@@ -61,6 +63,10 @@ public:
     static ZEBOptionalString usernameForHarvelStoreAccount(const ATAccount& account);
     static ZEBOptionalString PRIDForHarvelStoreAccount(const ATAccount& account);
     static ZEBOptionalString altPRIDForHarvelStoreAccount(const ATAccount& account);
+    // Saves it to the watch without an authentication prompt; the completion on the main queue.
+    static void saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(
+        const std::shared_ptr<ATAccount>& account, const std::shared_ptr<ATAccountStore>& store,
+        std::function<void(bool success, const KQErrorRef& error)> completion);
 };
 
 // The identity of an identity-management account.

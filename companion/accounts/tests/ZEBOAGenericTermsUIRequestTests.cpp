@@ -42,12 +42,12 @@ TEST_F(ZEBOAGenericTermsUIRequestTests, TheWarrantyAddsTheThirdDocumentAndItsHea
 
 TEST_F(ZEBOAGenericTermsUIRequestTests, ClientInfoKeepsItsThreePartsWithMissingValuesPrintedAsMissing) {
     const std::string full = ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch({
-        {VXDevicePropertyProductType, "Watch4,2"},
+        {VXDevicePropertyProductType, "BW3,1"},
         {VXDevicePropertySystemName, "Brisel"},
         {VXDevicePropertySystemVersion, "5.0"},
         {VXDevicePropertySystemBuildVersion, "16R100"},
     }));
-    EXPECT_EQ(full.rfind("<Watch4,2> <Brisel;5.0;16R100> <", 0), 0u) << full;
+    EXPECT_EQ(full.rfind("<BW3,1> <Brisel;5.0;16R100> <", 0), 0u) << full;
     const std::string missing = KQFormat("%@", KQValue());
     const std::string partial = ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch({{VXDevicePropertySystemName, "Brisel"}}));
     EXPECT_EQ(partial.rfind("<" + missing + "> <Brisel;" + missing + ";" + missing + "> <", 0), 0u) << partial;
