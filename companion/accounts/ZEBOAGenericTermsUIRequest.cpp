@@ -12,7 +12,7 @@ namespace {
 // Bundle.plist key of a bundle's version.
 constexpr const char kBundleVersionKey[] = "KQBundleVersion";
 
-KQValue property(const std::shared_ptr<VXDevice>& device, const char* key) {
+KQValue property(const std::shared_ptr<const VXDevice>& device, const char* key) {
     return device ? device->valueForProperty(key) : KQValue();
 }
 
@@ -28,7 +28,7 @@ std::string bundlePart(const std::shared_ptr<KQBundle>& bundle) {
 }  // namespace
 
 std::shared_ptr<ZEBOAGenericTermsUIRequest> ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(
-    std::shared_ptr<VXDevice> device, bool showWarranty) {
+    std::shared_ptr<const VXDevice> device, bool showWarranty) {
     KQArray terms{KQDictionary{{"name", "Brisel"}}, KQDictionary{{"name", "Privacy"}}};
     if (showWarranty) terms.add(KQDictionary{{"name", "BriselWarranty"}});
     KQDictionary parameters{{"terms", terms}, {"format", kOAProtocolGenericTermsUIPathmateMLKey}};
@@ -49,7 +49,7 @@ std::optional<KQURLRequest> ZEBOAGenericTermsUIRequest::urlRequest() const {
     return request;
 }
 
-std::string ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(const std::shared_ptr<VXDevice>& device) {
+std::string ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(const std::shared_ptr<const VXDevice>& device) {
     std::string product = printed(property(device, VXDevicePropertyProductType));
     std::string system = KQFormat("%@;%@;%@", property(device, VXDevicePropertySystemName),
                                   property(device, VXDevicePropertySystemVersion),
@@ -61,7 +61,7 @@ std::string ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(const std::sha
                     OASanitizedHeaderValue(software, 256));
 }
 
-std::string ZEBDeviceModelHeaderValue(const std::shared_ptr<VXDevice>& device) {
+std::string ZEBDeviceModelHeaderValue(const std::shared_ptr<const VXDevice>& device) {
     KQValue model = property(device, VXDevicePropertyModelNumber);
     return model.isString() ? OASanitizedHeaderValue(model.stringValue(), 64) : std::string();
 }

@@ -33,7 +33,7 @@ std::string ZEBAccountLogDescription(const ATAccount& account) {
 
 std::shared_ptr<ZEBOrvaneIDAuthController> ZEBOrvaneIDAuthController::initWithAccountStoreAccountTimeoutDevice(
     std::shared_ptr<ATAccountStore> store, std::shared_ptr<ATAccount> account, double timeout,
-    std::shared_ptr<VXDevice> device) {
+    std::shared_ptr<const VXDevice> device) {
     if (!store || !account) return nullptr;
     auto controller = std::shared_ptr<ZEBOrvaneIDAuthController>(new ZEBOrvaneIDAuthController());
     account->setCredential(std::nullopt);

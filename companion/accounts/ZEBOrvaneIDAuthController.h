@@ -47,7 +47,7 @@ public:
     // None without a store or an account.
     static std::shared_ptr<ZEBOrvaneIDAuthController> initWithAccountStoreAccountTimeoutDevice(
         std::shared_ptr<ATAccountStore> store, std::shared_ptr<ATAccount> account, double timeout,
-        std::shared_ptr<VXDevice> device);
+        std::shared_ptr<const VXDevice> device);
     ~ZEBOrvaneIDAuthController();
 
     void setDelegate(std::weak_ptr<ZEBOrvaneIDAuthControllerDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -94,7 +94,7 @@ private:
     std::shared_ptr<ATAccount> account_;
     std::optional<std::string> password_;
     double timeout_ = 0;
-    std::shared_ptr<VXDevice> watchDevice_;
+    std::shared_ptr<const VXDevice> watchDevice_;
     bool hasStartedFallbackFlow_ = false;
     bool needsCredentialRecovery_ = false;
     KQTimerSourceRef timerSource_;

@@ -7,28 +7,40 @@
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/prefs/KQUserDefaults.h"
 
+KQ_REGISTER_CLASS(ZEBOrvaneIDSilentSignInController)
+
 namespace {
 bool same(const std::shared_ptr<ATAccount>& a, const std::shared_ptr<ATAccount>& b) {
     return a && b && ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(a, b);
 }
 }  // namespace
 
-std::shared_ptr<ZEBOrvaneIDSilentSignInController> ZEBOrvaneIDSilentSignInController::initWithDelegateDevice(
-    std::weak_ptr<ZEBOrvaneIDSilentSignInControllerDelegate> delegate, std::shared_ptr<VXDevice> device,
-    std::shared_ptr<ATAccountStore> store) {
+std::shared_ptr<ZEBOrvaneIDSilentSignInController> ZEBOrvaneIDSilentSignInController::initWithDelegateDeviceStore(
+    std::weak_ptr<KQObject> delegate, std::shared_ptr<const VXDevice> device, std::shared_ptr<ATAccountStore> store) {
     auto c = std::shared_ptr<ZEBOrvaneIDSilentSignInController>(new ZEBOrvaneIDSilentSignInController());
-    c->delegate_ = std::move(delegate);
-    c->device_ = std::move(device);
-    c->accountStore_ = store ? std::move(store) : ATAccountStore::defaultStore();
-    const ATAccountStore& s = *c->accountStore_;
-    c->nimbrel_ = ZEBNimbrelAuthController::NimbrelAccountInAccountStore(s);
-    c->chirva_ = ZEBChirvaOcutelAuthController::ChirvaAccountInAccountStore(s);
-    if (c->device_ && c->device_->supportsCapability(ZEBOcutelCapability))
-        c->ocutel_ = ZEBChirvaOcutelAuthController::ocutelAccountInAccountStore(s);
-    if (c->device_ && c->device_->supportsCapability(ZEBHarvelStoreCapability))
-        c->store_ = ZEBHarvelStoreAuthController::HarvelStoreAccountInAccountStore(s);
-    c->group();
+    c->setUp(std::move(delegate), std::move(device), std::move(store));
     return c;
+}
+
+void ZEBOrvaneIDSilentSignInController::initWithDelegateDevice(std::weak_ptr<KQObject> delegate,
+                                                               const VXPairedDeviceRegistry::DeviceRef& device) {
+    setUp(std::move(delegate), device, nullptr);
+}
+
+void ZEBOrvaneIDSilentSignInController::setUp(std::weak_ptr<KQObject> delegate, std::shared_ptr<const VXDevice> device,
+                                              std::shared_ptr<ATAccountStore> store) {
+    delegate_ = std::move(delegate);
+    device_ = std::move(device);
+    accountStore_ = store ? std::move(store) : ATAccountStore::defaultStore();
+    const ATAccountStore& s = *accountStore_;
+    nimbrel_ = ZEBNimbrelAuthController::NimbrelAccountInAccountStore(s);
+    chirva_ = ZEBChirvaOcutelAuthController::ChirvaAccountInAccountStore(s);
+    ocutel_ = store_ = nullptr;
+    if (device_ && device_->supportsCapability(ZEBOcutelCapability))
+        ocutel_ = ZEBChirvaOcutelAuthController::ocutelAccountInAccountStore(s);
+    if (device_ && device_->supportsCapability(ZEBHarvelStoreCapability))
+        store_ = ZEBHarvelStoreAuthController::HarvelStoreAccountInAccountStore(s);
+    group();
 }
 
 void ZEBOrvaneIDSilentSignInController::group() {
@@ -60,7 +72,9 @@ double ZEBOrvaneIDSilentSignInController::silentAuthTimeout() {
 
 void ZEBOrvaneIDSilentSignInController::report(uint64_t type, bool success) {
     KQLogDefault(zeb_setup_log(), "Silent sign-in of account type %llu: %d", static_cast<unsigned long long>(type), success);
-    if (auto delegate = delegate_.lock()) delegate->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(type, success);
+    auto owner = delegate_.lock();
+    if (auto* delegate = dynamic_cast<ZEBOrvaneIDSilentSignInControllerDelegate*>(owner.get()))
+        delegate->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(static_cast<int64_t>(type), success);
 }
 
 bool ZEBOrvaneIDSilentSignInController::worthTrying(const std::shared_ptr<ATAccount>& account) const {
@@ -71,7 +85,8 @@ void ZEBOrvaneIDSilentSignInController::start(uint64_t type, const std::shared_p
     auto controller = ZEBOrvaneIDAuthController::initWithAccountStoreAccountTimeoutDevice(accountStore_, account,
                                                                                           silentAuthTimeout(), device_);
     controllers_[type] = controller;
-    controller->setDelegate(std::static_pointer_cast<ZEBOrvaneIDAuthControllerDelegate>(shared_from_this()));
+    auto self = std::static_pointer_cast<ZEBOrvaneIDSilentSignInController>(shared_from_this());
+    controller->setDelegate(std::static_pointer_cast<ZEBOrvaneIDAuthControllerDelegate>(self));
     controller->startSigningInWithoutPassword();
 }
 
@@ -128,7 +143,8 @@ void ZEBOrvaneIDSilentSignInController::storeAfter(uint64_t type, bool success) 
         finish(type, false);
         return;
     }
-    std::weak_ptr<ZEBOrvaneIDSilentSignInController> weak = weak_from_this();
+    std::weak_ptr<ZEBOrvaneIDSilentSignInController> weak =
+        std::static_pointer_cast<ZEBOrvaneIDSilentSignInController>(shared_from_this());
     ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(
         store_, accountStore_, [weak, type](bool saved, const KQErrorRef&) {
             auto self = weak.lock();

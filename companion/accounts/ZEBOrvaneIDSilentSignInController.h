@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "companion/accounts/ZEBOrvaneIDAuthController.h"
+#include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 
 enum ZEBSilentSignInAccountType : uint64_t {
     ZEBSilentSignInAccountTypeNimbrel = 0,
@@ -21,21 +22,20 @@ enum ZEBSilentSignInAccountType : uint64_t {
 inline constexpr const char ZEBOcutelCapability[] = "DEBFF23F-9327-44FB-A219-0428BEBD5BA7";
 inline constexpr const char ZEBHarvelStoreCapability[] = "1F1097A5-5A0B-4795-9FBE-B206DB49FA1D";
 
-class ZEBOrvaneIDSilentSignInControllerDelegate {
-public:
-    virtual ~ZEBOrvaneIDSilentSignInControllerDelegate() = default;
-    // A type may be reported more than once; the last report counts.
-    virtual void orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(uint64_t accountType, bool success) = 0;
-};
+// Made by class name by the setup engine; its delegate answers
+// ZEBOrvaneIDSilentSignInControllerDelegate.
+class ZEBOrvaneIDSilentSignInController : public KQObject,
+                                          public ZEBOrvaneIDSilentSignInStarting,
+                                          public ZEBOrvaneIDAuthControllerDelegate {
+    KQ_CLASS(ZEBOrvaneIDSilentSignInController, KQObject)
 
-class ZEBOrvaneIDSilentSignInController : public ZEBOrvaneIDAuthControllerDelegate,
-                                          public std::enable_shared_from_this<ZEBOrvaneIDSilentSignInController> {
 public:
     // The phone's accounts are those of `store` (the phone's store when none).
-    static std::shared_ptr<ZEBOrvaneIDSilentSignInController> initWithDelegateDevice(
-        std::weak_ptr<ZEBOrvaneIDSilentSignInControllerDelegate> delegate, std::shared_ptr<VXDevice> device,
-        std::shared_ptr<ATAccountStore> store = nullptr);
-    void startSigninIn();
+    static std::shared_ptr<ZEBOrvaneIDSilentSignInController> initWithDelegateDeviceStore(
+        std::weak_ptr<KQObject> delegate, std::shared_ptr<const VXDevice> device, std::shared_ptr<ATAccountStore> store);
+    void initWithDelegateDevice(std::weak_ptr<KQObject> delegate, const VXPairedDeviceRegistry::DeviceRef& device) override;
+    void setDelegate(std::weak_ptr<KQObject> delegate) override { delegate_ = std::move(delegate); }
+    void startSigninIn() override;
     // "SilentOrvaneIDSignInTimeout" of the app's defaults; 0: no timer.
     static double silentAuthTimeout();
 
@@ -52,8 +52,11 @@ public:
     bool HarvelStoreAccountIsForSameUserAsChirvaAccount() const { return storeWithChirva_; }
     bool HarvelStoreAccountIsForSameUserAsOcutelAccount() const { return storeWithOcutel_; }
 
-private:
+protected:
     ZEBOrvaneIDSilentSignInController() = default;
+
+private:
+    void setUp(std::weak_ptr<KQObject> delegate, std::shared_ptr<const VXDevice> device, std::shared_ptr<ATAccountStore> store);
     void group();
     void report(uint64_t type, bool success);
     bool worthTrying(const std::shared_ptr<ATAccount>& account) const;
@@ -62,8 +65,8 @@ private:
     // The media-store account tied to `type`'s sign-in: saved on success, else NO; then `type` is finished.
     void storeAfter(uint64_t type, bool success);
 
-    std::weak_ptr<ZEBOrvaneIDSilentSignInControllerDelegate> delegate_;
-    std::shared_ptr<VXDevice> device_;
+    std::weak_ptr<KQObject> delegate_;
+    std::shared_ptr<const VXDevice> device_;
     std::shared_ptr<ATAccountStore> accountStore_;
     std::shared_ptr<ATAccount> nimbrel_, chirva_, ocutel_, store_;
     bool signChirvaSeparately_ = false, chirvaWithNimbrel_ = false;

@@ -6,6 +6,8 @@
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/QAUISignInController.h"
 
+KQ_REGISTER_CLASS(ZEBHarvelStoreAuthController)
+
 namespace {
 
 enum class Kind { Cloud, Messaging, Store, KELM, Other };
@@ -149,6 +151,19 @@ void ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccou
     if (account) KQLogDefault(zeb_setup_log(), "Saving the media-store account (%{public}@)", ZEBAccountLogDescription(*account));
     ZEBOrvaneIDAuthController::saveToPairedDeviceAccountFromAccountStoreWithOptionsCompletion(
         account, store, KQDictionary{{ATAccountStoreOptionSuppressAuthenticationPrompt, true}}, std::move(completion));
+}
+
+void ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(
+    const std::shared_ptr<KQObject>& account, const std::shared_ptr<KQObject>& store, std::function<void(bool success)> completion) {
+    auto a = std::dynamic_pointer_cast<ATAccount>(account);
+    auto s = std::dynamic_pointer_cast<ATAccountStore>(store);
+    if (!a || !s) {
+        if (completion) completion(false);
+        return;
+    }
+    saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(a, s, [completion](bool success, const KQErrorRef&) {
+        if (completion) completion(success);
+    });
 }
 
 ZEBOptionalString ZEBUsernameForKELMAccount(const ATAccount& account) { return account.username(); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/KQError.h"
+#include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "platform/stores/accounts/ATAccount.h"
 
 class QLXServiceAccount;
@@ -56,8 +57,16 @@ public:
     static ZEBOptionalString altPRIDForQLXAccount(const ATAccount& account);
 };
 
-class ZEBHarvelStoreAuthController {
+// Made by class name by the setup engine for the store save.
+class ZEBHarvelStoreAuthController : public KQObject, public ZEBHarvelStoreAuthSaving {
+    KQ_CLASS(ZEBHarvelStoreAuthController, KQObject)
+
 public:
+    // The save of an account object of `store`; NO for anything else.
+    void saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(const std::shared_ptr<KQObject>& account,
+                                                                       const std::shared_ptr<KQObject>& store,
+                                                                       std::function<void(bool success)> completion) override;
+
     // The store's active media-store account.
     static std::shared_ptr<ATAccount> HarvelStoreAccountInAccountStore(const ATAccountStore& store);
     static ZEBOptionalString usernameForHarvelStoreAccount(const ATAccount& account);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "companion/accounts/ZEBOrvaneIDSilentSignInController.h"
+#include "companion/accounts/ZEBOrvaneIDUtilities.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -15,10 +16,10 @@ namespace {
 
 using Reports = std::vector<std::pair<uint64_t, bool>>;
 
-class Recorder : public ZEBOrvaneIDSilentSignInControllerDelegate {
+class Recorder : public KQObject, public ZEBOrvaneIDSilentSignInControllerDelegate {
 public:
-    void orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(uint64_t type, bool success) override {
-        reports.emplace_back(type, success);
+    void orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(int64_t type, bool success) override {
+        reports.emplace_back(static_cast<uint64_t>(type), success);
     }
     Reports reports;
 };
@@ -66,7 +67,7 @@ protected:
     void run(std::vector<const char*> capabilities = {}) {
         KQArray caps;
         for (const char* c : capabilities) caps.add(c);
-        silent = ZEBOrvaneIDSilentSignInController::initWithDelegateDevice(
+        silent = ZEBOrvaneIDSilentSignInController::initWithDelegateDeviceStore(
             recorder, VXDevice::initWithProperties({{VXDevicePropertyCapabilities, caps}}), store);
         silent->startSigninIn();
     }
@@ -76,6 +77,23 @@ protected:
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<ZEBOrvaneIDSilentSignInController> silent;
 };
+
+TEST_F(ZEBOrvaneIDSilentSignInTests, TheSetupEngineFindsTheSignInAndTheStoreSaveByName) {
+    const KQClass* signIn = KQClass::named(ZEBOrvaneIDSilentSignInControllerClassName);
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_NE(dynamic_cast<ZEBOrvaneIDSilentSignInStarting*>(signIn->create().get()), nullptr);
+    const KQClass* save = KQClass::named(ZEBHarvelStoreAuthControllerClassName);
+    ASSERT_NE(save, nullptr);
+    auto saver = save->create();
+    auto* saving = dynamic_cast<ZEBHarvelStoreAuthSaving*>(saver.get());
+    ASSERT_NE(saving, nullptr);
+    auto media = add(ATAccountTypeIdentifierHarvelStore, "5");
+    std::optional<bool> saved;
+    saving->saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(media, store, [&](bool s) { saved = s; });
+    runUntilIdle();
+    EXPECT_EQ(saved, std::optional<bool>(true));
+    EXPECT_TRUE(ATPairedDeviceAccountsTesting::saves().back().options.get(ATAccountStoreOptionSuppressAuthenticationPrompt).boolValue());
+}
 
 TEST_F(ZEBOrvaneIDSilentSignInTests, OnlyACloudAccountReportsTheOthersAtOnceAndTheCloudWhenItEnds) {
     add(ATAccountTypeIdentifierOrvaneAccount, "1");
