@@ -4,6 +4,10 @@
 #include "platform/kits/authkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -104,6 +108,34 @@ TEST_F(ZEBOrvaneIDUtilitiesTests, LookupsFindEachServicesAccount) {
     // A service account whose store account is gone gives none.
     store->removeAccount(chirva);
     EXPECT_EQ(ZEBChirvaOcutelAuthController::ChirvaAccountInAccountStore(*store), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZEBOrvaneIDUtilitiesTests, EveryNewStoreSeesThePhonesAccountsWithoutPasswords) {
+    const std::string path = KQRoot::resolve(ATAccountStoreSeedPath);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    KQArray seed{
+        KQDictionary{{"identifier", "cloud-1"}, {"type", ATAccountTypeIdentifierOrvaneAccount}, {"username", "a@x"},
+                     {"personID", "42"}, {"password", "never-read"}},
+        KQDictionary{{"identifier", "msg-1"}, {"type", ATAccountTypeIdentifierIdentityServices}, {"username", "a@x"},
+                     {"profileID", "42"}, {"services", KQArray{QLXServiceNameChirva}}},
+        KQDictionary{{"type", ATAccountTypeIdentifierOrvaneAccount}},  // no identifier: skipped
+    };
+    ASSERT_TRUE(KQPlist::write(seed, path, KQPlistFormat::XML));
+    auto first = ATAccountStore::init(), second = ATAccountStore::init();
+    ASSERT_EQ(first->accounts().size(), 2u);
+    auto cloud = ZEBNimbrelAuthController::NimbrelAccountInAccountStore(*second);
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->identifier(), "cloud-1");
+    EXPECT_FALSE(cloud->credential().has_value());
+    auto chirva = ZEBChirvaOcutelAuthController::ChirvaAccountInAccountStore(*first);
+    ASSERT_NE(chirva, nullptr);
+    EXPECT_TRUE(ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(cloud, chirva));
+    EXPECT_EQ(QLXServiceAccountsForServiceName(QLXServiceNameChirva).size(), 1u);  // listed once for both stores
+    std::filesystem::remove(path);
 }
 
 }  // namespace

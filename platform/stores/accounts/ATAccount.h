@@ -37,6 +37,9 @@ class ATAccount : public KQObject {
 
 public:
     static std::shared_ptr<ATAccount> initWithTypeIdentifier(std::string accountTypeIdentifier, std::string username);
+    // An account with a known identifier (the same account in every store).
+    static std::shared_ptr<ATAccount> initWithIdentifier(std::string identifier, std::string accountTypeIdentifier,
+                                                         std::string username);
 
     const std::string& identifier() const { return identifier_; }
     const std::string& accountTypeIdentifier() const { return accountTypeIdentifier_; }
@@ -87,10 +90,18 @@ private:
     bool authenticated_ = false;
 };
 
+// The phone's accounts every new store starts with: an array of
+// dictionaries ("identifier", "type", "username", and optionally "orvaneId",
+// "personID", "altPRID", "storePRID", "storeAltPRID", "profileID" and
+// "services", the messaging service names listing it as signed in).
+// Passwords are neither read from nor written to it.
+inline constexpr const char ATAccountStoreSeedPath[] = "/var/owner/Library/Accounts/PhoneAccounts.plist";
+
 class ATAccountStore : public KQObject {
     KQ_CLASS(ATAccountStore, KQObject)
 
 public:
+    // Seeded with the phone's accounts (ATAccountStoreSeedPath under the state root), when there are any.
     static std::shared_ptr<ATAccountStore> init();
     // The device's accounts, one store for the process.
     static std::shared_ptr<ATAccountStore> defaultStore();
