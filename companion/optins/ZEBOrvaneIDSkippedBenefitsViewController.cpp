@@ -1,7 +1,7 @@
 #include "companion/optins/ZEBOrvaneIDSkippedBenefitsViewController.h"
 
 #include "companion/optins/ZEBOptinLog.h"
-#include "companion/setup/ZEBNimbrelAuthController.h"
+#include "companion/accounts/ZEBOrvaneIDUtilities.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQShared.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"

@@ -5,6 +5,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassTesting.h"
 #include "platform/settingskit/XKTColors.h"
+#include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/settingskit/XTListAppearance.h"
 #include "platform/settingskit/XTListController.h"
 
@@ -17,6 +18,7 @@ protected:
         // The device's store lives for the process: start each test without accounts.
         auto store = ATAccountStore::defaultStore();
         for (const auto& account : store->accounts()) store->removeAccount(account);
+        QLXSetServiceAccountsForServiceName(QLXServiceNameChirva, {});
         registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
         runUntilIdle();
         XTListAppearanceSetUsesDarkTheme(true);
@@ -26,7 +28,10 @@ protected:
         ZEBOptinTest::TearDown();
     }
     static void addAccount(const char* type) {
-        ATAccountStore::defaultStore()->addAccount(ATAccount::initWithTypeIdentifier(type, "user@example.com"));
+        auto account = ATAccount::initWithTypeIdentifier(type, "user@example.com");
+        ATAccountStore::defaultStore()->addAccount(account);
+        if (std::string_view(type) == ATAccountTypeIdentifierMessagingAccount)
+            QLXAddSignedInServiceAccount(QLXServiceNameChirva, *account);
     }
     static bool runs() {
         return ZEBOrvaneIDSkippedBenefitsViewController::controllerNeedsToRunForPathmateControllerDelegate();

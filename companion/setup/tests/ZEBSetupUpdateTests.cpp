@@ -8,6 +8,7 @@
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "platform/core/KQClassHooks.h"
+#include "platform/core/KQClassTesting.h"
 #include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/setup/ZEBSoftwareUpdatePresenting.h"
@@ -147,6 +148,9 @@ protected:
         registry.reset();
         KQTestEnvironment::TearDown();
     }
+    // The account subsystem's own classes stand aside: each test names the stand-in it uses.
+    KQClassTesting::ScopedClassName noSilentSignIn{ZEBOrvaneIDSilentSignInControllerClassName, nullptr};
+    KQClassTesting::ScopedClassName noStoreSave{ZEBHarvelStoreAuthControllerClassName, nullptr};
     std::shared_ptr<QEJDomainAccessor> domain() const {
         auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
         return QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(
@@ -316,6 +320,7 @@ TEST_F(ZEBSetupUpdateTests, AnUpdatedWatchNotYetPairedStartsThePostPairingTasksO
 
     // The next run, with the sign-in present and a watch without cellular plans.
     kq::detail::ClassRegistrar signInRegistrar(ZEBTestSilentSignIn::kqClass(), &ZEBTestSilentSignIn::create);
+    KQClassTesting::ScopedClassName signInName{ZEBOrvaneIDSilentSignInControllerClassName, ZEBTestSilentSignIn::kqClass()};
     engine->invalidateState();
     registry->setCapabilities(watch, {});
     runUntilIdle();
@@ -387,6 +392,7 @@ TEST_F(ZEBSetupUpdateTests, OneDetectorServesTheWholeRun) {
 // queue, the change is posted after every report, and the controller goes after the fourth.
 TEST_F(ZEBSetupUpdateTests, SilentSignInReportsSetTheirFlagsAndReleaseTheControllerAfterTheFourth) {
     kq::detail::ClassRegistrar signInRegistrar(ZEBTestSilentSignIn::kqClass(), &ZEBTestSilentSignIn::create);
+    KQClassTesting::ScopedClassName signInName{ZEBOrvaneIDSilentSignInControllerClassName, ZEBTestSilentSignIn::kqClass()};
     const KQClass* holder = KQClass::named(ZEBPaymentRegistrationControllerClassName);
     ASSERT_NE(holder, nullptr);
     KQClassHooks::addClassMethod(holder, "prewarmPaymentInfrastructure", [](const KQArray&) {
@@ -447,6 +453,7 @@ TEST_F(ZEBSetupUpdateTests, TheCombinedStoreSaveSetsTheStoreFlagAndCompletesAlso
     EXPECT_TRUE(log().contains("ZEBHarvelStoreAuthController is not available"));
 
     kq::detail::ClassRegistrar registrar(ZEBTestStoreSave::kqClass(), &ZEBTestStoreSave::create);
+    KQClassTesting::ScopedClassName storeSaveName{ZEBHarvelStoreAuthControllerClassName, ZEBTestStoreSave::kqClass()};
     for (const bool answer : {true, false}) {
         SCOPED_TRACE(answer);
         ZEBTestStoreSave::answer() = answer;

@@ -1,9 +1,14 @@
 #include "platform/stores/accounts/ATAccount.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQUUID.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/log/KQLog.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/accounts/ATMessagingAccounts.h"
 
 KQ_REGISTER_CLASS(ATAccount)
 KQ_REGISTER_CLASS(ATAccountStore)
@@ -42,7 +47,98 @@ void ATAccount::setProvisionedForDataclass(const std::string& dataclass, bool pr
     if (provisioned) provisionedDataclasses_.push_back(dataclass);
 }
 
-std::shared_ptr<ATAccountStore> ATAccountStore::init() { return std::shared_ptr<ATAccountStore>(new ATAccountStore()); }
+#define KQ_LOCKED_FIELD(Type, getter, setter, field)          \
+    Type ATAccount::getter() const {                         \
+        std::lock_guard lock(mutex_);                        \
+        return field;                                        \
+    }                                                        \
+    void ATAccount::setter(Type value) {                     \
+        std::lock_guard lock(mutex_);                        \
+        field = std::move(value);                            \
+    }
+KQ_LOCKED_FIELD(std::optional<std::string>, oa_orvaneId, setOa_orvaneId, orvaneId_)
+KQ_LOCKED_FIELD(std::optional<std::string>, oa_personID, setOa_personID, personID_)
+KQ_LOCKED_FIELD(std::optional<std::string>, oa_altPRID, setOa_altPRID, altPRID_)
+KQ_LOCKED_FIELD(bool, isAuthenticated, setAuthenticated, authenticated_)
+KQ_LOCKED_FIELD(std::optional<ATAccountCredential>, credential, setCredential, credential_)
+#undef KQ_LOCKED_FIELD
+
+void ATAccount::_oa_setRawPassword(std::string password) {
+    std::lock_guard lock(mutex_);
+    credential_ = ATAccountCredential{std::move(password), {}};
+}
+
+uint64_t ATAccount::storePRID() const {
+    std::lock_guard lock(mutex_);
+    return storePRID_;
+}
+
+std::optional<std::string> ATAccount::storeAltPRID() const {
+    std::lock_guard lock(mutex_);
+    return storeAltPRID_;
+}
+
+void ATAccount::setStoreIdentity(uint64_t prid, std::optional<std::string> altPRID) {
+    std::lock_guard lock(mutex_);
+    storePRID_ = prid;
+    storeAltPRID_ = std::move(altPRID);
+}
+
+std::shared_ptr<ATAccount> ATAccount::initWithIdentifier(std::string identifier, std::string accountTypeIdentifier,
+                                                         std::string username) {
+    auto account = initWithTypeIdentifier(std::move(accountTypeIdentifier), std::move(username));
+    account->identifier_ = std::move(identifier);
+    return account;
+}
+
+namespace {
+
+std::optional<std::string> seedString(const KQDictionary& entry, const char* key) {
+    KQValue v = entry.get(key);
+    if (!v.isString()) return std::nullopt;
+    return v.stringValue();
+}
+
+void seed(ATAccountStore& store) {
+    const std::string path = KQRoot::resolve(ATAccountStoreSeedPath);
+    if (!std::filesystem::exists(path)) return;
+    KQErrorRef error;
+    KQValue list = KQPlist::read(path, &error);
+    if (!list.isArray()) {
+        KQLogError(KQLogDefaultHandle(), "Phone accounts unreadable: %{public}@", path);
+        return;
+    }
+    for (const auto& item : list.arrayValue()) {
+        if (!item.isDictionary()) continue;
+        const KQDictionary entry = item.dictionaryValue();
+        auto identifier = seedString(entry, "identifier"), type = seedString(entry, "type");
+        if (!identifier || identifier->empty() || !type || type->empty()) continue;
+        auto account = ATAccount::initWithIdentifier(*identifier, *type, seedString(entry, "username").value_or(""));
+        account->setOa_orvaneId(seedString(entry, "orvaneId"));
+        account->setOa_personID(seedString(entry, "personID"));
+        account->setOa_altPRID(seedString(entry, "altPRID"));
+        KQValue prid = entry.get("storePRID");
+        account->setStoreIdentity(prid.isNumber() && prid.integerValue() > 0 ? static_cast<uint64_t>(prid.integerValue()) : 0,
+                                  seedString(entry, "storeAltPRID"));
+        if (auto profile = seedString(entry, "profileID")) setProfileIDForATAccount(*account, profile);
+        for (const auto& service : entry.get("services").arrayValue()) {
+            if (!service.isString()) continue;
+            bool listed = false;
+            for (const auto& a : QLXServiceAccountsForServiceName(service.stringValue()))
+                listed = listed || a->storeAccountIdentifier() == *identifier;
+            if (!listed) QLXAddSignedInServiceAccount(service.stringValue(), *account);
+        }
+        store.addAccount(account);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<ATAccountStore> ATAccountStore::init() {
+    auto store = std::shared_ptr<ATAccountStore>(new ATAccountStore());
+    seed(*store);
+    return store;
+}
 
 std::shared_ptr<ATAccountStore> ATAccountStore::defaultStore() {
     static const std::shared_ptr<ATAccountStore> store = init();

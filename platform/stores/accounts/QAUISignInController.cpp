@@ -1,5 +1,7 @@
 #include "platform/stores/accounts/QAUISignInController.h"
 
+#include "platform/stores/accounts/ATMessagingAccounts.h"
+
 #include <mutex>
 
 #include "platform/core/KQShared.h"
@@ -45,8 +47,11 @@ void QAUISignInController::prepareInViewControllerCompletion(const std::shared_p
 void QAUISignInController::_finishForTesting(bool success) {
     if (success) {
         const bool messaging = serviceType_ == QAUIServiceTypeMessaging;
-        ATAccountStore::defaultStore()->addAccount(ATAccount::initWithTypeIdentifier(
-            messaging ? ATAccountTypeIdentifierMessagingAccount : ATAccountTypeIdentifierOrvaneAccount, "user@example.com"));
+        auto account = ATAccount::initWithTypeIdentifier(
+            messaging ? ATAccountTypeIdentifierMessagingAccount : ATAccountTypeIdentifierOrvaneAccount, "user@example.com");
+        ATAccountStore::defaultStore()->addAccount(account);
+        // The messaging services list the signed-in account too.
+        if (messaging) QLXAddSignedInServiceAccount(QLXServiceNameChirva, *account);
     }
     if (auto delegate = delegate_.lock())
         delegate->signInControllerDidCompleteWithSuccessError(*this, success, success ? nullptr : KQError::make("QAUIErrorDomain", 1));

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "companion/accounts/ZEBOAGenericTermsUIRequest.h"
+#include "platform/kits/registry/VXDevice.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/testing/KQTestEnvironment.h"
+
+namespace {
+
+class ZEBOAGenericTermsUIRequestTests : public KQTestEnvironment {
+protected:
+    static std::shared_ptr<VXDevice> watch(KQDictionary properties) { return VXDevice::initWithProperties(properties); }
+    static std::vector<std::string> termNames(const OAGenericTermsUIRequest& request) {
+        std::vector<std::string> names;
+        for (const auto& entry : request.parameters().get("terms").arrayValue())
+            names.push_back(entry.dictionaryValue().get("name").stringValue());
+        return names;
+    }
+};
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, TheWarrantyAddsTheThirdDocumentAndItsHeader) {
+    struct Case {
+        bool warranty;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{false, {"Brisel", "Privacy"}}, Case{true, {"Brisel", "Privacy", "BriselWarranty"}}}) {
+        SCOPED_TRACE(c.warranty);
+        auto request = ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(
+            watch({{VXDevicePropertyModelNumber, "M1234"}}), c.warranty);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(termNames(*request), c.names);
+        EXPECT_EQ(request->parameters().get("format").stringValue(), kOAProtocolGenericTermsUIPathmateMLKey);
+        auto url = request->urlRequest();
+        ASSERT_TRUE(url);
+        const KQDictionary& headers = url->allHTTPHeaderFields;
+        EXPECT_TRUE(headers.contains("X-Vyrm-Paired-Client-Info"));
+        EXPECT_EQ(headers.get("X-Vyrm-Device-Model").stringValue(), "M1234");
+        EXPECT_EQ(headers.contains("X-Vyrm-Show-Warranty"), c.warranty);
+        if (c.warranty) EXPECT_EQ(headers.get("X-Vyrm-Show-Warranty").stringValue(), "true");
+    }
+}
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, ClientInfoKeepsItsThreePartsWithMissingValuesPrintedAsMissing) {
+    const std::string full = ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch({
+        {VXDevicePropertyProductType, "BW3,1"},
+        {VXDevicePropertySystemName, "Brisel"},
+        {VXDevicePropertySystemVersion, "5.0"},
+        {VXDevicePropertySystemBuildVersion, "16R100"},
+    }));
+    EXPECT_EQ(full.rfind("<BW3,1> <Brisel;5.0;16R100> <", 0), 0u) << full;
+    const std::string missing = KQFormat("%@", KQValue());
+    const std::string partial = ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch({{VXDevicePropertySystemName, "Brisel"}}));
+    EXPECT_EQ(partial.rfind("<" + missing + "> <Brisel;" + missing + ";" + missing + "> <", 0), 0u) << partial;
+    EXPECT_EQ(partial.back(), '>');
+    EXPECT_EQ(std::count(partial.begin(), partial.end(), '<'), 3);
+}
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, WatchValuesCannotBreakOutOfTheirHeader) {
+    auto device = watch({{VXDevicePropertyProductType, "Watch\r\nX-Evil: 1"},
+                         {VXDevicePropertyModelNumber, std::string("M1\n") + std::string(500, 'x')}});
+    auto url = ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(device, false)->urlRequest();
+    ASSERT_TRUE(url);
+    for (const char* name : {"X-Vyrm-Paired-Client-Info", "X-Vyrm-Device-Model"}) {
+        const std::string value = url->allHTTPHeaderFields.get(name).stringValue();
+        EXPECT_EQ(value.find_first_of("\r\n"), std::string::npos) << name;
+        EXPECT_LE(value.size(), 512u) << name;
+    }
+    EXPECT_EQ(url->allHTTPHeaderFields.get("X-Vyrm-Device-Model").stringValue().substr(0, 3), "M1x");
+    // No model number: no model header.
+    auto bare = ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(watch({}), false)->urlRequest();
+    EXPECT_FALSE(bare->allHTTPHeaderFields.contains("X-Vyrm-Device-Model"));
+}
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, AHeaderAlreadyThereIsAppendedTo) {
+    KQURLRequest request;
+    OAAddHTTPHeaderValue(request, "X-A", "one");
+    OAAddHTTPHeaderValue(request, "X-A", "two");
+    EXPECT_EQ(request.allHTTPHeaderFields.get("X-A").stringValue(), "one,two");
+    EXPECT_EQ(OAGenericTermsUIRequest::initWithParameters({{"format", "x"}}), nullptr);
+}
+
+}  // namespace

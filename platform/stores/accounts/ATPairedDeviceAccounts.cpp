@@ -1,0 +1,94 @@
+#include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+
+#include <mutex>
+
+#include "platform/dispatch/KQQueue.h"
+
+namespace {
+struct State {
+    std::mutex mutex;
+    ATPairedDeviceAccountsTesting::Responder responder;
+    std::vector<ATPairedDeviceSave> saves;
+    std::vector<std::string> verified;
+    KQErrorRef credentialError;
+};
+State& state() {
+    static State s;
+    return s;
+}
+}  // namespace
+
+void ATSaveAccountToPairedDeviceWithOptions(const std::shared_ptr<ATAccountStore>& store,
+                                            const std::shared_ptr<ATAccount>& account, const KQDictionary& options,
+                                            ATPairedDeviceSaveCompletion completion) {
+    ATPairedDeviceAccountsTesting::Responder responder;
+    {
+        std::lock_guard lock(state().mutex);
+        if (account)
+            state().saves.push_back({account->accountTypeIdentifier(), account->username(), options,
+                                     account->credential().has_value()});
+        responder = state().responder;
+    }
+    KQErrorRef error;
+    if (!store || !account)
+        error = KQError::make(ATErrorDomain, 1);
+    else if (!responder)
+        error = KQError::make(ATErrorDomain, 2);
+    else
+        error = responder(*account, options);
+    KQQueue::global()->async([completion = std::move(completion), error] {
+        if (completion) completion(!error, error);
+    });
+}
+
+std::optional<ATAccountCredential> ATCredentialForAccount(const ATAccount& account, KQErrorRef* error) {
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().credentialError) {
+            if (error) *error = state().credentialError;
+            state().credentialError.reset();
+            return std::nullopt;
+        }
+    }
+    return account.credential();
+}
+
+void ATSaveVerifiedAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
+                           ATPairedDeviceSaveCompletion completion) {
+    if (store && account) {
+        std::lock_guard lock(state().mutex);
+        state().verified.push_back(account->identifier());
+    }
+    const bool ok = store && account;
+    KQQueue::global()->async([completion = std::move(completion), ok] {
+        if (completion) completion(ok, ok ? nullptr : KQError::make(ATErrorDomain, 1));
+    });
+}
+
+void ATPairedDeviceAccountsTesting::setResponder(Responder responder) {
+    std::lock_guard lock(state().mutex);
+    state().responder = std::move(responder);
+}
+
+std::vector<ATPairedDeviceSave> ATPairedDeviceAccountsTesting::saves() {
+    std::lock_guard lock(state().mutex);
+    return state().saves;
+}
+
+std::vector<std::string> ATPairedDeviceAccountsTesting::verifiedAccountIdentifiers() {
+    std::lock_guard lock(state().mutex);
+    return state().verified;
+}
+
+void ATPairedDeviceAccountsTesting::failNextCredentialRead(KQErrorRef error) {
+    std::lock_guard lock(state().mutex);
+    state().credentialError = std::move(error);
+}
+
+void ATPairedDeviceAccountsTesting::reset() {
+    std::lock_guard lock(state().mutex);
+    state().responder = nullptr;
+    state().saves.clear();
+    state().verified.clear();
+    state().credentialError.reset();
+}

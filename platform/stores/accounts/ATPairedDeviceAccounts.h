@@ -1,0 +1,64 @@
+#pragma once
+
+// Saving a phone account to the paired watch, and the account framework's
+// errors and options around it. A save answers on another queue than the
+// caller's; the watch side is scripted through the test face.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQError.h"
+#include "platform/stores/accounts/ATAccount.h"
+
+// The account framework's error domain and codes.
+inline constexpr const char OAErrorDomain[] = "com.orvane.orvaneaccount";
+// The watch could sign in only some of the combined services.
+inline constexpr int64_t OAErrorCombinedSignInFailed = -6;
+// The watch asks for an authentication on its behalf (proxied).
+inline constexpr int64_t OAErrorProxiedAuthenticationRequired = -7;
+// Error details: the watch's device data for a proxied authentication (data).
+inline constexpr const char kOAErrorDetailsProxiedDeviceDataKey[] = "OAErrorDetailsProxiedDeviceData";
+// The store services' error domain.
+inline constexpr const char ATErrorDomain[] = "com.kq.accounts";
+
+// Save options.
+inline constexpr const char kOASaveOptionCompanionDeviceClientInfoKey[] = "OACompanionDeviceClientInfo";
+inline constexpr const char kOASaveOptionCompanionDeviceDUIDKey[] = "OACompanionDeviceDUID";
+inline constexpr const char ATAccountStoreOptionSuppressAuthenticationPrompt[] = "ATSuppressAuthenticationPrompt";
+// The raw password in a credential's items.
+inline constexpr const char ATRawPasswordKey[] = "ATRawPassword";
+
+using ATPairedDeviceSaveCompletion = std::function<void(bool success, const KQErrorRef& error)>;
+
+// Saves the account (with its credential) to the paired watch; the
+// completion runs once, on another queue.
+void ATSaveAccountToPairedDeviceWithOptions(const std::shared_ptr<ATAccountStore>& store,
+                                            const std::shared_ptr<ATAccount>& account, const KQDictionary& options,
+                                            ATPairedDeviceSaveCompletion completion);
+// The account's credential; none with `error` set when reading fails.
+std::optional<ATAccountCredential> ATCredentialForAccount(const ATAccount& account, KQErrorRef* error);
+// Saves the account as verified (its credential checked); the completion on another queue.
+void ATSaveVerifiedAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
+                           ATPairedDeviceSaveCompletion completion);
+
+struct ATPairedDeviceSave {
+    std::string accountType;
+    std::string username;
+    KQDictionary options;
+    bool hadCredential = false;
+};
+
+// Test face: the watch's answer to each save, and the saves made.
+class ATPairedDeviceAccountsTesting {
+public:
+    using Responder = std::function<KQErrorRef(const ATAccount& account, const KQDictionary& options)>;
+    // nullptr answer: success. Without a responder every save fails (no watch).
+    static void setResponder(Responder responder);
+    static std::vector<ATPairedDeviceSave> saves();
+    static std::vector<std::string> verifiedAccountIdentifiers();
+    static void failNextCredentialRead(KQErrorRef error);
+    static void reset();
+};
