@@ -1,10 +1,9 @@
 #include "phone/Voicemail/KQError+VoicemailExtras.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 
 #include <map>
 #include <utility>
 
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/kits/voicemail/VMVoicemail.h"
 
 namespace {
@@ -55,10 +54,6 @@ const std::map<int64_t, std::pair<const char*, const char*>>& voicemailDomainTex
     return texts;
 }
 
-std::string text(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 }  // namespace
 
 namespace KQErrorVoicemailExtras {
@@ -69,8 +64,8 @@ void displayedErrorTitleMessage(const KQError& error, std::optional<std::string>
     *title = std::nullopt;
     *message = std::nullopt;
     auto set = [&](const char* titleKey, const char* messageKey) {
-        *title = text(titleKey);
-        *message = text(messageKey);
+        *title = VMVoicemailText(titleKey);
+        *message = VMVoicemailText(messageKey);
     };
     if (error.domain() == VMVoicemailErrorDomain) {
         const auto& texts = voicemailDomainTexts();
@@ -79,7 +74,7 @@ void displayedErrorTitleMessage(const KQError& error, std::optional<std::string>
         auto [titleKey, messageKey] = found->second;
         if (titleKey == kOwnDescription) {
             *title = error.localizedDescription();
-            *message = text(messageKey);
+            *message = VMVoicemailText(messageKey);
         } else {
             set(titleKey, messageKey);
         }

@@ -5,10 +5,9 @@
 #include "phone/PhoneApplication.h"
 #include "phone/Voicemail/PHVoicemailPlayerController.h"
 #include "phone/incall/PHAudioDeviceController.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQUnavailable.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXActivityIndicatorView.h"
@@ -27,15 +26,7 @@ namespace {
 constexpr const char kSelectionCellIdentifier[] = "kPHVoicemailGreetingSelectionCellIdentifier";
 constexpr const char kPlaybackCellIdentifier[] = "kPHVoicemailGreetingPlaybackCellIdentifier";
 
-std::string greetingText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
-std::string generalText(const char* key) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "General") : std::string();
-}
 
 double bodyScaled(double value) {
     auto font = UXFont::preferredFontForTextStyle(UXFontTextStyleBody);
@@ -66,7 +57,7 @@ std::shared_ptr<PHVoicemailGreetingPlaybackCell> PHVoicemailGreetingPlaybackCell
     auto make = [&](const char* key, UXTextAlignment alignment) {
         auto button = UXButton::initWithFrame({});
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
-        button->setTitleForState(greetingText(key), UXControlState::Normal);
+        button->setTitleForState(VMVoicemailText(key), UXControlState::Normal);
         button->titleLabel()->setTextAlignment(alignment);
         button->setContentHuggingPriorityForAxis(1000, 1);
         button->setContentCompressionResistancePriorityForAxis(1000, 0);
@@ -280,14 +271,14 @@ void PHVoicemailGreetingViewController::viewDidLoad() {
         [](const std::string& id) { return PHVoicemailGreetingPlaybackCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, id); },
         kPlaybackCellIdentifier);
     auto item = navigationItem();
-    item->setTitle(greetingText("GREETING"));
+    item->setTitle(VMVoicemailText("GREETING"));
     std::weak_ptr<PHVoicemailGreetingViewController> weak = self();
-    item->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction(generalText("CANCEL"), UXBarButtonItemStyle::Plain,
+    item->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction(VMMainBundleText("CANCEL", "General"), UXBarButtonItemStyle::Plain,
                                                                                  [weak](UXBarButtonItem&) {
                                                                                      if (auto s = weak.lock()) s->_cancelButtonTapped();
                                                                                  }),
                                        false);
-    saveItem_ = UXBarButtonItem::initWithTitleStyleAction(greetingText(presentedFromSetup_ ? "DONE" : "SAVE"),
+    saveItem_ = UXBarButtonItem::initWithTitleStyleAction(VMVoicemailText(presentedFromSetup_ ? "DONE" : "SAVE"),
                                                           UXBarButtonItemStyle::Done, [weak](UXBarButtonItem&) {
                                                               if (auto s = weak.lock()) s->_saveButtonTapped();
                                                           });
@@ -297,7 +288,7 @@ void PHVoicemailGreetingViewController::viewDidLoad() {
     progressItem_ = UXBarButtonItem::initWithCustomView(spinner);
     item->setRightBarButtonItemAnimated(saveItem_, false);
     saveItem_->setEnabled(presentedFromSetup_);
-    item->setPrompt(greetingText("GREETING_PROMPT"));
+    item->setPrompt(VMVoicemailText("GREETING_PROMPT"));
     greetingModel_ = PHVoicemailGreetingModel::initWithAccount(account_);
     greetingModel_->setDelegate(std::static_pointer_cast<PHVoicemailGreetingModelDelegate>(self()));
     greetingModel_->fetchGreeting();
@@ -322,7 +313,7 @@ std::shared_ptr<UXTableViewCell> PHVoicemailGreetingViewController::tableViewCel
     if (path.section == 0) {
         if (path.row != 0 && path.row != 1) return invalid();
         auto cell = table.dequeueReusableCellWithIdentifier(kSelectionCellIdentifier);
-        cell->textLabel()->setText(greetingText(path.row == 0 ? "DEFAULT_GREETING_TITLE" : "CUSTOM_GREETING_TITLE"));
+        cell->textLabel()->setText(VMVoicemailText(path.row == 0 ? "DEFAULT_GREETING_TITLE" : "CUSTOM_GREETING_TITLE"));
         if (table.indexPathForSelectedRow() == path) cell->setAccessoryType(UXTableViewCellAccessoryType::Checkmark);
         selectionCells_[path.row] = cell;
         return cell;
@@ -412,7 +403,7 @@ void PHVoicemailGreetingViewController::voicemailGreetingAudioControllerDidChang
     switch (state) {
     case PHVoicemailGreetingStateIdle:
     case PHVoicemailGreetingStateDefault:
-        item->setPrompt(greetingText("GREETING_PROMPT"));
+        item->setPrompt(VMVoicemailText("GREETING_PROMPT"));
         if (slider) slider->showProgressView();
         if (slider) slider->setUserInteractionEnabled(false);
         if (playback) playback->setEnabled(false);
@@ -422,7 +413,7 @@ void PHVoicemailGreetingViewController::voicemailGreetingAudioControllerDidChang
         table->setUserInteractionEnabled(false);
         if (slider) slider->showProgressView();
         item->setRightBarButtonItemAnimated(progressItem_, false);
-        item->setPrompt(greetingText("RETRIEVING_GREETING"));
+        item->setPrompt(VMVoicemailText("RETRIEVING_GREETING"));
         if (play) play->setEnabled(false);
         if (record) record->setEnabled(false);
         break;
@@ -433,33 +424,33 @@ void PHVoicemailGreetingViewController::voicemailGreetingAudioControllerDidChang
         if (slider) slider->setUserInteractionEnabled(exists);
         if (play) {
             play->setEnabled(exists);
-            play->setTitleForState(greetingText("PLAY"), UXControlState::Normal);
+            play->setTitleForState(VMVoicemailText("PLAY"), UXControlState::Normal);
         }
         if (record) {
-            record->setTitleForState(greetingText("RECORD"), UXControlState::Normal);
+            record->setTitleForState(VMVoicemailText("RECORD"), UXControlState::Normal);
             record->setEnabled(true);
         }
         _selectCell({0, 1});
-        item->setPrompt(greetingText("GREETING_PROMPT"));
+        item->setPrompt(VMVoicemailText("GREETING_PROMPT"));
         break;
     }
     case PHVoicemailGreetingStatePlaying:
         if (slider) slider->showTimelineSlider();
         table->setAllowsSelection(false);
-        if (play) play->setTitleForState(greetingText("STOP"), UXControlState::Normal);
+        if (play) play->setTitleForState(VMVoicemailText("STOP"), UXControlState::Normal);
         if (record) record->setEnabled(false);
         break;
     case PHVoicemailGreetingStateRecording:
         if (slider) slider->showProgressView();
         table->setAllowsSelection(false);
         if (play) {
-            play->setTitleForState(greetingText("PLAY"), UXControlState::Normal);
+            play->setTitleForState(VMVoicemailText("PLAY"), UXControlState::Normal);
             play->setEnabled(false);
         }
-        if (record) record->setTitleForState(greetingText("STOP"), UXControlState::Normal);
+        if (record) record->setTitleForState(VMVoicemailText("STOP"), UXControlState::Normal);
         break;
     case PHVoicemailGreetingStateSaving:
-        item->setPrompt(greetingText("SAVING_GREETING"));
+        item->setPrompt(VMVoicemailText("SAVING_GREETING"));
         table->setUserInteractionEnabled(false);
         break;
     default: break;
@@ -518,7 +509,7 @@ void PHVoicemailGreetingViewController::voicemailGreetingFailedWithError(const K
             ? std::optional<std::string>(error->userInfo().get(KQLocalizedFailureReasonErrorKey).stringValue())
             : std::nullopt,
         UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(greetingText("OK"), UXAlertActionStyle::Cancel, {}));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(VMVoicemailText("OK"), UXAlertActionStyle::Cancel, {}));
     presentViewControllerAnimatedCompletion(alert, true, {});
     if (hasRecordedNewGreeting_) saveItem_->setEnabled(true);
 }

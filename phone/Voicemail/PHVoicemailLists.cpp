@@ -4,8 +4,7 @@
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/Voicemail/VMAccountChangeFlows.h"
 #include "phone/Voicemail/XNVoicemailTableHeaderView.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/intl/KQDecimalNumber.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXAlertController.h"
@@ -20,10 +19,6 @@ KQ_REGISTER_CLASS(PHVoicemailBlockedListViewController)
 
 namespace {
 
-std::string phoneAppText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
 // The count of a sub-list's mailbox row: empty for none.
 std::string countText(size_t count) {
@@ -37,7 +32,7 @@ void styleTrashButton(const std::shared_ptr<UXTableViewCell>& cell, const char* 
     auto row = kq::as<XNVoicemailMessageTableViewCell>(cell);
     if (!row || !row->toolbar()->trashButton()) return;
     const auto& button = row->toolbar()->trashButton();
-    button->setTitleForState(phoneAppText(key), UXControlState::Normal);
+    button->setTitleForState(VMVoicemailText(key), UXControlState::Normal);
     button->setTintColor(destructive ? UXColor::systemRedColor() : nullptr);
 }
 
@@ -46,9 +41,9 @@ void confirmAll(UXViewController& list, std::optional<std::string> title, std::o
                 const char* destructiveKey, std::function<void()> destructive) {
     auto sheet = UXAlertController::alertControllerWithTitleMessagePreferredStyle(std::move(title), std::move(message),
                                                                                  UXAlertControllerStyle::ActionSheet);
-    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(phoneAppText(destructiveKey), UXAlertActionStyle::Destructive,
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(VMVoicemailText(destructiveKey), UXAlertActionStyle::Destructive,
                                                                 [destructive](const UXAlertAction&) { destructive(); }));
-    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(phoneAppText("CLEAR_ALL_CANCEL_BUTTON_TITLE"),
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(VMVoicemailText("CLEAR_ALL_CANCEL_BUTTON_TITLE"),
                                                                 UXAlertActionStyle::Cancel, {}));
     list.presentViewControllerAnimatedCompletion(sheet, true, {});
 }
@@ -115,7 +110,7 @@ std::string PHVoicemailInboxListViewController::folderName() {
     return navigationBarText();
 }
 
-std::string PHVoicemailInboxListViewController::navigationBarText() const { return phoneAppText("VOICE_MAIL"); }
+std::string PHVoicemailInboxListViewController::navigationBarText() const { return VMVoicemailText("VOICE_MAIL"); }
 
 bool PHVoicemailInboxListViewController::hasContentToDisplay() {
     return !trashVoicemails_.empty() || !voicemails().empty() || !blockedVoicemails_.empty();
@@ -155,13 +150,13 @@ void PHVoicemailInboxListViewController::viewDidLoad() {
             return XNVoicemailMailboxTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
         },
         XNVoicemailMailboxTableViewCell::reuseIdentifier());
-    setContentUnavailableViewTitle(phoneAppText("NO_VOICEMAIL"));
+    setContentUnavailableViewTitle(VMVoicemailText("NO_VOICEMAIL"));
     std::weak_ptr<PHVoicemailInboxListViewController> weak = kq::as<PHVoicemailInboxListViewController>(shared_from_this());
-    readButton_ = UXBarButtonItem::initWithTitleStyleAction(phoneAppText("MARK_AS_READ"), UXBarButtonItemStyle::Plain,
+    readButton_ = UXBarButtonItem::initWithTitleStyleAction(VMVoicemailText("MARK_AS_READ"), UXBarButtonItemStyle::Plain,
                                                             [weak](UXBarButtonItem&) {
                                                                 if (auto list = weak.lock()) list->_markAsRead();
                                                             });
-    deleteButton_ = UXBarButtonItem::initWithTitleStyleAction(phoneAppText("DELETE"), UXBarButtonItemStyle::Plain,
+    deleteButton_ = UXBarButtonItem::initWithTitleStyleAction(VMVoicemailText("DELETE"), UXBarButtonItemStyle::Plain,
                                                               [weak](UXBarButtonItem&) {
                                                                   if (auto list = weak.lock()) list->_delete();
                                                               });
@@ -186,7 +181,7 @@ void PHVoicemailInboxListViewController::_updateGreetingButtonAllowed() {
     }
     std::weak_ptr<PHVoicemailInboxListViewController> weak = kq::as<PHVoicemailInboxListViewController>(shared_from_this());
     navigationItem()->setLeftBarButtonItemAnimated(
-        UXBarButtonItem::initWithTitleStyleAction(phoneAppText("GREETING"), UXBarButtonItemStyle::Plain,
+        UXBarButtonItem::initWithTitleStyleAction(VMVoicemailText("GREETING"), UXBarButtonItemStyle::Plain,
                                                   [weak](UXBarButtonItem&) {
                                                       if (auto list = weak.lock()) list->greetingButtonTapped();
                                                   }),
@@ -313,7 +308,7 @@ void PHVoicemailInboxListViewController::tableViewDidDeselectRowAtIndexPath(UXTa
 
 std::optional<std::string> PHVoicemailInboxListViewController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
     UXTableView&, UXIndexPath) {
-    return phoneAppText("DELETE");
+    return VMVoicemailText("DELETE");
 }
 
 void PHVoicemailTrashListViewController::performTableViewDestructiveActionAtIndexPath(UXIndexPath path) {
@@ -325,11 +320,11 @@ void PHVoicemailTrashListViewController::performTableViewRestoreActionAtIndexPat
 void PHVoicemailSubListViewController::viewDidLoad() {
     XNVoicemailTableViewController::viewDidLoad();
     const Texts words = texts();
-    navigationItem()->setTitle(phoneAppText(words.title));
+    navigationItem()->setTitle(VMVoicemailText(words.title));
     navigationItem()->setLargeTitleDisplayMode(2);
     std::weak_ptr<PHVoicemailSubListViewController> weak = kq::as<PHVoicemailSubListViewController>(shared_from_this());
     navigationItem()->setRightBarButtonItemAnimated(
-        UXBarButtonItem::initWithTitleStyleAction(phoneAppText(words.allRowsButton), UXBarButtonItemStyle::Plain,
+        UXBarButtonItem::initWithTitleStyleAction(VMVoicemailText(words.allRowsButton), UXBarButtonItemStyle::Plain,
                                                   [weak](UXBarButtonItem&) {
                                                       if (auto list = weak.lock()) list->allRowsButtonTapped();
                                                   }),
@@ -351,14 +346,14 @@ std::shared_ptr<UXTableViewCell> PHVoicemailSubListViewController::tableViewCell
 
 std::optional<std::string> PHVoicemailSubListViewController::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
     UXTableView&, UXIndexPath) {
-    return phoneAppText(texts().swipe);
+    return VMVoicemailText(texts().swipe);
 }
 
-std::string PHVoicemailTrashListViewController::folderName() { return phoneAppText("DELETED_MESSAGES"); }
+std::string PHVoicemailTrashListViewController::folderName() { return VMVoicemailText("DELETED_MESSAGES"); }
 
 void PHVoicemailTrashListViewController::clearAllTapped() {
     std::weak_ptr<PHVoicemailTrashListViewController> weak = kq::as<PHVoicemailTrashListViewController>(shared_from_this());
-    confirmAll(*this, phoneAppText("CLEAR_ALL_ALERT_TITLE"), std::nullopt, "CLEAR_ALL_OK_BUTTON_TITLE", [weak] {
+    confirmAll(*this, VMVoicemailText("CLEAR_ALL_ALERT_TITLE"), std::nullopt, "CLEAR_ALL_OK_BUTTON_TITLE", [weak] {
         auto list = weak.lock();
         if (!list) return;
         if (auto right = list->navigationItem()->rightBarButtonItem()) right->setEnabled(false);
@@ -369,11 +364,11 @@ void PHVoicemailTrashListViewController::clearAllTapped() {
 void PHVoicemailBlockedListViewController::performTableViewDestructiveActionAtIndexPath(UXIndexPath path) {
     removeRow(*this, path, &XNVoicemailController::deleteMessages);
 }
-std::string PHVoicemailBlockedListViewController::folderName() { return phoneAppText("BLOCKED_MESSAGES"); }
+std::string PHVoicemailBlockedListViewController::folderName() { return VMVoicemailText("BLOCKED_MESSAGES"); }
 
 void PHVoicemailBlockedListViewController::deleteAllTapped() {
     std::weak_ptr<PHVoicemailBlockedListViewController> weak = kq::as<PHVoicemailBlockedListViewController>(shared_from_this());
-    confirmAll(*this, std::nullopt, phoneAppText("DELETE_ALL_ALERT_TITLE"), "DELETE_ALL", [weak] {
+    confirmAll(*this, std::nullopt, VMVoicemailText("DELETE_ALL_ALERT_TITLE"), "DELETE_ALL", [weak] {
         if (auto list = weak.lock()) deleteEveryRow(*list);
     });
 }

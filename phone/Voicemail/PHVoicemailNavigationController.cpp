@@ -12,11 +12,10 @@
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/UXImage+CallwrightAdditions.h"
 #include "phone/voicemail-views/PHVoicemailFormatting.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/core/KQUnavailable.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
@@ -32,15 +31,7 @@ KQ_REGISTER_CLASS(PHVoicemailNavigationController)
 
 namespace {
 
-std::string phoneAppText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
-std::string mainBundleText(const char* key, const char* table) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", table) : std::string();
-}
 
 std::shared_ptr<PhoneApplication> phoneApplication() { return kq::as<PhoneApplication>(UXApplication::sharedApplication()); }
 
@@ -91,8 +82,8 @@ std::shared_ptr<PHVoicemailNoContentViewController> PHVoicemailNoContentViewCont
 }
 
 void PHVoicemailNoContentViewController::loadView() {
-    auto view = UXContentUnavailableView::initWithFrameTitleStyle({}, phoneAppText("VOICEMAIL_OUT_OF_ORDER_TITLE"), 1);
-    view->setMessage(phoneAppText("VOICEMAIL_OUT_OF_ORDER_SUBTITLE"));
+    auto view = UXContentUnavailableView::initWithFrameTitleStyle({}, VMVoicemailText("VOICEMAIL_OUT_OF_ORDER_TITLE"), 1);
+    view->setMessage(VMVoicemailText("VOICEMAIL_OUT_OF_ORDER_SUBTITLE"));
     view->setAutoresizingMask(kFlexibleSize);
     view->setBackgroundColor(UXColor::whiteColor());
     setView(view);
@@ -106,10 +97,10 @@ std::shared_ptr<VMCallVoicemailViewController> VMCallVoicemailViewController::in
 
 void VMCallVoicemailViewController::viewDidLoad() {
     VMViewController::viewDidLoad();
-    navigationItem()->setTitle(mainBundleText("VOICEMAILUI_VOICEMAIL_TITLE", "VoicemailUI"));
+    navigationItem()->setTitle(VMMainBundleText("VOICEMAILUI_VOICEMAIL_TITLE", "VoicemailUI"));
     view()->setBackgroundColor(UXColor::whiteColor());
     const auto& unavailable = contentUnavailableView();
-    unavailable->setButtonTitle(phoneAppText("CALL_VOICEMAIL"));
+    unavailable->setButtonTitle(VMVoicemailText("CALL_VOICEMAIL"));
     unavailable->setButtonAction([] {
         if (auto app = phoneApplication()) app->dialVoicemail();
     });
@@ -201,7 +192,7 @@ std::optional<UXImageRef> PHVoicemailNavigationController::tabBarIconImage() con
 }
 
 std::optional<std::string> PHVoicemailNavigationController::tabBarIconName() const {
-    return mainBundleText("VOICEMAIL", "General");
+    return VMMainBundleText("VOICEMAIL", "General");
 }
 
 void PHVoicemailNavigationController::addNotificationObservers() {
@@ -589,13 +580,13 @@ void PHVoicemailNavigationController::_checkMailboxUsage() {
     }
     if (!last.isNumber() || last.integerValue() < static_cast<int64_t>(usage)) {
         auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-            phoneAppText("WARNING"),
-            KQFormat(phoneAppText("VOICEMAIL_ERROR_TITLE_CAPACITY_%lu_WARNING"), static_cast<unsigned long>(usage)),
+            VMVoicemailText("WARNING"),
+            KQFormat(VMVoicemailText("VOICEMAIL_ERROR_TITLE_CAPACITY_%lu_WARNING"), static_cast<unsigned long>(usage)),
             UXAlertControllerStyle::Alert);
         mailboxAlert_ = alert;
         std::weak_ptr<PHVoicemailNavigationController> weak = self();
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            phoneAppText("OK"), UXAlertActionStyle::Default, [weak, usage, domain](const UXAlertAction&) {
+            VMVoicemailText("OK"), UXAlertActionStyle::Default, [weak, usage, domain](const UXAlertAction&) {
                 auto self = weak.lock();
                 if (!self) return;
                 PHPreferencesSetValueInDomain(VMVoicemailLastWarnedUsageKey, KQValue(static_cast<int64_t>(usage)), domain);

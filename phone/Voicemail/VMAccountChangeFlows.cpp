@@ -2,24 +2,15 @@
 
 #include "phone/PhoneApplication.h"
 #include "phone/Voicemail/KQError+VoicemailExtras.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
 
 KQ_REGISTER_CLASS(VMGreetingChangeViewController)
 KQ_REGISTER_CLASS(VMPasscodeChangeViewController)
 
-std::string VMVoicemailUIText(const char* key) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "VoicemailUI") : std::string();
-}
 
-std::string VMVoicemailText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
 void VMDismissModalScreen(UXViewController& screen, std::function<void()> completion) {
     if (auto navigation = screen.navigationController())

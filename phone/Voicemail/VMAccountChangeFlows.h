@@ -99,6 +99,3 @@ protected:
 void VMDismissModalScreen(UXViewController& screen, std::function<void()> completion = {});
 // The texts of an error on the passcode screen: its own, else the generic ones.
 void VMResetPasscodeScreenWithError(KJSetPINViewController& screen, const KQErrorRef& error);
-// "VoicemailUI" of the app's own bundle, and "Voicemail" of the phone app's bundle.
-std::string VMVoicemailUIText(const char* key);
-std::string VMVoicemailText(const char* key);

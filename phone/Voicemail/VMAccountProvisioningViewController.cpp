@@ -2,6 +2,7 @@
 
 #include "phone/PhoneApplication.h"
 #include "phone/Voicemail/VMAccountChangeFlows.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXColor.h"

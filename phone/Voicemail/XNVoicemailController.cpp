@@ -3,6 +3,7 @@
 #include "phone/Ringset/Contacts/PCContact+Ringset.h"
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "phone/shared/PHPreferences.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/core/KQException.h"
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
@@ -15,10 +16,6 @@
 KQ_REGISTER_CLASS(XNVoicemailController)
 
 namespace {
-std::string mainBundleText(const char* key) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "XNVoicemail") : std::string();
-}
 
 std::string cacheKey(const VMVoicemail& message) { return std::to_string(message.identifier()); }
 }  // namespace
@@ -169,7 +166,7 @@ std::string XNVoicemailController::titleOnQueue(const VMVoicemail& message) {
         title = contactFormatter()->stringFromContact(*contact).value_or("");
     if (title.empty() && !message.senderDestinationID().empty() && !message.senderISOCountryCode().empty())
         title = WXFormattedPhoneNumber(message.senderDestinationID(), message.senderISOCountryCode()).value_or("");
-    if (title.empty()) title = mainBundleText("XNVOICEMAIL_TABLE_VIEW_CELL_TITLE_UNKNOWN");
+    if (title.empty()) title = VMMainBundleText("XNVOICEMAIL_TABLE_VIEW_CELL_TITLE_UNKNOWN", "XNVoicemail");
     titleCache_.setObjectForKey(title, key);
     return title;
 }
@@ -199,7 +196,7 @@ std::string XNVoicemailController::subtitleOnQueue(const VMVoicemail& message) {
             }
         }
     }
-    if (subtitle.empty()) subtitle = mainBundleText("XNVOICEMAIL_TABLE_VIEW_CELL_SUBTITLE_UNKNOWN");
+    if (subtitle.empty()) subtitle = VMMainBundleText("XNVOICEMAIL_TABLE_VIEW_CELL_SUBTITLE_UNKNOWN", "XNVoicemail");
     subtitleCache_.setObjectForKey(subtitle, key);
     return subtitle;
 }

@@ -4,9 +4,8 @@
 
 #include "phone/PhoneApplication.h"
 #include "platform/core/KQException.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "phone/voicemail-views/VMLayoutSupport.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 
@@ -23,15 +22,7 @@ double scaledUp(const UXFontRef& font, double value) {
     return std::ceil(font ? font->_scaledValueForValue(value) : value);
 }
 
-std::string phoneAppText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
-std::string mainBundleText(const char* key) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "VoicemailUI") : std::string();
-}
 
 std::shared_ptr<UXLabel> centredLabel() {
     auto label = UXLabel::initWithFrame({});
@@ -202,11 +193,11 @@ void XNVoicemailConnectionUnavailableView::loadView() {
     titleLabel->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
     titleLabel->setNumberOfLines(0);
     titleLabel->setTextAlignment(UXTextAlignment::Center);
-    titleLabel->setText(phoneAppText("VOICEMAIL_UNAVAILABLE"));
+    titleLabel->setText(VMVoicemailText("VOICEMAIL_UNAVAILABLE"));
     button = UXButton::initWithFrame({});
     button->_setButtonType(UXButtonType::System);
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
-    button->setTitleForState(phoneAppText("CALL_VOICEMAIL"), UXControlState::Normal);
+    button->setTitleForState(VMVoicemailText("CALL_VOICEMAIL"), UXControlState::Normal);
     button->setContentCompressionResistancePriorityForAxis(1000, kHorizontal);
     button->setContentCompressionResistancePriorityForAxis(1000, kVertical);
     addSubview(button);
@@ -285,8 +276,8 @@ std::shared_ptr<XNVoicemailTranscriptionUnavailableView> XNVoicemailTranscriptio
 
 void XNVoicemailTranscriptionUnavailableView::loadView() {
     XNVoicemailTableHeaderView::loadView();
-    titleLabel->setText(mainBundleText("VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_TITLE"));
-    messageLabel->setText(mainBundleText("VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_MESSAGE"));
+    titleLabel->setText(VMVoicemailUIText("VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_TITLE"));
+    messageLabel->setText(VMVoicemailUIText("VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_MESSAGE"));
 }
 
 void XNVoicemailButtonDialsVoicemail(UXButton& button) {

@@ -13,11 +13,11 @@
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "phone/Voicemail/PHVoicemailVoiceMemoActivity.h"
 #include "phone/Voicemail/XNVoicemailContactHeaderViewController.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/kits/voicemail/VMStore.h"
 #include "platform/log/KQLog.h"
 #include "platform/media/MDAssetExportSession.h"
@@ -29,15 +29,7 @@
 
 namespace {
 
-std::string voicemailText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
-std::string mainText(const char* key, const char* table) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", table) : std::string();
-}
 
 // Removes a file by name; a link is removed itself, never followed.
 void removeExport(const std::string& path) { ::unlink(path.c_str()); }
@@ -76,9 +68,9 @@ void XNVoicemailTableViewController::exportVoicemailDataForVoicemail(const VMVoi
         auto list = weakList.lock();
         if (!list) return;
         auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-            voicemailText("VOICEMAIL_ERROR_TITLE_ERROR"), voicemailText("VOICEMAIL_SHARE_ERROR_MESSAGE"),
+            VMVoicemailText("VOICEMAIL_ERROR_TITLE_ERROR"), VMVoicemailText("VOICEMAIL_SHARE_ERROR_MESSAGE"),
             UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(voicemailText("OK"), UXAlertActionStyle::Cancel, {}));
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(VMVoicemailText("OK"), UXAlertActionStyle::Cancel, {}));
         list->presentViewControllerAnimatedCompletion(alert, true, {});
     };
     // Only the message's own audio inside the voicemail store is shared.
@@ -157,7 +149,7 @@ std::shared_ptr<PCContactViewController> XNVoicemailTableViewController::contact
                 }
         } else {
             page->setAllowsActions(false);
-            page->setAlternateName(mainText("UNKNOWN_CALLER_DETAIL", "General"));
+            page->setAlternateName(VMMainBundleText("UNKNOWN_CALLER_DETAIL", "General"));
         }
         if (text && !text->empty()) page->setMessage(text);
     }
@@ -175,13 +167,13 @@ void XNVoicemailTableViewController::messageTranscriptViewDidReportFeedback(VMMe
     auto manager = voicemailManager();
     if ((feedback == 1 || feedback == 2) && manager) manager->reportTranscriptionRatedAccurateForVoicemail(feedback == 2, message);
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        voicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_TITLE"), voicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_MESSAGE"),
+        VMVoicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_TITLE"), VMVoicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_MESSAGE"),
         UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(voicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_CANCEL"),
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(VMVoicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_CANCEL"),
                                                                 UXAlertActionStyle::Cancel, {}));
     std::weak_ptr<VMVoicemailManager> weakManager = manager;
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        voicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_ACCEPT"), UXAlertActionStyle::Default,
+        VMVoicemailText("VOICEMAIL_TRANSCRIPTION_ALERT_ACCEPT"), UXAlertActionStyle::Default,
         [weakManager, message](const UXAlertAction&) {
             if (auto live = weakManager.lock()) live->reportTranscriptionProblemForVoicemail(message);
         }));
@@ -194,9 +186,9 @@ void XNVoicemailTableViewController::messageTranscriptViewDidReceiveTapGesture(V
     auto message = detailIndexPath() ? messageAtIndex(detailIndexPath()->row) : nullptr;
     if (!message || !message->transcript()) return;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        mainText("VOICEMAILUI_MESSAGE_TRANSCRIPT_ALERT_TITLE_DEBUG", "VoicemailUI"), message->transcript()->description(),
+        VMMainBundleText("VOICEMAILUI_MESSAGE_TRANSCRIPT_ALERT_TITLE_DEBUG", "VoicemailUI"), message->transcript()->description(),
         UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        mainText("VOICEMAILUI_MESSAGE_TRANSCRIPT_ALERT_ACTION_TITLE_CANCEL", "VoicemailUI"), UXAlertActionStyle::Cancel, {}));
+        VMMainBundleText("VOICEMAILUI_MESSAGE_TRANSCRIPT_ALERT_ACTION_TITLE_CANCEL", "VoicemailUI"), UXAlertActionStyle::Cancel, {}));
     presentViewControllerAnimatedCompletion(alert, true, {});
 }

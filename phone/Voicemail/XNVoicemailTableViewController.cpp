@@ -13,10 +13,9 @@
 #include "phone/voicemail-views/MDAudioSession+VoicemailUI.h"
 #include "phone/voicemail-views/PHVoicemailFormatting.h"
 #include "phone/voicemail-views/VMMessageTranscriptViewModel.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "platform/core/KQFormat.h"
 #include "platform/device/KQDeviceAnswers.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/intl/KQSpeechRecognizer.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/telephony/WXDialRequest.h"
@@ -49,15 +48,7 @@ std::string describe(const std::vector<VMVoicemailRef>& messages) {
     return out + ")";
 }
 
-std::string phoneAppText(const char* key) {
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
-}
 
-std::string mainBundleText(const char* key) {
-    auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "VoicemailUI") : std::string();
-}
 
 std::shared_ptr<PhoneApplication> phoneApplication() { return kq::as<PhoneApplication>(UXApplication::sharedApplication()); }
 
@@ -753,10 +744,10 @@ void XNVoicemailTableViewController::configureAudioButtonForRowAtIndexPath(UXInd
 }
 
 void XNVoicemailTableViewController::configureAudioButton(XNVoicemailMessageTableViewCell* row) {
-    std::string title = phoneAppText("AUDIO");
+    std::string title = VMVoicemailText("AUDIO");
     bool selected = false;
     if (shouldSuppressAudioRouteAlertController()) {
-        title = phoneAppText("SPEAKER");
+        title = VMVoicemailText("SPEAKER");
         selected = PHAudioDeviceController::sharedAudioDeviceController()->speakerRouteIsPicked();
     }
     if (!row || !row->toolbar()->audioRouteButton()) return;
@@ -888,7 +879,7 @@ std::vector<WXRouteRef> XNVoicemailTableViewController::routesForAudioRoutingAle
 }
 
 std::string XNVoicemailTableViewController::hideActionTitleForAudioRoutingAlertController(PHAudioRoutingAlertController&) {
-    return mainBundleText("VOICEMAILUI_AUDIO_ROUTE_ALERT_ACTION_TITLE_CANCEL");
+    return VMVoicemailUIText("VOICEMAILUI_AUDIO_ROUTE_ALERT_ACTION_TITLE_CANCEL");
 }
 
 void XNVoicemailTableViewController::audioRoutingAlertControllerDidSelectRoute(PHAudioRoutingAlertController&,

@@ -1,0 +1,16 @@
+#include "phone/Voicemail/VMVoicemailText.h"
+
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQRoot.h"
+
+std::string VMVoicemailText(const char* key) {
+    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
+    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
+}
+
+std::string VMMainBundleText(const char* key, const char* table) {
+    auto bundle = KQBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(key, "", table) : std::string();
+}
+
+std::string VMVoicemailUIText(const char* key) { return VMMainBundleText(key, "VoicemailUI"); }
