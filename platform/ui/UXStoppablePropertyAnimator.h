@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "platform/ui/UXFrameAnimation.h"
-
-enum class UXViewAnimatingPosition : int64_t { End = 0, Start = 1, Current = 2 };
+#include "platform/ui/UXViewPropertyAnimator.h"
 
 class UXStoppablePropertyAnimator : public UXFrameAnimation {
     KQ_CLASS(UXStoppablePropertyAnimator, UXFrameAnimation)
