@@ -389,13 +389,17 @@ std::shared_ptr<KQObject> ZEBSetupController::_controllerFollowingControllerClas
             KQLogError(setupLog(), "Error: the setup page order loops back to %@; ending the flow.", next.className);
             return nullptr;
         }
+        // A page the modified flow removes is passed before its class is looked up: the build may lack it.
+        if (automation->isUsingModifiedFlow() && automation->isClassRemoved(next.className)) {
+            current = next.className;
+            continue;
+        }
         if (!next.pageClass || !KQClassHooks::conformsTo<XKTPathmateController>(next.pageClass)) {
             KQLogError(setupLog(), "Error: Controller %@ didn't conform to 'XKTPathmateController' protocol.",
                        next.className);
             return nullptr;
         }
-        const bool removed = automation->isUsingModifiedFlow() && automation->isClassRemoved(next.className);
-        if (!removed && _classNeedsToRun(next.pageClass)) return _makePage(next.pageClass);
+        if (_classNeedsToRun(next.pageClass)) return _makePage(next.pageClass);
         current = next.className;
     }
 }

@@ -200,6 +200,9 @@ protected:
                                                     ZEBInitialProperyExchangeViewController::kqClass()};
     KQClassTesting::ScopedClassName resetNoticeStandIn{"ZEBResetWatchNoticeViewController",
                                                        ZEBResetWatchNoticeViewController::kqClass()};
+    KQClassTesting::ScopedClassName termsStandIn{"ZEBTermsConditionsController", ZEBTermsConditionsController::kqClass()};
+    KQClassTesting::ScopedClassName finishedStandIn{"ZEBSetupFinishedViewController",
+                                                    ZEBSetupFinishedViewController::kqClass()};
     // The opt-in pages whose own tests would run them, or the summary after them, on this phone.
     KQClassTesting::ScopedClassName vokraStandIn{"ZEBVokraOptinViewController", ZEBVokraOptinViewController::kqClass()};
     KQClassTesting::ScopedClassName locationStandIn{"ZEBLocationOptinViewController",

@@ -325,3 +325,12 @@ TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyFailsThePairingAndLeave
     const std::string listed = read(root() + "/kqpair.txt").value_or("");
     EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
 }
+
+// The shipped walk: the app itself pairs the first watch by its passkey and sets it up as new.
+TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThroughTheFinishedPage) {
+    const int status = playSession(KQ_TEST_PAIR_NEW_WATCH_SESSION, std::chrono::seconds(150));
+    const std::string log = errors();
+    const std::string report = read(reportPath()).value_or("");
+    if (std::getenv("KQ_SHOW_WALK")) std::fprintf(stderr, "%s\n----\n%s\n", log.c_str(), report.c_str());
+    ASSERT_EQ(status, 0) << log << report;
+}
