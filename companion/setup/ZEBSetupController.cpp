@@ -231,7 +231,7 @@ void ZEBSetupController::_setDelegateOf(const std::shared_ptr<KQObject>& page) {
 std::shared_ptr<KQObject> ZEBSetupController::_makePage(const KQClass* pageClass) {
     auto page = pageClass ? pageClass->create() : nullptr;
     if (!page) {
-        KQLogError(setupLog(), "Error: no setup page of class %@ can be made", pageClass ? pageClass->name() : "(null)");
+        KQLogError(setupLog(), "Error: no setup page of class %{public}@ can be made", pageClass ? pageClass->name() : "(null)");
         return nullptr;
     }
     _setDelegateOf(page);
@@ -240,7 +240,12 @@ std::shared_ptr<KQObject> ZEBSetupController::_makePage(const KQClass* pageClass
 }
 
 std::shared_ptr<KQObject> ZEBSetupController::_makePageNamed(const std::string& className) {
-    return _makePage(KQClass::named(className));
+    const KQClass* pageClass = KQClass::named(className);
+    if (!pageClass) {
+        KQLogError(setupLog(), "Error: no setup page of class %{public}@ can be made", className);
+        return nullptr;
+    }
+    return _makePage(pageClass);
 }
 
 std::shared_ptr<UXViewController> ZEBSetupController::_viewControllerForPathmateController(
