@@ -441,7 +441,7 @@ void ZEBSetupController::pathmateControllerDoneTransitionToMode(const std::share
 
 void ZEBSetupController::_pathmateControllerDoneNextControllerClassNextController(
     const std::shared_ptr<KQObject>& page, const KQClass* nextClass, const std::shared_ptr<KQObject>& nextController) {
-    KQLogDefault(setupLog(), "Controller Done: %@ -> Next: %@", nameOf(page),
+    KQLogDefault(setupLog(), "Controller Done: %{public}@ -> Next: %{public}@", nameOf(page),
                  std::string(nextClass ? nextClass->name() : "(null)"));
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (nextClass && automation->isUsingModifiedFlow()) {
@@ -462,10 +462,10 @@ void ZEBSetupController::_pathmateControllerDoneNextControllerClassNextControlle
     if (!next) return;  // the finished page ends the flow itself
     auto* contract = pageOf(next);
     if (contract && contract->holdBeforeDisplaying().value_or(false)) {
-        KQLogDefault(setupLog(), "Holding: %@", nameOf(next));
+        KQLogDefault(setupLog(), "Holding: %{public}@", nameOf(next));
         pathmateControllerHoldBeforePresentingPathmateController(page, next);
     } else {
-        KQLogDefault(setupLog(), "Pushing: %@", nameOf(next));
+        KQLogDefault(setupLog(), "Pushing: %{public}@", nameOf(next));
         _transitionFromPathmateControllerToPathmateController(page, next);
     }
 }
