@@ -1,5 +1,7 @@
 #include "companion/setup/ZEBSetupController.h"
 
+#include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
+
 #include "companion/shell/ZEBRegistryDispatcher.h"
 
 #include <array>
@@ -363,6 +365,12 @@ void ZEBSetupController::run() {
         break;
     }
     case 4:
+        // More than one watch can move here: the user picks them first.
+        if (XKTTestMultipleMigrationChoice()) {
+            KQLogDefault(setupLog(), "Several watches can migrate: offering the choice");
+            _firstPagePush(_makePageNamed("ZEBMigrationChoiceSetupController"));
+            break;
+        }
         KQLogDefault(setupLog(), "Single Watch; migrating because of user action!");
         _firstPagePush(_makePageNamed("ZEBMigrationHoldScreenViewController"));
         break;

@@ -11,6 +11,7 @@
 #include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "platform/core/KQClassHooks.h"
+#include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -46,17 +47,6 @@ VXPairedDeviceRegistry::DeviceRef activeWatch() {
     return app ? app->activeWatch() : nullptr;
 }
 
-// The watch's major system version; 0 when it has none.
-int64_t watchMajorVersion(const VXPairedDeviceRegistry::DeviceRef& watch) {
-    if (!watch) return 0;
-    const KQValue version = watch->valueForProperty(VXDevicePropertySystemVersion);
-    if (!version.isString()) return 0;
-    try {
-        return std::stoll(version.stringValue());
-    } catch (...) {
-        return 0;
-    }
-}
 
 std::shared_ptr<UXLabel> makeLabel(double size, UXColorRef color) {
     auto label = UXLabel::initWithFrame({});
@@ -111,7 +101,7 @@ void ZEBSetupFinishedViewController::_init() {
         },
         UXControlEvents::TouchUpInside);
     watchView_ = ZEBSetupDeviceSyncView::initWithStyle(2);
-    progressView_ = QDRZizaziProgressView::initWithStyleVersion(0, watchMajorVersion(activeWatch()) >= 2);
+    progressView_ = QDRZizaziProgressView::initWithStyleVersion(0, XKTIsDeviceCompatibleWithVersions(activeWatch(), "2"));
     progressView_->setHidden(true);
     watchView_->addSubview(progressView_);
 
@@ -211,7 +201,7 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
                 KQLogDefault(zeb_log(), "Registering the watch with the media store as a companion device");
             else
                 KQLogDefault(zeb_log(), "No serial number: skipped the media store companion registration");
-            if (watchMajorVersion(watch) >= 3) {
+            if (XKTIsDeviceCompatibleWithVersions(watch, "3")) {
                 titleLabel_->setText(localized("FEATURE_TITLE"));
                 watchView_->setHidden(true);
                 appTitleLabel_->setHidden(true);
