@@ -207,9 +207,8 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
                 appTitleLabel_->setHidden(true);
                 appDetailLabel_->setHidden(true);
             } else {
+                // Older watches keep the illustration and the app texts under an empty title.
                 titleLabel_->setText(std::string());
-                appTitleLabel_->setText(std::string());
-                appDetailLabel_->setText(std::string());
             }
             doneButton_->setHidden(false);
             if (observingCoordinator_) {

@@ -302,6 +302,7 @@ TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedS
     EXPECT_TRUE(page->isSyncComplete());
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>(""));
     EXPECT_FALSE(page->watchView()->isHidden());
+    EXPECT_EQ(page->appTitleLabel()->text(), std::optional<std::string>("SYNC_DETAIL_TITLE"));
 }
 
 TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncCountsAnUnreachableCoordinatorAsComplete) {
