@@ -10,6 +10,10 @@
 #   scripts/run.sh unpair     on the root that pair left, unpair the watch again
 #   scripts/run.sh pair --from-watch   the same, with the pairing the watch starts at the
 #                             advertising phone
+#   scripts/run.sh setup      on a fresh root with the two watches of setup-watch.plist, the
+#                             companion app plays companion/sessions/pair-new-watch.json (it pairs
+#                             the first watch by its passkey and sets it up as new), printing the
+#                             setup pages it passes and the session's report; exits as the app does
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
@@ -32,10 +36,10 @@ src=$(pwd)
 mode=${1:-}
 from=--watchsim
 if [ "$mode" = pair ] && [ "${2:-}" = --from-watch ]; then from=--from-watch; set -- pair; fi
-[ $# -le 1 ] || { echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair]" >&2; exit 2; }
+[ $# -le 1 ] || { echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup]" >&2; exit 2; }
 case "$mode" in
-  ""|--check|pair|unpair) ;;
-  *) echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair]" >&2; exit 2 ;;
+  ""|--check|pair|unpair|setup) ;;
+  *) echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup]" >&2; exit 2 ;;
 esac
 
 # The first build of $KQ_BUILD_DIR, build-release and build is used, brought
@@ -70,7 +74,7 @@ if [ "$root" = / ] || [ "$root" = "$HOME" ] || [ ! -O "$root" ]; then
   exit 1
 fi
 # Pairing starts from nothing: no registry, pairing stores or synced data of an earlier watch.
-if [ "$mode" = pair ]; then
+if [ "$mode" = pair ] || [ "$mode" = setup ]; then
   rm -rf "$root/var" "$root/tmp" "$root/System/Share/TwinSync"
 fi
 # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
@@ -112,7 +116,7 @@ while IFS= read -r plist; do
   # daemons start switched off, and the privileged daemon switches them on
   # when the watch pairs. (The registry remembers that it did, and the launch
   # host does not, so on a root that keeps its watch they stay on.)
-  if [ "$mode" = pair ] && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
+  if { [ "$mode" = pair ] || [ "$mode" = setup ]; } && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
      ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
     sed -i '0,/<dict>/s||<dict>\n\t<key>Disabled</key>\n\t<true/>|' "$target/$label.plist"
   fi
@@ -137,7 +141,7 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out (a failure).
 # The app registry syncs first: the connectivity daemon's initial sync reads
 # the watch's apps from it.
-if [ "$mode" = pair ]; then
+if [ "$mode" = pair ] || [ "$mode" = setup ]; then
   mkdir -p "$root/var/owner/Library/Preferences"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n\t<key>preferredActivityOrdering</key>\n\t<array>\n\t\t<string>com.orvane.veskaappregistryd</string>\n\t</array>\n</dict>\n</plist>\n' \
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
@@ -159,6 +163,10 @@ install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/e
 # under its pairing name (its pairing payload: version 2).
 if [ "$mode" = pair ] || [ "$mode" = unpair ]; then
   install -m 0644 "$src/platform/tools/watchsim/scripts/pairing-watch.plist" "$root/etc/watchsim.plist"
+fi
+# Setup pairs by passkey: the two fresh watches whose setup side answers the app's setup link.
+if [ "$mode" = setup ]; then
+  install -m 0644 "$src/platform/tools/watchsim/scripts/setup-watch.plist" "$root/etc/watchsim.plist"
 fi
 
 # Platform library bundles (their texts), from the source tree.
@@ -291,6 +299,7 @@ if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app watch panes (after kqpair pair): text size, do not disturb and wake screen pushed to the simulated watch: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-panes.json --report <file> --real-time"
   echo "companion app watch-fed panes (after kqpair pair): About, rename, a legal document, the region and a sync reset: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-system-settings.json --report <file> --real-time"
   echo "companion app watch apps (after kqpair pair; seed the app-conduit records and the phone app as companion/shell/tests/ZizaziPairingIntegrationTests.cpp does): install an available app from its row, open its page, change a setting, then the store tabs: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-apps.json --report <file> --real-time"
+  echo "companion app setting up a new watch, as far as the camera pairing road runs headlessly (on a fresh root: scripts/run.sh setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-new-watch.json --report <file> --real-time"
   echo "companion app setup opt-in pages, from device locating to the summary and on through the passcode and unlock pages: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/optins.json --report <file>"
   echo "companion app documenting its setup pages for the internal automation: KQ_ROOT=$root KQ_AUTOMATION_DOCUMENTATION=<file.plist> $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
 fi
@@ -397,6 +406,22 @@ if [ "$mode" = unpair ]; then
   echo "the registry's collection:"
   "$kqpair" list | sed 's/^kqpair: /  /'
   exit 0
+fi
+
+if [ "$mode" = setup ]; then
+  echo "setting up a new watch in the companion app (companion/sessions/pair-new-watch.json):"
+  report="$root/tmp/setup-report.txt"
+  mkdir -p "$root/tmp"
+  played=0
+  KQ_ROOT="$root" "$build/companion/Zizazi" --session "$src/companion/sessions/pair-new-watch.json" \
+    --report "$report" --real-time 2> "$root/tmp/setup-log.txt" || played=$?
+  echo "the setup pages it passed:"
+  grep -o 'Controller Done: .*\|Pushing: .*\|Holding: .*' "$root/tmp/setup-log.txt" | sed 's/^/  /' || true
+  grep -o 'Error: no setup page of class .*' "$root/tmp/setup-log.txt" | sed 's/^/  /' || true
+  echo "the report:"
+  sed 's/^/  /' "$report" 2>/dev/null || true
+  [ "$played" -eq 0 ] || echo "run.sh: the session stopped early (see $root/tmp/setup-log.txt)" >&2
+  exit "$played"
 fi
 
 if [ "$mode" = "--check" ]; then

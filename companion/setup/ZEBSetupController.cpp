@@ -1,5 +1,7 @@
 #include "companion/setup/ZEBSetupController.h"
 
+#include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
+
 #include "companion/shell/ZEBRegistryDispatcher.h"
 
 #include <array>
@@ -231,7 +233,7 @@ void ZEBSetupController::_setDelegateOf(const std::shared_ptr<KQObject>& page) {
 std::shared_ptr<KQObject> ZEBSetupController::_makePage(const KQClass* pageClass) {
     auto page = pageClass ? pageClass->create() : nullptr;
     if (!page) {
-        KQLogError(setupLog(), "Error: no setup page of class %@ can be made", pageClass ? pageClass->name() : "(null)");
+        KQLogError(setupLog(), "Error: no setup page of class %{public}@ can be made", pageClass ? pageClass->name() : "(null)");
         return nullptr;
     }
     _setDelegateOf(page);
@@ -240,7 +242,12 @@ std::shared_ptr<KQObject> ZEBSetupController::_makePage(const KQClass* pageClass
 }
 
 std::shared_ptr<KQObject> ZEBSetupController::_makePageNamed(const std::string& className) {
-    return _makePage(KQClass::named(className));
+    const KQClass* pageClass = KQClass::named(className);
+    if (!pageClass) {
+        KQLogError(setupLog(), "Error: no setup page of class %{public}@ can be made", className);
+        return nullptr;
+    }
+    return _makePage(pageClass);
 }
 
 std::shared_ptr<UXViewController> ZEBSetupController::_viewControllerForPathmateController(
@@ -358,6 +365,12 @@ void ZEBSetupController::run() {
         break;
     }
     case 4:
+        // More than one watch can move here: the user picks them first.
+        if (XKTTestMultipleMigrationChoice()) {
+            KQLogDefault(setupLog(), "Several watches can migrate: offering the choice");
+            _firstPagePush(_makePageNamed("ZEBMigrationChoiceSetupController"));
+            break;
+        }
         KQLogDefault(setupLog(), "Single Watch; migrating because of user action!");
         _firstPagePush(_makePageNamed("ZEBMigrationHoldScreenViewController"));
         break;
@@ -389,13 +402,17 @@ std::shared_ptr<KQObject> ZEBSetupController::_controllerFollowingControllerClas
             KQLogError(setupLog(), "Error: the setup page order loops back to %@; ending the flow.", next.className);
             return nullptr;
         }
+        // A page the modified flow removes is passed before its class is looked up: the build may lack it.
+        if (automation->isUsingModifiedFlow() && automation->isClassRemoved(next.className)) {
+            current = next.className;
+            continue;
+        }
         if (!next.pageClass || !KQClassHooks::conformsTo<XKTPathmateController>(next.pageClass)) {
             KQLogError(setupLog(), "Error: Controller %@ didn't conform to 'XKTPathmateController' protocol.",
                        next.className);
             return nullptr;
         }
-        const bool removed = automation->isUsingModifiedFlow() && automation->isClassRemoved(next.className);
-        if (!removed && _classNeedsToRun(next.pageClass)) return _makePage(next.pageClass);
+        if (_classNeedsToRun(next.pageClass)) return _makePage(next.pageClass);
         current = next.className;
     }
 }
@@ -432,7 +449,7 @@ void ZEBSetupController::pathmateControllerDoneTransitionToMode(const std::share
 
 void ZEBSetupController::_pathmateControllerDoneNextControllerClassNextController(
     const std::shared_ptr<KQObject>& page, const KQClass* nextClass, const std::shared_ptr<KQObject>& nextController) {
-    KQLogDefault(setupLog(), "Controller Done: %@ -> Next: %@", nameOf(page),
+    KQLogDefault(setupLog(), "Controller Done: %{public}@ -> Next: %{public}@", nameOf(page),
                  std::string(nextClass ? nextClass->name() : "(null)"));
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (nextClass && automation->isUsingModifiedFlow()) {
@@ -453,10 +470,10 @@ void ZEBSetupController::_pathmateControllerDoneNextControllerClassNextControlle
     if (!next) return;  // the finished page ends the flow itself
     auto* contract = pageOf(next);
     if (contract && contract->holdBeforeDisplaying().value_or(false)) {
-        KQLogDefault(setupLog(), "Holding: %@", nameOf(next));
+        KQLogDefault(setupLog(), "Holding: %{public}@", nameOf(next));
         pathmateControllerHoldBeforePresentingPathmateController(page, next);
     } else {
-        KQLogDefault(setupLog(), "Pushing: %@", nameOf(next));
+        KQLogDefault(setupLog(), "Pushing: %{public}@", nameOf(next));
         _transitionFromPathmateControllerToPathmateController(page, next);
     }
 }

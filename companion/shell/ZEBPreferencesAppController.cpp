@@ -19,6 +19,7 @@
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/launch/KQAppSetup.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/core/KQFormat.h"
@@ -736,8 +737,24 @@ std::optional<std::string> settingsPath(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+//   {"step": "setupFlow", "removed": ["ZEBVokraOptinViewController"]}
+//       puts setup in its modified flow: the named page classes are passed like pages that need not run
+std::optional<std::string> setupFlow(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"removed"})) return unknown;
+    if (!arguments.get("removed").isArray()) return std::string("give the \"removed\" page classes as a list");
+    std::set<std::string> removed;
+    for (const auto& name : arguments.get("removed").arrayValue()) {
+        if (!name.isString() || name.stringValue().empty()) return std::string("a removed page class is no name");
+        removed.insert(name.stringValue());
+    }
+    KQLogDefault(zeb_log(), "Setup runs its modified flow without %lu page classes", removed.size());
+    QDRZizaziAutomationManager::sharedManager()->setModifiedFlowRemovingClasses(std::move(removed));
+    return std::nullopt;
+}
+
 const bool kStepsRegistered = [] {
     KQSessionSteps::registerStep("companionState", companionState);
+    KQSessionSteps::registerStep("setupFlow", setupFlow);
     KQSessionSteps::registerStep("settingsRoot", settingsRoot);
     KQSessionSteps::registerStep("settingsPath", settingsPath);
     return true;

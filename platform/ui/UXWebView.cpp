@@ -85,6 +85,10 @@ bool UXWebView::ask(const std::string& url, UXWebViewNavigationType kind) {
 
 void UXWebView::loadHTMLStringBaseURL(const std::string& markup, const std::optional<std::string>& baseURL) {
     if (!ask(baseURL.value_or("about:blank"), UXWebViewNavigationType::Other)) return;
+    html_ = markup;
+    baseURL_ = baseURL;
+    ++loads_;
+    evaluatedBeforeLoad_ = evaluated_.size();
     Walker walker;
     if (htmlDocPtr doc = htmlReadMemory(markup.data(), int(markup.size()), baseURL ? baseURL->c_str() : nullptr, "UTF-8",
                                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET)) {
@@ -103,6 +107,10 @@ void UXWebView::loadHTMLStringBaseURL(const std::string& markup, const std::opti
 std::string UXWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     evaluated_.push_back(script);
     return {};
+}
+
+std::vector<std::string> UXWebView::scripts() const {
+    return {evaluated_.begin() + std::ptrdiff_t(evaluatedBeforeLoad_), evaluated_.end()};
 }
 
 bool UXWebView::_tapLinkAtIndex(size_t index) {

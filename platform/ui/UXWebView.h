@@ -37,6 +37,18 @@ public:
     virtual void webViewDidFinishLoad(UXWebView&) {}
 };
 
+// The browser settings a page asks for; kept, not acted on (there is no renderer).
+struct UXWebViewOptions {
+    bool opaque = true;
+    bool dataDetectors = true;
+    bool browserTakesTouches = true;
+    bool doubleTapZoom = true;
+    bool loadsSynchronously = false;
+    bool whiteScrollIndicator = false;
+    bool scrollShadows = true;
+    double minimumZoomFontSize = 0;
+};
+
 struct UXWebViewLink {
     std::string href;
     std::string text;
@@ -51,8 +63,16 @@ public:
     void setDelegate(std::weak_ptr<UXWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
     // The markup as the page: the delegate is asked first (kind Other, the base address or "about:blank").
     void loadHTMLStringBaseURL(const std::string& markup, const std::optional<std::string>& baseURL);
-    // The app's own script: recorded, not interpreted.
+    // The markup and base address of the page shown (none before a load), and the loads so far.
+    const std::optional<std::string>& html() const { return html_; }
+    const std::optional<std::string>& baseURL() const { return baseURL_; }
+    int loadCount() const { return loads_; }
+    // The app's own script: recorded, not interpreted; the answer is always empty.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // The app's scripts evaluated since the page was loaded.
+    std::vector<std::string> scripts() const;
+    const UXWebViewOptions& options() const { return options_; }
+    void setOptions(const UXWebViewOptions& options) { options_ = options; }
 
     const std::string& userStyleSheet() const { return userStyleSheet_; }
     void setUserStyleSheet(std::string css) { userStyleSheet_ = std::move(css); }
@@ -90,6 +110,11 @@ private:
     std::vector<UXWebViewLink> links_;
     size_t droppedScripts_ = 0;
     std::vector<std::string> evaluated_;
+    size_t evaluatedBeforeLoad_ = 0;
+    std::optional<std::string> html_;
+    std::optional<std::string> baseURL_;
+    int loads_ = 0;
+    UXWebViewOptions options_;
     std::string fragment_;
     bool loaded_ = false;
 };

@@ -200,6 +200,9 @@ protected:
                                                     ZEBInitialProperyExchangeViewController::kqClass()};
     KQClassTesting::ScopedClassName resetNoticeStandIn{"ZEBResetWatchNoticeViewController",
                                                        ZEBResetWatchNoticeViewController::kqClass()};
+    KQClassTesting::ScopedClassName termsStandIn{"ZEBTermsConditionsController", ZEBTermsConditionsController::kqClass()};
+    KQClassTesting::ScopedClassName finishedStandIn{"ZEBSetupFinishedViewController",
+                                                    ZEBSetupFinishedViewController::kqClass()};
     // The opt-in pages whose own tests would run them, or the summary after them, on this phone.
     KQClassTesting::ScopedClassName vokraStandIn{"ZEBVokraOptinViewController", ZEBVokraOptinViewController::kqClass()};
     KQClassTesting::ScopedClassName locationStandIn{"ZEBLocationOptinViewController",
@@ -325,6 +328,28 @@ TEST_F(ZEBSetupControllerTests, TheNextPageSkipsWhatNeedNotRunAndHonoursAnExplic
                                                       KQClass::named("ZEBVokraOptinViewController"));
     runUntilIdle();
     EXPECT_EQ(top(), "ZEBVokraOptinViewController") << "made directly when the search finds none";
+}
+
+// The modified flow passes removed pages before looking them up: a page this build lacks and one that
+// is no page are passed; a loaded class that is no page still ends the flow when it is not removed.
+TEST_F(ZEBSetupControllerTests, TheModifiedFlowPassesRemovedPagesTheBuildLacks) {
+    for (const char* skip : {"ZEBInitialProperyExchangeViewController", "ZEBTermsConditionsController",
+                             "ZEBNimbrelLoginViewController", "ZEBChirvaLoginViewController"})
+        scripts()[skip].needsToRun = false;
+    scripts()["ZEBTermsConditionsController"].needsToRunForEngine = false;
+    QDRZizaziAutomationManager::sharedManager()->setModifiedFlowRemovingClasses(
+        {"ZEBOcutelLoginViewController", "ZEBHarvelStoreLoginViewController", "ZEBOrvaneIDSkippedBenefitsViewController",
+         "ZEBInternalUserStudyViewController", "ZEBLOCTOptinViewController"});
+    start(1);
+    done();
+    EXPECT_EQ(top(), "ZEBLocationOptinViewController");
+    EXPECT_FALSE(log().contains("didn't conform to 'XKTPathmateController' protocol"));
+
+    QDRZizaziAutomationManager::sharedManager()->setModifiedFlowRemovingClasses({"ZEBLOCTOptinViewController"});
+    engine.reset();
+    start(1);
+    done();
+    EXPECT_EQ(top(), "ZEBOcutelLoginViewController") << "only removed pages are passed";
 }
 
 TEST_F(ZEBSetupControllerTests, APageOrderThatLoopsEndsTheFlowInsteadOfHanging) {

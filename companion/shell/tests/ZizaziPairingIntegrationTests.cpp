@@ -11,6 +11,7 @@
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
@@ -375,11 +376,21 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
         language = result;
         answered.signal();
     });
-    controller_->tellWatchWarrantyMarkerWithRestoreName("", [&](bool present) {
-        std::lock_guard lock(mutex);
-        warranty = present;
-        answered.signal();
-    });
+    KQArray languages;
+    std::string locale;
+    controller_->tellWatchWarrantyMarkerWithRestoreNameAndLocale(
+        "", [&](bool present, const KQArray& watchLanguages, const std::string& watchLocale) {
+            std::lock_guard lock(mutex);
+            warranty = present;
+            languages = watchLanguages;
+            locale = watchLocale;
+            answered.signal();
+        });
+    KQSignalCounter prepared;
+    auto preparedObserver = KQNotificationCenter::defaultCenter().addObserverForName(
+        QDRZizaziWatchPreparedForInitialSyncNotification, nullptr, nullptr,
+        [&](const KQNotification&) { prepared.signal(); });
+    controller_->tellWatchToPrepareForInitialSync();
     controller_->requestOfflineTermsWithCompletion([&](const std::string& text) {
         std::lock_guard lock(mutex);
         terms = text;
@@ -391,7 +402,11 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
         EXPECT_EQ(language, std::optional<uint16_t>(0));
         EXPECT_EQ(warranty, std::optional<bool>(false));
         EXPECT_EQ(terms, "Terms of use of Alpha, shown while offline.");
+        EXPECT_EQ(languages, (KQArray{"en-GB", "fr-FR"})) << "the warranty answer carries the watch's languages";
+        EXPECT_EQ(locale, "en_GB");
     }
+    EXPECT_TRUE(prepared.waitFor(1)) << "the watch says it is prepared for its initial sync";
+    KQNotificationCenter::defaultCenter().removeObserver(preparedObserver);
     KQDictionary status = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
     EXPECT_EQ(status["pushed"], KQValue(KQArray{3, 27}));
     EXPECT_EQ(status["languages"], KQValue(KQArray{"en-GB", "fr-FR"}));
@@ -405,4 +420,50 @@ TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyFailsThePairingAndLeave
     ASSERT_EQ(kqpair({"list"}), 0);
     const std::string listed = read(root() + "/kqpair.txt").value_or("");
     EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
+}
+
+// The shipped walk: on a fresh root the app pairs the first watch by its passkey, sets it up as new
+// on the right wrist with the crown on the left, agrees to its offline terms and waits on the
+// finished page through the initial sync. Its first page, the camera pairing page that presents the
+// manual list, is not part of every build; without it the walk cannot begin.
+TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThroughTheFinishedPage) {
+    const int status = playSession(KQ_TEST_PAIR_NEW_WATCH_SESSION, std::chrono::seconds(240));
+    const std::string log = errors();
+    const std::string report = read(reportPath()).value_or("");
+    if (status != 0 && log.find("no setup page of class ZEBTrovikCaptureViewController can be made") != std::string::npos)
+        GTEST_SKIP() << "this build has no camera pairing page: the walk stops at the start of setup";
+    ASSERT_EQ(status, 0) << log << report;
+    EXPECT_NE(report.find("ZEBSetupFinishedViewController"), std::string::npos) << report;
+    EXPECT_NE(log.find("Terms acknowledgement"), std::string::npos) << log;
+    ASSERT_EQ(kqpair({"list"}), 0);
+    const std::string listed = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_NE(listed.find("paired=yes"), std::string::npos) << listed;
+    KQDictionary setup = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
+    const KQArray asked = setup["requests"].arrayValue();
+    for (const char* request : {"warrantyMarker", "offlineTerms", "prepareForInitialSync"})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
+}
+
+// What real processes carry of setup after pairing: kqpair pairs the watch by its passkey, then the
+// app walks the wrist and crown choice to the exchange page, which holds for the configure state.
+TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWristAndCrownChoice) {
+    ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
+        << read(root() + "/kqpair.txt").value_or("");
+    write(root() + "/walk.json", R"([
+      {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController"]},
+      {"step": "advance", "seconds": 2},
+      {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
+      {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
+      {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
+      {"step": "advance", "seconds": 1},
+      {"step": "tapText", "text": "RIGHT_WRIST"},
+      {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
+      {"step": "tapText", "text": "LEFT_CROWN"},
+      {"step": "advance", "seconds": 2}
+    ])");
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(90));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Selected Crown on"), std::string::npos) << log;
+    EXPECT_NE(log.find("IPE has begun observing for Compatibility State Changes"), std::string::npos) << log;
 }

@@ -1,5 +1,6 @@
 #include "platform/kits/registry/VXTermsEvent.h"
 
+#include <chrono>
 #include <functional>
 
 #include "platform/core/KQFormat.h"
@@ -11,9 +12,24 @@ constexpr const char* kName = "displayDeviceName";
 constexpr const char* kSerial = "displayDeviceSerialNumber";
 constexpr const char* kWritable = "writable";
 constexpr const char* kProcess = "loggingProcessName";
+constexpr const char* kDevice = "deviceID";
+constexpr const char* kText = "termsText";
+constexpr const char* kDocumentation = "documentationID";
+constexpr const char* kType = "eventType";
+constexpr const char* kDate = "eventDate";
 }  // namespace
 
 std::shared_ptr<VXTermsEvent> VXTermsEvent::init() { return std::shared_ptr<VXTermsEvent>(new VXTermsEvent()); }
+
+std::shared_ptr<VXTermsEvent> VXTermsEvent::initWithDeviceID(const KQUUID& deviceID) {
+    auto event = init();
+    event->deviceID_ = deviceID;
+    return event;
+}
+
+void VXTermsEvent::updateEventDate() {
+    eventDate_ = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 std::shared_ptr<VXTermsEvent> VXTermsEvent::initWithCoder(KQCoder& coder) {
     auto event = init();
@@ -21,6 +37,13 @@ std::shared_ptr<VXTermsEvent> VXTermsEvent::initWithCoder(KQCoder& coder) {
     event->displayDeviceSerialNumber_ = coder.decodeObjectOfClassForKey(KQValueClasses::string(), kSerial).stringValue();
     event->writable_ = coder.decodeBoolForKey(kWritable);
     event->loggingProcessName_ = coder.decodeObjectOfClassForKey(KQValueClasses::string(), kProcess).stringValue();
+    // Events of older senders carry none of these.
+    const KQValue device = coder.decodeObjectOfClassForKey(KQValueClasses::string(), kDevice);
+    if (auto uuid = KQUUID::initWithUUIDString(device.stringValue())) event->deviceID_ = *uuid;
+    event->termsText_ = coder.decodeObjectOfClassForKey(KQValueClasses::string(), kText).stringValue();
+    event->documentationID_ = coder.decodeObjectOfClassForKey(KQValueClasses::string(), kDocumentation).stringValue();
+    event->eventType_ = coder.decodeInt64ForKey(kType);
+    event->eventDate_ = coder.decodeDoubleForKey(kDate);
     return event;
 }
 
@@ -29,6 +52,11 @@ void VXTermsEvent::encodeWithCoder(KQCoder& coder) const {
     coder.encodeObjectForKey(KQValue(displayDeviceSerialNumber_), kSerial);
     coder.encodeBoolForKey(writable_, kWritable);
     coder.encodeObjectForKey(KQValue(loggingProcessName_), kProcess);
+    coder.encodeObjectForKey(KQValue(deviceID_.UUIDString()), kDevice);
+    coder.encodeObjectForKey(KQValue(termsText_), kText);
+    coder.encodeObjectForKey(KQValue(documentationID_), kDocumentation);
+    coder.encodeInt64ForKey(eventType_, kType);
+    coder.encodeDoubleForKey(eventDate_, kDate);
 }
 
 std::string VXTermsEvent::description() const {

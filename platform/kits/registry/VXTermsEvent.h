@@ -8,12 +8,17 @@
 
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQObject.h"
+#include "platform/core/KQUUID.h"
 
 class VXTermsEvent : public KQObject, public KQSecureCoding {
     KQ_CLASS(VXTermsEvent, KQObject)
 
 public:
     static std::shared_ptr<VXTermsEvent> init();
+    // The terms of the watch with that pairing identifier.
+    static std::shared_ptr<VXTermsEvent> initWithDeviceID(const KQUUID& deviceID);
+    // The type an accepted document is recorded with.
+    static constexpr int64_t kAcceptedEventType = 4;
     static std::shared_ptr<VXTermsEvent> initWithCoder(KQCoder& coder);
     void encodeWithCoder(KQCoder& coder) const override;
 
@@ -27,6 +32,18 @@ public:
     const std::string& loggingProcessName() const { return loggingProcessName_; }
     void _setLoggingProcessName(std::string name) { loggingProcessName_ = std::move(name); }
 
+    const KQUUID& deviceID() const { return deviceID_; }
+    // The document as it was shown (markup or HTML).
+    const std::string& termsText() const { return termsText_; }
+    void setTermsText(std::string text) { termsText_ = std::move(text); }
+    const std::string& documentationID() const { return documentationID_; }
+    void setDocumentationID(std::string id) { documentationID_ = std::move(id); }
+    int64_t eventType() const { return eventType_; }
+    void setEventType(int64_t type) { eventType_ = type; }
+    // Seconds since 1970; 0 until stamped.
+    double eventDate() const { return eventDate_; }
+    void updateEventDate();
+
     std::string description() const override;
     bool isEqual(const KQObject& other) const override;
     uint64_t hash() const override;
@@ -39,4 +56,9 @@ private:
     std::string displayDeviceSerialNumber_;
     bool writable_ = false;
     std::string loggingProcessName_;
+    KQUUID deviceID_;
+    std::string termsText_;
+    std::string documentationID_;
+    int64_t eventType_ = 0;
+    double eventDate_ = 0;
 };

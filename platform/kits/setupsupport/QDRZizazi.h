@@ -51,6 +51,9 @@ public:
 inline constexpr const char QDRZizaziMessageSendFailedNotification[] = "QDRZizaziMessageSendFailedNotification";
 // The watch finished the steps that precede setup and is ready for it.
 inline constexpr const char QDRZizaziWatchReadyNotification[] = "QDRZizaziWatchReadyNotification";
+// The watch answered tellWatchToPrepareForInitialSync: it is ready for its first sync.
+inline constexpr const char QDRZizaziWatchPreparedForInitialSyncNotification[] =
+    "QDRZizaziWatchPreparedForInitialSyncNotification";
 // Its user info under this key holds QDRZizaziDemoDeviceMarker for a store demo watch.
 inline constexpr const char QDRZizaziWatchReadyDeviceKey[] = "device";
 inline constexpr const char QDRZizaziDemoDeviceMarker[] = "QDRZizaziDemoDevice";
@@ -102,6 +105,10 @@ public:
     // of the backup it is restored from ("" for a new watch).
     void tellWatchWarrantyMarkerWithRestoreName(const std::string& restoreName,
                                                 std::function<void(bool present)> completion);
+    // The same answer with the watch's languages and locale ("" when it has none).
+    void tellWatchWarrantyMarkerWithRestoreNameAndLocale(
+        const std::string& restoreName,
+        std::function<void(bool present, const KQArray& languages, const std::string& locale)> completion);
     // The terms the watch shows while offline.
     void requestOfflineTermsWithCompletion(std::function<void(const std::string& terms)> completion);
     void tellWatchToDeleteMarker();
@@ -160,7 +167,7 @@ private:
     std::vector<std::string> requests_;
     std::vector<std::pair<uint64_t, KQDictionary>> waiting_;
     std::map<uint64_t, std::function<void(uint16_t)>> languageCompletions_;
-    std::map<uint64_t, std::function<void(bool)>> warrantyCompletions_;
+    std::map<uint64_t, std::function<void(const KQDictionary&)>> warrantyCompletions_;
     std::map<uint64_t, std::function<void(const std::string&)>> termsCompletions_;
 };
 

@@ -138,8 +138,20 @@ void QDRZizaziController::tellWatchToBeginForcedUpdate() { send("forcedUpdate", 
 
 void QDRZizaziController::tellWatchWarrantyMarkerWithRestoreName(const std::string& restoreName,
                                                                  std::function<void(bool)> completion) {
-    send("warrantyMarker",
-         {{"Sequence", awaitAnswer(warrantyCompletions_, std::move(completion))}, {"RestoreName", restoreName}});
+    tellWatchWarrantyMarkerWithRestoreNameAndLocale(
+        restoreName, [completion = std::move(completion)](bool present, const KQArray&, const std::string&) {
+            if (completion) completion(present);
+        });
+}
+
+void QDRZizaziController::tellWatchWarrantyMarkerWithRestoreNameAndLocale(
+    const std::string& restoreName,
+    std::function<void(bool, const KQArray&, const std::string&)> completion) {
+    std::function<void(const KQDictionary&)> whole = [completion = std::move(completion)](const KQDictionary& answer) {
+        if (completion)
+            completion(answer["Present"].boolValue(), answer["Languages"].arrayValue(), answer["Locale"].stringValue());
+    };
+    send("warrantyMarker", {{"Sequence", awaitAnswer(warrantyCompletions_, std::move(whole))}, {"RestoreName", restoreName}});
 }
 
 void QDRZizaziController::requestOfflineTermsWithCompletion(std::function<void(const std::string&)> completion) {
@@ -359,9 +371,11 @@ void QDRZizaziController::linkReceived(const KQData& data) {
         if (result < 0 || result > 0xFFFF) return;
         if (auto completion = take(languageCompletions_)) completion(uint16_t(result));
     } else if (name == "warrantyMarker") {
-        if (auto completion = take(warrantyCompletions_)) completion(answer["Present"].boolValue());
+        if (auto completion = take(warrantyCompletions_)) completion(answer);
     } else if (name == "offlineTerms") {
         if (auto completion = take(termsCompletions_)) completion(answer["Terms"].stringValue());
+    } else if (name == "preparedForInitialSync") {
+        center.postNotificationName(QDRZizaziWatchPreparedForInitialSyncNotification);
     } else if (name == "remoteActivity") {
         center.postNotificationName(QDRZizaziRemoteActivityNotification);
     } else if (name == "passcodeCreated") {

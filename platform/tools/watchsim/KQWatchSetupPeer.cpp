@@ -1,7 +1,8 @@
 // The setup side of the watch in the watch simulator ("Peers": ["setup"]):
 // it answers the phone's setup controller from the watch's "Setup" entry
 // {Languages: [string], Locale, LanguageResult (16-bit, 0 by default),
-// WarrantyMarker (bool), OfflineTerms} and keeps what it was asked. A
+// WarrantyMarker (bool; answered with the languages and locale), OfflineTerms}, answers that
+// it is prepared for the initial sync when asked, and keeps what it was asked. A
 // control request {op: "send", answer: name} sends the watch's own news
 // (remoteActivity, passcodeCreated, passcodeFailed, unlockPaired, watchReady). Status, per
 // watch: {requests: [name], pushed: [type], popped: [type], restoreName,
@@ -46,8 +47,14 @@ public:
                                   {"Result", setup["LanguageResult"].integerValue()}});
         } else if (name == "warrantyMarker") {
             state.restoreName = request["RestoreName"].stringValue();
-            answer(watch, &frame, {{"Answer", "warrantyMarker"}, {"Sequence", sequence},
-                                  {"Present", setup["WarrantyMarker"].boolValue()}});
+            KQDictionary reply{{"Answer", "warrantyMarker"}, {"Sequence", sequence},
+                               {"Present", setup["WarrantyMarker"].boolValue()}};
+            // The watch's languages and locale travel with the answer when the script gives them.
+            if (setup.contains("Languages")) reply.set("Languages", setup["Languages"]);
+            if (setup.contains("Locale")) reply.set("Locale", setup["Locale"]);
+            answer(watch, &frame, reply);
+        } else if (name == "prepareForInitialSync") {
+            answer(watch, &frame, {{"Answer", "preparedForInitialSync"}, {"Sequence", sequence}});
         } else if (name == "offlineTerms") {
             answer(watch, &frame, {{"Answer", "offlineTerms"}, {"Sequence", sequence},
                                   {"Terms", setup["OfflineTerms"].stringValue()}});

@@ -1,0 +1,464 @@
+#include "companion/setup/ZEBSetupFinishedViewController.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "companion/setup/ZEBFeatureHighlightView.h"
+#include "companion/setup/ZEBSetupFlowPreferences.h"
+#include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPillButton.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/core/KQClassHooks.h"
+#include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziProgressView.h"
+#include "platform/log/KQLog.h"
+#include "platform/settingskit/XKTSetupOptinViewController.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreen.h"
+
+KQ_REGISTER_CLASS(ZEBSetupDeviceSyncView)
+KQ_REGISTER_CLASS(ZEBSetupFinishedViewController)
+KQ_REGISTER_CONFORMANCE(ZEBSetupFinishedViewController, XKTPathmateController)
+KQ_REGISTER_METHOD(ZEBSetupFinishedViewController, "continueTwinSync",
+                   [](ZEBSetupFinishedViewController& page, const KQArray&) { page.continueTwinSync(); })
+
+namespace {
+
+constexpr char kWillBecomeActive[] = "com.orvane.PreferencesApp.willBecomeActive";
+constexpr char kKeepPlanOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
+constexpr uint64_t kResetCountType = 20;
+
+std::string localized(const std::string& key) {
+    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+}
+
+VXPairedDeviceRegistry::DeviceRef activeWatch() {
+    auto app = ZEBPreferencesAppController::shared();
+    return app ? app->activeWatch() : nullptr;
+}
+
+
+std::shared_ptr<UXLabel> makeLabel(double size, UXColorRef color) {
+    auto label = UXLabel::initWithFrame({});
+    label->setNumberOfLines(0);
+    label->setBackgroundColor(UXColor::clearColor());
+    label->setTextColor(std::move(color));
+    label->setFont(XKTRegularFontWithSize(size));
+    label->setTextAlignment(UXTextAlignment::Center);
+    return label;
+}
+
+}  // namespace
+
+std::shared_ptr<ZEBSetupDeviceSyncView> ZEBSetupDeviceSyncView::initWithStyle(int64_t style) {
+    auto view = std::shared_ptr<ZEBSetupDeviceSyncView>(new ZEBSetupDeviceSyncView());
+    view->_initWithFrame({});
+    view->setScreenStyle(uint64_t(style == 2 ? 0 : style));
+    return view;
+}
+
+std::shared_ptr<ZEBSetupFinishedViewController> ZEBSetupFinishedViewController::init() {
+    auto page = std::shared_ptr<ZEBSetupFinishedViewController>(new ZEBSetupFinishedViewController());
+    page->_init();
+    return page;
+}
+
+void ZEBSetupFinishedViewController::_init() {
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    auto& center = KQNotificationCenter::defaultCenter();
+    KQLogDefault(zeb_log(), "Add Observer For VXPairedDeviceRegistryDeviceDidPairNotification");
+    pairObserver_ = center.addObserverForName(VXPairedDeviceRegistryDeviceDidPairNotification, nullptr, nullptr,
+                                              [weak](const KQNotification&) {
+                                                  if (auto self = weak.lock()) self->deviceDidPair();
+                                              });
+    observers_.push_back(center.addObserverForName(kWillBecomeActive, nullptr, nullptr, [weak](const KQNotification&) {
+        if (auto self = weak.lock()) self->continueTwinSync();
+    }));
+    observers_.push_back(center.addObserverForName(VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, nullptr,
+                                                   [](const KQNotification&) {
+                                                       KQLogDefault(zeb_log(),
+                                                                    "(ZEBSetupFinishedViewController) Active Watch Changed during Latchwell.");
+                                                   }));
+    titleLabel_ = makeLabel(24, UXColor::whiteColor());
+    appTitleLabel_ = makeLabel(15, UXColor::whiteColor());
+    appDetailLabel_ = makeLabel(15, UXColor::systemGrayColor());
+    doneButton_ = UXButton::initWithFrame({});
+    ZEBSetTitlePillButtonWidth(*doneButton_, localized("GO_TO_ZIZAZI"), 288);
+    doneButton_->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto self = weak.lock()) self->dismissSetup();
+        },
+        UXControlEvents::TouchUpInside);
+    watchView_ = ZEBSetupDeviceSyncView::initWithStyle(2);
+    progressView_ = QDRZizaziProgressView::initWithStyleVersion(0, XKTIsDeviceCompatibleWithVersions(activeWatch(), "2"));
+    progressView_->setHidden(true);
+    watchView_->addSubview(progressView_);
+
+    auto app = ZEBPreferencesAppController::shared();
+    if (ZEBShouldSkipLatchwell()) {
+        if (VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty()) {
+            KQLogDefault(zeb_log(), "There are still no paired devices so we will block the UI for a moment while VX wraps up pairing.");
+            doneButton_->setEnabled(false);
+        }
+        setIsSyncComplete(true);
+    } else {
+        if (app) app->setLatchwellEnabled(true);
+        setIsSyncComplete(false);
+    }
+    auto back = UXBarButtonItem::initWithTitleStyleAction(localized("BACK"), UXBarButtonItemStyle::Plain,
+                                                          [weak](UXBarButtonItem&) {
+                                                              if (auto self = weak.lock()) self->back();
+                                                          });
+    navigationItem()->setLeftBarButtonItemAnimated(back, true);
+    if (!syncComplete_) {
+        ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
+            std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this()));
+        observingCoordinator_ = true;
+    }
+}
+
+ZEBSetupFinishedViewController::~ZEBSetupFinishedViewController() {
+    if (observingCoordinator_) ZEBGlobalAlertPresentationCoordinator::sharedInstance()->removeAlertPresenterObserver(this);
+    stopObserving();
+    auto& center = KQNotificationCenter::defaultCenter();
+    for (auto& token : observers_) center.removeObserver(token);
+    if (preparedObserver_) center.removeObserver(preparedObserver_);
+}
+
+void ZEBSetupFinishedViewController::stopObserving() {
+    if (pairObserver_) KQNotificationCenter::defaultCenter().removeObserver(pairObserver_);
+    pairObserver_.reset();
+}
+
+bool ZEBSetupFinishedViewController::isMigrating() const {
+    return VXPairedDeviceRegistry::sharedInstance()->status() == kMigratingStatus;
+}
+
+std::optional<bool> ZEBSetupFinishedViewController::holdBeforeDisplaying() const {
+    if (isMigrating()) {
+        KQLogDefault(zeb_log(), "Showing FinishedViewController while Migrating.");
+        return false;
+    }
+    KQLogDefault(zeb_log(), "Holding controller to ensure Watch is ready for InitialSync.");
+    auto app = ZEBPreferencesAppController::shared();
+    auto controller = app ? app->zizaziController() : nullptr;
+    auto self = std::const_pointer_cast<ZEBSetupFinishedViewController>(
+        std::static_pointer_cast<const ZEBSetupFinishedViewController>(shared_from_this()));
+    std::weak_ptr<ZEBSetupFinishedViewController> weak = self;
+    if (!preparedObserver_)
+        preparedObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+            QDRZizaziWatchPreparedForInitialSyncNotification, nullptr, nullptr, [weak](const KQNotification&) {
+                KQLogDefault(zeb_log(), "Watch reported being prepared for InitialSync.");
+                KQQueue::main()->async([weak] {
+                    if (auto page = weak.lock()) page->finishedInitialSyncPrep();
+                });
+            });
+    if (controller) controller->tellWatchToPrepareForInitialSync();
+    else KQLogError(zeb_log(), "No setup link to prepare the watch for its initial sync");
+    return true;
+}
+
+void ZEBSetupFinishedViewController::finishedInitialSyncPrep() {
+    if (remotePrepared_) return;  // the page is released once
+    remotePrepared_ = true;
+    KQLogDefault(zeb_log(), "Conditions met, starting Initial Sync");
+    if (auto d = delegate()) d->pathmateControllerReleaseHold(shared_from_this());
+}
+
+GRPoint ZEBSetupFinishedViewController::progressOriginForSizeCodeScale(int64_t sizeCode, double scale) {
+    if (scale > 2) {
+        if (sizeCode == 2) return {32, 85};
+        if (sizeCode == 7) return {27, 82};
+        if (sizeCode == 8) return {26.5, 82};
+        return {30.5, 82};
+    }
+    if (sizeCode == 2) return {27, 64};
+    if (sizeCode == 7 || sizeCode == 8) return {24, 62.5};
+    return {23, 62};
+}
+
+void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
+    KQLogDefault(zeb_log(), "SyncComplete State Changed from %@ to %@ (userDidAbortSync: %@)",
+                 std::string(syncComplete_ ? "YES" : "NO"), std::string(complete ? "YES" : "NO"),
+                 std::string(userDidAbortSync_ ? "YES" : "NO"));
+    auto app = ZEBPreferencesAppController::shared();
+    auto watch = activeWatch();
+    if (complete) {
+        if (!syncComplete_) {
+            if (auto controller = app ? app->zizaziController() : nullptr) controller->setShouldSuppressTransportReachabilityTimeout(true);
+            if (watch && watch->valueForProperty(VXDevicePropertySerialNumber).isString())
+                KQLogDefault(zeb_log(), "Registering the watch with the media store as a companion device");
+            else
+                KQLogDefault(zeb_log(), "No serial number: skipped the media store companion registration");
+            if (XKTIsDeviceCompatibleWithVersions(watch, "3")) {
+                titleLabel_->setText(localized("FEATURE_TITLE"));
+                watchView_->setHidden(true);
+                appTitleLabel_->setHidden(true);
+                appDetailLabel_->setHidden(true);
+            } else {
+                // Older watches keep the illustration and the app texts under an empty title.
+                titleLabel_->setText(std::string());
+            }
+            doneButton_->setHidden(false);
+            if (observingCoordinator_) {
+                ZEBGlobalAlertPresentationCoordinator::sharedInstance()->removeAlertPresenterObserver(this);
+                observingCoordinator_ = false;
+            }
+            progressView_->setHidden(true);
+            if (app) {
+                app->setLatchwellEnabled(false);
+                app->setLatchwellCompleted(true);
+            }
+            navigationItem()->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithCustomView(UXView::initWithFrame({})), true);
+            if (!QDRZizaziPerformanceMonitor::isRecordingMetrics()) {
+                KQLogDefault(zeb_log(), "End Transaction For Non Perf Result Devices");
+                if (auto controller = app ? app->zizaziController() : nullptr) controller->endSetupTransaction();
+            }
+        }
+        syncComplete_ = true;
+    } else if (!syncComplete_) {
+        progressView_->setHidden(false);
+        const auto watchAttributes = QDRZizaziWatchAttributeController::sharedDeviceController();
+        const GRPoint origin = progressOriginForSizeCodeScale(watchAttributes->internalSize(), UXScreen::mainScreen()->scale());
+        progressView_->setFrame({origin, progressView_->sizeThatFits({})});
+        titleLabel_->setText(localized("WATCH_IS_SYNCING"));
+        appTitleLabel_->setText(localized("SYNC_DETAIL_TITLE"));
+        appDetailLabel_->setText(localized("SYNC_DETAIL"));
+        doneButton_->setHidden(true);
+    }
+    if (isViewLoaded()) updateLayout();
+}
+
+void ZEBSetupFinishedViewController::setupSyncMonitorIfNeeded() {
+    if (syncObserver_) return;
+    syncObserver_ = XTYInitialSyncStateObserver::initWithDelegate(
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this()));
+    KQLogDefault(zeb_log(), "Created: Sync State was %@", KQValue(QDRZizaziInitialSyncProgress()));
+}
+
+void ZEBSetupFinishedViewController::continueTwinSync() {
+    setupSyncMonitorIfNeeded();
+    totalProgress_ = double(QDRZizaziInitialSyncProgress()) / 100.0;
+    const int64_t state = QDRZizaziInitialSyncCompletionState();
+    bool complete = false;
+    auto watch = activeWatch();
+    const KQValue pairingID = watch ? watch->valueForProperty(VXDevicePropertyPairingID) : KQValue();
+    if (state == QDRZizaziInitialSyncAskCoordinator) {
+        if (pairingID.isUUID()) {
+            // The coordinator answers on its own queue; a missing answer counts like an error.
+            struct Answer {
+                std::mutex mutex;
+                std::condition_variable cv;
+                bool done = false, complete = false;
+                KQErrorRef error;
+            };
+            auto answer = std::make_shared<Answer>();
+            syncObserver_->requestInitialSyncStateForPairingIdentifierCompletion(
+                pairingID.uuidValue(), [answer](bool done, KQErrorRef error) {
+                    std::lock_guard lock(answer->mutex);
+                    answer->done = true;
+                    answer->complete = done;
+                    answer->error = std::move(error);
+                    answer->cv.notify_all();
+                });
+            std::unique_lock lock(answer->mutex);
+            const bool answered = answer->cv.wait_for(lock, std::chrono::duration<double>(kSyncStateWait),
+                                                      [&] { return answer->done; });
+            if (!answered) {
+                KQLogError(zeb_log(), "requestInitialSyncStateForPairingIdentifier error: %@",
+                           std::string("no answer within 5 s"));
+                complete = true;
+            } else if (answer->error) {
+                KQLogError(zeb_log(), "requestInitialSyncStateForPairingIdentifier error: %@", answer->error->description());
+                complete = true;
+            } else {
+                complete = answer->complete;
+            }
+        }
+    } else if (isMigrating()) {
+        KQLogDefault(zeb_log(), "Continuing to Migration");
+        totalProgress_ = 0;
+    } else {
+        complete = state == 1;
+    }
+    if (complete) totalProgress_ = 1;
+    KQLogDefault(zeb_log(), "continueTwinSync (_totalProgress %@ isSyncComplete %@)", KQValue(totalProgress_),
+                 std::string(complete ? "YES" : "NO"));
+    updateProgressUI();
+    setIsSyncComplete(complete);
+}
+
+void ZEBSetupFinishedViewController::updateProgressUI() {
+    progressView_->setCurrentProgress(totalProgress_);
+    if (isViewLoaded()) updateLayout();
+}
+
+bool ZEBSetupFinishedViewController::computedSyncComplete() const {
+    return !userDidAbortSync_ && (totalProgress_ >= 1.0 || alertDismissed_);
+}
+
+void ZEBSetupFinishedViewController::deviceDidPair() {
+    KQLogDefault(zeb_log(), "Device Did Pair (Sender %@)", std::string("registry"));
+    KQLogDefault(zeb_log(), "Remove Observer For VXPairedDeviceRegistryDeviceDidPairNotification");
+    stopObserving();
+    if (ZEBShouldSkipLatchwell()) {
+        KQLogDefault(zeb_log(), "VX has notified us that we did Pair! Unblocking UI and Skipping Sync Monitor Creation.");
+        doneButton_->setEnabled(true);
+    } else {
+        setupSyncMonitorIfNeeded();
+    }
+}
+
+void ZEBSetupFinishedViewController::initialSyncStateObserverSyncDidCompleteForPairingIdentifier(
+    const std::shared_ptr<XTYInitialSyncStateObserver>&, const KQUUID& pairingIdentifier) {
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    KQQueue::main()->async([weak, pairingIdentifier] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto watch = activeWatch();
+        const KQValue pairingID = watch ? watch->valueForProperty(VXDevicePropertyPairingID) : KQValue();
+        KQLogDefault(zeb_log(), "pairingIdentifier (%@) / pairingID (%@)", pairingIdentifier.UUIDString(),
+                     pairingID.isUUID() ? pairingID.uuidValue().UUIDString() : std::string("(null)"));
+        if (pairingID.isUUID() && pairingID.uuidValue() == pairingIdentifier) {
+            self->totalProgress_ = 1;
+            self->updateProgressUI();
+            self->setIsSyncComplete(true);
+        }
+    });
+}
+
+void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorSyncProgressDidUpdate(ZEBGlobalAlertPresentationCoordinator&,
+                                                                                          double progress) {
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    KQQueue::main()->async([weak, progress] {
+        auto self = weak.lock();
+        if (!self) return;
+        const double before = self->totalProgress_;
+        self->totalProgress_ = progress;
+        QDRZizaziSetInitialSyncProgress(progress);
+        if (std::floor(before * 100) != std::floor(progress * 100))
+            KQLogDefault(zeb_log(), "Sync Progress Changed: %f -> %f", before, progress);
+        self->updateProgressUI();
+        self->setIsSyncComplete(self->computedSyncComplete());
+    });
+}
+
+void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorPresentAlertWithCompletion(
+    ZEBGlobalAlertPresentationCoordinator&, ZEBGlobalAlertType type, std::function<void()> completion) {
+    KQLogDefault(zeb_log(), "(ZEBSetupFinishedViewController) presentAlert: %@", KQValue(int64_t(type)));
+    if (completion) completion();
+}
+
+void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorDismissAlertWithCompletion(
+    ZEBGlobalAlertPresentationCoordinator&, ZEBGlobalAlertType type, std::function<void()> completion) {
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    KQQueue::main()->async([weak, type, completion = std::move(completion)] {
+        auto self = weak.lock();
+        if (self && type == ZEBGlobalAlertTypeSyncing) {
+            KQLogDefault(zeb_log(), "(ZEBSetupFinishedViewController %@) Met Criteria for direct dismissal!", self->description());
+            self->alertDismissed_ = true;
+            self->updateProgressUI();
+            self->setIsSyncComplete(!self->userDidAbortSync_);
+        }
+        if (completion) completion();
+    });
+}
+
+void ZEBSetupFinishedViewController::dismissSetup() {
+    if (auto app = ZEBPreferencesAppController::shared()) app->dismissSetupFlowCompleteAnimated(true, true);
+}
+
+void ZEBSetupFinishedViewController::back() {
+    KQLogDefault(zeb_log(), "User Backed Out to Reset Pathmate");
+    std::string message = localized("RESET_PATHMATE_MESSAGE_%@");
+    const std::string all = localized("ORVANE_WATCH_ALL_STRING");
+    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, all);
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(localized("RESET_PATHMATE_TITLE"), message,
+                                                                                 UXAlertControllerStyle::Alert);
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("RESET_PATHMATE_ACTION"), UXAlertActionStyle::Default,
+                                                                [weak](UXAlertAction&) {
+                                                                    if (auto self = weak.lock()) self->resetPromptAnswered(true);
+                                                                }));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(localized("CANCEL_RESET_PATHMATE_ACTION"), UXAlertActionStyle::Cancel,
+                                                                [weak](UXAlertAction&) {
+                                                                    if (auto self = weak.lock()) self->resetPromptAnswered(false);
+                                                                }));
+    presentViewControllerAnimatedCompletion(alert, true, nullptr);
+}
+
+void ZEBSetupFinishedViewController::resetPromptAnswered(bool reset) {
+    if (!reset) {
+        KQLogDefault(zeb_log(), "User Did Not Reset Pathmate.");
+        return;
+    }
+    KQLogDefault(zeb_log(), "User Reset Pathmate!");
+    userDidAbortSync_ = true;
+    QDRZizaziAggregateReporter::incrementSuccessType(kResetCountType);
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    auto watch = activeWatch();
+    if (watch && watch->valueForProperty(VXDevicePropertyIsPaired).boolValue()) {
+        KQLogDefault(zeb_log(), "User Reset Pathmate! - Unpairing");
+        registry->unpairWithDeviceWithOptionsOperationHasBegun(
+            watch, KQDictionary{{"obliterate", true}, {kKeepPlanOption, true}}, [](KQErrorRef error) {
+                KQLogDefault(zeb_log(), "User Reset Pathmate! - Unpairing result: (%@)",
+                             error ? error->description() : std::string("(null)"));
+            });
+    } else {
+        KQLogDefault(zeb_log(), "User Reset Pathmate! - Aborting Pairing");
+        registry->abortPairingWithReason("User Reset Pathmate");
+    }
+}
+
+void ZEBSetupFinishedViewController::viewDidLoad() {
+    UXViewController::viewDidLoad();
+    for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{titleLabel_, doneButton_, appTitleLabel_, appDetailLabel_,
+                                                                        watchView_})
+        view()->addSubview(v);
+    updateLayout();
+}
+
+void ZEBSetupFinishedViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (isMigrating()) {
+        KQLogDefault(zeb_log(), "ZEBSetupFinishedViewController appeared while Migrating");
+        return;
+    }
+    if (!activeWatch()) {
+        KQLogError(zeb_log(), "ERROR!! pairedTrovik was nil!!");
+        if (auto app = ZEBPreferencesAppController::shared()) app->resetSetupFlowAnimatedForEvent(true, kNoActiveWatchEvent);
+        return;
+    }
+    QDRZizaziPerformanceMonitor::beginActivity("InitialPairingPhase");
+    QDRZizaziAggregateReporter::incrementSuccessType(7);
+}
+
+void ZEBSetupFinishedViewController::updateLayout() {
+    const GRRect frame = view()->frame();
+    const double W = frame.size.width, H = frame.size.height;
+    const double titleHeight = titleLabel_->sizeThatFits({W, 0}).height;
+    titleLabel_->setFrame({{0, std::floor(0.12 * H)}, {W, titleHeight}});
+    const GRSize watchSize = watchView_->sizeThatFits({W, H});
+    watchView_->setFrame({{std::floor((W - watchSize.width) / 2), titleLabel_->frame().origin.y + titleHeight + 4}, watchSize});
+    const double appTitleY = watchView_->frame().origin.y + watchSize.height + 0.06 * H;
+    appTitleLabel_->setFrame({{30, appTitleY}, {W - 60, appTitleLabel_->sizeThatFits({W - 60, 0}).height}});
+    const double detailY = appTitleY + appTitleLabel_->frame().size.height + 0.018 * H;
+    appDetailLabel_->setFrame({{30, detailY}, {W - 60, appDetailLabel_->sizeThatFits({W - 60, 0}).height}});
+    const GRSize button = doneButton_->frame().size;
+    doneButton_->setFrame({{std::floor((W - button.width) / 2), detailY + appDetailLabel_->frame().size.height + 0.07 * H}, button});
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "companion/setup/ZEBMigrationChoiceSetupController.h"
+#include "platform/companionsettings/XKTMigration.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+
+namespace {
+
+struct Engine : XKTPathmateControllerDelegate {
+    int done = 0;
+    void pathmateControllerDone(const std::shared_ptr<KQObject>&) override { ++done; }
+    void pathmateControllerReleaseHold(const std::shared_ptr<KQObject>&) override {}
+    void pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>&) override {}
+};
+
+// A registry with `count` watches of another phone that can move here.
+std::shared_ptr<VXTestRegistry> registryWithMigratableWatches(int count) {
+    auto registry = VXTestRegistry::init();
+    for (int i = 0; i < count; ++i) {
+        VXTestRegistryDevice other;
+        other.name = "Watch " + std::to_string(i);
+        other.paired = false;
+        other.active = false;
+        other.properties.set(VXDevicePropertyMigrationQLXCloudIdentifier, "cloud-" + std::to_string(i));
+        registry->addDevice(other);
+    }
+    registry->startListening();
+    return registry;
+}
+
+class ZEBMigrationChoiceTests : public KQTestEnvironment {
+protected:
+    void TearDown() override {
+        page.reset();
+        cell.reset();
+        runUntilIdle();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    void show(int count) {
+        page.reset();
+        cell.reset();
+        registry.reset();
+        runUntilIdle();
+        registry = registryWithMigratableWatches(count);
+        runUntilIdle();
+        page = ZEBMigrationChoiceSetupController::init();
+        page->setDelegate(engine);
+        page->view()->setFrame({0, 0, 375, 667});
+        page->tableView()->layoutIfNeeded();
+        cell = page->listCell();
+        if (!cell) cell = std::dynamic_pointer_cast<ZEBMigrationChoiceDevicePickerViewCell>(
+                   page->tableViewCellForRowAtIndexPath(*page->tableView(), {0, 0}));
+    }
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<Engine> engine = std::make_shared<Engine>();
+    std::shared_ptr<ZEBMigrationChoiceSetupController> page;
+    std::shared_ptr<ZEBMigrationChoiceDevicePickerViewCell> cell;
+};
+
+TEST_F(ZEBMigrationChoiceTests, OnlyMoreThanOneMigratableWatchOffersTheChoice) {
+    for (int count : {0, 1, 2, 3}) {
+        registry.reset();
+        runUntilIdle();
+        registry = registryWithMigratableWatches(count);
+        runUntilIdle();
+        EXPECT_EQ(ZEBMigrationChoiceSetupController::controllerNeedsToRun(), count > 1) << count;
+        EXPECT_EQ(XKTTestMultipleMigrationChoice(), count > 1) << count;
+    }
+}
+
+TEST_F(ZEBMigrationChoiceTests, ContinueMigratesTheTickedWatchesAndAnEmptySelectionStillFinishes) {
+    show(3);
+    ASSERT_NE(cell, nullptr);
+    page->userTappedContinue(*page->footerView());
+    runUntilIdle();
+    EXPECT_EQ(XKTMigrationDevices().size(), 3u) << "nothing ticked: no watch consented";
+    EXPECT_EQ(engine->done, 1);
+
+    auto picker = cell->migrationPickerView();
+    picker->toggleDeviceAtIndex(2);
+    picker->toggleDeviceAtIndex(0);
+    picker->toggleDeviceAtIndex(0);
+    picker->toggleDeviceAtIndex(7);
+    const auto ticked = picker->selectedMigrationDevices();
+    ASSERT_EQ(ticked.size(), 1u);
+    EXPECT_EQ(ticked[0]->pairingID(), picker->migratableDevices()[2]->pairingID());
+    page->footerView()->tappedContinue();
+    runUntilIdle();
+    const auto left = XKTMigrationDevices();
+    EXPECT_EQ(left.size(), 2u) << "the ticked watch consented";
+    for (const auto& device : left) EXPECT_NE(device->pairingID(), ticked[0]->pairingID());
+    EXPECT_EQ(engine->done, 2);
+}
+
+TEST_F(ZEBMigrationChoiceTests, TheRowIsAsTallAsThePickerUpTo300Points) {
+    for (auto [count, height] : {std::pair{2, 120.0}, std::pair{8, 300.0}}) {
+        show(count);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(*page->tableView(), {0, 0}), std::optional<double>(height)) << count;
+    }
+}
+
+TEST_F(ZEBMigrationChoiceTests, VersionCompatibilityHonoursBothBounds) {
+    struct Case {
+        const char* version;
+        const char* minimum;
+        const char* maximum;
+        bool compatible;
+    };
+    const Case cases[] = {{"3.0", "3", "", true},     {"2.2.1", "3", "", false}, {"9.1", "2", "10", true},
+                          {"10.0", "2", "10", false}, {"", "2", "", false},      {"1.0", "", "", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(XKTIsVersionCompatibleWithVersions(c.version, c.minimum, c.maximum), c.compatible)
+            << c.version << " in [" << c.minimum << ", " << c.maximum << ")";
+}
+
+}  // namespace
