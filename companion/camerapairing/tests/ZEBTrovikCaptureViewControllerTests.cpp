@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+const std::string kKey = "00112233445566778899aabbccddeeff";
 
 std::string code(const std::string& pairingVersion, const std::string& name = "Watch 7", const std::string& key = kKey,
                  bool withOS = true) {
@@ -165,7 +165,7 @@ TEST_F(ZEBTrovikCaptureTests, TheMetadataDecidesBetweenPairingUpdatingAndThePhon
 
 TEST_F(ZEBTrovikCaptureTests, AMalformedCodeLeavesThePageAsItIsAndNamesNoTarget) {
     const std::vector<std::string> malformed{
-        code("11", "Watch 7", kKey.substr(0, 63) + "g"), code("11", "Watch 7", kKey.substr(2)),
+        code("11", "Watch 7", kKey.substr(0, 31) + "g"), code("11", "Watch 7", kKey.substr(2)),
         code("11", "../Watch"), code("11", "Watch\n7"),
         QDRZizaziMagicCodeString({"1", "11", "Watch", kKey, "20"}).value(),
     };

@@ -18,8 +18,8 @@
 inline constexpr const char QDRZizaziDividerComponent[] = "~";
 inline constexpr size_t QDRMagicCodePayloadCountPreMarrel = 6;
 inline constexpr size_t QDRZizaziMagicCodeMaxBytes = 110;
-// The registry's out-of-band pairing key: 32 bytes (confirmation, then random value).
-inline constexpr size_t QDRZizaziOOBKeyLength = 32;
+// The registry's out-of-band pairing key: 16 bytes, the key a waiting watch shows.
+inline constexpr size_t QDRZizaziOOBKeyLength = 16;
 
 // The code of those components; none when it would be longer than the pattern carries.
 std::optional<std::string> QDRZizaziMagicCodeString(const std::vector<std::string>& components);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::string kKey(64, 'a');
+const std::string kKey(32, 'a');
 
 TEST(QDRZizaziMagicCode, ComponentsSurviveTheRoundTripWithTheDividerAndNonAsciiEscaped) {
     const std::vector<std::vector<std::string>> cases{
@@ -21,7 +21,7 @@ TEST(QDRZizaziMagicCode, ComponentsSurviveTheRoundTripWithTheDividerAndNonAsciiE
 }
 
 TEST(QDRZizaziMagicCode, TheSizeLimitHoldsBothWaysAndBrokenEscapesDecodeToNothing) {
-    EXPECT_FALSE(QDRZizaziMagicCodeString({"1", "11", std::string(50, 'n'), kKey, "1", "2", "7.0"}));
+    EXPECT_FALSE(QDRZizaziMagicCodeString({"1", "11", std::string(70, 'n'), kKey, "1", "2", "7.0"}));
     EXPECT_TRUE(QDRZizaziMagicCodeDecoder::componentsOfCode(std::string(111, 'x')).empty());
     EXPECT_EQ(QDRZizaziMagicCodeDecoder::componentsOfCode(std::string(110, 'x')).size(), 1u);
     for (const char* broken : {"a~b%", "a~b%4", "a~%zz", ""})
@@ -29,13 +29,13 @@ TEST(QDRZizaziMagicCode, TheSizeLimitHoldsBothWaysAndBrokenEscapesDecodeToNothin
 }
 
 TEST(QDRZizaziMagicCode, OnlyAKeyOfTheRegistrysSizeInHexBecomesBytes) {
-    auto bytes = QDROOBDataFromHexString("0F" + std::string(62, 'f'));
+    auto bytes = QDROOBDataFromHexString("0F" + std::string(30, 'f'));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), QDRZizaziOOBKeyLength);
     EXPECT_EQ((*bytes)[0], 0x0f);
     EXPECT_EQ((*bytes)[1], 0xff);
-    for (const std::string& refused : {std::string(63, 'a'), std::string(62, 'a'), std::string(66, 'a'),
-                                       std::string(62, 'a') + "g0", std::string(62, 'a') + " 0", std::string()})
+    for (const std::string& refused : {std::string(31, 'a'), std::string(30, 'a'), std::string(34, 'a'),
+                                       std::string(30, 'a') + "g0", std::string(30, 'a') + " 0", std::string()})
         EXPECT_FALSE(QDROOBDataFromHexString(refused)) << refused;
 }
 
