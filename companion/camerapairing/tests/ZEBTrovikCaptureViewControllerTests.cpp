@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/camerapairing/ZEBTrovikCaptureViewController.h"
+#include "companion/camerapairing/tools/PatternFramesWriter.h"
 #include "companion/setup/ZEBSecurePairing.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
@@ -149,7 +150,7 @@ TEST_F(ZEBTrovikCaptureTests, TheMetadataDecidesBetweenPairingUpdatingAndThePhon
         engine->setShouldForceSoftwareUpdateCheck(false);
         if (c.metadata)
             registry->setPairingMetadata("Watch 7", VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration(
-                                                        "Watch5,1", 0x1002, c.obliterate));
+                                                        "W-1002", 0x1002, c.obliterate));
         else
             registry->setPairingMetadata("Watch 7", nullptr);
         const size_t before = requests("oobPair");
@@ -323,6 +324,21 @@ TEST_F(ZEBTrovikCaptureTests, TheBackAlertResetsOnlyOnItsResetAction) {
     ASSERT_TRUE(alert);
     ASSERT_TRUE(alert->_tapActionTitled(alert->actions()[0]->title()));
     EXPECT_TRUE(log().contains("User Reset Pathmate!"));
+}
+
+// The camera plays the frames of the watch's pattern: the page reads the code from them and pairs.
+TEST_F(ZEBTrovikCaptureTests, TheCodeReadFromTheWatchsFramesStartsThePairing) {
+    const std::string folder = KQRoot::resolve("/etc/watch");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WritePatternFrames(code("11"), folder, 9));
+    std::filesystem::create_directories(KQRoot::resolve("/etc"));
+    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"folder", "watch"}, {"interval", 0.2}}),
+                               KQRoot::resolve(KQCaptureConfigurationPath)));
+    show();
+    ASSERT_TRUE(page->magicCodeScanner());
+    runUntilQuiet(10);
+    EXPECT_EQ(page->deviceSetupName(), "Watch 7");
+    EXPECT_EQ(requests("oobPair Watch 7"), 1u);
 }
 
 }  // namespace
