@@ -1,4 +1,5 @@
 #include "platform/settingskit/XKTPillButton.h"
+#include "platform/settingskit/XKTTitleFont.h"
 
 #include <cmath>
 
@@ -59,3 +60,5 @@ UXImageRef XKTPillButtonImage(const std::string& title, int64_t style, int64_t, 
 }
 
 UXFontRef XKTFontWithSize(double pointSize) { return UXFont::systemFontOfSize(pointSize); }
+
+UXFontRef XKTTitleFont() { return UXFont::systemFontOfSizeWeight(28, UXFontWeight::Bold); }

@@ -196,6 +196,8 @@ public:
 class ZEBSetupControllerTests : public KQTestEnvironment {
 protected:
     // The walk meets these stand-ins, not the app's own pages of the same names.
+    KQClassTesting::ScopedClassName captureStandIn{"ZEBTrovikCaptureViewController",
+                                                   ZEBTrovikCaptureViewController::kqClass()};
     KQClassTesting::ScopedClassName exchangeStandIn{"ZEBInitialProperyExchangeViewController",
                                                     ZEBInitialProperyExchangeViewController::kqClass()};
     KQClassTesting::ScopedClassName resetNoticeStandIn{"ZEBResetWatchNoticeViewController",

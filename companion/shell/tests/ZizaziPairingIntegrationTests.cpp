@@ -467,3 +467,37 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
     EXPECT_NE(log.find("Selected Crown on"), std::string::npos) << log;
     EXPECT_NE(log.find("IPE has begun observing for Compatibility State Changes"), std::string::npos) << log;
 }
+
+// The camera road: the simulated watch's pairing code drawn into frames for
+// the synthetic camera; the setup flow's first page reads it, pairs out of
+// band through the registry daemon (started on demand) and locks on.
+TEST_F(ZizaziPairingIntegrationTests, DISABLED_TheCameraPageReadsTheWatchsCodePairsOutOfBandAndLocksOn) {
+    const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    auto code = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
+    auto shown = simulator({{"op", "radioPairingData"}, {"peer", peer}});
+    ASSERT_TRUE(code && shown);
+    fs::create_directories(root() + "/etc/watch");
+    const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code->get("code").stringValue(), "--out",
+                                root() + "/etc/watch"},
+                               root() + "/frames.txt");
+    ASSERT_EQ(finish(frames, std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}}, root() + "/etc/camera.plist",
+                               KQPlistFormat::XML));
+
+    const int status = playSession(KQ_TEST_CAMERA_PAIRING_SESSION, std::chrono::seconds(200));
+    const std::string log = read(root() + "/stderr.txt").value_or("");
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Fire Lock-On Animation!"), std::string::npos) << log;
+    bool paired = false;
+    for (const KQValue& entry : simulator({{"op", "status"}}).value_or(KQDictionary{}).get("radio").arrayValue())
+        if (entry.dictionaryValue().get("paired").boolValue()) paired = true;
+    EXPECT_TRUE(paired);
+    // No process's log holds the key's hex.
+    std::string hex;
+    for (uint8_t b : shown->get("oobKey").dataValue()) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+    for (const auto& file : fs::recursive_directory_iterator(root())) {
+        if (!file.is_regular_file() || file.path().string().find("/etc/watch") != std::string::npos) continue;
+        const std::string text = read(file.path().string()).value_or("");
+        EXPECT_EQ(text.find(hex), std::string::npos) << file.path();
+    }
+}

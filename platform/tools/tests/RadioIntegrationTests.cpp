@@ -8,6 +8,7 @@
 #include "platform/bluetooth/RVPeripheralManager.h"
 #include "platform/bluetooth/RVScalablePipeManager.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/setupsupport/QDRZizaziMagicCode.h"
 #include "platform/testing/KQIntegrationTest.h"
 
 namespace {
@@ -490,6 +491,19 @@ TEST_F(RadioIntegrationTest, TheWatchConnectsToTheAdvertisingPhoneWritesAndPairs
         EXPECT_TRUE(phone->pairingError);
     }
     queue->sync([&] { advertiser.reset(); });
+}
+
+TEST_F(RadioIntegrationTest, ThePairingCodeTheWatchShowsCarriesItsNameAndTheKeyItJudges) {
+    startWatch();
+    auto shown = simulator({{"op", "radioPairingData"}, {"peer", kWatch.UUIDString()}});
+    auto code = simulator({{"op", "radioMagicCode"}, {"peer", kWatch.UUIDString()}});
+    ASSERT_TRUE(shown && code);
+    const auto components = QDRZizaziMagicCodeDecoder::componentsOfCode(code->get("code").stringValue());
+    ASSERT_EQ(components.size(), 7u);
+    EXPECT_EQ(components[1], "11");
+    EXPECT_EQ(components[2], "Watch 1E01");
+    EXPECT_EQ(QDROOBDataFromHexString(components[3]), shown->get("oobKey").dataValue());
+    EXPECT_FALSE(simulator({{"op", "radioMagicCode"}, {"peer", "nobody"}}).value_or(KQDictionary{}).get("code").isString());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/tools/watchsim/KQWatchRadio.h"
 
+#include "platform/kits/setupsupport/QDRZizaziMagicCode.h"
+
 #include <sys/random.h>
 
 #include <algorithm>
@@ -46,7 +48,10 @@ bool WatchRadio::addWatch(const KQUUID& device, const std::string& name, const K
     }
     const KQData key = entry["oobKey"].dataValue();
     script->pairing.expectedOOBKey = key.empty() ? randomKey() : key;
-    peers_.push_back(Peer{std::move(*script)});
+    Peer peer{std::move(*script)};
+    for (const char* k : {"PairingVersion", "Material", "Size"})
+        if (entry.contains(KQValue(k))) peer.codeFields.set(k, entry[k]);
+    peers_.push_back(std::move(peer));
     return true;
 }
 
@@ -214,6 +219,25 @@ KQArray WatchRadio::status() const {
 std::optional<KQData> WatchRadio::pairingKey(const std::string& peer) const {
     for (const auto& p : peers_)
         if (p.script.identifier.UUIDString() == peer) return p.script.pairing.expectedOOBKey;
+    return std::nullopt;
+}
+
+std::optional<std::string> WatchRadio::magicCode(const std::string& peer, const std::string& osVersion) const {
+    static const char digits[] = "0123456789abcdef";
+    for (const auto& p : peers_) {
+        if (p.script.identifier.UUIDString() != peer) continue;
+        std::string hex;
+        for (uint8_t b : p.script.pairing.expectedOOBKey.value_or(KQData{})) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        auto number = [&](const char* key, int64_t fallback) {
+            const KQValue v = p.codeFields.get(KQValue(key));
+            return std::to_string(v.isNumber() ? v.intValue() : fallback);
+        };
+        return QDRZizaziMagicCodeString(
+            {"1", number("PairingVersion", 11), p.script.name, hex, number("Material", 0), number("Size", 0), osVersion});
+    }
     return std::nullopt;
 }
 

@@ -62,6 +62,10 @@ public:
     // Every pipe the watch opened: {pipe, peer, endpoint, open, received}.
     KQArray pipes() const;
     std::optional<KQData> pairingKey(const std::string& peer) const;
+    // The pairing code the watch shows as its pattern: its entry's
+    // "PairingVersion" (11 when absent), advertised name, key, "Material",
+    // "Size" and the OS version given; none for an unknown peer or a code too long.
+    std::optional<std::string> magicCode(const std::string& peer, const std::string& osVersion) const;
 
 private:
     struct Peer {
@@ -70,6 +74,7 @@ private:
         uint64_t attempts = 0;
         uint64_t phoneUnpairs = 0;
         KQArray centralResults;
+        KQDictionary codeFields;  // the entry's PairingVersion, Material and Size
     };
     struct Pipe {
         std::string peer, endpoint;

@@ -546,6 +546,13 @@ private:
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
+        } else if (op == "radioMagicCode") {
+            // The key inside travels as the pairing code; only the control socket gives it out.
+            const std::string peer = m.get("peer").stringValue();
+            Watch* shown = watch(peer);
+            auto code = radio_.magicCode(peer, shown ? shown->osVersion : std::string());
+            ok = code.has_value();
+            if (code) answer.set("code", *code);
         } else if (op == "radioEvent" || op == "radioCentral" || op.rfind("radioPipe", 0) == 0) {
             auto event = op == "radioEvent"     ? radio_.event(m)
                          : op == "radioCentral" ? radio_.central(m)

@@ -27,6 +27,8 @@
 // A watch entry's "Radio" makes it advertise on the simulated radio, which
 // phone processes reach through "<root>/run/radio.sock" (KQWatchRadio.h);
 // control ops: radioPairingData {peer} the out-of-band key the watch shows,
+// radioMagicCode {peer} the pairing code its pattern carries ("code"; the
+// entry's "PairingVersion", "Material" and "Size" go into it),
 // radioEvent {peer, event, rssi} what the watch does by itself (KQWatchRadio.h),
 // radioPipeOpen {peer, endpoint} / radioPipeSend {pipe, data} / radioPipeClose {pipe}
 // the watch's pipes to the phone's endpoints, and status "radio" (each peer's
