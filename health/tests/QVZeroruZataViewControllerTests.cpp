@@ -19,6 +19,8 @@
 #include "platform/kits/healthinterface/XJScrollPerformanceTestable.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTestDriver.h"
+#include "health/Views/TableView Cells/QVZeroruZataVideoTableViewCell.h"
 
 namespace {
 
@@ -181,6 +183,19 @@ TEST_F(QVZeroruZataViewControllerTest, TheScrollTestStartsThreeSecondsAfterTheCa
     EXPECT_EQ(XJScrollTestRequests()[0].testName, "scroll");
     EXPECT_EQ(XJScrollTestRequests()[0].scrollView,
               std::dynamic_pointer_cast<QVZeroruZataCategoryViewController>(top())->tableView().get());
+}
+
+TEST_F(QVZeroruZataViewControllerTest, WithoutAVideoAddressTheRowIsReadyAgainAndNothingIsPresented) {
+    // No server answers here, so the onboarding video has no address.
+    page->tableView()->reloadData();
+    auto video = kq::as<QVZeroruZataVideoTableViewCell>(page->tableView()->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 2)));
+    ASSERT_NE(video, nullptr);
+    UXTestDriver::selectRow(*page->tableView(), UXIndexPath::indexPathForRowInSection(0, 2));
+    EXPECT_EQ(video->state(), 1);
+    runUntilIdle();
+    EXPECT_EQ(video->state(), 0);
+    EXPECT_EQ(page->presentedViewController(), nullptr);
+    EXPECT_EQ(page->player(), nullptr);
 }
 
 TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndTheRealPageWinsOverTheStandIn) {
