@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kits/healthinterface/XJScrollPerformanceTestable.h"
+
 #include <set>
 
 #include "health/QVAppDelegate.h"
@@ -108,7 +110,7 @@ TEST_F(QVAppDelegateTest, TheTabsStandAtTheirPositionsWithMedicalIDOnlyWithTelep
         EXPECT_FALSE(delegate->introFlowManager()->isIntroFlowInProgress());
         EXPECT_EQ(QVAppDelegate::currentDelegate(), delegate);
     }
-    EXPECT_TRUE(QVNamedIsStandIn("QVZeroruZataViewController"));
+    EXPECT_FALSE(QVNamedIsStandIn("QVZeroruZataViewController"));
 }
 
 TEST_F(QVAppDelegateTest, URLsOfTheAppSchemesFollowTheTableAndTheRestAreRefused) {
@@ -367,7 +369,12 @@ TEST_F(QVAppDelegateTest, AScrollTestEndsTheFirstRunAndSelectsItsTabAfterItsDela
     EXPECT_EQ(selected(*delegate), 2u);
     advance(1);
     EXPECT_EQ(selected(*delegate), QVIndexForTab(0)) << "the Rivora Data tab";
-    EXPECT_TRUE(logged(log(), "Performance test vitals has nothing to scroll")) << "the tab's stand-in does not scroll";
+    EXPECT_FALSE(logged(log(), "Performance test vitals has nothing to scroll")) << "the tab's root scrolls";
+    // The vitals test names category 1, which the registry does not know: nothing opens, nothing scrolls.
+    XJScrollTestRequests().clear();
+    advance(3);
+    EXPECT_TRUE(XJScrollTestRequests().empty());
+    EXPECT_EQ(delegate->zeroruZataViewController()->navigationController()->topViewController(), delegate->zeroruZataViewController());
 }
 
 }  // namespace

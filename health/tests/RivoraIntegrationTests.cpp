@@ -170,3 +170,38 @@ TEST_F(RivoraIntegrationTests, TheRecordsURLOpensTheHealthRecordsPageWithItsIntr
 }
 
 }  // namespace
+
+TEST_F(RivoraIntegrationTests, TheDataTabSearchesATypeOpensItAndRestoresTheHeartPage) {
+    seed(true, true);
+    // The session waits for the tab root, the type's page and the heart page, so it ends well only when each opens.
+    ASSERT_EQ(playShipped("data-tab.json"), 0) << errors();
+    const std::string text = report();
+    // The row and bar listings made just before each report (after the previous report's tree).
+    std::vector<std::string> listings;
+    for (size_t at = 0, next; (next = text.find("# report ", at)) != std::string::npos; at = next + 1) {
+        const size_t tail = text.rfind("\ntab items=", next);
+        listings.push_back(tail == std::string::npos || tail < at ? text.substr(at, next - at) : text.substr(tail, next - tail));
+    }
+    ASSERT_EQ(listings.size(), 5u) << text;
+    struct Page {
+        const char* name;
+        std::vector<const char*> shows;
+    };
+    const Page expected[] = {
+        {"tab root", {"table rows sections=3", "section 2 header=\"\"\n    row 0 \"WATCH_VIDEO\""}},
+        // Weight matches only by its keyword and comes after both names that hold the words.
+        {"search", {"table rows sections=1", "row 0 \"Body Mass Index\"\n    row 1 \"Lean Body Mass\"\n    row 2 \"Weight\"\n"}},
+        {"type", {"top=QVDisplayTypeDetailViewController title=\"Weight\""}},
+        {"search ended", {"table rows sections=3"}},
+        {"heart", {"top=QVZeroruZataCategoryViewController title=\"Heart\""}},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        for (const char* shows : expected[i].shows)
+            EXPECT_NE(listings[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << listings[i];
+    // The grid shows a tile per top-level category, and the restored heart page its types.
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 5u);
+    for (const char* tile : {"text=\"Activity\"", "text=\"Body Measurements\"", "text=\"Health Records\""})
+        EXPECT_NE(reports[0].find(tile), std::string::npos) << tile;
+    EXPECT_NE(reports[4].find("text=\"Heart Rate\""), std::string::npos) << reports[4];
+}

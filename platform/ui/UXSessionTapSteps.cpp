@@ -10,7 +10,10 @@
 //     (custom views by class and the texts they show), one line each, since
 //     the bar is not part of the view tree;
 //   {"step": "tableRows"}: adds to the report every table that shows, with
-//     its sections' header texts and each row's label texts.
+//     its sections' header texts and each row's label texts;
+//   {"step": "search", "text": "ste"}: activates the search controller of the
+//     first showing top controller that has one and types the text;
+//     {"step": "search"} without a text dismisses it.
 // A bar-button item with a view of its own is tapped by the text it shows.
 // The key window's tree is searched first, then each presented controller's.
 
@@ -28,6 +31,7 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSearchController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXView.h"
@@ -266,7 +270,31 @@ StepError reportTableRows(const KQDictionary& step) {
     return std::nullopt;
 }
 
+StepError search(const KQDictionary& step) {
+    if (auto error = KQSessionSteps::unknownArgument(step, {"text"})) return error;
+    StepError error;
+    auto text = KQSessionSteps::string(step, "text", error);
+    if (error) return error;
+    std::shared_ptr<UXSearchController> controller;
+    forEachNavigationController([&](UXNavigationController& navigation) {
+        auto top = navigation.topViewController();
+        if (!top || !navigation.isViewLoaded() || !navigation.view()->window()) return false;
+        controller = UXNavigationItemSearchController(*top->navigationItem());
+        return controller != nullptr;
+    });
+    if (!controller) return std::string("no showing page has a search controller");
+    if (!text) {
+        controller->setActive(false);
+        return std::nullopt;
+    }
+    controller->setActive(true);
+    // The bar sits in the navigation bar, outside the view tree: the keys go to it directly.
+    if (!UXTestDriver::typeText(*text)) controller->searchBar()->insertText(*text);
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("search", search);
     KQSessionSteps::registerStep("tapText", tapText);
     KQSessionSteps::registerStep("tapRow", tapRow);
     KQSessionSteps::registerStep("barItems", reportBarItems);

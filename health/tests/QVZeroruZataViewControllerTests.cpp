@@ -1,0 +1,267 @@
+// The data tab root: its sections, search, the pages its categories open,
+// restoring and the badge; and its category grid's geometry.
+
+#include <gtest/gtest.h>
+
+#include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
+#include "health/Notifications/QVNotificationManager.h"
+#include "health/QVAppStandIns.h"
+#include "health/ViewControllers/Clinical/QVDocumentOverviewViewController.h"
+#include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
+#include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryGridLink.h"
+#include "platform/kits/healthinterface/XJDisplayCategory+Names.h"
+#include "platform/ui/UXFont.h"
+#include "health/tests/QVPageTestSupport.h"
+#include "platform/core/KQException.h"
+#include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJScrollPerformanceTestable.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTestDriver.h"
+#include "health/Views/TableView Cells/QVZeroruZataVideoTableViewCell.h"
+
+namespace {
+
+class QVZeroruZataViewControllerTest : public QVPageTest {
+protected:
+    void SetUp() override {
+        QVPageTest::SetUp();
+        page = QVZeroruZataViewController::initWithProfile(profile);
+        tabNavigation = XJNavigationController::initWithRootViewController(page);
+        window->setRootViewController(tabNavigation);
+        page->loadViewIfNeeded();
+        page->viewWillAppear(false);
+        page->viewDidAppear(false);
+        runUntilIdle();
+    }
+    void TearDown() override {
+        KQIntlTesting::resetCurrentLocale();
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
+        QVPageTest::TearDown();
+    }
+    std::vector<int64_t> search(const std::string& text) {
+        page->searchController()->setActive(true);
+        page->searchController()->setSearchText(text);
+        std::vector<int64_t> ids;
+        for (const auto& type : page->searchResults()) ids.push_back(type->displayTypeIdentifier());
+        return ids;
+    }
+    int64_t sections() { return page->tableView()->numberOfSections(); }
+    std::shared_ptr<UXViewController> top() { return tabNavigation->topViewController(); }
+
+    std::shared_ptr<QVZeroruZataViewController> page;
+    std::shared_ptr<XJNavigationController> tabNavigation;
+};
+
+TEST_F(QVZeroruZataViewControllerTest, TheTableHasTheGridTheOtherCategoriesAndTheVideoRow) {
+    page->tableView()->reloadData();
+    ASSERT_EQ(sections(), 3);
+    const auto& categories = profile->displayCategoryController();
+    EXPECT_EQ(page->prearrangedTopLevelDataCategories().size(), categories->topLevelCategoryIdentifiers().size());
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(2), 1);
+    // Every listed category is at the top level here, and 7 is never in the list.
+    for (const auto& category : page->sortedSecondaryDataCategories()) {
+        EXPECT_NE(category->categoryID(), 7);
+        EXPECT_FALSE(xj_isTopLevelCategory(*category)) << category->displayName();
+    }
+    EXPECT_EQ(page->tableView()->heightForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 0)),
+              QVZeroruZataTopLevelCategoryTableViewCell::contentHeightWithCount(int64_t(page->prearrangedTopLevelDataCategories().size())));
+    // Without top-level categories the grid has no row.
+    page->setPrearrangedTopLevelDataCategories({});
+    page->tableView()->reloadData();
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(QVZeroruZataViewControllerTest, NameMatchesComeBeforeKeywordMatchesAndBlankTextShowsTheList) {
+    struct Case {
+        const char* text;
+        std::vector<int64_t> ids;
+    };
+    // 4 (Weight) matches only by its keyword "body mass" and so follows 5 although it comes first in the registry.
+    for (const Case& c : {Case{"body mass", {1, 5, 4}}, Case{"  BÖDY   Mass ", {1, 5, 4}}, Case{"pulse", {6}}, Case{"mass lean", {5}},
+                          Case{"zzz", {}}, Case{"   ", {}}}) {
+        EXPECT_EQ(search(c.text), c.ids) << c.text;
+        EXPECT_EQ(sections(), c.ids.empty() ? 3 : 1) << c.text;
+    }
+    search("steps");
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+    page->searchController()->setActive(false);
+    EXPECT_TRUE(page->searchString().value_or("").empty());
+    EXPECT_EQ(sections(), 3);
+    // Changing tabs while searching ends the search.
+    search("steps");
+    page->didChangeToAnotherTab();
+    EXPECT_FALSE(page->searchController()->isActive());
+    EXPECT_TRUE(page->searchResults().empty());
+}
+
+TEST_F(QVZeroruZataViewControllerTest, HealthRecordsAreSearchableOnlyWhereTheyShow) {
+    EXPECT_EQ(search("health records"), (std::vector<int64_t>{102}));
+    page->searchController()->setActive(false);
+    KQIntlTesting::setCurrentLocaleIdentifier("en_GB");
+    EXPECT_TRUE(search("health records").empty());
+}
+
+TEST_F(QVZeroruZataViewControllerTest, HeartSetsDayScopeAndRecordsOpenTheirPageOrTheDocuments) {
+    auto categories = profile->displayCategoryController();
+    profile->selectedTimeScopeController()->setSelectedTimeScope(XJTimeScope(2));
+    page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(categories->categoryWithID(11), false);
+    EXPECT_EQ(int64_t(profile->selectedTimeScopeController()->selectedTimeScope()), 3);
+    auto heart = std::dynamic_pointer_cast<QVZeroruZataCategoryViewController>(top());
+    ASSERT_NE(heart, nullptr);
+    EXPECT_EQ(heart->category()->categoryID(), 11);
+    EXPECT_EQ(page->displayedCategory()->categoryID(), 11);
+    tabNavigation->popToRootViewControllerAnimated(false);
+
+    page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(categories->categoryWithID(9), false);
+    EXPECT_EQ(top()->className(), "QVMedicalRecordCategoryStandInViewController");
+    tabNavigation->popToRootViewControllerAnimated(false);
+    KQIntlTesting::setCurrentLocaleIdentifier("en_GB");
+    page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(categories->categoryWithID(9), false);
+    EXPECT_NE(std::dynamic_pointer_cast<QVDocumentOverviewViewController>(top()), nullptr);
+}
+
+TEST_F(QVZeroruZataViewControllerTest, RestoringOpensKnownCategoriesAndTypesAndNothingElse) {
+    struct Case {
+        const char* name;
+        KQDictionary activity;
+        const char* pushed;  // class of the new top page, or none
+    };
+    const Case cases[] = {
+        {"category", {{QVHealthPushCategoryActivityKey, 2}}, "QVZeroruZataCategoryViewController"},
+        {"type via search", {{QVHealthPushDataTypeViaSearchActivityKey, 15}}, "QVDisplayTypeDetailViewController"},
+        {"unknown category", {{QVHealthPushCategoryActivityKey, 999}}, nullptr},
+        {"unknown type", {{QVHealthPushDataTypeViaSearchActivityKey, 999}}, nullptr},
+        {"neither key", {{"other", 1}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        tabNavigation->popToRootViewControllerAnimated(false);
+        auto responder = page->applyTransitionActivity(c.activity);
+        if (c.pushed) {
+            EXPECT_EQ(top()->className(), c.pushed) << c.name;
+            EXPECT_EQ(QVAsUserActivityResponder(top()), responder) << c.name;
+        } else {
+            EXPECT_EQ(top(), page) << c.name;
+            EXPECT_EQ(responder, QVEmptyUserActivityResponder::emptyUserActivityResponder()) << c.name;
+        }
+    }
+    EXPECT_EQ(page->uniqueUserActivityType(), "com.orvane.Rivora.tab");
+    EXPECT_EQ(QVZeroruZataViewController::activitiesForLevelLocatorsStartAt(KQArray{2}, 0),
+              (KQArray{KQDictionary(), KQDictionary{{QVHealthPushCategoryActivityKey, 2}}}));
+    EXPECT_EQ(QVZeroruZataViewController::activitiesForLevelLocatorsStartAt(KQArray{5, 2, 15}, 1).count(), 4u);
+}
+
+TEST_F(QVZeroruZataViewControllerTest, TheBadgeIsAskedAtAppearanceAndAgainWhenBadgesChange) {
+    profile->healthStore()->setBadgeForDomainCompletion(XJBadge::badgeWithCount(2), QVHealthRecordsNotificationDomain, nullptr);
+    runUntilIdle();
+    page->viewWillAppear(false);
+    page->viewWillAppear(false);
+    runUntilIdle();
+    ASSERT_NE(page->healthRecordsBadge(), nullptr);
+    EXPECT_EQ(page->healthRecordsBadge()->count(), 2);
+    profile->healthStore()->setBadgeForDomainCompletion(XJBadge::badgeWithCount(5), QVHealthRecordsNotificationDomain, nullptr);
+    runUntilIdle();
+    KQNotificationCenter::defaultCenter().postNotificationName(QVNotificationManagerBadgesDidUpdateNotificationName);
+    runUntilIdle();
+    EXPECT_EQ(page->healthRecordsBadge()->count(), 5);
+    // Category 9 is in the grid here: its path is the grid row.
+    EXPECT_EQ(page->_indexPathForCategory(9), UXIndexPath::indexPathForRowInSection(0, 0));
+    EXPECT_EQ(page->_indexPathForCategory(999), std::nullopt);
+}
+
+TEST_F(QVZeroruZataViewControllerTest, TheScrollTestStartsThreeSecondsAfterTheCategoryOpens) {
+    XJScrollTestRequests().clear();
+    page->testScrollPerformanceWithTestNameIterationsDeltaOptions("scroll", 4, 20, KQDictionary{{XJScrollPerformanceOptionCategoryKey, 2}});
+    ASSERT_NE(std::dynamic_pointer_cast<QVZeroruZataCategoryViewController>(top()), nullptr);
+    advance(2.9);
+    EXPECT_TRUE(XJScrollTestRequests().empty());
+    advance(0.2);
+    ASSERT_EQ(XJScrollTestRequests().size(), 1u);
+    EXPECT_EQ(XJScrollTestRequests()[0].testName, "scroll");
+    EXPECT_EQ(XJScrollTestRequests()[0].scrollView,
+              std::dynamic_pointer_cast<QVZeroruZataCategoryViewController>(top())->tableView().get());
+}
+
+TEST_F(QVZeroruZataViewControllerTest, WithoutAVideoAddressTheRowIsReadyAgainAndNothingIsPresented) {
+    // No server answers here, so the onboarding video has no address.
+    page->tableView()->reloadData();
+    auto video = kq::as<QVZeroruZataVideoTableViewCell>(page->tableView()->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 2)));
+    ASSERT_NE(video, nullptr);
+    UXTestDriver::selectRow(*page->tableView(), UXIndexPath::indexPathForRowInSection(0, 2));
+    EXPECT_EQ(video->state(), 1);
+    runUntilIdle();
+    EXPECT_EQ(video->state(), 0);
+    EXPECT_EQ(page->presentedViewController(), nullptr);
+    EXPECT_EQ(page->player(), nullptr);
+}
+
+TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndTheRealPageWinsOverTheStandIn) {
+    EXPECT_THROW(QVZeroruZataViewController::initWithStyle(UXTableViewStyle::Grouped), KQException);
+    EXPECT_THROW(QVZeroruZataViewController::initWithLayoutNameBundle(std::nullopt, nullptr), KQException);
+    EXPECT_FALSE(QVNamedIsStandIn("QVZeroruZataViewController"));
+    EXPECT_NE(kq::as<QVZeroruZataViewController>(QVMakeNamed("QVZeroruZataViewController", profile)), nullptr);
+}
+
+// ---- grid row
+
+class QVZeroruZataTopLevelCategoryTableViewCellTest : public QVPageTest {
+protected:
+    void TearDown() override {
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
+        QVPageTest::TearDown();
+    }
+};
+
+TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, RowsFollowTheCountAndAccessibilitySizesPutOneTilePerRow) {
+    using Cell = QVZeroruZataTopLevelCategoryTableViewCell;
+    // 375-point screen: (375 - 2 * 16 - 8) = 335 wide, tiles of 167.5 x 157.5 (rounded to the half point).
+    EXPECT_EQ(Cell::_collectionViewWidth(), 335);
+    EXPECT_EQ(Cell::_contentItemWidth(), 167.5);
+    EXPECT_EQ(Cell::_contentItemHeight(), 157.5);
+    struct Case {
+        int64_t count, rows;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 2}, Case{5, 3}})
+        EXPECT_EQ(Cell::contentHeightWithCount(c.count), c.rows * 157.5 + 8 * (c.rows - 1) + 16 + 4) << c.count;
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityMedium);
+    EXPECT_EQ(Cell::collectionViewItemsPerRow(), 1);
+    EXPECT_EQ(Cell::_contentItemWidth(), 335);
+    EXPECT_EQ(Cell::contentHeightWithCount(3), 3 * Cell::_contentItemHeight() + 16 + 16 + 4);
+}
+
+TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, OneScaleFactorPerTextSizeFitsTheWidestNameAndATapReportsItsCategory) {
+    const auto& categories = profile->displayCategoryController();
+    std::vector<XJDisplayCategoryRef> shown{categories->categoryWithID(2), categories->categoryWithID(6)};
+    auto cell = QVZeroruZataTopLevelCategoryTableViewCell::initWithTopLevelDataCategories(shown);
+    const double factor = cell->_categoryNameFittingScaleFactor();
+    // "Measurements" is the widest word: it alone sets the factor, which never enlarges.
+    auto label = UXLabel::initWithFrame({});
+    label->setFont(UXFont::systemFontOfSizeWeight(QVTopLevelCategoryNameDefaultFontSize(), UXFontWeight::Semibold));
+    EXPECT_DOUBLE_EQ(factor, std::min(1.0, cell->_categoryNameWidth() / label->font()->widthOfText("Measurements")));
+    EXPECT_LT(factor, 1);
+    auto onlyActivity = QVZeroruZataTopLevelCategoryTableViewCell::initWithTopLevelDataCategories({shown[0]});
+    EXPECT_EQ(onlyActivity->_categoryNameFittingScaleFactor(), 1);
+    EXPECT_EQ(cell->cachedCategoryNameFittingScaleFactor(), factor);
+    cell->traitCollectionDidChange(std::string(UXContentSizeCategoryLarge));
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryExtraSmall);
+    cell->traitCollectionDidChange(std::string(UXContentSizeCategoryLarge));
+    EXPECT_EQ(cell->cachedCategoryNameFittingScaleFactor(), 0);
+
+    struct Delegate : QVZeroruZataTopLevelCategoryTableViewCellDelegate {
+        std::vector<int64_t> shown;
+        void topLevelCategoryCellShowZeroruZataCategory(QVZeroruZataTopLevelCategoryTableViewCell&, const XJDisplayCategoryRef& c) override {
+            shown.push_back(c->categoryID());
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    cell->setDelegate(delegate);
+    cell->_didSelectItemAtIndex(1);
+    cell->_didSelectItemAtIndex(2);
+    EXPECT_EQ(delegate->shown, (std::vector<int64_t>{6}));
+    EXPECT_THROW(QVZeroruZataTopLevelCategoryTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x"), KQException);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "platform/ui/UXSearchController.h"
+
+#include <map>
+
+KQ_REGISTER_CLASS(UXSearchController)
+
+namespace {
+
+// Keyed by address; an entry counts only while its owner still lives, so a reused address finds nothing stale.
+template <typename Value>
+struct SideTable {
+    struct Entry {
+        std::weak_ptr<const KQObject> owner;
+        Value value;
+    };
+    std::map<const void*, Entry> entries;
+    void set(const KQObject& owner, Value value) {
+        std::erase_if(entries, [](const auto& e) { return e.second.owner.expired(); });
+        entries[&owner] = Entry{owner.weak_from_this(), std::move(value)};
+    }
+    const Value* find(const KQObject& owner) const {
+        auto it = entries.find(&owner);
+        if (it == entries.end() || it->second.owner.lock().get() != &owner) return nullptr;
+        return &it->second.value;
+    }
+};
+
+SideTable<std::weak_ptr<UXSearchController>>& searchControllers() {
+    static SideTable<std::weak_ptr<UXSearchController>> table;
+    return table;
+}
+
+SideTable<bool>& presentationContexts() {
+    static SideTable<bool> table;
+    return table;
+}
+
+}  // namespace
+
+std::shared_ptr<UXSearchController> UXSearchController::initWithSearchResultsController(std::shared_ptr<UXViewController> resultsController) {
+    auto controller = std::shared_ptr<UXSearchController>(new UXSearchController());
+    controller->resultsController_ = std::move(resultsController);
+    controller->searchBar_ = UXSearchBar::initWithFrame({0, 0, 320, 56});
+    std::weak_ptr<UXSearchController> weak = controller;
+    controller->textObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXTextFieldTextDidChangeNotification, controller->searchBar_->searchField().get(), nullptr, [weak](const KQNotification&) {
+            if (auto held = weak.lock(); held && held->active_) held->_update();
+        });
+    return controller;
+}
+
+UXSearchController::~UXSearchController() { KQNotificationCenter::defaultCenter().removeObserver(textObserver_); }
+
+void UXSearchController::_update() {
+    if (auto updater = updater_.lock()) updater->updateSearchResultsForSearchController(*this);
+}
+
+void UXSearchController::setActive(bool active) {
+    if (active == active_) return;
+    auto keep = std::static_pointer_cast<UXSearchController>(shared_from_this());
+    auto delegate = delegate_.lock();
+    if (active) {
+        if (delegate) delegate->willPresentSearchController(*this);
+        active_ = true;
+        searchBar_->becomeFirstResponder();
+        _update();
+        return;
+    }
+    if (delegate) delegate->willDismissSearchController(*this);
+    active_ = false;
+    searchBar_->setText("");
+    searchBar_->resignFirstResponder();
+    _update();
+    if (delegate) delegate->didDismissSearchController(*this);
+}
+
+void UXSearchController::setSearchText(std::string text) {
+    searchBar_->setText(std::move(text));
+    if (active_) _update();
+}
+
+void UXNavigationItemSetSearchController(const UXNavigationItem& item, const std::shared_ptr<UXSearchController>& controller) {
+    searchControllers().set(item, controller);
+}
+
+std::shared_ptr<UXSearchController> UXNavigationItemSearchController(const UXNavigationItem& item) {
+    const auto* found = searchControllers().find(item);
+    return found ? found->lock() : nullptr;
+}
+
+void UXViewControllerSetDefinesPresentationContext(const UXViewController& page, bool defines) { presentationContexts().set(page, defines); }
+
+bool UXViewControllerDefinesPresentationContext(const UXViewController& page) {
+    const bool* found = presentationContexts().find(page);
+    return found && *found;
+}
