@@ -213,7 +213,7 @@ void ZEBTrovikWristSelectionView::_build() {
     auto attributes = QDRZizaziWatchAttributeController::sharedDeviceController();
     const double scale = UXScreen::mainScreen()->scale();
     deviceInsignia_ = UXView::initWithFrame(ZEBWristSelectionLayoutMetrics(attributes->internalSize(), scale));
-    playerLayer_ = MDPlayerLayer::playerLayerWithPlayer(player_);
+    playerLayer_ = MDItemQueuePlayerLayer::playerLayerWithPlayer(player_);
     playerLayer_->setFrame({0, 0, deviceInsignia_->frame().size.width, deviceInsignia_->frame().size.height});
     watchView_->addSubview(deviceInsignia_);
     if (const uint64_t behavior = attributes->hardwareBehavior()) {

@@ -109,7 +109,7 @@ public:
     const std::shared_ptr<UXLabel>& indeterminateExplanation() const { return indeterminateExplanation_; }
     const std::shared_ptr<UXActivityIndicatorView>& indeterminateSpinner() const { return indeterminateSpinner_; }
     const std::shared_ptr<MDItemQueuePlayer>& player() const { return player_; }
-    const std::shared_ptr<MDPlayerLayer>& playerLayer() const { return playerLayer_; }
+    const std::shared_ptr<MDItemQueuePlayerLayer>& playerLayer() const { return playerLayer_; }
     const MDPlayerItemRef& magicCodeOutro() const { return magicCodeOutro_; }
     const MDPlayerItemRef& magicCodeOutroPerMaterial() const { return magicCodeOutroPerMaterial_; }
     const std::shared_ptr<UXImageView>& genericMask() const { return genericMask_; }
@@ -163,7 +163,7 @@ private:
     KQObserverToken compatibilityObserver_;
     bool assetsLoaded_ = false;
     std::shared_ptr<MDItemQueuePlayer> player_;
-    std::shared_ptr<MDPlayerLayer> playerLayer_;
+    std::shared_ptr<MDItemQueuePlayerLayer> playerLayer_;
     MDPlayerItemRef magicCodeOutro_, magicCodeOutroPerMaterial_;
     std::shared_ptr<UXImageView> genericMask_;
     KQObserverToken itemEndObserver_, activeObserver_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 KQ_REGISTER_CLASS(MDItemQueuePlayer)
-KQ_REGISTER_CLASS(MDPlayerLayer)
+KQ_REGISTER_CLASS(MDItemQueuePlayerLayer)
 
 std::shared_ptr<MDItemQueuePlayer> MDItemQueuePlayer::queuePlayerWithItems(std::vector<MDPlayerItemRef> items) {
     auto queue = std::shared_ptr<MDItemQueuePlayer>(new MDItemQueuePlayer());
@@ -50,8 +50,8 @@ void MDItemQueuePlayer::itemDidEnd(const KQNotification& notification) {
     }
 }
 
-std::shared_ptr<MDPlayerLayer> MDPlayerLayer::playerLayerWithPlayer(std::shared_ptr<MDItemQueuePlayer> player) {
-    auto layer = std::shared_ptr<MDPlayerLayer>(new MDPlayerLayer());
+std::shared_ptr<MDItemQueuePlayerLayer> MDItemQueuePlayerLayer::playerLayerWithPlayer(std::shared_ptr<MDItemQueuePlayer> player) {
+    auto layer = std::shared_ptr<MDItemQueuePlayerLayer>(new MDItemQueuePlayerLayer());
     layer->player_ = std::move(player);
     return layer;
 }

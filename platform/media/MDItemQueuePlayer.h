@@ -3,7 +3,7 @@
 // A player of a queue of items, one after the other, over MDPlayer: items
 // are inserted and advanced through; at an item's end the queue advances,
 // pauses or does nothing, as its action at item end says. Main thread.
-// MDPlayerLayer is the player's drawing area (a frame in its superlayer).
+// MDItemQueuePlayerLayer is the player's drawing area (a frame in its superlayer).
 
 #include <memory>
 #include <vector>
@@ -53,17 +53,17 @@ private:
     KQObserverToken endObserver_;
 };
 
-class MDPlayerLayer : public KQObject {
-    KQ_CLASS(MDPlayerLayer, KQObject)
+class MDItemQueuePlayerLayer : public KQObject {
+    KQ_CLASS(MDItemQueuePlayerLayer, KQObject)
 
 public:
-    static std::shared_ptr<MDPlayerLayer> playerLayerWithPlayer(std::shared_ptr<MDItemQueuePlayer> player);
+    static std::shared_ptr<MDItemQueuePlayerLayer> playerLayerWithPlayer(std::shared_ptr<MDItemQueuePlayer> player);
     const std::shared_ptr<MDItemQueuePlayer>& player() const { return player_; }
     GRRect frame() const { return frame_; }
     void setFrame(GRRect frame) { frame_ = frame; }
 
 protected:
-    MDPlayerLayer() = default;
+    MDItemQueuePlayerLayer() = default;
 
 private:
     std::shared_ptr<MDItemQueuePlayer> player_;

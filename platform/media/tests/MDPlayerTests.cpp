@@ -241,7 +241,7 @@ TEST_F(PlayerTest, AQueuePlaysItsItemsInOrderAndAdvancesOnlyWhenToldTo)
     queue->setAllowsExternalPlayback(false);
     EXPECT_TRUE(queue->isMuted());
     EXPECT_FALSE(queue->player()->allowsExternalPlayback());
-    auto layer = MDPlayerLayer::playerLayerWithPlayer(queue);
+    auto layer = MDItemQueuePlayerLayer::playerLayerWithPlayer(queue);
     layer->setFrame({0, 0, 135, 169});
     EXPECT_EQ(layer->player(), queue);
     queue->removeAllItems();
