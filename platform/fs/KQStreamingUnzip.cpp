@@ -46,6 +46,9 @@ void KQStreamingUnzip::progress(double fraction) {
 KQErrorRef KQStreamingUnzip::extract() {
     std::string why;
     done_ = true;
+    // The client may have emptied (removed) the folder since creation.
+    std::error_code ec;
+    std::filesystem::create_directories(destination_, ec);
     if (!KQZipArchive::unzipDataToPath(received_, destination_, limits_, &why)) {
         KQLogError(unzipLog(), "Extraction failed: %{public}s", why.c_str());
         failed_ = unzipError(KQStreamingUnzipErrorExtraction, "Could not extract the archive: " + why);
