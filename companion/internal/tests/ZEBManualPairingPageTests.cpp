@@ -122,13 +122,13 @@ TEST_F(ZEBManualPairingPageTests, DebugLineNamesTheRecordWithOrWithoutItsDmin) {
                        {VXDevicePropertyDeviceBrand, int64_t(1)},
                        {VXDevicePropertyIsPaired, true},
                        {VXDevicePropertyIsActive, false},
-                       {VXDevicePropertyProductType, "Trovik4,1"},
+                       {VXDevicePropertyProductType, "Kestrel-9A"},
                        {VXDevicePropertyLocalPairingDataStorePath, "/p"}};
     auto bare = VXDevice::initWithProperties(props);
     const std::string line = _zizaziConciseDebugDescription(*bare);
     EXPECT_EQ(line.rfind("[VXDevice 0x", 0), 0u) << line;
     EXPECT_NE(line.find("] Name: Watch, AdvertisingID Adv, Build: 21R300 Size: "), std::string::npos) << line;
-    EXPECT_NE(line.find("DeviceHousingColor: 3, Brand: 1, Paired 1, Active 0, ProductType: Trovik4,1, PairingStorePath: /p"),
+    EXPECT_NE(line.find("DeviceHousingColor: 3, Brand: 1, Paired 1, Active 0, ProductType: Kestrel-9A, PairingStorePath: /p"),
               std::string::npos)
         << line;
     props.set(VXDevicePropertyDmin, KQDictionary{{int64_t(2), "Steel"}, {int64_t(1), "other"}});
