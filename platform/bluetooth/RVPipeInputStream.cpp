@@ -89,16 +89,23 @@ void RVPipeInputStream::close() {
 }
 
 int64_t RVPipeInputStream::read(uint8_t* buffer, size_t max) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (nextReadError_) {
-        error_ = std::move(nextReadError_);
-        nextReadError_ = nullptr;
-        return -1;
+    size_t n = 0;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (nextReadError_) {
+            error_ = std::move(nextReadError_);
+            nextReadError_ = nullptr;
+            return -1;
+        }
+        if (error_ || closed_) return error_ ? -1 : 0;
+        n = std::min(max, waiting_.size());
+        if (n) std::memcpy(buffer, waiting_.data(), n);
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(n));
+        more = n && !waiting_.empty();
     }
-    if (error_ || closed_) return error_ ? -1 : 0;
-    const size_t n = std::min(max, waiting_.size());
-    if (n) std::memcpy(buffer, waiting_.data(), n);
-    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(n));
+    // Bytes left behind are signalled again, as a stream does until it is drained.
+    if (more) post(RVStreamEvent::HasBytesAvailable);
     return static_cast<int64_t>(n);
 }
 
@@ -117,6 +124,12 @@ void RVPipeInputStream::post(RVStreamEvent event) {
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
             if (!self->scheduled_ || !self->opened_ || self->closed_) return;
+            // The end comes only once every byte before it was read.
+            if (event != RVStreamEvent::HasBytesAvailable && event != RVStreamEvent::ErrorOccurred &&
+                !self->waiting_.empty()) {
+                self->post(event);
+                return;
+            }
             delegate = self->delegate_.lock();
         }
         if (delegate) delegate->streamHandleEvent(self, event);

@@ -21,6 +21,17 @@ const KQUUID kWatch = *KQUUID::initWithUUIDString("AAAAAAAA-0000-4000-8000-00000
 const KQUUID kOther = *KQUUID::initWithUUIDString("AAAAAAAA-0000-4000-8000-0000000000A2");
 constexpr uint32_t kShown = 482913;
 
+// Text that does not compress, so its archive spans several reads.
+std::string noise(size_t n) {
+    std::string out;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245 + 12345;
+        out += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    return out;
+}
+
 class Recorder : public ZEBFileTransferControllerDelegate {
 public:
     Events events;
@@ -124,14 +135,14 @@ TEST_F(ZEBFileTransferTests, PairsByTheShownPasskeyAndUnpacksTheStreamedZip) {
     EXPECT_EQ(recorder->take(), (Events{"awaiting", "paired"}));
     EXPECT_TRUE(t->pairingCompleted());
 
-    const KQData zip = zipOf({{"a.log", "watch log"}, {"sub/b.log", std::string(5000, 'x')}});
+    const KQData zip = zipOf({{"a.log", "watch log"}, {"sub/b.log", noise(5000)}});
     const uint64_t pipe = openPipe();
-    send(pipe, zip);
+    send(pipe, zip, 3000);  // blocks larger than one read
     runUntilIdle();
     EXPECT_EQ(recorder->take(), (Events{"progress 0", "progress 100", "done"}));
     EXPECT_TRUE(t->didFinishTransfer());
     EXPECT_EQ(readFile(destination + "/a.log"), "watch log");
-    EXPECT_EQ(readFile(destination + "/sub/b.log"), std::string(5000, 'x'));
+    EXPECT_EQ(readFile(destination + "/sub/b.log"), noise(5000));
 
     // After the end nothing more is reported.
     RVTesting::closePipe(pipe);
@@ -234,9 +245,9 @@ TEST_F(ZEBFileTransferTests, StreamEndsAndFaultsAsTheyCome) {
              runUntilIdle();
          },
          {"progress 0", "progress 100", "done"}, ""},
-        {"end event ends the stream",
+        {"end event ends the stream, after every byte sent before it",
          [&](uint64_t pipe, const KQData& zip) {
-             send(pipe, withComment(zip));
+             RVTesting::pipeSend(pipe, withComment(zip));
              RVPipeInputStream::endForTesting(pipe);
              runUntilIdle();
          },
