@@ -4,6 +4,8 @@
 
 #include "companion/internal/ZEBDiagnosticsSettings.h"
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
 #include "platform/device/KQSystemVersion.h"
@@ -115,6 +117,7 @@ void ZEBSnagbookReporterController::buildScreen() {
 
 void ZEBSnagbookReporterController::viewDidLoad() {
     UXViewController::viewDidLoad();
+    rememberOpen();
     transferController_->beginAwaitingTransfer();
 }
 
@@ -326,6 +329,8 @@ void ZEBSnagbookReporterController::composeSnagbook() {
     std::string url = ZEBSnagbookURLScheme() + "://new?";
     for (const auto& [name, value] : items) url += name + "=" + KQURL::percentEncodeQueryValue(value) + "&";
     url += "Attachments=" + KQURL::percentEncodeQueryValue(KQFormat("%@,%@", watchZip, phoneZip));
+    // The description and URL stay out of the log; the attachments are our own paths.
+    say("Opening the bug-filing app with attachments %@,%@", watchZip, phoneZip);
     KQErrorRef error;
     if (!AWApplicationWorkspace::defaultWorkspace()->openURLWithOptions(url, {}, &error))
         say("Could not open the bug-filing app: %@", error ? error->localizedDescription() : std::string());
@@ -397,4 +402,54 @@ void ZEBSnagbookReporterController::setCanDismiss(bool canDismiss) {
     const bool was = canDismiss_;
     canDismiss_ = canDismiss;
     if (canDismiss && !was && dismissRequested_) cancel();
+}
+
+// ---- session steps
+//   {"step": "openBugReporter"}
+//       opens the bug reporter as the welcome page's bug-report button does
+//   {"step": "snagbookPasskey", "passkey": "123456"}
+//       types the code the watch shows into the open reporter and presses Connect;
+//       fails unless the reporter is waiting for a code
+
+namespace {
+
+std::weak_ptr<ZEBSnagbookReporterController>& openReporter() {
+    static std::weak_ptr<ZEBSnagbookReporterController> page;
+    return page;
+}
+
+std::optional<std::string> openBugReporter(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto app = ZEBPreferencesAppController::shared();
+    if (!app) return std::string("there is no application object");
+    app->tappedSubmitSnagbook();
+    return std::nullopt;
+}
+
+std::optional<std::string> snagbookPasskey(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"passkey"})) return unknown;
+    std::optional<std::string> error;
+    auto passkey = KQSessionSteps::string(arguments, "passkey", error);
+    if (error) return error;
+    if (!passkey) return std::string("give the \"passkey\"");
+    auto page = openReporter().lock();
+    if (!page) return std::string("no bug reporter is open");
+    if (page->txfWatchKey()->isHidden() || page->btnConnect()->isHidden())
+        return std::string("the bug reporter is not waiting for a code");
+    page->txfWatchKey()->setText(*passkey);
+    page->btnConnect()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    KQLogDefault(zeb_log(), "Typed a code of %lu digits into the bug reporter", static_cast<unsigned long>(passkey->size()));
+    return std::nullopt;
+}
+
+const bool kStepsRegistered = [] {
+    KQSessionSteps::registerStep("openBugReporter", openBugReporter);
+    KQSessionSteps::registerStep("snagbookPasskey", snagbookPasskey);
+    return true;
+}();
+
+}  // namespace
+
+void ZEBSnagbookReporterController::rememberOpen() {
+    openReporter() = std::static_pointer_cast<ZEBSnagbookReporterController>(shared_from_this());
 }

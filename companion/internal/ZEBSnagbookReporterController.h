@@ -84,6 +84,8 @@ protected:
 
 private:
     void buildScreen();
+    // The reporter the session steps reach.
+    void rememberOpen();
     void finish();
     void finishIfReported();
     void completeReport();

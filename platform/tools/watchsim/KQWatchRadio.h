@@ -26,12 +26,19 @@
 // A watch advertises when its script entry has "Radio": a peer dictionary
 // (identifier and name default to the watch's Device and Name) whose
 // "pairing" may add "expectedPasskey" and "outcome" ("complete", "fail").
+// A watch offering a bug report ("report": {"folder", "passkey"} in the
+// entry) asks the phone to pair once the control socket's radioEvent
+// "requestPairing" comes, showing that six-digit passkey (radioPairingData
+// gives it out as "passkey"); once the phone answers it right the watch opens
+// a pipe to "snagbookReporterEndpoint", streams a zip of the folder and ends
+// its output ("pipeEnd").
 // Out-of-band pairing checks the key the watch shows ("oobKey" in the entry,
 // else random), which only the control socket's radioPairingData gives out.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bluetooth/RVTesting.h"
@@ -62,6 +69,10 @@ public:
     // Every pipe the watch opened: {pipe, peer, endpoint, open, received}.
     KQArray pipes() const;
     std::optional<KQData> pairingKey(const std::string& peer) const;
+    // The passkey a report watch shows.
+    std::optional<uint32_t> reportPasskey(const std::string& peer) const;
+    // What the watch does by itself after the last request (pushed to the phones).
+    std::vector<KQDictionary> takeEvents() { return std::exchange(events_, {}); }
 
 private:
     struct Peer {
@@ -70,6 +81,7 @@ private:
         uint64_t attempts = 0;
         uint64_t phoneUnpairs = 0;
         KQArray centralResults;
+        std::string reportFolder;  // a watch offering a bug report
     };
     struct Pipe {
         std::string peer, endpoint;
@@ -80,6 +92,8 @@ private:
     std::vector<Peer> peers_;
     std::map<int64_t, Pipe> pipes_;
     int64_t nextPipe_ = 1;
+    std::vector<KQDictionary> events_;
+    void streamReport(const Peer& peer);
 };
 
 }  // namespace kq::watchsim
