@@ -289,6 +289,7 @@ if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app saving its settings position for the next launch within 480 s: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/saved-position.json --report <file>"
   echo "companion app My Watch list (after kqpair pair): its rows, a pane opened by its row, a settings search result: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-list-search.json --report <file> --real-time"
   echo "companion app watch panes (after kqpair pair): text size, do not disturb and wake screen pushed to the simulated watch: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-panes.json --report <file> --real-time"
+  echo "companion app bug reporter (beside a watchsim whose watch has a Radio report entry; send it radioEvent requestPairing): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/bug-report.json --report <file> --real-time"
   echo "companion app setup opt-in pages, from device locating to the summary and on through the passcode and unlock pages: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/optins.json --report <file>"
   echo "companion app documenting its setup pages for the internal automation: KQ_ROOT=$root KQ_AUTOMATION_DOCUMENTATION=<file.plist> $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
 fi
