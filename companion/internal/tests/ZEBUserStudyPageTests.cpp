@@ -11,7 +11,6 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQRoot.h"
-#include "platform/media/MDAssetExportSessionTesting.h"
 #include "platform/net/KQURLSessionTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -51,8 +50,9 @@ protected:
                                                         {"userName", "secret"},
                                                         {"authorizationScheme", "OSS"}}),
                                    bundle + "/SparwellDetail.plist"));
-        std::filesystem::create_directories(std::filesystem::path(video()).parent_path());
-        ASSERT_TRUE(MDTesting::writeTestVideo(video(), 64, 48, 10, 10));
+        // A one-second video, as the media layer reads it.
+        writeFile(video(), std::string("scan video"));
+        MDPlayerTesting::scriptMedia(video(), {1.0, nullptr, 0});
         ZEBMLCaptureDisclosureController::setUserAcceptedDisclosure(true);
         KQURLSessionTesting::reset();
         KQURLSessionTesting::addHandler("PUT", "http://127.0.0.1:8080/prefix/", [this](const KQURLTestRequest&) {
@@ -70,6 +70,7 @@ protected:
         app.reset();
         UXApplication::_setPrincipalClass(nullptr);
         KQDeviceTesting::setInternalInstall(std::nullopt);
+        MDPlayerTesting::reset();
         KQTestEnvironment::TearDown();
     }
     static std::string video() { return KQRoot::resolve(kVideo); }
@@ -168,6 +169,7 @@ TEST_F(ZEBUserStudyPageTests, TheMutedVideoLoopsInItsRotatedLayerAndTwoTapsZoomA
 TEST_F(ZEBUserStudyPageTests, AnUnloadableVideoAbortsOnlyACameraTestAndIsDeleted) {
     for (int64_t test : {0, 1}) {
         writeFile(video(), std::string("no video here"));
+        MDPlayerTesting::scriptMedia(video(), {std::nullopt, KQError::errorWithDomain("MDError", 1), 0});
         setCameraTest(test);
         makePage();
         runUntilQuiet(5);
@@ -178,7 +180,7 @@ TEST_F(ZEBUserStudyPageTests, AnUnloadableVideoAbortsOnlyACameraTestAndIsDeleted
 
 TEST_F(ZEBUserStudyPageTests, TheDockWaitsTenSecondsAndItsAlertDecides) {
     for (const char* choice : {"USER_STUDY_DECLINE", "USER_STUDY_ENABLE_ALERT_OK"}) {
-        ASSERT_TRUE(MDTesting::writeTestVideo(video(), 64, 48, 10, 10));
+        writeFile(video(), std::string("scan video"));
         KQURLSessionTesting::reset();
         KQURLSessionTesting::addHandler("PUT", "http://127.0.0.1:8080/prefix/", [](const KQURLTestRequest&) { return KQURLTestReply{}; });
         setCameraTest(0);
