@@ -8,7 +8,13 @@
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/internal/ZEBInternalUserStudyViewController.h"
+#include "companion/camerapairing/ZEBWristAttributeConfidences.h"
+#include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "companion/internal/ZEBGWUserStudyDataBlob.h"
+#include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/net/KQURLSessionTesting.h"
@@ -266,6 +272,54 @@ TEST_F(ZEBUserStudyPageTests, ADeclinedCameraTestAdvancesAndTheLastPhaseAlertRes
     ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "USER_STUDY_COMPLETE_OKAY"));
     runUntilIdle();
     EXPECT_EQ(study->orientation(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ZEBStudyRecordTests : public ZEBAppTest {};
+
+TEST_F(ZEBStudyRecordTests, TheRecordTakesTheActiveWatchsSyncedChoicesAndTheDetectorsObservations) {
+    VXTestRegistryDevice device;
+    device.properties = {{VXDevicePropertyProductType, "Kestrel-9A"}, {VXDevicePropertyEnclosureMaterial, 3.7}};
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    launch();
+    auto watch = app->activeWatch();
+    ASSERT_TRUE(watch && watch->pairingID());
+    struct Case {
+        bool right, invert;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}}) {
+        auto domain = QEJDomainAccessor::initWithDomainPairingIDPairingDataStore(
+            "com.orvane.veska", *watch->pairingID(), registry->pairingDataStorePath(*watch->pairingID()));
+        domain->setBoolForKey(c.right, "wornOnRightArm");
+        domain->setBoolForKey(c.invert, "invertUI");
+        domain->synchronize();
+        app->presentSetupFlowAnimated(true);
+        runUntilIdle();
+        ASSERT_TRUE(app->setupController());
+        app->setupController()->visualDetector()->setConfidenceObservations(
+            {ZEBWristAttributeConfidences::initWithObservationTimeNoneInvalidLrLlRrRlPalmDock(10, .1, .2, .3, .4, .5, .6, .7, .8),
+             ZEBWristAttributeConfidences::initWithObservationTime(11)});
+
+        auto blob = ZEBGWUserStudyDataBlob::initWithData(ZEBInternalUserStudyAssetManager::init()->metadata());
+        ASSERT_TRUE(blob);
+        EXPECT_EQ(blob->version(), 3u);
+        EXPECT_EQ(blob->reportedRightWrist(), c.right ? 1u : 0u);
+        EXPECT_EQ(blob->reportedCrownOrientation(), c.invert ? 1u : 0u);
+        EXPECT_EQ(blob->userStudyVersion(), 0u);
+        EXPECT_EQ(blob->watchMaterial(), 3u) << "the fraction dropped";
+        EXPECT_EQ(blob->watchProductType(), "Kestrel-9A");
+        ASSERT_EQ(blob->results().size(), 2u);
+        const auto& r = *blob->results()[0];
+        EXPECT_EQ(std::vector<double>({r.time(), r.none(), r.invalid(), r.leftWristRightCrown(), r.leftWristLeftCrown(),
+                                       r.rightWristRightCrown(), r.rightWristLeftCrown(), r.palm(), r.dock()}),
+                  std::vector<double>({10, .1, .2, .3, .4, .5, .6, .7, .8}));
+        EXPECT_EQ(blob->results()[1]->time(), 11);
+        app->dismissSetupFlowAnimated(false);
+        runUntilIdle();
+    }
 }
 
 }  // namespace
