@@ -230,6 +230,23 @@ TEST_F(ZEBUserStudyPageTests, AFailedUploadAlertsKeepsTheVideoAndDoesNotAdvance)
     EXPECT_FALSE(page->dismissed());
 }
 
+TEST_F(ZEBUserStudyPageTests, AnUnansweredUploadCompletesAfter180SecondsAndItsLateAnswerChangesNothing) {
+    KQURLSessionTesting::setReplyDelay(200);
+    setCameraTest(0);
+    makePage();
+    page->applyConfirmedOptin(true);
+    advance(179);
+    EXPECT_EQ(recorder->done, 0);
+    EXPECT_TRUE(fileExists(video()));
+    advance(2);
+    EXPECT_EQ(recorder->done, 1);
+    EXPECT_FALSE(fileExists(video()));
+    EXPECT_TRUE(log().contains("[Sparwell] Upload Timed Out!"));
+    advance(30);
+    EXPECT_TRUE(log().contains("Upload YES"));
+    EXPECT_EQ(recorder->done, 1);
+}
+
 TEST_F(ZEBUserStudyPageTests, ASecondCompletionChangesNothing) {
     setCameraTest(0);
     makePage();
