@@ -12,6 +12,7 @@
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/settingskit/XKTOptinLocalization.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
@@ -25,7 +26,16 @@ namespace {
 const bool registered = ZEBRegisterOptinPage<ZEBInternalUserStudyViewController>(
     "ZEBInternalUserStudyViewController", {ZEBOptinAutomationShape::StandardOptin, "UserStudyConfirmationAlertView", ""},
     "Internal user study view controller.  Inherits from OptinViewController",
-    [] { return ZEBInternalUserStudyViewController::controllerNeedsToRun(); });
+    [] { return ZEBInternalUserStudyViewController::controllerNeedsToRun(); }) &&
+    // The kit's confirmation alert reads the study's own table.
+    (KQClassHooks::addClassMethod(ZEBInternalUserStudyViewController::kqClass(), XKTOptinLocalizationStringsFileSelector,
+                                  [](const KQArray&) { return KQValue(std::string("User_Study")); }),
+     KQClassHooks::addClassMethod(ZEBInternalUserStudyViewController::kqClass(), XKTOptinLocalizationBundlePathSelector,
+                                  [](const KQArray&) {
+                                      auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
+                                      return bundle ? KQValue(bundle->bundlePath()) : KQValue();
+                                  }),
+     true);
 
 constexpr double kUploadWaitSeconds = 180;
 constexpr double kDockDelaySeconds = 10;

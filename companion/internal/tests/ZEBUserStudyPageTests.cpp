@@ -213,6 +213,25 @@ TEST_F(ZEBUserStudyPageTests, TheDockWaitsTenSecondsAndItsAlertDecides) {
     }
 }
 
+TEST_F(ZEBUserStudyPageTests, AcceptOutsideACameraTestConfirmsWithTheStudysOwnTexts) {
+    const std::string strings = KQRoot::resolve(ZEBInternalUserStudyBundlePath) + "/en.lproj";
+    std::filesystem::create_directories(strings);
+    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"USER_STUDY_CONFIRMATION_TITLE", "Share this scan?"}, {"OK", "Share"}}),
+                               strings + "/User_Study.strings"));
+    setCameraTest(0);
+    makePage();
+    page->suggestedButtonPressed();
+    runUntilIdle();
+    EXPECT_TRUE(KQURLSessionTesting::requests().empty());
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Share this scan?");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "Share"));
+    runUntilQuiet(10);
+    EXPECT_EQ(KQURLSessionTesting::requests().size(), 1u);
+    EXPECT_EQ(recorder->done, 1);
+}
+
 TEST_F(ZEBUserStudyPageTests, AFailedUploadAlertsKeepsTheVideoAndDoesNotAdvance) {
     status = 500;
     setCameraTest(1);
