@@ -214,7 +214,7 @@ TEST_F(ZEBUserStudyPageTests, TheDockWaitsTenSecondsAndItsAlertDecides) {
 }
 
 TEST_F(ZEBUserStudyPageTests, AcceptOutsideACameraTestConfirmsWithTheStudysOwnTexts) {
-    const std::string strings = KQRoot::resolve(ZEBInternalUserStudyBundlePath) + "/en.lproj";
+    const std::string strings = KQRoot::resolve(ZEBInternalUserStudyBundlePath) + "/en.lang";
     std::filesystem::create_directories(strings);
     ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"USER_STUDY_CONFIRMATION_TITLE", "Share this scan?"}, {"OK", "Share"}}),
                                strings + "/User_Study.strings"));
