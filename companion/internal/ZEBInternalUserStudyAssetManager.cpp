@@ -1,7 +1,21 @@
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
 
+#include <algorithm>
+
+#include "companion/internal/ZEBGWUserStudyDataBlob.h"
+#include "companion/internal/ZEBInternalUserStudyDataManager.h"
+#include "companion/internal/ZEBObjectStore.h"
+#include "companion/setup/ZEBSetupController.h"
+#include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "platform/core/KQFormat.h"
+#include "platform/device/KQDeviceAnswers.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJDomainAccessor.h"
 
 std::shared_ptr<KQBundle> ZEBInternalUserStudyAssetManager::detailBundle() {
     return KQBundle::bundleWithPath(KQRoot::resolve(ZEBInternalUserStudyBundlePath));
@@ -27,4 +41,191 @@ std::optional<std::string> ZEBInternalUserStudyAssetManager::filePath() {
     auto p = path();
     if (!p) return std::nullopt;
     return "file://" + *p;
+}
+
+namespace {
+
+constexpr size_t kPreambleSize = 100;
+constexpr size_t kReadSize = 1024;
+
+std::optional<std::string> detailValue(const char* key) {
+    auto info = ZEBInternalUserStudyAssetManager::sparwellDetailInfo();
+    if (!info || !(*info)[key].isString()) return std::nullopt;
+    return (*info)[key].stringValue();
+}
+
+KQErrorRef uploadError(int64_t code, const std::string& description, KQDictionary extra = {}) {
+    extra.set(KQLocalizedDescriptionKey, description);
+    return KQError::make(ZEBUserStudyUploadErrorDomain, code, extra);
+}
+
+// https, or plain http to this machine only (tests).
+bool acceptableURL(const std::string& url) {
+    if (url.rfind("https://", 0) == 0) return true;
+    for (const char* loopback : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+        const std::string prefix = loopback;
+        if (url.rfind(prefix, 0) == 0 && (url.size() == prefix.size() || url[prefix.size()] == ':' || url[prefix.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> ZEBInternalUserStudyAssetManager::URLString() { return detailValue("URLString"); }
+std::optional<std::string> ZEBInternalUserStudyAssetManager::bucketName() { return detailValue("bucketName"); }
+std::optional<std::string> ZEBInternalUserStudyAssetManager::keyIdentifier() { return detailValue("keyIdentifier"); }
+std::optional<std::string> ZEBInternalUserStudyAssetManager::userName() { return detailValue("userName"); }
+std::optional<std::string> ZEBInternalUserStudyAssetManager::authorizationScheme() {
+    return detailValue("authorizationScheme");
+}
+
+void ZEBInternalUserStudyAssetManager::clearVideoFile() {
+    if (auto p = path()) std::remove(KQRoot::resolve(*p).c_str());
+}
+
+KQData ZEBInternalUserStudyAssetManager::metadata() const {
+    const int64_t testingID = ZEBCurrentCameraUserTestingID();
+    const std::string phoneType = KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType).stringValue();
+    uint32_t wrist = 0, crown = 0, material = 0;
+    std::string watchType;
+    auto app = ZEBPreferencesAppController::shared();
+    if (testingID != 0) {
+        auto record = ZEBInternalUserStudyDataManager::sharedManager();
+        wrist = static_cast<uint32_t>(record->wristChoice());
+        crown = static_cast<uint32_t>(record->crownChoice());
+        material = static_cast<uint32_t>(record->material());
+    } else if (auto watch = app ? app->activeWatch() : nullptr) {
+        watchType = watch->valueForProperty(VXDevicePropertyProductType).stringValue();
+        material = static_cast<uint32_t>(watch->valueForProperty(VXDevicePropertyEnclosureMaterial).doubleValue());
+        const auto id = watch->pairingID();
+        const std::string store = watch->valueForProperty(VXDevicePropertyLocalPairingDataStorePath).stringValue();
+        if (auto domain = id ? QEJDomainAccessor::initWithDomainPairingIDPairingDataStore("com.orvane.veska", *id, store)
+                             : nullptr) {
+            wrist = domain->boolForKey("wornOnRightArm") ? 1 : 0;
+            crown = domain->boolForKey("invertUI") ? 1 : 0;
+        }
+    }
+    auto blob = ZEBGWUserStudyDataBlob::init();
+    blob->setVersion(3);
+    blob->setReportedRightWrist(wrist);
+    blob->setReportedCrownOrientation(crown);
+    blob->setUserStudyVersion(static_cast<uint32_t>(testingID));
+    blob->setWatchSizeClass(0);
+    blob->setWatchMaterial(material);
+    blob->setWatchProductType(watchType);
+    blob->setPhoneProductType(phoneType);
+    auto setup = app ? app->setupController() : nullptr;
+    auto detector = setup ? setup->visualDetector() : nullptr;
+    if (detector) {
+        for (const auto& o : detector->confidenceObservations()) {
+            auto r = ZEBGWScannedResults::init();
+            r->setTime(o->observationTime());
+            r->setNone(o->none());
+            r->setInvalid(o->invalid());
+            r->setLeftWristRightCrown(o->leftWristRightCrown());
+            r->setLeftWristLeftCrown(o->leftWristLeftCrown());
+            r->setRightWristRightCrown(o->rightWristRightCrown());
+            r->setRightWristLeftCrown(o->rightWristLeftCrown());
+            r->setDock(o->dock());
+            r->setPalm(o->palm());
+            blob->addResults(r);
+        }
+    }
+    return blob->data();
+}
+
+KQData ZEBInternalUserStudyAssetManager::payloadHead(const KQData& record) {
+    KQData head(kPreambleSize, 0);
+    const std::string length = KQFormat("%ld", static_cast<long>(record.size()));
+    std::copy(length.begin(), length.end(), head.begin());
+    head.insert(head.end(), record.begin(), record.end());
+    return head;
+}
+
+void ZEBInternalUserStudyAssetManager::requestDataForVideoAssetWithCompletion(AssetCompletion completion) {
+    if (assembling_) return;  // one assembly per manager: the later caller is dropped
+    assembling_ = true;
+    videoAssetWithCompletion_ = std::move(completion);
+    data_ = payloadHead(metadata());
+    auto p = path();
+    FILE* raw = p ? std::fopen(KQRoot::resolve(*p).c_str(), "rb") : nullptr;
+    if (!raw) {
+        KQLogDefault(zeb_log(), "The scan video cannot be read");
+        auto self = shared_from_this();
+        KQQueue::main()->async([self] { self->complete(uploadError(ZEBUserStudyUploadErrorVideo, "No scan video")); });
+        return;
+    }
+    readNext(std::shared_ptr<FILE>(raw, [](FILE* f) { std::fclose(f); }));
+}
+
+// One piece per main-queue turn, as a stream scheduled on the main run loop reads.
+void ZEBInternalUserStudyAssetManager::readNext(std::shared_ptr<FILE> file) {
+    auto self = shared_from_this();
+    KQQueue::main()->async([self, file] {
+        uint8_t buffer[kReadSize];
+        const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+        if (n == 0 && std::ferror(file.get())) {
+            KQLogDefault(zeb_log(), "bytesRead was %{public}@", std::string("-1"));
+            return self->complete(uploadError(ZEBUserStudyUploadErrorVideo, "The scan video could not be read"));
+        }
+        if (n == 0) {
+            KQLogDefault(zeb_log(), "Read an empty buffer");
+            return self->complete(nullptr);
+        }
+        self->data_.insert(self->data_.end(), buffer, buffer + n);
+        if (n < kReadSize) {
+            KQLogDefault(zeb_log(), "Supplied bytes and did complete");
+            return self->complete(nullptr);
+        }
+        self->readNext(file);
+    });
+}
+
+void ZEBInternalUserStudyAssetManager::complete(const KQErrorRef& error) {
+    KQLogDefault(zeb_log(), "Completed Ingesting Blob");
+    auto completion = std::move(videoAssetWithCompletion_);
+    videoAssetWithCompletion_ = nullptr;
+    KQData payload = error ? KQData{} : std::move(data_);
+    data_.clear();
+    if (!completion) return;
+    KQLogDefault(zeb_log(), "Call out to completion.");
+    completion(payload, error);
+}
+
+void ZEBInternalUserStudyAssetManager::uploadDataWithCompletion(
+    const KQData& payload, std::function<void(bool success, const KQErrorRef& error)> completion) {
+    auto done = [completion](bool success, KQErrorRef error) {
+        KQQueue::main()->async([completion, success, error] {
+            if (completion) completion(success, error);
+        });
+    };
+    const auto base = URLString(), bucket = bucketName(), keyID = keyIdentifier(), secret = userName();
+    const auto scheme = authorizationScheme();
+    if (!base || !bucket || !keyID || !secret || !scheme || scheme->empty())
+        return done(false, uploadError(ZEBUserStudyUploadErrorNoDetail, "The study detail file is incomplete"));
+    if (!acceptableURL(*base))
+        return done(false, uploadError(ZEBUserStudyUploadErrorInsecureURL, "The study server is not reached over https"));
+    const std::string key = KQUUID::random().UUIDString();
+    KQURLRequest request;
+    request.URL = KQFormat("%@/%@/%@", *base, *bucket, key);
+    ObjectStoreContent content(payload, key, *bucket, true);
+    KQData body;
+    ObjectStore::objectstore_setHeadersWithContentAccessConfig(request, body, content, {*keyID, *secret}, *scheme,
+                                                               KQDate::now());
+    // The key, the signature and the detail stay out of the log.
+    KQLogDefault(zeb_log(), "Uploading a study payload of %lu bytes", static_cast<unsigned long>(body.size()));
+    auto session = KQURLSession::sessionWithConfigurationDelegateDelegateQueue({}, nullptr, nullptr);
+    uploadTask_ = session->uploadTaskWithRequestFromDataCompletionHandler(
+        request, body, [done](const KQData&, const std::shared_ptr<KQURLResponse>& response, const KQErrorRef& error) {
+            if (error) return done(false, error);
+            auto http = std::dynamic_pointer_cast<KQHTTPURLResponse>(response);
+            const int64_t status = http ? http->statusCode() : 0;
+            if (status < 200 || status > 299)
+                return done(false, uploadError(ZEBUserStudyUploadErrorHTTPStatus,
+                                               KQFormat("The study server answered %ld", static_cast<long>(status)),
+                                               {{"statusCode", status}}));
+            done(true, nullptr);
+        });
+    uploadTask_->resume();
 }

@@ -1,17 +1,30 @@
 #pragma once
 // Where the internal user study keeps its resources: a bundle present only on
 // internal installs, with a detail file naming the scan video's path.
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/KQValue.h"
+#include "platform/core/KQError.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/net/KQURLSession.h"
 
 inline constexpr const char ZEBInternalUserStudyBundlePath[] = "/OrvaneInternal/Library/Bundles/Sparwell.bundle";
 
-class ZEBInternalUserStudyAssetManager {
+inline constexpr const char ZEBUserStudyUploadErrorDomain[] = "ZEBUserStudyUploadErrorDomain";
+inline constexpr int64_t ZEBUserStudyUploadErrorNoDetail = 1;      // a detail value is missing
+inline constexpr int64_t ZEBUserStudyUploadErrorInsecureURL = 2;   // not https (loopback excepted)
+inline constexpr int64_t ZEBUserStudyUploadErrorHTTPStatus = 3;    // "statusCode" in the user info
+inline constexpr int64_t ZEBUserStudyUploadErrorVideo = 4;         // the scan video could not be read
+
+class ZEBInternalUserStudyAssetManager : public std::enable_shared_from_this<ZEBInternalUserStudyAssetManager> {
 public:
+    static std::shared_ptr<ZEBInternalUserStudyAssetManager> init() {
+        return std::shared_ptr<ZEBInternalUserStudyAssetManager>(new ZEBInternalUserStudyAssetManager());
+    }
     // Opened anew on every call; nil when the folder does not exist.
     static std::shared_ptr<KQBundle> detailBundle();
     // The "SparwellDetail" plist's dictionary; none without the bundle or the file.
@@ -19,4 +32,35 @@ public:
     static std::optional<std::string> path();
     // "file://" + path; none without a path.
     static std::optional<std::string> filePath();
+    static std::optional<std::string> URLString();
+    static std::optional<std::string> bucketName();
+    static std::optional<std::string> keyIdentifier();
+    static std::optional<std::string> userName();
+    // The Authorization scheme word of the storage server ("authorizationScheme").
+    static std::optional<std::string> authorizationScheme();
+    // Deletes the scan video; a failure is ignored.
+    static void clearVideoFile();
+
+    // The encoded study record.
+    KQData metadata() const;
+    // The payload: a 100-byte length preamble, the record, the scan video. The
+    // completion runs once, on the main queue; a video that cannot be read
+    // completes with an error (and no payload).
+    using AssetCompletion = std::function<void(const KQData& payload, const KQErrorRef& error)>;
+    void requestDataForVideoAssetWithCompletion(AssetCompletion completion);
+    // One signed, gzip-compressed PUT; success only for a 2xx answer. The
+    // completion runs on the main queue.
+    void uploadDataWithCompletion(const KQData& payload, std::function<void(bool success, const KQErrorRef& error)> completion);
+    // The preamble and record the payload starts with.
+    static KQData payloadHead(const KQData& record);
+
+private:
+    ZEBInternalUserStudyAssetManager() = default;
+    void readNext(std::shared_ptr<FILE> file);
+    void complete(const KQErrorRef& error);
+
+    KQData data_;
+    AssetCompletion videoAssetWithCompletion_;
+    bool assembling_ = false;
+    std::shared_ptr<KQURLSessionTask> uploadTask_;
 };

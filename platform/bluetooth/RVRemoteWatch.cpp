@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/bluetooth/RVPipeInputStream.h"
 #include "platform/bluetooth/RVRadio.h"
 #include "platform/bluetooth/RVScriptedPeer.h"
 #include "platform/bluetooth/RVTesting.h"
@@ -209,6 +210,8 @@ void applyPipeEvent(RVRadio& r, const KQUUID& peer, const std::string& kind, con
     if (found == known.end()) return;
     if (kind == "pipeData") {
         r.pipeSendLocked(found->second, event["data"].dataValue(), posts);
+    } else if (kind == "pipeEnd") {
+        RVPipeInputStream::endForTesting(found->second);
     } else if (kind == "pipeClose") {
         if (auto it = r.pipes.find(found->second); it != r.pipes.end()) r.postPipeDisconnect(it->second.pipe, nullptr, posts);
         known.erase(found);
@@ -284,6 +287,16 @@ void applyEvent(const KQDictionary& event) {
         r.peerAppeared(*id, posts);
     } else if (kind == "rssi" && event["rssi"].isNumber()) {
         rec->script.rssi = event["rssi"].integerValue();
+    } else if (kind == "requestPairing") {
+        // The watch asks once the phone is connected to it; until then the request waits.
+        if (r.isConnectedLocked(*id)) {
+            r.startPairing(*id, posts);
+        } else if (const int64_t left = event["attemptsLeft"].isNumber() ? event["attemptsLeft"].integerValue() : 600;
+                   left > 0) {
+            KQDictionary again = event;
+            again.set("attemptsLeft", left - 1);
+            remote().events->after(0.1, [again] { applyEvent(again); });
+        }
     }
 }
 

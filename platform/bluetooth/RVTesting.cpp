@@ -346,3 +346,14 @@ void clearJournal() {
 }
 
 }  // namespace RVTesting
+
+#include "platform/bluetooth/RVPeerPairingTesting.h"
+
+bool RVTesting::peerRequestPairing(const KQUUID& peer) {
+    auto& r = radio();
+    RVPosts posts;
+    Lock lock(r.mutex);
+    if (!r.recordOf(peer) || !r.isConnectedLocked(peer)) return false;
+    r.startPairing(peer, posts);
+    return true;
+}

@@ -11,6 +11,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/launch/KQApplicationTesting.h"
+#include "platform/launch/KQApplicationURLSchemes.h"
 #include "platform/launch/KQApplicationWorkspace.h"
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/UXTocksetExtensionRequestAction.h"
@@ -185,6 +186,13 @@ void KQApplicationLauncher::openURL(const std::string& url, const KQDictionary& 
         for (const auto& [bundleIdentifier, app] : st.applications) {
             for (const auto& s : app.schemes)
                 if (!scheme.empty() && s == scheme) handler = bundleIdentifier;
+            if (!handler.empty()) break;
+        }
+        // Else an application of the root's list whose bundle names the scheme.
+        for (const auto& listed : handler.empty() && !scheme.empty() ? kq::detail::listedApplications()
+                                                                     : std::vector<KQApplicationRecord>{}) {
+            for (const auto& s : listed.infoDictionary.get(KQApplicationURLSchemesKey).arrayValue())
+                if (s.stringValue() == scheme) handler = listed.applicationIdentifier;
             if (!handler.empty()) break;
         }
         error = handler.empty() ? makeError(KQApplicationLauncherError::NoHandler, scheme)

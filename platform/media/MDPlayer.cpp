@@ -134,6 +134,10 @@ void renderSound(const void* player, double seconds) {
     auto sound = soundOf(player);
     if (!sound) return;
     const sf_count_t target = frameAt(*sound, seconds);
+    if (static_cast<const MDPlayer*>(player)->isMuted() && sound->cursor < target) {
+        sf_seek(sound->file, target, SEEK_SET);
+        sound->cursor = target;
+    }
     while (sound->cursor < target) {
         const sf_count_t want = std::min(kChunkFrames, target - sound->cursor);
         const sf_count_t got = sf_readf_short(sound->file, sound->buffer.data(), want);

@@ -122,6 +122,9 @@ public:
     void setActionAtItemEnd(MDPlayerActionAtItemEnd action) { actionAtItemEnd_ = action; }
     bool allowsExternalPlayback() const { return allowsExternalPlayback_; }
     void setAllowsExternalPlayback(bool allows) { allowsExternalPlayback_ = allows; }
+    // A muted player's sound reaches no output; time moves as before.
+    bool isMuted() const { return muted_; }
+    void setMuted(bool muted) { muted_ = muted; }
 
     // Timescale 600; zero without an item.
     MDTime currentTime() const;
@@ -161,6 +164,7 @@ private:
     KQErrorRef error_;
     MDPlayerActionAtItemEnd actionAtItemEnd_ = MDPlayerActionAtItemEnd::Advance;
     bool allowsExternalPlayback_ = true;
+    bool muted_ = false;
     double basePosition_ = 0;  // seconds at baseUptime_
     double baseUptime_ = 0;
     bool moving_ = false;

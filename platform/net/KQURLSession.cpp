@@ -1,6 +1,7 @@
 #include "platform/net/KQURLSession.h"
 #include "platform/net/KQURLSessionTesting.h"
 
+#include <atomic>
 #include <optional>
 
 #include "platform/core/KQOnceCallback.h"
@@ -68,11 +69,18 @@ std::vector<KQURLTestRequest> KQURLSessionTesting::requests() {
     return s.journal;
 }
 
+namespace {
+std::atomic<double> replyDelay{0};
+}
+
+void KQURLSessionTesting::setReplyDelay(double seconds) { replyDelay = seconds; }
+
 void KQURLSessionTesting::reset() {
     auto& s = kq::detail::netState();
     std::lock_guard guard(s.lock);
     s.handlers.clear();
     s.journal.clear();
+    replyDelay = 0;
 }
 
 std::shared_ptr<KQURLResponse> KQURLResponse::initWithURL(std::string url) {
@@ -167,7 +175,10 @@ void KQURLSession::_run(const KQURLRequest& request, const KQData& body,
             return finish(reply.body, KQHTTPURLResponse::initWithURLStatusCode(request.URL, reply.statusCode), nullptr);
         }
     };
-    if (url->scheme() != "https") return deliver();
+    if (url->scheme() != "https") {
+        if (const double delay = replyDelay; delay > 0) return delegateQueue_->after(delay, deliver);
+        return deliver();
+    }
 
     std::vector<std::shared_ptr<KQCertificate>> chain;
     for (const auto& der : reply.serverChain) chain.push_back(KQCertificate::createWithData(der));

@@ -34,4 +34,7 @@ void addHandler(const std::string& method, const std::string& URLPrefix, Handler
 // Every request that reached the (absent) network, in order.
 std::vector<KQURLTestRequest> requests();
 void reset();
+// Plain-http answers reach their task this many virtual seconds after the
+// request (0, at once, after a reset): a server that is slow to answer.
+void setReplyDelay(double seconds);
 }  // namespace KQURLSessionTesting

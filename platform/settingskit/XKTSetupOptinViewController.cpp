@@ -1,6 +1,8 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 
+#include "platform/core/KQClassHooks.h"
+#include "platform/settingskit/XKTOptinLocalization.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXAlertController.h"
@@ -93,8 +95,13 @@ void XKTSetupOptinViewController::viewDidLayoutSubviews() {
 }
 
 void XKTSetupOptinViewController::showOptinConfirmationAlertOptinChoice(const std::string& optinName, bool choice) {
-    auto bundle = KQBundle::mainBundle();
-    auto text = [&](const std::string& key) { return bundle->localizedStringForKey(key, "", "Localizable"); };
+    // A page class may name the table and the bundle its confirmation texts come from.
+    const KQValue table = KQClassHooks::performClassSelector(objectClass(), XKTOptinLocalizationStringsFileSelector);
+    const KQValue path = KQClassHooks::performClassSelector(objectClass(), XKTOptinLocalizationBundlePathSelector);
+    auto bundle = path.isString() ? KQBundle::bundleWithPath(path.stringValue()) : nullptr;
+    if (!bundle) bundle = KQBundle::mainBundle();
+    const std::string tableName = table.isString() ? table.stringValue() : "Localizable";
+    auto text = [&](const std::string& key) { return bundle->localizedStringForKey(key, "", tableName); };
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text(optinName + "_CONFIRMATION_TITLE"),
                                                                                  std::nullopt, UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("CANCEL"), UXAlertActionStyle::Cancel, nullptr));

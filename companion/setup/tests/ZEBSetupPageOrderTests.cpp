@@ -76,8 +76,9 @@ TEST_F(ZEBSetupPageOrderTests, BuiltInOrderWithoutBundles) {
     for (const auto& [page, after] : rows) EXPECT_EQ(next(mapping, page), after) << page;
     EXPECT_EQ(mapping["ZEBTocksetAppsChoiceViewController"].pageClass, KQClass::named("ZEBSetupFinishedViewController"));
     EXPECT_NE(KQClass::named("ZEBSetupFinishedViewController"), nullptr);
-    EXPECT_TRUE(std::any_of(mapping.begin(), mapping.end(), [](const auto& entry) { return !entry.second.pageClass; }))
-        << "a page no library registered stays in the map";
+    EXPECT_EQ(mapping["ZEBOrvaneIDSkippedBenefitsViewController"].pageClass,
+              KQClass::named("ZEBInternalUserStudyViewController"))
+        << "the internal study's page is found by name";
     EXPECT_TRUE(log().contains("Failed to scan SetupBundle path"));
 }
 

@@ -143,6 +143,22 @@ TEST_F(PlayerTest, ASoundFileRendersItsFramesAtTheClocksPaceAndExactlyToItsEnd)
     for (size_t i = 2000; i < 4000; ++i) ASSERT_EQ(samples[i], short(i + 4000)) << "from the seek on";
     EXPECT_EQ(KZCarLinkAudio::framesDropped(), 0u);
 
+    // Muted: silent while muted, the sound resumes where time has got to.
+    KZCarLinkAudio::useMemory();
+    auto muted = MDPlayer::playerWithURL(KQURL::fileURLWithPath(countingWav(root() + "/q.wav", 8000)));
+    runUntilIdle();
+    muted->setMuted(true);
+    muted->play();
+    advance(0.5);
+    EXPECT_TRUE(outputSamples().empty());
+    EXPECT_NEAR(MDTimeGetSeconds(muted->currentTime()), 0.5, 1e-6);
+    muted->setMuted(false);
+    advance(0.25);
+    samples = outputSamples();
+    ASSERT_NEAR(double(samples.size()), 2000, 200);
+    EXPECT_EQ(samples[0], short(4000));
+    muted->pause();
+
     // A scripted item stays silent.
     KZCarLinkAudio::useMemory();
     auto scripted = MDPlayer::playerWithPlayerItem(item("s.wav", 1));

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/bluetooth/RVScriptedPeer.h"
+#include "platform/fs/KQZipArchive.h"
 #include "platform/log/KQLog.h"
 
 namespace kq::watchsim {
@@ -48,9 +49,23 @@ bool WatchRadio::addWatch(const KQUUID& device, const std::string& name, const K
     }
     const KQData key = entry["oobKey"].dataValue();
     script->pairing.expectedOOBKey = key.empty() ? randomKey() : key;
+    const KQDictionary report = entry["report"].dictionaryValue();
+    std::string folder;
+    if (!report.empty()) {
+        folder = report["folder"].stringValue();
+        const uint64_t passkey = report["passkey"].unsignedValue();
+        if (folder.empty() || passkey > 999999) {
+            error = "the report entry of " + device.UUIDString() + " needs a folder and a six-digit passkey";
+            return false;
+        }
+        script->pairing.type = RVPairingType::PasskeyEntry;
+        script->pairing.passkey = static_cast<uint32_t>(passkey);
+        script->pairing.expectedPasskey = static_cast<uint32_t>(passkey);
+    }
     Peer peer{std::move(*script)};
     for (const char* k : {"PairingVersion", "Material", "Size"})
         if (entry.contains(KQValue(k))) peer.codeFields.set(k, entry[k]);
+    peer.reportFolder = folder;
     peers_.push_back(std::move(peer));
     return true;
 }
@@ -93,6 +108,12 @@ std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
             // A bond outlives the phone process that made it, as a stack's stored keys do.
             KQDictionary d = kq::detail::rvPeerToDictionary(p.script);
             d.set("paired", p.paired);
+            // The report passkey is for the user's eyes: the phone's radio never hears it.
+            if (!p.reportFolder.empty()) {
+                KQDictionary pairing = d["pairing"].dictionaryValue();
+                pairing.remove("passkey");
+                d.set("pairing", pairing);
+            }
             list.add(d);
         }
         reply.set("peers", list);
@@ -121,6 +142,7 @@ std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
             error = kq::detail::rvJudgePairingAnswer(peer->script.pairing, *type, request["accept"].boolValue(),
                                                      request["passkey"], request["oobKey"]);
             peer->paired = !error;
+            if (!error && !peer->reportFolder.empty()) streamReport(*peer);
         }
         // The key itself never reaches the log.
         KQLogDefault(radioLog(), "Pairing answer for %{public}s: %{public}s", request["peer"].stringValue().c_str(),
@@ -138,13 +160,43 @@ std::optional<KQDictionary> WatchRadio::handle(const KQDictionary& request) {
 std::optional<KQDictionary> WatchRadio::event(const KQDictionary& request) {
     Peer* peer = find(request["peer"].stringValue());
     const std::string kind = request["event"].stringValue();
-    static const char* const kKinds[] = {"linkDrop", "unpaired", "disappear", "appear", "rssi"};
+    static const char* const kKinds[] = {"linkDrop", "unpaired", "disappear", "appear", "rssi", "requestPairing"};
     if (!peer || std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) return std::nullopt;
     if (kind == "rssi" && !request["rssi"].isNumber()) return std::nullopt;
     if (kind == "unpaired") peer->paired = false;
     KQDictionary event{{"op", "radioEvent"}, {"peer", peer->script.identifier.UUIDString()}, {"event", kind}};
     if (kind == "rssi") event.set("rssi", request["rssi"].integerValue());
     return event;
+}
+
+std::optional<uint32_t> WatchRadio::reportPasskey(const std::string& identifier) const {
+    for (const auto& p : peers_)
+        if (p.script.identifier.UUIDString() == identifier && !p.reportFolder.empty()) return p.script.pairing.passkey;
+    return std::nullopt;
+}
+
+// The report: the folder's zip on a pipe of its own, in blocks, then the end of the watch's output.
+void WatchRadio::streamReport(const Peer& peer) {
+    std::string why;
+    auto zip = KQZipArchive::zippedDataForPath(peer.reportFolder, &why);
+    if (!zip) {
+        KQLogError(radioLog(), "Could not zip the report folder: %{public}s", why.c_str());
+        return;
+    }
+    const int64_t pipe = nextPipe_++;
+    Pipe& made = pipes_[pipe];
+    made.peer = peer.script.identifier.UUIDString();
+    made.endpoint = "snagbookReporterEndpoint";
+    events_.push_back({{"op", "radioEvent"}, {"event", "pipeOpen"}, {"peer", made.peer}, {"endpoint", made.endpoint},
+                       {"pipe", pipe}});
+    constexpr size_t kBlock = 4096;
+    for (size_t at = 0; at < zip->size(); at += kBlock) {
+        const size_t end = std::min(zip->size(), at + kBlock);
+        events_.push_back({{"op", "radioEvent"}, {"event", "pipeData"}, {"peer", made.peer}, {"pipe", pipe},
+                           {"data", KQData(zip->begin() + at, zip->begin() + end)}});
+    }
+    events_.push_back({{"op", "radioEvent"}, {"event", "pipeEnd"}, {"peer", made.peer}, {"pipe", pipe}});
+    KQLogDefault(radioLog(), "Streaming a report of %llu bytes", static_cast<unsigned long long>(zip->size()));
 }
 
 std::optional<KQDictionary> WatchRadio::pipeControl(const std::string& op, const KQDictionary& request,

@@ -26,12 +26,19 @@
 // A watch advertises when its script entry has "Radio": a peer dictionary
 // (identifier and name default to the watch's Device and Name) whose
 // "pairing" may add "expectedPasskey" and "outcome" ("complete", "fail").
+// A watch offering a bug report ("report": {"folder", "passkey"} in the
+// entry) asks the phone to pair once the control socket's radioEvent
+// "requestPairing" comes, showing that six-digit passkey (radioPairingData
+// gives it out as "passkey"); once the phone answers it right the watch opens
+// a pipe to "snagbookReporterEndpoint", streams a zip of the folder and ends
+// its output ("pipeEnd").
 // Out-of-band pairing checks the key the watch shows ("oobKey" in the entry,
 // else random), which only the control socket's radioPairingData gives out.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bluetooth/RVTesting.h"
@@ -66,6 +73,10 @@ public:
     // "PairingVersion" (11 when absent), advertised name, key, "Material",
     // "Size" and the OS version given; none for an unknown peer or a code too long.
     std::optional<std::string> magicCode(const std::string& peer, const std::string& osVersion) const;
+    // The passkey a report watch shows.
+    std::optional<uint32_t> reportPasskey(const std::string& peer) const;
+    // What the watch does by itself after the last request (pushed to the phones).
+    std::vector<KQDictionary> takeEvents() { return std::exchange(events_, {}); }
 
 private:
     struct Peer {
@@ -75,6 +86,7 @@ private:
         uint64_t phoneUnpairs = 0;
         KQArray centralResults;
         KQDictionary codeFields;  // the entry's PairingVersion, Material and Size
+        std::string reportFolder;  // a watch offering a bug report
     };
     struct Pipe {
         std::string peer, endpoint;
@@ -85,6 +97,8 @@ private:
     std::vector<Peer> peers_;
     std::map<int64_t, Pipe> pipes_;
     int64_t nextPipe_ = 1;
+    std::vector<KQDictionary> events_;
+    void streamReport(const Peer& peer);
 };
 
 }  // namespace kq::watchsim

@@ -300,6 +300,9 @@ private:
             if (p->kind == PeerKind::Phone) fromPhone(*p, *message);
             else if (p->kind == PeerKind::Radio) {
                 if (auto reply = radio_.handle(*message)) send(*p, *reply);
+                for (const auto& event : radio_.takeEvents())
+                    for (const auto& peer : peers_)
+                        if (peer->kind == PeerKind::Radio) send(*peer, event);
             }
             else fromControl(*p, *message);
             if (!peer(fd) || p->broken) return;
@@ -546,6 +549,7 @@ private:
             auto key = radio_.pairingKey(m.get("peer").stringValue());
             ok = key.has_value();
             if (key) answer.set("oobKey", *key);
+            if (auto passkey = radio_.reportPasskey(m.get("peer").stringValue())) answer.set("passkey", int64_t(*passkey));
         } else if (op == "radioMagicCode") {
             // The key inside travels as the pairing code; only the control socket gives it out.
             const std::string peer = m.get("peer").stringValue();
