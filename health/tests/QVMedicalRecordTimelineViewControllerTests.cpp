@@ -272,3 +272,33 @@ TEST_F(QVMedicalRecordTimelinePageTest, AProviderAddressOpensOnlyAsAWebPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QVMedicalRecordTimelinePageTest, AShortFirstPageAsksAtOnceAndScrollingAsksWithinAScreenOfTheEnd) {
+    auto account = accountWithLink(XJClinicalAccountStateGateway, std::nullopt);
+    T::seedAccount(account);
+    XJHealthStoreTesting::addObjects({condition(account, 3), condition(account, 9), condition(account, 20)});
+
+    // The screen is taller than three groups: the next page is asked for at once.
+    auto shortPage = show(Page::initWithProfileShowInitialSearchBar(profile, true));
+    EXPECT_GE(shortPage->displayItemProvider()->numberOfGroups(), 1);
+    EXPECT_TRUE(shortPage->loadingNextPage());
+
+    // A screen shorter than the content: nothing until less than a screen is left below.
+    auto page = Page::initWithProfileShowInitialSearchBar(profile, true);
+    auto& table = *page->tableView();
+    const double screen = 100;
+    page->view()->setFrame({{0, 0}, {375, screen}});
+    table.setFrame({{0, 0}, {375, screen}});
+    runUntilIdle();
+    const double content = UXTableViewContentHeight(table);
+    ASSERT_GT(content, 2 * screen);
+    EXPECT_FALSE(page->loadingNextPage());
+    UXTableViewScrollToContentOffset(table, {0, content - 2 * screen - 1});
+    EXPECT_FALSE(page->loadingNextPage());
+    UXTableViewScrollToContentOffset(table, {0, content - 2 * screen + 1});
+    EXPECT_TRUE(page->loadingNextPage());
+}
+
+}  // namespace
