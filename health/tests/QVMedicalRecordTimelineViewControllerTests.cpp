@@ -301,4 +301,36 @@ TEST_F(QVMedicalRecordTimelinePageTest, AShortFirstPageAsksAtOnceAndScrollingAsk
     EXPECT_TRUE(page->loadingNextPage());
 }
 
+TEST_F(QVMedicalRecordTimelinePageTest, ShowMoreRevealsTheHiddenRowsAndOtherRowsWithoutARecordDoNothing) {
+    auto account = accountWithLink(XJClinicalAccountStateGateway, std::nullopt);
+    T::seedAccount(account);
+    std::vector<XJObjectRef> many;
+    for (int i = 0; i < int(QVMedicalRecordCategorySummaryTruncationThreshold) + 1; ++i) many.push_back(condition(account, 7));
+    XJHealthStoreTesting::addObjects(many);
+    auto page = show(Page::initWithProfileShowInitialSearchBar(profile, true));
+    auto& table = *page->tableView();
+    ASSERT_EQ(table.numberOfSections(), 1);
+    auto rowOfType = [&](auto pred) -> std::optional<UXIndexPath> {
+        for (int64_t row = 0; row < table.numberOfRowsInSection(0); ++row)
+            if (auto item = page->displayItemProvider()->displayItemForIndexPath(0, row); item && pred(*item)) return UXIndexPath{0, row};
+        return std::nullopt;
+    };
+    auto plain = rowOfType([](const QVMedicalRecordDisplayItem& i) { return !i.medicalRecord && i.displayItemType != 8; });
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, *plain));
+    auto top = navigation->topViewController();
+    page->tableViewDidSelectRowAtIndexPath(table, *plain);
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), top);
+
+    auto more = rowOfType([](const QVMedicalRecordDisplayItem& i) { return i.displayItemType == 8; });
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(page->tableViewShouldHighlightRowAtIndexPath(table, *more));
+    const int64_t before = table.numberOfRowsInSection(0);
+    page->tableViewDidSelectRowAtIndexPath(table, *more);
+    runUntilIdle();
+    EXPECT_GT(table.numberOfRowsInSection(0), before);
+    EXPECT_FALSE(rowOfType([](const QVMedicalRecordDisplayItem& i) { return i.displayItemType == 8; }));
+}
+
 }  // namespace
