@@ -30,6 +30,11 @@ SideTable<std::weak_ptr<UXSearchController>>& searchControllers() {
     return table;
 }
 
+SideTable<bool>& hidesSearchBarWhenScrolling() {
+    static SideTable<bool> table;
+    return table;
+}
+
 SideTable<bool>& presentationContexts() {
     static SideTable<bool> table;
     return table;
@@ -74,6 +79,11 @@ void UXSearchController::setActive(bool active) {
     if (delegate) delegate->didDismissSearchController(*this);
 }
 
+void UXSearchController::_setSearchTextFromUser(std::string text) {
+    searchBar_->setText(std::move(text));
+    _update();
+}
+
 void UXSearchController::setSearchText(std::string text) {
     searchBar_->setText(std::move(text));
     if (active_) _update();
@@ -83,9 +93,42 @@ void UXNavigationItemSetSearchController(const UXNavigationItem& item, const std
     searchControllers().set(item, controller);
 }
 
+void UXNavigationItemSetSearchController(const std::shared_ptr<UXNavigationItem>& item, const UXSearchControllerRef& controller) {
+    if (item) UXNavigationItemSetSearchController(*item, controller);
+}
+
 std::shared_ptr<UXSearchController> UXNavigationItemSearchController(const UXNavigationItem& item) {
     const auto* found = searchControllers().find(item);
     return found ? found->lock() : nullptr;
+}
+
+bool UXNavigationItemHidesSearchBarWhenScrolling(const UXNavigationItem& item) {
+    const bool* found = hidesSearchBarWhenScrolling().find(item);
+    return !found || *found;
+}
+
+void UXNavigationItemSetHidesSearchBarWhenScrolling(const std::shared_ptr<UXNavigationItem>& item, bool hides) {
+    if (item) hidesSearchBarWhenScrolling().set(*item, hides);
+}
+
+void UXNavigationItemCollapseSearchPalette(const std::shared_ptr<UXNavigationItem>& item, double duration,
+                                           std::function<void()> completion) {
+    auto controller = item ? UXNavigationItemSearchController(*item) : nullptr;
+    if (!controller) {
+        if (completion) completion();
+        return;
+    }
+    auto bar = controller->searchBar();
+    UXView::animateWithDuration(
+        duration,
+        [bar] {
+            auto frame = bar->frame();
+            frame.size.height = 0;
+            bar->setFrame(frame);
+        },
+        [completion = std::move(completion)](bool) {
+            if (completion) completion();
+        });
 }
 
 void UXViewControllerSetDefinesPresentationContext(const UXViewController& page, bool defines) { presentationContexts().set(page, defines); }

@@ -7,6 +7,7 @@
 // page it belongs to installs it on its navigation item (held by the page;
 // the item only finds it again). Presentation flags are data. Main thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,9 @@ public:
     // Sets the bar's text and, while active, updates.
     void setSearchText(std::string text);
 
+    // Test face: the text typed into the bar; the updater hears it, active or not.
+    void _setSearchTextFromUser(std::string text);
+
     bool obscuresBackgroundDuringPresentation() const { return obscuresBackground_; }
     void setObscuresBackgroundDuringPresentation(bool obscures) { obscuresBackground_ = obscures; }
 
@@ -70,9 +74,20 @@ private:
     bool obscuresBackground_ = true;
 };
 
-// The navigation item's search controller, found by the item (weakly); nil for none.
+using UXSearchControllerRef = std::shared_ptr<UXSearchController>;
+
+// The navigation item's search controller, found by the item (weakly: the page holds it); nil for none.
 void UXNavigationItemSetSearchController(const UXNavigationItem& item, const std::shared_ptr<UXSearchController>& controller);
+void UXNavigationItemSetSearchController(const std::shared_ptr<UXNavigationItem>& item, const UXSearchControllerRef& controller);
 std::shared_ptr<UXSearchController> UXNavigationItemSearchController(const UXNavigationItem& item);
+// Whether the item's search bar hides while the content scrolls (yes by default).
+bool UXNavigationItemHidesSearchBarWhenScrolling(const UXNavigationItem& item);
+void UXNavigationItemSetHidesSearchBarWhenScrolling(const std::shared_ptr<UXNavigationItem>& item, bool hides);
+// Collapses the bar of the item's search controller to height 0 over
+// `duration`, then runs `completion` (main queue); with nothing to collapse
+// the completion runs at once.
+void UXNavigationItemCollapseSearchPalette(const std::shared_ptr<UXNavigationItem>& item, double duration,
+                                           std::function<void()> completion);
 // Whether a page defines the presentation context of what it presents (data only).
 void UXViewControllerSetDefinesPresentationContext(const UXViewController& page, bool defines);
 bool UXViewControllerDefinesPresentationContext(const UXViewController& page);

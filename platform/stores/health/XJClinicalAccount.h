@@ -70,6 +70,8 @@ public:
         std::string displayableDescription;
         // 0 unknown, 1 a provider's portal, 2 a static (simulated) gateway.
         int64_t type = XJClinicalGatewayTypeUnknown;
+        // The provider's own page about connecting, from the provider directory: outside text.
+        std::optional<std::string> informationURL;
     };
     static std::shared_ptr<const XJClinicalGateway> gatewayWithFields(Fields fields);
     const std::string& externalID() const { return fields_.externalID; }
@@ -79,6 +81,7 @@ public:
     const std::string& loginURL() const { return fields_.loginURL; }
     const std::string& displayableDescription() const { return fields_.displayableDescription; }
     int64_t type() const { return fields_.type; }
+    const std::optional<std::string>& informationURL() const { return fields_.informationURL; }
     XJClinicalBrandRef brand() const override { return fields_.brand; }
     std::string description() const override;
 

@@ -1,16 +1,22 @@
 #include "health/ViewControllers/Clinical/Account/QVClinicalAccountDetailsViewController.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "platform/core/KQShared.h"
+#include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/kits/healthinterface/XJHealthUIColors.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/log/KQLog.h"
+#include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/stores/health/XJLogs.h"
+#include "platform/stores/health/XJSensitiveLogItem.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
@@ -50,13 +56,53 @@ void QVClinicalAccountSourceCell::_setupSubviews() {
     QVClinicalLocationCell::_setupSubviews();
     auto stack = stackView();
     for (const auto& view : std::vector<std::shared_ptr<UXView>>(stack->arrangedSubviews())) view->removeFromSuperview();
-    for (const auto& view : std::vector<std::shared_ptr<UXView>>{logoView(), titleLabel(), subtitleLabel()}) stack->addArrangedSubview(view);
+    webLinkButton_ = XJDynamicButton::tintedRoundRectButtonWithTintColor(xj_appKeyColor());
+    webLinkButton_->setTitleForState(L("HEALTH_RECORDS_ACCOUNT_SOURCE_LINK_VISIT_WEBSITE"), UXControlState::Normal);
+    webLinkButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    std::weak_ptr<QVClinicalAccountSourceCell> weak = kq::as<QVClinicalAccountSourceCell>(shared_from_this());
+    webLinkButton_->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto cell = weak.lock()) cell->_handleWebLinkTapped();
+        },
+        UXControlEvents::TouchUpInside);
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{logoView(), titleLabel(), subtitleLabel(), webLinkButton_})
+        stack->addArrangedSubview(view);
     stack->setDirectionalLayoutMargins({kSourceMargin, XJCellXPadding, kSourceMargin, XJCellXPadding});
 }
 
 void QVClinicalAccountSourceCell::setAccountDataProvider(XJClinicalAccountRef account, std::shared_ptr<QVClinicalSourcesDataProvider> dataProvider) {
     account_ = account;
     setBrandableDataProvider(std::move(account), std::move(dataProvider));
+    willDisplay();
+}
+
+void QVClinicalAccountSourceCell::willDisplay() {
+    QVClinicalLocationCell::willDisplay();
+    const auto gateway = account_ ? account_->gateway() : nullptr;
+    const bool hasLink = gateway && gateway->informationURL();
+    auto stack = stackView();
+    const auto& arranged = stack->arrangedSubviews();
+    const bool inStack = std::find(arranged.begin(), arranged.end(), webLinkButton_) != arranged.end();
+    if (hasLink && !inStack) stack->addArrangedSubview(webLinkButton_);
+    if (!hasLink && inStack) webLinkButton_->removeFromSuperview();
+}
+
+void QVClinicalAccountSourceCell::_handleWebLinkTapped() {
+    const auto gateway = account_ ? account_->gateway() : nullptr;
+    if (gateway && gateway->informationURL()) QVOpenProviderInformationURL(*gateway->informationURL());
+}
+
+bool QVOpenProviderInformationURL(const std::string& address, std::function<void(bool success)> completion) {
+    // The address comes from the provider directory: only web pages may open from it.
+    auto url = KQURL::URLWithString(address);
+    std::string scheme = url ? url->scheme() : "";
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (scheme != "https" && scheme != "http") {
+        KQLogError(XJLogQuillmere(), "Refusing to open provider address %@", XJSensitiveLogItem::itemWithText(address));
+        return false;
+    }
+    UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {}, std::move(completion));
+    return true;
 }
 
 std::shared_ptr<QVAccountDetailDeleteButtonCell> QVAccountDetailDeleteButtonCell::initWithReuseIdentifier(std::string reuseIdentifier) {

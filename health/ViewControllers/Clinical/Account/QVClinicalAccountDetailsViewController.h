@@ -25,6 +25,10 @@ public:
     static std::shared_ptr<QVClinicalAccountSourceCell> initWithReuseIdentifier(std::string reuseIdentifier);
     void setAccountDataProvider(XJClinicalAccountRef account, std::shared_ptr<QVClinicalSourcesDataProvider> dataProvider);
     const XJClinicalAccountRef& account() const { return account_; }
+    // In the stack only while the account's gateway has an information address.
+    const std::shared_ptr<UXButton>& webLinkButton() const { return webLinkButton_; }
+    void willDisplay() override;
+    void _handleWebLinkTapped();
 
 protected:
     QVClinicalAccountSourceCell() = default;
@@ -32,7 +36,13 @@ protected:
 
 private:
     XJClinicalAccountRef account_;
+    std::shared_ptr<UXButton> webLinkButton_;
 };
+
+// Opens a provider's information address when it is a web address (https or
+// http); any other scheme is logged, marked sensitive, and nothing opens.
+// Whether it was handed to the application.
+bool QVOpenProviderInformationURL(const std::string& address, std::function<void(bool success)> completion = {});
 
 class QVAccountDetailDeleteButtonCell : public UXTableViewCell {
     KQ_CLASS(QVAccountDetailDeleteButtonCell, UXTableViewCell)
