@@ -24,6 +24,14 @@ void MDPlayerViewController::loadView() {
     _updateLazyPlayButton();
 }
 
+void MDPlayerViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    const GRRect bounds = view()->bounds();
+    contentOverlayView()->setFrame(bounds);
+    if (lazyPlayButton_)
+        lazyPlayButton_->setFrame({bounds.midX() - kPlayButtonSide / 2, bounds.midY() - kPlayButtonSide / 2, kPlayButtonSide, kPlayButtonSide});
+}
+
 std::shared_ptr<UXView> MDPlayerViewController::contentOverlayView() {
     if (!contentOverlayView_) {
         contentOverlayView_ = UXView::initWithFrame({});

@@ -86,6 +86,9 @@ public:
     MDPlayerPlaybackController& playbackController() { return playback_; }
 
     void loadView() override;
+    // The overlay fills the view; the play button sits in its centre.
+    void viewDidLayoutSubviews() override;
+    static constexpr double kPlayButtonSide = 60;
     std::shared_ptr<MDPlayerViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<MDPlayerViewControllerDelegate>& delegate) { delegate_ = delegate; }
     bool showsPlaybackControls() const { return showsPlaybackControls_; }
