@@ -17,6 +17,7 @@
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
 #include "platform/kits/healthinterface/XJInternalSettingsKeys.h"
 #include "platform/log/KQLogTesting.h"
+#include "platform/media/MDPlayer.h"
 #include "platform/media/MDQueuePlayer.h"
 #include "platform/net/KQURLSessionTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -360,7 +361,7 @@ TEST_F(QVPathmateWelcomeVideoTest, PlayingFetchesTheAddressPlaysInFullScreenAndE
     EXPECT_FALSE(player->lazyPlayButton()->isHidden()) << "it can be played again";
 }
 
-TEST_F(QVPathmateWelcomeVideoTest, NoAddressLeavesThePosterIdleAndAFailedFullScreenIsLoggedAndNotPlayed) {
+TEST_F(QVPathmateWelcomeVideoTest, NoAddressLeavesThePosterIdleAGonePageIsNotKeptAndAFailedFullScreenIsLoggedAndNotPlayed) {
     {
         auto page = showWelcome();
         page->playButtonTapped();  // nothing is served: the fetch fails
@@ -372,6 +373,18 @@ TEST_F(QVPathmateWelcomeVideoTest, NoAddressLeavesThePosterIdleAndAFailedFullScr
         runUntilIdle();
     }
     serveManifest();
+    {
+        std::weak_ptr<QVPathmateFlowOnboardingViewController> gone;
+        {
+            auto page = QVPathmateFlowOnboardingViewController::initWithProfile(profile);
+            page->view();
+            page->playButtonTapped();
+            gone = page;
+        }
+        runUntilIdle();
+        EXPECT_TRUE(gone.expired()) << "the fetch does not keep the page";
+        EXPECT_EQ(MDPlayerTesting::livePlayerCount(), 0u) << "an address for a page that is gone makes no player";
+    }
     KQLogCapture log;
     auto page = QVPathmateFlowOnboardingViewController::initWithProfile(profile);
     page->view();  // loaded but in no window: full screen cannot be entered
