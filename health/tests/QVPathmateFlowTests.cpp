@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "health/IntroFlow/QVIntroFlowManager.h"
+#include "health/Models/QVVideoURLManager.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryVideoPlayerViewController.h"
+#include "health/Views/TableView Cells/QVPosterImageView.h"
 #include "health/Models/Data/QVUserDefaults.h"
 #include "health/ViewControllers/Pathmate/QVPathmateFlowPages.h"
 #include "health/ViewControllers/Pathmate/QVPathmateFlowUserInfo.h"
@@ -12,11 +15,16 @@
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
+#include "platform/kits/healthinterface/XJInternalSettingsKeys.h"
 #include "platform/log/KQLogTesting.h"
+#include "platform/media/MDPlayer.h"
+#include "platform/media/MDQueuePlayer.h"
+#include "platform/net/KQURLSessionTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJQuantity.h"
+#include "platform/testing/KQTestCertificates.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 
@@ -268,6 +276,124 @@ TEST_F(QVPathmateFlowTest, GettingStartedRecordsTheFirstRunAndEndsTheFlow) {
     EXPECT_FALSE(_XJBehavior::shouldShowPathmate());
     EXPECT_FALSE(std::dynamic_pointer_cast<QVPathmateIntroFlowComponent>(owner->manager->currentComponent())) << "the first-run step ended";
     UXApplication::sharedApplication()->setDelegate(nullptr);
+}
+
+// The welcome page's video, served from the test server as the category videos are.
+class QVPathmateWelcomeVideoTest : public QVPathmateFlowTest {
+protected:
+    void SetUp() override {
+        QVPathmateFlowTest::SetUp();
+        KQTestCertificates::shared().installTrustConfiguration();
+        XJHealthStoreTesting::setInstallBehavior(true, false, false, false);
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(kServer, kXJInternalSettingsKeyVideoPlaybackServerURL);
+    }
+    void serveManifest() {
+        KQURLSessionTesting::addHandler("GET", kServer + "/onboarding/manifest.json", [](const KQURLTestRequest&) {
+            const std::string body = R"({"languages": ["en"]})";
+            KQURLTestReply reply;
+            reply.body = KQData(body.begin(), body.end());
+            reply.serverChain = {KQTestCertificates::shared().evLeafDER, KQTestCertificates::shared().caDER};
+            return reply;
+        });
+    }
+    std::shared_ptr<QVPathmateFlowOnboardingViewController> showWelcome() {
+        auto page = QVPathmateFlowOnboardingViewController::initWithProfile(profile);
+        navigation->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        return page;
+    }
+    const std::string kServer = std::string("https://") + KQTestCertificates::kServerHost + "/videos";
+};
+
+TEST_F(QVPathmateWelcomeVideoTest, ThePosterSitsInAnEmbeddedPlayerUnderTheBodyAtTheVideoWidth) {
+    auto page = showWelcome();
+    auto player = page->videoPlayerViewController();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->parentViewController(), page);
+    EXPECT_EQ(player->delegate(), page);
+    EXPECT_FALSE(player->dismissWhenPlaybackFinishes());
+    EXPECT_TRUE(player->exitsFullScreenWhenPlaybackEnds());
+    EXPECT_EQ(player->videoGravity(), MDLayerVideoGravityResizeAspect);
+    auto poster = page->videoPosterImageView();
+    EXPECT_EQ(poster->displayState(), 2);
+    EXPECT_EQ(poster->superview(), player->contentOverlayView());
+    const auto views = page->subsequentViews();
+    ASSERT_EQ(views.size(), 1u);
+    const GRRect playerFrame = player->view()->frame();
+    EXPECT_EQ(playerFrame.size.width, QVPathmateFlowOnboardingViewController::kVideoWidth);
+    EXPECT_EQ(player->view()->superview(), views[0]);
+    EXPECT_EQ(views[0]->frame().size.height, playerFrame.size.height + 24) << "24 points kept under the player";
+    EXPECT_EQ(playerFrame.origin.y, 0);
+    EXPECT_EQ(views[0]->superview(), page->view());
+    EXPECT_GE(views[0]->frame().minY(), page->bodyTextView()->frame().maxY()) << "under the body";
+}
+
+TEST_F(QVPathmateWelcomeVideoTest, PlayingFetchesTheAddressPlaysInFullScreenAndEndingFullScreenLetsTheVideoGo) {
+    serveManifest();
+    auto page = showWelcome();
+    auto player = page->videoPlayerViewController();
+    auto poster = page->videoPosterImageView();
+    ASSERT_TRUE(player->lazyPlayButton());
+    player->lazyPlayButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(poster->displayState(), 1) << "spinner while the address is fetched";
+    EXPECT_FALSE(player->showsPlaybackControls());
+    runUntilIdle();
+    ASSERT_TRUE(page->player());
+    EXPECT_EQ(player->player(), page->player());
+    EXPECT_EQ(page->player()->currentItem()->asset()->URL().absoluteString(), kServer + "/onboarding/en/stream.m3u8");
+    EXPECT_TRUE(player->isFullScreen());
+    EXPECT_EQ(page->player()->rate(), 1.0f) << "played once in full screen";
+    EXPECT_EQ(poster->displayState(), 2);
+    EXPECT_TRUE(player->showsPlaybackControls());
+    EXPECT_EQ(poster->alpha(), 0.0);
+
+    player->_endFullScreenInteractively(true);
+    runUntilIdle();
+    EXPECT_TRUE(player->isFullScreen()) << "a cancelled swipe stays";
+    EXPECT_TRUE(page->player());
+
+    KQNotificationCenter::defaultCenter().postNotificationName(MDPlayerItemDidPlayToEndTimeNotification, page->player()->currentItem().get());
+    runUntilIdle();
+    EXPECT_FALSE(player->isFullScreen()) << "the end of the video leaves full screen";
+    EXPECT_EQ(poster->alpha(), 1.0);
+    EXPECT_FALSE(page->player());
+    EXPECT_FALSE(player->player()) << "the video is let go";
+    EXPECT_FALSE(player->lazyPlayButton()->isHidden()) << "it can be played again";
+}
+
+TEST_F(QVPathmateWelcomeVideoTest, NoAddressLeavesThePosterIdleAGonePageIsNotKeptAndAFailedFullScreenIsLoggedAndNotPlayed) {
+    {
+        auto page = showWelcome();
+        page->playButtonTapped();  // nothing is served: the fetch fails
+        runUntilIdle();
+        EXPECT_EQ(page->videoPosterImageView()->displayState(), 2);
+        EXPECT_FALSE(page->player());
+        EXPECT_FALSE(page->videoPlayerViewController()->isFullScreen());
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+    serveManifest();
+    {
+        std::weak_ptr<QVPathmateFlowOnboardingViewController> gone;
+        {
+            auto page = QVPathmateFlowOnboardingViewController::initWithProfile(profile);
+            page->view();
+            page->playButtonTapped();
+            gone = page;
+        }
+        runUntilIdle();
+        EXPECT_TRUE(gone.expired()) << "the fetch does not keep the page";
+        EXPECT_EQ(MDPlayerTesting::livePlayerCount(), 0u) << "an address for a page that is gone makes no player";
+    }
+    KQLogCapture log;
+    auto page = QVPathmateFlowOnboardingViewController::initWithProfile(profile);
+    page->view();  // loaded but in no window: full screen cannot be entered
+    page->playButtonTapped();
+    runUntilIdle();
+    ASSERT_TRUE(page->player());
+    EXPECT_FALSE(page->videoPlayerViewController()->isFullScreen());
+    EXPECT_EQ(page->player()->rate(), 0.0f);
+    EXPECT_TRUE(log.contains("Onboarding video failed to enter fullscreen with error: "));
 }
 
 }  // namespace

@@ -87,17 +87,36 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
     const std::string text = report();
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 5u) << text;
+    ASSERT_EQ(reports.size(), 6u) << text;
     struct Page {
         const char* shows;
         const char* name;
     };
-    const Page pages[] = {{"text=\"NEXT\"", "welcome"}, {"UXTableView", "user info"}, {"text=\"CREATE_MEDICAL_ID\"", "Medical ID"},
+    const Page pages[] = {{"text=\"NEXT\"", "welcome"},
+                          {"QVPosterImageView", "welcome with its video"},
+                          {"UXTableView", "user info"},
+                          {"text=\"CREATE_MEDICAL_ID\"", "Medical ID"},
                           {"text=\"GET_STARTED\"", "get started"}};
     for (size_t i = 0; i < std::size(pages); ++i) EXPECT_NE(reports[i].find(pages[i].shows), std::string::npos) << pages[i].name << "\n" << reports[i];
-    EXPECT_EQ(reports[1].find("WELCOME_TO_HEALTH"), std::string::npos) << reports[1];
-    EXPECT_EQ(reports[4].find("WELCOME_TO_HEALTH"), std::string::npos) << "the flow is gone\n" << reports[4];
-    EXPECT_NE(reports[4].find("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"), std::string::npos) << reports[4];
+    // The video's address cannot be fetched from the test root: the poster stays, nothing plays and it can be tried again.
+    // The line of the view that holds `text`, the one just before it in the tree.
+    const auto holder = [](const std::string& page, const std::string& text) {
+        const size_t at = page.find(text);
+        if (at == std::string::npos) return std::string();
+        const size_t end = page.rfind('\n', at);
+        const size_t begin = page.rfind('\n', end - 1);
+        return page.substr(begin + 1, end - begin - 1);
+    };
+    for (size_t i : {0, 1}) {
+        EXPECT_NE(holder(reports[i], "text=\"Play\"").find("UXButton"), std::string::npos) << reports[i];
+        EXPECT_NE(holder(reports[i], "text=\"Play\"").find("hidden=0"), std::string::npos) << reports[i];
+    }
+    EXPECT_NE(errors().find("Fetched URL for"), std::string::npos) << "the play button asked for the address";
+    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 416, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("UXActivityIndicatorView frame=(43.5, 416, 0, 0) alpha=1 hidden=1"), std::string::npos) << "no spinner left";
+    EXPECT_EQ(reports[2].find("WELCOME_TO_HEALTH"), std::string::npos) << reports[2];
+    EXPECT_EQ(reports[5].find("WELCOME_TO_HEALTH"), std::string::npos) << "the flow is gone\n" << reports[5];
+    EXPECT_NE(reports[5].find("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"), std::string::npos) << reports[5];
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
     EXPECT_EQ(report().find("WELCOME_TO_HEALTH"), std::string::npos) << report();

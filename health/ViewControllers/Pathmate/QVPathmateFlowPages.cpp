@@ -3,11 +3,16 @@
 #include "health/IntroFlow/QVIntroFlowManager.h"
 #include "health/Models/Data/QVUserDefaults.h"
 #include "health/QVProfile.h"
+#include "health/Models/QVVideoURLManager.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryVideoPlayerViewController.h"
+#include "health/Views/TableView Cells/QVPosterImageView.h"
 #include "health/ViewControllers/Pathmate/QVPathmateFlowUserInfoViewController.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
+#include "platform/log/KQLog.h"
+#include "platform/stores/health/XJLogs.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/ui/UXApplication.h"
@@ -69,6 +74,116 @@ void QVPathmateFlowOnboardingViewController::buttonAtIndexTapped(int64_t index) 
 }
 
 void QVPathmateFlowOnboardingViewController::nextButtonTapped() { _push(QVPathmateFlowUserInfoViewController::initWithProfile(profile()), true); }
+
+void QVPathmateFlowOnboardingViewController::viewDidLoad() {
+    _setupVideoView();
+    QVPathmatePage::viewDidLoad();
+}
+
+std::vector<std::shared_ptr<UXView>> QVPathmateFlowOnboardingViewController::subsequentViews() const {
+    if (!videoView_) return {};
+    return {videoView_};
+}
+
+void QVPathmateFlowOnboardingViewController::_setupVideoView() {
+    using Self = QVPathmateFlowOnboardingViewController;
+    auto poster = QVPosterImageView::initWithImage(appImage(QVZeroruZataCategoryVideoDataProvider::videoPosterImageNameForOnboarding().c_str()));
+    poster->setContentMode(UXViewContentMode::ScaleAspectFit);
+    poster->setTranslatesAutoresizingMaskIntoConstraints(false);
+    poster->setContentCompressionResistancePriorityForAxis(751, 1);
+    poster->setDisplayState(2);
+    videoPosterImageView_ = poster;
+    // Without the poster image the frame keeps a film's 16:9, so the player stays tappable.
+    const GRSize imageSize = poster->image() ? poster->image()->size() : GRSize{16, 9};
+    const double height = imageSize.width > 0 ? kVideoWidth * imageSize.height / imageSize.width : kVideoWidth * 9 / 16;
+
+    auto playerPage = QVZeroruZataCategoryVideoPlayerViewController::init();
+    auto self = std::static_pointer_cast<Self>(shared_from_this());
+    playerPage->setDelegate(self);
+    playerPage->setExitsFullScreenWhenPlaybackEnds(true);
+    playerPage->setVideoGravity(MDLayerVideoGravityResizeAspect);
+    playerPage->setDismissWhenPlaybackFinishes(false);
+    std::weak_ptr<Self> weak = self;
+    playerPage->setPlayButtonHandler([weak] {
+        if (auto page = weak.lock()) page->playButtonTapped();
+    });
+    videoPlayerViewController_ = playerPage;
+
+    auto playerView = playerPage->view();
+    playerView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    playerView->setClipsToBounds(true);
+    playerView->layer()->setCornerRadius(QVPosterImageViewCornerRadius);
+    playerView->setBackgroundColor(UXColor::clearColor());
+    playerView->setFrame({0, 0, kVideoWidth, height});
+    UXLayoutConstraint::activateConstraints({playerView->widthAnchor().constraintEqualToConstant(kVideoWidth),
+                                             playerView->heightAnchor().constraintEqualToConstant(height)});
+    auto overlay = playerPage->contentOverlayView();
+    overlay->setBackgroundColor(UXColor::clearColor());
+    overlay->setFrame(playerView->bounds());
+    poster->setFrame(overlay->bounds());
+    overlay->addSubview(poster);
+    UXLayoutConstraint::activateConstraints({poster->topAnchor().constraintEqualToAnchor(overlay->topAnchor()),
+                                             poster->leadingAnchor().constraintEqualToAnchor(overlay->leadingAnchor()),
+                                             poster->bottomAnchor().constraintEqualToAnchor(overlay->bottomAnchor()),
+                                             poster->trailingAnchor().constraintEqualToAnchor(overlay->trailingAnchor())});
+
+    addChildViewController(playerPage);
+    videoView_ = embeddedViewWithMinimumEdgeInsets(playerView, {0, 0, 24, 0});
+    playerPage->didMoveToParentViewController(self);
+}
+
+void QVPathmateFlowOnboardingViewController::playButtonTapped() {
+    if (!QVVideoURLManager::isVideoPlaybackEnabled()) return;
+    videoPosterImageView_->setDisplayState(1);
+    videoPlayerViewController_->setShowsPlaybackControls(false);
+    std::weak_ptr<QVPathmateFlowOnboardingViewController> weak =
+        std::static_pointer_cast<QVPathmateFlowOnboardingViewController>(shared_from_this());
+    QVVideoURLManager::fetchURLForVideoWithIdentifierHandler(
+        QVZeroruZataCategoryVideoDataProvider::videoURLManagerIdentifierForOnboarding(), [weak](std::optional<KQURL> url, KQErrorRef) {
+            auto page = weak.lock();
+            if (!page) return;
+            // No address: nothing to play; the poster is idle again and the play button can be tried again.
+            if (!url) return page->videoPosterImageView_->setDisplayState(2);
+            page->_playVideoAtURL(*url);
+        });
+}
+
+void QVPathmateFlowOnboardingViewController::_playVideoAtURL(const KQURL& url) {
+    player_ = MDPlayer::playerWithURL(url);
+    videoPlayerViewController_->setPlayer(player_);
+    videoPosterImageView_->setDisplayState(2);
+    videoPlayerViewController_->setShowsPlaybackControls(true);
+    std::weak_ptr<UXView> poster = videoPosterImageView_;
+    UXView::animateWithDuration(0.3, [poster] {
+        if (auto view = poster.lock()) view->setAlpha(0);
+    });
+    std::weak_ptr<QVZeroruZataCategoryVideoPlayerViewController> playerPage = videoPlayerViewController_;
+    videoPlayerViewController_->enterFullScreenAnimatedCompletionHandler(true, [playerPage](bool success, KQErrorRef error) {
+        auto shown = playerPage.lock();
+        if (!shown) return;
+        if (!success) {
+            KQLogError(XJLogQuillmere(), "Onboarding video failed to enter fullscreen with error: %@", error);
+            return;
+        }
+        shown->playbackController().autoplay();
+    });
+}
+
+void QVPathmateFlowOnboardingViewController::playerViewControllerWillEndFullScreenPresentationWithAnimationCoordinator(
+    MDPlayerViewController&, MDPlayerFullScreenTransition& coordinator) {
+    std::weak_ptr<QVPathmateFlowOnboardingViewController> weak =
+        std::static_pointer_cast<QVPathmateFlowOnboardingViewController>(shared_from_this());
+    coordinator.animateAlongsideTransitionCompletion(
+        [weak](const MDPlayerFullScreenTransition&) {
+            if (auto page = weak.lock()) page->videoPosterImageView_->setAlpha(1);
+        },
+        [weak](const MDPlayerFullScreenTransition& context) {
+            auto page = weak.lock();
+            if (!page || context.isCancelled()) return;
+            page->videoPlayerViewController_->setPlayer(nullptr);
+            page->player_ = nullptr;
+        });
+}
 
 // ---- Medical ID
 

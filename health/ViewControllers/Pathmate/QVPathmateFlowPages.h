@@ -12,6 +12,7 @@
 
 #include "health/QVUserActivityManager.h"
 #include "platform/kits/healthinterface/XJMedicalIDViewController.h"
+#include "platform/kits/mediaui/MDPlayerViewController.h"
 #include "platform/kits/healthinterface/XJTitledPathmateViewController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJMedicalIDData.h"
@@ -37,9 +38,17 @@ private:
     std::shared_ptr<QVProfile> profile_;
 };
 
-class QVPathmateFlowOnboardingViewController : public QVPathmatePage {
+class QVPosterImageView;
+class QVZeroruZataCategoryVideoPlayerViewController;
+
+// The welcome page, with the onboarding video under its body: a poster in
+// an embedded player; its play button fetches the address, and the video
+// plays in full screen and is let go when full screen ends.
+class QVPathmateFlowOnboardingViewController : public QVPathmatePage, public MDPlayerViewControllerDelegate {
     KQ_CLASS(QVPathmateFlowOnboardingViewController, XJTitledPathmateViewController)
 public:
+    static constexpr double kVideoWidth = 288;
+
     static std::shared_ptr<QVPathmateFlowOnboardingViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
     UXImageRef titleImage() const override;
     std::string titleString() const override;
@@ -48,8 +57,26 @@ public:
     void buttonAtIndexTapped(int64_t index) override;
     void nextButtonTapped();
 
+    void viewDidLoad() override;
+    std::vector<std::shared_ptr<UXView>> subsequentViews() const override;
+    void playButtonTapped();
+    void playerViewControllerWillEndFullScreenPresentationWithAnimationCoordinator(MDPlayerViewController& page,
+                                                                                 MDPlayerFullScreenTransition& coordinator) override;
+    const std::shared_ptr<QVPosterImageView>& videoPosterImageView() const { return videoPosterImageView_; }
+    const MDPlayerRef& player() const { return player_; }
+    const std::shared_ptr<QVZeroruZataCategoryVideoPlayerViewController>& videoPlayerViewController() const { return videoPlayerViewController_; }
+
 protected:
     QVPathmateFlowOnboardingViewController() = default;
+
+private:
+    void _setupVideoView();
+    void _playVideoAtURL(const KQURL& url);
+
+    std::shared_ptr<QVPosterImageView> videoPosterImageView_;
+    MDPlayerRef player_;
+    std::shared_ptr<QVZeroruZataCategoryVideoPlayerViewController> videoPlayerViewController_;
+    std::shared_ptr<UXView> videoView_;
 };
 
 class QVPathmateFlowMedicalIDViewController : public QVPathmatePage, public XJMedicalIDViewControllerDelegate {

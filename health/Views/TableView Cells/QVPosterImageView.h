@@ -10,6 +10,9 @@
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXView.h"
 
+// The rounding of a poster, also given to a player showing it.
+inline constexpr double QVPosterImageViewCornerRadius = 10.0;
+
 class QVPosterImageView : public UXImageView {
     KQ_CLASS(QVPosterImageView, UXImageView)
 

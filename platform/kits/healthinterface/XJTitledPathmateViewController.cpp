@@ -4,6 +4,24 @@
 
 KQ_REGISTER_CLASS(XJTitledPathmateViewController)
 
+std::shared_ptr<UXView> XJTitledPathmateViewController::embeddedViewWithMinimumEdgeInsets(const std::shared_ptr<UXView>& view,
+                                                                                           UXEdgeInsets insets) {
+    const GRSize size = view->frame().size;
+    auto container = UXView::initWithFrame({0, 0, size.width + insets.left + insets.right, size.height + insets.top + insets.bottom});
+    container->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->setFrame({insets.left, insets.top, size.width, size.height});
+    container->addSubview(view);
+    UXLayoutConstraint::activateConstraints({
+        view->topAnchor().constraintGreaterThanOrEqualToAnchor(container->topAnchor(), insets.top),
+        view->leadingAnchor().constraintGreaterThanOrEqualToAnchor(container->leadingAnchor(), insets.left),
+        container->bottomAnchor().constraintGreaterThanOrEqualToAnchor(view->bottomAnchor(), insets.bottom),
+        container->trailingAnchor().constraintGreaterThanOrEqualToAnchor(view->trailingAnchor(), insets.right),
+        view->centerXAnchor().constraintEqualToAnchor(container->centerXAnchor()),
+    });
+    return container;
+}
+
 void XJTitledPathmateViewController::viewDidLoad() {
     XJViewController::viewDidLoad();
     const double width = view()->bounds().width();
@@ -25,7 +43,14 @@ void XJTitledPathmateViewController::viewDidLoad() {
         bodyTextView_->setAttributedText(text);
         view()->addSubview(bodyTextView_);
     }
-    for (const auto& extra : subsequentViews()) view()->addSubview(extra);
+    // Under the body, one after another, each centred at its own size.
+    double below = bodyTextView_ ? bodyTextView_->frame().maxY() : y;
+    for (const auto& extra : subsequentViews()) {
+        const GRSize size = extra->frame().size;
+        extra->setFrame({(width - size.width) / 2, below, size.width, size.height});
+        view()->addSubview(extra);
+        below += size.height;
+    }
     std::weak_ptr<XJTitledPathmateViewController> weak = std::static_pointer_cast<XJTitledPathmateViewController>(shared_from_this());
     const auto titles = bottomAnchoredButtons();
     double bottom = view()->bounds().height() - 40;

@@ -14,6 +14,7 @@
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXTextView.h"
 
 class XJTitledPathmateViewController : public XJViewController {
@@ -34,6 +35,10 @@ public:
     virtual void linkButtonTapped() {}
     virtual bool shouldHideNavigationBar() const { return false; }
     virtual bool shouldCustomizeNavigationBar() const { return true; }
+
+    // A container for one of the subsequent views that keeps at least
+    // `insets` around it, the view centred across; sized to the view and the insets.
+    static std::shared_ptr<UXView> embeddedViewWithMinimumEdgeInsets(const std::shared_ptr<UXView>& view, UXEdgeInsets insets);
 
     void viewDidLoad() override;
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }

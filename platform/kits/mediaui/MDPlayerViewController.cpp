@@ -1,9 +1,116 @@
 #include "platform/kits/mediaui/MDPlayerViewController.h"
 
+#include "platform/dispatch/KQQueue.h"
+#include "platform/media/MDQueuePlayer.h"
+
 std::shared_ptr<MDPlayerViewController> MDPlayerViewController::init() {
     return std::shared_ptr<MDPlayerViewController>(new MDPlayerViewController());
 }
 
+MDPlayerViewController::~MDPlayerViewController() { KQNotificationCenter::defaultCenter().removeObserver(endObserver_); }
+
 void MDPlayerPlaybackController::autoplay() {
     if (const auto& player = page_.player()) player->play();
+}
+
+void MDPlayerFullScreenTransition::animateAlongsideTransitionCompletion(Block alongside, Block completion) {
+    if (alongside) alongside_.push_back(std::move(alongside));
+    if (completion) completions_.push_back(std::move(completion));
+}
+
+void MDPlayerViewController::loadView() {
+    UXViewController::loadView();
+    contentOverlayView();
+    _updateLazyPlayButton();
+}
+
+void MDPlayerViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    const GRRect bounds = view()->bounds();
+    contentOverlayView()->setFrame(bounds);
+    if (lazyPlayButton_)
+        lazyPlayButton_->setFrame({bounds.midX() - kPlayButtonSide / 2, bounds.midY() - kPlayButtonSide / 2, kPlayButtonSide, kPlayButtonSide});
+}
+
+std::shared_ptr<UXView> MDPlayerViewController::contentOverlayView() {
+    if (!contentOverlayView_) {
+        contentOverlayView_ = UXView::initWithFrame({});
+        view()->addSubview(contentOverlayView_);
+    }
+    return contentOverlayView_;
+}
+
+void MDPlayerViewController::setPlayer(MDPlayerRef player) {
+    player_ = std::move(player);
+    KQNotificationCenter::defaultCenter().removeObserver(endObserver_);
+    endObserver_ = nullptr;
+    if (player_ && player_->currentItem()) {
+        std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
+        endObserver_ = KQNotificationCenter::defaultCenter().addObserver<MDPlayerViewController>(
+            weak, MDPlayerItemDidPlayToEndTimeNotification, player_->currentItem().get(), KQQueue::main(),
+            [](MDPlayerViewController& page, const KQNotification&) {
+                if (page.exitsFullScreenWhenPlaybackEnds_ && page.fullScreen_) page._endFullScreen(true, false, nullptr);
+            });
+    }
+    if (isViewLoaded()) _updateLazyPlayButton();
+}
+
+void MDPlayerViewController::setPlayButtonHandler(std::function<void()> handler) {
+    playButtonHandler_ = std::move(handler);
+    if (isViewLoaded()) _updateLazyPlayButton();
+}
+
+void MDPlayerViewController::_updateLazyPlayButton() {
+    if (!playButtonHandler_) {
+        if (lazyPlayButton_) lazyPlayButton_->setHidden(true);
+        return;
+    }
+    if (!lazyPlayButton_) {
+        lazyPlayButton_ = UXButton::initWithFrame({});
+        lazyPlayButton_->setTitleForState("Play", UXControlState::Normal);
+        std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
+        lazyPlayButton_->addActionForControlEvents(
+            [weak](UXControl&) {
+                if (auto page = weak.lock(); page && page->playButtonHandler_ && !page->player_) page->playButtonHandler_();
+            },
+            UXControlEvents::TouchUpInside);
+        view()->addSubview(lazyPlayButton_);
+    }
+    lazyPlayButton_->setHidden(player_ != nullptr);
+}
+
+void MDPlayerViewController::enterFullScreenAnimatedCompletionHandler(bool, FullScreenCompletion completion) {
+    KQErrorRef error;
+    if (fullScreen_) {
+        error = KQError::errorWithDomain(MDPlayerViewControllerErrorDomain, int64_t(MDPlayerViewControllerError::AlreadyFullScreen));
+    } else if (!isViewLoaded() || !view()->window()) {
+        error = KQError::errorWithDomain(MDPlayerViewControllerErrorDomain, int64_t(MDPlayerViewControllerError::NotInWindow));
+    } else {
+        fullScreen_ = true;
+    }
+    if (!completion) return;
+    KQQueue::main()->async([completion = std::move(completion), error] { completion(error == nullptr, error); });
+}
+
+void MDPlayerViewController::exitFullScreenAnimatedCompletionHandler(bool animated, FullScreenCompletion completion) {
+    _endFullScreen(animated, false, std::move(completion));
+}
+
+void MDPlayerViewController::_endFullScreenInteractively(bool cancelled) { _endFullScreen(true, cancelled, nullptr); }
+
+void MDPlayerViewController::_endFullScreen(bool animated, bool cancelled, FullScreenCompletion completion) {
+    if (!fullScreen_) {
+        if (completion) KQQueue::main()->async([completion = std::move(completion)] { completion(false, nullptr); });
+        return;
+    }
+    auto self = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
+    auto transition = std::make_shared<MDPlayerFullScreenTransition>(animated);
+    transition->cancelled_ = cancelled;
+    if (auto delegate = delegate_.lock()) delegate->playerViewControllerWillEndFullScreenPresentationWithAnimationCoordinator(*this, *transition);
+    for (const auto& block : transition->alongside_) block(*transition);
+    if (!cancelled) fullScreen_ = false;
+    KQQueue::main()->async([self, transition, completion = std::move(completion)] {
+        for (const auto& block : transition->completions_) block(*transition);
+        if (completion) completion(!transition->cancelled_, nullptr);
+    });
 }
