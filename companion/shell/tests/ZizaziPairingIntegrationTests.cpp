@@ -386,3 +386,49 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
     EXPECT_NE(log.find("Selected Crown on"), std::string::npos) << log;
     EXPECT_NE(log.find("IPE has begun observing for Compatibility State Changes"), std::string::npos) << log;
 }
+
+// kqpair pairs by passkey and leaves the watch in the configure state, staying the pairing client, as
+// the app's own pairing would: past the wrist and crown choice the exchange page finds the configure
+// state and gets the watch's languages, the terms page shows the watch's offline terms, and agreeing
+// to them carries setup on to the finished page.
+TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnThroughTheTermsToTheFinishedPage) {
+    pid_t pairing = spawn({KQ_TEST_KQPAIR_PATH, "pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync",
+                           "--leave-configure", "--timeout", "120"},
+                          root() + "/kqpair.txt");
+    ASSERT_GT(pairing, 0);
+    const bool configured = waitForRootFileContaining("/kqpair.txt", "setup goes on in the app");
+    const std::string said = read(root() + "/kqpair.txt").value_or("");
+    if (!configured) ::kill(pairing, SIGKILL), ::waitpid(pairing, nullptr, 0);
+    ASSERT_TRUE(configured) << said;
+    EXPECT_EQ(said.find("asking for the normal state"), std::string::npos) << said;
+    write(root() + "/walk.json", R"([
+      {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController"]},
+      {"step": "advance", "seconds": 2},
+      {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
+      {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
+      {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
+      {"step": "advance", "seconds": 1},
+      {"step": "tapText", "text": "RIGHT_WRIST"},
+      {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
+      {"step": "tapText", "text": "LEFT_CROWN"},
+      {"step": "waitFor", "class": "PathmateSimpleTCController", "seconds": 30},
+      {"step": "tapText", "text": "AGREE"},
+      {"step": "advance", "seconds": 1},
+      {"step": "alertAction", "title": "AGREE"},
+      {"step": "waitFor", "class": "ZEBSetupFinishedViewController", "seconds": 30},
+      {"step": "report"}
+    ])");
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(120));
+    const std::string log = errors();
+    const std::string report = read(reportPath()).value_or("");
+    ::kill(pairing, SIGKILL);
+    ::waitpid(pairing, nullptr, 0);
+    ASSERT_EQ(status, 0) << log << report;
+    EXPECT_NE(log.find("IPE determined VX is in Config state, continuing..."), std::string::npos) << log;
+    EXPECT_NE(log.find("Controller Done: PathmateSimpleTCController"), std::string::npos) << log;
+    EXPECT_NE(report.find("ZEBSetupFinishedViewController"), std::string::npos) << report;
+    KQDictionary setup = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
+    const KQArray asked = setup["requests"].arrayValue();
+    for (const char* request : {"warrantyMarker", "offlineTerms"})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
+}
