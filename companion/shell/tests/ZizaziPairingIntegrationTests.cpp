@@ -388,9 +388,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
 }
 
 // kqpair pairs by passkey and leaves the watch in the configure state, staying the pairing client, as
-// the app's own pairing would: past the wrist and crown choice the exchange page finds the configure
-// state and gets the watch's languages, the terms page shows the watch's offline terms, and agreeing
-// to them carries setup on to the finished page.
+// the app's own pairing would: past the wrist and crown choice the exchange page has no configure
+// state to wait for, the terms page shows the watch's offline terms over the setup link, and agreeing
+// to them carries setup on to the finished page, whose hold the watch releases once it is prepared.
 TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnThroughTheTermsToTheFinishedPage) {
     pid_t pairing = spawn({KQ_TEST_KQPAIR_PATH, "pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync",
                            "--leave-configure", "--timeout", "120"},
@@ -402,7 +402,15 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
     ASSERT_TRUE(configured) << said;
     EXPECT_EQ(said.find("asking for the normal state"), std::string::npos) << said;
     write(root() + "/walk.json", R"([
-      {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController"]},
+      {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController", "ZEBChirvaLoginViewController",
+        "ZEBOcutelLoginViewController", "ZEBHarvelStoreLoginViewController",
+        "ZEBInternalUserStudyViewController", "ZEBLOCTOptinViewController", "ZEBLocationOptinViewController",
+        "ZEBFitnessRouteOptinViewController", "ZEBVokraOptinViewController", "ZEBDictationOptinViewController",
+        "ZEBDiagnosticsOptinViewController", "ZEBUnifiedOptinFYIViewController",
+        "ZEBPasscodeChoiceViewController", "ZEBPasscodeAdvancedViewController",
+        "ZEBUnlockPlaceholderViewController", "ZEBHealthChoiceViewController", "ZEBLaurexChoiceViewController",
+        "ZEZIzazilyIntroViewController", "ZEBPaymentSetupController", "ZEBSOSController",
+        "ZEBTidoraChoiceViewController", "ZEBTocksetAppsChoiceViewController"]},
       {"step": "advance", "seconds": 2},
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
       {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
@@ -415,8 +423,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
       {"step": "tapText", "text": "AGREE"},
       {"step": "advance", "seconds": 1},
       {"step": "alertAction", "title": "AGREE"},
-      {"step": "waitFor", "class": "ZEBSetupFinishedViewController", "seconds": 30},
-      {"step": "report"}
+      {"step": "advance", "seconds": 2}
     ])");
     const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(120));
     const std::string log = errors();
@@ -424,9 +431,10 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
     ::kill(pairing, SIGKILL);
     ::waitpid(pairing, nullptr, 0);
     ASSERT_EQ(status, 0) << log << report;
-    EXPECT_NE(log.find("IPE determined VX is in Config state, continuing..."), std::string::npos) << log;
-    EXPECT_NE(log.find("Controller Done: PathmateSimpleTCController"), std::string::npos) << log;
-    EXPECT_NE(report.find("ZEBSetupFinishedViewController"), std::string::npos) << report;
+    EXPECT_EQ(log.find("IPE has begun observing"), std::string::npos) << "the configure state needs no wait" << log;
+    EXPECT_NE(log.find("Controller Done: ZEBTermsConditionsController"), std::string::npos) << log;
+    EXPECT_NE(log.find("Holding: ZEBSetupFinishedViewController"), std::string::npos) << log;
+    EXPECT_NE(log.find("Conditions met, starting Initial Sync"), std::string::npos) << log;
     KQDictionary setup = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
     const KQArray asked = setup["requests"].arrayValue();
     for (const char* request : {"warrantyMarker", "offlineTerms"})
