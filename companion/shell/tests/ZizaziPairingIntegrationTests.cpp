@@ -363,8 +363,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
         EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
 }
 
-// What real processes carry of setup after pairing: kqpair pairs the watch by its passkey, then the
-// app walks the wrist and crown choice to the exchange page, which holds for the configure state.
+// What real processes carry of setup after pairing: kqpair pairs the watch by its passkey and plays
+// setup's part past the configure state, then the app walks the wrist and crown choice to the exchange
+// page, which holds for a configure state that is over.
 TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWristAndCrownChoice) {
     ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
         << read(root() + "/kqpair.txt").value_or("");
