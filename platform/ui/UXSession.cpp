@@ -416,13 +416,27 @@ private:
         return controller;
     }
 
+    // The alert presented last in the tree under `controller`: also one a child (a page in a
+    // navigation stack) presents, which lies on top of the window all the same.
+    static std::shared_ptr<UXAlertController> shownAlert(const std::shared_ptr<UXViewController>& controller)
+    {
+        if (!controller) return nullptr;
+        if (auto alert = shownAlert(controller->presentedViewController())) return alert;
+        if (auto alert = std::dynamic_pointer_cast<UXAlertController>(controller)) return alert;
+        const auto children = controller->childViewControllers();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (auto alert = shownAlert(*it)) return alert;
+        return nullptr;
+    }
+
     // {"title": "OK"}: taps that action of the alert shown on top.
     StepError alertAction(const KQDictionary& step)
     {
         StepError error;
         auto title = onlyString(step, "title", error);
         if (!title) return error;
-        auto alert = std::dynamic_pointer_cast<UXAlertController>(topPresented());
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto alert = shownAlert(window ? window->rootViewController() : nullptr);
         if (!alert) return std::string("no alert is shown");
         if (!alert->_tapActionTitled(*title)) return "the alert has no action \"" + *title + "\" to tap";
         return std::nullopt;

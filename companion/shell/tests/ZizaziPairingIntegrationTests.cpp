@@ -444,8 +444,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
         EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
 }
 
-// What real processes carry of setup after pairing: kqpair pairs the watch by its passkey, then the
-// app walks the wrist and crown choice to the exchange page, which holds for the configure state.
+// What real processes carry of setup after pairing: kqpair pairs the watch by its passkey and plays
+// setup's part past the configure state, then the app walks the wrist and crown choice to the exchange
+// page, which holds for a configure state that is over.
 TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWristAndCrownChoice) {
     ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
         << read(root() + "/kqpair.txt").value_or("");
@@ -500,4 +501,58 @@ TEST_F(ZizaziPairingIntegrationTests, DISABLED_TheCameraPageReadsTheWatchsCodePa
         const std::string text = read(file.path().string()).value_or("");
         EXPECT_EQ(text.find(hex), std::string::npos) << file.path();
     }
+}
+
+// kqpair pairs by passkey and leaves the watch in the configure state, staying the pairing client, as
+// the app's own pairing would: past the wrist and crown choice the exchange page has no configure
+// state to wait for, the terms page shows the watch's offline terms over the setup link, and agreeing
+// to them carries setup on to the finished page, whose hold the watch releases once it is prepared.
+TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnThroughTheTermsToTheFinishedPage) {
+    pid_t pairing = spawn({KQ_TEST_KQPAIR_PATH, "pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync",
+                           "--leave-configure", "--timeout", "120"},
+                          root() + "/kqpair.txt");
+    ASSERT_GT(pairing, 0);
+    const bool configured = waitForRootFileContaining("/kqpair.txt", "setup goes on in the app");
+    const std::string said = read(root() + "/kqpair.txt").value_or("");
+    if (!configured) ::kill(pairing, SIGKILL), ::waitpid(pairing, nullptr, 0);
+    ASSERT_TRUE(configured) << said;
+    EXPECT_EQ(said.find("asking for the normal state"), std::string::npos) << said;
+    write(root() + "/walk.json", R"([
+      {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController", "ZEBChirvaLoginViewController",
+        "ZEBOcutelLoginViewController", "ZEBHarvelStoreLoginViewController",
+        "ZEBInternalUserStudyViewController", "ZEBLOCTOptinViewController", "ZEBLocationOptinViewController",
+        "ZEBFitnessRouteOptinViewController", "ZEBVokraOptinViewController", "ZEBDictationOptinViewController",
+        "ZEBDiagnosticsOptinViewController", "ZEBUnifiedOptinFYIViewController",
+        "ZEBPasscodeChoiceViewController", "ZEBPasscodeAdvancedViewController",
+        "ZEBUnlockPlaceholderViewController", "ZEBHealthChoiceViewController", "ZEBLaurexChoiceViewController",
+        "ZEZIzazilyIntroViewController", "ZEBPaymentSetupController", "ZEBSOSController",
+        "ZEBTidoraChoiceViewController", "ZEBTocksetAppsChoiceViewController"]},
+      {"step": "advance", "seconds": 2},
+      {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
+      {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
+      {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
+      {"step": "advance", "seconds": 1},
+      {"step": "tapText", "text": "RIGHT_WRIST"},
+      {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
+      {"step": "tapText", "text": "LEFT_CROWN"},
+      {"step": "waitFor", "class": "PathmateSimpleTCController", "seconds": 30},
+      {"step": "tapText", "text": "AGREE"},
+      {"step": "advance", "seconds": 1},
+      {"step": "alertAction", "title": "AGREE"},
+      {"step": "advance", "seconds": 2}
+    ])");
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(120));
+    const std::string log = errors();
+    const std::string report = read(reportPath()).value_or("");
+    ::kill(pairing, SIGKILL);
+    ::waitpid(pairing, nullptr, 0);
+    ASSERT_EQ(status, 0) << log << report;
+    EXPECT_EQ(log.find("IPE has begun observing"), std::string::npos) << "the configure state needs no wait" << log;
+    EXPECT_NE(log.find("Controller Done: ZEBTermsConditionsController"), std::string::npos) << log;
+    EXPECT_NE(log.find("Holding: ZEBSetupFinishedViewController"), std::string::npos) << log;
+    EXPECT_NE(log.find("Conditions met, starting Initial Sync"), std::string::npos) << log;
+    KQDictionary setup = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
+    const KQArray asked = setup["requests"].arrayValue();
+    for (const char* request : {"warrantyMarker", "offlineTerms"})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
 }

@@ -53,6 +53,15 @@ void QDRZizaziController::connectLink() {
     linkDelegate_->controller = std::static_pointer_cast<QDRZizaziController>(shared_from_this());
     service_ = QLXService::initWithService(QDRZizaziLinkService);
     service_->addDelegateQueue(linkDelegate_, queue_);
+    // The service tells only of changes: a link that was up before this controller must be read.
+    std::weak_ptr<QDRZizaziController> weak = std::static_pointer_cast<QDRZizaziController>(shared_from_this());
+    queue_->async([weak] {
+        auto strong = weak.lock();
+        if (!strong || !strong->service_) return;
+        const auto devices = strong->service_->devices();
+        if (std::any_of(devices.begin(), devices.end(), [](const QLXDeviceRef& d) { return d && d->isConnected(); }))
+            strong->linkConnectedChanged(true);
+    });
 }
 
 void QDRZizaziController::setDelegate(std::weak_ptr<QDRZizaziControllerDelegate> delegate) {

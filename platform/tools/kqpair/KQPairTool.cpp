@@ -241,8 +241,12 @@ public:
         // As setup does once the watch is configured: ask for the normal mode.
         if (device && device->valueForProperty(VXDevicePropertyCompatibilityState).integerValue() == 3 && !normalAsked_) {
             normalAsked_ = true;
-            say("the watch is in the configure state; asking for the normal state");
-            registry_->enterCompatibilityStateForDevice(4, device);
+            if (options_.leaveConfigure) {
+                say("the watch is in the configure state; setup goes on in the app");
+            } else {
+                say("the watch is in the configure state; asking for the normal state");
+                registry_->enterCompatibilityStateForDevice(4, device);
+            }
         }
 
         while (!done_) {
@@ -789,6 +793,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             options.timings = true;
         } else if (a == "--no-sync") {
             options.waitForSync = false;
+        } else if (a == "--leave-configure") {
+            options.leaveConfigure = true;
         } else if (a == "--timeout") {
             std::string text;
             if (!value(text)) return std::nullopt;

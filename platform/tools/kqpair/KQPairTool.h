@@ -3,8 +3,8 @@
 // kqpair: asks the registry service for what the companion app's setup flow
 // asks of it, and prints the pairing road as the phone's processes report it.
 //   kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|- | --from-watch [--peer ID] [--name PHONE])
-//               [--passcode DIGITS] [--no-sync] [--timeout SECONDS] [--timings]
-//   kqpair pair --manual NAME --passcode DIGITS [--no-sync] [--timeout SECONDS] [--timings]
+//               [--passcode DIGITS] [--no-sync] [--leave-configure] [--timeout SECONDS] [--timings]
+//   kqpair pair --manual NAME --passcode DIGITS [--no-sync] [--leave-configure] [--timeout SECONDS] [--timings]
 //   kqpair passcode PAIRING-ID DIGITS
 //   kqpair continue
 //   kqpair abort [REASON]
@@ -19,6 +19,10 @@
 // the output or the log: only whether they are there and their length.
 // "--manual" is pairing by hand: the registry discovers the watch advertising
 // NAME, pairs with it by passcode and is answered with the passkey DIGITS.
+// Without "--leave-configure" kqpair plays setup's part and asks for the normal
+// state once the watch is in the configure state; with it kqpair leaves the
+// watch there for the companion app's setup and stays the pairing client
+// (the daemon unpairs a watch whose pairing client went away mid-pairing).
 // pair exits 0 once the initial sync completed with every client, 3 when it
 // ended with a client that failed (each one listed), 1 when the pairing failed.
 
@@ -42,6 +46,7 @@ struct Options {
     std::string pairingID;     // passcode and unpair
     std::string reason = "kqpair";  // abort
     bool waitForSync = true;
+    bool leaveConfigure = false;  // --leave-configure: setup in the app ends the configure state
     bool timings = false;  // --timings: each line with the seconds since start
     double timeoutSeconds = 120;
 };

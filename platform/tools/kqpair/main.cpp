@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
     const std::string usage =
         "usage: kqpair pair (--watchsim [--peer ID] | --name NAME --key HEX|- | --from-watch [--peer ID] [--name PHONE])"
         " [--passcode DIGITS]"
-        " [--no-sync] [--timeout SECONDS] [--timings]\n"
-        "       kqpair pair --manual NAME --passcode DIGITS [--no-sync] [--timeout SECONDS] [--timings]\n"
+        " [--no-sync] [--leave-configure] [--timeout SECONDS] [--timings]\n"
+        "       kqpair pair --manual NAME --passcode DIGITS [--no-sync] [--leave-configure] [--timeout SECONDS]"
+        " [--timings]\n"
         "       kqpair passcode PAIRING-ID DIGITS | continue | abort [REASON]\n"
         "       kqpair unpair [PAIRING-ID] [--timeout SECONDS] | list | watch";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);

@@ -63,6 +63,10 @@ TEST_F(KQPairToolTest, CommandLinesAreTakenOrRefusedWithAReason) {
     EXPECT_FALSE(options->waitForSync);
     EXPECT_EQ(options->timeoutSeconds, 2.5);
     EXPECT_EQ(options->keyText, "-");
+    EXPECT_FALSE(options->leaveConfigure) << "kqpair plays setup's part unless told to leave it to the app";
+    options = parseArguments({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--leave-configure"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->leaveConfigure);
 }
 
 TEST_F(KQPairToolTest, KeysAreHexAndSecretsShowOnlyTheirLength) {

@@ -110,4 +110,24 @@ TEST_F(ZizaziLinkIntegrationTest, TheWatchsNewsBecomesTheSetupNotifications) {
     center.removeObserver(unlockedToken);
 }
 
+// As in the app: the link is up before setup makes its controller, so no change of it is ever told.
+TEST_F(ZizaziLinkIntegrationTest, AControllerMadeAfterTheLinkIsUpSendsAtOnce) {
+    ASSERT_TRUE(QLXSocketLink::install({QDRZizaziLinkService}));
+    ASSERT_TRUE(kqPollUntil([] {
+        for (const auto& device : kq::detail::QLXLinkRecord::shared().devicesForService(QDRZizaziLinkService))
+            if (device->isConnected()) return true;
+        return false;
+    }));
+    controller = QDRZizaziController::init(queue);
+    controller->setWaitingRequestTimeout(2);
+    KQSignalCounter answered;
+    std::string terms;
+    controller->requestOfflineTermsWithCompletion([&](const std::string& text) {
+        terms = text;
+        answered.signal();
+    });
+    ASSERT_TRUE(answered.waitFor(1, std::chrono::seconds(5)));
+    EXPECT_EQ(terms, "Offline terms of the watch");
+}
+
 }  // namespace
