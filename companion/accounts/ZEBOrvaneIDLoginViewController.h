@@ -12,7 +12,7 @@
 #include "platform/core/KQError.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/notify/KQNotificationCenter.h"
-#include "platform/settingskit/XKTPathmateController.h"
+#include "companion/setup/ZEBPathmateController.h"
 #include "platform/settingskit/ZEBSetupPageViewController.h"
 #include "platform/stores/accounts/ATAccount.h"
 #include "platform/ui/UXActivityIndicatorView.h"
@@ -22,7 +22,7 @@
 #include "platform/ui/UXNavigationController.h"
 
 class ZEBOrvaneIDLoginViewController : public ZEBSetupPageViewController,
-                                       public XKTPathmateController,
+                                       public ZEBPathmateController,
                                        public ZEBOrvaneIDAuthControllerDelegate,
                                        public UXTextFieldDelegate {
     KQ_CLASS(ZEBOrvaneIDLoginViewController, ZEBSetupPageViewController)
