@@ -1,3 +1,4 @@
+#include "companion/accounts/ZEBOrvaneIDUtilities.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/kits/watchsettings/JUSManager.h"
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     KQLaunchHostClient::installKelpraBackend();
     // Watch settings the panes write reach the watch over the device link, when a simulated watch runs;
     // the watch's system-settings answers come back on it.
-    if (KQDaemonRuntime::usesSockets() && QLXSocketLink::install({JUSServiceName})) QLXSyncedPreferences::install();
+    if (KQDaemonRuntime::usesSockets() && QLXSocketLink::install({JUSServiceName})) {
+        QLXSyncedPreferences::install();
+        // Accounts saved to the paired watch travel on the same link.
+        ZEBInstallPairedDeviceSaveOverWatchSettings();
+    }
     return UXApplicationMain(argc, argv, "ZEBPreferencesAppController", "");
 }
