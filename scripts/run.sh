@@ -290,6 +290,7 @@ if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app My Watch list (after kqpair pair): its rows, a pane opened by its row, a settings search result: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-list-search.json --report <file> --real-time"
   echo "companion app watch panes (after kqpair pair): text size, do not disturb and wake screen pushed to the simulated watch: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-panes.json --report <file> --real-time"
   echo "companion app watch-fed panes (after kqpair pair): About, rename, a legal document, the region and a sync reset: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-system-settings.json --report <file> --real-time"
+  echo "companion app account pane (after kqpair pair, with a phone account seeded at \$KQ_ROOT/var/owner/Library/Accounts/PhoneAccounts.plist): sign the watch in: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/account-sign-in.json --report <file> --real-time"
   echo "companion app setup opt-in pages, from device locating to the summary and on through the passcode and unlock pages: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/optins.json --report <file>"
   echo "companion app documenting its setup pages for the internal automation: KQ_ROOT=$root KQ_AUTOMATION_DOCUMENTATION=<file.plist> $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
 fi

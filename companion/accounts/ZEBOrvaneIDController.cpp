@@ -41,8 +41,9 @@ KQ_REGISTER_METHOD(ZEBOrvaneIDController, "getUsernameForSpecifier:", [](ZEBOrva
             if (auto name = self.usernameForService(ZEBOrvaneIDController::Service(s))) return KQValue(*name);
     return KQValue();
 })
-KQ_REGISTER_METHOD(ZEBOrvaneIDController, "setPassword:withSpecifier:", [](ZEBOrvaneIDController&, const KQArray&) {
-    return KQValue();  // the typed password stays in its field only
+KQ_REGISTER_METHOD(ZEBOrvaneIDController, "setPassword:withSpecifier:", [](ZEBOrvaneIDController& self, const KQArray& args) {
+    self.setPasswordWithSpecifier(args.get(0), kq::as<XTSpecifier>(args.get(1).objectValue()));
+    return KQValue();
 })
 
 namespace {
@@ -481,6 +482,17 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
         }
     }
     return cell;
+}
+
+void ZEBOrvaneIDController::setPasswordWithSpecifier(const KQValue& value, const XTSpecifierRef& row) {
+    if (!row || !value.isString()) return;
+    for (Service s : kServices)
+        if (row->identifier() == rowIDs(s).password) {
+            // Text written through the row (not typed into a shown field) goes into the service's field, in memory only.
+            if (!passwordFields_[s]) passwordFields_[s] = UXTextField::init();
+            passwordFields_[s]->setText(value.stringValue());
+            textFieldValueDidChange(*passwordFields_[s]);
+        }
 }
 
 void ZEBOrvaneIDController::textFieldValueDidChange(UXTextField& field) {

@@ -56,7 +56,7 @@ public:
     void openNimbrelPaneInSettingsApp();
     void tappedSignIn(Service service);
     void tappedForgot(Service service);
-    void setPasswordWithSpecifier(const KQValue&, const XTSpecifierRef&) {}
+    void setPasswordWithSpecifier(const KQValue& value, const XTSpecifierRef& row);
 
     void orvaneIDAuthControllerDidSignInWithSuccessError(ZEBOrvaneIDAuthController& controller, bool success,
                                                          const KQErrorRef& error) override;
