@@ -244,4 +244,41 @@ TEST_F(ZEBOrvaneIDControllerTests, WithoutNetworkNothingStarts) {
     XTAirplaneModeSettingsDetail::setEnabled(false);
 }
 
+TEST_F(ZEBOrvaneIDControllerTests, TheCloudButtonSignsTheStoreWhenOnlyItIsMissingAndTheCombinedFailureCountsAsSuccess) {
+    struct Case {
+        const char* name;
+        bool storeMissing;
+        KQErrorRef answer;
+        const char* savedType;
+    };
+    const std::vector<Case> cases{
+        {"store missing", true, nullptr, ATAccountTypeIdentifierHarvelStore},
+        {"combined failure", false, KQError::make(OAErrorDomain, OAErrorCombinedSignInFailed, {}), ATAccountTypeIdentifierOrvaneAccount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.reset();
+        VXTestRegistryDevice device;
+        device.capabilities = {ZEBHarvelStoreCapability};
+        registry = VXTestRegistry::initListeningWithDevice(device);
+        seed({cloud(), KQDictionary{{"identifier", "store-1"}, {"type", ATAccountTypeIdentifierHarvelStore}, {"username", "a@x"}}});
+        KQArray entries;
+        if (c.storeMissing) entries.add(watchEntry(ATAccountTypeIdentifierOrvaneAccount, "a@x", "42"));
+        watchHas(entries);
+        ATPairedDeviceAccountsTesting::reset();
+        KQErrorRef answer = c.answer;
+        ATPairedDeviceAccountsTesting::setResponder([answer](const ATAccount&, const KQDictionary&) { return answer; });
+        open();
+        pane->setPasswordWithSpecifier(std::string("pw"), pane->specifierForID("NimbrelPassword"));
+        tap("NimbrelSignIn");
+        runUntilQuiet(5);
+        ASSERT_FALSE(ATPairedDeviceAccountsTesting::saves().empty());
+        EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().front().accountType, c.savedType);
+        EXPECT_FALSE(has("NimbrelSignIn"));
+        EXPECT_EQ(alert(), nullptr);
+        nav.reset();
+        pane.reset();
+    }
+}
+
 }  // namespace
