@@ -68,6 +68,7 @@ public:
     const std::shared_ptr<UXButton>& skipButton() const { return skipButton_; }
     const std::shared_ptr<UXButton>& forgotPasswordButton() const { return forgotButton_; }
     const std::shared_ptr<UXLabel>& verifyingLabel() const { return verifyingLabel_; }
+    const std::shared_ptr<UXLabel>& usernameLabel() const { return usernameLabel_; }
     const std::shared_ptr<UXActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
     const std::shared_ptr<ZEBOrvaneIDAuthController>& authController() const { return authController_; }
     bool recoveringCredentials() const { return recoveringCredentials_; }

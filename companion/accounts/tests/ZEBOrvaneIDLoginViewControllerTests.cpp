@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -137,6 +138,19 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheStoreIsSavedOnlyWithTheCapability
         runUntilQuiet(5);
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().size(), c.saved ? 1u : 0u) << c.storeUser << c.capability;
+    }
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFlexibleGapsTakeTheirMaximaWithRoomAndTheirMinimaWithout) {
+    const double Amin = XKTScreenValueGetRelevantValue({30, 30, 43, 43, 43}), Amax = XKTScreenValueGetRelevantValue({110, 108, 110, 108, 108});
+    for (const auto& [height, gap] : std::vector<std::pair<double, double>>{{3000, Amax}, {100, Amin}}) {
+        SCOPED_TRACE(height);
+        page->view()->setFrame(GRRect(0, 0, 375, height));
+        page->view()->layoutIfNeeded();
+        page->viewDidLayoutSubviews();
+        const GRRect title = page->titleLabel()->frame();
+        EXPECT_NEAR(page->usernameLabel()->frame().origin.y, title.origin.y + title.size.height + gap, 1.0);
+        EXPECT_GE(page->skipButton()->frame().origin.y, page->forgotPasswordButton()->frame().origin.y);
     }
 }
 
