@@ -23,7 +23,7 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "OrvaneID"); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
 
 void present(const std::shared_ptr<UXViewController>& presenter, const std::shared_ptr<UXAlertController>& alert) {
     if (presenter) presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);

@@ -24,6 +24,7 @@ namespace {
 using Pane = ZEBOrvaneIDController;
 
 std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBOrvaneIDTable); }
+std::string alertText(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
 
 KQDictionary cloud(const std::string& user = "a@x", const std::string& prid = "42") {
     return {{"identifier", "cloud-1"}, {"type", ATAccountTypeIdentifierOrvaneAccount}, {"username", user}, {"personID", prid}};
@@ -203,7 +204,7 @@ TEST_F(ZEBOrvaneIDControllerTests, AFailedPasswordLessSignInAsksForThePasswordTh
     tap("NimbrelSignIn");
     runUntilQuiet(5);
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->title(), text("CANT_LOGIN_GENERIC_TITLE"));
+    EXPECT_EQ(alert()->title(), alertText("CANT_LOGIN_GENERIC_TITLE"));
     EXPECT_TRUE(has("NimbrelSignIn"));
 }
 
@@ -238,7 +239,7 @@ TEST_F(ZEBOrvaneIDControllerTests, WithoutNetworkNothingStarts) {
     open();
     tap("NimbrelSignIn");
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->title(), text("ORVANEID_AIRPLANE_TITLE_WIFI"));
+    EXPECT_EQ(alert()->title(), alertText("ORVANEID_AIRPLANE_TITLE_WIFI"));
     EXPECT_EQ(pane->authController(), nullptr);
     EXPECT_TRUE(ATPairedDeviceAccountsTesting::saves().empty());
     XTAirplaneModeSettingsDetail::setEnabled(false);
