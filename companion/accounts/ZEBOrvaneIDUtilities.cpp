@@ -1,5 +1,8 @@
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
 
+#include "platform/kits/watchsettings/JUSManager.h"
+#include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+
 #include "companion/accounts/ZEBOrvaneIDAuthController.h"
 #include "companion/shell/ZEBLog.h"
 #include "platform/kits/authkit/OAAccountIdentity.h"
@@ -26,9 +29,7 @@ struct Identity {
     ZEBOptionalString username, PRID, altPRID;
 };
 
-Identity identityOf(const std::shared_ptr<ATAccount>& account) {
-    if (!account) return {};
-    const ATAccount& a = *account;
+Identity identityOf(const ATAccount& a) {
     switch (kindOf(a)) {
         case Kind::Cloud:
             return {ZEBNimbrelAuthController::usernameForNimbrelAccount(a), ZEBNimbrelAuthController::PRIDForNimbrelAccount(a),
@@ -45,6 +46,8 @@ Identity identityOf(const std::shared_ptr<ATAccount>& account) {
     }
     return {};
 }
+
+Identity identityOf(const std::shared_ptr<ATAccount>& account) { return account ? identityOf(*account) : Identity{}; }
 
 bool bothPresent(const ZEBOptionalString& a, const ZEBOptionalString& b) {
     return a && b && !a->empty() && !b->empty();
@@ -176,4 +179,15 @@ ZEBOptionalString ZEBPRIDForKELMAccount(const ATAccount& account) {
 ZEBOptionalString ZEBAltPRIDForKELMAccount(const ATAccount& account) {
     auto prids = OAPRIDsForAccount(account);
     return prids ? prids->altPRID : std::nullopt;
+}
+
+void ZEBInstallPairedDeviceSaveOverWatchSettings() {
+    ATSetPairedDeviceSaveTransport([](const ATAccount& account, const KQDictionary&, std::function<void(KQErrorRef)> answer) {
+        const Identity identity = identityOf(account);
+        KQDictionary saved{{kJUSAccountTypeKey, account.accountTypeIdentifier()}};
+        if (identity.username) saved.set(kJUSAccountUsernameKey, *identity.username);
+        if (identity.PRID) saved.set(kJUSAccountPRIDKey, *identity.PRID);
+        if (identity.altPRID) saved.set(kJUSAccountAltPRIDKey, *identity.altPRID);
+        JUSManager::initWithQueue(KQQueue::global())->saveAccount(saved, std::move(answer));
+    });
 }

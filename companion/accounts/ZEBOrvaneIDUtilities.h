@@ -82,3 +82,7 @@ public:
 ZEBOptionalString ZEBUsernameForKELMAccount(const ATAccount& account);
 ZEBOptionalString ZEBPRIDForKELMAccount(const ATAccount& account);
 ZEBOptionalString ZEBAltPRIDForKELMAccount(const ATAccount& account);
+
+// Accounts saved to the paired watch go to it over the watch-settings link
+// (its type and identity, never a password).
+void ZEBInstallPairedDeviceSaveOverWatchSettings();

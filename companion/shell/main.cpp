@@ -1,3 +1,4 @@
+#include "companion/accounts/ZEBOrvaneIDUtilities.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -12,7 +13,10 @@ int main(int argc, char** argv) {
     KQLaunchHostClient::installKelpraBackend();
     // Watch settings the panes write reach the watch over the device link, when a simulated watch runs;
     // the watch's system-settings answers come back on it, and setup talks to the watch on its setup link.
-    if (KQDaemonRuntime::usesSockets() && QLXSocketLink::install({JUSServiceName, QDRZizaziLinkService}))
+    if (KQDaemonRuntime::usesSockets() && QLXSocketLink::install({JUSServiceName, QDRZizaziLinkService})) {
         QLXSyncedPreferences::install();
+        // Accounts saved to the paired watch travel on the watch-settings link.
+        ZEBInstallPairedDeviceSaveOverWatchSettings();
+    }
     return UXApplicationMain(argc, argv, "ZEBPreferencesAppController", "");
 }

@@ -223,6 +223,13 @@ protected:
                                                     ZEBOrvaneIDSkippedBenefitsViewController::kqClass()};
     KQClassTesting::ScopedClassName unlockPlaceholderStandIn{"ZEBUnlockPlaceholderViewController",
                                                              ZEBUnlockPlaceholderViewController::kqClass()};
+    // The account sign-in pages and their base.
+    KQClassTesting::ScopedClassName loginStandIn{"ZEBOrvaneIDLoginViewController", ZEBOrvaneIDLoginViewController::kqClass()};
+    KQClassTesting::ScopedClassName nimbrelStandIn{"ZEBNimbrelLoginViewController", ZEBNimbrelLoginViewController::kqClass()};
+    KQClassTesting::ScopedClassName chirvaStandIn{"ZEBChirvaLoginViewController", ZEBChirvaLoginViewController::kqClass()};
+    KQClassTesting::ScopedClassName ocutelStandIn{"ZEBOcutelLoginViewController", ZEBOcutelLoginViewController::kqClass()};
+    KQClassTesting::ScopedClassName storeStandIn{"ZEBHarvelStoreLoginViewController",
+                                                 ZEBHarvelStoreLoginViewController::kqClass()};
     // A walk from the voice assistant page ends at the dictation page, as when no library has it.
     KQClassTesting::ScopedClassName dictationAbsent{"ZEBDictationOptinViewController", nullptr};
     void SetUp() override {

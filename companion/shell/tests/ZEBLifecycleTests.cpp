@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/KQClassTesting.h"
+
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBSnagbookReporter.h"
 #include "platform/core/KQSelector.h"
@@ -371,6 +373,7 @@ TEST_F(ZEBLifecycleTests, NoMigrationSetupWhileAWatchIsPaired) {
 }
 
 TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheClassesExistAndLogWhenNot) {
+    std::optional<KQClassTesting::ScopedClassName> noPane(std::in_place, kFollowUpPageName, nullptr);
     launch();
     app->_becomeActive();
     auto followUpURL = KQURL::URLWithString("zizazi:FOLLOWUP");
@@ -384,6 +387,8 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
     {
         kq::detail::ClassRegistrar followUp(ZEBNamedTestPage<kFollowUpPageName>::kqClass(),
                                             &ZEBNamedTestPage<kFollowUpPageName>::create);
+        noPane.reset();
+        KQClassTesting::ScopedClassName standIn(kFollowUpPageName, ZEBNamedTestPage<kFollowUpPageName>::kqClass());
         EXPECT_TRUE(app->_openURL(*followUpURL));
         runUntilIdle();
         auto shown = std::dynamic_pointer_cast<UXNavigationController>(app->settingsController()->presentedViewController());

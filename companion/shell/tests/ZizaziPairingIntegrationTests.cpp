@@ -310,6 +310,28 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, AnAvailableAppInstallsFromItsRowAnd
     EXPECT_NE(errors().find("Presentation delay of ZEBBazaroViewController ended at its 3.0 s limit"), std::string::npos) << errors();
 }
 
+// The phone has a cloud account, the watch none: the account pane signs the watch in with the typed password.
+TEST_F(ZizaziPairedSettingsIntegrationTests, TheAccountPaneSignsTheSimulatedWatchIntoThePhonesCloudAccount) {
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    const std::string seed = root() + "/var/owner/Library/Accounts/PhoneAccounts.plist";
+    std::filesystem::create_directories(std::filesystem::path(seed).parent_path());
+    ASSERT_TRUE(KQPlist::write(KQArray{KQDictionary{{"identifier", "cloud-1"}, {"type", "com.kq.account.nimbrel"},
+                                                    {"username", "owner@example.com"}, {"personID", "1001"}}},
+                               seed, KQPlistFormat::XML));
+    ASSERT_EQ(playSession(KQ_TEST_ACCOUNT_SIGN_IN_SESSION, std::chrono::seconds(120)), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    const auto first = report.find("NimbrelSignIn"), last = report.rfind("# settings rows");
+    ASSERT_NE(first, std::string::npos) << report;
+    ASSERT_NE(last, std::string::npos) << report;
+    EXPECT_EQ(report.find("NimbrelSignIn", last), std::string::npos) << "reopened pane shows the watch signed in\n" << report;
+    EXPECT_NE(report.find("NimbrelLogin", last), std::string::npos) << report;
+    const KQDictionary settings = peerStatus("watchsettings", "5A1D0E2C-0000-4000-8000-00000000A11C");
+    const KQArray accounts = settings.get("accounts").arrayValue();
+    ASSERT_EQ(accounts.count(), 1u) << report;
+    EXPECT_EQ(accounts[0].dictionaryValue().get("kJUSAccountUsernameKey").stringValue(), "owner@example.com");
+    EXPECT_EQ(report.find("typed-pass-1"), std::string::npos);
+}
+
 // Two watches on the simulated radio, the first the link's default.
 class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:

@@ -17,7 +17,7 @@ KQ_LOG_HANDLE(watchSettingsLog, "com.orvane.watchsettings", "client")
 
 constexpr JUSMessageType kTypes[] = {JUSMessageAboutInfo,    JUSMessageSetDeviceName,    JUSMessageLegalDocuments,
                                      JUSMessageLocalesInfo,  JUSMessageUsage,            JUSMessagePurgeUsageBundle,
-                                     JUSMessageAccountsInfo, JUSMessageErase};
+                                     JUSMessageAccountsInfo, JUSMessageErase,            JUSMessageSaveAccount};
 
 KQErrorRef makeError(int64_t code, const std::string& text) {
     return KQError::errorWithDomain(JUSErrorDomain, code, KQDictionary{{"KQLocalizedDescription", text}});
@@ -69,6 +69,11 @@ public:
         KQValue answer = KQPlist::valueFromData(protobuf->data(), &decodeError);
         if (!answer.isDictionary()) return finish(std::move(p), std::nullopt, makeError(JUSErrorBadAnswer, "unreadable answer"));
         const KQDictionary dict = answer.dictionaryValue();
+        if (dict.contains("error") && dict["domain"].isString())
+            return finish(std::move(p), std::nullopt,
+                          KQError::errorWithDomain(dict["domain"].stringValue(), dict["code"].integerValue(),
+                                                   KQDictionary{{"KQLocalizedDescription", dict["error"].stringValue()},
+                                                                {"deviceData", dict["deviceData"]}}));
         if (dict.contains("error"))
             return finish(std::move(p), std::nullopt, makeError(JUSErrorWatchFailed, dict["error"].stringValue()));
         std::optional<KQDictionary> info;
@@ -178,6 +183,12 @@ void JUSManager::getAccountsInfo(InfoCompletion completion) {
     request(JUSMessageAccountsInfo, {}, std::move(completion));
 }
 
+void JUSManager::saveAccount(const KQDictionary& account, ErrorCompletion completion) {
+    request(JUSMessageSaveAccount, account, [completion = std::move(completion)](std::optional<KQDictionary>, KQErrorRef error) {
+        if (completion) completion(error);
+    });
+}
+
 void JUSManager::setDeviceName(const std::string& name) {
     if (name.empty()) return;
     request(JUSMessageSetDeviceName, KQDictionary{{"name", name}}, nullptr);
@@ -214,10 +225,32 @@ KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const 
         case JUSMessageLegalDocuments: return fromScript("Legal");
         case JUSMessageLocalesInfo: return fromScript("Locales");
         case JUSMessageUsage: return fromScript("Usage");
-        case JUSMessageAccountsInfo:
-            if (!settings["Accounts"].isDictionary())
-                return KQDictionary{{"answer", KQDictionary{{kJUSAccountsKey, KQArray{}}}}};
-            return fromScript("Accounts");
+        case JUSMessageAccountsInfo: {
+            KQDictionary accounts = settings["Accounts"].isDictionary() ? settings["Accounts"].dictionaryValue() : KQDictionary{};
+            KQArray list = accounts[kJUSAccountsKey].arrayValue();
+            for (const auto& saved : record["accounts"].arrayValue()) list.add(saved);
+            accounts.set(kJUSAccountsKey, list);
+            return KQDictionary{{"answer", accounts}};
+        }
+        case JUSMessageSaveAccount: {
+            const std::string type = arguments[kJUSAccountTypeKey].stringValue();
+            const KQValue rule = settings["AccountSaves"].dictionaryValue()[type];
+            if (rule.isString() && rule.stringValue() == "proxied")
+                return KQDictionary{{"error", std::string("proxied authentication required")},
+                                    {"domain", std::string("com.orvane.orvaneaccount")},
+                                    {"code", int64_t(-7)},
+                                    {"deviceData", watchEntry["Device"]}};
+            if (rule.isNumber())
+                return KQDictionary{{"error", std::string("the watch refused the account")},
+                                    {"domain", std::string("com.kq.accounts")},
+                                    {"code", rule.integerValue()}};
+            KQDictionary saved;
+            for (const char* key : {kJUSAccountTypeKey, kJUSAccountUsernameKey, kJUSAccountPRIDKey, kJUSAccountAltPRIDKey})
+                if (arguments[key].isString()) saved.set(key, arguments[key]);
+            saved.set(kJUSAccountIsAuthenticatedKey, true);
+            append("accounts", saved);
+            return KQDictionary{{"answer", KQDictionary{}}};
+        }
         case JUSMessageSetDeviceName:
             if (arguments["name"].isString() && !arguments["name"].stringValue().empty())
                 append("renames", arguments["name"]);

@@ -35,6 +35,7 @@ enum JUSMessageType : uint16_t {
     JUSMessagePurgeUsageBundle = 6,
     JUSMessageAccountsInfo = 7,
     JUSMessageErase = 8,
+    JUSMessageSaveAccount = 9,
 };
 
 // About info.
@@ -107,6 +108,9 @@ public:
     void getUsage(std::function<void(std::optional<KQDictionary> usage)> completion);
     // A dictionary whose kJUSAccountsKey holds one dictionary per account, or an error.
     void getAccountsInfo(InfoCompletion completion);
+    // Saves a phone account on the watch: {kJUSAccountTypeKey, kJUSAccountUsernameKey, kJUSAccountPRIDKey,
+    // kJUSAccountAltPRIDKey}, never a password. The watch's refusal comes back with its own domain and code.
+    void saveAccount(const KQDictionary& account, ErrorCompletion completion);
     // Fire and forget; an empty name is not sent.
     void setDeviceName(const std::string& name);
     void purgeUsageBundle(const KQDictionary& bundle, ErrorCompletion completion);
@@ -124,8 +128,12 @@ using JUSManagerRef = std::shared_ptr<JUSManager>;
 
 // The watch side: the answer to one request from the watch's script entry
 // (its "SystemSettings" dictionary: "About", "Legal", "Locales", "Usage",
-// "Accounts"); commands are appended to `record` ("renames", "purges",
-// "erases"). The answer is {"answer": dictionary} or {"error": text}.
+// "Accounts", "AccountSaves"); commands are appended to `record` ("renames",
+// "purges", "erases", "accounts"). The answer is {"answer": dictionary} or
+// {"error": text} (with "domain" and "code" for a refused account save).
+// "AccountSaves" maps an account type to "accept" (the default), "proxied"
+// (proxied authentication, -7, with the watch's serial as device data) or
+// an error code; accepted accounts join the watch's accounts info.
 KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const KQDictionary& watchEntry,
                             KQDictionary& record);
 

@@ -1,6 +1,8 @@
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/dispatch/KQQueue.h"
 
@@ -11,6 +13,7 @@ struct State {
     std::vector<ATPairedDeviceSave> saves;
     std::vector<std::string> verified;
     KQErrorRef credentialError;
+    ATPairedDeviceSaveTransport transport;
 };
 State& state() {
     static State s;
@@ -22,14 +25,25 @@ void ATSaveAccountToPairedDeviceWithOptions(const std::shared_ptr<ATAccountStore
                                             const std::shared_ptr<ATAccount>& account, const KQDictionary& options,
                                             ATPairedDeviceSaveCompletion completion) {
     ATPairedDeviceAccountsTesting::Responder responder;
+    ATPairedDeviceSaveTransport transport;
     {
         std::lock_guard lock(state().mutex);
+        transport = state().transport;
         if (account)
             state().saves.push_back({account->accountTypeIdentifier(), account->username(), options,
                                      account->credential().has_value()});
         responder = state().responder;
     }
     KQErrorRef error;
+    if (store && account && !responder && transport) {
+        auto once = std::make_shared<ATPairedDeviceSaveCompletion>(std::move(completion));
+        transport(*account, options, [once](KQErrorRef answer) {
+            KQQueue::global()->async([once, answer] {
+                if (auto c = std::exchange(*once, nullptr)) c(!answer, answer);
+            });
+        });
+        return;
+    }
     if (!store || !account)
         error = KQError::make(ATErrorDomain, 1);
     else if (!responder)
@@ -39,6 +53,11 @@ void ATSaveAccountToPairedDeviceWithOptions(const std::shared_ptr<ATAccountStore
     KQQueue::global()->async([completion = std::move(completion), error] {
         if (completion) completion(!error, error);
     });
+}
+
+void ATSetPairedDeviceSaveTransport(ATPairedDeviceSaveTransport transport) {
+    std::lock_guard lock(state().mutex);
+    state().transport = std::move(transport);
 }
 
 std::optional<ATAccountCredential> ATCredentialForAccount(const ATAccount& account, KQErrorRef* error) {

@@ -38,6 +38,13 @@ using ATPairedDeviceSaveCompletion = std::function<void(bool success, const KQEr
 void ATSaveAccountToPairedDeviceWithOptions(const std::shared_ptr<ATAccountStore>& store,
                                             const std::shared_ptr<ATAccount>& account, const KQDictionary& options,
                                             ATPairedDeviceSaveCompletion completion);
+// How a save reaches the watch when no test responder answers (the app sets
+// it to its device link; none: every save fails with ATErrorDomain 2). The
+// transport calls `answer` once, with nil for an accepted account.
+using ATPairedDeviceSaveTransport =
+    std::function<void(const ATAccount& account, const KQDictionary& options, std::function<void(KQErrorRef)> answer)>;
+void ATSetPairedDeviceSaveTransport(ATPairedDeviceSaveTransport transport);
+
 // The account's credential; none with `error` set when reading fails.
 std::optional<ATAccountCredential> ATCredentialForAccount(const ATAccount& account, KQErrorRef* error);
 // Saves the account as verified (its credential checked); the completion on another queue.

@@ -60,6 +60,18 @@ std::optional<std::vector<XFFollowUpController::ItemRef>> XFFollowUpController::
     return s.items[client_];
 }
 
+bool XFFollowUpController::postFollowUpItemError(const ItemRef& item, KQErrorRef* error) {
+    if (!item) return false;
+    {
+        Service& s = service();
+        std::lock_guard lock(s.mutex);
+        s.requests.push_back("post " + client_ + " " + item->uniqueIdentifier());
+    }
+    (void)error;
+    XFFollowUpTesting::postItem(client_, item);
+    return true;
+}
+
 bool XFFollowUpController::clearPendingFollowUpItemsWithUniqueIdentifiersError(const std::vector<std::string>& identifiers,
                                                                                KQErrorRef* error) {
     Service& s = service();

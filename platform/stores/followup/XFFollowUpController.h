@@ -60,6 +60,8 @@ public:
     // Unknown identifiers are ignored. False with `error` when the service refuses.
     bool clearPendingFollowUpItemsWithUniqueIdentifiersError(const std::vector<std::string>& identifiers,
                                                             KQErrorRef* error = nullptr);
+    // Posts an item of the client (recorded as "post <client> <identifier>"); one with the same identifier is replaced.
+    bool postFollowUpItemError(const ItemRef& item, KQErrorRef* error = nullptr);
 
 protected:
     XFFollowUpController() = default;

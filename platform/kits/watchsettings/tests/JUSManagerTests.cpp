@@ -156,4 +156,26 @@ TEST_F(JUSManagerTest, AScriptedAnswerStaysInProcessAndIsCounted) {
     EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageUsage), 1);
 }
 
+TEST_F(JUSManagerTest, TheWatchsScriptDecidesEachAccountSaveAndAcceptedAccountsJoinItsAccountsInfo) {
+    const KQDictionary entry{{"Device", "W1"},
+                             {"SystemSettings", KQDictionary{{"AccountSaves", KQDictionary{{"proxied.type", "proxied"}, {"refused.type", int64_t(5)}}}}}};
+    KQDictionary record;
+    auto save = [&](const char* type) {
+        return JUSWatchAnswer(JUSMessageSaveAccount,
+                              KQDictionary{{kJUSAccountTypeKey, type}, {kJUSAccountUsernameKey, "a@x"}, {"password", "never-kept"}}, entry,
+                              record);
+    };
+    EXPECT_TRUE(save("cloud.type").contains("answer"));
+    const KQDictionary proxied = save("proxied.type");
+    EXPECT_EQ(proxied["code"].integerValue(), -7);
+    EXPECT_EQ(proxied["deviceData"].stringValue(), "W1");
+    EXPECT_EQ(save("refused.type")["code"].integerValue(), 5);
+    const KQArray accounts = JUSWatchAnswer(JUSMessageAccountsInfo, {}, entry, record)["answer"].dictionaryValue()[kJUSAccountsKey].arrayValue();
+    ASSERT_EQ(accounts.count(), 1u);
+    const KQDictionary saved = accounts[0].dictionaryValue();
+    EXPECT_EQ(saved[kJUSAccountTypeKey].stringValue(), "cloud.type");
+    EXPECT_TRUE(saved[kJUSAccountIsAuthenticatedKey].boolValue());
+    EXPECT_FALSE(saved.contains("password"));
+}
+
 }  // namespace

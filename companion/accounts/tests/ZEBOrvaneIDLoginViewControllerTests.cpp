@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
+#include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXAlertController.h"
+
+namespace {
+
+class TestLoginPage : public ZEBOrvaneIDLoginViewController {
+    KQ_CLASS(TestLoginPage, ZEBOrvaneIDLoginViewController)
+
+public:
+    static std::shared_ptr<TestLoginPage> init() {
+        auto page = std::shared_ptr<TestLoginPage>(new TestLoginPage());
+        page->_initLoginPage();
+        return page;
+    }
+    std::shared_ptr<ATAccount> account() override { return signing; }
+    void loggedInSuccessfullyWithPathmateControllerDoneBlock(DoneBlock done) override { doneBlock = std::move(done); }
+    void signInFailedWithError(const KQErrorRef& error) override {
+        failures.push_back(error);
+        busyAtFailure = passwordTextField() && !passwordTextField()->isEnabled();
+    }
+    std::shared_ptr<ATAccount> signing;
+    DoneBlock doneBlock;
+    std::vector<KQErrorRef> failures;
+    bool busyAtFailure = true;
+};
+
+class RecordingSetup : public XKTPathmateControllerDelegate {
+public:
+    void pathmateControllerDone(const std::shared_ptr<KQObject>&) override { ++done; }
+    void pathmateControllerReleaseHold(const std::shared_ptr<KQObject>&) override {}
+    void pathmateControllerReleaseHoldAndSkip(const std::shared_ptr<KQObject>&) override {}
+    int done = 0;
+};
+
+class ZEBOrvaneIDLoginViewControllerTests : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        ATPairedDeviceAccountsTesting::reset();
+        start({});
+    }
+    void TearDown() override {
+        page.reset();
+        registry.reset();
+        XTAirplaneModeSettingsDetail::setEnabled(false);
+        ATPairedDeviceAccountsTesting::reset();
+        KQTestEnvironment::TearDown();
+    }
+    void start(std::set<std::string> capabilities) {
+        page.reset();
+        registry.reset();
+        VXTestRegistryDevice device;
+        device.capabilities = std::move(capabilities);
+        registry = VXTestRegistry::initListeningWithDevice(device);
+        page = TestLoginPage::init();
+        page->signing = ATAccount::initWithTypeIdentifier(ATAccountTypeIdentifierOrvaneAccount, "a@x");
+        page->signing->setOa_personID("42");
+        page->setDelegate(setup);
+        page->view();
+    }
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<TestLoginPage> page;
+    std::shared_ptr<RecordingSetup> setup = std::make_shared<RecordingSetup>();
+};
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHasText) {
+    auto field = page->passwordTextField();
+    EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
+    field->insertText("p");
+    runUntilIdle();
+    EXPECT_TRUE(page->nextNavBarButtonItem()->isEnabled());
+    field->deleteBackward();
+    runUntilIdle();
+    EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
+    EXPECT_FALSE(page->textFieldShouldReturn(*field)) << "an empty field refuses the return";
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAirplaneAlertOnlyWithAirplaneModeOnAndWiFiOff) {
+    struct Case {
+        bool airplane, wifi, alerts;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, true, false}, Case{true, false, true}}) {
+        XTAirplaneModeSettingsDetail::setEnabled(c.airplane);
+        XTWiFiSettingsDetail::setEnabled(c.wifi);
+        auto presenter = UXViewController::init();
+        EXPECT_EQ(ZEBOrvaneIDLoginViewController::showAlertIfLackingConnectivityAndPresentAlertWithPresentingViewController(presenter),
+                  c.alerts);
+        EXPECT_EQ(presenter->presentedViewController() != nullptr, c.alerts);
+    }
+    XTWiFiSettingsDetail::setEnabled(true);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, ASignInIsBusyUntilTheDoneBlockRunsAndAFailureIsIdleFirst) {
+    ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef { return nullptr; });
+    page->passwordTextField()->insertText("pw");
+    page->tappedNext();
+    EXPECT_FALSE(page->passwordTextField()->isEnabled());
+    EXPECT_EQ(page->verifyingLabel()->alpha(), 1);
+    runUntilQuiet(5);
+    ASSERT_TRUE(page->doneBlock);
+    EXPECT_FALSE(page->passwordTextField()->isEnabled()) << "busy until the service page says it is done";
+    EXPECT_EQ(setup->done, 0);
+    page->doneBlock();
+    EXPECT_EQ(setup->done, 1);
+    EXPECT_TRUE(page->passwordTextField()->isEnabled());
+
+    ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef {
+        return KQError::make(ATErrorDomain, 5, {});
+    });
+    page->tappedNext();
+    runUntilQuiet(5);
+    ASSERT_EQ(page->failures.size(), 1u);
+    EXPECT_FALSE(page->busyAtFailure);
+    EXPECT_EQ(page->authController(), nullptr);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheStoreIsSavedOnlyWithTheCapabilityAndTheSameIdentityAndTheCompletionRunsOnce) {
+    struct Case {
+        bool capability;
+        const char* storeUser;
+        bool saved;
+    };
+    for (const Case c : {Case{false, "a@x", false}, Case{true, "b@y", false}, Case{true, "a@x", true}}) {
+        start(c.capability ? std::set<std::string>{"1F1097A5-5A0B-4795-9FBE-B206DB49FA1D"} : std::set<std::string>{});
+        ATPairedDeviceAccountsTesting::reset();
+        ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef { return nullptr; });
+        auto store = ATAccount::initWithTypeIdentifier(ATAccountTypeIdentifierHarvelStore, c.storeUser);
+        page->accountStore()->addAccount(store);
+        int runs = 0;
+        page->saveHarvelStoreAccountToPairedDeviceIfForSameOrvaneIDWithCompletion([&] { ++runs; });
+        runUntilQuiet(5);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().size(), c.saved ? 1u : 0u) << c.storeUser << c.capability;
+    }
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFlexibleGapsTakeTheirMaximaWithRoomAndTheirMinimaWithout) {
+    const double Amin = XKTScreenValueGetRelevantValue({30, 30, 43, 43, 43}), Amax = XKTScreenValueGetRelevantValue({110, 108, 110, 108, 108});
+    for (const auto& [height, gap] : std::vector<std::pair<double, double>>{{3000, Amax}, {100, Amin}}) {
+        SCOPED_TRACE(height);
+        page->view()->setFrame(GRRect(0, 0, 375, height));
+        page->view()->layoutIfNeeded();
+        page->viewDidLayoutSubviews();
+        const GRRect title = page->titleLabel()->frame();
+        EXPECT_NEAR(page->usernameLabel()->frame().origin.y, title.origin.y + title.size.height + gap, 1.0);
+        EXPECT_GE(page->skipButton()->frame().origin.y, page->forgotPasswordButton()->frame().origin.y);
+    }
+}
+
+}  // namespace
