@@ -9,7 +9,7 @@
 #include "platform/testing/KQIntegrationTest.h"
 #include "swrelay/Common/QWZMessageEndpoint.h"
 #include "swrelay/Daemon/QWZZizaziServer.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 
 namespace {
 
