@@ -367,3 +367,4 @@ void ZEBSoftwareUpdateController::managerDidFailInstallation(QWZManager&, const 
 void ZEBSoftwareUpdateController::managerDidFinishInstallation(QWZManager&, const QWZDescriptorRef& d) {
     onMain([d](ZEBSoftwareUpdateController& self) { self._managerDidFinishInstallation(d); });
 }
+KQ_REGISTER_CLASS(ZEBSoftwareUpdateController)

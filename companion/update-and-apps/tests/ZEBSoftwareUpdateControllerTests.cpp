@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "companion/update-and-apps/ZEBSoftwareUpdateController.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/softwareupdate/QWZProgress.h"
 #include "platform/kits/softwareupdate/QWZUtilities.h"
+#include "platform/ipc/KQQIPCPeerConnection.h"
+#include "platform/settingskit/XTSpecifier.h"
 #include "platform/testing/VXPairedWatchTest.h"
 
 namespace {
@@ -203,6 +209,71 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything
     pane->_managerDidFinishInstallation(d);
     pane->_managerScanRequestDidLocateUpdate(d, nullptr);
     EXPECT_EQ(pane->subState(), 1);
+}
+
+// A relay that answers the state query with Idle and every scan with "no
+// update": the pane made by its class name (as General's row makes it) registers, queries, scans
+// once and shows "up to date"; the app going inactive drops the manager and
+// coming back makes a new one.
+TEST_F(ZEBSoftwareUpdateControllerTests, APaneMadeByClassNameTalksToTheRelayOnlyWhileTheAppIsActive) {
+    std::mutex mutex;
+    std::vector<std::string> types;
+    std::vector<std::shared_ptr<KQQIPCPeerConnection>> peers;
+    auto listener = KQQIPCPeerListener::initWithServiceName(QWZServiceName);
+    listener->setEventHandler([&](const KQQIPCPeerEvent& event) {
+        if (event.type != KQQIPCPeerEvent::Type::Connection) return;
+        std::lock_guard lock(mutex);
+        auto connection = event.connection;
+        peers.push_back(connection);
+        std::weak_ptr<KQQIPCPeerConnection> weak = connection;
+        connection->setEventHandler([&, weak](const KQQIPCPeerEvent& m) {
+            auto c = weak.lock();
+            if (!m.isMessage() || !c) return;
+            const std::string type = m.message.getString(QWZMessageTypeKey);
+            {
+                std::lock_guard lock(mutex);
+                types.push_back(type);
+            }
+            if (auto reply = c->replyTo(m.message)) {
+                reply->setInt64(QWZManagerStateKey, 1);
+                c->send(*reply);
+            }
+            if (type == QWZMessageTypeScanForUpdates)
+                c->send(KQQIPCDictionary({{QWZMessageTypeKey, QWZMessageTypeScanResult}}));
+        });
+        connection->resume();
+    });
+    listener->resume();
+    auto settle = [&](size_t atLeast) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            runUntilIdle();
+            {
+                std::lock_guard lock(mutex);
+                if (types.size() >= atLeast) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        runUntilIdle();
+        std::lock_guard lock(mutex);
+        return types;
+    };
+
+    auto made = std::dynamic_pointer_cast<ZEBSoftwareUpdateController>(KQClass::named("ZEBSoftwareUpdateController")->create());
+    ASSERT_TRUE(made);
+    made->viewDidLoad();
+    EXPECT_EQ(settle(3), (std::vector<std::string>{"AddClient", "QueryManagerState", "ScanForUpdates"}));
+    EXPECT_EQ(made->subState(), 1);
+    EXPECT_EQ(made->display().tableDisplayState, 0);
+
+    made->applicationWillResignActive();
+    EXPECT_FALSE(made->subManager());
+    made->applicationDidBecomeActive();
+    EXPECT_TRUE(made->subManager());
+    EXPECT_EQ(settle(6).size(), 6u);
+    made.reset();
+    listener->cancel();
 }
 
 }  // namespace
