@@ -60,8 +60,18 @@ void ZEBSoftwareUpdateController::clearBuildMarker() {
     if (activeDevice_) ZEBClearBuildWatchIsUpdatingFrom(activeDevice_);
 }
 
+namespace {
+std::weak_ptr<ZEBSoftwareUpdateController>& lastLoadedPane() {
+    static std::weak_ptr<ZEBSoftwareUpdateController> pane;
+    return pane;
+}
+}  // namespace
+
+std::shared_ptr<ZEBSoftwareUpdateController> ZEBSoftwareUpdateController::lastLoaded() { return lastLoadedPane().lock(); }
+
 void ZEBSoftwareUpdateController::viewDidLoad() {
     XTListController::viewDidLoad();
+    lastLoadedPane() = std::static_pointer_cast<ZEBSoftwareUpdateController>(shared_from_this());
     transitionToState(0);
     startQWZUpdates();
 }

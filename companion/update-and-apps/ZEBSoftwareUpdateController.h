@@ -55,6 +55,9 @@ public:
     void applicationWillResignActive();
     void applicationWillEnterForeground();
 
+    // The page whose view loaded last (session steps read it).
+    static std::shared_ptr<ZEBSoftwareUpdateController> lastLoaded();
+
     std::vector<XTSpecifierRef> specifiers() override;
     void viewDidLoad() override;
 
