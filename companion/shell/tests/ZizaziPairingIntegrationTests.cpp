@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXSocketLink.h"
@@ -424,15 +425,25 @@ protected:
         return script;
     }
     virtual bool withUpdate() const { return true; }
-    std::string tour() {
+    std::string tour(bool badge = false) {
         EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+        if (badge) {
+            // The watch asks the relay to badge the app; the relay starts for it.
+            auto bytes = KQPlist::dataFromValue(KQDictionary{{"MessageType", "BadgeZizaziApp"}}, KQPlistFormat::Binary);
+            auto sent = simulator({{"op", "send"}, {"service", "com.orvane.private.meltra.otaupdate"}, {"kind", "data"},
+                                   {"bytes", *bytes}});
+            EXPECT_TRUE(sent && sent->get("ok").boolValue());
+            EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
         EXPECT_EQ(playSession(KQ_TEST_SETTINGS_TOUR_SESSION, std::chrono::seconds(150)), 0) << errors();
         return read(reportPath()).value_or("");
     }
 };
 
 TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedUpdate) {
-    const std::string report = tour();
+    const std::string report = tour(true);
+    EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"SOFTWARE_UPDATE_LINK")"), std::string::npos) << report;
     EXPECT_NE(report.find(R"("page":"ZEBGeneralSettingsController")"), std::string::npos) << report;
     const size_t update = report.find("# software update\n");
     ASSERT_NE(update, std::string::npos) << report;
