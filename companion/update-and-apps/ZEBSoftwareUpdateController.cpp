@@ -144,7 +144,24 @@ void ZEBSoftwareUpdateController::transitionToState(int64_t state) {
 
 void ZEBSoftwareUpdateController::resetInstallButtonEnabledStateAndReloadSpecifier(bool reload) {
     display_.buttonEnabled = subState_ == 3 || subState_ == 6 || subState_ == 7 || subState_ == 8;
+    if (display_.buttonEnabled) spinning_ = false;
     if (reload) reloadSpecifier(installButtonSpecifier_);
+}
+
+void ZEBSoftwareUpdateController::displayInstallButtonSpinner(bool spinning, bool reload) {
+    spinning_ = spinning;
+    if (reload) reloadSpecifier(installButtonSpecifier_);
+}
+
+void ZEBSoftwareUpdateController::presentPage(const std::shared_ptr<UXViewController>& controller, bool animated,
+                                              std::function<void()> completion) {
+    auto nav = navigationController();
+    if (!nav || nav->topViewController() != shared_from_this()) {
+        KQLogDefault(zeb_log(), "Dropping a presentation: the software-update page is not on top");
+        resetInstallButtonEnabledStateAndReloadSpecifier(true);
+        return;
+    }
+    presentViewControllerAnimatedCompletion(controller, animated, std::move(completion));
 }
 
 void ZEBSoftwareUpdateController::hideProgressBarAfterDelay() {

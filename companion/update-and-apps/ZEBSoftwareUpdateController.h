@@ -49,6 +49,12 @@ public:
     void hideProgressBarAfterDelay();
     void cancelHidingProgressBarAfterDelay();
     void resetInstallButtonEnabledStateAndReloadSpecifier(bool reload);
+    void displayInstallButtonSpinner(bool spinning, bool reload);
+    bool installButtonSpinning() const { return spinning_; }
+    // Presents only while the pane is the top page of its navigation; a
+    // dropped request runs no completion, so the install button is reset
+    // (a gate would otherwise leave it disabled and spinning).
+    void presentPage(const std::shared_ptr<UXViewController>& controller, bool animated, std::function<void()> completion);
 
     // App activity.
     void applicationDidBecomeActive();
@@ -107,5 +113,6 @@ private:
     XTSpecifierRef titleGroup_, titleSpecifier_, installButtonGroup_, installButtonSpecifier_;
     Display display_;
     bool hidePending_ = false;
+    bool spinning_ = false;
     uint64_t hideGeneration_ = 0;
 };

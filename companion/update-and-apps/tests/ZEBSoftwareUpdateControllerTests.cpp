@@ -10,6 +10,7 @@
 #include "platform/kits/softwareupdate/QWZUtilities.h"
 #include "platform/ipc/KQQIPCPeerConnection.h"
 #include "platform/settingskit/XTSpecifier.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/testing/VXPairedWatchTest.h"
 
 namespace {
@@ -209,6 +210,21 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything
     pane->_managerDidFinishInstallation(d);
     pane->_managerScanRequestDidLocateUpdate(d, nullptr);
     EXPECT_EQ(pane->subState(), 1);
+}
+
+// A presentation while another page is on top is dropped without its
+// completion; the install button, disabled and spinning for the action that
+// asked, is reset so it does not stay so.
+TEST_F(ZEBSoftwareUpdateControllerTests, ADroppedPresentationResetsTheInstallButton) {
+    auto nav = UXNavigationController::initWithRootViewController(pane);
+    nav->pushViewControllerAnimated(UXViewController::init(), false);
+    pane->handleManagerState(6, update("6.0"), nullptr);
+    pane->displayInstallButtonSpinner(true, false);
+    bool completed = false;
+    pane->presentPage(UXViewController::init(), false, [&] { completed = true; });
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(pane->installButtonSpinning());
+    EXPECT_TRUE(pane->display().buttonEnabled);
 }
 
 // A relay that answers the state query with Idle and every scan with "no
