@@ -236,11 +236,18 @@ void ZEBSoftwareUpdateController::startQWZUpdates() {
     subManager_ = QWZManager::initWithDelegate(std::dynamic_pointer_cast<QWZManagerDelegate>(shared_from_this()));
     queryManagerState();
     scanForUpdatesInBackgound(true);
+    if (activeDevice_)
+        activeDevice_->addPropertyObserverForPropertyChanges(
+            std::dynamic_pointer_cast<VXDevicePropertyObserver>(shared_from_this()), {VXDevicePropertySystemBuildVersion});
     checkForUpdatedBuildVersionWithDevice(activeDevice_);
 }
 
 void ZEBSoftwareUpdateController::stopQWZUpdates() {
     if (!subManager_) return;
+    if (activeDevice_) {
+        if (auto self = std::dynamic_pointer_cast<VXDevicePropertyObserver>(weak_from_this().lock()))
+            activeDevice_->removePropertyObserverForPropertyChanges(self, {VXDevicePropertySystemBuildVersion});
+    }
     subManager_->setDelegate({});
     subManager_.reset();
     isExpectingScanResult_ = false;
@@ -259,6 +266,12 @@ void ZEBSoftwareUpdateController::checkForUpdatedBuildVersionWithDevice(const ZE
     dropUpdate();
     hasUpdatedSuccessfully_ = true;
     transitionToState(1);
+}
+
+void ZEBSoftwareUpdateController::devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device,
+                                                                   const std::string& property, const KQValue&) {
+    if (property != VXDevicePropertySystemBuildVersion) return;
+    onMain([device](ZEBSoftwareUpdateController& self) { self.checkForUpdatedBuildVersionWithDevice(device); });
 }
 
 void ZEBSoftwareUpdateController::_managerScanRequestDidLocateUpdate(const QWZDescriptorRef& update,

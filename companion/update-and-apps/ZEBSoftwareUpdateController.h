@@ -12,7 +12,7 @@
 #include "platform/kits/softwareupdate/QWZManager.h"
 #include "platform/settingskit/XTListController.h"
 
-class ZEBSoftwareUpdateController : public XTListController, public QWZManagerDelegate {
+class ZEBSoftwareUpdateController : public XTListController, public QWZManagerDelegate, public VXDevicePropertyObserver {
     KQ_CLASS(ZEBSoftwareUpdateController, XTListController)
 
 public:
@@ -76,6 +76,9 @@ public:
     void _managerInstallationOfUpdateCanProceed(const QWZDescriptorRef& update, bool canProceed);
     void _managerDidFailInstallation(const QWZDescriptorRef& update, const KQErrorRef& error);
     void _managerDidFinishInstallation(const QWZDescriptorRef& update);
+
+    void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
+                                          const KQValue& fromValue) override;
 
     void managerScanRequestDidLocateUpdate(QWZManager&, const QWZDescriptorRef&, const KQErrorRef&) override;
     void managerDidChangeProgressOnDownload(QWZManager&, const QWZDownloadRef&) override;

@@ -201,9 +201,13 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything
     ASSERT_TRUE(watchRecord());
     pane->checkForUpdatedBuildVersionWithDevice(watchRecord());
     EXPECT_EQ(pane->subState(), 9);  // still the old build
+    // The pane follows the watch's build while it holds a manager.
+    pane->startQWZUpdates();
     registry->setSystemBuildVersion(watch, "21A6.0");
-    runUntilIdle();
-    pane->checkForUpdatedBuildVersionWithDevice(watchRecord());
+    for (int i = 0; i < 100 && !pane->hasUpdatedSuccessfully(); ++i) {
+        runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(pane->hasUpdatedSuccessfully());
     EXPECT_EQ(pane->subState(), 1);
     pane->handleManagerState(3, d, nullptr);
