@@ -221,7 +221,7 @@ bool ZEBTidoraChoiceViewController::isDyadixSetup() { return manager()->serviceS
 
 void ZEBTidoraChoiceViewController::checkForSoftwareUpdate() {
     if (subManager_) return;
-    subManager_ = QWZManager::initWithDelegate(nullptr);
+    subManager_ = QWZManager::initWithDelegate({});
     subManager_->scanForUpdates();
 }
 

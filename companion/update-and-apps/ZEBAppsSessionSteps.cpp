@@ -2,6 +2,8 @@
 //   {"step": "appInstall", "id": "com.example.app"}   taps the inline install button of that app's row
 //   {"step": "appState", "id": "com.example.app", "state": 2, "seconds": 10}
 //                                                     waits until the app's row shows that install state
+//   {"step": "softwareUpdate", "seconds": 20}         waits until the software-update page on top has left
+//                                                     "checking", adds {state, name, status, button, shows} to the report
 
 #include <chrono>
 #include <thread>
@@ -10,9 +12,12 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "companion/update-and-apps/ZEBApplicationLinkCell.h"
+#include "companion/update-and-apps/ZEBSoftwareUpdateController.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
+#include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -80,7 +85,40 @@ std::optional<std::string> appState(const KQDictionary& arguments) {
     }
 }
 
+std::shared_ptr<ZEBSoftwareUpdateController> softwareUpdatePage() {
+    return ZEBSoftwareUpdateController::lastLoaded();
+}
+
+std::optional<std::string> softwareUpdate(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"seconds"})) return unknown;
+    std::optional<std::string> error;
+    auto seconds = KQSessionSteps::number(arguments, "seconds", 20.0, error);
+    if (error) return error;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(std::min(*seconds, 60.0));
+    for (;;) {
+        auto page = softwareUpdatePage();
+        const int64_t state = page ? page->subState() : 0;
+        if (page && state != 0 && state != 2) {
+            const auto& shown = page->display();
+            const char* shows = shown.tableDisplayState == 0 ? "up to date" : shown.tableDisplayState == 1 ? "checking" : "rows";
+            KQDictionary report{{"state", state},
+                                {"name", QWZStringForManagerState(state)},
+                                {"button", shown.buttonName},
+                                {"status", shown.statusMessage ? KQValue(*shown.statusMessage) : KQValue::null()},
+                                {"shows", shows}};
+            auto data = KQJSON::dataWithValue(report);
+            KQSessionSteps::appendToReport("# software update\n" + std::string(data->begin(), data->end()));
+            return std::nullopt;
+        }
+        if (Clock::now() >= until) return std::string(page ? "the software-update page is still checking" : "no software-update page has loaded");
+        KQRunLoop::main().runFor(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("softwareUpdate", softwareUpdate);
     KQSessionSteps::registerStep("appInstall", appInstall);
     KQSessionSteps::registerStep("appState", appState);
     return true;

@@ -221,6 +221,8 @@ KQDictionary XTSessionDumpOfPage(XTListController& page) {
     for (int64_t i = 0; auto row = page.specifierAtIndex(i); ++i) {
         KQDictionary r{{"id", row->identifier()}, {"name", row->name()}, {"cell", static_cast<int64_t>(row->cellType())}};
         if (!row->isGroup()) r.set("value", reported(page.valueForSpecifier(row)));
+        const KQValue badge = row->propertyForKey(XTBadgeNumberKey);
+        if (badge.isNumber()) r.set("badge", badge);
         rows.add(r);
     }
     return KQDictionary{{"page", page.className()}, {"title", page.localizedPaneTitle()}, {"rows", rows}};

@@ -2,7 +2,7 @@
 
 // Session steps for settings pages, registered with the session player:
 //   {"step": "settingsRows"}                        adds the top page's rows to the report as one JSON line:
-//                                                   {"page", "title", "rows": [{"id", "name", "cell", "value"}]}
+//                                                   {"page", "title", "rows": [{"id", "name", "cell", "value", "badge"}]}
 //   {"step": "settingsSelect", "id": "ROW"}          taps the row of that identifier ("root": true: on the root list)
 //   {"step": "settingsBack", "count": 1}            goes back from the top page (that many pages)
 //   {"step": "settingsSet", "id": "ROW", "value": v} writes a switch, slider or choice row's value

@@ -8,8 +8,8 @@
 #include "platform/launch/KQOSTransaction.h"
 #include "platform/log/KQLog.h"
 #include "platform/plist/KQPlist.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 namespace {
 

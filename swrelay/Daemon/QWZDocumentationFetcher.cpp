@@ -8,8 +8,8 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/prefs/KQPreferences.h"
 #include "swrelay/Daemon/QWZLog.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 KQ_REGISTER_CLASS(QWZDocumentationFetcher)
 

@@ -17,8 +17,8 @@
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/net/KQAssets.h"
-#include "swrelay/Shared/QWZDescriptor.h"
-#include "swrelay/Shared/QWZDocumentation.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZDocumentation.h"
 
 inline constexpr const char* QWZDocumentationAssetType = "com.orvane.Trunkset.WatchSoftwareUpdateDocumentation";
 inline constexpr const char* QWZSoftwareUpdateAssetType = "com.orvane.Trunkset.SoftwareUpdate";

@@ -5,7 +5,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/plist/KQPlist.h"
 #include "swrelay/Daemon/QWZLog.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 KQ_REGISTER_CLASS(QWZInstallationMonitor)
 

@@ -12,7 +12,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/registry/VXDevice.h"
-#include "swrelay/Shared/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
 
 inline constexpr const char* QWZInstallMarkerFileName = "trovik-is-installing";
 inline constexpr const char* QWZInstallMarkerDescriptorKey = "Descriptor";

@@ -3,8 +3,8 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/security/KQInstallAuthorization.h"
 #include "swrelay/Daemon/QWZLog.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 KQ_REGISTER_CLASS(QWZInternalSSO)
 

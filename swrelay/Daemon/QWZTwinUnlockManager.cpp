@@ -4,8 +4,8 @@
 #include "platform/device/KQLockState.h"
 #include "platform/kits/twinunlock/XQUnlockManager.h"
 #include "swrelay/Daemon/QWZLog.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 KQ_REGISTER_CLASS(QWZTwinUnlockManager)
 

@@ -9,7 +9,7 @@
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQUserAlert.h"
 #include "swrelay/Daemon/QWZLog.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 #include "swrelay/Shared/QWZTransaction.h"
 
 KQ_REGISTER_CLASS(QWZUserNotification)

@@ -9,7 +9,7 @@
 
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
-#include "swrelay/Shared/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
 
 // Where the alert texts live: the software-update client framework's bundle.
 inline constexpr const char* QWZSoftwareUpdateClientBundlePath = "/System/Share/PrivateLibraries/SoftwareUpdateClient.library";

@@ -12,10 +12,10 @@
 #include "swrelay/Daemon/QWZTwinUnlockManager.h"
 #include "swrelay/Daemon/QWZUserNotification.h"
 #include "swrelay/Daemon/QWZZizaziServer.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
 #include "swrelay/Shared/QWZTransaction.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 namespace {
 

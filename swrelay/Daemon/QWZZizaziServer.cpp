@@ -10,10 +10,10 @@
 #include "swrelay/Daemon/QWZDocumentationFetcher.h"
 #include "swrelay/Daemon/QWZInstallationMonitor.h"
 #include "swrelay/Daemon/QWZLog.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
 #include "swrelay/Shared/QWZTransaction.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 KQ_REGISTER_CLASS(QWZTaskSerializer)
 KQ_REGISTER_CLASS(QWZZizaziServer)

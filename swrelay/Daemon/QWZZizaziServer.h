@@ -16,12 +16,11 @@
 #include "platform/core/KQValue.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ipc/KQQIPCPeerConnection.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 #include "swrelay/Common/QWZMessageEndpoint.h"
 
 class QWZDocumentationFetcher;
 
-inline constexpr const char* QWZServiceName = "com.orvane.swrelayd";
-inline constexpr const char* QWZClientEntitlement = "com.orvane.private.allow-swrelay";
 inline constexpr const char* QWZServerQueueLabel = "com.orvane.swrelay.server";
 inline constexpr const char* QWZIncomingSerializerLabel = "com.orvane.swrelay.MessageSerializer.Incoming";
 

@@ -6,7 +6,7 @@
 #include "platform/net/KQAssetsTesting.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/VXPairedWatchTest.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 
 namespace {
 

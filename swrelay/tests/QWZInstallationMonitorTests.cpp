@@ -8,7 +8,7 @@
 #include "platform/testing/XQTestUnlockManager.h"
 #include "swrelay/Daemon/QWZInternalSSO.h"
 #include "swrelay/Daemon/QWZTwinUnlockManager.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "platform/launch/KQOSTransaction.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestEnvironment.h"
-#include "swrelay/Shared/QWZDescriptor.h"
-#include "swrelay/Shared/QWZDocumentation.h"
-#include "swrelay/Shared/QWZDownload.h"
-#include "swrelay/Shared/QWZProgress.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZDocumentation.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZProgress.h"
 #include "swrelay/Shared/QWZTransaction.h"
 
 namespace {

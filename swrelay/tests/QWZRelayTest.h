@@ -14,8 +14,8 @@
 #include "platform/testing/VXPairedWatchTest.h"
 #include "swrelay/Daemon/QWZDaemon.h"
 #include "swrelay/Daemon/QWZUserNotification.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 struct QWZTestClient {
     std::shared_ptr<KQQIPCPeerConnection> connection;

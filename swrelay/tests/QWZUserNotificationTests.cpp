@@ -7,7 +7,7 @@
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/launch/KQUserAlertTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 #include "swrelay/Shared/QWZTransaction.h"
 
 namespace {

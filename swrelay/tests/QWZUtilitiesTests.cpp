@@ -1,11 +1,11 @@
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
-#include "swrelay/Shared/QWZDefines.h"
-#include "swrelay/Shared/QWZDescriptor.h"
-#include "swrelay/Shared/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
 
 namespace {
 

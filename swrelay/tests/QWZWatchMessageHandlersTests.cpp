@@ -10,7 +10,7 @@
 #include "platform/security/KQInstallAuthorizationTesting.h"
 #include "platform/testing/XQTestUnlockManager.h"
 #include "swrelay/Daemon/QWZInstallationMonitor.h"
-#include "swrelay/Shared/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
 #include "swrelay/Shared/QWZTransaction.h"
 #include "swrelay/tests/QWZRelayTest.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/net/KQAssetsTesting.h"
 #include "swrelay/Daemon/QWZInstallationMonitor.h"
-#include "swrelay/Shared/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
 #include "swrelay/tests/QWZRelayTest.h"
 
 namespace {

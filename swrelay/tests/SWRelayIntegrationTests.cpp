@@ -2,6 +2,7 @@
 // first message, relaying to the simulated watch and back, and refusing an
 // unentitled client.
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -9,7 +10,8 @@
 #include "platform/testing/KQIntegrationTest.h"
 #include "swrelay/Common/QWZMessageEndpoint.h"
 #include "swrelay/Daemon/QWZZizaziServer.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZManager.h"
 
 namespace {
 
@@ -98,5 +100,54 @@ TEST_F(SWRelayIntegrationTest, AnUnentitledClientIsCancelled) {
     ASSERT_TRUE(client->ended.waitFor(1));
     EXPECT_TRUE(watchReceived(0).empty());
 }
+
+struct ScanRecorder : QWZManagerDelegate {
+    KQSignalCounter scans;
+    std::mutex mutex;
+    std::vector<std::string> results;
+    void managerScanRequestDidLocateUpdate(QWZManager&, const QWZDescriptorRef& d, const KQErrorRef& e) override {
+        {
+            std::lock_guard lock(mutex);
+            results.push_back(e ? "error " + std::to_string(e->code()) : d ? d->productVersion().value_or("?") : "none");
+        }
+        scans.signal();
+    }
+};
+
+// The client kit through the real relay to the simulated watch's update
+// daemon: the scan result and state answer of the watch's script.
+class SWRelayClientKitTest : public SWRelayIntegrationTest {
+protected:
+    void scan(const KQDictionary& script, int64_t expectedState, const std::string& expectedScan) {
+        grantEntitlements({{QWZClientEntitlement, true}});
+        startHost();
+        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", "5A1D0E2C-0000-4000-8000-00000000A11C"},
+                                                         {"Default", true}, {"SoftwareUpdate", script}}}},
+                        {"Peers", KQArray{"softwareupdate"}}});
+        auto recorder = std::make_shared<ScanRecorder>();
+        auto manager = QWZManager::initWithDelegate(recorder);
+        manager->scanForUpdates();
+        ASSERT_TRUE(recorder->scans.waitFor(1));
+        KQSignalCounter answered;
+        auto state = std::make_shared<std::atomic<int64_t>>(-1);
+        manager->managerState([state, &answered](int64_t s, const QWZDescriptorRef&, const KQErrorRef&) {
+            *state = s;
+            answered.signal();
+        });
+        ASSERT_TRUE(answered.waitFor(1));
+        EXPECT_EQ(state->load(), expectedState);
+        std::lock_guard lock(recorder->mutex);
+        EXPECT_EQ(recorder->results, std::vector<std::string>{expectedScan});
+    }
+};
+
+TEST_F(SWRelayClientKitTest, TheWatchsScriptedUpdateIsFound) {
+    scan({{"State", int64_t{3}},
+          {"Update", KQDictionary{{"ProductVersion", "6.1"}, {"ProductBuildVersion", "21B61"},
+                                  {"Publisher", "Orvane"}, {"DownloadSize", int64_t{4096}}}}},
+         3, "6.1");
+}
+
+TEST_F(SWRelayClientKitTest, AWatchWithNoUpdateIsUpToDate) { scan({{"State", int64_t{1}}}, 1, "none"); }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
     std::mutex mutex;
     std::vector<std::string> types;
     std::vector<std::shared_ptr<KQQIPCPeerConnection>> peers;
-    auto listener = KQQIPCPeerListener::initWithServiceName(QWZManagerServiceName);
+    auto listener = KQQIPCPeerListener::initWithServiceName(QWZServiceName);
     listener->setEventHandler([&](const KQQIPCPeerEvent& event) {
         if (event.type != KQQIPCPeerEvent::Type::Connection) return;
         std::lock_guard lock(mutex);
@@ -263,7 +263,7 @@ TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
         event.connection->setEventHandler([&](const KQQIPCPeerEvent& message) {
             if (!message.isMessage()) return;
             std::lock_guard lock(mutex);
-            types.push_back(message.message.getString(QWZManagerMessageTypeKey));
+            types.push_back(message.message.getString(QWZMessageTypeKey));
         });
         event.connection->resume();
     });
@@ -287,8 +287,8 @@ TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
     runUntilIdle();
     auto other = informed({.useErrors = {KQError::make("elsewhere", 32)}});
     EXPECT_FALSE(other->subManager());
-    EXPECT_EQ(received(1), std::vector<std::string>{"ScanForUpdates"});
-    EXPECT_EQ(received(2, std::chrono::milliseconds(100)).size(), 1u) << "one scan per page";
+    EXPECT_EQ(received(2), (std::vector<std::string>{"AddClient", "ScanForUpdates"}));
+    EXPECT_EQ(received(3, std::chrono::milliseconds(100)).size(), 2u) << "one scan per page";
     listener->cancel();
 }
 

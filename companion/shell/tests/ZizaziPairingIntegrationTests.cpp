@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXSocketLink.h"
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
                                    KQPlistFormat::XML));
         for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER, KQ_TEST_CALENDAR_FOLDER,
-                                   KQ_TEST_CONTACTS_FOLDER})
+                                   KQ_TEST_CONTACTS_FOLDER, KQ_TEST_SWRELAY_FOLDER})
             installDaemonFolder(folder);
         for (const char* folder : {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER}) {
             KQDictionary client = KQPlist::read(std::string(folder) + "/twinsync-client.plist").dictionaryValue();
@@ -577,4 +578,61 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
     const KQArray asked = setup["requests"].arrayValue();
     for (const char* request : {"warrantyMarker", "offlineTerms"})
         EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
+}
+
+// The shipped settings tour with its simulated watch: the settings pages of
+// the paired watch, then Software Update, which the launch host's relay
+// answers from the watch's update daemon: its scripted update, or (the
+// script changed) none. Account sign-in is not part of the tour.
+class ZizaziSettingsTourIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    KQDictionary watchScript() override {
+        KQDictionary script = KQPlist::read(KQ_TEST_SETTINGS_TOUR_WATCH_SCRIPT).dictionaryValue();
+        if (!withUpdate()) {
+            KQArray watches = script.get("Watches").arrayValue();
+            KQDictionary watch = watches[0].dictionaryValue();
+            watch.set("SoftwareUpdate", KQDictionary{{"State", int64_t{1}}});
+            script.set("Watches", KQArray{watch});
+        }
+        return script;
+    }
+    virtual bool withUpdate() const { return true; }
+    std::string tour(bool badge = false) {
+        EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+        if (badge) {
+            // The watch asks the relay to badge the app; the relay starts for it.
+            auto bytes = KQPlist::dataFromValue(KQDictionary{{"MessageType", "BadgeZizaziApp"}}, KQPlistFormat::Binary);
+            auto sent = simulator({{"op", "send"}, {"service", "com.orvane.private.meltra.otaupdate"}, {"kind", "data"},
+                                   {"bytes", *bytes}});
+            EXPECT_TRUE(sent && sent->get("ok").boolValue());
+            EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        EXPECT_EQ(playSession(KQ_TEST_SETTINGS_TOUR_SESSION, std::chrono::seconds(150)), 0) << errors();
+        return read(reportPath()).value_or("");
+    }
+};
+
+TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedUpdate) {
+    const std::string report = tour(true);
+    EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"SOFTWARE_UPDATE_LINK")"), std::string::npos) << report;
+    EXPECT_NE(report.find(R"("page":"ZEBGeneralSettingsController")"), std::string::npos) << report;
+    const size_t update = report.find("# software update\n");
+    ASSERT_NE(update, std::string::npos) << report;
+    const std::string line = report.substr(update);
+    EXPECT_NE(line.find(R"("state":3)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("button":"DOWNLOAD_AND_INSTALL")"), std::string::npos) << line;
+    EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
+}
+
+class ZizaziSettingsTourNoUpdateIntegrationTests : public ZizaziSettingsTourIntegrationTests {
+protected:
+    bool withUpdate() const override { return false; }
+};
+
+TEST_F(ZizaziSettingsTourNoUpdateIntegrationTests, SoftwareUpdateShowsUpToDate) {
+    const std::string report = tour();
+    const size_t update = report.find("# software update\n");
+    ASSERT_NE(update, std::string::npos) << report;
+    EXPECT_NE(report.find(R"("shows":"up to date")", update), std::string::npos) << report.substr(update);
 }

@@ -1,10 +1,10 @@
-#include "swrelay/Shared/QWZDocumentation.h"
+#include "platform/kits/softwareupdate/QWZDocumentation.h"
 
 #include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQLocale.h"
-#include "swrelay/Shared/QWZModelCoding.h"
+#include "platform/kits/softwareupdate/QWZModelCoding.h"
 
 using qwz::detail::decodeData;
 using qwz::detail::decodeString;

@@ -6,8 +6,8 @@
 
 #include "platform/archive/KQSecureCoding.h"
 #include "platform/core/KQObject.h"
-#include "swrelay/Shared/QWZDescriptor.h"
-#include "swrelay/Shared/QWZProgress.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZProgress.h"
 
 class QWZDownload : public KQObject, public KQSecureCoding {
     KQ_CLASS(QWZDownload, KQObject)

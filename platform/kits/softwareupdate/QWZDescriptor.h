@@ -11,7 +11,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 
 class QWZDocumentation;
 

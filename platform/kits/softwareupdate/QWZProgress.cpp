@@ -1,7 +1,7 @@
-#include "swrelay/Shared/QWZProgress.h"
+#include "platform/kits/softwareupdate/QWZProgress.h"
 
 #include "platform/core/KQFormat.h"
-#include "swrelay/Shared/QWZModelCoding.h"
+#include "platform/kits/softwareupdate/QWZModelCoding.h"
 
 KQ_REGISTER_SECURE_CODING(QWZProgress)
 

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The relay's connection service and what it asks of its clients.
+inline constexpr const char* QWZServiceName = "com.orvane.swrelayd";
+inline constexpr const char* QWZClientEntitlement = "com.orvane.private.allow-swrelay";
+
 // ---- message types (under QWZMessageTypeKey)
 inline constexpr const char* QWZMessageTypeKey = "MessageType";
 
@@ -61,6 +65,10 @@ inline constexpr const char* QWZRequiredDiskSpaceKey = "RequiredDiskSpaceKey";
 inline constexpr const char* QWZUserDidAcceptTermsAndConditionsKey = "UserDidAcceptTermsAndConditionsKey";
 inline constexpr const char* QWZUserInstallRequestTypeKey = "UserInstallRequestTypeKey";
 inline constexpr const char* QWZSupportsInstallTonightKey = "SupportsInstallTonightKey";
+// A finished download (progress done): 1 when the install follows at once,
+// 1 when it waits for admission control.
+inline constexpr const char* QWZWillProceedWithInstallationKey = "WillProceedWithInstallationKey";
+inline constexpr const char* QWZWaitingForAdmissionControlKey = "WaitingForAdmissionControlKey";
 
 // Values of QWZCreateUnlockStashResponseKey.
 inline constexpr const char* QWZCreatedUnlockStash = "CreatedUnlockStash";
@@ -87,15 +95,22 @@ enum QWZUserInstallRequestType : int64_t {
     QWZUserInstallRequestTypeTonight = 2,
 };
 
+// "Idle" … "UpdateInstalled"; "Unknown" for any other value.
+const char* QWZStringForManagerState(int64_t state);
+
 // ---- errors
 inline constexpr const char* QWZErrorDomain = "QWZError";
 enum QWZErrorCode : int64_t {
     QWZErrorMalformedMessage = 1,         // missing key, no type, no handler, undecodable, unencodable, nil
     QWZErrorSendFailed = 2,               // the device link's send failed (underlying: its error)
+    QWZErrorNetworkUnavailable = 3,
+    QWZErrorNoUpdateFound = 4,
     QWZErrorAssetQueryFailed = 5,         // a device property or documentation asset query failed
     QWZErrorNoDocumentationAsset = 6,     // no asset for the descriptor's documentation identifier
     QWZErrorDocumentationUnavailable = 7, // the asset could not be found or downloaded
     QWZErrorSsoTokenUnavailable = 14,
     QWZErrorTwinUnlockFailed = 17,
+    QWZErrorInstallationDenied = 18,      // denied, or waiting for admission control
     QWZErrorWatchIsInstalling = 21,
+    QWZErrorCompanionUpdateRequired = 34, // the phone must be updated first
 };

@@ -1,7 +1,7 @@
-#include "swrelay/Shared/QWZDownload.h"
+#include "platform/kits/softwareupdate/QWZDownload.h"
 
 #include "platform/core/KQFormat.h"
-#include "swrelay/Shared/QWZModelCoding.h"
+#include "platform/kits/softwareupdate/QWZModelCoding.h"
 
 KQ_REGISTER_SECURE_CODING(QWZDownload)
 

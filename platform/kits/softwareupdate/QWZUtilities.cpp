@@ -1,9 +1,9 @@
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
-#include "swrelay/Shared/QWZDefines.h"
+#include "platform/kits/softwareupdate/QWZDefines.h"
 
 namespace {
 
@@ -118,3 +118,5 @@ KQDictionary QWZRedactedMessage(const KQDictionary& message) {
     }
     return redacted;
 }
+
+const char* QWZStringForManagerState(int64_t state) { return QWZManagerStateName(state); }

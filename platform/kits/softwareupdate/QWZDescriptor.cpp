@@ -1,10 +1,10 @@
-#include "swrelay/Shared/QWZDescriptor.h"
+#include "platform/kits/softwareupdate/QWZDescriptor.h"
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
-#include "swrelay/Shared/QWZDocumentation.h"
-#include "swrelay/Shared/QWZModelCoding.h"
-#include "swrelay/Shared/QWZUtilities.h"
+#include "platform/kits/softwareupdate/QWZDocumentation.h"
+#include "platform/kits/softwareupdate/QWZModelCoding.h"
+#include "platform/kits/softwareupdate/QWZUtilities.h"
 
 using qwz::detail::decodeString;
 using qwz::detail::optionalValue;
