@@ -293,6 +293,7 @@ fi
 if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app (settings root with the installed panes): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
   echo "companion app on a phone without a watch (the welcome page in My Watch; start presents setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/welcome-start.json --report <file>"
+  echo "companion app's camera pairing (a fresh root with the pairing watch as $root/etc/watchsim.plist; the code watchsim's control socket answers to {op: radioMagicCode, peer} drawn by $build/companion/camerapairing/pattern-frames --text <code> --out $root/etc/watch; $root/etc/camera.plist {folder: watch, interval: 0.2, loop: true}): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/camera-pairing.json --report <file> --real-time"
   echo "companion app following the registry (start it, then pair and unpair with kqpair): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-and-unpair.json --report <file> --real-time"
   echo "companion app saving its settings position for the next launch within 480 s: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/saved-position.json --report <file>"
   echo "companion app My Watch list (after kqpair pair): its rows, a pane opened by its row, a settings search result: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-list-search.json --report <file> --real-time"

@@ -695,6 +695,7 @@ void ZEBTrovikCaptureViewController::_fireLockOnAnimation() {
         KQLogDefault(zeb_camera_log(), "Fire Lock-On Animation!");
         p->setupWristSelectionView();
         p->wristSelectionView_->setEnabled(false);
+        p->wristSelectionView_->setHidden(false);
         UXView::animateWithDuration(
             0.25,
             [weak] {
@@ -981,6 +982,8 @@ void ZEBTrovikCaptureViewController::setupWristSelectionView() {
     wristSelectionView_ = ZEBTrovikWristSelectionView::initWithFrame({});
     wristSelectionView_->setDelegate(std::static_pointer_cast<ZEBTrovikWristSelectionViewDelegate>(self()));
     wristSelectionView_->setAlpha(0);
+    // Hidden as well until the lock-on: at alpha 0 alone a session waiting for it takes it for shown.
+    wristSelectionView_->setHidden(true);
     wristSelectionView_->setFrame(view()->frame());
     view()->addSubview(wristSelectionView_);
 }

@@ -239,6 +239,14 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
     if (visible) {
         controller->beginAppearanceTransition(true, animated);
         if (previous) previous->beginAppearanceTransition(false, animated);
+    } else if (_appearState() == 1) {
+        // Pushed while this controller is itself still appearing (just presented): the pushed
+        // controller appears with it, and the end of this controller's transition ends its own.
+        if (previous) {
+            previous->beginAppearanceTransition(false, false);
+            previous->endAppearanceTransition();
+        }
+        controller->beginAppearanceTransition(true, animated);
     }
     if (animator) {
         // The animation controller puts the pushed view in place; the end keeps or undoes the push.

@@ -109,6 +109,9 @@ TEST_F(ZEBTrovikCaptureTests, ACodePairsOutOfBandAndTheWatchsRequestLocksOnWitho
     EXPECT_FALSE(page->scannerExpiryTimer());
     EXPECT_FALSE(page->havingTroubleButton()->isEnabled());
 
+    ASSERT_TRUE(page->wristSelectionView());
+    EXPECT_TRUE(page->wristSelectionView()->isHidden()) << "not shown before the lock-on";
+
     scan(code("11", "Other"));
     EXPECT_TRUE(log().contains("Skipped processing code"));
     EXPECT_EQ(requests("metadata Other"), 0u);
@@ -119,6 +122,7 @@ TEST_F(ZEBTrovikCaptureTests, ACodePairsOutOfBandAndTheWatchsRequestLocksOnWitho
     ASSERT_TRUE(page->wristSelectionView());
     EXPECT_EQ(page->wristSelectionView()->mode(), 3u);
     EXPECT_EQ(page->wristSelectionView()->alpha(), 1);
+    EXPECT_FALSE(page->wristSelectionView()->isHidden());
     EXPECT_EQ(page->wristSelectionView()->enabled(), app->activeWatch() != nullptr);
     std::vector<uint32_t> traces;
     for (const auto& t : log().tracePoints()) traces.push_back(t.code);

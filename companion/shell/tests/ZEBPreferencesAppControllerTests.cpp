@@ -4,6 +4,7 @@
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "companion/shell/ZEBUtilities.h"
+#include "platform/core/KQClassTesting.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceManagement.h"
@@ -28,6 +29,8 @@ namespace {
 
 class ZEBPreferencesAppControllerTests : public KQTestEnvironment {
 protected:
+    // Setup in mode 1 opens without the camera page, whose scanning would count as pairing started.
+    KQClassTesting::ScopedClassName captureAbsent{"ZEBTrovikCaptureViewController", nullptr};
     void TearDown() override {
         app.reset();
         UXApplication::_setPrincipalClass(nullptr);

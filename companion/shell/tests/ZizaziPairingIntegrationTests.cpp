@@ -495,7 +495,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
 // The camera road: the simulated watch's pairing code drawn into frames for
 // the synthetic camera; the setup flow's first page reads it, pairs out of
 // band through the registry daemon (started on demand) and locks on.
-TEST_F(ZizaziPairingIntegrationTests, DISABLED_TheCameraPageReadsTheWatchsCodePairsOutOfBandAndLocksOn) {
+TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfBandAndLocksOn) {
     const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
     auto code = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
     auto shown = simulator({{"op", "radioPairingData"}, {"peer", peer}});
@@ -505,7 +505,7 @@ TEST_F(ZizaziPairingIntegrationTests, DISABLED_TheCameraPageReadsTheWatchsCodePa
                                 root() + "/etc/watch"},
                                root() + "/frames.txt");
     ASSERT_EQ(finish(frames, std::chrono::seconds(60)), 0);
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}}, root() + "/etc/camera.plist",
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
                                KQPlistFormat::XML));
 
     const int status = playSession(KQ_TEST_CAMERA_PAIRING_SESSION, std::chrono::seconds(200));

@@ -351,6 +351,19 @@ TEST_F(UXTablesTest, PushAndPopTellTheControllersTheyAppearAndDisappear) {
                                                 "root did appear"}));
 }
 
+// The first page pushed while the navigation controller is still being presented appears with it.
+TEST_F(UXTablesTest, APagePushedWhileTheNavigationIsAppearingAppearsWithIt) {
+    std::vector<std::string> events;
+    auto navigation = UXNavigationController::initWithRootViewController(nullptr);
+    navigation->beginAppearanceTransition(true, false);
+    navigation->pushViewControllerAnimated(Recording::make("first", &events), false);
+    EXPECT_EQ(events, (std::vector<std::string>{"first will appear"}));
+    navigation->pushViewControllerAnimated(Recording::make("second", &events), false);
+    navigation->endAppearanceTransition();
+    EXPECT_EQ(events, (std::vector<std::string>{"first will appear", "first will disappear", "first did disappear",
+                                                "second will appear", "second did appear"}));
+}
+
 }  // namespace
 
 namespace {
