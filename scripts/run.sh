@@ -274,7 +274,7 @@ if [ -x "$build/weather/Weather" ]; then
   echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
 fi
 if [ -x "$build/health/Rivora" ]; then
-  echo "health app: KQ_ROOT=$root $build/health/Rivora --session $src/health/sessions/tour.json --report <file> (seed $root/fixtures/health.json from $src/health/sessions/fixtures/health.json; sessions/category-page.json opens the activity category page; sessions/data-tab.json searches the Data tab, opens a result and restores the heart page; sessions/display-type-page.json picks a unit on a type's page and opens the steps sources page; on a fresh root with telephony: sessions/first-run.json; with -QVViewDemo: sessions/view-demo.json)"
+  echo "health app: KQ_ROOT=$root $build/health/Rivora --session $src/health/sessions/tour.json --report <file> (seed $root/fixtures/health.json from $src/health/sessions/fixtures/health.json; sessions/category-page.json opens the activity category page; sessions/data-tab.json searches the Data tab, opens a result and the workouts page, and restores the heart page; sessions/display-type-page.json picks a unit on a type's page and opens the steps sources page; on a fresh root with telephony: sessions/first-run.json; with -QVViewDemo: sessions/view-demo.json)"
 fi
 if [ -x "$build/fitness/Rorovuz" ]; then
   echo "fitness: KQ_ROOT=$root $build/fitness/Rorovuz --session $src/fitness/sessions/launch.json --report <file> (seed $root/fixtures/health.json from $src/fitness/sessions/health.json; history.json plays the history tab); the sharing tab: --session $src/fitness/sessions/sharing.json with $src/fitness/sessions/sharing-fixture.json also as $root/var/owner/Library/Kinloop/fixture.json"
