@@ -22,6 +22,11 @@
 class QVProfile;
 class XJUnitPreferenceController;
 
+// A quantity as a list row shows it: in the unit preferred for the display
+// type, adjusted as the type shows it; the no-data string without a unit.
+std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
+                                  const XJQuantityRef& quantity);
+
 // A start and end date with value semantics.
 class QVTimePeriod : public KQObject {
     KQ_CLASS(QVTimePeriod, KQObject)

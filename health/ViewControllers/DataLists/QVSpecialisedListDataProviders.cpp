@@ -1,0 +1,251 @@
+#include "health/ViewControllers/DataLists/QVSpecialisedListDataProviders.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
+#include "health/Utilities/QVUtilities.h"
+#include "platform/core/KQException.h"
+#include "platform/intl/KQGregorianCalendar.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJSleepDates.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/stores/health/XJEntryMetadataKeys.h"
+#include "platform/stores/health/XJObjectType.h"
+#include "platform/stores/health/XJQuery.h"
+
+KQ_REGISTER_CLASS(QVQuantityListDataProvider)
+KQ_REGISTER_CLASS(QVCategoryListDataProvider)
+KQ_REGISTER_CLASS(QVSexualActivityListDataProvider)
+KQ_REGISTER_CLASS(QVBloodPressureListDataProvider)
+KQ_REGISTER_CLASS(QVSleepListDataProvider)
+
+namespace {
+
+template <class Provider>
+void registerNamed(const char* name) {
+    QVDisplayTypeFactories::registerProvider(name, [](const XJDisplayTypeRef& type, const QVProfileRef& profile) -> QVDataProviderRef {
+        return Provider::initWithDisplayTypeProfile(type, profile);
+    });
+}
+
+const bool kRegistered = [] {
+    registerNamed<QVQuantityListDataProvider>("QVQuantityListDataProvider");
+    registerNamed<QVCategoryListDataProvider>("QVCategoryListDataProvider");
+    registerNamed<QVSexualActivityListDataProvider>("QVSexualActivityListDataProvider");
+    registerNamed<QVBloodPressureListDataProvider>("QVBloodPressureListDataProvider");
+    registerNamed<QVSleepListDataProvider>("QVSleepListDataProvider");
+    return true;
+}();
+
+std::string hoursAndMinutes(const KQDate& date) {
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", int(calendar->component(KQCalendarUnitHour, date)),
+                  int(calendar->component(KQCalendarUnitMinute, date)));
+    return text;
+}
+
+// Brief hours and minutes ("7h 5m"), whole minutes.
+std::string briefDuration(double seconds) {
+    const int64_t minutes = int64_t(std::max(0.0, seconds) / 60);
+    if (minutes < 60) return std::to_string(minutes) + "m";
+    return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
+}
+
+}  // namespace
+
+struct QVSpecialisedListMaker {
+    template <class Provider>
+    static std::shared_ptr<Provider> make(XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+        std::shared_ptr<Provider> made(new Provider());
+        made->_initWithDisplayTypeProfile(std::move(displayType), profile);
+        return made;
+    }
+};
+
+// ---- quantities
+
+std::shared_ptr<QVQuantityListDataProvider> QVQuantityListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    std::shared_ptr<QVQuantityListDataProvider> made(new QVQuantityListDataProvider());
+    made->_initQuantityList(std::move(displayType), profile);
+    return made;
+}
+
+void QVQuantityListDataProvider::_initQuantityList(XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    _initWithDisplayTypeProfile(displayType, profile);
+    if (!displayType || !std::dynamic_pointer_cast<const XJQuantityType>(displayType->sampleType()))
+        KQ_RAISE(KQInvalidArgumentException, "Attempt to create a quantity list provider with a non-quantity data group");
+}
+
+std::string QVQuantityListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJQuantitySample>(object);
+    return QVQuantityValueString(displayType().get(), unitController().get(), sample ? sample->quantity() : nullptr);
+}
+
+// ---- categories
+
+std::shared_ptr<QVCategoryListDataProvider> QVCategoryListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVCategoryListDataProvider>(std::move(displayType), profile);
+}
+
+std::string QVCategoryListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJCategorySample>(object);
+    if (!sample || !displayType()) return "";
+    const auto& labels = displayType()->xj_enumeratedValueLabels();
+    auto label = labels.find(sample->value());
+    return label == labels.end() ? "" : label->second;
+}
+
+// ---- sexual activity
+
+std::shared_ptr<QVSexualActivityListDataProvider> QVSexualActivityListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVSexualActivityListDataProvider>(std::move(displayType), profile);
+}
+
+std::vector<XJSampleTypeRef> QVSexualActivityListDataProvider::sampleTypes() {
+    return {XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierSexualActivity)};
+}
+
+std::string QVSexualActivityListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJSample>(object);
+    const KQValue used = sample ? sample->metadata().get(XJMetadataKeySexualActivityProtectionUsed) : KQValue();
+    if (used.isNil()) return XJNoDataString();
+    return QVLocalizedString(used.boolValue() ? "PROTECTION_USED" : "PROTECTION_NOT_USED");
+}
+
+// ---- blood pressure
+
+XJQuantitySampleRef qv_quantitySampleForType(const std::shared_ptr<const KQObject>& object, const XJQuantityType& type) {
+    if (auto quantity = std::dynamic_pointer_cast<const XJQuantitySample>(object))
+        return quantity->quantityType() && quantity->quantityType()->isEqual(type) ? quantity : nullptr;
+    if (auto correlation = std::dynamic_pointer_cast<const XJCorrelation>(object)) {
+        const auto members = correlation->objectsForType(type);
+        return members.empty() ? nullptr : std::dynamic_pointer_cast<const XJQuantitySample>(members.front());
+    }
+    return nullptr;
+}
+
+std::shared_ptr<QVBloodPressureListDataProvider> QVBloodPressureListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    auto made = QVSpecialisedListMaker::make<QVBloodPressureListDataProvider>(std::move(displayType), profile);
+    made->systolicAndDiastolicTypes_ = {XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBloodPressureSystolic),
+                                        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBloodPressureDiastolic)};
+    return made;
+}
+
+std::vector<XJSampleTypeRef> QVBloodPressureListDataProvider::sampleTypes() {
+    return {XJCorrelationType::correlationTypeForIdentifier(XJCorrelationTypeIdentifierBloodPressure)};
+}
+
+KQOptionalPredicate QVBloodPressureListDataProvider::predicateForType(const XJSampleTypeRef& type) {
+    if (std::dynamic_pointer_cast<const XJCorrelationType>(type)) return std::nullopt;
+    return XJQuery::predicateForObjectsWithNoCorrelation();
+}
+
+std::string QVBloodPressureListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    std::string text;
+    for (size_t i = 0; i < systolicAndDiastolicTypes_.size(); ++i) {
+        auto member = systolicAndDiastolicTypes_[i] ? qv_quantitySampleForType(object, *systolicAndDiastolicTypes_[i]) : nullptr;
+        text += member ? QVQuantityValueString(displayType().get(), unitController().get(), member->quantity()) : XJNoDataString();
+        if (i + 1 < systolicAndDiastolicTypes_.size()) text += "/";
+    }
+    return text;
+}
+
+// ---- sleep
+
+std::string qv_sleepDisplayString(const XJSample& sample) {
+    return KQFormat(XJHealthFrameworkLocalizedString("SLEEP_SHOW_ALL_DATA_FORMAT"),
+                    briefDuration(sample.endDate().timeIntervalSinceDate(sample.startDate())), hoursAndMinutes(sample.startDate()),
+                    hoursAndMinutes(sample.endDate()));
+}
+
+std::shared_ptr<QVSleepListDataProvider> QVSleepListDataProvider::initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                             const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVSleepListDataProvider>(std::move(displayType), profile);
+}
+
+QVSleepListDataProvider::SleepData QVSleepListDataProvider::_sleepDataDictionaryFromSamples(const std::vector<XJSampleRef>& samples) {
+    SleepData data;
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    for (const auto& sample : samples) {
+        if (!sample) continue;
+        const KQDate start = XJSleepStartDateForDate(sample->startDate());
+        const KQDate end = calendar->dateByAddingUnit(KQCalendarUnitDay, 1, start).value_or(start);
+        data[QVTimePeriod::timePeriodWithStartDateEndDate(start, end)].push_back(sample);
+    }
+    for (auto& [period, night] : data)
+        std::stable_sort(night.begin(), night.end(), [](const XJSampleRef& a, const XJSampleRef& b) { return a->startDate() < b->startDate(); });
+    return data;
+}
+
+void QVSleepListDataProvider::_callUpdateHandler() {
+    sleepData_ = _sleepDataDictionaryFromSamples(samples()->allSamples());
+    orderedKeys_.clear();
+    for (const auto& [period, night] : sleepData_) orderedKeys_.push_back(period);
+    std::sort(orderedKeys_.begin(), orderedKeys_.end(), [](const auto& a, const auto& b) { return b->startDate() < a->startDate(); });
+    QVSampleListDataProvider::_callUpdateHandler();
+}
+
+std::string QVSleepListDataProvider::titleForSection(uint64_t section) {
+    if (section >= orderedKeys_.size()) return "";
+    return XJFormattedStringForDate(orderedKeys_[section]->startDate());
+}
+
+uint64_t QVSleepListDataProvider::numberOfObjectsForSection(uint64_t section) {
+    if (section >= orderedKeys_.size()) return 0;
+    auto night = sleepData_.find(orderedKeys_[section]);
+    return night == sleepData_.end() ? 0 : night->second.size();
+}
+
+XJSampleRef QVSleepListDataProvider::_sleepSampleAtIndexSection(uint64_t index, uint64_t section) const {
+    if (section >= orderedKeys_.size()) return nullptr;
+    auto night = sleepData_.find(orderedKeys_[section]);
+    return night == sleepData_.end() || index >= night->second.size() ? nullptr : night->second[index];
+}
+
+std::shared_ptr<const KQObject> QVSleepListDataProvider::objectAtIndexForSection(uint64_t index, uint64_t section) {
+    return _sleepSampleAtIndexSection(index, section);
+}
+
+std::string QVSleepListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJSample>(object);
+    return sample ? qv_sleepDisplayString(*sample) : "";
+}
+
+std::string QVSleepListDataProvider::secondaryTextForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJCategorySample>(object);
+    const int64_t value = sample ? sample->value() : 0;
+    return XJHealthFrameworkLocalizedString(value == 1 ? "ASLEEP" : value == 2 ? "AWAKE" : "IN_BED");
+}
+
+void QVSleepListDataProvider::removeObjectAtIndexForSectionSectionRemoved(uint64_t index, uint64_t section, bool* sectionRemoved) {
+    if (sectionRemoved) *sectionRemoved = false;
+    if (section >= orderedKeys_.size()) return;
+    auto night = sleepData_.find(orderedKeys_[section]);
+    if (night == sleepData_.end() || index >= night->second.size()) return;
+    samples()->removeSample(night->second[index]);
+    night->second.erase(night->second.begin() + std::ptrdiff_t(index));
+    if (night->second.empty()) {
+        // The empty night stays in the dictionary until the next rebuild.
+        orderedKeys_.erase(orderedKeys_.begin() + std::ptrdiff_t(section));
+        if (sectionRemoved) *sectionRemoved = true;
+    }
+}
+
+void QVSleepListDataProvider::deleteAllData() {
+    QVSampleListDataProvider::deleteAllData();
+    sleepData_.clear();
+    orderedKeys_.clear();
+}
+
+std::shared_ptr<UXViewController> QVSleepListDataProvider::viewControllerForItemAtIndexPath(UXIndexPath indexPath) {
+    return XJDataMetadataViewController::initWithSampleDelegate(_sleepSampleAtIndexSection(uint64_t(indexPath.row), uint64_t(indexPath.section)),
+                                                                kq::weakAs<XJDataMetadataViewControllerDelegate>(this));
+}

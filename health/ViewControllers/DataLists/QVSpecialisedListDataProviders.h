@@ -1,0 +1,128 @@
+#pragma once
+
+// The sample lists that change the base list: quantities and categories by
+// their value, sexual activity by its protection, blood pressure one reading
+// per row, and sleep grouped by night. Main thread, as the base.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "health/ViewControllers/DataLists/QVSampleListDataProvider.h"
+#include "health/ViewControllers/DataLists/QVSampleListStatisticsDataProvider.h"
+
+struct QVSpecialisedListMaker;
+
+class QVQuantityListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVQuantityListDataProvider, QVSampleListDataProvider)
+public:
+    // Raises KQInvalidArgumentException when the display type's sample type is not a quantity type.
+    static std::shared_ptr<QVQuantityListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                  const std::shared_ptr<QVProfile>& profile);
+    std::vector<XJSampleTypeRef> sampleTypes() override { return displayTypeSampleTypes(); }
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+
+protected:
+    QVQuantityListDataProvider() = default;
+    void _initQuantityList(XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile);
+};
+
+class QVCategoryListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVCategoryListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVCategoryListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                  const std::shared_ptr<QVProfile>& profile);
+    std::vector<XJSampleTypeRef> sampleTypes() override { return displayTypeSampleTypes(); }
+    // The display type's label for the sample's value; empty when it has none.
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVCategoryListDataProvider() = default;
+};
+
+class QVSexualActivityListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVSexualActivityListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVSexualActivityListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                        const std::shared_ptr<QVProfile>& profile);
+    std::vector<XJSampleTypeRef> sampleTypes() override;
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVSexualActivityListDataProvider() = default;
+};
+
+// One row per reading (the correlation); deleting a row deletes its members too.
+class QVBloodPressureListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVBloodPressureListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVBloodPressureListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                       const std::shared_ptr<QVProfile>& profile);
+    const std::vector<XJQuantityTypeRef>& systolicAndDiastolicTypes() const { return systolicAndDiastolicTypes_; }
+    std::vector<XJSampleTypeRef> sampleTypes() override;
+    KQOptionalPredicate predicateForType(const XJSampleTypeRef& type) override;
+    // Systolic, separator, diastolic; the no-data string for a missing member.
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVBloodPressureListDataProvider() = default;
+
+private:
+    std::vector<XJQuantityTypeRef> systolicAndDiastolicTypes_;
+};
+
+// Periods as keys by value: their dates, not their addresses.
+struct QVTimePeriodKeyHash {
+    size_t operator()(const std::shared_ptr<QVTimePeriod>& period) const { return period ? size_t(period->hash()) : 0; }
+};
+struct QVTimePeriodKeyEqual {
+    bool operator()(const std::shared_ptr<QVTimePeriod>& a, const std::shared_ptr<QVTimePeriod>& b) const {
+        return a && b ? a->isEqual(*b) : a == b;
+    }
+};
+
+// One section per night (latest first), its samples earliest first.
+class QVSleepListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVSleepListDataProvider, QVSampleListDataProvider)
+public:
+    using SleepData = std::unordered_map<std::shared_ptr<QVTimePeriod>, std::vector<XJSampleRef>, QVTimePeriodKeyHash, QVTimePeriodKeyEqual>;
+
+    static std::shared_ptr<QVSleepListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                               const std::shared_ptr<QVProfile>& profile);
+    const SleepData& sleepData() const { return sleepData_; }
+    const std::vector<std::shared_ptr<QVTimePeriod>>& orderedKeys() const { return orderedKeys_; }
+
+    std::vector<XJSampleTypeRef> sampleTypes() override { return displayTypeSampleTypes(); }
+    KQOptionalPredicate predicateForType(const XJSampleTypeRef&) override { return std::nullopt; }
+    void _callUpdateHandler() override;
+    static SleepData _sleepDataDictionaryFromSamples(const std::vector<XJSampleRef>& samples);
+    int64_t cellStyle() const override { return QVDataListCellStyleSubtitle; }
+    uint64_t numberOfSections() const override { return orderedKeys_.size(); }
+    std::string titleForSection(uint64_t section) override;
+    uint64_t numberOfObjectsForSection(uint64_t section) override;
+    XJSampleRef _sleepSampleAtIndexSection(uint64_t index, uint64_t section) const;
+    std::shared_ptr<const KQObject> objectAtIndexForSection(uint64_t index, uint64_t section) override;
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    std::string secondaryTextForObject(const std::shared_ptr<const KQObject>& object) override;
+    void removeObjectAtIndexForSectionSectionRemoved(uint64_t index, uint64_t section, bool* sectionRemoved) override;
+    void deleteAllData() override;
+    std::shared_ptr<UXViewController> viewControllerForItemAtIndexPath(UXIndexPath indexPath) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVSleepListDataProvider() = default;
+
+private:
+    SleepData sleepData_;
+    std::vector<std::shared_ptr<QVTimePeriod>> orderedKeys_;
+};
+
+// Duration, start time and end time of a sleep sample.
+std::string qv_sleepDisplayString(const XJSample& sample);
+// The quantity sample of that type in a row object: itself, or a member of a correlation.
+XJQuantitySampleRef qv_quantitySampleForType(const std::shared_ptr<const KQObject>& object, const XJQuantityType& type);

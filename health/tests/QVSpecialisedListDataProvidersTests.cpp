@@ -1,0 +1,163 @@
+// The specialised lists: sleep by night, blood pressure by reading, and the
+// row texts of quantities, categories and sexual activity.
+
+#include <gtest/gtest.h>
+
+#include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/DataLists/QVSpecialisedListDataProviders.h"
+#include "health/tests/QVPageTestSupport.h"
+#include "platform/core/KQException.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJSleepDates.h"
+#include "platform/stores/health/XJEntryMetadataKeys.h"
+#include "platform/stores/health/XJObject.h"
+#include "platform/stores/health/XJQuery.h"
+
+namespace {
+
+constexpr double kHour = 3600;
+
+class QVSpecialisedListDataProvidersTest : public QVPageTest {
+protected:
+    static XJDisplayTypeRef type(int64_t id) { return XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(id); }
+    void save(std::vector<XJObjectRef> objects) {
+        std::string failure;
+        profile->healthStore()->saveObjectsWithCompletion(std::move(objects), [&](bool ok, KQErrorRef error) {
+            if (!ok) failure = error ? error->description() : "failed";
+        });
+        runUntilIdle();
+        EXPECT_EQ(failure, "");
+    }
+    template <class Provider>
+    std::shared_ptr<Provider> collect(int64_t id) {
+        auto made = Provider::initWithDisplayTypeProfile(type(id), profile);
+        made->startCollectingDataWithUpdateHandler([] {});
+        runUntilIdle();
+        return made;
+    }
+    // Hours from midnight of January 1 (the tests' now): negative is the evening and night before.
+    static KQDate at(double hours) { return KQDate::now().dateByAddingTimeInterval(hours * kHour); }
+    static XJSampleRef sleep(int64_t value, double from, double to) {
+        return XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+            XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierSleepAnalysis), value, at(from), at(to));
+    }
+    static XJSampleRef pressure(const char* identifier, double mmHg) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(identifier), XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("mmHg"), mmHg),
+            at(-1), at(-1));
+    }
+    static std::shared_ptr<const XJCorrelation> reading(std::vector<XJSampleRef> members) {
+        return XJCorrelation::correlationWithTypeStartDateEndDateObjects(
+            XJCorrelationType::correlationTypeForIdentifier(XJCorrelationTypeIdentifierBloodPressure), at(-1), at(-1), std::move(members));
+    }
+};
+
+TEST_F(QVSpecialisedListDataProvidersTest, SleepGroupsByNightLatestNightFirstAndEarliestSampleFirst) {
+    // Night of December 31 (from 18:00): in bed, then asleep, then awake; night of December 30: asleep before 18:00 the
+    // day after belongs to it; a nap at 17:00 on December 30 belongs to the night of December 29.
+    save({sleep(2, -2, -1), sleep(0, -5, -4), sleep(1, -4, -2), sleep(1, -24, -20), sleep(1, -31, -30)});
+    EXPECT_EQ(XJSleepStartDateForDate(at(-2)), at(-6));
+    EXPECT_EQ(XJSleepStartDateForDate(at(-6)), at(-6)) << "18:00 itself starts its night";
+    EXPECT_EQ(XJSleepStartDateForDate(at(-20)), at(-30));
+    auto list = collect<QVSleepListDataProvider>(58);
+    ASSERT_EQ(list->samples()->count(), 5u);
+    ASSERT_EQ(list->numberOfSections(), 3u);
+    EXPECT_EQ(list->orderedKeys()[0]->startDate(), at(-6));
+    EXPECT_EQ(list->orderedKeys()[0]->endDate(), at(18));
+    EXPECT_EQ(list->orderedKeys()[1]->startDate(), at(-30));
+    EXPECT_EQ(list->orderedKeys()[2]->startDate(), at(-54));
+    EXPECT_EQ(list->titleForSection(0), XJFormattedStringForDate(at(-6)));
+    EXPECT_EQ(list->cellStyle(), QVDataListCellStyleSubtitle);
+    ASSERT_EQ(list->numberOfObjectsForSection(0), 3u);
+    EXPECT_EQ(list->numberOfObjectsForSection(1), 1u);
+    EXPECT_EQ(list->numberOfObjectsForSection(2), 1u) << "the nap at 17:00 (-31) started before 18:00 of December 30";
+    const char* labels[] = {"IN_BED", "ASLEEP", "AWAKE"};
+    for (uint64_t i = 0; i < 3; ++i) {
+        auto sample = std::dynamic_pointer_cast<const XJSample>(list->objectAtIndexForSection(i, 0));
+        ASSERT_TRUE(sample);
+        if (i) EXPECT_LT(std::dynamic_pointer_cast<const XJSample>(list->objectAtIndexForSection(i - 1, 0))->startDate(), sample->startDate());
+        EXPECT_EQ(list->secondaryTextForObject(sample), XJHealthFrameworkLocalizedString(labels[i]));
+    }
+
+    // Removing one of several keeps the night; removing the last one removes it.
+    bool removed = true;
+    list->removeObjectAtIndexForSectionSectionRemoved(0, 0, &removed);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(list->numberOfObjectsForSection(0), 2u);
+    EXPECT_EQ(list->samples()->count(), 4u);
+    list->removeObjectAtIndexForSectionSectionRemoved(0, 1, &removed);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(list->numberOfSections(), 2u);
+    list->deleteAllData();
+    EXPECT_EQ(list->numberOfSections(), 0u);
+    EXPECT_EQ(list->titleForSection(0), "");
+    list->stopCollectingData();
+}
+
+TEST_F(QVSpecialisedListDataProvidersTest, BloodPressureShowsOneRowPerReadingAndDeletesItWithItsMembers) {
+    auto full = reading({pressure(XJQuantityTypeIdentifierBloodPressureSystolic, 120), pressure(XJQuantityTypeIdentifierBloodPressureDiastolic, 80)});
+    auto halfMissing = reading({pressure(XJQuantityTypeIdentifierBloodPressureSystolic, 118)});
+    save({full, halfMissing, pressure(XJQuantityTypeIdentifierBloodPressureSystolic, 200)});
+    auto list = collect<QVBloodPressureListDataProvider>(13);
+    EXPECT_FALSE(list->predicateForType(XJCorrelationType::correlationTypeForIdentifier(XJCorrelationTypeIdentifierBloodPressure)));
+    EXPECT_TRUE(list->predicateForType(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBloodPressureSystolic)));
+    ASSERT_EQ(list->numberOfObjectsForSection(0), 2u) << "a lone systolic sample is no reading";
+    EXPECT_EQ(list->textForObject(full), "120/80");
+    EXPECT_EQ(list->textForObject(halfMissing), "118/" + XJNoDataString());
+
+    for (uint64_t row = 0; row < 2; ++row)
+        if (list->objectAtIndexForSection(row, 0) == full) {
+            bool done = false;
+            list->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, int64_t(row)}, profile->healthStore(), 0,
+                                                                       [&](bool ok, KQErrorRef) { done = ok; });
+            runUntilIdle();
+            EXPECT_TRUE(done);
+        }
+    std::optional<size_t> systolicLeft;
+    auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBloodPressureSystolic), std::nullopt, 0, {},
+        [&](auto&, const std::optional<std::vector<XJSampleRef>>& results, KQErrorRef) { systolicLeft = results ? results->size() : 0; });
+    profile->healthStore()->executeQuery(query);
+    runUntilIdle();
+    EXPECT_EQ(systolicLeft, 2u) << "the deleted reading took its systolic member along";
+    list->stopCollectingData();
+}
+
+TEST_F(QVSpecialisedListDataProvidersTest, RowTextsOfQuantitiesCategoriesAndSexualActivity) {
+    try {
+        QVQuantityListDataProvider::initWithDisplayTypeProfile(type(58), profile);
+        ADD_FAILURE() << "a category type must be refused";
+    } catch (const KQException& e) {
+        EXPECT_EQ(e.reason(), "Attempt to create a quantity list provider with a non-quantity data group");
+    }
+    auto weight = QVQuantityListDataProvider::initWithDisplayTypeProfile(type(5), profile);
+    EXPECT_FALSE(weight->textForObject(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+                                           XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBodyMass),
+                                           XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), 70), at(-1), at(-1)))
+                     .empty());
+
+    auto sleepLabels = QVCategoryListDataProvider::initWithDisplayTypeProfile(type(58), profile);
+    auto sexual = QVSexualActivityListDataProvider::initWithDisplayTypeProfile(type(79), profile);
+    auto activity = [](KQDictionary metadata) {
+        return XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+            XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierSexualActivity), 0, at(-1), at(-1), {{}, std::move(metadata), {}, {}});
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<QVSampleListDataProvider> list;
+        XJSampleRef sample;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a labelled value", sleepLabels, sleep(2, -2, -1), "Awake"},
+        {"a value without a label", sleepLabels, sleep(7, -2, -1), ""},
+        {"protection used", sexual, activity({{XJMetadataKeySexualActivityProtectionUsed, true}}), QVLocalizedString("PROTECTION_USED")},
+        {"protection not used", sexual, activity({{XJMetadataKeySexualActivityProtectionUsed, false}}), QVLocalizedString("PROTECTION_NOT_USED")},
+        {"not said", sexual, activity({}), XJNoDataString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.list->textForObject(c.sample), c.text) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#include "platform/kits/healthinterface/XJSleepDates.h"
+
+#include "platform/intl/KQGregorianCalendar.h"
+
+KQDate XJSleepStartDateForDate(const KQDate& date) {
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    KQDate day = calendar->startOfDayForDate(date);
+    if (calendar->component(KQCalendarUnitHour, date) < XJSleepNightStartHour)
+        day = calendar->startOfDayForDate(calendar->dateByAddingUnit(KQCalendarUnitDay, -1, day).value_or(day));
+    // By hours, not seconds, so a daylight-saving change that day keeps 18:00.
+    return calendar->dateByAddingUnit(KQCalendarUnitHour, XJSleepNightStartHour, day).value_or(day);
+}
