@@ -160,4 +160,41 @@ TEST_F(QVSpecialisedListDataProvidersTest, RowTextsOfQuantitiesCategoriesAndSexu
     for (const auto& c : cases) EXPECT_EQ(c.list->textForObject(c.sample), c.text) << c.name;
 }
 
+TEST_F(QVSpecialisedListDataProvidersTest, HeartEventsGetTheRangeOfRatesWhollyInsideThemOnly) {
+    auto event = [](const char* identifier, double from, double to) -> XJObjectRef {
+        return XJCategorySample::categorySampleWithTypeValueStartDateEndDate(XJCategoryType::categoryTypeForIdentifier(identifier), 0, at(from),
+                                                                            at(to));
+    };
+    auto rate = [](double bpm, double from, double to) -> XJObjectRef {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("count/min"), bpm), at(from), at(to));
+    };
+    // High events: one holding two rates, one crossed by a rate that starts before it, one with none; a low event.
+    save({event(XJCategoryTypeIdentifierHighHeartRateEvent, -10, -9), rate(120, -9.8, -9.7), rate(140, -9.5, -9.4),
+          event(XJCategoryTypeIdentifierHighHeartRateEvent, -6, -5), rate(130, -6.5, -5.5),
+          event(XJCategoryTypeIdentifierHighHeartRateEvent, -3, -2), event(XJCategoryTypeIdentifierLowHeartRateEvent, -1, -0.5)});
+    auto high = collect<QVTachycardiaListDataProvider>(101);
+    ASSERT_EQ(high->numberOfObjectsForSection(0), 3u) << "the low event is not listed";
+    EXPECT_EQ(high->titleForSection(0), XJHealthFrameworkLocalizedString("LONG_BEATS_PER_MINUTE"));
+    EXPECT_EQ(high->cellStyle(), QVDataListCellStyleCustom);
+    const std::string none = QVLocalizedString("HEART_RATE_NO_VALUE");
+    std::vector<bool> ranged;
+    for (uint64_t i = 0; i < 3; ++i) {
+        auto sample = std::dynamic_pointer_cast<const XJSample>(high->objectAtIndexForSection(i, 0));
+        ranged.push_back(!sample->metadata().get(XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates).isNil());
+        EXPECT_EQ(high->textForObject(sample) == none, !ranged.back()) << i;
+    }
+    // Newest first: the empty event, the crossed one, the one holding its rates.
+    EXPECT_EQ(ranged, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(high->_minMaxHeartStringForHeartRates({}), "");
+    high->stopCollectingData();
+
+    auto low = collect<QVBradycardiaListDataProvider>(105);
+    EXPECT_EQ(low->numberOfObjectsForSection(0), 1u);
+    low->stopCollectingData();
+    auto empty = QVTachycardiaListDataProvider::initWithDisplayTypeProfile(type(101), profile);
+    EXPECT_EQ(empty->titleForSection(0), "") << "no title before a sample is loaded";
+}
+
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
+#include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/Views/TableView Cells/QVDataTableViewCell.h"
+#include "platform/dispatch/KQGroup.h"
+#include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/core/KQException.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
@@ -21,6 +27,9 @@ KQ_REGISTER_CLASS(QVCategoryListDataProvider)
 KQ_REGISTER_CLASS(QVSexualActivityListDataProvider)
 KQ_REGISTER_CLASS(QVBloodPressureListDataProvider)
 KQ_REGISTER_CLASS(QVSleepListDataProvider)
+KQ_REGISTER_CLASS(QVHeartEventListDataProvider)
+KQ_REGISTER_CLASS(QVTachycardiaListDataProvider)
+KQ_REGISTER_CLASS(QVBradycardiaListDataProvider)
 
 namespace {
 
@@ -37,6 +46,8 @@ const bool kRegistered = [] {
     registerNamed<QVSexualActivityListDataProvider>("QVSexualActivityListDataProvider");
     registerNamed<QVBloodPressureListDataProvider>("QVBloodPressureListDataProvider");
     registerNamed<QVSleepListDataProvider>("QVSleepListDataProvider");
+    registerNamed<QVTachycardiaListDataProvider>("QVTachycardiaListDataProvider");
+    registerNamed<QVBradycardiaListDataProvider>("QVBradycardiaListDataProvider");
     return true;
 }();
 
@@ -248,4 +259,114 @@ void QVSleepListDataProvider::deleteAllData() {
 std::shared_ptr<UXViewController> QVSleepListDataProvider::viewControllerForItemAtIndexPath(UXIndexPath indexPath) {
     return XJDataMetadataViewController::initWithSampleDelegate(_sleepSampleAtIndexSection(uint64_t(indexPath.row), uint64_t(indexPath.section)),
                                                                 kq::weakAs<XJDataMetadataViewControllerDelegate>(this));
+}
+
+// ---- heart events
+
+XJCategoryTypeRef QVHeartEventListDataProvider::_heartEventType() const {
+    KQ_RAISE(KQInternalInconsistencyException, "-%@ only defined for abstract class. Define -[%@ %@]!", "_heartEventType", className(),
+             "_heartEventType");
+}
+
+std::string QVHeartEventListDataProvider::_minMaxHeartStringForHeartRates(const std::vector<XJSampleRef>& heartRates) {
+    auto perMinute = XJUnit::unitFromString("count/min");
+    double minimum = std::numeric_limits<double>::max(), maximum = 0;
+    bool any = false;
+    for (const auto& sample : heartRates) {
+        auto rate = std::dynamic_pointer_cast<const XJQuantitySample>(sample);
+        if (!rate || !rate->quantity() || !rate->quantity()->isCompatibleWithUnit(*perMinute)) continue;
+        const double value = rate->quantity()->doubleValueForUnit(*perMinute);
+        minimum = std::min(minimum, value);
+        maximum = std::max(maximum, value);
+        any = true;
+    }
+    if (!any) return "";
+    auto types = displayTypeController();
+    auto heartRate = types ? types->displayTypeWithIdentifier(6) : nullptr;
+    auto units = unitController();
+    auto text = [&](double value) {
+        return QVQuantityValueString(heartRate.get(), units.get(), XJQuantity::quantityWithUnitDoubleValue(perMinute, value));
+    };
+    return KQFormat(QVLocalizedString("SHOW_ALL_DATA_MIN_MAX"), text(minimum), text(maximum));
+}
+
+XJQueryRef QVHeartEventListDataProvider::createQueryForSampleTypePredicateLimitSortDescriptorsResultsHandler(
+    const XJSampleTypeRef&, KQOptionalPredicate predicate, int64_t limit, std::vector<KQSortDescriptor> sortDescriptors,
+    XJSampleQuery::ResultsHandler handler) {
+    auto weak = kq::weakSelf(this);
+    return XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        _heartEventType(), std::move(predicate), limit, std::move(sortDescriptors),
+        [weak, handler](const std::shared_ptr<XJSampleQuery>& query, std::optional<std::vector<XJSampleRef>> results, KQErrorRef error) {
+            auto self = weak.lock();
+            auto profile = self ? self->profile() : nullptr;
+            if (!results || !self || !profile || !profile->healthStore()) {
+                if (handler) handler(query, std::move(results), error);
+                return;
+            }
+            // Events are immutable: each enriched one is a copy with the same identifier, written only by its own query.
+            auto events = std::make_shared<std::vector<XJSampleRef>>(std::move(*results));
+            auto group = KQGroup::create();
+            auto heartRate = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate);
+            for (size_t i = 0; i < events->size(); ++i) {
+                auto event = std::dynamic_pointer_cast<const XJCategorySample>((*events)[i]);
+                if (!event) continue;
+                group->enter();
+                auto rates = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+                    heartRate, XJQuery::predicateForSamplesWithStartDateEndDateInclusiveEndDatesOptions(event->startDate(), event->endDate(), true, 3),
+                    0, {},
+                    [weak, events, i, event, group](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> found, KQErrorRef) {
+                        auto self = weak.lock();
+                        const std::string range = self && found ? self->_minMaxHeartStringForHeartRates(*found) : "";
+                        if (!range.empty()) {
+                            KQDictionary metadata = event->metadata();
+                            metadata.set(XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates, range);
+                            (*events)[i] = XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+                                event->categoryType(), event->value(), event->startDate(), event->endDate(),
+                                {event->device(), std::move(metadata), event->source(), event->UUID()});
+                        }
+                        group->leave();
+                    });
+                profile->healthStore()->executeQuery(rates);
+            }
+            group->notify(KQQueue::global(), [query, events, error, handler] {
+                if (handler) handler(query, *events, error);
+            });
+        });
+}
+
+std::shared_ptr<UXTableViewCell> QVHeartEventListDataProvider::customCellForObjectIndexPathTableView(
+    const std::shared_ptr<const KQObject>& object, UXIndexPath, UXTableView& tableView) {
+    auto cell = std::dynamic_pointer_cast<QVDataTableViewCell>(tableView.dequeueReusableCellWithIdentifier("CellIdentifier"));
+    if (!cell) cell = QVDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "CellIdentifier");
+    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    cell->setDisplayValue(textForObject(object));
+    auto sample = std::dynamic_pointer_cast<const XJSample>(object);
+    cell->setDateString(sample ? XJFormattedStringForDate(sample->endDate()) : "");
+    return cell;
+}
+
+std::string QVHeartEventListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJSample>(object);
+    const KQValue range = sample ? sample->metadata().get(XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates) : KQValue();
+    return range.isString() ? range.stringValue() : QVLocalizedString("HEART_RATE_NO_VALUE");
+}
+
+std::string QVHeartEventListDataProvider::titleForSection(uint64_t) {
+    return samples()->count() == 0 ? "" : XJHealthFrameworkLocalizedString("LONG_BEATS_PER_MINUTE");
+}
+
+std::shared_ptr<QVTachycardiaListDataProvider> QVTachycardiaListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVTachycardiaListDataProvider>(std::move(displayType), profile);
+}
+XJCategoryTypeRef QVTachycardiaListDataProvider::_heartEventType() const {
+    return XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierHighHeartRateEvent);
+}
+
+std::shared_ptr<QVBradycardiaListDataProvider> QVBradycardiaListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVBradycardiaListDataProvider>(std::move(displayType), profile);
+}
+XJCategoryTypeRef QVBradycardiaListDataProvider::_heartEventType() const {
+    return XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierLowHeartRateEvent);
 }

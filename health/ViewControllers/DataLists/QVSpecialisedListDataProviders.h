@@ -122,6 +122,56 @@ private:
     std::vector<std::shared_ptr<QVTimePeriod>> orderedKeys_;
 };
 
+// High or low heart-rate events, each with the range of the heart rates
+// measured wholly inside it, found when the page is loaded.
+class QVHeartEventListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVHeartEventListDataProvider, QVSampleListDataProvider)
+public:
+    // Abstract: raises.
+    virtual XJCategoryTypeRef _heartEventType() const;
+    // "SHOW_ALL_DATA_MIN_MAX" of the smallest and largest rate; empty for no samples.
+    std::string _minMaxHeartStringForHeartRates(const std::vector<XJSampleRef>& heartRates);
+    std::vector<XJSampleTypeRef> sampleTypes() override { return {_heartEventType()}; }
+    int64_t cellStyle() const override { return QVDataListCellStyleCustom; }
+    double customCellHeight() const override { return UXTableViewAutomaticDimension; }
+    double customEstimatedCellHeight() const override { return UXTableViewAutomaticDimension; }
+    std::shared_ptr<UXTableViewCell> customCellForObjectIndexPathTableView(const std::shared_ptr<const KQObject>& object,
+                                                                          UXIndexPath indexPath, UXTableView& tableView) override;
+    std::string titleForSection(uint64_t section) override;
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    XJQueryRef createQueryForSampleTypePredicateLimitSortDescriptorsResultsHandler(const XJSampleTypeRef& type, KQOptionalPredicate predicate,
+                                                                                  int64_t limit, std::vector<KQSortDescriptor> sortDescriptors,
+                                                                                  XJSampleQuery::ResultsHandler handler) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVHeartEventListDataProvider() = default;
+};
+
+class QVTachycardiaListDataProvider : public QVHeartEventListDataProvider {
+    KQ_CLASS(QVTachycardiaListDataProvider, QVHeartEventListDataProvider)
+public:
+    static std::shared_ptr<QVTachycardiaListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                     const std::shared_ptr<QVProfile>& profile);
+    XJCategoryTypeRef _heartEventType() const override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVTachycardiaListDataProvider() = default;
+};
+
+class QVBradycardiaListDataProvider : public QVHeartEventListDataProvider {
+    KQ_CLASS(QVBradycardiaListDataProvider, QVHeartEventListDataProvider)
+public:
+    static std::shared_ptr<QVBradycardiaListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                     const std::shared_ptr<QVProfile>& profile);
+    XJCategoryTypeRef _heartEventType() const override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVBradycardiaListDataProvider() = default;
+};
+
 // Duration, start time and end time of a sleep sample.
 std::string qv_sleepDisplayString(const XJSample& sample);
 // The quantity sample of that type in a row object: itself, or a member of a correlation.
