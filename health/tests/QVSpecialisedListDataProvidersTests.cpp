@@ -14,6 +14,9 @@
 #include "platform/stores/health/XJEntryMetadataKeys.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuery.h"
+#include "platform/stores/health/XJUIStrings.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "health/QVProfile.h"
 
 namespace {
 
@@ -195,6 +198,53 @@ TEST_F(QVSpecialisedListDataProvidersTest, HeartEventsGetTheRangeOfRatesWhollyIn
     low->stopCollectingData();
     auto empty = QVTachycardiaListDataProvider::initWithDisplayTypeProfile(type(101), profile);
     EXPECT_EQ(empty->titleForSection(0), "") << "no title before a sample is loaded";
+}
+
+TEST_F(QVSpecialisedListDataProvidersTest, WorkoutMindfulAndInsulinRowsAndTheirTitlesOnceLoaded) {
+    auto insulin = [](double units, KQDictionary metadata) -> XJObjectRef {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierInsulinDelivery),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), units), at(-1), at(-1), {{}, std::move(metadata), {}, {}});
+    };
+    auto workouts = QVWorkoutListDataProvider::initWithDisplayTypeProfile(type(72), profile);
+    auto mindful = QVMindfulSessionListDataProvider::initWithDisplayTypeProfile(type(90), profile);
+    auto insulinList = QVInsulinDeliveryListDataProvider::initWithDisplayTypeProfile(type(96), profile);
+    for (const auto& list : std::vector<std::shared_ptr<QVSampleListDataProvider>>{workouts, mindful, insulinList})
+        EXPECT_EQ(list->titleForSection(0), "") << list->className() << ": no title while nothing is loaded";
+    EXPECT_EQ(&QVWorkoutListDataProvider::timePeriodFormatter(), &QVWorkoutListDataProvider::timePeriodFormatter());
+
+    const XJObjectRef workout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, at(-2), at(-2).dateByAddingTimeInterval(3727));
+    const XJObjectRef shortWorkout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, at(-4), at(-4).dateByAddingTimeInterval(307));
+    const XJObjectRef session = XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+        XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierMindfulSession), 0, at(-3), at(-3).dateByAddingTimeInterval(65 * 60));
+    const XJObjectRef basal = insulin(2.5, {{XJMetadataKeyInsulinDeliveryReason, XJInsulinDeliveryReasonBasal}});
+    const XJObjectRef unsaid = insulin(4, {});
+    save({workout, shortWorkout, session, basal, unsaid});
+    struct Case {
+        const char* name;
+        std::shared_ptr<QVSampleListDataProvider> list;
+        XJObjectRef sample;
+        std::string text;
+    };
+    const auto reason = [](int64_t r) { return XJHealthFrameworkLocalizedString("INSULIN_DELIVERY_REASON_" + std::to_string(r)); };
+    const Case cases[] = {
+        {"an hour's workout", workouts, workout, "1:02:07"},
+        {"a short workout", workouts, shortWorkout, "5:07"},
+        {"a mindful session", mindful, session, "1 hr 5 min"},
+        {"basal insulin", insulinList, basal, "2.5 " + profile->unitController()->localizedLongDisplayNameForUnit(*XJUnit::countUnit(), *type(96), 2.5) + " " + reason(1)},
+        {"no reason is reason 0", insulinList, unsaid, "4 " + profile->unitController()->localizedLongDisplayNameForUnit(*XJUnit::countUnit(), *type(96), 4) + " " + reason(0)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.list->textForObject(c.sample), c.text) << c.name;
+
+    const std::pair<std::shared_ptr<QVSampleListDataProvider>, std::string> titles[] = {
+        {workouts, QVLocalizedString("WORKOUTS")}, {mindful, XJUILocalizedString("MINDFUL_MINUTES")}, {insulinList, "Insulin Delivery"}};
+    for (const auto& [list, title] : titles) {
+        list->startCollectingDataWithUpdateHandler([] {});
+        runUntilIdle();
+        EXPECT_GT(list->numberOfObjectsForSection(0), 0u) << title;
+        EXPECT_EQ(list->titleForSection(0), title);
+        list->stopCollectingData();
+    }
 }
 
 }  // namespace

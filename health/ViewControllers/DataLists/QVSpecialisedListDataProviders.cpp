@@ -13,6 +13,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/core/KQException.h"
 #include "platform/intl/KQGregorianCalendar.h"
+#include "platform/kits/healthinterface/XJDurationFormatters.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
@@ -21,6 +22,7 @@
 #include "platform/stores/health/XJEntryMetadataKeys.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJQuery.h"
+#include "platform/stores/health/XJUIStrings.h"
 
 KQ_REGISTER_CLASS(QVQuantityListDataProvider)
 KQ_REGISTER_CLASS(QVCategoryListDataProvider)
@@ -28,6 +30,9 @@ KQ_REGISTER_CLASS(QVSexualActivityListDataProvider)
 KQ_REGISTER_CLASS(QVBloodPressureListDataProvider)
 KQ_REGISTER_CLASS(QVSleepListDataProvider)
 KQ_REGISTER_CLASS(QVHeartEventListDataProvider)
+KQ_REGISTER_CLASS(QVWorkoutListDataProvider)
+KQ_REGISTER_CLASS(QVMindfulSessionListDataProvider)
+KQ_REGISTER_CLASS(QVInsulinDeliveryListDataProvider)
 KQ_REGISTER_CLASS(QVTachycardiaListDataProvider)
 KQ_REGISTER_CLASS(QVBradycardiaListDataProvider)
 
@@ -47,6 +52,9 @@ const bool kRegistered = [] {
     registerNamed<QVBloodPressureListDataProvider>("QVBloodPressureListDataProvider");
     registerNamed<QVSleepListDataProvider>("QVSleepListDataProvider");
     registerNamed<QVTachycardiaListDataProvider>("QVTachycardiaListDataProvider");
+    registerNamed<QVWorkoutListDataProvider>("QVWorkoutListDataProvider");
+    registerNamed<QVMindfulSessionListDataProvider>("QVMindfulSessionListDataProvider");
+    registerNamed<QVInsulinDeliveryListDataProvider>("QVInsulinDeliveryListDataProvider");
     registerNamed<QVBradycardiaListDataProvider>("QVBradycardiaListDataProvider");
     return true;
 }();
@@ -369,4 +377,71 @@ std::shared_ptr<QVBradycardiaListDataProvider> QVBradycardiaListDataProvider::in
 }
 XJCategoryTypeRef QVBradycardiaListDataProvider::_heartEventType() const {
     return XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierLowHeartRateEvent);
+}
+
+// ---- workouts, mindful sessions, insulin
+
+std::shared_ptr<QVWorkoutListDataProvider> QVWorkoutListDataProvider::initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                                 const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVWorkoutListDataProvider>(std::move(displayType), profile);
+}
+
+std::vector<XJSampleTypeRef> QVWorkoutListDataProvider::sampleTypes() { return {XJWorkoutType::workoutType()}; }
+
+std::string QVWorkoutListDataProvider::titleForSection(uint64_t) {
+    return samples()->count() == 0 ? "" : QVLocalizedString("WORKOUTS");
+}
+
+const XJWorkoutDurationNumberFormatter& QVWorkoutListDataProvider::timePeriodFormatter() {
+    static const auto* formatter = new std::shared_ptr<XJWorkoutDurationNumberFormatter>(XJWorkoutDurationNumberFormatter::init());
+    return **formatter;
+}
+
+std::string QVWorkoutListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto workout = std::dynamic_pointer_cast<const XJWorkout>(object);
+    return workout ? timePeriodFormatter().stringFromNumberDisplayTypeUnitController(workout->duration(), nullptr, nullptr) : "";
+}
+
+std::shared_ptr<QVMindfulSessionListDataProvider> QVMindfulSessionListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVMindfulSessionListDataProvider>(std::move(displayType), profile);
+}
+
+std::vector<XJSampleTypeRef> QVMindfulSessionListDataProvider::sampleTypes() {
+    auto type = std::dynamic_pointer_cast<const XJSampleType>(XJObjectType::dataTypeWithCode(99));
+    return type ? std::vector<XJSampleTypeRef>{type} : std::vector<XJSampleTypeRef>{};
+}
+
+std::string QVMindfulSessionListDataProvider::titleForSection(uint64_t) {
+    return samples()->count() == 0 ? "" : XJUILocalizedString("MINDFUL_MINUTES");
+}
+
+std::string QVMindfulSessionListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJSample>(object);
+    if (!sample) return "";
+    return XJTimePeriodNumberFormatter::init()->stringFromNumberDisplayTypeUnitController(
+        sample->endDate().timeIntervalSinceDate(sample->startDate()), nullptr, nullptr);
+}
+
+std::shared_ptr<QVInsulinDeliveryListDataProvider> QVInsulinDeliveryListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVInsulinDeliveryListDataProvider>(std::move(displayType), profile);
+}
+
+std::string QVInsulinDeliveryListDataProvider::titleForSection(uint64_t section) {
+    if (numberOfObjectsForSection(section) == 0 || !displayType()) return "";
+    return displayType()->displayName();
+}
+
+std::string QVInsulinDeliveryListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto sample = std::dynamic_pointer_cast<const XJQuantitySample>(object);
+    auto units = unitController();
+    auto unit = units && displayType() ? units->unitForDisplayType(*displayType()) : nullptr;
+    if (!sample || !sample->quantity() || !unit || !sample->quantity()->isCompatibleWithUnit(*unit)) return XJNoDataString();
+    // Without the daemon-value adjustment the other lists apply.
+    const double value = sample->quantity()->doubleValueForUnit(*unit);
+    const int64_t reason = sample->metadata().get(XJMetadataKeyInsulinDeliveryReason).integerValue();
+    return XJFormattedNumber(value, displayType()->decimalPrecision()) + " " +
+           units->localizedLongDisplayNameForUnit(*unit, *displayType(), value) + " " +
+           XJHealthFrameworkLocalizedString("INSULIN_DELIVERY_REASON_" + std::to_string(reason));
 }

@@ -172,6 +172,56 @@ protected:
     QVBradycardiaListDataProvider() = default;
 };
 
+class XJWorkoutDurationNumberFormatter;
+
+class QVWorkoutListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVWorkoutListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVWorkoutListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                 const std::shared_ptr<QVProfile>& profile);
+    std::vector<XJSampleTypeRef> sampleTypes() override;
+    std::string titleForSection(uint64_t section) override;
+    // The workout's duration.
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    // One per process, shared by every workout list.
+    static const XJWorkoutDurationNumberFormatter& timePeriodFormatter();
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVWorkoutListDataProvider() = default;
+};
+
+class QVMindfulSessionListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVMindfulSessionListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVMindfulSessionListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                        const std::shared_ptr<QVProfile>& profile);
+    std::vector<XJSampleTypeRef> sampleTypes() override;
+    std::string titleForSection(uint64_t section) override;
+    // The session's length.
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVMindfulSessionListDataProvider() = default;
+};
+
+class QVInsulinDeliveryListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVInsulinDeliveryListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVInsulinDeliveryListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                         const std::shared_ptr<QVProfile>& profile);
+    std::vector<XJSampleTypeRef> sampleTypes() override { return displayTypeSampleTypes(); }
+    // Value, unit and the reason of the delivery.
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    // The display type's name; empty while the section has no rows.
+    std::string titleForSection(uint64_t section) override;
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVInsulinDeliveryListDataProvider() = default;
+};
+
 // Duration, start time and end time of a sleep sample.
 std::string qv_sleepDisplayString(const XJSample& sample);
 // The quantity sample of that type in a row object: itself, or a member of a correlation.
