@@ -292,8 +292,8 @@ TEST_F(QVDisplayTypeDispatchTest, ContextPagesOfTheHeartAreTheHeartRoom) {
 }
 
 TEST_F(QVDisplayTypeDispatchTest, AClassNotYetRegisteredAnswersNoneWithAFaultLineNamingIt) {
-    EXPECT_FALSE(_qv_listViewControllerDataProviderClass(type(100), false));
-    EXPECT_TRUE(log().contains("Display type 100: class QVHeartRateVariabilityDataProvider is not registered"));
+    EXPECT_FALSE(_qv_listViewControllerDataProviderClass(type(75), true));
+    EXPECT_TRUE(log().contains("Display type 75: class QVOrvaneStandHourStatisticsListDataProvider is not registered"));
     // A registered one answers its class and logs nothing.
     EXPECT_EQ(_qv_addDataViewControllerClass(type(3)), KQClass::named("QVHeightAddDataViewController"));
     EXPECT_FALSE(log().contains("Display type 3:"));

@@ -14,6 +14,7 @@
 #include "platform/stores/health/XJEntryMetadataKeys.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuery.h"
+#include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJUIStrings.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "health/QVProfile.h"
@@ -245,6 +246,50 @@ TEST_F(QVSpecialisedListDataProvidersTest, WorkoutMindfulAndInsulinRowsAndTheirT
         EXPECT_EQ(list->titleForSection(0), title);
         list->stopCollectingData();
     }
+}
+
+TEST_F(QVSpecialisedListDataProvidersTest, DeletingVariabilityTakesTheHeartbeatSeriesWithinAndKeepsTheOthers) {
+    auto hrv = [](double ms, double from, double to) -> XJObjectRef {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRateVariabilitySDNN),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("ms"), ms), at(from), at(to));
+    };
+    auto series = [](double from) -> XJObjectRef {
+        return XJHeartbeatSeriesSample::heartbeatSeriesWithStartDateBeats(at(from), {{0, false}, {0.8, false}, {1.6, false}});
+    };
+    auto count = [this](const XJObjectTypeRef& type) {
+        size_t n = 0;
+        profile->healthStore()->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+            type, std::nullopt, 0, {}, [&](auto&, const std::optional<std::vector<XJSampleRef>>& found, KQErrorRef) { n = found ? found->size() : 0; }));
+        runUntilIdle();
+        return n;
+    };
+    const auto variability = XJObjectTypeRef(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRateVariabilitySDNN));
+    const auto beats = XJObjectTypeRef(XJSeriesType::heartbeatSeriesType());
+    // Two readings of today (each with its series inside), one of the day before with its series.
+    save({hrv(40, -1, -0.9), series(-1), hrv(50, -0.5, -0.4), series(-0.5), hrv(60, -25, -24.9), series(-25)});
+
+    auto rows = collect<QVHeartRateVariabilityDataProvider>(100);
+    ASSERT_EQ(rows->numberOfObjectsForSection(0), 3u);
+    bool ok = false;
+    rows->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 0}, profile->healthStore(), 7, [&](bool success, KQErrorRef) { ok = success; });
+    runUntilIdle();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(count(variability), 2u) << "the newest reading";
+    EXPECT_EQ(count(beats), 2u) << "and only its own series";
+    rows->stopCollectingData();
+
+    auto days = QVHeartRateVariabilityListStatisticsDataProvider::initWithDisplayTypeProfile(type(100), profile);
+    days->startCollectingDataWithUpdateHandler([] {});
+    runUntilIdle();
+    ASSERT_EQ(days->numberOfObjectsForSection(0), 2u);
+    ok = false;
+    days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 1}, profile->healthStore(), 0, [&](bool success, KQErrorRef) { ok = success; });
+    runUntilIdle();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(count(variability), 1u) << "the older day went";
+    EXPECT_EQ(count(beats), 1u);
+    days->stopCollectingData();
 }
 
 }  // namespace

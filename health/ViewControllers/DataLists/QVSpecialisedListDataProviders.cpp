@@ -20,12 +20,15 @@
 #include "platform/kits/healthinterface/XJSleepDates.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJEntryMetadataKeys.h"
+#include "platform/stores/health/XJHeartRateVariabilityUtilities.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJUIStrings.h"
 
 KQ_REGISTER_CLASS(QVQuantityListDataProvider)
 KQ_REGISTER_CLASS(QVCategoryListDataProvider)
+KQ_REGISTER_CLASS(QVHeartRateVariabilityDataProvider)
+KQ_REGISTER_CLASS(QVHeartRateVariabilityListStatisticsDataProvider)
 KQ_REGISTER_CLASS(QVSexualActivityListDataProvider)
 KQ_REGISTER_CLASS(QVBloodPressureListDataProvider)
 KQ_REGISTER_CLASS(QVSleepListDataProvider)
@@ -48,6 +51,8 @@ void registerNamed(const char* name) {
 const bool kRegistered = [] {
     registerNamed<QVQuantityListDataProvider>("QVQuantityListDataProvider");
     registerNamed<QVCategoryListDataProvider>("QVCategoryListDataProvider");
+    registerNamed<QVHeartRateVariabilityDataProvider>("QVHeartRateVariabilityDataProvider");
+    registerNamed<QVHeartRateVariabilityListStatisticsDataProvider>("QVHeartRateVariabilityListStatisticsDataProvider");
     registerNamed<QVSexualActivityListDataProvider>("QVSexualActivityListDataProvider");
     registerNamed<QVBloodPressureListDataProvider>("QVBloodPressureListDataProvider");
     registerNamed<QVSleepListDataProvider>("QVSleepListDataProvider");
@@ -103,6 +108,49 @@ void QVQuantityListDataProvider::_initQuantityList(XJDisplayTypeRef displayType,
 std::string QVQuantityListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
     auto sample = std::dynamic_pointer_cast<const XJQuantitySample>(object);
     return QVQuantityValueString(displayType().get(), unitController().get(), sample ? sample->quantity() : nullptr);
+}
+
+// ---- heart rate variability
+
+namespace {
+// The user's choice about associated samples, as the data list page passes it.
+constexpr uint64_t kAssociatedSamplesOptions = 3;
+
+void failNoStore(const QVDataListViewControllerDataProvider::Completion& completion) {
+    if (completion) completion(false, KQError::errorWithDomain("XJErrorDomain", 3));
+}
+}  // namespace
+
+std::shared_ptr<QVHeartRateVariabilityDataProvider> QVHeartRateVariabilityDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    std::shared_ptr<QVHeartRateVariabilityDataProvider> made(new QVHeartRateVariabilityDataProvider());
+    made->_initQuantityList(std::move(displayType), profile);
+    return made;
+}
+
+void QVHeartRateVariabilityDataProvider::deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath indexPath,
+                                                                                              const std::shared_ptr<XJHealthStore>& healthStore,
+                                                                                              uint64_t options, Completion completion) {
+    auto sample = std::dynamic_pointer_cast<const XJSample>(objectAtIndexForSection(uint64_t(indexPath.row), uint64_t(indexPath.section)));
+    if (!sample || !healthStore) return failNoStore(completion);
+    XJHeartRateVariabilityUtilities::deleteHRVSampleHealthStorePredicateOptionsCompletion(
+        sample, *healthStore, defaultQueryPredicate(), options & kAssociatedSamplesOptions, std::move(completion));
+}
+
+std::shared_ptr<QVHeartRateVariabilityListStatisticsDataProvider> QVHeartRateVariabilityListStatisticsDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, std::shared_ptr<QVProfile> profile) {
+    std::shared_ptr<QVHeartRateVariabilityListStatisticsDataProvider> made(new QVHeartRateVariabilityListStatisticsDataProvider());
+    made->_initWithDisplayTypeProfile(std::move(displayType), std::move(profile));
+    return made;
+}
+
+void QVHeartRateVariabilityListStatisticsDataProvider::deleteObjectsAtIndexPathHealthStoreOptionsCompletion(
+    UXIndexPath indexPath, const std::shared_ptr<XJHealthStore>& healthStore, uint64_t options, Completion completion) {
+    auto statistics = _statisticsAtIndexPath(indexPath);
+    if (!statistics || !healthStore) return failNoStore(completion);
+    XJHeartRateVariabilityUtilities::deleteHRVSamplesFromStartDateEndDatePredicateOptionsHealthStoreCompletion(
+        statistics->startDate(), statistics->endDate(), defaultQueryPredicate(), options & kAssociatedSamplesOptions, *healthStore,
+        std::move(completion));
 }
 
 // ---- categories

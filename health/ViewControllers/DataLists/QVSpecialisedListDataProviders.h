@@ -29,6 +29,33 @@ protected:
     void _initQuantityList(XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile);
 };
 
+// Deleting a reading also deletes the heartbeat series it came from.
+class QVHeartRateVariabilityDataProvider : public QVQuantityListDataProvider {
+    KQ_CLASS(QVHeartRateVariabilityDataProvider, QVQuantityListDataProvider)
+public:
+    static std::shared_ptr<QVHeartRateVariabilityDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                          const std::shared_ptr<QVProfile>& profile);
+    // The options keep the associated-samples bits (options & 3), as the data list page passes them.
+    void deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath indexPath, const std::shared_ptr<XJHealthStore>& healthStore,
+                                                              uint64_t options, Completion completion) override;
+
+protected:
+    QVHeartRateVariabilityDataProvider() = default;
+};
+
+// Day rows of readings; deleting a day also deletes its heartbeat series.
+class QVHeartRateVariabilityListStatisticsDataProvider : public QVQuantityListStatisticsDataProvider {
+    KQ_CLASS(QVHeartRateVariabilityListStatisticsDataProvider, QVQuantityListStatisticsDataProvider)
+public:
+    static std::shared_ptr<QVHeartRateVariabilityListStatisticsDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                                        std::shared_ptr<QVProfile> profile);
+    void deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath indexPath, const std::shared_ptr<XJHealthStore>& healthStore,
+                                                              uint64_t options, Completion completion) override;
+
+protected:
+    QVHeartRateVariabilityListStatisticsDataProvider() = default;
+};
+
 class QVCategoryListDataProvider : public QVSampleListDataProvider {
     KQ_CLASS(QVCategoryListDataProvider, QVSampleListDataProvider)
 public:
