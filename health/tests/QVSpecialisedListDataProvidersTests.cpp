@@ -292,4 +292,48 @@ TEST_F(QVSpecialisedListDataProvidersTest, DeletingVariabilityTakesTheHeartbeatS
     days->stopCollectingData();
 }
 
+TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADayDeletesAllItsStandSamples) {
+    auto stand = [](int64_t value, double from) -> XJObjectRef {
+        return XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+            XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour), value, at(from), at(from + 1));
+    };
+    // December 31: three stood hours and one idle; December 30: one stood hour.
+    save({stand(0, -5), stand(0, -4), stand(1, -3), stand(0, -2), stand(0, -30)});
+    auto days = collect<QVOrvaneStandHourStatisticsListDataProvider>(75);
+    ASSERT_EQ(days->numberOfObjectsForSection(0), 2u);
+    EXPECT_EQ(days->samples()->count(), 4u) << "idle hours are not loaded";
+    std::vector<std::string> texts;
+    for (uint64_t i = 0; i < 2; ++i) texts.push_back(days->textForObject(days->objectAtIndexForSection(i, 0)));
+    EXPECT_EQ(texts, (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(days->orderedTimePeriods()[0]->startDate(), at(-24));
+    EXPECT_EQ(days->secondaryTextForObject(days->orderedTimePeriods()[0]), XJFormattedStringForDate(at(-24)));
+    EXPECT_NE(days->titleForSection(0), "");
+
+    bool ok = false;
+    days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 0}, profile->healthStore(), 0, [&](bool success, KQErrorRef) { ok = success; });
+    runUntilIdle();
+    EXPECT_TRUE(ok);
+    size_t left = 0;
+    profile->healthStore()->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour), std::nullopt, 0, {},
+        [&](auto&, const std::optional<std::vector<XJSampleRef>>& found, KQErrorRef) { left = found ? found->size() : 0; }));
+    runUntilIdle();
+    EXPECT_EQ(left, 1u) << "stood and idle hours of the day went; the other day stays";
+    days->stopCollectingData();
+
+    // Local removal drops the day and only its loaded samples.
+    auto fresh = collect<QVOrvaneStandHourStatisticsListDataProvider>(75);
+    save({stand(0, -6)});
+    fresh->startCollectingDataWithUpdateHandler([] {});
+    runUntilIdle();
+    ASSERT_EQ(fresh->numberOfObjectsForSection(0), 2u);
+    fresh->removeObjectAtIndexForSectionSectionRemoved(0, 0, nullptr);
+    EXPECT_EQ(fresh->numberOfObjectsForSection(0), 1u);
+    EXPECT_EQ(fresh->samples()->count(), 1u);
+    fresh->deleteAllData();
+    EXPECT_EQ(fresh->numberOfObjectsForSection(0), 0u);
+    EXPECT_EQ(fresh->titleForSection(0), "");
+    fresh->stopCollectingData();
+}
+
 }  // namespace

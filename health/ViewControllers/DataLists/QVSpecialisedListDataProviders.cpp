@@ -21,12 +21,14 @@
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJEntryMetadataKeys.h"
 #include "platform/stores/health/XJHeartRateVariabilityUtilities.h"
+#include "platform/stores/health/_XJQueryUtilities.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJUIStrings.h"
 
 KQ_REGISTER_CLASS(QVQuantityListDataProvider)
 KQ_REGISTER_CLASS(QVCategoryListDataProvider)
+KQ_REGISTER_CLASS(QVOrvaneStandHourStatisticsListDataProvider)
 KQ_REGISTER_CLASS(QVHeartRateVariabilityDataProvider)
 KQ_REGISTER_CLASS(QVHeartRateVariabilityListStatisticsDataProvider)
 KQ_REGISTER_CLASS(QVSexualActivityListDataProvider)
@@ -51,6 +53,7 @@ void registerNamed(const char* name) {
 const bool kRegistered = [] {
     registerNamed<QVQuantityListDataProvider>("QVQuantityListDataProvider");
     registerNamed<QVCategoryListDataProvider>("QVCategoryListDataProvider");
+    registerNamed<QVOrvaneStandHourStatisticsListDataProvider>("QVOrvaneStandHourStatisticsListDataProvider");
     registerNamed<QVHeartRateVariabilityDataProvider>("QVHeartRateVariabilityDataProvider");
     registerNamed<QVHeartRateVariabilityListStatisticsDataProvider>("QVHeartRateVariabilityListStatisticsDataProvider");
     registerNamed<QVSexualActivityListDataProvider>("QVSexualActivityListDataProvider");
@@ -492,4 +495,93 @@ std::string QVInsulinDeliveryListDataProvider::textForObject(const std::shared_p
     return XJFormattedNumber(value, displayType()->decimalPrecision()) + " " +
            units->localizedLongDisplayNameForUnit(*unit, *displayType(), value) + " " +
            XJHealthFrameworkLocalizedString("INSULIN_DELIVERY_REASON_" + std::to_string(reason));
+}
+
+// ---- stand hours
+
+std::shared_ptr<QVOrvaneStandHourStatisticsListDataProvider> QVOrvaneStandHourStatisticsListDataProvider::initWithDisplayTypeProfile(
+    XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile) {
+    return QVSpecialisedListMaker::make<QVOrvaneStandHourStatisticsListDataProvider>(std::move(displayType), profile);
+}
+
+KQSortDescriptor QVOrvaneStandHourStatisticsListDataProvider::_samplesSortDescriptor() { return {XJSampleSortIdentifierStartDate, true}; }
+
+KQOptionalPredicate QVOrvaneStandHourStatisticsListDataProvider::predicateForType(const XJSampleTypeRef&) {
+    return XJQuery::predicateForCategorySamplesWithOperatorTypeValue(XJPredicateOperatorType::EqualTo, 0);
+}
+
+void QVOrvaneStandHourStatisticsListDataProvider::_callUpdateHandler() {
+    orderedTimePeriods_.clear();
+    totalsByTimePeriod_.clear();
+    const auto all = samples()->allSamples();
+    if (!all.empty()) {
+        auto calendar = KQGregorianCalendar::currentCalendar();
+        const KQDate start = calendar->startOfDayForDate(all.front()->startDate());
+        KQDate end = start;
+        for (const auto& sample : all) end = std::max(end, sample->endDate());
+        end = calendar->dateByAddingUnit(KQCalendarUnitDay, 1, calendar->startOfDayForDate(end)).value_or(end);
+        for (const auto& [day, seconds] : _XJQueryUtilities::totalDurationsByDay(all, start, end)) {
+            auto period = QVTimePeriod::timePeriodWithStartDateEndDate(day.first, day.second);
+            totalsByTimePeriod_[period] = seconds;
+            orderedTimePeriods_.push_back(period);
+        }
+        std::sort(orderedTimePeriods_.begin(), orderedTimePeriods_.end(), [](const auto& a, const auto& b) { return b->endDate() < a->endDate(); });
+    }
+    QVSampleListDataProvider::_callUpdateHandler();
+}
+
+std::string QVOrvaneStandHourStatisticsListDataProvider::titleForSection(uint64_t) {
+    auto units = unitController();
+    if (orderedTimePeriods_.empty() || !units || !displayType()) return "";
+    return units->localizedLongDisplayNameForDisplayType(*displayType());
+}
+
+std::shared_ptr<const KQObject> QVOrvaneStandHourStatisticsListDataProvider::objectAtIndexForSection(uint64_t index, uint64_t) {
+    return index < orderedTimePeriods_.size() ? orderedTimePeriods_[index] : nullptr;
+}
+
+std::string QVOrvaneStandHourStatisticsListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
+    auto period = std::dynamic_pointer_cast<QVTimePeriod>(std::const_pointer_cast<KQObject>(object));
+    auto total = period ? totalsByTimePeriod_.find(period) : totalsByTimePeriod_.end();
+    if (total == totalsByTimePeriod_.end()) return XJNoDataString();
+    // Each stood hour is one hour-long sample: the day's count of them.
+    return XJFormattedNumber(total->second / 3600, 0);
+}
+
+std::string QVOrvaneStandHourStatisticsListDataProvider::secondaryTextForObject(const std::shared_ptr<const KQObject>& object) {
+    auto period = std::dynamic_pointer_cast<const QVTimePeriod>(object);
+    return period ? XJFormattedStringForDate(period->startDate()) : "";
+}
+
+void QVOrvaneStandHourStatisticsListDataProvider::_removeSamplesInDateRange(const QVTimePeriod& period) {
+    std::set<KQUUID> inside;
+    for (const auto& sample : samples()->allSamples())
+        if (!(sample->startDate() < period.startDate()) && sample->startDate() < period.endDate()) inside.insert(sample->UUID());
+    samples()->removeSamplesWithUUIDs(inside);
+}
+
+void QVOrvaneStandHourStatisticsListDataProvider::removeObjectAtIndexForSectionSectionRemoved(uint64_t index, uint64_t, bool*) {
+    if (index >= orderedTimePeriods_.size()) return;
+    auto period = orderedTimePeriods_[index];
+    orderedTimePeriods_.erase(orderedTimePeriods_.begin() + std::ptrdiff_t(index));
+    totalsByTimePeriod_.erase(period);
+    _removeSamplesInDateRange(*period);
+}
+
+void QVOrvaneStandHourStatisticsListDataProvider::deleteAllData() {
+    QVSampleListDataProvider::deleteAllData();
+    orderedTimePeriods_.clear();
+    totalsByTimePeriod_.clear();
+}
+
+void QVOrvaneStandHourStatisticsListDataProvider::deleteObjectsAtIndexPathHealthStoreOptionsCompletion(
+    UXIndexPath indexPath, const std::shared_ptr<XJHealthStore>& healthStore, uint64_t options, Completion completion) {
+    auto period = uint64_t(indexPath.row) < orderedTimePeriods_.size() ? orderedTimePeriods_[size_t(indexPath.row)] : nullptr;
+    if (!period || !healthStore || !displayType()) return failNoStore(completion);
+    const KQOptionalPredicate predicate = QVPredicateMatchingPredicates(
+        defaultQueryPredicate(), XJQuery::predicateForSamplesWithStartDateEndDateOptions(period->startDate(), period->endDate(), 1));
+    healthStore->deleteObjectsOfTypePredicateOptionsWithCompletion(displayType()->sampleType(), predicate, options & kAssociatedSamplesOptions,
+                                                                   [completion](bool ok, int64_t, KQErrorRef error) {
+                                                                       if (completion) completion(ok, error);
+                                                                   });
 }

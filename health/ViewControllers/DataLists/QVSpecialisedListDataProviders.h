@@ -29,6 +29,52 @@ protected:
     void _initQuantityList(XJDisplayTypeRef displayType, const std::shared_ptr<QVProfile>& profile);
 };
 
+// Periods as keys by value: their dates, not their addresses.
+struct QVTimePeriodKeyHash {
+    size_t operator()(const std::shared_ptr<QVTimePeriod>& period) const { return period ? size_t(period->hash()) : 0; }
+};
+struct QVTimePeriodKeyEqual {
+    bool operator()(const std::shared_ptr<QVTimePeriod>& a, const std::shared_ptr<QVTimePeriod>& b) const {
+        return a && b ? a->isEqual(*b) : a == b;
+    }
+};
+
+// One row per day with stood hours: the day's count of stood hours, computed
+// from the loaded samples, so paging adds older days.
+class QVOrvaneStandHourStatisticsListDataProvider : public QVSampleListDataProvider {
+    KQ_CLASS(QVOrvaneStandHourStatisticsListDataProvider, QVSampleListDataProvider)
+public:
+    static std::shared_ptr<QVOrvaneStandHourStatisticsListDataProvider> initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
+                                                                                                   const std::shared_ptr<QVProfile>& profile);
+    const std::vector<std::shared_ptr<QVTimePeriod>>& orderedTimePeriods() const { return orderedTimePeriods_; }
+    void _callUpdateHandler() override;
+    KQSortDescriptor _samplesSortDescriptor() override;
+    std::vector<XJSampleTypeRef> sampleTypes() override { return displayTypeSampleTypes(); }
+    // Stood hours only.
+    KQOptionalPredicate predicateForType(const XJSampleTypeRef& type) override;
+    std::string titleForSection(uint64_t section) override;
+    uint64_t numberOfObjectsForSection(uint64_t) override { return orderedTimePeriods_.size(); }
+    std::shared_ptr<const KQObject> objectAtIndexForSection(uint64_t index, uint64_t section) override;
+    std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    std::string secondaryTextForObject(const std::shared_ptr<const KQObject>& object) override;
+    void removeObjectAtIndexForSectionSectionRemoved(uint64_t index, uint64_t section, bool* sectionRemoved) override;
+    void _removeSamplesInDateRange(const QVTimePeriod& period);
+    void deleteAllData() override;
+    // Every stand sample (stood or idle) starting within the day; options & 3 as the page passes them.
+    void deleteObjectsAtIndexPathHealthStoreOptionsCompletion(UXIndexPath indexPath, const std::shared_ptr<XJHealthStore>& healthStore,
+                                                              uint64_t options, Completion completion) override;
+    // None: a day has no single sample to show.
+    std::shared_ptr<UXViewController> viewControllerForItemAtIndexPath(UXIndexPath) override { return nullptr; }
+
+protected:
+    friend struct QVSpecialisedListMaker;
+    QVOrvaneStandHourStatisticsListDataProvider() = default;
+
+private:
+    std::vector<std::shared_ptr<QVTimePeriod>> orderedTimePeriods_;
+    std::unordered_map<std::shared_ptr<QVTimePeriod>, double, QVTimePeriodKeyHash, QVTimePeriodKeyEqual> totalsByTimePeriod_;
+};
+
 // Deleting a reading also deletes the heartbeat series it came from.
 class QVHeartRateVariabilityDataProvider : public QVQuantityListDataProvider {
     KQ_CLASS(QVHeartRateVariabilityDataProvider, QVQuantityListDataProvider)
@@ -101,16 +147,6 @@ protected:
 
 private:
     std::vector<XJQuantityTypeRef> systolicAndDiastolicTypes_;
-};
-
-// Periods as keys by value: their dates, not their addresses.
-struct QVTimePeriodKeyHash {
-    size_t operator()(const std::shared_ptr<QVTimePeriod>& period) const { return period ? size_t(period->hash()) : 0; }
-};
-struct QVTimePeriodKeyEqual {
-    bool operator()(const std::shared_ptr<QVTimePeriod>& a, const std::shared_ptr<QVTimePeriod>& b) const {
-        return a && b ? a->isEqual(*b) : a == b;
-    }
 };
 
 // One section per night (latest first), its samples earliest first.
