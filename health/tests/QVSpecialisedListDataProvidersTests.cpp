@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "health/Utilities/QVCancellationToken.h"
 #include "health/Utilities/QVUtilities.h"
+#include "platform/core/KQAssert.h"
+#include "platform/dispatch/KQQueue.h"
 #include "health/ViewControllers/DataLists/QVSpecialisedListDataProviders.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
@@ -334,6 +337,31 @@ TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADa
     EXPECT_EQ(fresh->numberOfObjectsForSection(0), 0u);
     EXPECT_EQ(fresh->titleForSection(0), "");
     fresh->stopCollectingData();
+}
+
+TEST_F(QVSpecialisedListDataProvidersTest, ACancellationTokenStaysCancelledAndIsMainQueueOnly) {
+    auto token = QVCancellationToken::init();
+    EXPECT_FALSE(token->isCancelled());
+    token->setCancelled(true);
+    token->setCancelled(false);
+    EXPECT_TRUE(token->isCancelled()) << "a cancelled load stays cancelled";
+    auto fresh = QVCancellationToken::init();
+    fresh->cancel();
+    EXPECT_TRUE(fresh->isCancelled());
+
+    int refused = 0;
+    const std::function<void()> offMain[] = {[&] { token->cancel(); }, [&] { token->setCancelled(true); }, [&] { (void)token->isCancelled(); }};
+    for (const auto& call : offMain) {
+        KQQueue::global()->async([&refused, call] {
+            try {
+                call();
+            } catch (const KQAssertionFailure&) {
+                ++refused;
+            }
+        });
+    }
+    runUntilIdle();
+    EXPECT_EQ(refused, 3);
 }
 
 }  // namespace
