@@ -13,6 +13,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "health/Utilities/QVUtilities.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -96,6 +97,11 @@ TEST_F(QVWorkoutsDetailViewControllerTest, TheRouteListShowsEveryRouteByItsEndDa
     EXPECT_EQ(provider->textForObject(route), XJFormattedStringForDate(end));
     EXPECT_EQ(provider->secondaryTextForObject(route), "");
     EXPECT_GE(updates, 1);
+    auto page = kq::as<XJWorkoutRouteTableViewController>(provider->viewControllerForItemAtIndexPath({0, 0}));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->workoutRoute(), route);
+    EXPECT_EQ(page->healthStore(), store);
+    EXPECT_EQ(page->delegate(), provider);
     provider->stopCollectingData();
 }
 

@@ -1,6 +1,8 @@
 #include "health/ViewControllers/DataLists/QVWorkoutRouteListDataProvider.h"
 
+#include "health/QVProfile.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "platform/stores/health/XJObjectType.h"
 
 KQ_REGISTER_CLASS(QVWorkoutRouteListDataProvider)
@@ -32,4 +34,11 @@ std::vector<XJSampleTypeRef> QVWorkoutRouteListDataProvider::sampleTypes() { ret
 std::string QVWorkoutRouteListDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {
     auto sample = std::dynamic_pointer_cast<const XJSample>(object);
     return sample ? XJFormattedStringForDate(sample->endDate()) : "";
+}
+
+std::shared_ptr<UXViewController> QVWorkoutRouteListDataProvider::viewControllerForItemAtIndexPath(UXIndexPath indexPath) {
+    auto route = std::dynamic_pointer_cast<const XJWorkoutRoute>(samples()->sampleAtIndex(size_t(indexPath.row)));
+    auto held = profile();
+    return XJWorkoutRouteTableViewController::initWithWorkoutRouteHealthStoreDelegate(
+        route, held ? held->healthStore() : nullptr, std::static_pointer_cast<KQObject>(shared_from_this()));
 }

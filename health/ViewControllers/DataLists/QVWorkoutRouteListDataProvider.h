@@ -36,6 +36,8 @@ public:
     KQOptionalPredicate predicateForType(const XJSampleTypeRef&) override { return std::nullopt; }
     std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
     std::string secondaryTextForObject(const std::shared_ptr<const KQObject>&) override { return ""; }
+    // The platform's route page of the row's route, with this provider as its delegate.
+    std::shared_ptr<UXViewController> viewControllerForItemAtIndexPath(UXIndexPath indexPath) override;
 
 protected:
     QVWorkoutRouteListDataProvider() = default;
