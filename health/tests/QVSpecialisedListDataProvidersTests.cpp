@@ -75,7 +75,7 @@ TEST_F(QVSpecialisedListDataProvidersTest, SleepGroupsByNightLatestNightFirstAnd
     EXPECT_EQ(list->orderedKeys()[0]->endDate(), at(18));
     EXPECT_EQ(list->orderedKeys()[1]->startDate(), at(-30));
     EXPECT_EQ(list->orderedKeys()[2]->startDate(), at(-54));
-    EXPECT_EQ(list->titleForSection(0), XJFormattedStringForDate(at(-6)));
+    EXPECT_EQ(list->titleForSection(0), XJFormattedStringForDate(at(-6)) + " \u2013 " + XJFormattedStringForDate(at(18)));
     EXPECT_EQ(list->cellStyle(), QVDataListCellStyleSubtitle);
     ASSERT_EQ(list->numberOfObjectsForSection(0), 3u);
     EXPECT_EQ(list->numberOfObjectsForSection(1), 1u);

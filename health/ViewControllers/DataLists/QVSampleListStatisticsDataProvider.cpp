@@ -1,5 +1,7 @@
 #include "health/ViewControllers/DataLists/QVSampleListStatisticsDataProvider.h"
 
+#include "platform/kits/healthinterface/XJSleepDates.h"
+
 #include <algorithm>
 
 #include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
@@ -35,6 +37,8 @@ KQPredicate periodPredicate(const KQDate& start, const KQDate& end) { return XJQ
 }  // namespace
 
 // ---- time period
+
+std::string QVTimePeriod::sleep_titleString() const { return xj_sleepListDateIntervalString(start_, end_); }
 
 std::shared_ptr<QVTimePeriod> QVTimePeriod::timePeriodWithStartDateEndDate(KQDate start, KQDate end) {
     auto period = std::shared_ptr<QVTimePeriod>(new QVTimePeriod());

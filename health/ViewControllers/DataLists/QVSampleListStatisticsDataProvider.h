@@ -45,6 +45,8 @@ public:
     bool isEqual(const KQObject& other) const override;
     // "<start> - <end>".
     std::string description() const override;
+    // The night's title of a sleep list.
+    std::string sleep_titleString() const;
 
 protected:
     QVTimePeriod() = default;

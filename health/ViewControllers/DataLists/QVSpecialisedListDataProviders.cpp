@@ -265,7 +265,7 @@ void QVSleepListDataProvider::_callUpdateHandler() {
 
 std::string QVSleepListDataProvider::titleForSection(uint64_t section) {
     if (section >= orderedKeys_.size()) return "";
-    return XJFormattedStringForDate(orderedKeys_[section]->startDate());
+    return orderedKeys_[section]->sleep_titleString();
 }
 
 uint64_t QVSleepListDataProvider::numberOfObjectsForSection(uint64_t section) {
