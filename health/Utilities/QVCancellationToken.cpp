@@ -15,6 +15,11 @@ void QVCancellationToken::cancel() {
     cancelled_ = true;
 }
 
+void QVCancellationToken::setCancelled(bool cancelled) {
+    KQ_ASSERT(KQQueue::current() == KQQueue::main());
+    cancelled_ = cancelled_ || cancelled;
+}
+
 bool QVCancellationToken::isCancelled() const {
     KQ_ASSERT(KQQueue::current() == KQQueue::main());
     return cancelled_;

@@ -14,6 +14,8 @@ class QVCancellationToken : public KQObject {
 public:
     static std::shared_ptr<QVCancellationToken> init();
     void cancel();
+    // Once cancelled a token stays cancelled: clearing it is ignored, so a superseded load never comes back.
+    void setCancelled(bool cancelled);
     bool isCancelled() const;
 
 protected:

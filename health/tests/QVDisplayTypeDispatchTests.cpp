@@ -291,9 +291,19 @@ TEST_F(QVDisplayTypeDispatchTest, ContextPagesOfTheHeartAreTheHeartRoom) {
     EXPECT_FALSE(qv_contextDetailViewControllerWithProfileDisplayDate(type(9), profile, date));
 }
 
-TEST_F(QVDisplayTypeDispatchTest, AClassNotYetRegisteredAnswersNoneWithAFaultLineNamingIt) {
-    EXPECT_FALSE(_qv_listViewControllerDataProviderClass(type(58), false));
-    EXPECT_TRUE(log().contains("Display type 58: class QVSleepListDataProvider is not registered"));
+TEST_F(QVDisplayTypeDispatchTest, EveryListClassOfTheTableIsRegisteredAndAnswersWithoutAFaultLine) {
+    struct Case {
+        int64_t id;
+        bool hierarchical;
+    };
+    const Case cases[] = {{13, false}, {58, false}, {72, false}, {75, true}, {75, false}, {79, false}, {90, false}, {96, false},
+                          {100, false}, {100, true}, {101, false}, {104, false}, {105, false}, {5, false}, {5, true}};
+    for (const auto& c : cases) {
+        const std::string name = _qv_listViewControllerDataProviderClassName(type(c.id), c.hierarchical);
+        EXPECT_EQ(_qv_listViewControllerDataProviderClass(type(c.id), c.hierarchical), KQClass::named(name)) << c.id;
+        EXPECT_TRUE(KQClass::named(name)) << name;
+        EXPECT_FALSE(log().contains("class " + name + " is not registered")) << name;
+    }
     // A registered one answers its class and logs nothing.
     EXPECT_EQ(_qv_addDataViewControllerClass(type(3)), KQClass::named("QVHeightAddDataViewController"));
     EXPECT_FALSE(log().contains("Display type 3:"));

@@ -190,7 +190,7 @@ TEST_F(RivoraIntegrationTests, TheRecordsURLOpensTheHealthRecordsPageWithItsIntr
 
 }  // namespace
 
-TEST_F(RivoraIntegrationTests, TheDataTabSearchesATypeOpensItAndRestoresTheHeartPage) {
+TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHeartPage) {
     seed(true, true);
     // The session waits for the tab root, the type's page and the heart page, so it ends well only when each opens.
     ASSERT_EQ(playShipped("data-tab.json"), 0) << errors();
@@ -201,7 +201,7 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesATypeOpensItAndRestoresTheHeart
         const size_t tail = text.rfind("\ntab items=", next);
         listings.push_back(tail == std::string::npos || tail < at ? text.substr(at, next - at) : text.substr(tail, next - tail));
     }
-    ASSERT_EQ(listings.size(), 5u) << text;
+    ASSERT_EQ(listings.size(), 6u) << text;
     struct Page {
         const char* name;
         std::vector<const char*> shows;
@@ -212,6 +212,8 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesATypeOpensItAndRestoresTheHeart
         {"search", {"table rows sections=1", "row 0 \"Body Mass Index\"\n    row 1 \"Lean Body Mass\"\n    row 2 \"Weight\"\n"}},
         {"type", {"top=QVDisplayTypeDetailViewController title=\"Weight\""}},
         {"search ended", {"table rows sections=3"}},
+        // The app's string tables are not installed in the test root, so keys show.
+        {"workouts", {"section 2 header=\"WORKOUT_ROUTES_HEADER\"\n    row 0 \"SHOW_ALL_DATA\"\n    row 1 \"Data Sources & Access\""}},
         {"heart", {"top=QVZeroruZataCategoryViewController title=\"Heart\""}},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -219,8 +221,8 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesATypeOpensItAndRestoresTheHeart
             EXPECT_NE(listings[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << listings[i];
     // The grid shows a tile per top-level category, and the restored heart page its types.
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 5u);
+    ASSERT_EQ(reports.size(), 6u);
     for (const char* tile : {"text=\"Activity\"", "text=\"Body Measurements\"", "text=\"Health Records\""})
         EXPECT_NE(reports[0].find(tile), std::string::npos) << tile;
-    EXPECT_NE(reports[4].find("text=\"Heart Rate\""), std::string::npos) << reports[4];
+    EXPECT_NE(reports[5].find("text=\"Heart Rate\""), std::string::npos) << reports[5];
 }

@@ -42,6 +42,11 @@ void QVSampleListDataProvider::_initWithDisplayTypeProfile(std::shared_ptr<const
 
 std::vector<XJSampleTypeRef> QVSampleListDataProvider::sampleTypes() { return {}; }
 
+std::vector<XJSampleTypeRef> QVSampleListDataProvider::displayTypeSampleTypes() const {
+    if (!displayType_ || !displayType_->sampleType()) return {};
+    return {displayType_->sampleType()};
+}
+
 KQOptionalPredicate QVSampleListDataProvider::predicateForType(const XJSampleTypeRef&) { return std::nullopt; }
 
 KQSortDescriptor QVSampleListDataProvider::_samplesSortDescriptor() { return {XJSampleSortIdentifierEndDate, false}; }

@@ -124,6 +124,8 @@ public:
 
 protected:
     QVSampleListDataProvider() = default;
+    // The display type's sample type alone, none for a type without one.
+    std::vector<XJSampleTypeRef> displayTypeSampleTypes() const;
     void _initWithDisplayTypeProfile(std::shared_ptr<const XJDisplayType> displayType, const std::shared_ptr<QVProfile>& profile);
 
 private:

@@ -1,5 +1,7 @@
 #include "health/ViewControllers/DataLists/QVSampleListStatisticsDataProvider.h"
 
+#include "platform/kits/healthinterface/XJSleepDates.h"
+
 #include <algorithm>
 
 #include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
@@ -35,6 +37,8 @@ KQPredicate periodPredicate(const KQDate& start, const KQDate& end) { return XJQ
 }  // namespace
 
 // ---- time period
+
+std::string QVTimePeriod::sleep_titleString() const { return xj_sleepListDateIntervalString(start_, end_); }
 
 std::shared_ptr<QVTimePeriod> QVTimePeriod::timePeriodWithStartDateEndDate(KQDate start, KQDate end) {
     auto period = std::shared_ptr<QVTimePeriod>(new QVTimePeriod());
@@ -295,12 +299,17 @@ std::shared_ptr<UXViewController> QVSampleListStatisticsDataProvider::viewContro
     return QVDataListViewController::initWithDisplayTypeProfileDataProvider(displayType_, profile_, provider);
 }
 
-std::string QVSampleListStatisticsDataProvider::_valueString(const XJQuantityRef& quantity) const {
-    if (!quantity || !unitController_ || !displayType_) return XJNoDataString();
-    auto unit = unitController_->unitForDisplayType(*displayType_);
+std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
+                                  const XJQuantityRef& quantity) {
+    if (!quantity || !units || !displayType) return XJNoDataString();
+    auto unit = units->unitForDisplayType(*displayType);
     if (!unit) return XJNoDataString();
-    const double value = displayType_->adjustedValueForDaemonValue(quantity->doubleValueForUnit(*unit));
-    return XJFormattedNumber(value, displayType_->decimalPrecision());
+    const double value = displayType->adjustedValueForDaemonValue(quantity->doubleValueForUnit(*unit));
+    return XJFormattedNumber(value, displayType->decimalPrecision());
+}
+
+std::string QVSampleListStatisticsDataProvider::_valueString(const XJQuantityRef& quantity) const {
+    return QVQuantityValueString(displayType_.get(), unitController_.get(), quantity);
 }
 
 // ---- quantities

@@ -22,6 +22,11 @@
 class QVProfile;
 class XJUnitPreferenceController;
 
+// A quantity as a list row shows it: in the unit preferred for the display
+// type, adjusted as the type shows it; the no-data string without a unit.
+std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
+                                  const XJQuantityRef& quantity);
+
 // A start and end date with value semantics.
 class QVTimePeriod : public KQObject {
     KQ_CLASS(QVTimePeriod, KQObject)
@@ -40,6 +45,8 @@ public:
     bool isEqual(const KQObject& other) const override;
     // "<start> - <end>".
     std::string description() const override;
+    // The night's title of a sleep list.
+    std::string sleep_titleString() const;
 
 protected:
     QVTimePeriod() = default;

@@ -8,11 +8,15 @@
 std::shared_ptr<QVShowAllDataTableViewCell> QVShowAllDataTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                                    std::string reuseIdentifier) {
     std::shared_ptr<QVShowAllDataTableViewCell> cell(new QVShowAllDataTableViewCell());
-    cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
-    cell->setText(QVLocalizedString("SHOW_ALL_DATA"));
-    cell->textLabel()->setText(cell->text());
-    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    cell->_initShowAllRow(style, std::move(reuseIdentifier));
     return cell;
+}
+
+void QVShowAllDataTableViewCell::_initShowAllRow(UXTableViewCellStyle style, std::string reuseIdentifier) {
+    _initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
+    setText(QVLocalizedString("SHOW_ALL_DATA"));
+    textLabel()->setText(text());
+    setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
 }
 
 std::shared_ptr<QVUnitTableViewCell> QVUnitTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle,

@@ -21,6 +21,8 @@ public:
 
 protected:
     QVShowAllDataTableViewCell() = default;
+    // Subclasses (the workout-route row) start from the same row.
+    void _initShowAllRow(UXTableViewCellStyle style, std::string reuseIdentifier);
 };
 
 // Always text on the left and the unit's name on the right.

@@ -58,6 +58,15 @@ std::shared_ptr<QVDisplayTypeDetailViewController> QVDisplayTypeDetailViewContro
     XJDisplayTypeRef displayType, XJDisplayCategoryRef displayCategory, std::shared_ptr<QVProfile> profile,
     std::optional<KQDate> displayDate) {
     std::shared_ptr<QVDisplayTypeDetailViewController> page(new QVDisplayTypeDetailViewController());
+    page->_initWithDisplayTypeDisplayCategoryProfileDisplayDate(std::move(displayType), std::move(displayCategory), std::move(profile),
+                                                                std::move(displayDate));
+    return page;
+}
+
+void QVDisplayTypeDetailViewController::_initWithDisplayTypeDisplayCategoryProfileDisplayDate(
+    XJDisplayTypeRef displayType, XJDisplayCategoryRef displayCategory, std::shared_ptr<QVProfile> profile,
+    std::optional<KQDate> displayDate) {
+    auto page = std::static_pointer_cast<QVDisplayTypeDetailViewController>(shared_from_this());
     page->_initWithStyle(UXTableViewStyle::Grouped);
     page->displayType_ = std::move(displayType);
     page->displayCategory_ = std::move(displayCategory);
@@ -95,7 +104,6 @@ std::shared_ptr<QVDisplayTypeDetailViewController> QVDisplayTypeDetailViewContro
         page->chart_ = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions(
             {page->displayType_}, page->profile_, initialX, qv_interactiveChartOptions(page->displayType_));
     page->addChildViewController(page->chart_);
-    return page;
 }
 
 QVDisplayTypeDetailViewController::~QVDisplayTypeDetailViewController() {

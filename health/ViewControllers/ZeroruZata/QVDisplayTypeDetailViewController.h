@@ -97,6 +97,9 @@ public:
 
 protected:
     QVDisplayTypeDetailViewController() = default;
+    // For subclasses: the receiver is already held by a shared pointer.
+    void _initWithDisplayTypeDisplayCategoryProfileDisplayDate(XJDisplayTypeRef displayType, XJDisplayCategoryRef displayCategory,
+                                                               std::shared_ptr<QVProfile> profile, std::optional<KQDate> displayDate);
 
 private:
     void _configureCellForTableView(UXTableViewCell& cell, UXTableView& table);
