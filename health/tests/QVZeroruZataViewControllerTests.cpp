@@ -117,7 +117,7 @@ TEST_F(QVZeroruZataViewControllerTest, HeartSetsDayScopeAndRecordsOpenTheirPageO
     tabNavigation->popToRootViewControllerAnimated(false);
 
     page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(categories->categoryWithID(9), false);
-    EXPECT_EQ(top()->className(), "QVMedicalRecordCategoryStandInViewController");
+    EXPECT_EQ(top()->className(), "QVMedicalRecordCategoryViewController");
     tabNavigation->popToRootViewControllerAnimated(false);
     KQIntlTesting::setCurrentLocaleIdentifier("en_GB");
     page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(categories->categoryWithID(9), false);

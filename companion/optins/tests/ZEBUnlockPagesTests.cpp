@@ -133,7 +133,7 @@ TEST_F(ZEBUnlockPagesTests, TheConfirmationPageLaysOutItsIllustrationTextsAndBut
     EXPECT_DOUBLE_EQ(watchFrame.maxY(), phone.maxY());
 
     auto subtitle = page->subtitleLabel();
-    EXPECT_EQ(subtitle->text(), "WHAT_IS_THIS");
+    EXPECT_EQ(subtitle->text(), ZEBOptinString("WHAT_IS_THIS"));
     EXPECT_EQ(subtitle->frame().minX(), 35);
     EXPECT_EQ(subtitle->frame().size.width, 375 - 70);
     EXPECT_NEAR(subtitle->frame().minY() + subtitle->firstBaseline() - subtitle->font()->capHeight(), phone.maxY() + 30, 1e-6);

@@ -193,6 +193,8 @@ TEST_F(ZEBSetupUpdateTests, TheFirstBootWaitIsCappedAtTheTotalAndShowsTheElapsed
         {"a 60 s delay", 500, int64_t(60), 60, 0, 60},
     };
     kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    // The real pane registers the same name first; the stand-in takes it for this test.
+    KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine->invalidateState();
@@ -232,6 +234,8 @@ TEST_F(ZEBSetupUpdateTests, TheFirstBootWaitIsCappedAtTheTotalAndShowsTheElapsed
 
 TEST_F(ZEBSetupUpdateTests, APastExpiryGoesStraightToTheLockTestWhichWaitsForTheUnlock) {
     kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    // The real pane registers the same name first; the stand-in takes it for this test.
+    KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
     domain()->setObjectForKey(now() - 10, "TimerExpirationDateForEnteringConfigureState");
     domain()->synchronize();
     KQDeviceTesting::setDeviceLockState(KQLockState::kLocked);
@@ -253,6 +257,8 @@ TEST_F(ZEBSetupUpdateTests, APastExpiryGoesStraightToTheLockTestWhichWaitsForThe
 
 TEST_F(ZEBSetupUpdateTests, APairedWatchSkipsTheWaitAndCompatibilityStatesEndTheUpdatePage) {
     kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    // The real pane registers the same name first; the stand-in takes it for this test.
+    KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
     registry->setProperty(watch, VXDevicePropertyIsPaired, true);
     domain()->setObjectForKey(now() + 100, "TimerExpirationDateForEnteringConfigureState");
     domain()->synchronize();
@@ -295,6 +301,7 @@ TEST_F(ZEBSetupUpdateTests, APairedWatchSkipsTheWaitAndCompatibilityStatesEndThe
 
 TEST_F(ZEBSetupUpdateTests, AnUpdatedWatchNotYetPairedStartsThePostPairingTasksOncePerRun) {
     kq::detail::ClassRegistrar pageRegistrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
     registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
     const KQArray plans{KQDictionary{{"carrier", "A"}}};
     KQCellularPlanTesting::setFetchedPlans(plans, true);
@@ -343,6 +350,8 @@ TEST_F(ZEBSetupUpdateTests, WithoutAWatchOrWithoutTheUpdatePageOnlyTheCompletion
     EXPECT_EQ(engine->updateController(), nullptr);
 
     kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    // The real pane registers the same name first; the stand-in takes it for this test.
+    KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
     host->watch.reset();
     done = false;
     engine->displayUpdateControllerAnimatedCompletion(false, [&] { done = true; });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/KQClassTesting.h"
 #include "companion/setup/ZEBPropertyExchangePages.h"
 #include "companion/setup/ZEBSetupFinishedViewController.h"
 #include "companion/setup/ZEBTermsConditionsController.h"
@@ -61,6 +62,8 @@ protected:
 
 class ZEBTermsConditionsTests : public ZEBSetupPageTest {
 protected:
+    // These pages take the offline road: the account kit's terms request is made absent.
+    KQClassTesting::ScopedClassName noTermsRequest_{"ZEBOAGenericTermsUIRequest", nullptr};
     void TearDown() override {
         page.reset();
         ZEBSetupPageTest::TearDown();

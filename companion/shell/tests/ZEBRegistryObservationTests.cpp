@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/KQClassTesting.h"
 #include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "companion/shell/ZEBShortcutController.h"
@@ -377,6 +378,8 @@ TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnles
     registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
     kq::detail::ClassRegistrar registrar(ZEBStandInUpdatePage::kqClass(), &ZEBStandInUpdatePage::create);
+    // The real pane registers the name first; the stand-in takes it for this test.
+    KQClassTesting::ScopedClassName updateName{"ZEBSoftwareUpdateController", ZEBStandInUpdatePage::kqClass()};
     enum Top { Plain, Update, DeviceList };
     struct Case {
         Top top;
