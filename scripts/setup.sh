@@ -18,7 +18,7 @@ packages=(
   libprotobuf-dev protobuf-compiler libboost-dev
   libphonenumber-dev jq
   poppler-utils
-  libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 # Only the fuzz configuration builds with clang (and its libFuzzer runtime).
 if [ "${KQ_BUILD:-test}" = fuzz ]; then
