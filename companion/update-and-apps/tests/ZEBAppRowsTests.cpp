@@ -25,21 +25,21 @@ class ZEBAppRowsTests : public ZEBSettingsListTestBase {
 protected:
     // A watch-app row as the settings list makes it; `section` none: a row without inline controls.
     static XTSpecifierRef row(int64_t state, std::optional<int64_t> section = 3, const char* app = kWatchApp, bool beta = false) {
-        auto spec = XTSpecifier::init();
-        spec->setName("Zed");
-        spec->setPropertyForKey(state, ZEBHandmoteInstallationState);
-        if (section) spec->setPropertyForKey(*section, ZEBHandmoteAppSectionKey);
+        auto appRow = XTSpecifier::init();
+        appRow->setName("Zed");
+        appRow->setPropertyForKey(state, ZEBHandmoteInstallationState);
+        if (section) appRow->setPropertyForKey(*section, ZEBHandmoteAppSectionKey);
         if (app)
-            spec->setPropertyForKey(KQValue(std::static_pointer_cast<KQObject>(KQBulletinSectionInfo::initWithSectionID(app))),
+            appRow->setPropertyForKey(KQValue(std::static_pointer_cast<KQObject>(KQBulletinSectionInfo::initWithSectionID(app))),
                                     ZEBNotificationAppPWSectionInfo);
-        spec->setPropertyForKey(beta, ZEBApplicationIsBeta);
-        spec->setPropertyForKey(true, XTEnabledKey);
-        return spec;
+        appRow->setPropertyForKey(beta, ZEBApplicationIsBeta);
+        appRow->setPropertyForKey(true, XTEnabledKey);
+        return appRow;
     }
-    static std::shared_ptr<ZEBApplicationLinkCell> cell(const XTSpecifierRef& spec) {
-        auto made = ZEBApplicationLinkCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle::Value1, "app", spec);
+    static std::shared_ptr<ZEBApplicationLinkCell> cell(const XTSpecifierRef& appRow) {
+        auto made = ZEBApplicationLinkCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle::Value1, "app", appRow);
         made->setFrame({0, 0, 320, 44});
-        made->refreshCellContentsWithSpecifier(spec, KQValue());
+        made->refreshCellContentsWithSpecifier(appRow, KQValue());
         made->layoutSubviews();
         return made;
     }
@@ -136,10 +136,10 @@ TEST_F(ZEBAppRowsTests, InstallingChecksWhetherTheWatchAppNeedsANewerPhoneApp) {
         seed(record);
         const size_t updatesBefore = KQWatchAppUpdateServiceTesting::requests().size();
         if (c.failFetch) KQAppConduitTesting::failNextFetch();
-        auto spec = row(3);
-        auto made = cell(spec);
+        auto appRow = row(3);
+        auto made = cell(appRow);
         made->installButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-        EXPECT_EQ(spec->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 1) << "the row shows installing at once";
+        EXPECT_EQ(appRow->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 1) << "the row shows installing at once";
         runUntilIdle();
         auto requests = KQWatchAppUpdateServiceTesting::requests();
         EXPECT_EQ(std::vector<std::string>(requests.begin() + long(updatesBefore), requests.end()), c.updates);
@@ -149,17 +149,17 @@ TEST_F(ZEBAppRowsTests, InstallingChecksWhetherTheWatchAppNeedsANewerPhoneApp) {
         runUntilIdle();
         ASSERT_TRUE(apps);
         EXPECT_EQ(apps->get(kWatchApp).dictionaryValue().get(KQAppConduitServerStatusKey).integerValue(), c.stateAfter);
-        EXPECT_EQ(spec->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 1) << "the list corrects the row later";
+        EXPECT_EQ(appRow->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 1) << "the list corrects the row later";
     }
     EXPECT_TRUE(log().contains("determineArchitectureCompatibility failed with error"));
     EXPECT_TRUE(log().contains("Beta App (com.example.zed.tocksetapp) doesn't get updated"));
 
     // Stopping marks the row as being removed and removes the app.
     seed(KQAppConduitTesting::record(kContainer, "Zed", State::Installing));
-    auto spec = row(1);
-    auto made = cell(spec);
+    auto appRow = row(1);
+    auto made = cell(appRow);
     made->installSpinnerButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-    EXPECT_EQ(spec->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 4);
+    EXPECT_EQ(appRow->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 4);
     EXPECT_EQ(made->detailText(), localizable("TROVIK_APP_UNINSTALLING"));
 }
 
