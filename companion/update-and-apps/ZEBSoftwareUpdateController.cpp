@@ -12,10 +12,7 @@ namespace {
 
 constexpr double kSevenDays = 604800;
 
-bool sameUpdate(const QWZDescriptorRef& a, const QWZDescriptorRef& b) {
-    if (!a || !b) return a == b;
-    return a->productVersion() == b->productVersion() && a->productBuildVersion() == b->productBuildVersion();
-}
+bool sameUpdate(const QWZDescriptorRef& a, const QWZDescriptorRef& b) { return a && b ? a->isEqual(*b) : a == b; }
 bool isQWZError(const KQErrorRef& error, int64_t code) {
     return error && error->domain() == QWZErrorDomain && error->code() == code;
 }

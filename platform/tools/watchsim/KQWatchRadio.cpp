@@ -275,14 +275,9 @@ std::optional<KQData> WatchRadio::pairingKey(const std::string& peer) const {
 }
 
 std::optional<std::string> WatchRadio::magicCode(const std::string& peer, const std::string& osVersion) const {
-    static const char digits[] = "0123456789abcdef";
     for (const auto& p : peers_) {
         if (p.script.identifier.UUIDString() != peer) continue;
-        std::string hex;
-        for (uint8_t b : p.script.pairing.expectedOOBKey.value_or(KQData{})) {
-            hex += digits[b >> 4];
-            hex += digits[b & 15];
-        }
+        const std::string hex = KQDataHexString(p.script.pairing.expectedOOBKey.value_or(KQData{}));
         auto number = [&](const char* key, int64_t fallback) {
             const KQValue v = p.codeFields.get(KQValue(key));
             return std::to_string(v.isNumber() ? v.intValue() : fallback);

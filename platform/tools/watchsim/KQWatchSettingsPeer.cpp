@@ -26,9 +26,7 @@ public:
             JUSWatchAnswer(frame.type, arguments.dictionaryValue(), host_.watchEntry(watch), record);
         if (!frame.expectsPeerResponse) return;
         auto bytes = KQPlist::dataFromValue(KQValue(answer), KQPlistFormat::Binary);
-        QLXFrame reply = kq::watchsim::watchProtobufFrame(JUSServiceName, frame.type, bytes.value_or(KQData{}), &frame);
-        reply.isResponse = true;
-        host_.sendToPhone(watch, reply);
+        host_.sendToPhone(watch, kq::watchsim::watchProtobufFrame(JUSServiceName, frame.type, bytes.value_or(KQData{}), &frame));
     }
 
     KQValue status() const override {
