@@ -105,7 +105,7 @@ void closeSound(const void* player) {
 // A file the media script does not stand in for, that libsndfile reads.
 void openSound(const void* player, const std::string& path) {
     closeSound(player);
-    if (scriptFor(path).duration || scriptFor(path).error) return;
+    if (const auto script = scriptFor(path); script.duration || script.error) return;
     auto sound = std::make_shared<SoundOutput>();
     sound->file = sf_open(path.c_str(), SFM_READ, &sound->info);
     if (!sound->file || sound->info.samplerate <= 0 || sound->info.channels <= 0) return;

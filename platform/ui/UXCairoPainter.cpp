@@ -58,7 +58,6 @@ void paintFixedMetricsText(cairo_t* cr, const UXDrawOperation& op, const UXFontR
     }
 }
 
-void paintRecordInner(cairo_t* cr, const UXImage& image, double alpha, CairoTextPlacement placement);
 
 void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoTextPlacement placement)
 {
@@ -137,16 +136,11 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             cairo_translate(cr, op.rect.x(), op.rect.y());
             GRSize size = op.image->size();
             if (size.width > 0 && size.height > 0) cairo_scale(cr, op.rect.width() / size.width, op.rect.height() / size.height);
-            paintRecordInner(cr, *op.image, alpha, placement);
+            paintRecord(cr, *op.image, alpha, placement);
         }
         break;
     }
     cairo_restore(cr);
-}
-
-void paintRecordInner(cairo_t* cr, const UXImage& image, double alpha, CairoTextPlacement placement)
-{
-    for (const auto& op : image.operations()) paintOperation(cr, op, alpha, placement);
 }
 
 }  // namespace

@@ -53,7 +53,6 @@ std::vector<UXTextLine> UXBreakTextIntoLines(const std::string& text, const UXFo
     size_t start = 0;
     while (start < count) {
         size_t i = start, visibleEnd = start, breakAt = start;
-        double lineWidth = 0;
         bool broke = false;
         while (i < count) {
             const char32_t c = chars[i].code;
@@ -82,7 +81,6 @@ std::vector<UXTextLine> UXBreakTextIntoLines(const std::string& text, const UXFo
                     broke = true;
                     break;
                 }
-                lineWidth = withWord;
                 visibleEnd = wordEnd;
                 i = wordEnd;
                 breakAt = wordEnd;
@@ -94,7 +92,6 @@ std::vector<UXTextLine> UXBreakTextIntoLines(const std::string& text, const UXFo
             broke = true;
             break;
         }
-        (void)lineWidth;
         if (!broke) {
             emit(start, visibleEnd, count);
             break;
