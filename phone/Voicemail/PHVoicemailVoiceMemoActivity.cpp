@@ -3,12 +3,11 @@
 #include <filesystem>
 
 #include "phone/PhoneApplication.h"
+#include "phone/Voicemail/VMVoicemailText.h"
 #include "phone/shared/PHApplicationServices.h"
 #include "phone/voicemail-views/VMVoicemail+Contacts.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/fs/KQBundle.h"
-#include "platform/fs/KQRoot.h"
 #include "platform/kits/voicemail/VMStore.h"
 #include "platform/launch/KQRecordingsImport.h"
 #include "platform/log/KQLog.h"
@@ -53,9 +52,8 @@ void PHVoicemailVoiceMemoActivity::performActivity() {
         return;
     }
     std::string name = displayNameUsingContactStore(*voicemail_, XNApplicationServices::sharedInstance()->contactStore());
-    if (name.empty()) name = KQBundle::mainBundle()->localizedStringForKey("UNKNOWN_CALLER", "", "General");
-    auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    std::string format = bundle ? bundle->localizedStringForKey("VOICEMAIL_SHARE_MESSAGE_%@", "", "Voicemail") : std::string();
+    if (name.empty()) name = VMMainBundleText("UNKNOWN_CALLER", "General");
+    const std::string format = VMVoicemailText("VOICEMAIL_SHARE_MESSAGE_%@");
     std::string title = KQFormat(format.empty() ? std::string("%@") : format, name);
     std::weak_ptr<PHVoicemailVoiceMemoActivity> weak = std::static_pointer_cast<PHVoicemailVoiceMemoActivity>(shared_from_this());
     importer->importRecordingWithSourceAudioURLNameDateCompletionHandler(
