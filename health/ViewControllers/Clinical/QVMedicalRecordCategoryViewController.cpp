@@ -384,12 +384,14 @@ void QVMedicalRecordCategoryViewController::viewDidLoad() {
 void QVMedicalRecordCategoryViewController::viewWillAppear(bool animated) {
     XJTableViewController::viewWillAppear(animated);
     updateIngestionState();
+    _configureNavigationItems();
     reloadData();
     beginSupressingBadgeUpdates();
     startBackgroundUpdatesOfBadgesSoWeCanClearThem();
 }
 
 void QVMedicalRecordCategoryViewController::viewDidAppear(bool animated) {
+    _updateActivityForViewDidAppear();
     XJTableViewController::viewDidAppear(animated);
     QVClinicalAccountErrorManager::presentErrorsIfNecessaryForAccounts(accounts_, profile_->healthStore(), profile_->clinicalSourcesDataProvider());
 }
@@ -715,8 +717,4 @@ std::optional<UXIndexPath> QVMedicalRecordCategoryViewController::tableViewWillS
     if (_categoryForSection(path.section) == Section::AppAuthorization && (!authorizationSources_ || authorizationSources_->empty()))
         return std::nullopt;
     return path;
-}
-
-std::shared_ptr<QVUserActivityResponder> QVMedicalRecordCategoryViewController::applyTransitionActivity(const KQDictionary&) {
-    return kq::as<QVMedicalRecordCategoryViewController>(shared_from_this());
 }

@@ -34,6 +34,23 @@ inline constexpr double QVMedicalRecordDownloadIndicatorHeight = 44;
 // The store's state while the daemon downloads records.
 inline constexpr int64_t QVHealthRecordsIngestionStateDownloading = 3;
 
+// The page's transition dictionaries hold exactly one of these keys.
+inline constexpr const char QVMedicalRecordCategoryActivityKey[] = "_HealthPushMedicalRecordCategoryActivityKey";
+inline constexpr const char QVMedicalRecordCategoryAuthorizationBundleIdentifierKey[] = "QVMedicalRecordCategoryAuthorizationBundleIdentifierKey";
+inline constexpr const char QVMedicalRecordUserActivitySectionKey[] = "_HealthPushMedicalRecordUserActivitySectionKey";
+
+enum class QVMedicalRecordUserActivitySection : int64_t {
+    AllRecords = 1,
+    UnknownRecords = 2,
+    Documents = 3,
+};
+
+// The feedback prompt of internal installs.
+inline constexpr const char QVHealthRecordsFeedbackTitle[] = "Rivora Records Feedback";
+inline constexpr const char QVHealthRecordsFeedbackMessage[] = "Please let us know how we can improve Clinical Rivora Records.";
+inline constexpr const char QVHealthRecordsFeedbackFileAction[] = "File Snagbook";
+inline constexpr const char QVHealthRecordsFeedbackCancelAction[] = "Cancel";
+
 enum class QVMedicalRecordCategorySection : int64_t {
     Categories = 0,
     Accounts = 1,
@@ -166,12 +183,44 @@ public:
                                                                 const std::vector<XJObjectTypeRef>& sampleTypes) override;
     void medicalRecordCountProviderDidUpdateAllRecordsCount(QVMedicalRecordCountProvider& provider) override;
     void healthRecordsIngestionStateDidChange(int64_t state) override;
-    // The navigation of what a tap opens is not built yet: these stay empty.
-    void medicalRecordPathmateCellDidTapGetStartedButton(QVMedicalRecordPathmateCell&) override {}
-    void medicalRecordPathmateCellDidTapLearnMoreButton(QVMedicalRecordPathmateCell&) override {}
-    void applyChangeActivity(const KQDictionary&) override {}
-    std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary&) override;
+    void medicalRecordPathmateCellDidTapGetStartedButton(QVMedicalRecordPathmateCell&) override;
+    void medicalRecordPathmateCellDidTapLearnMoreButton(QVMedicalRecordPathmateCell&) override;
     bool isClinicalRootViewController() const { return true; }
+
+    // ---- what a tap opens, the activities and restoration
+    void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void _handleTappingAtAllRecordsCell();
+    void _handleTappingAtCategoryCellAtIndex(size_t index);
+    void _handleTappingAtUnknownRecordsCell();
+    void _handleTappingAtAccountCellAtIndex(size_t index);
+    void _handleTappingAtAddAccountCell();
+    void _handleTappingAtSettingsCell();
+    void _handleTappingAtPrivacyCell();
+    void _handleTappingAtCDADocumentsCell();
+    // Each answers the page it opened; none when it opened nothing.
+    std::shared_ptr<UXViewController> _pushControllerForCategory(const QVMedicalRecordCategoryRef& category, bool animated);
+    std::shared_ptr<UXViewController> _pushControllerForUserActivitySection(int64_t section, bool animated);
+    std::shared_ptr<UXViewController> _pushControllerForAllRecordsAnimated(bool animated);
+    std::shared_ptr<UXViewController> _pushControllerForUnknownRecordsAnimated(bool animated);
+    std::shared_ptr<UXViewController> _pushControllerForCDADocumentsAnimated(bool animated);
+    // The settings page, or the message page (answering the empty responder) when the app is gone.
+    std::shared_ptr<QVUserActivityResponder> _pushControllerForSourceAuthorization(const XJSourceRef& source, bool animated);
+    std::shared_ptr<UXViewController> _authorizationSettingsViewControllerForSource(const XJSourceRef& source);
+    void _handleTappingAtAppAuthorizationCellAtIndex(size_t index);
+    void _showClinicalOnboardingViewController();
+    void _postOWDMetricForAddingAccount();
+    void _postOWDOnboardingMetricForType(uint32_t type);
+    void _updateActivityForViewDidAppear();
+    void _configureNavigationItems();
+    void _presentFeedbackPrompt();
+    void applyChangeActivity(const KQDictionary& activity) override;
+    std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary& activity) override;
+    std::shared_ptr<QVUserActivityResponder> _handlePushMedicalRecordCategoryActivity(const KQDictionary& activity);
+    std::shared_ptr<QVUserActivityResponder> _handlePushSourceAuthorizationActivity(const KQDictionary& activity);
+    std::shared_ptr<QVUserActivityResponder> _handlePushMedicalRecordSectionUserActivity(const KQDictionary& activity);
+    QVMedicalRecordCategoryRef _medicalRecordCategoryForCategoryType(int64_t type) const;
+    // The onboarding manager of restored onboarding activities, made by class name on first use.
+    const std::shared_ptr<KQObject>& deepLinkOnboardingManager() const { return deepLinkOnboardingManager_; }
 
     bool hasAccounts() const { return !accounts_.empty(); }
     bool hasDocuments() const { return CDASampleCount_ > 0; }
@@ -224,4 +273,11 @@ private:
     std::atomic<int64_t> ingestionState_{0};
     int notifyToken_ = -1;
     QVCancellationTokenRef loadAuthorizationSourcesCancellationToken_;
+    std::shared_ptr<KQObject> deepLinkOnboardingManager_;
+
+    void _addActivityForMedicalRecordCategory(const QVMedicalRecordCategoryRef& category, const std::shared_ptr<KQObject>& newResponder);
+    void _addActivityForUserActivitySection(QVMedicalRecordUserActivitySection section, const std::shared_ptr<KQObject>& newResponder);
+    void _addActivityForSourceAuthorization(const XJSourceRef& source, const std::shared_ptr<KQObject>& newResponder);
+    void _addTransition(const KQDictionary& transition, const std::shared_ptr<KQObject>& newResponder);
+    void _push(const std::shared_ptr<UXViewController>& page, bool animated);
 };

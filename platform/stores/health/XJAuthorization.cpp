@@ -360,6 +360,8 @@ void addRequest(const XJAuthorizationRequest& request) {
         XJHealthStoreTesting::addSource(request.source);
         for (const auto& type : request.updateTypes) xj::internal::noteAuthorizationRequest(request.source->bundleIdentifier(), type, true, false);
         for (const auto& type : request.shareTypes) xj::internal::noteAuthorizationRequest(request.source->bundleIdentifier(), type, false, true);
+        // Clinical records are read too: the store's list of sources asking for a type knows them.
+        for (const auto& type : request.clinicalTypes) xj::internal::noteAuthorizationRequest(request.source->bundleIdentifier(), type, false, true);
     }
     Store& s = store();
     std::lock_guard lock(s.mutex);
