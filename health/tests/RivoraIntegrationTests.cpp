@@ -188,6 +188,34 @@ TEST_F(RivoraIntegrationTests, TheRecordsURLOpensTheHealthRecordsPageWithItsIntr
     EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID"), std::string::npos) << text;
 }
 
+TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAccountsTimelineWithItsReconnectRow) {
+    seed(true, true);
+    write(root() + "/fixtures/health-records.json", read(kSessions + "/fixtures/health-records.json").value_or(""));
+    // The session waits for each timeline, so it ends well only when the taps open them.
+    ASSERT_EQ(playShipped("records-timeline.json"), 0) << errors();
+    const std::vector<std::string> pages = eachReport();
+    ASSERT_EQ(pages.size(), 3u) << report();
+    struct Page {
+        const char* name;
+        std::vector<const char*> shows;
+    };
+    const Page expected[] = {
+        {"records", {"row 0 \"ALL_RECORDS | 4\"", "row 3 \"CONDITION_CATEGORY | 2\"",
+                     "row 0 \"Lakeside Hospital | CLINICAL_ACCOUNTS_ACCOUNT_ERROR\"\n    row 1 \"North Clinic | Springfield\""}},
+        // Newest first, one group per day and account.
+        {"all records", {"top=QVMedicalRecordTimelineViewController title=\"ALL_RECORDS\"",
+                         "section 0 header=\"2025-12-03 | North Clinic\"", "row 1 \"Asthma | Onset\"",
+                         "section 2 header=\"2024-06-14 | Lakeside Hospital\""}},
+        {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
+                     "row 0 \"Lakeside Hospital | CLINICAL_ACCOUNTS_ACCOUNT_ERROR\"\n    row 1 \"HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT\"",
+                     "row 1 \"Sprained ankle | Onset\""}},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        for (const char* shows : expected[i].shows) EXPECT_NE(pages[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << pages[i];
+    // The account page holds only its own account's records.
+    EXPECT_EQ(pages[2].find("Asthma"), std::string::npos) << pages[2];
+}
+
 }  // namespace
 
 TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHeartPage) {

@@ -11,6 +11,7 @@
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/stores/health/XJHealthDatabaseInternal.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJHealthRecordsFixtures.h"
 
 KQ_REGISTER_CLASS(XJHealthRecordsStore)
 KQ_REGISTER_CLASS(XJSourceAuthorizationController)
@@ -111,6 +112,7 @@ std::shared_ptr<XJHealthRecordsStore> XJHealthRecordsStore::initWithHealthStore(
     auto records = std::shared_ptr<XJHealthRecordsStore>(new XJHealthRecordsStore());
     records->store_ = std::move(healthStore);
     records->queue_ = KQQueue::serial("com.kq.health.records");
+    XJHealthRecordsStoreLoadFixtures();
     return records;
 }
 

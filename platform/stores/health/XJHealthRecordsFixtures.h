@@ -1,0 +1,19 @@
+#pragma once
+
+// Health-records accounts and their records seeded from the state root's
+// "fixtures/health-records.json", so that a headless run of the health app
+// starts with connected accounts. Read once per process, when the first
+// health-records store is made; a missing file seeds nothing.
+//
+//   {"accounts": [{"title": "North Clinic", "subtitle": "Springfield",
+//                  "state": 1,                     (optional; 3: in error)
+//                  "records": [{"kind": "condition", "title": "Asthma", "date": "2025-12-03"}]}]}
+//
+// Kinds: "condition", "allergy", "procedure", "unknown". A malformed entry is
+// refused with a log line and the others are kept.
+
+#include <string>
+
+void XJHealthRecordsStoreLoadFixtures();
+// The reading itself, from any file (test face): the number of records seeded.
+size_t XJHealthRecordsStoreLoadFixturesAtPath(const std::string& path);
