@@ -6,12 +6,16 @@
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/Account/QVClinicalAccountDetailsViewController.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
+#include "health/ViewControllers/Clinical/QVMedicalRecordSourceDataViewController.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJMedicalRecord.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXTextView.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 
@@ -161,6 +165,60 @@ TEST_F(QVClinicalAccountDetailsTest, RemovedFromAModalNavigationWithoutRecordsRo
     advance(1.1);
     runUntilIdle();
     EXPECT_FALSE(navigation->topViewController()->presentedViewController());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QVClinicalAccountDetailsTest, TheRawResourceRowOpensThePatientsSourceOnlyWhenTheProviderSentIt) {
+    auto patient = XJUnknownRecord::make(T::recordFields(T::day(1980, 4, 2)), {});
+    T::seedRawSourceString(patient->UUID(), R"({"resourceType": "Patient"})");
+    for (bool sent : {true, false}) {
+        SCOPED_TRACE(sent);
+        auto fields = T::account("Clinic")->fields();
+        fields.owner = XJAccountOwner::ownerWithNameBirthDatePatientRecord("Ana Ruiz", nullptr, sent ? patient : nullptr);
+        auto page = open(XJClinicalAccount::accountWithFields(fields));
+        ASSERT_EQ(page->tableView()->cellForRowAtIndexPath({2, 0})->reuseIdentifier(), "RawResourceCell");
+        page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {2, 0});
+        runUntilIdle();
+        auto source = std::dynamic_pointer_cast<QVMedicalRecordSourceDataViewController>(navigation->topViewController());
+        ASSERT_EQ(source != nullptr, sent);
+        if (!sent) continue;
+        EXPECT_EQ(source->medicalRecord(), patient);
+        EXPECT_EQ(source->navigationItem()->title(), XJHealthUIClinicalLocalizedString("ORIGINAL_PATIENT_RESOURCE_TITLE"));
+        ASSERT_TRUE(source->sourceView()->attributedText());
+        EXPECT_NE(source->sourceView()->attributedText()->string().find("Patient"), std::string::npos);
+        navigation->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(QVClinicalAccountDetailsTest, TheSourceCellsFontsAndSpacingFollowTheTextSizeUpToItsCap) {
+    struct Case {
+        const char* category;
+        const char* fontsAt;  // the size the fonts and spacing are taken at
+    };
+    for (const auto& c : {Case{UXContentSizeCategoryLarge, UXContentSizeCategoryLarge},
+                          Case{UXContentSizeCategoryAccessibilityExtraExtraExtraLarge, UXContentSizeCategoryAccessibilityExtraLarge}}) {
+        SCOPED_TRACE(c.category);
+        UXApplication::sharedApplication()->_setPreferredContentSizeCategory(c.category);
+        auto cell = QVClinicalAccountSourceCell::initWithReuseIdentifier("SourceCell");
+        const auto title = cell->titleLabel()->font()->fontDescriptor();
+        EXPECT_EQ(title.textStyle, UXFontTextStyleTitle1);
+        EXPECT_EQ(title.symbolicTraits & UXFontDescriptorTraitTightLeading, UXFontDescriptorTraitTightLeading);
+        EXPECT_EQ(title.pointSize,
+                  UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleTitle1, c.fontsAt)->pointSize());
+        EXPECT_EQ(cell->subtitleLabel()->font()->fontDescriptor().textStyle, UXFontTextStyleBody);
+        EXPECT_EQ(cell->webLinkButton()->titleLabel()->font()->fontDescriptor().textStyle, UXFontTextStyleBody);
+        EXPECT_FALSE(cell->webLinkButton()->titleLabel()->adjustsFontForContentSizeCategory());
+        const auto scale = UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleSubheadline, c.fontsAt);
+        auto stack = cell->stackView();
+        EXPECT_DOUBLE_EQ(stack->customSpacingAfterView(cell->logoView()), scale->_scaledValueForValue(34));
+        EXPECT_DOUBLE_EQ(stack->customSpacingAfterView(cell->titleLabel()), scale->_scaledValueForValue(26));
+        EXPECT_DOUBLE_EQ(stack->customSpacingAfterView(cell->subtitleLabel()), scale->_scaledValueForValue(36));
+    }
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
 }
 
 }  // namespace

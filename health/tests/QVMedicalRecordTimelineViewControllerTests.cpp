@@ -334,3 +334,35 @@ TEST_F(QVMedicalRecordTimelinePageTest, ShowMoreRevealsTheHiddenRowsAndOtherRows
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QVMedicalRecordTimelinePageTest, CategoryAndAllRecordsPagesRecordTheirActivityAndAccountPagesNone) {
+    auto conditions = Provider::supportedRecordCategoriesByCategoryType().at(QVMedicalRecordCategoryTypeConditions);
+    auto account = accountWithLink(XJClinicalAccountStateGateway, std::nullopt);
+    T::seedAccount(account);
+    auto all = Page::initWithProfileShowInitialSearchBar(profile, false);
+    all->navigationItem()->setTitle("Every record");
+    struct Case {
+        const char* name;
+        std::shared_ptr<Page> page;
+        std::optional<std::string> title;  // none: no activity
+    };
+    const auto& activities = profile->userActivityManager();
+    auto root = std::dynamic_pointer_cast<QVUserActivityResponder>(activities->rootViewController());
+    for (const auto& c : {Case{"category", Page::initWithProfileCategoryShowInitialSearchBar(profile, conditions, false), conditions->displayName()},
+                          Case{"all records", all, std::string("Every record")},
+                          Case{"account", Page::initWithProfileAccountShowInitialSearchBar(profile, account, false), std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        activities->_resetActivities();
+        activities->transitionActivityForResponderNewResponderTransitionDictionary(root, c.page, {});
+        navigation->popToRootViewControllerAnimated(false);
+        show(c.page);
+        EXPECT_EQ(activities->indexedActivities().size(), c.title ? 1u : 0u);
+        if (c.title) EXPECT_TRUE(activities->indexedActivities().contains(*c.title));
+        // Restoration goes on with the page itself.
+        EXPECT_EQ(c.page->applyTransitionActivity({}), std::static_pointer_cast<QVUserActivityResponder>(c.page));
+    }
+}
+
+}  // namespace

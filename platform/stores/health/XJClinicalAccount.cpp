@@ -141,6 +141,15 @@ XJAccountOwnerRef XJAccountOwner::ownerWithNameBirthDate(std::optional<std::stri
     return owner;
 }
 
+XJAccountOwnerRef XJAccountOwner::ownerWithNameBirthDatePatientRecord(std::optional<std::string> name, XJMedicalDateRef birthDate,
+                                                                      XJMedicalRecordRef patientRecord) {
+    auto owner = XJMakeObject<XJAccountOwner>();
+    owner->name_ = std::move(name);
+    owner->birthDate_ = std::move(birthDate);
+    owner->patientRecord_ = std::move(patientRecord);
+    return owner;
+}
+
 XJClinicalAccountRef XJClinicalAccount::accountWithFields(Fields fields) {
     auto account = XJMakeObject<XJClinicalAccount>();
     account->fields_ = std::move(fields);

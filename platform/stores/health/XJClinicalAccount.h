@@ -98,8 +98,13 @@ class XJAccountOwner : public KQObject {
 
 public:
     static std::shared_ptr<const XJAccountOwner> ownerWithNameBirthDate(std::optional<std::string> name, XJMedicalDateRef birthDate);
+    // The same, with the provider's patient resource as a record of its own.
+    static std::shared_ptr<const XJAccountOwner> ownerWithNameBirthDatePatientRecord(std::optional<std::string> name, XJMedicalDateRef birthDate,
+                                                                                    XJMedicalRecordRef patientRecord);
     const std::optional<std::string>& name() const { return name_; }
     const XJMedicalDateRef& birthDate() const { return birthDate_; }
+    // Nil when the provider sent no patient resource.
+    const XJMedicalRecordRef& patientRecord() const { return patientRecord_; }
 
 protected:
     XJAccountOwner() = default;
@@ -107,6 +112,7 @@ protected:
 private:
     std::optional<std::string> name_;
     XJMedicalDateRef birthDate_;
+    XJMedicalRecordRef patientRecord_;
 };
 using XJAccountOwnerRef = std::shared_ptr<const XJAccountOwner>;
 

@@ -7,6 +7,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
+#include "health/ViewControllers/Clinical/QVMedicalRecordSourceDataViewController.h"
 #include "platform/core/KQShared.h"
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
@@ -37,6 +38,9 @@ const char kStatusCell[] = "StatusCell";
 const char kRawResourceCell[] = "RawResourceCell";
 const char kDeleteAccountCell[] = "DeleteAccountCell";
 constexpr double kSourceMargin = 34;
+constexpr double kLogoSpacing = 34;
+constexpr double kTitleSpacing = 26;
+constexpr double kSubtitleSpacing = 36;
 // How long the outcome of a removal waits before the page moves on.
 constexpr double kRemovalSettleSeconds = 1;
 
@@ -59,6 +63,7 @@ void QVClinicalAccountSourceCell::_setupSubviews() {
     webLinkButton_ = XJDynamicButton::tintedRoundRectButtonWithTintColor(xj_appKeyColor());
     webLinkButton_->setTitleForState(L("HEALTH_RECORDS_ACCOUNT_SOURCE_LINK_VISIT_WEBSITE"), UXControlState::Normal);
     webLinkButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    webLinkButton_->titleLabel()->setAdjustsFontForContentSizeCategory(false);
     std::weak_ptr<QVClinicalAccountSourceCell> weak = kq::as<QVClinicalAccountSourceCell>(shared_from_this());
     webLinkButton_->addActionForControlEvents(
         [weak](UXControl&) {
@@ -68,6 +73,22 @@ void QVClinicalAccountSourceCell::_setupSubviews() {
     for (const auto& view : std::vector<std::shared_ptr<UXView>>{logoView(), titleLabel(), subtitleLabel(), webLinkButton_})
         stack->addArrangedSubview(view);
     stack->setDirectionalLayoutMargins({kSourceMargin, XJCellXPadding, kSourceMargin, XJCellXPadding});
+}
+
+void QVClinicalAccountSourceCell::_updateForContentSizeCategory(const std::string& category) {
+    QVClinicalLocationCell::_updateForContentSizeCategory(category);
+    constexpr uint32_t tight = UXFontDescriptorTraitTightLeading;
+    titleLabel()->setFont(xj_preferredFontForTextStyleSymbolicTraitsMaximumContentSizeCategory(UXFontTextStyleTitle1, tight, category));
+    subtitleLabel()->setFont(xj_preferredFontForTextStyleSymbolicTraitsMaximumContentSizeCategory(UXFontTextStyleBody, tight, category));
+    if (webLinkButton_)
+        webLinkButton_->titleLabel()->setFont(
+            xj_preferredFontForTextStyleSymbolicTraitsMaximumContentSizeCategory(UXFontTextStyleBody, tight, category));
+    // Spacing grows with the text size as the subheadline style does.
+    const auto metrics = UXFont::preferredFontForTextStyleCompatibleWithContentSizeCategory(UXFontTextStyleSubheadline, category);
+    auto stack = stackView();
+    stack->setCustomSpacingAfterView(metrics->_scaledValueForValue(kLogoSpacing), logoView());
+    stack->setCustomSpacingAfterView(metrics->_scaledValueForValue(kTitleSpacing), titleLabel());
+    stack->setCustomSpacingAfterView(metrics->_scaledValueForValue(kSubtitleSpacing), subtitleLabel());
 }
 
 void QVClinicalAccountSourceCell::setAccountDataProvider(XJClinicalAccountRef account, std::shared_ptr<QVClinicalSourcesDataProvider> dataProvider) {
@@ -239,8 +260,16 @@ void QVClinicalAccountDetailsViewController::tableViewDidSelectRowAtIndexPath(UX
     table.deselectRowAtIndexPathAnimated(path, true);
     auto cell = table.cellForRowAtIndexPath(path);
     if (!cell) return;
-    // The raw patient resource opens only where the owner is a record of its own; the owner here has none.
-    if (cell->reuseIdentifier() == kDeleteAccountCell) _presentRemoveAccountConfirmation();
+    if (cell->reuseIdentifier() == kDeleteAccountCell) {
+        _presentRemoveAccountConfirmation();
+    } else if (cell->reuseIdentifier() == kRawResourceCell) {
+        // Read again: the owner may have changed since the page was made.
+        const auto owner = accountOwner();
+        if (!owner || !owner->patientRecord()) return;
+        auto page = QVMedicalRecordSourceDataViewController::initWithProfileMedicalRecord(profile_, owner->patientRecord());
+        page->navigationItem()->setTitle(L("ORIGINAL_PATIENT_RESOURCE_TITLE"));
+        if (auto navigation = navigationController()) navigation->pushViewControllerAnimated(page, true);
+    }
 }
 
 std::shared_ptr<UXViewController> QVClinicalAccountDetailsViewController::_clinicalRootViewController() const {

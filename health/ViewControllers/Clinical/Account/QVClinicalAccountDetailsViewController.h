@@ -33,6 +33,8 @@ public:
 protected:
     QVClinicalAccountSourceCell() = default;
     void _setupSubviews() override;
+    // Title 1, body and body fonts of tight leading, capped at `category`, and the stack's spacing scaled to it.
+    void _updateForContentSizeCategory(const std::string& category) override;
 
 private:
     XJClinicalAccountRef account_;
