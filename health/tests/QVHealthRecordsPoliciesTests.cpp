@@ -144,6 +144,7 @@ TEST_F(QVHealthRecordsPoliciesTest, AnAuthorizationSettingsActivityRestoresThatA
     const UXUserActivity other(XJHealthAppActivityType, {});
     EXPECT_FALSE(activities->decidesActivity(other));
     EXPECT_EQ(activities->activityChainForActivity(other), std::nullopt);
+    EXPECT_THROW(activities->_activityChainForAuthorizationSettingsActivity(other), KQException);
 
     KQLogCapture log;
     const UXUserActivity bare(XJHealthAppActivityTypeHealthRecordsAuthorizationSettings, {});
