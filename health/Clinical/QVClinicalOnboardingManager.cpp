@@ -1,6 +1,7 @@
 #include "health/Clinical/QVClinicalOnboardingManager.h"
 
 #include "health/QVAppDelegate.h"
+#include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
 #include "health/ViewControllers/Clinical/Account/QVClinicalAccountDetailsViewController.h"
@@ -18,6 +19,15 @@
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(QVClinicalOnboardingManager)
+
+namespace {
+// Reached by class name from the Rivora Records page.
+[[maybe_unused]] const bool registeredFactory = (QVRegisterNamedFactory("QVClinicalOnboardingManager",
+                                                                        [](const std::shared_ptr<QVProfile>& profile) {
+                                                                            return QVClinicalOnboardingManager::initWithProfile(profile);
+                                                                        }),
+                                                 true);
+}  // namespace
 
 std::shared_ptr<QVClinicalOnboardingManager> QVClinicalOnboardingManager::init() {
     KQ_RAISE(KQInvalidArgumentException, "The -%@ method is not available on %@", "init", "QVClinicalOnboardingManager");

@@ -1,5 +1,6 @@
 #include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingOAuthNavigationViewController.h"
 
+#include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Clinical/Account/QVClinicalAccountEducationViewController.h"
 #include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingViewController.h"
@@ -15,6 +16,15 @@
 #include "platform/stores/health/XJLogs.h"
 
 KQ_REGISTER_CLASS(QVClinicalOnboardingOAuthNavigationViewController)
+
+namespace {
+// Reached by class name from the Rivora Records page.
+[[maybe_unused]] const bool registeredFactory = (QVRegisterNamedFactory("QVClinicalOnboardingOAuthNavigationViewController",
+                                                                        [](const std::shared_ptr<QVProfile>& profile) {
+                                                                            return QVClinicalOnboardingOAuthNavigationViewController::clinicalOnboardingOauthViewControllerWithProfile(profile);
+                                                                        }),
+                                                 true);
+}  // namespace
 
 namespace {
 constexpr uint32_t kSearchPageMetricType = 5;

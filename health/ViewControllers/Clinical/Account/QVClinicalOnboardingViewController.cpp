@@ -392,11 +392,7 @@ std::shared_ptr<QVClinicalSampleAccountsLoader> QVClinicalOnboardingViewControll
 
 bool QVClinicalOnboardingViewController::_isSimulator() {
     if (simulatorOverride()) return *simulatorOverride();
-#ifdef QV_SIMULATOR_BUILD
-    return true;
-#else
-    return false;
-#endif
+    return KQ_DEVELOPER_BUILD != 0;
 }
 
 void QVClinicalOnboardingViewController::_setSimulatorForTesting(std::optional<bool> simulator) { simulatorOverride() = simulator; }
