@@ -247,4 +247,269 @@ TEST_F(QVClinicalOnboardingTest, TheLoginNavigationAndTheManagerAreMadeByClassNa
     EXPECT_TRUE(KQClass::named("QVClinicalOnboardingManager"));
 }
 
+// ---- provider search
+
+class QVClinicalProviderSearchTest : public QVClinicalOnboardingTest {
+protected:
+    void SetUp() override {
+        QVClinicalOnboardingTest::SetUp();
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), QVHealthRecordsHideConsentKey);
+        D::seedProvider({D::provider("p1", "Cedar Clinic", {}, 45.50, -122.60)});
+        D::seedProvider({D::provider("p2", "Cedar Hills Hospital", {}, 45.51, -122.60), "batch-1", false});
+        D::seedProvider({D::provider("p3", "Birch Clinic", {}, 45.52, -122.60)});
+    }
+    std::shared_ptr<QVClinicalOnboardingViewController> open(bool withLocation = false) {
+        if (withLocation) {
+            KQLocationTesting::setLocationServicesEnabled(true);
+            KQLocationTesting::addLocationRequestAnswer({KQLocation::initWithCoordinate({45.5, -122.6}, 0, 5, 3, KQDate::now()), nullptr});
+        }
+        login = presentLogin();
+        auto page = kq::as<QVClinicalOnboardingViewController>(login->viewControllers().at(0));
+        page->loadViewIfNeeded();
+        runUntilIdle();
+        return page;
+    }
+    void type(const std::shared_ptr<QVClinicalOnboardingViewController>& page, const std::string& text) {
+        if (!page->searchController()->isActive()) page->searchController()->setActive(true);
+        page->searchController()->_setSearchTextFromUser(text);
+    }
+    static std::vector<std::string> queries() {
+        std::vector<std::string> out;
+        for (const auto& r : D::searchRequests()) out.push_back(r.query);
+        return out;
+    }
+    static std::vector<std::string> titles(const QVClinicalSearchResultList& list) {
+        std::vector<std::string> out;
+        if (list)
+            for (const auto& r : *list) out.push_back(r->title());
+        return out;
+    }
+    std::shared_ptr<QVClinicalOnboardingOAuthNavigationViewController> login;
+};
+
+TEST_F(QVClinicalProviderSearchTest, OneRequestPerTypingPauseShorterFromSevenCharacters) {
+    auto page = open();
+    type(page, "c");
+    advance(0.1);
+    type(page, "ce");
+    advance(0.1);
+    type(page, "ced");
+    advance(0.29);
+    EXPECT_TRUE(queries().empty());
+    advance(0.02);
+    EXPECT_EQ(queries(), std::vector<std::string>{"ced"});
+    type(page, "cedar c");  // 7 UTF-16 units
+    advance(0.14);
+    EXPECT_EQ(queries().size(), 1u);
+    advance(0.02);
+    EXPECT_EQ(queries().back(), "cedar c");
+    runUntilIdle();
+    EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Cedar Clinic"});
+}
+
+TEST_F(QVClinicalProviderSearchTest, TheDefaultListComesAtTheFirstFixEmptiesAtTheFirstCharacterAndReturnsFromTheCache) {
+    auto page = open(true);
+    ASSERT_EQ(queries(), std::vector<std::string>{""});
+    EXPECT_EQ(D::searchRequests()[0].latitude, 45.5);
+    EXPECT_EQ(page->locationManager()->desiredAccuracy(), KQLocationAccuracyThreeKilometers);
+    EXPECT_EQ(titles(page->supportedSearchResults()), (std::vector<std::string>{"Cedar Clinic", "Birch Clinic"}));
+    D::setSearchLatency(1);
+    type(page, "c");
+    advance(0.3);
+    EXPECT_TRUE(titles(page->supportedSearchResults()).empty()) << "the first character empties the default list";
+    EXPECT_TRUE(page->showingMainSpinner());
+    advance(1);
+    EXPECT_EQ(titles(page->supportedSearchResults()), (std::vector<std::string>{"Birch Clinic", "Cedar Clinic"}));
+    type(page, "ce");
+    advance(0.3);
+    EXPECT_EQ(titles(page->supportedSearchResults()), (std::vector<std::string>{"Birch Clinic", "Cedar Clinic"}))
+        << "later changes keep the previous results until the answer";
+    advance(1);
+    type(page, "");
+    runUntilIdle();
+    EXPECT_EQ(queries().size(), 3u) << "the default list comes from the cache";
+    EXPECT_EQ(titles(page->supportedSearchResults()), (std::vector<std::string>{"Cedar Clinic", "Birch Clinic"}));
+}
+
+TEST_F(QVClinicalProviderSearchTest, WithoutAPositionTheLocationOffViewShowsOnceTheSearchCloses) {
+    auto page = open();
+    EXPECT_TRUE(page->showingNoGeoView());
+    type(page, "c");
+    EXPECT_FALSE(page->showingNoGeoView());
+    type(page, "");
+    EXPECT_EQ(page->tableView()->numberOfSections(), 0);
+    EXPECT_FALSE(page->showingNoGeoView());
+    page->searchController()->setActive(false);
+    EXPECT_TRUE(page->showingNoGeoView());
+    EXPECT_TRUE(queries().empty());
+}
+
+TEST_F(QVClinicalProviderSearchTest, SectionsByKindWithNoFirstHeaderWhileAQueryIsTyped) {
+    auto page = open();
+    struct Case {
+        std::string query;
+        int64_t sections;
+        std::vector<int64_t> rows;
+    };
+    for (const auto& c : {Case{"hills", 1, {1}}, Case{"cedar", 2, {1, 1}}, Case{"zzz", 0, {}}}) {
+        SCOPED_TRACE(c.query);
+        type(page, c.query);
+        advance(0.3);
+        runUntilIdle();
+        auto& table = *page->tableView();
+        ASSERT_EQ(table.numberOfSections(), c.sections);
+        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(table.numberOfRowsInSection(int64_t(i)), c.rows[i]);
+        if (c.sections > 0) {
+            EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 0), 0.0);
+            EXPECT_EQ(table.titleForHeaderInSection(0), L("HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS"));
+        }
+        if (c.sections == 2) EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 1), UXTableViewAutomaticDimension);
+        EXPECT_EQ(page->showingNoLocations(), c.sections == 0);
+    }
+}
+
+TEST_F(QVClinicalProviderSearchTest, TheSpinnerRowAndTheNextPageFromNextFromNeverWhileARequestRuns) {
+    for (int i = 0; i < 15; ++i) D::seedProvider({D::provider("x" + std::to_string(i), "Xylo " + std::string(1, char('a' + i)))});
+    auto page = open();
+    type(page, "xylo");
+    advance(0.3);
+    runUntilIdle();
+    auto& table = *page->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 11);
+    EXPECT_EQ(page->spinnerIndexPath(), (UXIndexPath{0, 10}));
+    EXPECT_FALSE(page->searchResultAtIndexPath({0, 10}));
+    EXPECT_EQ(page->nextFrom(), 10);
+    D::setSearchLatency(1);
+    const double end = UXTableViewContentHeight(table);
+    UXTableViewScrollToContentOffset(table, {0, end});
+    ASSERT_EQ(D::searchRequests().size(), 2u);
+    EXPECT_EQ(D::searchRequests().back().from, 10);
+    UXTableViewScrollToContentOffset(table, {0, end + 1});
+    EXPECT_EQ(D::searchRequests().size(), 2u) << "nothing while a request is in flight";
+    advance(1);
+    EXPECT_EQ(page->supportedSearchResults()->size(), 15u);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 15);
+    EXPECT_FALSE(page->spinnerIndexPath());
+}
+
+TEST_F(QVClinicalProviderSearchTest, AFailureDropsItsCacheEntryAndAlertsByErrorKindACancellationDoesNeither) {
+    struct Case {
+        int64_t code;
+        bool internal;
+        std::string message;
+    };
+    const Case cases[] = {
+        {KQURLErrorNotConnectedToInternet, false, "HEALTH_RECORDS_ERROR_NO_CONNECTION_TO_INTERNET"},
+        {-1003, true, "HEALTH_RECORDS_ERROR_REQUIRES_INTERNAL_NETWORK"},
+        {-1003, false, "HEALTH_RECORDS_PROVIDER_SERVICE_ERROR_ONBOARDING_SEARCH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        XJHealthStoreTesting::setInstallBehavior(c.internal, false, false, false);
+        auto page = open();
+        type(page, "cedar");
+        advance(0.3);
+        runUntilIdle();
+        ASSERT_EQ(page->resultsCache().count("cedar"), 1u);
+        type(page, "birch");
+        advance(0.3);
+        runUntilIdle();
+        D::failNextSearch(KQError::make(KQURLErrorDomain, c.code));
+        page->_searchResultsForQueryFrom("cedar", 0);
+        runUntilIdle();
+        EXPECT_EQ(page->resultsCache().count("cedar"), 0u);
+        EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Birch Clinic"}) << "another query's answer is not replaced";
+        const auto sent = queries().size();
+        type(page, "cedar");
+        advance(0.3);
+        runUntilIdle();
+        EXPECT_EQ(queries().size(), sent + 1) << "typing the failed query again asks again";
+        D::failNextSearch(KQError::make(KQURLErrorDomain, c.code));
+        type(page, "cedar ");
+        advance(0.3);
+        runUntilIdle();
+        auto alert = alertOn(page);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), L("HEALTH_RECORDS_PROVIDER_SERVICE_ERROR_TITLE"));
+        EXPECT_EQ(alert->message(), L(c.message));
+        EXPECT_TRUE(page->showingNoLocations());
+        navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+        runUntilIdle();
+    }
+    auto page = open();
+    type(page, "cedar");
+    advance(0.3);
+    runUntilIdle();
+    D::setSearchLatency(1);
+    type(page, "cedar c");
+    advance(0.15);
+    type(page, "cedar cl");
+    advance(2);
+    EXPECT_FALSE(alertOn(page));
+    EXPECT_EQ(page->searchesInFlight(), 0);
+    EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Cedar Clinic"});
+}
+
+TEST_F(QVClinicalProviderSearchTest, SuggestOnlyWhenPresentedOnInternalInstallsAndNotHidden) {
+    struct Case {
+        bool presented, internal, hidden, shown;
+    };
+    for (const auto& c : {Case{true, true, false, true}, Case{false, true, false, false}, Case{true, false, false, false}, Case{true, true, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.presented << c.internal << c.hidden);
+        XJHealthStoreTesting::setInstallBehavior(c.internal, false, false, false);
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), QVHealthRecordsHideConsentKey);
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(c.hidden), QVInternalHealthRecordsHideBugReportActionsKey);
+        std::shared_ptr<QVClinicalOnboardingViewController> page;
+        if (c.presented) {
+            page = open();
+        } else {
+            page = QVClinicalOnboardingViewController::initWithProfile(profile);
+            navigation->pushViewControllerAnimated(page, false);
+            page->loadViewIfNeeded();
+        }
+        auto suggest = page->navigationItem()->rightBarButtonItem();
+        EXPECT_EQ(suggest != nullptr, c.shown);
+        EXPECT_EQ(page->navigationItem()->leftBarButtonItem() != nullptr, c.presented);
+        if (suggest) {
+            suggest->_tap();
+            auto alert = alertOn(page);
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->title(), "Suggest New Providers");
+            alert->_tapActionTitled("Cancel");
+        }
+        navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+        navigation->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(QVClinicalProviderSearchTest, UsingSearchAndTappingAResultPostTheirMetricsAndOpenTheDetails) {
+    auto page = open();
+    type(page, "birch");
+    advance(0.3);
+    runUntilIdle();
+    page->tableView()->cellForRowAtIndexPath({0, 0});
+    page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {0, 0});
+    runUntilIdle();
+    auto types = onboardingMetricTypes();
+    EXPECT_NE(std::find(types.begin(), types.end(), 2u), types.end());
+    EXPECT_EQ(types.back(), 6u);
+    auto details = kq::as<QVClinicalProviderDetailsViewController>(login->topViewController());
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->searchResult()->externalID(), "p3");
+}
+
+TEST_F(QVClinicalProviderSearchTest, AStaleAnswerFillsItsOwnCacheEntryButNotTheScreen) {
+    auto page = open();
+    type(page, "birch");
+    advance(0.3);
+    runUntilIdle();
+    auto stale = XJClinicalProviderSearchResultsPage::initWithSearchResultsFromNextFromSize(
+        {XJClinicalProviderSearchResult::resultWithFields({.externalID = "p1", .batchID = "batch-1", .title = "Cedar Clinic", .supported = true})}, 0, 0, 10);
+    page->_didFetchResultsForQuerySearchResultsPageError("cedar", stale, nullptr);
+    EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Birch Clinic"});
+    ASSERT_EQ(page->resultsCache().count("cedar"), 1u);
+    EXPECT_EQ(titles(page->resultsCache().at("cedar").supported), std::vector<std::string>{"Cedar Clinic"});
+}
+
 }  // namespace
