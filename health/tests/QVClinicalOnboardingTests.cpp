@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "health/Clinical/QVClinicalOnboardingManager.h"
+#include "health/Clinical/QVClinicalSampleAccount.h"
 #include "health/QVAppDelegate.h"
 #include "health/QVAppStandIns.h"
 #include "health/QVTabBarController.h"
@@ -22,6 +23,7 @@
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQHealthDataSubmission.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
@@ -510,6 +512,129 @@ TEST_F(QVClinicalProviderSearchTest, AStaleAnswerFillsItsOwnCacheEntryButNotTheS
     EXPECT_EQ(titles(page->supportedSearchResults()), std::vector<std::string>{"Birch Clinic"});
     ASSERT_EQ(page->resultsCache().count("cedar"), 1u);
     EXPECT_EQ(titles(page->resultsCache().at("cedar").supported), std::vector<std::string>{"Cedar Clinic"});
+}
+
+// ---- provider details
+
+XJClinicalGatewayRef gatewayWith(const std::string& id, const std::string& title, const std::string& subtitle, int64_t status) {
+    auto base = T::gateway(id, status);
+    XJClinicalGateway::Fields fields;
+    fields.externalID = id;
+    fields.title = title;
+    fields.subtitle = subtitle;
+    fields.status = status;
+    fields.loginURL = base->loginURL();
+    fields.brand = base->brand();
+    return XJClinicalGateway::gatewayWithFields(fields);
+}
+
+class QVClinicalProviderDetailsTest : public QVClinicalOnboardingTest {
+protected:
+    void SetUp() override {
+        QVClinicalOnboardingTest::SetUp();
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), QVHealthRecordsHideConsentKey);
+        login = presentLogin();
+    }
+    std::shared_ptr<QVClinicalProviderDetailsViewController> open(const std::string& externalID) {
+        auto result = XJClinicalProviderSearchResult::resultWithFields({.externalID = externalID, .batchID = "batch-1", .title = externalID});
+        auto page = QVClinicalProviderDetailsViewController::initWithProfileSearchResult(profile, result);
+        login->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        return page;
+    }
+    static std::vector<std::string> titles(const std::vector<XJClinicalGatewayRef>& gateways) {
+        std::vector<std::string> out;
+        for (const auto& g : gateways) out.push_back(g->title() + "/" + g->subtitle());
+        return out;
+    }
+    std::shared_ptr<QVClinicalOnboardingOAuthNavigationViewController> login;
+};
+
+TEST_F(QVClinicalProviderDetailsTest, AProviderIsServedFromTheCacheFor180Seconds) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {T::gateway("g1")})});
+    auto first = open("p1");
+    EXPECT_EQ(D::providerFetchCount(), 1);
+    ASSERT_TRUE(first->provider());
+    EXPECT_FALSE(first->tableView()->backgroundView());
+    login->popViewControllerAnimated(false);
+    advance(180);
+    auto second = open("p1");
+    EXPECT_EQ(D::providerFetchCount(), 1) << "taken from the cache";
+    EXPECT_EQ(second->provider(), first->provider());
+    login->popViewControllerAnimated(false);
+    advance(1);
+    open("p1");
+    EXPECT_EQ(D::providerFetchCount(), 2);
+}
+
+TEST_F(QVClinicalProviderDetailsTest, GatewaysSplitByAccountOrderedWithoutCaseRemovedOnesLeftOut) {
+    auto connected = gatewayWith("g-conn", "Zeta Portal", "", XJClinicalGatewayStatusActive);
+    D::seedProvider({D::provider("p1", "Cedar Clinic",
+                                 {gatewayWith("g1", "beta", "", 1), gatewayWith("g2", "Alpha", "b", 1), gatewayWith("g3", "alpha", "a", 1),
+                                  gatewayWith("g4", "Removed", "", XJClinicalGatewayStatusRemoved), connected})});
+    D::seedProvider({D::provider("p2", "Gone Clinic", {gatewayWith("g5", "Old", "", XJClinicalGatewayStatusRemoved)})});
+    T::seedAccount(T::account("Zeta", "", std::nullopt, XJClinicalAccountStateGateway, connected));
+    auto page = open("p1");
+    EXPECT_EQ(titles(page->unconnectedGateways()), (std::vector<std::string>{"alpha/a", "Alpha/b", "beta/"}));
+    EXPECT_EQ(titles(page->connectedGateways()), std::vector<std::string>{"Zeta Portal/"});
+    auto& table = *page->tableView();
+    EXPECT_EQ(table.titleForHeaderInSection(1), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED"));
+    EXPECT_EQ(table.titleForHeaderInSection(2), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_CONNECTED"));
+    EXPECT_FALSE(table.titleForHeaderInSection(0));
+    const auto metrics = onboardingMetricTypes().size();
+    page->tableViewDidSelectRowAtIndexPath(table, {2, 0});
+    runUntilIdle();
+    EXPECT_FALSE(login->presentedViewController()) << "a connected gateway does nothing";
+    EXPECT_EQ(onboardingMetricTypes().size(), metrics);
+
+    login->popViewControllerAnimated(false);
+    auto gone = open("p2");
+    EXPECT_EQ(gone->sections(), (std::vector<std::vector<std::string>>{{QVClinicalOnboardingLocationCell::defaultReuseIdentifier()}, {}, {}}));
+    EXPECT_FALSE(gone->tableView()->titleForHeaderInSection(1));
+    EXPECT_FALSE(gone->tableView()->titleForHeaderInSection(2));
+}
+
+TEST_F(QVClinicalProviderDetailsTest, AnUnknownStatusLogsAndStillLogsInADisabledPortalAlertsWithItsTitle) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {gatewayWith("g0", "Mystery Portal", "", 0), gatewayWith("g2", "Down Portal", "", 2)})});
+    auto page = open("p1");
+    KQLogCapture log;
+    page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {1, 1});  // "Mystery Portal", after "Down Portal"
+    runUntilIdle();
+    EXPECT_TRUE(logged(log, "Error: connecting to gateway with Unknown status"));
+    EXPECT_TRUE(kq::as<UXInAppBrowserViewController>(login->presentedViewController()));
+    EXPECT_EQ(onboardingMetricTypes().back(), 7u);
+    login->dismissViewControllerAnimatedCompletion(false, nullptr);
+    runUntilIdle();
+    page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {1, 0});
+    runUntilIdle();
+    auto alert = alertOn(page);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), L("HEALTH_RECORDS_ONBOARDING_PORTAL_UNAVAILABLE_ALERT_TITLE"));
+    EXPECT_EQ(alert->message(), KQFormat(L("HEALTH_RECORDS_ONBOARDING_PORTAL_%@_UNAVAILABLE_ALERT_MESSAGE"), std::string("Down Portal")));
+}
+
+TEST_F(QVClinicalProviderDetailsTest, AFailedFirstFetchLeavesAnEmptyTableAndAlertsUnlessSomethingIsPresented) {
+    D::failNextProviderFetch(KQError::make(KQURLErrorDomain, KQURLErrorNotConnectedToInternet));
+    auto page = open("p1");
+    EXPECT_EQ(page->tableView()->numberOfSections(), 0);
+    auto alert = alertOn(page);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), L("HEALTH_RECORDS_PROVIDER_SERVICE_ERROR_ONBOARDING_DETAILS"));
+    KQLogCapture log;
+    D::failNextProviderFetch(KQError::make(KQURLErrorDomain, KQURLErrorNotConnectedToInternet));
+    page->viewWillAppear(false);
+    runUntilIdle();
+    EXPECT_EQ(alertOn(page), alert) << "only logged while an alert is up";
+    EXPECT_TRUE(logged(log, "onboarding details presenting error with underlying description:"));
+}
+
+TEST_F(QVClinicalProviderDetailsTest, OutsideDeveloperBuildsASamplePrefixIsAnOrdinaryRemoteProvider) {
+    const std::string id = std::string(QVClinicalSampleAccountProviderBatchIDPrefix) + "-1";
+    D::seedProvider({D::provider(id, "Lookalike Clinic", {T::gateway("g1")})});
+    auto page = open(id);
+    EXPECT_EQ(D::providerFetchCount(), 1);
+    ASSERT_TRUE(page->provider());
+    EXPECT_EQ(page->provider()->title(), "Lookalike Clinic");
 }
 
 }  // namespace
