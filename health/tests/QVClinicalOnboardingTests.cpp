@@ -637,4 +637,159 @@ TEST_F(QVClinicalProviderDetailsTest, OutsideDeveloperBuildsASamplePrefixIsAnOrd
     EXPECT_EQ(page->provider()->title(), "Lookalike Clinic");
 }
 
+// ---- the onboarding manager and the whole road, through the launched app
+
+class QVClinicalOnboardingAppTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        XJHealthStoreTesting::setInstallBehavior(false, false, false, false);
+        QVClinicalOnboardingViewController::_setSimulatorForTesting(false);
+        KQLocationTesting::setLocationServicesEnabled(false);
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), kXJInternalSettingsKeyCompletePathmate);
+        KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), QVHealthRecordsHideConsentKey);
+        KQSetHealthDataSubmissionAllowed(*KQDeviceManagement::sharedConnection(), true);
+        delegate = QVAppDelegate::init();
+        UXApplication::sharedApplication()->setDelegate(delegate);
+        ASSERT_TRUE(delegate->applicationWillFinishLaunchingWithOptions(*UXApplication::sharedApplication(), {}));
+        runUntilIdle();
+        // Kept for the process, as the app's one is.
+        static auto* forLife = new std::vector<std::shared_ptr<QVAppDelegate>>();
+        forLife->push_back(delegate);
+        tabs = delegate->tabBarController();
+    }
+    void TearDown() override {
+        QVClinicalOnboardingViewController::_setSimulatorForTesting(std::nullopt);
+        KQTestEnvironment::TearDown();
+    }
+    static KQDictionary activityFor(const std::string& gatewayID, const std::string& batchID) {
+        return KQDictionary{{XJOnboardingActivityKey, KQValue(KQDictionary{{"gatewayID", KQValue(gatewayID)}, {"batchID", KQValue(batchID)}})}};
+    }
+    std::shared_ptr<QVAppDelegate> delegate;
+    std::shared_ptr<UXTabBarController> tabs;
+};
+
+TEST_F(QVClinicalOnboardingAppTest, AnExistingAccountShowsTheLastInDisplayOrderWithDoneAndNoLogin) {
+    auto gateway = T::gateway("g1");
+    T::seedAccount(T::account("Alder", "", std::nullopt, XJClinicalAccountStateGateway, gateway));
+    T::seedAccount(T::account("Willow", "", std::nullopt, XJClinicalAccountStateGateway, gateway));
+    auto manager = QVClinicalOnboardingManager::initWithProfile(delegate->profile());
+    manager->onboardWithActivity({});
+    runUntilIdle();
+    EXPECT_FALSE(tabs->presentedViewController()) << "no onboarding entry, nothing";
+    manager->onboardWithActivity(activityFor("g1", "batch-1"));
+    runUntilIdle();
+    auto shown = kq::as<XJNavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(shown);
+    auto details = kq::as<QVClinicalAccountDetailsViewController>(shown->topViewController());
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->account()->identifier(), delegate->profile()->clinicalSourcesDataProvider()->accountsForDisplay().back()->identifier());
+    auto done = details->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->systemItem(), UXBarButtonSystemItem::Done);
+    EXPECT_FALSE(manager->inFlightLoginViewController());
+    EXPECT_TRUE(T::openLoginStates().empty());
+    EXPECT_THROW(QVClinicalOnboardingManager::init(), KQException);
+}
+
+TEST_F(QVClinicalOnboardingAppTest, OneLoginInFlightReplacedByASecondAndEndedByAnyCompletionOrTheUser) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {T::gateway("g1"), T::gateway("g2")})});
+    auto manager = QVClinicalOnboardingManager::initWithProfile(delegate->profile());
+    KQLogCapture log;
+    manager->onboardWithActivity(activityFor("nope", "batch-1"));
+    runUntilIdle();
+    EXPECT_FALSE(tabs->presentedViewController());
+    EXPECT_TRUE(logged(log, "returned nil for remote fetch of gateway, but no error. externalID:"));
+
+    manager->onboardWithActivity(activityFor("g1", "batch-1"));
+    runUntilIdle();
+    auto first = manager->inFlightLoginViewController();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(tabs->presentedViewController(), first);
+    EXPECT_TRUE(manager->isObservingLoginCompletion());
+    manager->onboardWithActivity(activityFor("g2", "batch-1"));
+    runUntilIdle();
+    auto second = manager->inFlightLoginViewController();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(tabs->presentedViewController(), second);
+
+    postCompletion(nullptr, KQError::make("test", 1));
+    runUntilIdle();
+    EXPECT_FALSE(tabs->presentedViewController()) << "a completion with an error still dismisses";
+    EXPECT_FALSE(manager->inFlightLoginViewController());
+    EXPECT_FALSE(manager->isObservingLoginCompletion());
+
+    manager->onboardWithActivity(activityFor("g1", "batch-1"));
+    runUntilIdle();
+    auto third = manager->inFlightLoginViewController();
+    ASSERT_TRUE(third);
+    third->_userDidClose();
+    runUntilIdle();
+    EXPECT_FALSE(manager->inFlightLoginViewController());
+    EXPECT_FALSE(manager->isObservingLoginCompletion());
+
+    manager->onboardWithActivity(activityFor("g2", "batch-1"));
+    runUntilIdle();
+    ASSERT_TRUE(tabs->presentedViewController());
+    manager.reset();
+    runUntilIdle();
+    EXPECT_FALSE(tabs->presentedViewController()) << "tear-down dismisses the browser";
+}
+
+TEST_F(QVClinicalOnboardingAppTest, SearchDetailsBrowserLoginEducationAndTheNewAccountOnTheRecordsPage) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {T::gateway("g1")})});
+    auto profile = delegate->profile();
+    auto login = QVClinicalOnboardingOAuthNavigationViewController::clinicalOnboardingOauthViewControllerWithProfile(profile);
+    tabs->presentViewControllerAnimatedCompletion(login, false, nullptr);
+    runUntilIdle();
+    auto search = kq::as<QVClinicalOnboardingViewController>(login->topViewController());
+    ASSERT_TRUE(search);
+    search->searchController()->setActive(true);
+    search->searchController()->_setSearchTextFromUser("cedar");
+    advance(0.3);
+    runUntilIdle();
+    ASSERT_EQ(search->tableView()->numberOfRowsInSection(0), 1);
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
+    runUntilIdle();
+    auto details = kq::as<QVClinicalProviderDetailsViewController>(login->topViewController());
+    ASSERT_TRUE(details);
+    ASSERT_EQ(details->unconnectedGateways().size(), 1u);
+    details->tableViewDidSelectRowAtIndexPath(*details->tableView(), {1, 0});
+    runUntilIdle();
+    auto browser = kq::as<UXInAppBrowserViewController>(login->presentedViewController());
+    ASSERT_TRUE(browser);
+    const auto states = T::openLoginStates();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(browser->URL().queryValue("state"), states[0]) << "the browser carries the state the store handed out";
+
+    std::vector<bool> handled;
+    UXInAppBrowserViewController::setRedirectHandler([&](const KQURL& url) {
+        handled.push_back(delegate->applicationOpenURLOptions(*UXApplication::sharedApplication(), url, {}));
+    });
+    auto account = T::account("Cedar Clinic", "", std::nullopt, XJClinicalAccountStateGateway, T::gateway("g1"));
+    ASSERT_TRUE(T::accounts().empty());
+    T::scriptLoginEnd({account, std::nullopt, nullptr});
+    const auto redirect = *KQURL::URLWithString("rivorahealth://clinical-login?code=C&state=" + states[0]);
+    browser->_playRedirect(redirect);
+    runUntilIdle();
+    ASSERT_EQ(handled, std::vector<bool>{true});
+    auto education = kq::as<QVClinicalAccountEducationViewController>(login->topViewController());
+    ASSERT_TRUE(education);
+    EXPECT_EQ(login->viewControllers().size(), 1u);
+    EXPECT_FALSE(login->presentedViewController()) << "the browser is gone";
+    auto records = delegate->zeroruZataViewController()->navigationController()->topViewController();
+    EXPECT_EQ(records->className(), "QVMedicalRecordCategoryViewController");
+    const auto shown = profile->clinicalSourcesDataProvider()->accountsForDisplay();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->identifier(), account->identifier());
+
+    // The same redirect again: the session is over, and the flow ends without a second education page.
+    KQLogCapture log;
+    browser->_playRedirect(redirect);
+    runUntilIdle();
+    EXPECT_TRUE(logged(log, "Unable to complete login with error:"));
+    EXPECT_FALSE(tabs->presentedViewController());
+}
+
 }  // namespace
