@@ -234,6 +234,10 @@ TEST_F(QVClinicalOnboardingTest, ALoginWithoutAnAccountOrWithAnErrorLogsOnceAndD
         KQLogCapture log;
         auto login = presentLogin();
         login->viewDidAppear(false);
+        login->setVantrelViewController(
+            UXInAppBrowserViewController::initWithURLConfiguration(*KQURL::URLWithString("https://portal.example/login"), nullptr));
+        runUntilIdle();
+        ASSERT_TRUE(login->presentedViewController());
         postCompletion(c.account ? T::account("Clinic") : nullptr, c.error ? KQError::make("test", 7) : nullptr);
         runUntilIdle();
         EXPECT_EQ(countLogged(log, "Unable to complete login with error:"), 1);

@@ -87,7 +87,13 @@ void QVClinicalOnboardingOAuthNavigationViewController::completionNotificationHa
         return;
     }
     KQLogError(XJLogQuillmere(), "Unable to complete login with error: %{public}@", error);
-    dismissViewControllerAnimatedCompletion(true, nullptr);
+    _dismissFlow();
+}
+
+// From the presenter: while the browser is up, dismissing from here would close only the browser.
+void QVClinicalOnboardingOAuthNavigationViewController::_dismissFlow() {
+    if (auto presenter = presentingViewController()) presenter->dismissViewControllerAnimatedCompletion(true, nullptr);
+    else dismissViewControllerAnimatedCompletion(true, nullptr);
 }
 
 void QVClinicalOnboardingOAuthNavigationViewController::createRootViewController() {
@@ -110,7 +116,7 @@ void QVClinicalOnboardingOAuthNavigationViewController::showClinicalAccountEduca
     std::weak_ptr<QVClinicalOnboardingOAuthNavigationViewController> weak =
         kq::as<QVClinicalOnboardingOAuthNavigationViewController>(shared_from_this());
     page->setCompletionBlock([weak] {
-        if (auto self = weak.lock()) self->dismissViewControllerAnimatedCompletion(true, nullptr);
+        if (auto self = weak.lock()) self->_dismissFlow();
     });
     setViewControllersAnimated({page}, false);
 }

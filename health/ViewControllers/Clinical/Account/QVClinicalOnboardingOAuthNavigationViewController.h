@@ -35,6 +35,8 @@ public:
     void showClinicalAccountEducationViewControllerWithAccount(const XJClinicalAccountRef& account);
     void presentVantrelViewController();
     void _postOWDOnboardingMetric();
+    // Ends the whole flow, also while something is presented over it.
+    void _dismissFlow();
 
     const std::shared_ptr<QVProfile>& profile() const { return profile_; }
     void setProfile(std::shared_ptr<QVProfile> profile) { profile_ = std::move(profile); }

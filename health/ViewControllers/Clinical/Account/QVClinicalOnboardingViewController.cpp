@@ -5,6 +5,7 @@
 #include "health/Clinical/QVClinicalSampleAccountsLoader.h"
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingOAuthNavigationViewController.h"
 #include "health/ViewControllers/Clinical/Account/QVClinicalProviderDetailsViewController.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
@@ -404,7 +405,8 @@ void QVClinicalOnboardingViewController::_postOWDOnboardingMetricForType(uint32_
 }
 
 void QVClinicalOnboardingViewController::dismiss() {
-    if (auto navigation = navigationController()) navigation->dismissViewControllerAnimatedCompletion(true, nullptr);
+    if (auto login = kq::as<QVClinicalOnboardingOAuthNavigationViewController>(navigationController())) login->_dismissFlow();
+    else if (auto navigation = navigationController()) navigation->dismissViewControllerAnimatedCompletion(true, nullptr);
     else dismissViewControllerAnimatedCompletion(true, nullptr);
 }
 
