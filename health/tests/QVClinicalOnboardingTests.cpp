@@ -22,6 +22,7 @@
 #include "health/Views/QVSpinnerView.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/device/KQDeviceManagement.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
@@ -728,6 +729,9 @@ TEST_F(QVClinicalOnboardingAppTest, OneLoginInFlightReplacedByASecondAndEndedByA
     runUntilIdle();
     auto third = manager->inFlightLoginViewController();
     ASSERT_TRUE(third);
+    manager->_didDismissLoginViewController(first);
+    EXPECT_TRUE(logged(log, "Did dismiss login view controller"));
+    EXPECT_EQ(manager->inFlightLoginViewController(), third) << "a foreign dismissal changes nothing";
     third->_userDidClose();
     runUntilIdle();
     EXPECT_FALSE(manager->inFlightLoginViewController());
@@ -795,5 +799,34 @@ TEST_F(QVClinicalOnboardingAppTest, SearchDetailsBrowserLoginEducationAndTheNewA
     EXPECT_TRUE(logged(log, "Unable to complete login with error:"));
     EXPECT_FALSE(tabs->presentedViewController());
 }
+
+#if KQ_DEVELOPER_BUILD && defined(QV_DEVELOPER_RESOURCES_DIR)
+// Developer builds: the sample accounts are offered without a position and
+// connect without a browser, through the same completion notification.
+TEST_F(QVClinicalOnboardingTest, ASampleAccountIsOfferedOpenedAndConnectedInDeveloperBuilds) {
+    QVClinicalOnboardingViewController::_setSimulatorForTesting(true);
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(QV_DEVELOPER_RESOURCES_DIR));
+    KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(true), QVHealthRecordsHideConsentKey);
+    auto login = presentLogin();
+    auto search = kq::as<QVClinicalOnboardingViewController>(login->viewControllers().at(0));
+    search->loadViewIfNeeded();
+    runUntilIdle();
+    ASSERT_TRUE(search->supportedSearchResults());
+    ASSERT_EQ(search->supportedSearchResults()->size(), 1u);
+    EXPECT_TRUE(D::searchRequests().empty());
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
+    runUntilIdle();
+    auto details = kq::as<QVClinicalProviderDetailsViewController>(login->topViewController());
+    ASSERT_TRUE(details);
+    ASSERT_EQ(details->unconnectedGateways().size(), 1u);
+    EXPECT_EQ(D::providerFetchCount(), 0);
+    details->tableViewDidSelectRowAtIndexPath(*details->tableView(), {1, 0});
+    runUntilIdle();
+    EXPECT_FALSE(login->presentedViewController()) << "no browser for a sample gateway";
+    auto education = kq::as<QVClinicalAccountEducationViewController>(login->topViewController());
+    ASSERT_TRUE(education);
+    EXPECT_EQ(education->account()->gateway()->externalID(), details->unconnectedGateways()[0]->externalID());
+}
+#endif
 
 }  // namespace
