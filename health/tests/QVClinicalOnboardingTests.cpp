@@ -28,6 +28,7 @@
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/launch/KQApplicationTesting.h"
 #include "platform/location/KQLocationTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/net/KQURLSession.h"
@@ -35,6 +36,7 @@
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/stores/health/XJInternalBugReportURL.h"
 #include "platform/stores/health/XJProviderDirectoryTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
@@ -482,7 +484,16 @@ TEST_F(QVClinicalProviderSearchTest, SuggestOnlyWhenPresentedOnInternalInstallsA
             auto alert = alertOn(page);
             ASSERT_TRUE(alert);
             EXPECT_EQ(alert->title(), "Suggest New Providers");
-            alert->_tapActionTitled("Cancel");
+            KQApplicationTesting::installApplication("com.orvane.snagbook", {"tracker"});
+            KQUserDefaults::standardUserDefaults()->setObjectForKey(KQValue(std::string("tracker")), XJBugReporterURLSchemeKey);
+            ASSERT_TRUE(alert->_tapActionTitled("File Snagbook"));
+            runUntilIdle();
+            const auto requests = KQApplicationTesting::requests();
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.back().url,
+                      "tracker:new?componentID=1083640&title=%5BHealthcareProviderSuggestion%5D%20&description=It%20would%20be%20great%20to%20also%20see%20"
+                      "support%20for%20these%20healthcare%20providers%3A%0A1.%20&classification=9&reproducibility=6&autoDiagnostics=0");
+            EXPECT_TRUE(requests.back().succeeded);
         }
         navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
         navigation->popToRootViewControllerAnimated(false);
