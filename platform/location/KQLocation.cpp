@@ -288,7 +288,10 @@ void deliverLocation(double latitude, double longitude, double altitude, double 
 
 void deliverLocation(const std::shared_ptr<KQLocation>& location)
 {
-    for (const auto& manager : liveManagers()) manager->_deliverLocation(location);
+    for (const auto& manager : liveManagers()) {
+        if (manager->isRequestingLocation()) manager->_answerLocationRequest(location, nullptr);
+        else manager->_deliverLocation(location);
+    }
 }
 
 void deliverHeading(double magneticHeading, double trueHeading, double accuracy)
@@ -299,7 +302,10 @@ void deliverHeading(double magneticHeading, double trueHeading, double accuracy)
 
 void deliverError(const KQErrorRef& error)
 {
-    for (const auto& manager : liveManagers()) manager->_deliverError(error);
+    for (const auto& manager : liveManagers()) {
+        if (manager->isRequestingLocation()) manager->_answerLocationRequest(nullptr, error);
+        else manager->_deliverError(error);
+    }
 }
 
 int askHeadingCalibration()

@@ -104,6 +104,10 @@ enum class KQAuthorizationStatus : int32_t {
     AuthorizedWhenInUse = 4,
 };
 
+inline constexpr double KQLocationAccuracyBest = -1;
+inline constexpr double KQLocationAccuracyKilometer = 1000;
+inline constexpr double KQLocationAccuracyThreeKilometers = 3000;
+
 // Errors of the location domain.
 inline constexpr const char* KQLocationErrorDomain = "KQLocationErrorDomain";
 enum class KQLocationError : int64_t { LocationUnknown = 0, Denied = 1, Network = 2, GeocodeFoundNoResult = 8 };
@@ -166,6 +170,15 @@ public:
     // Asks the user while the status is not determined and no question is
     // on screen; the answer (the test face's) arrives as an authorization change.
     void requestWhenInUseAuthorization();
+
+    // Desired accuracy in metres (KQLocationAccuracy... constants); best by default.
+    void setDesiredAccuracy(double metres);
+    double desiredAccuracy() const;
+    // One fix, or one failure, to the delegate, then the request ends
+    // (KQLocationTesting.h scripts the answer or delivers it).
+    void requestLocation();
+    bool isRequestingLocation() const;
+    void _answerLocationRequest(const std::shared_ptr<KQLocation>& location, const KQErrorRef& error);
 
     // Fixes reach the delegate only while updating and authorised.
     void startUpdatingLocation();

@@ -54,3 +54,15 @@ int bundleAuthorizationRequests(const std::string& bundleIdentifier);
 // Reasons of the in-use assertions not yet invalidated, in order.
 std::vector<std::string> liveInUseAssertions();
 }  // namespace KQLocationTesting
+
+namespace KQLocationTesting {
+// What the next one-time location requests get, in order, on the next
+// main-queue turn: a fix or a failure. Unscripted, a request waits for
+// deliverLocation or deliverError.
+struct LocationRequestAnswer {
+    std::shared_ptr<KQLocation> location;
+    KQErrorRef error;
+};
+void addLocationRequestAnswer(LocationRequestAnswer answer);
+int locationRequestCount();
+}  // namespace KQLocationTesting

@@ -69,6 +69,7 @@ void UXSearchController::setActive(bool active) {
         active_ = true;
         searchBar_->becomeFirstResponder();
         _update();
+        if (delegate) delegate->didPresentSearchController(*this);
         return;
     }
     if (delegate) delegate->willDismissSearchController(*this);

@@ -27,6 +27,7 @@ class UXSearchControllerDelegate {
 public:
     virtual ~UXSearchControllerDelegate() = default;
     virtual void willPresentSearchController(UXSearchController&) {}
+    virtual void didPresentSearchController(UXSearchController&) {}
     virtual void willDismissSearchController(UXSearchController&) {}
     virtual void didDismissSearchController(UXSearchController&) {}
 };

@@ -38,7 +38,7 @@ std::shared_ptr<Self> Self::initWithProfilePresentingViewController(std::shared_
     screen->_initWithLayoutNameBundle(std::nullopt, nullptr);
     screen->navigationItem()->setTitle("");
     screen->profile_ = std::move(profile);
-    screen->actionViewController_ = std::move(presentingViewController);
+    screen->actionViewController_ = presentingViewController;
     return screen;
 }
 

@@ -41,8 +41,9 @@ public:
     void acceptButtonTapped();
     void declineButtonTapped();
     void cancelButtonTapped();
-    const std::shared_ptr<UXViewController>& actionViewController() const { return actionViewController_; }
-    void setActionViewController(std::shared_ptr<UXViewController> controller) { actionViewController_ = std::move(controller); }
+    // Held weakly: it is often the navigation controller that holds this page.
+    std::shared_ptr<UXViewController> actionViewController() const { return actionViewController_.lock(); }
+    void setActionViewController(const std::shared_ptr<UXViewController>& controller) { actionViewController_ = controller; }
     const std::shared_ptr<QVProfile>& profile() const { return profile_; }
     const std::shared_ptr<UXBarButtonItem>& navigationCancelButton() const { return navigationCancelButton_; }
     // The phrases set in bold, each at its first occurrence.
@@ -53,6 +54,6 @@ protected:
 
 private:
     std::shared_ptr<UXBarButtonItem> navigationCancelButton_;
-    std::shared_ptr<UXViewController> actionViewController_;
+    std::weak_ptr<UXViewController> actionViewController_;
     std::shared_ptr<QVProfile> profile_;
 };

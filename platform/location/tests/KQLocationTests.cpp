@@ -115,3 +115,44 @@ TEST_F(KQLocationTests, GeocoderAnswersArriveOffTheMainQueueAfterTheirDelay)
     EXPECT_FALSE(onMain);
     EXPECT_EQ(KQLocationTesting::geocodeRequests().size(), 2u);
 }
+
+TEST_F(KQLocationTests, AOneTimeRequestGetsOneFixOrOneFailureThenEnds)
+{
+    manager->setDelegate(delegate);
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::AuthorizedWhenInUse);
+    manager->setDesiredAccuracy(KQLocationAccuracyThreeKilometers);
+    EXPECT_EQ(manager->desiredAccuracy(), 3000);
+    runUntilIdle();
+    manager->requestLocation();
+    EXPECT_TRUE(manager->isRequestingLocation());
+    KQLocationTesting::deliverLocation(45.5, -122.6);
+    KQLocationTesting::deliverLocation(46.0, -122.6);
+    ASSERT_EQ(delegate->fixes.size(), 1u) << "the request ends with its fix; the manager is not updating";
+    EXPECT_EQ(delegate->fixes[0].first->coordinate().latitude, 45.5);
+    EXPECT_FALSE(manager->isRequestingLocation());
+
+    // Scripted answers, in order, on the next main-queue turn.
+    KQLocationTesting::addLocationRequestAnswer({nullptr, KQError::make(KQLocationErrorDomain, int64_t(KQLocationError::LocationUnknown))});
+    KQLocationTesting::addLocationRequestAnswer({KQLocation::initWithCoordinate({1, 2}, 0, 5, 3, KQDate::now()), nullptr});
+    manager->requestLocation();
+    EXPECT_TRUE(delegate->errors.empty());
+    runUntilIdle();
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0]->code(), 0);
+    manager->requestLocation();
+    runUntilIdle();
+    EXPECT_EQ(delegate->fixes.size(), 2u);
+    EXPECT_EQ(KQLocationTesting::locationRequestCount(), 3);
+}
+
+TEST_F(KQLocationTests, AFixForAnUnauthorisedRequestFailsAsDenied)
+{
+    manager->setDelegate(delegate);
+    KQLocationTesting::setAuthorizationStatus(KQAuthorizationStatus::Denied);
+    runUntilIdle();
+    manager->requestLocation();
+    KQLocationTesting::deliverLocation(45.5, -122.6);
+    EXPECT_TRUE(delegate->fixes.empty());
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0]->code(), int64_t(KQLocationError::Denied));
+}

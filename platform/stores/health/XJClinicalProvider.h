@@ -44,6 +44,9 @@ public:
     bool isMultiple() const { return fields_.multiple; }
     XJClinicalBrandRef brand() const override { return fields_.brand; }
     std::string description() const override;
+    // The same directory entry: equal external and batch IDs.
+    bool isEqual(const KQObject& other) const override;
+    uint64_t hash() const override;
 
 protected:
     XJClinicalProviderSearchResult() = default;
