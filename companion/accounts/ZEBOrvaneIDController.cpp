@@ -10,6 +10,7 @@
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/stores/followup/XFFollowUpController.h"
@@ -181,9 +182,9 @@ void ZEBOrvaneIDController::handleAccountsInfoReplyError(const std::optional<KQD
 XTSpecifierRef ZEBOrvaneIDController::newPasswordTextFieldSpecifierWithID(const std::string& identifier) {
     auto row = XTTextFieldSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
         text("PASSWORD"), shared_from_this(), KQSelector("setPassword:withSpecifier:"), {}, nullptr, XTCellType::EditText, nullptr);
+    row->setCellType(XTCellTypeSecureEditText);
     row->setIdentifier(identifier);
     row->setPlaceholder(text("REQUIRED"));
-    row->setPropertyForKey(true, "isSecure");
     row->setPropertyForKey(int64_t(1), "keyboard");
     row->setPropertyForKey(int64_t(0), "autoCaps");
     row->setPropertyForKey(int64_t(1), "autoCorrection");
@@ -466,9 +467,6 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
             field->setTextColor(XKTDetailTextColor());
             field->setAdjustsFontSizeToFitWidth(true);
         } else if (row->identifier() == ids.password) {
-            field->setSecureTextEntry(true);
-            field->setKeyboardType(1);
-            field->setPlaceholder(text("REQUIRED"));
             passwordFields_[s] = field;
             field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
             KQNotificationCenter::defaultCenter().removeObserver(fieldObservers_[s]);
@@ -484,15 +482,8 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
     return cell;
 }
 
-void ZEBOrvaneIDController::setPasswordWithSpecifier(const KQValue& value, const XTSpecifierRef& row) {
-    if (!row || !value.isString()) return;
-    for (Service s : kServices)
-        if (row->identifier() == rowIDs(s).password) {
-            // Text written through the row (not typed into a shown field) goes into the service's field, in memory only.
-            if (!passwordFields_[s]) passwordFields_[s] = UXTextField::init();
-            passwordFields_[s]->setText(value.stringValue());
-            textFieldValueDidChange(*passwordFields_[s]);
-        }
+void ZEBOrvaneIDController::setPasswordWithSpecifier(const KQValue&, const XTSpecifierRef&) {
+    // The password stays in its field; the row keeps nothing of it.
 }
 
 void ZEBOrvaneIDController::textFieldValueDidChange(UXTextField& field) {

@@ -20,11 +20,13 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 class ZEBOrvaneIDLoginViewController : public ZEBSetupPageViewController,
                                        public ZEBPathmateController,
                                        public ZEBOrvaneIDAuthControllerDelegate,
-                                       public UXTextFieldDelegate {
+                                       public UXTextFieldDelegate,
+                                       public UXTextFieldReturnDelegate {
     KQ_CLASS(ZEBOrvaneIDLoginViewController, ZEBSetupPageViewController)
 
 public:
@@ -46,7 +48,7 @@ public:
     void loadView() override;
     void viewDidLayoutSubviews() override;
     void passwordTextFieldDidChange();
-    bool textFieldShouldReturn(UXTextField& field);
+    bool textFieldShouldReturn(UXTextField& field) override;
     void tappedNext();
     void tappedForgotButton();
     void startNetworkRequest();

@@ -18,6 +18,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 namespace {
 
@@ -167,14 +168,24 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
     auto password = field("NimbrelPassword");
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->isSecureTextEntry());
+    ASSERT_TRUE(password->becomeFirstResponder());
+    EXPECT_TRUE(UXTextFieldPressReturn(*password));
+    runUntilIdle();
+    EXPECT_FALSE(password->isEditing()) << "return on an empty field only ends editing";
+    EXPECT_TRUE(savedTypes.empty());
+    ASSERT_TRUE(password->becomeFirstResponder());
     password->insertText("s3cr3t-pw");
+    password->sendActionsForControlEvents(UXControlEvents::EditingChanged);
     runUntilIdle();
     EXPECT_TRUE(pane->specifierForID("NimbrelSignIn")->isEnabled());
+    EXPECT_TRUE(pane->specifierForID("NimbrelPassword")->propertyForKey(XTValueKey).isNil()) << "the row keeps nothing typed";
+    password->setSelectedRange({0, password->text().size()});
     password->deleteBackward();
     runUntilIdle();
-    password->insertText("w");
+    EXPECT_FALSE(pane->specifierForID("NimbrelSignIn")->isEnabled()) << "a cleared field disables its sign-in row";
+    password->insertText("s3cr3t-pw");
     runUntilIdle();
-    tap("NimbrelSignIn");
+    EXPECT_TRUE(UXTextFieldPressReturn(*password));
     runUntilQuiet(5);
     EXPECT_EQ(savedTypes, std::vector<std::string>{ATAccountTypeIdentifierOrvaneAccount});
     EXPECT_TRUE(pane->watchIsSignedIn(Pane::Nimbrel));
@@ -270,7 +281,7 @@ TEST_F(ZEBOrvaneIDControllerTests, TheCloudButtonSignsTheStoreWhenOnlyItIsMissin
         KQErrorRef answer = c.answer;
         ATPairedDeviceAccountsTesting::setResponder([answer](const ATAccount&, const KQDictionary&) { return answer; });
         open();
-        pane->setPasswordWithSpecifier(std::string("pw"), pane->specifierForID("NimbrelPassword"));
+        field("NimbrelPassword")->insertText("pw");
         tap("NimbrelSignIn");
         runUntilQuiet(5);
         ASSERT_FALSE(ATPairedDeviceAccountsTesting::saves().empty());

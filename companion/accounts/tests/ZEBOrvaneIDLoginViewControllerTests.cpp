@@ -7,6 +7,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 namespace {
 
@@ -79,7 +80,12 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHas
     field->deleteBackward();
     runUntilIdle();
     EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
-    EXPECT_FALSE(page->textFieldShouldReturn(*field)) << "an empty field refuses the return";
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(UXTextFieldPressReturn(*field)) << "an empty field refuses the return";
+    EXPECT_EQ(page->authController(), nullptr);
+    field->insertText("p");
+    EXPECT_TRUE(UXTextFieldPressReturn(*field)) << "the keyboard's return reaches the page";
+    EXPECT_NE(page->authController(), nullptr);
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAirplaneAlertOnlyWithAirplaneModeOnAndWiFiOff) {
