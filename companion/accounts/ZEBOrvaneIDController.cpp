@@ -7,6 +7,7 @@
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XKTColors.h"
@@ -418,6 +419,13 @@ void ZEBOrvaneIDController::removeSignInRows(Service service) {
 
 void ZEBOrvaneIDController::loggedInSuccessfullyToAccount(const std::shared_ptr<ATAccount>& account) {
     removeFollowUp();
+    if (account && account->accountTypeIdentifier() == ATAccountTypeIdentifierOrvaneAccount) {
+        // Pushed in the settings tree, or opened from the follow-up item.
+        if (parentController())
+            QDRSetupAnalyticsReporter::recordSigninEventPostPair(0);
+        else
+            QDRSetupAnalyticsReporter::recordSigninEventFollowup(0);
+    }
     if (signingIn_[Nimbrel] || recovering_[Nimbrel]) {
         signedIn_[Nimbrel] = true;
         removeSignInRows(Nimbrel);

@@ -7,6 +7,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
@@ -45,6 +46,7 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         ATPairedDeviceAccountsTesting::reset();
+        QDRSetupAnalyticsReporter::resetForTesting();
         JUSManagerTesting::setTimeout(60);
         KQDeviceTesting::setPasscodeSet(false);  // no password-less sign-in
         VXTestRegistryDevice device;
@@ -164,6 +166,7 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
         return nullptr;
     });
     open();
+    pane->setParentController(nav->viewControllers().front());  // pushed from the settings tree
     EXPECT_FALSE(has("NimbrelPassword") && field("NimbrelPassword") == nullptr);
     auto password = field("NimbrelPassword");
     ASSERT_NE(password, nullptr);
@@ -194,6 +197,7 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
     EXPECT_EQ(pane->authController(), nullptr);
     EXPECT_EQ(nav->topViewController()->navigationItem()->rightBarButtonItem(), nullptr);
     for (const auto& line : capture.texts()) EXPECT_EQ(line.find("s3cr3t-pw"), std::string::npos) << line;
+    EXPECT_EQ(QDRSetupAnalyticsReporter::recordedSigninEvents(), std::vector<std::string>{"postPair 0"});
 }
 
 TEST_F(ZEBOrvaneIDControllerTests, AFailedPasswordLessSignInAsksForThePasswordThenAFailureAlerts) {
@@ -288,6 +292,11 @@ TEST_F(ZEBOrvaneIDControllerTests, TheCloudButtonSignsTheStoreWhenOnlyItIsMissin
         EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().front().accountType, c.savedType);
         EXPECT_FALSE(has("NimbrelSignIn"));
         EXPECT_EQ(alert(), nullptr);
+        // Only a cloud sign-in is an event; a pane without a parent was opened from the follow-up item.
+        EXPECT_EQ(QDRSetupAnalyticsReporter::recordedSigninEvents(),
+                  std::string(c.savedType) == ATAccountTypeIdentifierOrvaneAccount ? std::vector<std::string>{"followup 0"}
+                                                                                   : std::vector<std::string>{});
+        QDRSetupAnalyticsReporter::resetForTesting();
         nav.reset();
         pane.reset();
     }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAutomationManager.h"
+#include "platform/ui/UXAutomationParameters.h"
+#include "platform/ui/UXKeyboard.h"
 #include "platform/ui/UXTextFieldReturn.h"
 
 namespace {
@@ -21,6 +26,8 @@ public:
         return page;
     }
     std::shared_ptr<ATAccount> account() override { return signing; }
+    std::string performanceMonitorActivityName() const override { return "TestLoginEvent"; }
+    uint64_t performanceMonitorAggTiming() const override { return 8; }
     void loggedInSuccessfullyWithPathmateControllerDoneBlock(DoneBlock done) override { doneBlock = std::move(done); }
     void signInFailedWithError(const KQErrorRef& error) override {
         failures.push_back(error);
@@ -52,6 +59,9 @@ protected:
         registry.reset();
         XTAirplaneModeSettingsDetail::setEnabled(false);
         ATPairedDeviceAccountsTesting::reset();
+        QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
+        UXAutomationManager::sharedManager()->setAutomatedTesting(false);
+        UXAutomationSetParameters({});
         KQTestEnvironment::TearDown();
     }
     void start(std::set<std::string> capabilities) {
@@ -86,6 +96,47 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHas
     field->insertText("p");
     EXPECT_TRUE(UXTextFieldPressReturn(*field)) << "the keyboard's return reaches the page";
     EXPECT_NE(page->authController(), nullptr);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheKeyboardShrinksTheScrollerAndASignInFadesAndIsTimed) {
+    KQLogCapture capture;
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+    const double height = page->view()->bounds().size.height;
+    ASSERT_TRUE(page->passwordTextField()->becomeFirstResponder());
+    runUntilIdle();
+    EXPECT_EQ(page->scroller()->bounds().size.height, height - UXKeyboardHeight);
+    page->passwordTextField()->resignFirstResponder();
+    runUntilIdle();
+    EXPECT_EQ(page->scroller()->bounds().size.height, height);
+
+    ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef {
+        return KQError::make(ATErrorDomain, 5, {});
+    });
+    page->passwordTextField()->insertText("pw");
+    page->tappedNext();
+    EXPECT_TRUE(page->forgotPasswordButton()->hasRunningAnimations()) << "the busy state fades in";
+    EXPECT_EQ(page->forgotPasswordButton()->alpha(), 0);
+    runUntilQuiet(5);
+    EXPECT_EQ(page->forgotPasswordButton()->alpha(), 1);
+    EXPECT_EQ(QDRZizaziPerformanceMonitor::begunActivities().back(), "TestLoginEvent");
+    EXPECT_FALSE(QDRZizaziPerformanceMonitor::endActivity("TestLoginEvent").has_value()) << "the report ended the activity";
+    std::vector<uint32_t> codes;
+    for (const auto& trace : capture.tracePoints()) codes.push_back(trace.code);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{0x2BBA00D8, 0x2BBA00DC}));
+    EXPECT_EQ(capture.count("timing 8 = "), 1u);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAutomationTypesItsPasswordAndTapsNext) {
+    const KQDictionary view = ZEBOrvaneIDLoginViewController::viewsAndActions().get(UXAutomationDefaultView).dictionaryValue();
+    EXPECT_EQ(view.get(UXAutomationButtonsKey).dictionaryValue().count(), 3u);
+    EXPECT_EQ(view.get(UXAutomationTextFieldsKey).arrayValue(), (KQArray{std::string("password")}));
+    auto automation = UXAutomationManager::sharedManager();
+    automation->setAutomatedTesting(true);
+    UXAutomationSetParameters({{"password", std::string("pw")}});
+    page->viewDidAppear(false);
+    ASSERT_TRUE(automation->performActionFromViewPath("next", "TestLoginPage:" + std::string(UXAutomationDefaultView)));
+    EXPECT_EQ(page->passwordTextField()->text(), "pw");
+    EXPECT_NE(page->authController(), nullptr) << "next started the sign-in";
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAirplaneAlertOnlyWithAirplaneModeOnAndWiFiOff) {

@@ -51,6 +51,13 @@ std::optional<ATAccountCredential> ATCredentialForAccount(const ATAccount& accou
 void ATSaveVerifiedAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
                            ATPairedDeviceSaveCompletion completion);
 
+// Refreshes a cloud account's properties from the account service; the
+// completion (whether the account is authenticated, error) runs once, on
+// another queue. No store or account: ATErrorDomain 1.
+using ATPropertiesUpdateCompletion = std::function<void(bool authenticated, const KQErrorRef& error)>;
+void ATUpdatePropertiesForOrvaneAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
+                                        ATPropertiesUpdateCompletion completion);
+
 struct ATPairedDeviceSave {
     std::string accountType;
     std::string username;
@@ -67,5 +74,10 @@ public:
     static std::vector<ATPairedDeviceSave> saves();
     static std::vector<std::string> verifiedAccountIdentifiers();
     static void failNextCredentialRead(KQErrorRef error);
+    // Property refreshes: the error of the next one; held ones wait for answerHeldPropertyUpdates.
+    static void failNextPropertyUpdate(KQErrorRef error);
+    static void holdPropertyUpdates(bool hold);
+    static void answerHeldPropertyUpdates();
+    static size_t propertyUpdateCount();
     static void reset();
 };
