@@ -6,6 +6,7 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include <array>
 
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
+#include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -405,6 +406,11 @@ void ZEBOrvaneIDLoginViewController::saveHarvelStoreAccountToPairedDeviceIfForSa
                      : nullptr;
     if (!store || !ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(store, account())) {
         finish();
+        return;
+    }
+    // The setup flow saves it and records whether the store is signed in, so its own page does not run again.
+    if (auto flow = std::dynamic_pointer_cast<ZEBSetupController>(delegate())) {
+        flow->saveCombinedPasswordBasedHarvelStoreAccountFromAccountStoreCompletion(store, accountStore_, finish);
         return;
     }
     ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(

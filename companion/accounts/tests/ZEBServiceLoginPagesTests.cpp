@@ -156,6 +156,22 @@ TEST_F(ZEBServiceLoginPagesTests, TheCloudPageRecordsWhereItsSignInWent) {
     EXPECT_TRUE(ATPairedDeviceAccountsTesting::verifiedAccountIdentifiers().empty()) << "only a refresh without error is saved";
 }
 
+TEST_F(ZEBServiceLoginPagesTests, AStoreAccountSavedWithTheCloudSignInKeepsTheStorePageFromRunning) {
+    phone({account("c", ATAccountTypeIdentifierOrvaneAccount, "a@x", "42"), account("s", ATAccountTypeIdentifierHarvelStore, "a@x", "42")},
+          {ZEBHarvelStoreCapability});
+    ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef { return nullptr; });
+    auto page = ZEBNimbrelLoginViewController::init();
+    page->setDelegate(engine);
+    bool done = false;
+    page->loggedInSuccessfullyWithPathmateControllerDoneBlock([&done] { done = true; });
+    runUntilQuiet(5);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(ATPairedDeviceAccountsTesting::saves().size(), 1u);
+    EXPECT_EQ(ATPairedDeviceAccountsTesting::saves()[0].accountType, ATAccountTypeIdentifierHarvelStore);
+    EXPECT_TRUE(engine->hasSignedInToHarvelStore());
+    EXPECT_FALSE(ZEBServiceLoginViewController::controllerNeedsToRunForService(Service::HarvelStore, engine));
+}
+
 TEST_F(ZEBServiceLoginPagesTests, SkippingTheCloudOrStorePagePostsTheOneFollowUpItem) {
     phone({account("c", ATAccountTypeIdentifierOrvaneAccount, "a@x", "42"), account("s", ATAccountTypeIdentifierHarvelStore, "a@x", "42")},
           {ZEBHarvelStoreCapability});
