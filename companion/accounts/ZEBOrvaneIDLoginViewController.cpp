@@ -23,6 +23,7 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXAutomationParameters.h"
 #include "platform/ui/UXKeyboard.h"
@@ -60,6 +61,11 @@ bool ZEBOrvaneIDLoginViewController::showAlertIfLackingConnectivityAndPresentAle
 void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresentingViewController(
     const KQErrorRef& error, const std::shared_ptr<UXViewController>& presenter) {
     if (error && error->domain() == OAAuthenticationErrorDomain && error->code() == OAAuthenticationErrorUserCancelled) return;
+    const KQDictionary details = error ? error->userInfo() : KQDictionary{};
+    auto detail = [](const KQDictionary& from, const char* key) -> std::optional<std::string> {
+        const KQValue v = from.get(key);
+        return v.isString() ? std::optional<std::string>(v.stringValue()) : std::nullopt;
+    };
     std::shared_ptr<UXAlertController> alert;
     if (error && error->domain() == ATErrorDomain && error->code() == 10) {
         KQLogDefault(zeb_log(), "Presenting 'access denied' alert");
@@ -67,13 +73,28 @@ void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresenting
                                                                                  UXAlertControllerStyle::Alert);
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("ORVANEID_ERROR_UNLOCK_MESSAGE"),
                                                                     UXAlertActionStyle::Default, nullptr));
+    } else if (error && error->domain() == OAErrorDomain && error->code() == OAErrorCombinedSignInFailed) {
+        KQLogDefault(zeb_log(), "Presenting 'login failed' alert");
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            detail(details, kOAErrorDetailsTitleKey), detail(details, kOAErrorDetailsMessageKey), UXAlertControllerStyle::Alert);
+        if (auto dismiss = detail(details, kOAErrorDetailsDismissButtonTitleKey))
+            alert->addAction(UXAlertAction::actionWithTitleStyleHandler(*dismiss, UXAlertActionStyle::Cancel, nullptr));
+        if (auto action = detail(details, kOAErrorDetailsActionButtonTitleKey)) {
+            const std::string link = detail(details, kOAErrorDetailsActionButtonURLKey).value_or("");
+            alert->addAction(UXAlertAction::actionWithTitleStyleHandler(*action, UXAlertActionStyle::Default, [link](UXAlertAction&) {
+                if (auto url = KQURL::URLWithString(link)) UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {});
+            }));
+        }
     } else {
         KQLogDefault(zeb_log(), "Presenting 'login failure' alert with server payload");
-        std::string message = error ? error->localizedDescription() : std::string();
+        const KQDictionary payload = details.get(kOAProtocolErrorResponseDictionaryKey).dictionaryValue();
+        std::string message = detail(payload, kOAProtocolErrorMessageKey).value_or(error ? error->localizedDescription() : "");
         if (message.empty()) message = text("CANT_LOGIN_UNKNOWN_ERROR");
-        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text("CANT_LOGIN_GENERIC_TITLE"), message,
-                                                                                 UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("OK"), UXAlertActionStyle::Cancel, nullptr));
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            detail(payload, kOAProtocolErrorTitleKey).value_or(text("CANT_LOGIN_GENERIC_TITLE")), message,
+            UXAlertControllerStyle::Alert);
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+            detail(payload, kOAProtocolErrorCancelButtonTitleKey).value_or(text("OK")), UXAlertActionStyle::Cancel, nullptr));
     }
     present(presenter, alert);
 }

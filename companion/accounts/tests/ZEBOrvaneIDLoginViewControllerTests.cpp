@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/authkit/OAAuthentication.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/settingskit/XKTScreenValues.h"
@@ -9,6 +11,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXAutomationParameters.h"
 #include "platform/ui/UXKeyboard.h"
@@ -137,6 +140,50 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAutomationTypesItsPasswordAndTaps
     ASSERT_TRUE(automation->performActionFromViewPath("next", "TestLoginPage:" + std::string(UXAutomationDefaultView)));
     EXPECT_EQ(page->passwordTextField()->text(), "pw");
     EXPECT_NE(page->authController(), nullptr) << "next started the sign-in";
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFailureAlertFollowsItsRulesInOrderWithFallbacks) {
+    auto text = [](const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); };
+    const KQDictionary combinedDetails{{kOAErrorDetailsTitleKey, "T"}, {kOAErrorDetailsMessageKey, "M"},
+                                       {kOAErrorDetailsDismissButtonTitleKey, "Close"}, {kOAErrorDetailsActionButtonTitleKey, "Fix"},
+                                       {kOAErrorDetailsActionButtonURLKey, "https://example.com/fix"}};
+    const KQDictionary payload{{kOAProtocolErrorResponseDictionaryKey,
+                                KQDictionary{{kOAProtocolErrorMessageKey, "server says"}, {kOAProtocolErrorTitleKey, "Server"},
+                                             {kOAProtocolErrorCancelButtonTitleKey, "Fine"}}}};
+    struct Case {
+        const char* name;
+        KQErrorRef error;
+        bool alerts;
+        std::optional<std::string> title, message;
+        std::vector<std::string> actions;
+    };
+    const std::vector<Case> cases{
+        {"cancelled", KQError::make(OAAuthenticationErrorDomain, OAAuthenticationErrorUserCancelled), false, {}, {}, {}},
+        {"access denied", KQError::make(ATErrorDomain, 10), true, text("CANT_LOGIN_GENERIC_TITLE"), std::nullopt,
+         {text("ORVANEID_ERROR_UNLOCK_MESSAGE")}},
+        {"combined failure", KQError::make(OAErrorDomain, OAErrorCombinedSignInFailed, combinedDetails), true, "T", "M", {"Close", "Fix"}},
+        {"server payload", KQError::make(ATErrorDomain, 5, payload), true, "Server", "server says", {"Fine"}},
+        {"no payload", KQError::make("other", 1), true, text("CANT_LOGIN_GENERIC_TITLE"),
+         KQError::make("other", 1)->localizedDescription(), {text("OK")}},
+        {"no error at all", nullptr, true, text("CANT_LOGIN_GENERIC_TITLE"), text("CANT_LOGIN_UNKNOWN_ERROR"), {text("OK")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto presenter = UXViewController::init();
+        ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresentingViewController(c.error, presenter);
+        auto alert = kq::as<UXAlertController>(presenter->presentedViewController());
+        ASSERT_EQ(alert != nullptr, c.alerts);
+        if (!alert) continue;
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        std::vector<std::string> titles;
+        for (const auto& action : alert->actions()) titles.push_back(action->title());
+        EXPECT_EQ(titles, c.actions);
+        if (c.name == std::string("combined failure")) {
+            ASSERT_TRUE(alert->_tapActionTitled("Fix"));
+            EXPECT_EQ(UXApplicationTesting::openedURLs(), std::vector<std::string>{"https://example.com/fix"});
+        }
+    }
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAirplaneAlertOnlyWithAirplaneModeOnAndWiFiOff) {

@@ -21,6 +21,17 @@ inline constexpr int64_t OAErrorCombinedSignInFailed = -6;
 inline constexpr int64_t OAErrorProxiedAuthenticationRequired = -7;
 // Error details: the watch's device data for a proxied authentication (data).
 inline constexpr const char kOAErrorDetailsProxiedDeviceDataKey[] = "OAErrorDetailsProxiedDeviceData";
+// Error details of an alert the account service wants shown (strings; the URL is what the action opens).
+inline constexpr const char kOAErrorDetailsTitleKey[] = "OAErrorDetailsTitle";
+inline constexpr const char kOAErrorDetailsMessageKey[] = "OAErrorDetailsMessage";
+inline constexpr const char kOAErrorDetailsDismissButtonTitleKey[] = "OAErrorDetailsDismissButtonTitle";
+inline constexpr const char kOAErrorDetailsActionButtonTitleKey[] = "OAErrorDetailsActionButtonTitle";
+inline constexpr const char kOAErrorDetailsActionButtonURLKey[] = "OAErrorDetailsActionButtonURL";
+// Error details: the server's answer (a dictionary) and its message, title and cancel-button title.
+inline constexpr const char kOAProtocolErrorResponseDictionaryKey[] = "OAProtocolErrorResponse";
+inline constexpr const char kOAProtocolErrorMessageKey[] = "message";
+inline constexpr const char kOAProtocolErrorTitleKey[] = "title";
+inline constexpr const char kOAProtocolErrorCancelButtonTitleKey[] = "cancel-button-title";
 // The store services' error domain.
 inline constexpr const char ATErrorDomain[] = "com.kq.accounts";
 
