@@ -5,6 +5,7 @@
 #include "companion/accounts/ZEBOrvaneIDController.h"
 #include "companion/accounts/ZEBServiceLoginPages.h"
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBSpinnerPageController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
@@ -124,6 +125,12 @@ TEST_F(ZEBServiceLoginPagesTests, TheCloudHoldEndsWithTheLastOfSilentSignInPrope
         engine->pathmateControllerHoldBeforePresentingPathmateController(nullptr, page);
         runUntilIdle();
         EXPECT_TRUE(engine->pathmateControllerIsBeingHeldOff(page)) << "still waiting for the silent sign-in";
+        advance(2.9);
+        EXPECT_EQ(kq::as<ZEBSpinnerPageController>(engine->navigationController()->topViewController()), nullptr);
+        advance(0.2);
+        auto waiting = kq::as<ZEBSpinnerPageController>(engine->navigationController()->topViewController());
+        ASSERT_NE(waiting, nullptr) << "the wait screen after 3 s";
+        EXPECT_EQ(waiting->label()->text(), std::optional<std::string>(page->localizedDescription()));
         engine->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(0, c.silentSuccess);
         runUntilIdle();
         EXPECT_EQ(engine->pathmateControllerIsBeingHeldOff(page), !c.silentSuccess) << "the properties are not in yet";
