@@ -17,6 +17,7 @@
 #include "platform/stores/followup/XFFollowUpController.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 KQ_REGISTER_CLASS(ZEBOrvaneIDController)
 
@@ -474,7 +475,11 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
         if (row->identifier() == ids.login) {
             field->setTextColor(XKTDetailTextColor());
             field->setAdjustsFontSizeToFitWidth(true);
+            editable->textLabel()->setTextColor(XKTTextColor());
         } else if (row->identifier() == ids.password) {
+            UXTextInputTraits traits = UXTextFieldInputTraits(*field);
+            traits.returnKeyType = UXReturnKeyTypeDone;
+            UXTextFieldSetInputTraits(*field, traits);
             passwordFields_[s] = field;
             field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
             KQNotificationCenter::defaultCenter().removeObserver(fieldObservers_[s]);

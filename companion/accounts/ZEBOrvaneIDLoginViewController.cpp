@@ -27,6 +27,7 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXAutomationParameters.h"
 #include "platform/ui/UXKeyboard.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBOrvaneIDLoginViewController)
 
@@ -174,6 +175,13 @@ void ZEBOrvaneIDLoginViewController::loadView() {
     passwordTextField_->setFont(XKTFontWithSize(F));
     passwordTextField_->setTextAlignment(UXTextAlignment::Center);
     passwordTextField_->setSecureTextEntry(true);
+    UXTextInputTraits traits;
+    traits.returnKeyType = UXReturnKeyTypeDone;
+    traits.enablesReturnKeyAutomatically = true;
+    traits.autocorrectionType = UXTextAutocorrectionTypeNo;
+    traits.autocapitalizationType = UXTextAutocapitalizationTypeNone;
+    traits.keyboardAppearance = UXKeyboardAppearanceDark;
+    UXTextFieldSetInputTraits(*passwordTextField_, traits);
     passwordTextField_->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
     std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
     fieldObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZEBOrvaneIDLoginViewController>(

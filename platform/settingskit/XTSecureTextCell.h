@@ -11,5 +11,6 @@
 
 inline constexpr XTCellType XTCellTypeSecureEditText = static_cast<XTCellType>(12);
 
-// A secure edit-text cell for the row (its field starts empty).
+// A secure edit-text cell for the row (its field starts empty), its keys
+// from the row's "keyboard", "autoCaps" and "autoCorrection" properties.
 std::shared_ptr<XTEditableTextCell> XTSecureEditableTextCellWithSpecifier(const XTSpecifierRef& specifier);

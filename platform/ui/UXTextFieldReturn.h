@@ -14,5 +14,6 @@ public:
 };
 
 // What the return key does on the field: false when the field is not being
-// edited or its delegate refuses.
+// edited, its return key is disabled (enabled only with text, and there is
+// none; UXTextInputTraits.h) or its delegate refuses.
 bool UXTextFieldPressReturn(UXTextField& field);

@@ -20,6 +20,7 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTextFieldReturn.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 namespace {
 
@@ -171,6 +172,8 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
     auto password = field("NimbrelPassword");
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->isSecureTextEntry());
+    EXPECT_EQ(UXTextFieldInputTraits(*password),
+              (UXTextInputTraits{UXReturnKeyTypeDone, false, UXTextAutocorrectionTypeNo, UXTextAutocapitalizationTypeNone}));
     ASSERT_TRUE(password->becomeFirstResponder());
     EXPECT_TRUE(UXTextFieldPressReturn(*password));
     runUntilIdle();

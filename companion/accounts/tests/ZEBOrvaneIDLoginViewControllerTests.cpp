@@ -16,6 +16,7 @@
 #include "platform/ui/UXAutomationParameters.h"
 #include "platform/ui/UXKeyboard.h"
 #include "platform/ui/UXTextFieldReturn.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 namespace {
 
@@ -93,8 +94,11 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHas
     field->deleteBackward();
     runUntilIdle();
     EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
+    EXPECT_EQ(UXTextFieldInputTraits(*field).returnKeyType, UXReturnKeyTypeDone);
+    EXPECT_TRUE(UXTextFieldInputTraits(*field).enablesReturnKeyAutomatically);
     ASSERT_TRUE(field->becomeFirstResponder());
     EXPECT_FALSE(UXTextFieldPressReturn(*field)) << "an empty field refuses the return";
+    EXPECT_FALSE(page->textFieldShouldReturn(*field)) << "also when asked directly";
     EXPECT_EQ(page->authController(), nullptr);
     field->insertText("p");
     EXPECT_TRUE(UXTextFieldPressReturn(*field)) << "the keyboard's return reaches the page";
