@@ -218,13 +218,20 @@ void ZEBOrvaneIDLoginViewController::loadView() {
 
 void ZEBOrvaneIDLoginViewController::keyboardWasShown(const KQNotification& notification) {
     const auto keyboard = UXKeyboardFrameFromUserInfo(notification.userInfo, UXKeyboardFrameBeginUserInfoKey);
-    if (!scroller_ || !keyboard) return;
-    const GRRect bounds = view()->bounds();
-    scroller_->setFrame(GRRect(0, 0, bounds.size.width, std::max(0.0, bounds.size.height - keyboard->size.height)));
+    if (!keyboard) return;
+    keyboardHeight_ = keyboard->size.height;
+    fitScrollerAboveKeyboard();
 }
 
 void ZEBOrvaneIDLoginViewController::keyboardWillBeHidden(const KQNotification&) {
-    if (scroller_) scroller_->setFrame(view()->bounds());
+    keyboardHeight_ = 0;
+    fitScrollerAboveKeyboard();
+}
+
+void ZEBOrvaneIDLoginViewController::fitScrollerAboveKeyboard() {
+    if (!scroller_) return;
+    const GRRect bounds = view()->bounds();
+    scroller_->setFrame(GRRect(0, 0, bounds.size.width, std::max(0.0, bounds.size.height - keyboardHeight_)));
 }
 
 void ZEBOrvaneIDLoginViewController::viewDidAppear(bool animated) {
@@ -256,6 +263,8 @@ void ZEBOrvaneIDLoginViewController::viewDidAppear(bool animated) {
 void ZEBOrvaneIDLoginViewController::viewDidLayoutSubviews() {
     ZEBSetupPageViewController::viewDidLayoutSubviews();
     if (!isViewLoaded()) return;
+    // The view may have changed size (a rotation): the scroller follows, above a shown keyboard.
+    fitScrollerAboveKeyboard();
     const double W = view()->bounds().size.width, H = contentView()->bounds().size.height;
     const double Y0 = titleLabel()->frame().origin.y + titleLabel()->frame().size.height;
     const double M = screenValue({16, 43.5, 72, 72, 72}), D = screenValue({16, 43.5, 43.5, 30.5, 30.5});

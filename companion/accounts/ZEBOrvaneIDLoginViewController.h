@@ -115,6 +115,7 @@ protected:
 
 private:
     void showBusy(bool busy);
+    void fitScrollerAboveKeyboard();
     void signInToAccount();
     void startAuthentication(bool recovery, const std::string& password);
     std::shared_ptr<UXButton> linkButton(const std::string& key, void (ZEBOrvaneIDLoginViewController::*action)(UXControl&));
@@ -134,4 +135,5 @@ private:
     KQObserverToken fieldObserver_, keyboardShownObserver_, keyboardHiddenObserver_;
     bool recoveringCredentials_ = false;
     bool hasUpdatedOrvaneAccountProperties_ = false;
+    double keyboardHeight_ = 0;  // of the keyboard on screen; 0 when none
 };

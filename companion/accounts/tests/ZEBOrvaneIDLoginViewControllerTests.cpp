@@ -112,6 +112,8 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheKeyboardShrinksTheScrollerAndASig
     ASSERT_TRUE(page->passwordTextField()->becomeFirstResponder());
     runUntilIdle();
     EXPECT_EQ(page->scroller()->bounds().size.height, height - UXKeyboardHeight);
+    page->viewDidLayoutSubviews();
+    EXPECT_EQ(page->scroller()->bounds().size.height, height - UXKeyboardHeight) << "a layout pass keeps the keyboard's room";
     page->passwordTextField()->resignFirstResponder();
     runUntilIdle();
     EXPECT_EQ(page->scroller()->bounds().size.height, height);
