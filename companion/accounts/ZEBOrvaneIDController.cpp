@@ -7,14 +7,17 @@
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XKTColors.h"
+#include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/stores/followup/XFFollowUpController.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 KQ_REGISTER_CLASS(ZEBOrvaneIDController)
 
@@ -181,9 +184,9 @@ void ZEBOrvaneIDController::handleAccountsInfoReplyError(const std::optional<KQD
 XTSpecifierRef ZEBOrvaneIDController::newPasswordTextFieldSpecifierWithID(const std::string& identifier) {
     auto row = XTTextFieldSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
         text("PASSWORD"), shared_from_this(), KQSelector("setPassword:withSpecifier:"), {}, nullptr, XTCellType::EditText, nullptr);
+    row->setCellType(XTCellTypeSecureEditText);
     row->setIdentifier(identifier);
     row->setPlaceholder(text("REQUIRED"));
-    row->setPropertyForKey(true, "isSecure");
     row->setPropertyForKey(int64_t(1), "keyboard");
     row->setPropertyForKey(int64_t(0), "autoCaps");
     row->setPropertyForKey(int64_t(1), "autoCorrection");
@@ -417,6 +420,13 @@ void ZEBOrvaneIDController::removeSignInRows(Service service) {
 
 void ZEBOrvaneIDController::loggedInSuccessfullyToAccount(const std::shared_ptr<ATAccount>& account) {
     removeFollowUp();
+    if (account && account->accountTypeIdentifier() == ATAccountTypeIdentifierOrvaneAccount) {
+        // Pushed in the settings tree, or opened from the follow-up item.
+        if (parentController())
+            QDRSetupAnalyticsReporter::recordSigninEventPostPair(0);
+        else
+            QDRSetupAnalyticsReporter::recordSigninEventFollowup(0);
+    }
     if (signingIn_[Nimbrel] || recovering_[Nimbrel]) {
         signedIn_[Nimbrel] = true;
         removeSignInRows(Nimbrel);
@@ -465,10 +475,11 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
         if (row->identifier() == ids.login) {
             field->setTextColor(XKTDetailTextColor());
             field->setAdjustsFontSizeToFitWidth(true);
+            editable->textLabel()->setTextColor(XKTTextColor());
         } else if (row->identifier() == ids.password) {
-            field->setSecureTextEntry(true);
-            field->setKeyboardType(1);
-            field->setPlaceholder(text("REQUIRED"));
+            UXTextInputTraits traits = UXTextFieldInputTraits(*field);
+            traits.returnKeyType = UXReturnKeyTypeDone;
+            UXTextFieldSetInputTraits(*field, traits);
             passwordFields_[s] = field;
             field->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
             KQNotificationCenter::defaultCenter().removeObserver(fieldObservers_[s]);
@@ -484,15 +495,8 @@ std::shared_ptr<UXTableViewCell> ZEBOrvaneIDController::tableViewCellForRowAtInd
     return cell;
 }
 
-void ZEBOrvaneIDController::setPasswordWithSpecifier(const KQValue& value, const XTSpecifierRef& row) {
-    if (!row || !value.isString()) return;
-    for (Service s : kServices)
-        if (row->identifier() == rowIDs(s).password) {
-            // Text written through the row (not typed into a shown field) goes into the service's field, in memory only.
-            if (!passwordFields_[s]) passwordFields_[s] = UXTextField::init();
-            passwordFields_[s]->setText(value.stringValue());
-            textFieldValueDidChange(*passwordFields_[s]);
-        }
+void ZEBOrvaneIDController::setPasswordWithSpecifier(const KQValue&, const XTSpecifierRef&) {
+    // The password stays in its field; the row keeps nothing of it.
 }
 
 void ZEBOrvaneIDController::textFieldValueDidChange(UXTextField& field) {

@@ -18,6 +18,7 @@
 #include "platform/settingskit/XTListController.h"
 #include "platform/stores/accounts/ATAccount.h"
 #include "platform/ui/UXControls.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 inline constexpr const char ZEBOrvaneIDTable[] = "OrvaneID";
 inline constexpr const char ZEBOrvaneIDFollowUpIdentifier[] = "OrvaneID-FollowUp";
@@ -26,7 +27,8 @@ inline constexpr const char ZEBHarvelStoreCapability[] = "1F1097A5-5A0B-4795-9FB
 
 class ZEBOrvaneIDController : public XTListController,
                               public ZEBOrvaneIDAuthControllerDelegate,
-                              public UXTextFieldDelegate {
+                              public UXTextFieldDelegate,
+                              public UXTextFieldReturnDelegate {
     KQ_CLASS(ZEBOrvaneIDController, XTListController)
 
 public:
@@ -68,7 +70,7 @@ public:
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void textFieldValueDidChange(UXTextField& field);
     // The return key: ends editing, and signs in when the field has text.
-    bool textFieldShouldReturn(UXTextField& field);
+    bool textFieldShouldReturn(UXTextField& field) override;
     void viewWillDisappear(bool animated) override;
 
     bool hasFetchedAccountsInfo() const { return hasFetchedAccountsInfo_; }

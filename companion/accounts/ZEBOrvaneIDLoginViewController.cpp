@@ -6,8 +6,11 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include <array>
 
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
+#include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBLog.h"
+#include "companion/shell/ZEBUtilities.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTPillButton.h"
 #include "platform/settingskit/XKTScreenValues.h"
@@ -20,6 +23,13 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAutomationManager.h"
+#include "platform/ui/UXAutomationParameters.h"
+#include "platform/ui/UXKeyboard.h"
+#include "platform/ui/UXTextInputTraits.h"
+
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBOrvaneIDLoginViewController)
 
 namespace {
 
@@ -52,6 +62,11 @@ bool ZEBOrvaneIDLoginViewController::showAlertIfLackingConnectivityAndPresentAle
 void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresentingViewController(
     const KQErrorRef& error, const std::shared_ptr<UXViewController>& presenter) {
     if (error && error->domain() == OAAuthenticationErrorDomain && error->code() == OAAuthenticationErrorUserCancelled) return;
+    const KQDictionary details = error ? error->userInfo() : KQDictionary{};
+    auto detail = [](const KQDictionary& from, const char* key) -> std::optional<std::string> {
+        const KQValue v = from.get(key);
+        return v.isString() ? std::optional<std::string>(v.stringValue()) : std::nullopt;
+    };
     std::shared_ptr<UXAlertController> alert;
     if (error && error->domain() == ATErrorDomain && error->code() == 10) {
         KQLogDefault(zeb_log(), "Presenting 'access denied' alert");
@@ -59,13 +74,28 @@ void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresenting
                                                                                  UXAlertControllerStyle::Alert);
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("ORVANEID_ERROR_UNLOCK_MESSAGE"),
                                                                     UXAlertActionStyle::Default, nullptr));
+    } else if (error && error->domain() == OAErrorDomain && error->code() == OAErrorCombinedSignInFailed) {
+        KQLogDefault(zeb_log(), "Presenting 'login failed' alert");
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            detail(details, kOAErrorDetailsTitleKey), detail(details, kOAErrorDetailsMessageKey), UXAlertControllerStyle::Alert);
+        if (auto dismiss = detail(details, kOAErrorDetailsDismissButtonTitleKey))
+            alert->addAction(UXAlertAction::actionWithTitleStyleHandler(*dismiss, UXAlertActionStyle::Cancel, nullptr));
+        if (auto action = detail(details, kOAErrorDetailsActionButtonTitleKey)) {
+            const std::string link = detail(details, kOAErrorDetailsActionButtonURLKey).value_or("");
+            alert->addAction(UXAlertAction::actionWithTitleStyleHandler(*action, UXAlertActionStyle::Default, [link](UXAlertAction&) {
+                if (auto url = KQURL::URLWithString(link)) UXApplication::sharedApplication()->openURLOptionsCompletionHandler(*url, {});
+            }));
+        }
     } else {
         KQLogDefault(zeb_log(), "Presenting 'login failure' alert with server payload");
-        std::string message = error ? error->localizedDescription() : std::string();
+        const KQDictionary payload = details.get(kOAProtocolErrorResponseDictionaryKey).dictionaryValue();
+        std::string message = detail(payload, kOAProtocolErrorMessageKey).value_or(error ? error->localizedDescription() : "");
         if (message.empty()) message = text("CANT_LOGIN_UNKNOWN_ERROR");
-        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text("CANT_LOGIN_GENERIC_TITLE"), message,
-                                                                                 UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("OK"), UXAlertActionStyle::Cancel, nullptr));
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            detail(payload, kOAProtocolErrorTitleKey).value_or(text("CANT_LOGIN_GENERIC_TITLE")), message,
+            UXAlertControllerStyle::Alert);
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
+            detail(payload, kOAProtocolErrorCancelButtonTitleKey).value_or(text("OK")), UXAlertActionStyle::Cancel, nullptr));
     }
     present(presenter, alert);
 }
@@ -97,7 +127,19 @@ void ZEBOrvaneIDLoginViewController::_initLoginPage() {
 
 ZEBOrvaneIDLoginViewController::~ZEBOrvaneIDLoginViewController() {
     if (authController_) authController_->setDelegate({});
-    KQNotificationCenter::defaultCenter().removeObserver(fieldObserver_);
+    for (const auto& token : {fieldObserver_, keyboardShownObserver_, keyboardHiddenObserver_})
+        KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+KQDictionary ZEBOrvaneIDLoginViewController::viewsAndActions() {
+    const KQDictionary next{{UXAutomationDestinationKey, std::string(UXAutomationDefaultView)}, {UXAutomationWeightKey, int64_t(1)}};
+    KQDictionary view{{UXAutomationButtonsKey, KQDictionary{{"skip", next}, {"next", next}, {"forgotPassword", next}}},
+                      {UXAutomationTextFieldsKey, KQArray{std::string("password")}}};
+    return {{UXAutomationDefaultView, view}};
+}
+
+KQArray ZEBOrvaneIDLoginViewController::subViews() {
+    return KQArray{KQArray{std::string("ZEBOrvaneIDLoginViewController"), std::string(UXAutomationDefaultView)}};
 }
 
 std::shared_ptr<UXButton> ZEBOrvaneIDLoginViewController::linkButton(const std::string& key,
@@ -112,6 +154,13 @@ std::shared_ptr<UXButton> ZEBOrvaneIDLoginViewController::linkButton(const std::
 
 void ZEBOrvaneIDLoginViewController::loadView() {
     ZEBSetupPageViewController::loadView();
+    const GRRect screen = UXScreen::mainScreen()->bounds();
+    view()->setFrame(GRRect(0, 0, screen.size.width, screen.size.height - 64));
+    scroller_ = UXScrollView::initWithFrame(view()->bounds());
+    scroller_->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
+    contentView()->removeFromSuperview();
+    scroller_->addSubview(contentView());
+    view()->addSubview(scroller_);
     const double F = screenValue({15, 16, 16, 16, 16});
     usernameLabel_ = pageLabel(UXColor::whiteColor(), XKTFontWithSize(F), 1);
     usernameLabel_->setAdjustsFontSizeToFitWidth(true);
@@ -126,6 +175,13 @@ void ZEBOrvaneIDLoginViewController::loadView() {
     passwordTextField_->setFont(XKTFontWithSize(F));
     passwordTextField_->setTextAlignment(UXTextAlignment::Center);
     passwordTextField_->setSecureTextEntry(true);
+    UXTextInputTraits traits;
+    traits.returnKeyType = UXReturnKeyTypeDone;
+    traits.enablesReturnKeyAutomatically = true;
+    traits.autocorrectionType = UXTextAutocorrectionTypeNo;
+    traits.autocapitalizationType = UXTextAutocapitalizationTypeNone;
+    traits.keyboardAppearance = UXKeyboardAppearanceDark;
+    UXTextFieldSetInputTraits(*passwordTextField_, traits);
     passwordTextField_->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
     std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
     fieldObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZEBOrvaneIDLoginViewController>(
@@ -152,11 +208,63 @@ void ZEBOrvaneIDLoginViewController::loadView() {
         skipButton_->setHidden(true);
         skipButton_->setUserInteractionEnabled(false);
     }
+    keyboardShownObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZEBOrvaneIDLoginViewController>(
+        weak, UXKeyboardDidShowNotification, nullptr, KQQueue::main(),
+        [](ZEBOrvaneIDLoginViewController& page, const KQNotification& note) { page.keyboardWasShown(note); });
+    keyboardHiddenObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZEBOrvaneIDLoginViewController>(
+        weak, UXKeyboardWillHideNotification, nullptr, KQQueue::main(),
+        [](ZEBOrvaneIDLoginViewController& page, const KQNotification& note) { page.keyboardWillBeHidden(note); });
+}
+
+void ZEBOrvaneIDLoginViewController::keyboardWasShown(const KQNotification& notification) {
+    const auto keyboard = UXKeyboardFrameFromUserInfo(notification.userInfo, UXKeyboardFrameBeginUserInfoKey);
+    if (!keyboard) return;
+    keyboardHeight_ = keyboard->size.height;
+    fitScrollerAboveKeyboard();
+}
+
+void ZEBOrvaneIDLoginViewController::keyboardWillBeHidden(const KQNotification&) {
+    keyboardHeight_ = 0;
+    fitScrollerAboveKeyboard();
+}
+
+void ZEBOrvaneIDLoginViewController::fitScrollerAboveKeyboard() {
+    if (!scroller_) return;
+    const GRRect bounds = view()->bounds();
+    scroller_->setFrame(GRRect(0, 0, bounds.size.width, std::max(0.0, bounds.size.height - keyboardHeight_)));
+}
+
+void ZEBOrvaneIDLoginViewController::viewDidAppear(bool animated) {
+    ZEBSetupPageViewController::viewDidAppear(animated);
+    auto automation = UXAutomationManager::sharedManager();
+    if (!automation->isAutomatedTesting()) return;
+    std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
+    automation->executeBlockFromViewPath(
+        {{"skip",
+          [weak] {
+              if (auto page = weak.lock()) page->tappedSkipButton();
+          }},
+         {"next",
+          [weak] {
+              auto page = weak.lock();
+              if (!page || !page->passwordTextField_) return;
+              const KQValue password = UXAutomationParameters().get("password");
+              page->passwordTextField_->setText(password.isString() ? password.stringValue() : std::string());
+              page->passwordTextFieldDidChange();
+              page->tappedNext();
+          }},
+         {"forgotPassword",
+          [weak] {
+              if (auto page = weak.lock()) page->tappedForgotButton();
+          }}},
+        ZEBAutomationViewPath(className()));
 }
 
 void ZEBOrvaneIDLoginViewController::viewDidLayoutSubviews() {
     ZEBSetupPageViewController::viewDidLayoutSubviews();
     if (!isViewLoaded()) return;
+    // The view may have changed size (a rotation): the scroller follows, above a shown keyboard.
+    fitScrollerAboveKeyboard();
     const double W = view()->bounds().size.width, H = contentView()->bounds().size.height;
     const double Y0 = titleLabel()->frame().origin.y + titleLabel()->frame().size.height;
     const double M = screenValue({16, 43.5, 72, 72, 72}), D = screenValue({16, 43.5, 43.5, 30.5, 30.5});
@@ -193,14 +301,16 @@ void ZEBOrvaneIDLoginViewController::viewDidLayoutSubviews() {
     y = centred(detailLabel_, detail, y + G3);
     double skipTop = std::max(H - skip.height - G5, y + G4);
     const double E = skipTop + skip.height + G4 + skip.height;
-    const double S = view()->safeAreaInsets().bottom;
+    const double S = scroller_->safeAreaInsets().bottom;
     const double L = screenValue({0, 0, 0, S, S}), T = screenValue({0, 0, 0, 20, 20});
-    if (E <= view()->bounds().size.height) skipTop -= L;
+    const double scrollerHeight = scroller_->bounds().size.height;
+    if (E <= scrollerHeight) skipTop -= L;
     const double skipBottom = centred(skipButton_, skip, skipTop);
     const GRSize spinner = activityIndicator_->bounds().size;
     const double spinnerBottom = centred(activityIndicator_, spinner, fieldBottom + G6);
     centred(verifyingLabel_, verifying, spinnerBottom + 20);
-    const double C = skipBottom + G5 - T + (E > view()->bounds().size.height ? L : 0);
+    const double C = skipBottom + G5 - T + (E > scrollerHeight ? L : 0);
+    scroller_->setContentSize(GRSize(W, C));
     contentView()->setFrame(GRRect(0, 0, W, C));
 }
 
@@ -243,6 +353,8 @@ void ZEBOrvaneIDLoginViewController::startAuthentication(bool recovery, const st
     auto signing = account();
     KQLogDefault(zeb_log(), recovery ? "Recovering credentials of Orvane ID account %@" : "Signing in Orvane ID account %@",
                  signing ? ZEBAccountLogDescription(*signing) : std::string("(none)"));
+    QDRZizaziPerformanceMonitor::beginActivity(performanceMonitorActivityName());
+    KQTracePoint(kSignInBeganTracePoint);
     authController_ = ZEBOrvaneIDAuthController::initWithAccountStoreAccountTimeoutDevice(accountStore_, signing, 0, device_);
     if (!authController_) {
         // No account to sign in: a failure the page reports, never a page that stays busy.
@@ -263,6 +375,9 @@ void ZEBOrvaneIDLoginViewController::orvaneIDAuthControllerDidSignInWithSuccessE
     controller.setDelegate({});
     auto keep = std::move(authController_);
     recoveringCredentials_ = false;
+    KQTracePoint(kSignInEndedTracePoint);
+    if (auto seconds = QDRZizaziPerformanceMonitor::endActivity(performanceMonitorActivityName()))
+        QDRZizaziAggregateReporter::pushTimingTypeWithValue(performanceMonitorAggTiming(), *seconds);
     if (success) {
         std::weak_ptr<ZEBOrvaneIDLoginViewController> weak =
             std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
@@ -283,26 +398,29 @@ std::optional<std::shared_ptr<UXViewController>> ZEBOrvaneIDLoginViewController:
     return std::static_pointer_cast<UXViewController>(shared_from_this());
 }
 
-void ZEBOrvaneIDLoginViewController::startNetworkRequest() {
-    allowUserInteractions(false);
-    for (const std::shared_ptr<UXView>& v : std::initializer_list<std::shared_ptr<UXView>>{forgotButton_, detailTitleLabel_, detailLabel_, skipButton_})
-        if (v) v->setAlpha(0);
-    if (activityIndicator_) {
-        activityIndicator_->startAnimating();
-        activityIndicator_->setAlpha(1);
-    }
-    if (verifyingLabel_ && !recoveringCredentials_) verifyingLabel_->setAlpha(1);
-}
+void ZEBOrvaneIDLoginViewController::startNetworkRequest() { showBusy(true); }
 
-void ZEBOrvaneIDLoginViewController::stopNetworkRequest() {
-    allowUserInteractions(true);
-    for (const std::shared_ptr<UXView>& v : std::initializer_list<std::shared_ptr<UXView>>{forgotButton_, detailTitleLabel_, detailLabel_, skipButton_})
-        if (v) v->setAlpha(1);
+void ZEBOrvaneIDLoginViewController::stopNetworkRequest() { showBusy(false); }
+
+void ZEBOrvaneIDLoginViewController::showBusy(bool busy) {
+    allowUserInteractions(!busy);
     if (activityIndicator_) {
-        activityIndicator_->stopAnimating();
-        activityIndicator_->setAlpha(0);
+        if (busy)
+            activityIndicator_->startAnimating();
+        else
+            activityIndicator_->stopAnimating();
     }
-    if (verifyingLabel_) verifyingLabel_->setAlpha(0);
+    std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
+    const bool verifying = busy && !recoveringCredentials_;
+    UXView::animateWithDuration(kBusyFadeDuration, [weak, busy, verifying] {
+        auto page = weak.lock();
+        if (!page) return;
+        for (const std::shared_ptr<UXView>& v : std::initializer_list<std::shared_ptr<UXView>>{
+                 page->forgotButton_, page->detailTitleLabel_, page->detailLabel_, page->skipButton_})
+            if (v) v->setAlpha(busy ? 0 : 1);
+        if (page->activityIndicator_) page->activityIndicator_->setAlpha(busy ? 1 : 0);
+        if (page->verifyingLabel_) page->verifyingLabel_->setAlpha(verifying ? 1 : 0);
+    });
 }
 
 void ZEBOrvaneIDLoginViewController::allowUserInteractions(bool allow) {
@@ -328,6 +446,38 @@ void ZEBOrvaneIDLoginViewController::saveHarvelStoreAccountToPairedDeviceIfForSa
         finish();
         return;
     }
+    // The setup flow saves it and records whether the store is signed in, so its own page does not run again.
+    if (auto flow = std::dynamic_pointer_cast<ZEBSetupController>(delegate())) {
+        flow->saveCombinedPasswordBasedHarvelStoreAccountFromAccountStoreCompletion(store, accountStore_, finish);
+        return;
+    }
     ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(
         store, accountStore_, [finish](bool, const KQErrorRef&) { KQQueue::main()->async(finish); });
+}
+
+void ZEBOrvaneIDLoginViewController::updateOrvaneAccountProperties() {
+    auto refreshing = account();
+    KQLogDefault(zeb_log(), "%{public}@ refreshing the properties of %@", className(),
+                 refreshing ? ZEBAccountLogDescription(*refreshing) : std::string("(none)"));
+    std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
+    ATUpdatePropertiesForOrvaneAccount(accountStore_, refreshing, [weak](bool authenticated, const KQErrorRef& error) {
+        KQQueue::main()->async([weak, authenticated, error] {
+            if (auto page = weak.lock()) page->updatedOrvaneAccountPropertiesWithAuthenticatedError(authenticated, error);
+        });
+    });
+}
+
+void ZEBOrvaneIDLoginViewController::updatedOrvaneAccountPropertiesWithAuthenticatedError(bool authenticated,
+                                                                                         const KQErrorRef& error) {
+    if (error)
+        KQLogError(zeb_log(), "Refreshing the account's properties failed: %{public}@", error->description());
+    else
+        KQLogDefault(zeb_log(), "Refreshed the account's properties (authenticated: %d)", authenticated);
+    if (!error)
+        ATSaveVerifiedAccount(accountStore_, account(), [](bool saved, const KQErrorRef& failure) {
+            KQLogDefault(zeb_log(), "Saved the refreshed account as verified: %d %{public}@", saved,
+                         failure ? failure->description() : std::string());
+        });
+    hasUpdatedOrvaneAccountProperties_ = true;
+    finishedUpdatingOrvaneAccountProperties();
 }

@@ -20,11 +20,14 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXTextFieldReturn.h"
 
 class ZEBOrvaneIDLoginViewController : public ZEBSetupPageViewController,
                                        public ZEBPathmateController,
                                        public ZEBOrvaneIDAuthControllerDelegate,
-                                       public UXTextFieldDelegate {
+                                       public UXTextFieldDelegate,
+                                       public UXTextFieldReturnDelegate {
     KQ_CLASS(ZEBOrvaneIDLoginViewController, ZEBSetupPageViewController)
 
 public:
@@ -37,6 +40,11 @@ public:
     void setUsername(std::string username) { username_ = std::move(username); }
     virtual std::string detailText() { return {}; }
     virtual bool allowSkipping() { return true; }
+    // The timed sign-in activity and the aggregate timing its duration is pushed under.
+    virtual std::string performanceMonitorActivityName() const { return {}; }
+    virtual uint64_t performanceMonitorAggTiming() const { return 0; }
+    // The timed hold activity of the service pages.
+    virtual std::string holdActivityIdentifier() const { return {}; }
     virtual void finishedUpdatingOrvaneAccountProperties() {}
     virtual void loggedInSuccessfullyWithPathmateControllerDoneBlock(DoneBlock done) { if (done) done(); }
     virtual void signInFailedWithError(const KQErrorRef& error) { (void)error; }
@@ -45,8 +53,15 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
+    void keyboardWasShown(const KQNotification& notification);
+    void keyboardWillBeHidden(const KQNotification& notification);
+    // Refreshes the account's properties; then hasUpdatedOrvaneAccountProperties and the hook.
+    void updateOrvaneAccountProperties();
+    void updatedOrvaneAccountPropertiesWithAuthenticatedError(bool authenticated, const KQErrorRef& error);
+    bool hasUpdatedOrvaneAccountProperties() const { return hasUpdatedOrvaneAccountProperties_; }
     void passwordTextFieldDidChange();
-    bool textFieldShouldReturn(UXTextField& field);
+    bool textFieldShouldReturn(UXTextField& field) override;
     void tappedNext();
     void tappedForgotButton();
     void startNetworkRequest();
@@ -70,6 +85,9 @@ public:
     const std::shared_ptr<UXLabel>& verifyingLabel() const { return verifyingLabel_; }
     const std::shared_ptr<UXLabel>& usernameLabel() const { return usernameLabel_; }
     const std::shared_ptr<UXActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    const std::shared_ptr<UXScrollView>& scroller() const { return scroller_; }
+    const std::shared_ptr<UXLabel>& detailTitleLabel() const { return detailTitleLabel_; }
+    const std::shared_ptr<UXLabel>& detailLabel() const { return detailLabel_; }
     const std::shared_ptr<ZEBOrvaneIDAuthController>& authController() const { return authController_; }
     bool recoveringCredentials() const { return recoveringCredentials_; }
 
@@ -81,11 +99,23 @@ public:
     static void showAlertForLoginFailureWithErrorPresentingViewController(const KQErrorRef& error,
                                                                           const std::shared_ptr<UXViewController>& presenter);
 
+    // The setup automation's description of the page (internal builds).
+    static KQDictionary viewsAndActions();
+    static KQArray subViews();
+    static std::string documentationDescription() { return "OrvaneID Login View controller."; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
+
+    // The fades of the busy state.
+    static constexpr double kBusyFadeDuration = 0.25;
+    static constexpr uint32_t kSignInBeganTracePoint = 0x2BBA00D8, kSignInEndedTracePoint = 0x2BBA00DC;
+
 protected:
     ZEBOrvaneIDLoginViewController() = default;
     void _initLoginPage();
 
 private:
+    void showBusy(bool busy);
+    void fitScrollerAboveKeyboard();
     void signInToAccount();
     void startAuthentication(bool recovery, const std::string& password);
     std::shared_ptr<UXButton> linkButton(const std::string& key, void (ZEBOrvaneIDLoginViewController::*action)(UXControl&));
@@ -101,6 +131,9 @@ private:
     std::shared_ptr<UXBarButtonItem> next_;
     std::shared_ptr<UXActivityIndicatorView> activityIndicator_;
     std::shared_ptr<ZEBOrvaneIDAuthController> authController_;
-    KQObserverToken fieldObserver_;
+    std::shared_ptr<UXScrollView> scroller_;
+    KQObserverToken fieldObserver_, keyboardShownObserver_, keyboardHiddenObserver_;
     bool recoveringCredentials_ = false;
+    bool hasUpdatedOrvaneAccountProperties_ = false;
+    double keyboardHeight_ = 0;  // of the keyboard on screen; 0 when none
 };

@@ -10,6 +10,9 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziMagicCode.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/stores/followup/XFFollowUpController.h"
@@ -98,10 +101,13 @@ std::shared_ptr<XFFollowUpController> followUps() {
 
 const ZEBServiceLoginViewController::Texts& ZEBServiceLoginViewController::textsFor(Service service) {
     static const Texts texts[] = {
-        {"ORVANEID_TITLE", "", "NimbrelHoldActivity", "ORVANEID_ACCOUNT_HOLD_DESCRIPTION", true, true},
-        {"CHIRVA_TITLE", "CHIRVA_WHY_SIGN_IN", "ChirvaHoldActivity", "MESSAGES_ACCOUNT_HOLD_DESCRIPTION", false, false},
-        {"OCUTEL_TITLE", "OCUTEL_WHY_SIGN_IN", "OcutelHoldActivity", "OCUTEL_ACCOUNT_HOLD_DESCRIPTION", true, false},
-        {"HARVELSTORE_TITLE", "HARVELSTORE_WHY_SIGN_IN", "HarvelStoreHoldActivity", "HARVEL_ACCOUNT_HOLD_DESCRIPTION", true, true},
+        {"ORVANEID_TITLE", "", "NimbrelHoldActivity", "ORVANEID_ACCOUNT_HOLD_DESCRIPTION", true, true, "ZEBOrvaneIDLoginEvent", 8},
+        {"CHIRVA_TITLE", "CHIRVA_WHY_SIGN_IN", "ChirvaHoldActivity", "MESSAGES_ACCOUNT_HOLD_DESCRIPTION", false, false,
+         "ZEBChirvaLoginEvent", 9},
+        {"OCUTEL_TITLE", "OCUTEL_WHY_SIGN_IN", "OcutelHoldActivity", "OCUTEL_ACCOUNT_HOLD_DESCRIPTION", true, false,
+         "ZEBOcutelLoginEvent", 9},
+        {"HARVELSTORE_TITLE", "HARVELSTORE_WHY_SIGN_IN", "HarvelStoreHoldActivity", "HARVEL_ACCOUNT_HOLD_DESCRIPTION", true, true,
+         "ZEBHarvelStoreLoginEvent", 9},
     };
     return texts[static_cast<int>(service)];
 }
@@ -112,7 +118,10 @@ bool ZEBServiceLoginViewController::controllerNeedsToRunForService(Service servi
     const auto store = ATAccountStore::init();
     const auto account = accountOf(service, *store);
     const Flags flags = flagsOf(*engine, service);
-    if (flags.silentSucceeded) return false;
+    if (flags.silentSucceeded) {
+        if (service == Service::Nimbrel) QDRSetupAnalyticsReporter::recordSigninEventPair(0);
+        return false;
+    }
     const auto cloud = accountOf(Service::Nimbrel, *store);
     switch (service) {
         case Service::Nimbrel: return account != nullptr;
@@ -210,24 +219,47 @@ void ZEBServiceLoginViewController::stopObservingSilentSignIn() const {
 }
 
 std::optional<bool> ZEBServiceLoginViewController::holdBeforeDisplaying() const {
-    if (silentSignInSucceeded()) return true;
+    if (silentSignInSucceeded()) {
+        beginHoldActivity();
+        return true;
+    }
+    if (service_ == Service::Nimbrel)
+        std::static_pointer_cast<ZEBServiceLoginViewController>(std::const_pointer_cast<KQObject>(shared_from_this()))
+            ->updateOrvaneAccountProperties();
     if (waitingForSilentSignIn()) {
+        beginHoldActivity();
         observeSilentSignIn();
         return true;
     }
-    // The cloud page always holds: it waits for the region answer as well.
+    // The cloud page always holds: it waits for the account's properties and the region answer as well.
     return service_ == Service::Nimbrel;
+}
+
+void ZEBServiceLoginViewController::beginHoldActivity() const {
+    if (QDRLogPerformanceMetrics()) QDRZizaziPerformanceMonitor::beginActivity(holdActivityIdentifier());
+}
+
+void ZEBServiceLoginViewController::markEndOfHoldActivity() const {
+    if (!QDRLogPerformanceMetrics()) return;
+    if (auto seconds = QDRZizaziPerformanceMonitor::endActivity(holdActivityIdentifier()))
+        QDRSetupAnalyticsReporter::pushTimingForTypeNamedWithValue(holdActivityIdentifier(), *seconds);
 }
 
 void ZEBServiceLoginViewController::checkIfCanReleaseHold() {
     auto e = engine();
     if (!e || !e->pathmateControllerIsBeingHeldOff(shared_from_this()) || waitingForSilentSignIn()) return;
     if (silentSignInSucceeded()) {
+        markEndOfHoldActivity();
         e->pathmateControllerReleaseHoldAndSkip(shared_from_this());
         return;
     }
-    if (service_ == Service::Nimbrel && !hasCheckedQuarrow_) return;
+    if (service_ == Service::Nimbrel && !(hasUpdatedOrvaneAccountProperties() && hasCheckedQuarrow_)) return;
+    markEndOfHoldActivity();
     e->pathmateControllerReleaseHold(shared_from_this());
+}
+
+void ZEBServiceLoginViewController::finishedUpdatingOrvaneAccountProperties() {
+    if (service_ == Service::Nimbrel) checkIfCanReleaseHold();
 }
 
 void ZEBServiceLoginViewController::quarrowSupportedInTrovikRegion(bool supported) {
@@ -237,6 +269,7 @@ void ZEBServiceLoginViewController::quarrowSupportedInTrovikRegion(bool supporte
 }
 
 void ZEBServiceLoginViewController::tappedSkipButton() {
+    if (service_ == Service::Nimbrel) QDRSetupAnalyticsReporter::recordSigninEventPair(2);
     if (textsFor(service_).postsFollowUp) {
         KQErrorRef error;
         if (followUps()->postFollowUpItemError(accountFollowUpItem(), &error))
@@ -253,6 +286,7 @@ void ZEBServiceLoginViewController::loggedInSuccessfullyWithPathmateControllerDo
         if (!followUps()->clearPendingFollowUpItemsWithUniqueIdentifiersError({ZEBOrvaneIDFollowUpIdentifier}, &error))
             KQLogError(zeb_log(), "Could not remove the account follow-up: %{public}@", error ? error->description() : std::string());
     }
+    if (service_ == Service::Nimbrel) QDRSetupAnalyticsReporter::recordSigninEventPair(1);
     setSignedIn();
     if (service_ == Service::HarvelStore) {
         if (done) done();

@@ -26,6 +26,8 @@ public:
         const char* holdDescription;
         bool skippable;
         bool postsFollowUp;
+        const char* signInActivity;
+        uint64_t signInAggTiming;
     };
     static const Texts& textsFor(Service service);
     static bool controllerNeedsToRunForService(Service service, const std::shared_ptr<KQObject>& engine);
@@ -35,6 +37,10 @@ public:
     std::string username() override;
     std::string detailText() override;
     bool allowSkipping() override { return textsFor(service_).skippable; }
+    std::string performanceMonitorActivityName() const override { return textsFor(service_).signInActivity; }
+    uint64_t performanceMonitorAggTiming() const override { return textsFor(service_).signInAggTiming; }
+    std::string holdActivityIdentifier() const override { return textsFor(service_).holdActivity; }
+    void finishedUpdatingOrvaneAccountProperties() override;
     std::optional<bool> controllerAllowsNavigatingBackTo() const override;
     std::optional<bool> holdBeforeDisplaying() const override;
     void didEstablishHold() override { checkIfCanReleaseHold(); }
@@ -61,6 +67,9 @@ private:
     void setSignedIn() const;
     void observeSilentSignIn() const;
     void stopObservingSilentSignIn() const;
+    // The hold's timing, while the performance-metrics switch is on.
+    void beginHoldActivity() const;
+    void markEndOfHoldActivity() const;
 
     Service service_ = Service::Nimbrel;
     std::shared_ptr<ATAccount> account_;

@@ -12,6 +12,7 @@
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTAppListController.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
+#include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
@@ -452,6 +453,8 @@ std::shared_ptr<XTTableCell> XTListController::cellForSpecifier(const XTSpecifie
             return XTControlTableCell::initWithSpecifierWriter(specifier, writer);
         case XTCellType::EditText:
             return XTEditableTextCell::initWithSpecifierWriter(specifier, writer);
+        case XTCellTypeSecureEditText:
+            return XTSecureEditableTextCellWithSpecifier(specifier);
         case XTCellType::TitleValue:
         case XTCellType::LinkList:
             return XTTableCell::initWithStyleReuseIdentifierSpecifier(UXTableViewCellStyle::Value1, "value", specifier);
@@ -471,7 +474,8 @@ std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPat
     auto row = specifierAtIndex(indexForIndexPath(path));
     if (!row) return nullptr;
     auto cell = cellForSpecifier(row);
-    KQValue value = valueForSpecifier(row);
+    // A secret row shows nothing of a value.
+    KQValue value = row->cellType() == XTCellTypeSecureEditText ? KQValue() : valueForSpecifier(row);
     if (row->cellType() == XTCellType::Switch || row->cellType() == XTCellType::Slider ||
         row->cellType() == XTCellType::EditText)
         row->setPropertyForKey(value, XTValueKey);

@@ -9,8 +9,10 @@
 #include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTScoutraSearch.h"
+#include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextFieldReturn.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace {
@@ -120,16 +122,39 @@ std::optional<std::string> settingsBack(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+// The text field of a row's cell, when its cell has one.
+std::shared_ptr<UXTextField> rowTextField(XTListController& page, const XTSpecifierRef& row) {
+    auto path = page.indexPathForSpecifier(row);
+    auto cell = path ? kq::as<XTEditableTextCell>(page.table()->cellForRowAtIndexPath(*path)) : nullptr;
+    return cell ? cell->textField() : nullptr;
+}
+
 std::optional<std::string> settingsSet(const KQDictionary& arguments, const char* key) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", key})) return unknown;
+    const bool typing = std::string(key) == "text";
+    if (auto unknown = typing ? KQSessionSteps::unknownArgument(arguments, {"id", key, "return"})
+                              : KQSessionSteps::unknownArgument(arguments, {"id", key}))
+        return unknown;
     if (!arguments.contains(key)) return std::string("needs a \"") + key + "\"";
     std::shared_ptr<XTListController> page;
     XTSpecifierRef row;
     if (auto error = topPage(page)) return error;
     if (auto error = rowOf(*page, arguments, row)) return error;
     if (!row->isEnabled()) return "row " + row->identifier() + " is disabled";
+    const bool pressReturn = typing && arguments.get("return").boolValue();
+    if (typing && row->cellType() == XTCellTypeSecureEditText) {
+        // A secret is typed into the cell's field, as a keyboard would; it reaches no setter.
+        auto field = rowTextField(*page, row);
+        if (!field || !field->becomeFirstResponder()) return "row " + row->identifier() + " takes no typing";
+        field->setSelectedRange({0, field->text().size()});
+        field->insertText(arguments.get(key).stringValue());
+        field->sendActionsForControlEvents(UXControlEvents::EditingChanged);
+        if (pressReturn) UXTextFieldPressReturn(*field);
+        return std::nullopt;
+    }
     if (!row->performSetter(arguments.get(key))) page->setPreferenceValueSpecifier(arguments.get(key), row);
     page->reloadSpecifier(row);
+    if (pressReturn)
+        if (auto field = rowTextField(*page, row); field && field->becomeFirstResponder()) UXTextFieldPressReturn(*field);
     // Typing ends with return: a row that closes its page on return does so.
     if (std::string(key) == "text" && row->propertyForKey(XTEditableTableCellTextFieldShouldPopOnReturn).boolValue())
         if (auto nav = page->navigationController(); nav && nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
@@ -220,7 +245,7 @@ KQDictionary XTSessionDumpOfPage(XTListController& page) {
     KQArray rows;
     for (int64_t i = 0; auto row = page.specifierAtIndex(i); ++i) {
         KQDictionary r{{"id", row->identifier()}, {"name", row->name()}, {"cell", static_cast<int64_t>(row->cellType())}};
-        if (!row->isGroup()) r.set("value", reported(page.valueForSpecifier(row)));
+        if (!row->isGroup() && row->cellType() != XTCellTypeSecureEditText) r.set("value", reported(page.valueForSpecifier(row)));
         const KQValue badge = row->propertyForKey(XTBadgeNumberKey);
         if (badge.isNumber()) r.set("badge", badge);
         rows.add(r);

@@ -7,7 +7,9 @@
 //   {"step": "settingsBack", "count": 1}            goes back from the top page (that many pages)
 //   {"step": "settingsSet", "id": "ROW", "value": v} writes a switch, slider or choice row's value
 //   {"step": "settingsType", "id": "ROW", "text": t} types the text into an editable text row, then return
-//                                                   (a row that pops on return closes its page)
+//                                                   (a row that pops on return closes its page); a secure
+//                                                   row's text goes into its cell's field only; "return": true
+//                                                   also presses the keyboard's return key in the row's field
 //   {"step": "settingsSearch", "text": t, "open": 0} searches, adds the result URLs to the report
 //                                                   and, with "open", opens that result
 //   {"step": "settingsCheck", "id": "ROW", "value": v}   fails unless the row is shown (with that value)

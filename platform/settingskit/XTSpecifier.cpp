@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/core/KQFormat.h"
+#include "platform/settingskit/XTSecureTextCell.h"
 
 KQ_REGISTER_CLASS(XTSpecifier)
 KQ_REGISTER_CLASS(XTTextFieldSpecifier)
@@ -122,6 +123,7 @@ XTCellType XTCellTypeFromString(const std::string& name) {
         {"XTTitleValueCell", XTCellType::TitleValue}, {"XTSliderCell", XTCellType::Slider},
         {"XTSwitchCell", XTCellType::Switch},       {"XTEditTextCell", XTCellType::EditText},
         {"XTButtonCell", XTCellType::Button},       {"XTSpinnerCell", XTCellType::Spinner},
+        {"XTSecureEditTextCell", XTCellTypeSecureEditText},
     };
     auto it = types.find(name);
     return it == types.end() ? XTCellType::Default : it->second;

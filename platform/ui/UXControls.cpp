@@ -5,6 +5,7 @@
 
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXKeyboard.h"
 
 KQ_REGISTER_CLASS(UXSwitch)
 KQ_REGISTER_CLASS(UXSlider)
@@ -170,7 +171,9 @@ bool UXTextField::canBecomeFirstResponder() const {
 bool UXTextField::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     UXControl::becomeFirstResponder();
+    const bool was = editing_;
     editing_ = true;
+    if (!was) UXKeyboardPostDidShow(this);
     return true;
 }
 
@@ -178,7 +181,10 @@ bool UXTextField::resignFirstResponder() {
     const bool was = editing_;
     editing_ = false;
     UXControl::resignFirstResponder();
-    if (was) sendActionsForControlEvents(UXControlEvents::EditingDidEnd);
+    if (was) {
+        UXKeyboardPostWillHide(this);
+        sendActionsForControlEvents(UXControlEvents::EditingDidEnd);
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "companion/accounts/ZEBOAGenericTermsUIRequest.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/net/KQURLSessionTesting.h"
+#include "platform/plist/KQJSON.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -69,6 +71,58 @@ TEST_F(ZEBOAGenericTermsUIRequestTests, WatchValuesCannotBreakOutOfTheirHeader) 
     // No model number: no model header.
     auto bare = ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(watch({}), false)->urlRequest();
     EXPECT_FALSE(bare->allHTTPHeaderFields.contains("X-Vyrm-Device-Model"));
+}
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, APerformedRequestSendsTheWatchHeadersAndReadsThePages) {
+    auto json = [](const KQValue& v) {
+        auto data = KQJSON::dataWithValue(v);
+        return data ? *data : KQData();
+    };
+    const KQArray pages{KQDictionary{{"name", "Brisel"}, {"text", "..."}}};
+    struct Case {
+        const char* name;
+        KQURLTestReply reply;
+        std::optional<int64_t> code;  // none: the pages come back
+    };
+    KQURLTestReply ok;
+    ok.body = json(KQDictionary{{"pages", pages}});
+    KQURLTestReply failed = ok;
+    failed.statusCode = 503;
+    KQURLTestReply unreadable;
+    unreadable.body = json(KQArray{});
+    const std::vector<Case> cases{{"pages", ok, std::nullopt}, {"server error", failed, 503}, {"no pages", unreadable, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQURLSessionTesting::reset();
+        OASetGenericTermsURLForTesting("http://terms.example/terms");
+        KQURLSessionTesting::addHandler("POST", "http://terms.example/terms", [reply = c.reply](const KQURLTestRequest&) { return reply; });
+        auto request = ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(watch({{VXDevicePropertyModelNumber, "M1"}}), true);
+        int answers = 0;
+        std::optional<KQArray> got;
+        KQErrorRef error;
+        request->performRequestWithHandler([&](const std::optional<KQArray>& p, const KQErrorRef& e) {
+            ++answers;
+            got = p;
+            error = e;
+        });
+        runUntilQuiet(5);
+        EXPECT_EQ(answers, 1);
+        if (c.code) {
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->code(), *c.code);
+            EXPECT_FALSE(got);
+        } else {
+            EXPECT_EQ(error, nullptr);
+            EXPECT_EQ(got, std::optional<KQArray>(pages));
+        }
+        const auto sent = KQURLSessionTesting::requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].request.allHTTPHeaderFields.get("X-Vyrm-Device-Model").stringValue(), "M1") << "the subclass's headers go out";
+        EXPECT_EQ(sent[0].request.allHTTPHeaderFields.get("X-Vyrm-Show-Warranty").stringValue(), "true");
+        EXPECT_EQ(KQJSON::valueWithData(sent[0].body).dictionaryValue().get("terms").arrayValue().count(), 3u);
+    }
+    KQURLSessionTesting::reset();
+    OASetGenericTermsURLForTesting({});
 }
 
 TEST_F(ZEBOAGenericTermsUIRequestTests, AHeaderAlreadyThereIsAppendedTo) {

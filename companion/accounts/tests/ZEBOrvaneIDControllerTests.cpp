@@ -7,6 +7,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXTextFieldReturn.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         ATPairedDeviceAccountsTesting::reset();
+        QDRSetupAnalyticsReporter::resetForTesting();
         JUSManagerTesting::setTimeout(60);
         KQDeviceTesting::setPasscodeSet(false);  // no password-less sign-in
         VXTestRegistryDevice device;
@@ -163,18 +167,31 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
         return nullptr;
     });
     open();
+    pane->setParentController(nav->viewControllers().front());  // pushed from the settings tree
     EXPECT_FALSE(has("NimbrelPassword") && field("NimbrelPassword") == nullptr);
     auto password = field("NimbrelPassword");
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->isSecureTextEntry());
+    EXPECT_EQ(UXTextFieldInputTraits(*password),
+              (UXTextInputTraits{UXReturnKeyTypeDone, false, UXTextAutocorrectionTypeNo, UXTextAutocapitalizationTypeNone}));
+    ASSERT_TRUE(password->becomeFirstResponder());
+    EXPECT_TRUE(UXTextFieldPressReturn(*password));
+    runUntilIdle();
+    EXPECT_FALSE(password->isEditing()) << "return on an empty field only ends editing";
+    EXPECT_TRUE(savedTypes.empty());
+    ASSERT_TRUE(password->becomeFirstResponder());
     password->insertText("s3cr3t-pw");
+    password->sendActionsForControlEvents(UXControlEvents::EditingChanged);
     runUntilIdle();
     EXPECT_TRUE(pane->specifierForID("NimbrelSignIn")->isEnabled());
+    EXPECT_TRUE(pane->specifierForID("NimbrelPassword")->propertyForKey(XTValueKey).isNil()) << "the row keeps nothing typed";
+    password->setSelectedRange({0, password->text().size()});
     password->deleteBackward();
     runUntilIdle();
-    password->insertText("w");
+    EXPECT_FALSE(pane->specifierForID("NimbrelSignIn")->isEnabled()) << "a cleared field disables its sign-in row";
+    password->insertText("s3cr3t-pw");
     runUntilIdle();
-    tap("NimbrelSignIn");
+    EXPECT_TRUE(UXTextFieldPressReturn(*password));
     runUntilQuiet(5);
     EXPECT_EQ(savedTypes, std::vector<std::string>{ATAccountTypeIdentifierOrvaneAccount});
     EXPECT_TRUE(pane->watchIsSignedIn(Pane::Nimbrel));
@@ -183,6 +200,7 @@ TEST_F(ZEBOrvaneIDControllerTests, TypingThePasswordSignsTheWatchInAndThePasswor
     EXPECT_EQ(pane->authController(), nullptr);
     EXPECT_EQ(nav->topViewController()->navigationItem()->rightBarButtonItem(), nullptr);
     for (const auto& line : capture.texts()) EXPECT_EQ(line.find("s3cr3t-pw"), std::string::npos) << line;
+    EXPECT_EQ(QDRSetupAnalyticsReporter::recordedSigninEvents(), std::vector<std::string>{"postPair 0"});
 }
 
 TEST_F(ZEBOrvaneIDControllerTests, AFailedPasswordLessSignInAsksForThePasswordThenAFailureAlerts) {
@@ -270,13 +288,18 @@ TEST_F(ZEBOrvaneIDControllerTests, TheCloudButtonSignsTheStoreWhenOnlyItIsMissin
         KQErrorRef answer = c.answer;
         ATPairedDeviceAccountsTesting::setResponder([answer](const ATAccount&, const KQDictionary&) { return answer; });
         open();
-        pane->setPasswordWithSpecifier(std::string("pw"), pane->specifierForID("NimbrelPassword"));
+        field("NimbrelPassword")->insertText("pw");
         tap("NimbrelSignIn");
         runUntilQuiet(5);
         ASSERT_FALSE(ATPairedDeviceAccountsTesting::saves().empty());
         EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().front().accountType, c.savedType);
         EXPECT_FALSE(has("NimbrelSignIn"));
         EXPECT_EQ(alert(), nullptr);
+        // Only a cloud sign-in is an event; a pane without a parent was opened from the follow-up item.
+        EXPECT_EQ(QDRSetupAnalyticsReporter::recordedSigninEvents(),
+                  std::string(c.savedType) == ATAccountTypeIdentifierOrvaneAccount ? std::vector<std::string>{"followup 0"}
+                                                                                   : std::vector<std::string>{});
+        QDRSetupAnalyticsReporter::resetForTesting();
         nav.reset();
         pane.reset();
     }

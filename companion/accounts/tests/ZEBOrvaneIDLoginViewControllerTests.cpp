@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/kits/authkit/OAAuthentication.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXAutomationManager.h"
+#include "platform/ui/UXAutomationParameters.h"
+#include "platform/ui/UXKeyboard.h"
+#include "platform/ui/UXTextFieldReturn.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 namespace {
 
@@ -20,6 +30,8 @@ public:
         return page;
     }
     std::shared_ptr<ATAccount> account() override { return signing; }
+    std::string performanceMonitorActivityName() const override { return "TestLoginEvent"; }
+    uint64_t performanceMonitorAggTiming() const override { return 8; }
     void loggedInSuccessfullyWithPathmateControllerDoneBlock(DoneBlock done) override { doneBlock = std::move(done); }
     void signInFailedWithError(const KQErrorRef& error) override {
         failures.push_back(error);
@@ -51,6 +63,9 @@ protected:
         registry.reset();
         XTAirplaneModeSettingsDetail::setEnabled(false);
         ATPairedDeviceAccountsTesting::reset();
+        QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
+        UXAutomationManager::sharedManager()->setAutomatedTesting(false);
+        UXAutomationSetParameters({});
         KQTestEnvironment::TearDown();
     }
     void start(std::set<std::string> capabilities) {
@@ -79,7 +94,102 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHas
     field->deleteBackward();
     runUntilIdle();
     EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
-    EXPECT_FALSE(page->textFieldShouldReturn(*field)) << "an empty field refuses the return";
+    EXPECT_EQ(UXTextFieldInputTraits(*field).returnKeyType, UXReturnKeyTypeDone);
+    EXPECT_TRUE(UXTextFieldInputTraits(*field).enablesReturnKeyAutomatically);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(UXTextFieldPressReturn(*field)) << "an empty field refuses the return";
+    EXPECT_FALSE(page->textFieldShouldReturn(*field)) << "also when asked directly";
+    EXPECT_EQ(page->authController(), nullptr);
+    field->insertText("p");
+    EXPECT_TRUE(UXTextFieldPressReturn(*field)) << "the keyboard's return reaches the page";
+    EXPECT_NE(page->authController(), nullptr);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheKeyboardShrinksTheScrollerAndASignInFadesAndIsTimed) {
+    KQLogCapture capture;
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+    const double height = page->view()->bounds().size.height;
+    ASSERT_TRUE(page->passwordTextField()->becomeFirstResponder());
+    runUntilIdle();
+    EXPECT_EQ(page->scroller()->bounds().size.height, height - UXKeyboardHeight);
+    page->viewDidLayoutSubviews();
+    EXPECT_EQ(page->scroller()->bounds().size.height, height - UXKeyboardHeight) << "a layout pass keeps the keyboard's room";
+    page->passwordTextField()->resignFirstResponder();
+    runUntilIdle();
+    EXPECT_EQ(page->scroller()->bounds().size.height, height);
+
+    ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef {
+        return KQError::make(ATErrorDomain, 5, {});
+    });
+    page->passwordTextField()->insertText("pw");
+    page->tappedNext();
+    EXPECT_TRUE(page->forgotPasswordButton()->hasRunningAnimations()) << "the busy state fades in";
+    EXPECT_EQ(page->forgotPasswordButton()->alpha(), 0);
+    runUntilQuiet(5);
+    EXPECT_EQ(page->forgotPasswordButton()->alpha(), 1);
+    EXPECT_EQ(QDRZizaziPerformanceMonitor::begunActivities().back(), "TestLoginEvent");
+    EXPECT_FALSE(QDRZizaziPerformanceMonitor::endActivity("TestLoginEvent").has_value()) << "the report ended the activity";
+    std::vector<uint32_t> codes;
+    for (const auto& trace : capture.tracePoints()) codes.push_back(trace.code);
+    EXPECT_EQ(codes, (std::vector<uint32_t>{0x2BBA00D8, 0x2BBA00DC}));
+    EXPECT_EQ(capture.count("timing 8 = "), 1u);
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAutomationTypesItsPasswordAndTapsNext) {
+    const KQDictionary view = ZEBOrvaneIDLoginViewController::viewsAndActions().get(UXAutomationDefaultView).dictionaryValue();
+    EXPECT_EQ(view.get(UXAutomationButtonsKey).dictionaryValue().count(), 3u);
+    EXPECT_EQ(view.get(UXAutomationTextFieldsKey).arrayValue(), (KQArray{std::string("password")}));
+    auto automation = UXAutomationManager::sharedManager();
+    automation->setAutomatedTesting(true);
+    UXAutomationSetParameters({{"password", std::string("pw")}});
+    page->viewDidAppear(false);
+    ASSERT_TRUE(automation->performActionFromViewPath("next", "TestLoginPage:" + std::string(UXAutomationDefaultView)));
+    EXPECT_EQ(page->passwordTextField()->text(), "pw");
+    EXPECT_NE(page->authController(), nullptr) << "next started the sign-in";
+}
+
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFailureAlertFollowsItsRulesInOrderWithFallbacks) {
+    auto text = [](const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); };
+    const KQDictionary combinedDetails{{kOAErrorDetailsTitleKey, "T"}, {kOAErrorDetailsMessageKey, "M"},
+                                       {kOAErrorDetailsDismissButtonTitleKey, "Close"}, {kOAErrorDetailsActionButtonTitleKey, "Fix"},
+                                       {kOAErrorDetailsActionButtonURLKey, "https://example.com/fix"}};
+    const KQDictionary payload{{kOAProtocolErrorResponseDictionaryKey,
+                                KQDictionary{{kOAProtocolErrorMessageKey, "server says"}, {kOAProtocolErrorTitleKey, "Server"},
+                                             {kOAProtocolErrorCancelButtonTitleKey, "Fine"}}}};
+    struct Case {
+        const char* name;
+        KQErrorRef error;
+        bool alerts;
+        std::optional<std::string> title, message;
+        std::vector<std::string> actions;
+    };
+    const std::vector<Case> cases{
+        {"cancelled", KQError::make(OAAuthenticationErrorDomain, OAAuthenticationErrorUserCancelled), false, {}, {}, {}},
+        {"access denied", KQError::make(ATErrorDomain, 10), true, text("CANT_LOGIN_GENERIC_TITLE"), std::nullopt,
+         {text("ORVANEID_ERROR_UNLOCK_MESSAGE")}},
+        {"combined failure", KQError::make(OAErrorDomain, OAErrorCombinedSignInFailed, combinedDetails), true, "T", "M", {"Close", "Fix"}},
+        {"server payload", KQError::make(ATErrorDomain, 5, payload), true, "Server", "server says", {"Fine"}},
+        {"no payload", KQError::make("other", 1), true, text("CANT_LOGIN_GENERIC_TITLE"),
+         KQError::make("other", 1)->localizedDescription(), {text("OK")}},
+        {"no error at all", nullptr, true, text("CANT_LOGIN_GENERIC_TITLE"), text("CANT_LOGIN_UNKNOWN_ERROR"), {text("OK")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto presenter = UXViewController::init();
+        ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresentingViewController(c.error, presenter);
+        auto alert = kq::as<UXAlertController>(presenter->presentedViewController());
+        ASSERT_EQ(alert != nullptr, c.alerts);
+        if (!alert) continue;
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        std::vector<std::string> titles;
+        for (const auto& action : alert->actions()) titles.push_back(action->title());
+        EXPECT_EQ(titles, c.actions);
+        if (c.name == std::string("combined failure")) {
+            ASSERT_TRUE(alert->_tapActionTitled("Fix"));
+            EXPECT_EQ(UXApplicationTesting::openedURLs(), std::vector<std::string>{"https://example.com/fix"});
+        }
+    }
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAirplaneAlertOnlyWithAirplaneModeOnAndWiFiOff) {

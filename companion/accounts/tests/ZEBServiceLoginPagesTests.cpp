@@ -5,8 +5,11 @@
 #include "companion/accounts/ZEBOrvaneIDController.h"
 #include "companion/accounts/ZEBServiceLoginPages.h"
 #include "companion/setup/ZEBSetupController.h"
+#include "companion/setup/ZEBSpinnerPageController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
@@ -27,6 +30,8 @@ protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         XFFollowUpTesting::reset();
+        ATPairedDeviceAccountsTesting::reset();
+        QDRSetupAnalyticsReporter::resetForTesting();
         engine = ZEBSetupController::init({});
     }
     void TearDown() override {
@@ -36,6 +41,8 @@ protected:
         QLXSetServiceAccountsForServiceName(QLXServiceNameOcutel, {});
         std::filesystem::remove(KQRoot::resolve(ATAccountStoreSeedPath));
         XFFollowUpTesting::reset();
+        ATPairedDeviceAccountsTesting::reset();
+        QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
         KQTestEnvironment::TearDown();
     }
     void phone(KQArray accounts, std::set<std::string> capabilities = {}) {
@@ -94,6 +101,82 @@ TEST_F(ZEBServiceLoginPagesTests, EachPageRunsOnlyWhileItsServiceStillNeedsSigni
         QLXSetServiceAccountsForServiceName(QLXServiceNameChirva, {});
         QLXSetServiceAccountsForServiceName(QLXServiceNameOcutel, {});
     }
+}
+
+TEST_F(ZEBServiceLoginPagesTests, TheCloudHoldEndsWithTheLastOfSilentSignInPropertiesAndRegionAndIsTimed) {
+    struct Case {
+        const char* name;
+        bool silentSuccess;
+        bool shown;
+    };
+    for (const Case c : {Case{"silent sign-in failed: shown once the properties are in", false, true},
+                         Case{"silent sign-in succeeded: skipped", true, false}}) {
+        SCOPED_TRACE(c.name);
+        phone({account("c", ATAccountTypeIdentifierOrvaneAccount, "a@x", "42")});
+        ATPairedDeviceAccountsTesting::reset();
+        ATPairedDeviceAccountsTesting::holdPropertyUpdates(true);
+        QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+        engine = ZEBSetupController::init({});
+        auto page = ZEBNimbrelLoginViewController::init();
+        page->setDelegate(engine);
+        ASSERT_TRUE(engine->waitingForSilentNimbrelSignInToComplete());
+        EXPECT_EQ(page->holdBeforeDisplaying(), std::optional<bool>(true));
+        EXPECT_EQ(ATPairedDeviceAccountsTesting::propertyUpdateCount(), 1u) << "the hold refreshes the account's properties";
+        engine->pathmateControllerHoldBeforePresentingPathmateController(nullptr, page);
+        runUntilIdle();
+        EXPECT_TRUE(engine->pathmateControllerIsBeingHeldOff(page)) << "still waiting for the silent sign-in";
+        advance(2.9);
+        EXPECT_EQ(kq::as<ZEBSpinnerPageController>(engine->navigationController()->topViewController()), nullptr);
+        advance(0.2);
+        auto waiting = kq::as<ZEBSpinnerPageController>(engine->navigationController()->topViewController());
+        ASSERT_NE(waiting, nullptr) << "the wait screen after 3 s";
+        EXPECT_EQ(waiting->label()->text(), std::optional<std::string>(page->localizedDescription()));
+        engine->orvaneIDSilentSignInControllerSignedAccountTypeWithSuccess(0, c.silentSuccess);
+        runUntilIdle();
+        EXPECT_EQ(engine->pathmateControllerIsBeingHeldOff(page), !c.silentSuccess) << "the properties are not in yet";
+        ATPairedDeviceAccountsTesting::answerHeldPropertyUpdates();
+        runUntilQuiet(5);
+        EXPECT_FALSE(engine->pathmateControllerIsBeingHeldOff(page));
+        EXPECT_EQ(engine->topPathmateController() == page, c.shown);
+        EXPECT_TRUE(page->hasUpdatedOrvaneAccountProperties());
+        EXPECT_EQ(ATPairedDeviceAccountsTesting::verifiedAccountIdentifiers(), std::vector<std::string>{"c"});
+        EXPECT_TRUE(QDRZizaziAggregateReporter::lastTimingNamed("NimbrelHoldActivity").has_value());
+        engine.reset();
+    }
+}
+
+TEST_F(ZEBServiceLoginPagesTests, TheCloudPageRecordsWhereItsSignInWent) {
+    phone({account("c", ATAccountTypeIdentifierOrvaneAccount, "a@x", "42")});
+    engine->setSilentNimbrelSignInWasSuccessful(true);
+    EXPECT_FALSE(ZEBServiceLoginViewController::controllerNeedsToRunForService(Service::Nimbrel, engine));
+    engine = ZEBSetupController::init({});
+    auto page = ZEBNimbrelLoginViewController::init();
+    page->setDelegate(engine);
+    page->tappedSkipButton();
+    page->loggedInSuccessfullyWithPathmateControllerDoneBlock(nullptr);
+    runUntilQuiet(5);
+    EXPECT_EQ(QDRSetupAnalyticsReporter::recordedSigninEvents(), (std::vector<std::string>{"pair 0", "pair 2", "pair 1"}));
+    ATPairedDeviceAccountsTesting::failNextPropertyUpdate(KQError::make(ATErrorDomain, 3));
+    page->updateOrvaneAccountProperties();
+    runUntilQuiet(5);
+    EXPECT_TRUE(page->hasUpdatedOrvaneAccountProperties()) << "a failed refresh still ends";
+    EXPECT_TRUE(ATPairedDeviceAccountsTesting::verifiedAccountIdentifiers().empty()) << "only a refresh without error is saved";
+}
+
+TEST_F(ZEBServiceLoginPagesTests, AStoreAccountSavedWithTheCloudSignInKeepsTheStorePageFromRunning) {
+    phone({account("c", ATAccountTypeIdentifierOrvaneAccount, "a@x", "42"), account("s", ATAccountTypeIdentifierHarvelStore, "a@x", "42")},
+          {ZEBHarvelStoreCapability});
+    ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef { return nullptr; });
+    auto page = ZEBNimbrelLoginViewController::init();
+    page->setDelegate(engine);
+    bool done = false;
+    page->loggedInSuccessfullyWithPathmateControllerDoneBlock([&done] { done = true; });
+    runUntilQuiet(5);
+    EXPECT_TRUE(done);
+    ASSERT_EQ(ATPairedDeviceAccountsTesting::saves().size(), 1u);
+    EXPECT_EQ(ATPairedDeviceAccountsTesting::saves()[0].accountType, ATAccountTypeIdentifierHarvelStore);
+    EXPECT_TRUE(engine->hasSignedInToHarvelStore());
+    EXPECT_FALSE(ZEBServiceLoginViewController::controllerNeedsToRunForService(Service::HarvelStore, engine));
 }
 
 TEST_F(ZEBServiceLoginPagesTests, SkippingTheCloudOrStorePagePostsTheOneFollowUpItem) {

@@ -331,6 +331,11 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheAccountPaneSignsTheSimulatedWatc
     ASSERT_EQ(accounts.count(), 1u) << report;
     EXPECT_EQ(accounts[0].dictionaryValue().get("kJUSAccountUsernameKey").stringValue(), "owner@example.com");
     EXPECT_EQ(report.find("typed-pass-1"), std::string::npos);
+    const auto passwordRow = report.find("\"id\":\"NimbrelPassword\"");
+    ASSERT_NE(passwordRow, std::string::npos) << report;
+    const std::string row = report.substr(report.rfind('{', passwordRow), report.find('}', passwordRow) - report.rfind('{', passwordRow));
+    EXPECT_NE(row.find("\"cell\":12"), std::string::npos) << "a secure edit-text cell, its value left out: " << row;
+    EXPECT_EQ(row.find("\"value\""), std::string::npos) << row;
 }
 
 // Two watches on the simulated radio, the first the link's default.

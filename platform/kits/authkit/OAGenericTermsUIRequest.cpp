@@ -1,6 +1,25 @@
 #include "platform/kits/authkit/OAGenericTermsUIRequest.h"
 
+#include <mutex>
+
+#include "platform/dispatch/KQQueue.h"
+#include "platform/net/KQURLSharedSession.h"
+#include "platform/plist/KQJSON.h"
+
 KQ_REGISTER_CLASS(OAGenericTermsUIRequest)
+
+namespace {
+std::mutex endpointMutex;
+std::string& endpoint() {
+    static std::string made;
+    return made;
+}
+}  // namespace
+
+void OASetGenericTermsURLForTesting(std::string url) {
+    std::lock_guard lock(endpointMutex);
+    endpoint() = std::move(url);
+}
 
 std::shared_ptr<OAGenericTermsUIRequest> OAGenericTermsUIRequest::initWithParameters(const KQDictionary& parameters) {
     auto request = std::shared_ptr<OAGenericTermsUIRequest>(new OAGenericTermsUIRequest());
@@ -17,11 +36,40 @@ bool OAGenericTermsUIRequest::setUpWithParameters(const KQDictionary& parameters
 
 std::optional<KQURLRequest> OAGenericTermsUIRequest::urlRequest() const {
     KQURLRequest request;
-    request.URL = OAGenericTermsDefaultURL;
+    {
+        std::lock_guard lock(endpointMutex);
+        request.URL = endpoint().empty() ? std::string(OAGenericTermsDefaultURL) : endpoint();
+    }
     request.HTTPMethod = "POST";
     KQValue format = parameters_.get("format");
     if (format.isString()) request.allHTTPHeaderFields.set("X-Terms-Format", format);
     return request;
+}
+
+void OAGenericTermsUIRequest::performRequestWithHandler(Handler handler) const {
+    auto answer = [handler = std::move(handler)](std::optional<KQArray> pages, KQErrorRef error) {
+        KQQueue::main()->async([handler, pages = std::move(pages), error] {
+            if (handler) handler(pages, error);
+        });
+    };
+    auto request = urlRequest();
+    auto body = request ? KQJSON::dataWithValue(parameters_) : std::nullopt;
+    if (!request || !body) {
+        answer(std::nullopt, KQError::make(OAGenericTermsErrorDomain, 1));
+        return;
+    }
+    request->allHTTPHeaderFields.set("Content-Type", std::string("application/json"));
+    auto task = KQURLSessionSharedSession()->uploadTaskWithRequestFromDataCompletionHandler(
+        *request, *body, [answer](const KQData& data, const std::shared_ptr<KQURLResponse>& response, const KQErrorRef& error) {
+            if (error) return answer(std::nullopt, error);
+            auto http = kq::as<KQHTTPURLResponse>(response);
+            if (http && (http->statusCode() < 200 || http->statusCode() > 299))
+                return answer(std::nullopt, KQError::make(OAGenericTermsErrorDomain, http->statusCode()));
+            const KQValue pages = KQJSON::valueWithData(data).dictionaryValue().get("pages");
+            if (!pages.isArray()) return answer(std::nullopt, KQError::make(OAGenericTermsErrorDomain, 2));
+            answer(pages.arrayValue(), nullptr);
+        });
+    task->resume();
 }
 
 void OAAddHTTPHeaderValue(KQURLRequest& request, const std::string& name, const std::string& value) {

@@ -4,6 +4,7 @@
 // dictionary, it builds the HTTP request for the terms documents. Subclasses
 // choose the documents and add headers by overriding urlRequest().
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 
 // The setup markup format of the terms pages.
 inline constexpr const char kOAProtocolGenericTermsUIPathmateMLKey[] = "pathmateml";
+// The errors of a performed terms request.
+inline constexpr const char OAGenericTermsErrorDomain[] = "com.orvane.orvaneaccount.terms";
 // The terms endpoint.
 inline constexpr const char OAGenericTermsDefaultURL[] = "https://setup.orvane.com/terms/generic";
 
@@ -28,6 +31,14 @@ public:
     // A POST to the terms endpoint asking for the parameters' format.
     virtual std::optional<KQURLRequest> urlRequest() const;
 
+    // The terms pages of the answer (its "pages" array), or an error.
+    using Handler = std::function<void(const std::optional<KQArray>& pages, const KQErrorRef& error)>;
+    // Sends urlRequest() with the parameters as a JSON body on the shared
+    // session; the handler runs once, on the main queue. Errors: no request
+    // (code 1), an unreadable answer (code 2), an HTTP status that is not
+    // 2xx (the status); a failure of the request itself passes unchanged.
+    void performRequestWithHandler(Handler handler) const;
+
 protected:
     OAGenericTermsUIRequest() = default;
     bool setUpWithParameters(const KQDictionary& parameters);
@@ -35,6 +46,9 @@ protected:
 private:
     KQDictionary parameters_;
 };
+
+// Test face: the endpoint the requests go to (empty: OAGenericTermsDefaultURL).
+void OASetGenericTermsURLForTesting(std::string url);
 
 // Adds a header value, appending to one already there (comma-separated).
 void OAAddHTTPHeaderValue(KQURLRequest& request, const std::string& name, const std::string& value);

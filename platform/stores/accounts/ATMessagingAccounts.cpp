@@ -3,43 +3,19 @@
 #include <map>
 #include <mutex>
 
-KQ_REGISTER_CLASS(QLXServiceAccount)
-
 namespace {
-struct Registry {
+struct Profiles {
     std::mutex mutex;
-    std::map<std::string, std::vector<std::shared_ptr<QLXServiceAccount>>> services;
-    std::map<std::string, std::string> profiles;  // account identifier -> profile identifier
+    std::map<std::string, std::string> byAccount;  // account identifier -> profile identifier
 };
-Registry& registry() {
-    static Registry r;
-    return r;
+Profiles& profiles() {
+    static Profiles made;
+    return made;
 }
 }  // namespace
 
-std::shared_ptr<QLXServiceAccount> QLXServiceAccount::init(int64_t accountType, std::string storeAccountIdentifier) {
-    auto a = std::shared_ptr<QLXServiceAccount>(new QLXServiceAccount());
-    a->accountType_ = accountType;
-    a->storeAccountIdentifier_ = std::move(storeAccountIdentifier);
-    return a;
-}
-
-std::vector<std::shared_ptr<QLXServiceAccount>> QLXServiceAccountsForServiceName(const std::string& serviceName) {
-    std::lock_guard lock(registry().mutex);
-    auto it = registry().services.find(serviceName);
-    return it == registry().services.end() ? std::vector<std::shared_ptr<QLXServiceAccount>>{} : it->second;
-}
-
-void QLXSetServiceAccountsForServiceName(const std::string& serviceName,
-                                         std::vector<std::shared_ptr<QLXServiceAccount>> accounts) {
-    std::lock_guard lock(registry().mutex);
-    registry().services[serviceName] = std::move(accounts);
-}
-
 void QLXAddSignedInServiceAccount(const std::string& serviceName, const ATAccount& account) {
-    auto entry = QLXServiceAccount::init(1, account.identifier());
-    std::lock_guard lock(registry().mutex);
-    registry().services[serviceName].push_back(std::move(entry));
+    QLXAddServiceAccount(serviceName, QLXServiceAccount::init(1, account.identifier()));
 }
 
 std::shared_ptr<ATAccount> ATAccountForQLXAccount(const std::shared_ptr<QLXServiceAccount>& account,
@@ -49,16 +25,16 @@ std::shared_ptr<ATAccount> ATAccountForQLXAccount(const std::shared_ptr<QLXServi
 }
 
 std::optional<std::string> profileIDForATAccount(const ATAccount& account) {
-    std::lock_guard lock(registry().mutex);
-    auto it = registry().profiles.find(account.identifier());
-    if (it == registry().profiles.end()) return std::nullopt;
+    std::lock_guard lock(profiles().mutex);
+    auto it = profiles().byAccount.find(account.identifier());
+    if (it == profiles().byAccount.end()) return std::nullopt;
     return it->second;
 }
 
 void setProfileIDForATAccount(const ATAccount& account, std::optional<std::string> profileID) {
-    std::lock_guard lock(registry().mutex);
+    std::lock_guard lock(profiles().mutex);
     if (profileID)
-        registry().profiles[account.identifier()] = *profileID;
+        profiles().byAccount[account.identifier()] = *profileID;
     else
-        registry().profiles.erase(account.identifier());
+        profiles().byAccount.erase(account.identifier());
 }

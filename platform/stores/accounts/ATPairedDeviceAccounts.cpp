@@ -14,6 +14,10 @@ struct State {
     std::vector<std::string> verified;
     KQErrorRef credentialError;
     ATPairedDeviceSaveTransport transport;
+    KQErrorRef propertyUpdateError;
+    bool holdPropertyUpdates = false;
+    std::vector<std::function<void()>> heldPropertyUpdates;
+    size_t propertyUpdates = 0;
 };
 State& state() {
     static State s;
@@ -84,6 +88,22 @@ void ATSaveVerifiedAccount(const std::shared_ptr<ATAccountStore>& store, const s
     });
 }
 
+void ATUpdatePropertiesForOrvaneAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
+                                        ATPropertiesUpdateCompletion completion) {
+    KQErrorRef error = store && account ? nullptr : KQError::make(ATErrorDomain, 1);
+    std::lock_guard lock(state().mutex);
+    ++state().propertyUpdates;
+    if (!error && state().propertyUpdateError) error = std::exchange(state().propertyUpdateError, nullptr);
+    const bool authenticated = !error && account->isAuthenticated();
+    auto answer = [completion = std::move(completion), authenticated, error] {
+        if (completion) completion(authenticated, error);
+    };
+    if (state().holdPropertyUpdates)
+        state().heldPropertyUpdates.push_back(std::move(answer));
+    else
+        KQQueue::global()->async(std::move(answer));
+}
+
 void ATPairedDeviceAccountsTesting::setResponder(Responder responder) {
     std::lock_guard lock(state().mutex);
     state().responder = std::move(responder);
@@ -104,8 +124,36 @@ void ATPairedDeviceAccountsTesting::failNextCredentialRead(KQErrorRef error) {
     state().credentialError = std::move(error);
 }
 
+void ATPairedDeviceAccountsTesting::failNextPropertyUpdate(KQErrorRef error) {
+    std::lock_guard lock(state().mutex);
+    state().propertyUpdateError = std::move(error);
+}
+
+void ATPairedDeviceAccountsTesting::holdPropertyUpdates(bool hold) {
+    std::lock_guard lock(state().mutex);
+    state().holdPropertyUpdates = hold;
+}
+
+void ATPairedDeviceAccountsTesting::answerHeldPropertyUpdates() {
+    std::vector<std::function<void()>> held;
+    {
+        std::lock_guard lock(state().mutex);
+        held.swap(state().heldPropertyUpdates);
+    }
+    for (auto& answer : held) KQQueue::global()->async(std::move(answer));
+}
+
+size_t ATPairedDeviceAccountsTesting::propertyUpdateCount() {
+    std::lock_guard lock(state().mutex);
+    return state().propertyUpdates;
+}
+
 void ATPairedDeviceAccountsTesting::reset() {
     std::lock_guard lock(state().mutex);
+    state().propertyUpdateError.reset();
+    state().holdPropertyUpdates = false;
+    state().heldPropertyUpdates.clear();
+    state().propertyUpdates = 0;
     state().responder = nullptr;
     state().saves.clear();
     state().verified.clear();

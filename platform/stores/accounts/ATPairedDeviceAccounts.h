@@ -21,6 +21,17 @@ inline constexpr int64_t OAErrorCombinedSignInFailed = -6;
 inline constexpr int64_t OAErrorProxiedAuthenticationRequired = -7;
 // Error details: the watch's device data for a proxied authentication (data).
 inline constexpr const char kOAErrorDetailsProxiedDeviceDataKey[] = "OAErrorDetailsProxiedDeviceData";
+// Error details of an alert the account service wants shown (strings; the URL is what the action opens).
+inline constexpr const char kOAErrorDetailsTitleKey[] = "OAErrorDetailsTitle";
+inline constexpr const char kOAErrorDetailsMessageKey[] = "OAErrorDetailsMessage";
+inline constexpr const char kOAErrorDetailsDismissButtonTitleKey[] = "OAErrorDetailsDismissButtonTitle";
+inline constexpr const char kOAErrorDetailsActionButtonTitleKey[] = "OAErrorDetailsActionButtonTitle";
+inline constexpr const char kOAErrorDetailsActionButtonURLKey[] = "OAErrorDetailsActionButtonURL";
+// Error details: the server's answer (a dictionary) and its message, title and cancel-button title.
+inline constexpr const char kOAProtocolErrorResponseDictionaryKey[] = "OAProtocolErrorResponse";
+inline constexpr const char kOAProtocolErrorMessageKey[] = "message";
+inline constexpr const char kOAProtocolErrorTitleKey[] = "title";
+inline constexpr const char kOAProtocolErrorCancelButtonTitleKey[] = "cancel-button-title";
 // The store services' error domain.
 inline constexpr const char ATErrorDomain[] = "com.kq.accounts";
 
@@ -51,6 +62,13 @@ std::optional<ATAccountCredential> ATCredentialForAccount(const ATAccount& accou
 void ATSaveVerifiedAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
                            ATPairedDeviceSaveCompletion completion);
 
+// Refreshes a cloud account's properties from the account service; the
+// completion (whether the account is authenticated, error) runs once, on
+// another queue. No store or account: ATErrorDomain 1.
+using ATPropertiesUpdateCompletion = std::function<void(bool authenticated, const KQErrorRef& error)>;
+void ATUpdatePropertiesForOrvaneAccount(const std::shared_ptr<ATAccountStore>& store, const std::shared_ptr<ATAccount>& account,
+                                        ATPropertiesUpdateCompletion completion);
+
 struct ATPairedDeviceSave {
     std::string accountType;
     std::string username;
@@ -67,5 +85,10 @@ public:
     static std::vector<ATPairedDeviceSave> saves();
     static std::vector<std::string> verifiedAccountIdentifiers();
     static void failNextCredentialRead(KQErrorRef error);
+    // Property refreshes: the error of the next one; held ones wait for answerHeldPropertyUpdates.
+    static void failNextPropertyUpdate(KQErrorRef error);
+    static void holdPropertyUpdates(bool hold);
+    static void answerHeldPropertyUpdates();
+    static size_t propertyUpdateCount();
     static void reset();
 };
