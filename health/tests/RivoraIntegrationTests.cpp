@@ -226,3 +226,18 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHea
         EXPECT_NE(reports[0].find(tile), std::string::npos) << tile;
     EXPECT_NE(reports[5].find("text=\"Heart Rate\""), std::string::npos) << reports[5];
 }
+
+TEST_F(RivoraIntegrationTests, ASampleAddedThroughItsFormIsStoredAndShowsInTheTypesList) {
+    seed(true, true);
+    // The session itself checks the store holds the one new weight once the form has gone.
+    ASSERT_EQ(playShipped("add-sample.json"), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 3u) << report();
+    EXPECT_NE(report().find("table rows sections=1\n  section 0 header=\"\"\n    row 0 \"Weight\"\n"), std::string::npos) << report();
+    // Typing the value is what enables the form's button.
+    EXPECT_NE(report().find("navigation top=QVDisplayTypeAddDataViewController title=\"Weight\" items=CANCEL | ADD\n"), std::string::npos)
+        << report();
+    EXPECT_NE(report().find("navigation top=QVDataListViewController"), std::string::npos) << report();
+    // The time's space before the day half is the narrow no-break one.
+    EXPECT_NE(report().find("section 0 header=\"pounds\"\n    row 0 \"154 | Jan 2, 2024, 12:00\u202FAM\"\n"), std::string::npos) << report();
+}
