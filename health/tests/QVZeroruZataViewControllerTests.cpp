@@ -11,6 +11,11 @@
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryGridLink.h"
 #include "platform/kits/healthinterface/XJDisplayCategory+Names.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXFont.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
@@ -203,6 +208,102 @@ TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndT
     EXPECT_THROW(QVZeroruZataViewController::initWithLayoutNameBundle(std::nullopt, nullptr), KQException);
     EXPECT_FALSE(QVNamedIsStandIn("QVZeroruZataViewController"));
     EXPECT_NE(kq::as<QVZeroruZataViewController>(QVMakeNamed("QVZeroruZataViewController", profile)), nullptr);
+}
+
+// ---- replacing an account that logged in as another patient
+
+class QVZeroruZataAccountReplacementTest : public QVZeroruZataViewControllerTest {
+protected:
+    void SetUp() override {
+        QVZeroruZataViewControllerTest::SetUp();
+        XJHealthRecordsStoreTesting::seedAccount(account);
+        // The provider offers the other credential when the account's relogin ends.
+        auto records = profile->healthRecordsStore();
+        std::optional<KQURL> url;
+        records->beginReloginSessionForAccountCompletion(account, [&url](std::optional<KQURL> u, KQErrorRef) { url = u; });
+        runUntilIdle();
+        ASSERT_TRUE(url);
+        XJHealthRecordsStoreTesting::scriptLoginEnd({account, std::string("cred-secret-9"), nullptr});
+        records->endLoginSessionWithStateCodeCompletion(*url->queryValue("state"), "code", nullptr);
+        runUntilIdle();
+        page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(profile->displayCategoryController()->categoryWithID(9), false);
+        tabNavigation->pushViewControllerAnimated(UXViewController::init(), false);
+        runUntilIdle();
+    }
+    std::shared_ptr<UXAlertController> alert() { return kq::as<UXAlertController>(page->presentedViewController()); }
+    std::vector<std::string> titles(const UXAlertController& shown) {
+        std::vector<std::string> out;
+        for (const auto& action : shown.actions()) out.push_back(action->title());
+        return out;
+    }
+    XJClinicalAccountRef account = XJHealthRecordsStoreTesting::account("Northside Clinic");
+};
+
+TEST_F(QVZeroruZataAccountReplacementTest, ReplacingWithCloudSyncOffAsksOnceReturnsToTheRecordsPageAndLogsNoCredentialOrTitle) {
+    KQLogCapture log;
+    XJHealthStoreTesting::setCloudSyncStatus({});
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    auto first = alert();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->title(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_DIFFERENT_PATIENT_TITLE");
+    EXPECT_EQ(titles(*first), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY", "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"}));
+    EXPECT_EQ(first->actions()[1]->style(), UXAlertActionStyle::Destructive);
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*first, "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    runUntilIdle();
+    EXPECT_EQ(alert(), nullptr) << "no second alert while cloud sync is off";
+    EXPECT_EQ(top()->className(), "QVMedicalRecordCategoryViewController") << "back to the records page";
+    const auto accounts = XJHealthRecordsStoreTesting::accounts();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_NE(accounts[0]->identifier(), account->identifier()) << "a new account took the old one's place";
+    EXPECT_TRUE(log.contains("Replaced account " + account->identifier().UUIDString()));
+    EXPECT_FALSE(log.contains("cred-secret-9"));
+    EXPECT_FALSE(log.contains("Northside Clinic"));
+}
+
+TEST_F(QVZeroruZataAccountReplacementTest, WithCloudSyncOnTheRemovalIsAskedAgainAndCancelKeepsTheAccount) {
+    XJCloudSyncStatus on;
+    on.enabled = true;
+    XJHealthStoreTesting::setCloudSyncStatus(on);
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    runUntilIdle();
+    auto second = alert();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->title(), "HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL");
+    EXPECT_EQ(titles(*second), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE", "CANCEL"}));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*second, "CANCEL"));
+    runUntilIdle();
+    EXPECT_EQ(XJHealthRecordsStoreTesting::accounts(), std::vector<XJClinicalAccountRef>{account});
+    EXPECT_EQ(top()->className(), "UXViewController") << "nothing popped";
+
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    runUntilIdle();
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE"));
+    runUntilIdle();
+    EXPECT_NE(XJHealthRecordsStoreTesting::accounts().at(0)->identifier(), account->identifier());
+}
+
+TEST_F(QVZeroruZataAccountReplacementTest, AFailedReplacementOrPruningIsLoggedAndRetryStartsARelogin) {
+    KQLogCapture log;
+    XJHealthStoreTesting::setCloudSyncStatus({});
+    // A credential the provider never offered is refused by the store.
+    page->_replaceGatewayAccountWithCredentialPersistentID(account, "cred-guessed");
+    runUntilIdle();
+    EXPECT_TRUE(log.contains("Unable to replace account " + account->identifier().UUIDString()));
+    EXPECT_EQ(XJHealthRecordsStoreTesting::accounts(), std::vector<XJClinicalAccountRef>{account});
+
+    XJHealthRecordsStoreTesting::failNextPrune(KQError::make("com.kq.test", 7));
+    auto fresh = QVZeroruZataViewController::initWithProfile(profile);
+    fresh->loadViewIfNeeded();
+    runUntilIdle();
+    EXPECT_EQ(log.count("Unable to prune old and invalid authentication data: "), 1u);
+
+    const size_t open = XJHealthRecordsStoreTesting::openLoginStates().size();
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY"));
+    runUntilIdle();
+    EXPECT_EQ(XJHealthRecordsStoreTesting::openLoginStates().size(), open + 1) << "retry begins a relogin of the account";
 }
 
 // ---- grid row

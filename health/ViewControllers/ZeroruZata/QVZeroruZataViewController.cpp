@@ -186,8 +186,7 @@ const UXFontRef& QVZeroruZataViewController::bodyFont() {
 
 void QVZeroruZataViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
-    auto records = profile_->healthRecordsStore();
-    (void)records;  // pruning old authentication data needs the records store's pruning, which it does not offer yet
+    _pruneAuthenticationData();
     const auto& table = tableView();
     // Section header and footer heights come from the delegate answers; the inset and the dismissal on drag are not kept by the toolkit's table.
     table->setBackgroundColor(UXColor::whiteColor());
