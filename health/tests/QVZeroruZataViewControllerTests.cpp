@@ -17,6 +17,9 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXScreenLayoutMargins.h"
+#include "platform/ui/UXTableAppearance.h"
+#include "health/Views/TableView Cells/QVBadgedTableViewCell.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -210,6 +213,40 @@ TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndT
     EXPECT_NE(kq::as<QVZeroruZataViewController>(QVMakeNamed("QVZeroruZataViewController", profile)), nullptr);
 }
 
+TEST_F(QVZeroruZataViewControllerTest, RowsTakeTheirSeparatorsAndHyphenateAndTheTableInsetsItsSeparators) {
+    EXPECT_EQ(UXTableViewSeparatorInset(*page->tableView()), (UXEdgeInsets{0, 70, 0, 0}));
+    // Two categories in the list, so its first and last rows differ.
+    const auto& categories = profile->displayCategoryController();
+    page->setSortedSecondaryDataCategories({categories->categoryWithID(2), categories->categoryWithID(6)});
+    page->tableView()->reloadData();
+    auto shown = [&](int64_t row, int64_t section) {
+        const auto path = UXIndexPath::indexPathForRowInSection(row, section);
+        auto cell = page->tableView()->cellForRowAtIndexPath(path);
+        page->tableViewWillDisplayCellForRowAtIndexPath(*page->tableView(), *cell, path);
+        return cell;
+    };
+    struct Case {
+        int64_t row, section;
+        UXTableViewCellSeparators separators;
+    };
+    const Case cases[] = {
+        {0, 0, {.hidden = true}},
+        {0, 1, {.sectionLocation = 3, .fullWidthTopSeparator = false, .fullWidthBottomSeparator = true}},
+        {1, 1, {.sectionLocation = 3, .fullWidthTopSeparator = true, .fullWidthBottomSeparator = false}},
+        {0, 2, {.sectionLocation = 4, .fullWidthTopSeparator = true, .fullWidthBottomSeparator = true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UXTableViewCellSeparatorsOf(*shown(c.row, c.section)), c.separators) << c.section << "." << c.row;
+    auto listed = kq::as<QVBadgedTableViewCell>(shown(0, 1));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(UXLabelHyphenationFactor(*listed->titleLabel()), 0.55);
+
+    search("steps");
+    auto result = shown(0, 0);
+    EXPECT_EQ(UXTableViewCellSeparatorsOf(*result), UXTableViewCellSeparators{}) << "no full-width bottom separator";
+    EXPECT_EQ(UXLabelHyphenationFactor(*result->textLabel()), 0.55);
+}
+
 // ---- replacing an account that logged in as another patient
 
 class QVZeroruZataAccountReplacementTest : public QVZeroruZataViewControllerTest {
@@ -331,6 +368,11 @@ TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, RowsFollowTheCountAndAcces
     EXPECT_EQ(Cell::collectionViewItemsPerRow(), 1);
     EXPECT_EQ(Cell::_contentItemWidth(), 335);
     EXPECT_EQ(Cell::contentHeightWithCount(3), 3 * Cell::_contentItemHeight() + 16 + 16 + 4);
+    // A screen with wider margins narrows the grid by both and deepens the row by one.
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
+    UXScreenSetDefaultDirectionalLayoutMargins({8, 20, 8, 20});
+    EXPECT_EQ(Cell::_collectionViewWidth(), 327);
+    EXPECT_EQ(Cell::contentHeightWithCount(1), Cell::_contentItemHeight() + 20 + 4);
 }
 
 TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, OneScaleFactorPerTextSizeFitsTheWidestNameAndATapReportsItsCategory) {
