@@ -67,7 +67,9 @@ private:
         std::string text = field_->text();
         const UXTextRange range = field_->selectedRange();
         text.replace(range.location, range.length, replacement);
-        field_->_userReplaceText(text);
+        // As a keyboard's edit: the field's actions, then the change notification its observers wait for.
+        if (field_->_userReplaceText(text))
+            KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, field_.get());
     }
     std::shared_ptr<UXTextField> field_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXButton.h"
@@ -222,6 +223,9 @@ TEST_F(UXSessionTapStepsTests, APresentedFormsRowIsTappedOverThePageBelowAndType
     runUntilIdle();
     EXPECT_FALSE(UXSession::play(R"([{"step": "type", "text": "7"}])").succeeded) << "nothing edits yet";
 
+    int posted = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(UXTextFieldTextDidChangeNotification, fieldRow->field.get(), nullptr,
+                                                                          [&posted](const KQNotification&) { ++posted; });
     auto outcome = UXSession::play(R"([{"step": "tapRow", "row": 0}, {"step": "type", "text": "72"}])");
     ASSERT_TRUE(outcome.succeeded) << outcome.error;
     EXPECT_TRUE(rows->selected.empty()) << "the page under the form was tapped";
@@ -236,6 +240,8 @@ TEST_F(UXSessionTapStepsTests, APresentedFormsRowIsTappedOverThePageBelowAndType
     fieldRow->field->setDelegate(refuses);
     EXPECT_TRUE(UXTestDriver::typeText("5"));
     EXPECT_EQ(fieldRow->field->text(), "72");
+    EXPECT_EQ(posted, 2) << "a change notification per accepted key only";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
     fieldRow->field->setDelegate({});
     EXPECT_TRUE(UXTestDriver::deleteBackward());
     EXPECT_EQ(fieldRow->field->text(), "7");
