@@ -7,6 +7,7 @@
 #include "health/Notifications/QVNotificationManager.h"
 #include "health/QVAppStandIns.h"
 #include "health/ViewControllers/Clinical/QVDocumentOverviewViewController.h"
+#include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryGridLink.h"
@@ -285,7 +286,17 @@ TEST_F(QVZeroruZataAccountReplacementTest, ReplacingWithCloudSyncOffAsksOnceRetu
     EXPECT_EQ(first->title(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_DIFFERENT_PATIENT_TITLE");
     EXPECT_EQ(titles(*first), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY", "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"}));
     EXPECT_EQ(first->actions()[1]->style(), UXAlertActionStyle::Destructive);
+    auto records = std::dynamic_pointer_cast<QVMedicalRecordCategoryViewController>(tabNavigation->viewControllers().at(1));
+    ASSERT_NE(records, nullptr);
+    auto shownAccount = [&] { return records->accounts().empty() ? KQUUID() : records->accounts().front()->identifier(); };
+    ASSERT_EQ(shownAccount(), account->identifier());
     ASSERT_TRUE(UXTestDriver::tapAlertAction(*first, "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    advance(0.4);
+    ASSERT_EQ(XJHealthRecordsStoreTesting::accounts().size(), 1u);
+    const KQUUID replacement = XJHealthRecordsStoreTesting::accounts()[0]->identifier();
+    EXPECT_NE(shownAccount(), replacement) << "the records page reloads only half a second after the replacement";
+    advance(0.2);
+    EXPECT_EQ(shownAccount(), replacement);
     runUntilIdle();
     EXPECT_EQ(alert(), nullptr) << "no second alert while cloud sync is off";
     EXPECT_EQ(top()->className(), "QVMedicalRecordCategoryViewController") << "back to the records page";
