@@ -216,6 +216,7 @@ TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndT
 
 TEST_F(QVZeroruZataViewControllerTest, RowsTakeTheirSeparatorsAndHyphenateAndTheTableInsetsItsSeparators) {
     EXPECT_EQ(UXTableViewSeparatorInset(*page->tableView()), (UXEdgeInsets{0, 70, 0, 0}));
+    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*page->tableView()), UXScrollViewKeyboardDismissModeOnDrag);
     // Two categories in the list, so its first and last rows differ.
     const auto& categories = profile->displayCategoryController();
     page->setSortedSecondaryDataCategories({categories->categoryWithID(2), categories->categoryWithID(6)});

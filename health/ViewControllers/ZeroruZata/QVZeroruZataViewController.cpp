@@ -191,8 +191,9 @@ void QVZeroruZataViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
     _pruneAuthenticationData();
     const auto& table = tableView();
-    // Section header and footer heights come from the delegate answers; the dismissal on drag is not kept by the toolkit's table.
+    // Section header and footer heights come from the delegate answers.
     table->setBackgroundColor(UXColor::whiteColor());
+    UXScrollViewSetKeyboardDismissMode(*table, UXScrollViewKeyboardDismissModeOnDrag);
     UXTableViewSetSeparatorInset(*table, {0, kSeparatorLeadingInset, 0, 0});
     table->registerCellFactoryForCellReuseIdentifier(
         [](const std::string& identifier) { return QVBadgedTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier); },
