@@ -2,7 +2,8 @@
 
 // The layout margins the app's full-width content keeps from the screen edges.
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/ui/UXScreenLayoutMargins.h"
 #include "platform/ui/UXView.h"
 
-inline UXView::DirectionalEdgeInsets qv_defaultDirectionalLayoutMargins() { return {8, XJCellXPadding, 8, XJCellXPadding}; }
+// The main screen's default margins (8 above and below, 16 at the sides unless the screen says otherwise).
+inline UXView::DirectionalEdgeInsets qv_defaultDirectionalLayoutMargins() { return UXScreenDefaultDirectionalLayoutMargins(); }

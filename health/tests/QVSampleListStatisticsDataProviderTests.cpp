@@ -105,6 +105,17 @@ TEST_F(QVSampleListStatisticsDataProviderTest, DiscreteDaysShowMinimumAndMaximum
                   *XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierStepCount)),
               16u);
     EXPECT_THROW(QVSampleListStatisticsDataProvider::initWithDisplayTypeProfile(nullptr, profile)->textForObject(nullptr), KQException);
+
+    // Minutes read as a duration, which names its unit: no title above the days.
+    save(std::vector<XJObjectRef>{XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierOrvaneExerciseTime),
+        XJQuantity::quantityWithUnitDoubleValue(XJUnit::minuteUnit(), 65), day(0), day(60), {})});
+    auto minutes = provider(85);
+    minutes->startCollectingDataWithUpdateHandler([] {});
+    runUntilIdle();
+    ASSERT_EQ(minutes->numberOfObjectsForSection(0), 1u);
+    EXPECT_EQ(minutes->textForObject(minutes->objectAtIndexForSection(0, 0)), "1 hr 5 min");
+    EXPECT_EQ(minutes->titleForSection(0), "");
 }
 
 TEST_F(QVSampleListStatisticsDataProviderTest, DeletingADayDeletesItsSamplesOnceAndKeepsTheSection) {

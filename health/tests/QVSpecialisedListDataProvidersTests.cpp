@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "health/Utilities/QVCancellationToken.h"
 #include "health/Utilities/QVUtilities.h"
 #include "platform/core/KQAssert.h"
@@ -15,6 +17,7 @@
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJSleepDates.h"
 #include "platform/stores/health/XJEntryMetadataKeys.h"
+#include "platform/stores/health/_XJQueryUtilities.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJObjectType.h"
@@ -60,6 +63,24 @@ protected:
             XJCorrelationType::correlationTypeForIdentifier(XJCorrelationTypeIdentifierBloodPressure), at(-1), at(-1), std::move(members));
     }
 };
+
+// The night or day of the sample before is reused only while a sample falls inside it.
+TEST_F(QVSpecialisedListDataProvidersTest, NightsAndDaysHoldTheirOwnSamplesWhateverTheOrderTheyComeIn) {
+    // -6 is 18:00 of December 31, so -6.01 belongs to the night before; -30 is 18:00 of December 30.
+    const std::vector<XJSampleRef> mixed{sleep(1, -5, -4), sleep(1, -6.01, -6), sleep(1, -6, -5.5), sleep(1, -29, -28), sleep(1, -3, -2),
+                                         sleep(1, -30.5, -30)};
+    const auto nights = QVSleepListDataProvider::_sleepDataDictionaryFromSamples(mixed);
+    std::map<double, size_t> counts;
+    for (const auto& [night, samples] : nights) counts[night->startDate().timeIntervalSinceDate(at(0)) / kHour] = samples.size();
+    EXPECT_EQ(counts, (std::map<double, size_t>{{-6, 3}, {-30, 2}, {-54, 1}}));
+
+    const auto totals = _XJQueryUtilities::totalDurationsByDay(mixed, at(-100), at(100));
+    std::map<double, double> hours;
+    for (const auto& [day, seconds] : totals) hours[day.first.timeIntervalSinceDate(at(0)) / kHour] = seconds / kHour;
+    ASSERT_EQ(hours.size(), 2u);
+    EXPECT_NEAR(hours[-24], 1 + 0.01 + 0.5 + 1, 1e-9) << "December 31";
+    EXPECT_NEAR(hours[-48], 1 + 0.5, 1e-9) << "December 30";
+}
 
 TEST_F(QVSpecialisedListDataProvidersTest, SleepGroupsByNightLatestNightFirstAndEarliestSampleFirst) {
     // Night of December 31 (from 18:00): in bed, then asleep, then awake; night of December 30: asleep before 18:00 the

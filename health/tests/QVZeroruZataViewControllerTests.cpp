@@ -7,11 +7,20 @@
 #include "health/Notifications/QVNotificationManager.h"
 #include "health/QVAppStandIns.h"
 #include "health/ViewControllers/Clinical/QVDocumentOverviewViewController.h"
+#include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryGridLink.h"
 #include "platform/kits/healthinterface/XJDisplayCategory+Names.h"
+#include "platform/log/KQLogTesting.h"
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXScreenLayoutMargins.h"
+#include "platform/ui/UXTableAppearance.h"
+#include "health/Views/TableView Cells/QVBadgedTableViewCell.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -205,6 +214,147 @@ TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndT
     EXPECT_NE(kq::as<QVZeroruZataViewController>(QVMakeNamed("QVZeroruZataViewController", profile)), nullptr);
 }
 
+TEST_F(QVZeroruZataViewControllerTest, RowsTakeTheirSeparatorsAndHyphenateAndTheTableInsetsItsSeparators) {
+    EXPECT_EQ(UXTableViewSeparatorInset(*page->tableView()), (UXEdgeInsets{0, 70, 0, 0}));
+    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*page->tableView()), UXScrollViewKeyboardDismissModeOnDrag);
+    // Two categories in the list, so its first and last rows differ.
+    const auto& categories = profile->displayCategoryController();
+    page->setSortedSecondaryDataCategories({categories->categoryWithID(2), categories->categoryWithID(6)});
+    page->tableView()->reloadData();
+    auto shown = [&](int64_t row, int64_t section) {
+        const auto path = UXIndexPath::indexPathForRowInSection(row, section);
+        auto cell = page->tableView()->cellForRowAtIndexPath(path);
+        page->tableViewWillDisplayCellForRowAtIndexPath(*page->tableView(), *cell, path);
+        return cell;
+    };
+    struct Case {
+        int64_t row, section;
+        UXTableViewCellSeparators separators;
+    };
+    const Case cases[] = {
+        {0, 0, {.hidden = true}},
+        {0, 1, {.sectionLocation = 3, .fullWidthTopSeparator = false, .fullWidthBottomSeparator = true}},
+        {1, 1, {.sectionLocation = 3, .fullWidthTopSeparator = true, .fullWidthBottomSeparator = false}},
+        {0, 2, {.sectionLocation = 4, .fullWidthTopSeparator = true, .fullWidthBottomSeparator = true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UXTableViewCellSeparatorsOf(*shown(c.row, c.section)), c.separators) << c.section << "." << c.row;
+    auto listed = kq::as<QVBadgedTableViewCell>(shown(0, 1));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(UXLabelHyphenationFactor(*listed->titleLabel()), 0.55);
+
+    search("steps");
+    auto result = shown(0, 0);
+    EXPECT_EQ(UXTableViewCellSeparatorsOf(*result), UXTableViewCellSeparators{}) << "no full-width bottom separator";
+    EXPECT_EQ(UXLabelHyphenationFactor(*result->textLabel()), 0.55);
+}
+
+// ---- replacing an account that logged in as another patient
+
+class QVZeroruZataAccountReplacementTest : public QVZeroruZataViewControllerTest {
+protected:
+    void SetUp() override {
+        QVZeroruZataViewControllerTest::SetUp();
+        XJHealthRecordsStoreTesting::seedAccount(account);
+        // The provider offers the other credential when the account's relogin ends.
+        auto records = profile->healthRecordsStore();
+        std::optional<KQURL> url;
+        records->beginReloginSessionForAccountCompletion(account, [&url](std::optional<KQURL> u, KQErrorRef) { url = u; });
+        runUntilIdle();
+        ASSERT_TRUE(url);
+        XJHealthRecordsStoreTesting::scriptLoginEnd({account, std::string("cred-secret-9"), nullptr});
+        records->endLoginSessionWithStateCodeCompletion(*url->queryValue("state"), "code", nullptr);
+        runUntilIdle();
+        page->_pushDisplayCategoryViewControllerForDisplayCategoryAnimated(profile->displayCategoryController()->categoryWithID(9), false);
+        tabNavigation->pushViewControllerAnimated(UXViewController::init(), false);
+        runUntilIdle();
+    }
+    std::shared_ptr<UXAlertController> alert() { return kq::as<UXAlertController>(page->presentedViewController()); }
+    std::vector<std::string> titles(const UXAlertController& shown) {
+        std::vector<std::string> out;
+        for (const auto& action : shown.actions()) out.push_back(action->title());
+        return out;
+    }
+    XJClinicalAccountRef account = XJHealthRecordsStoreTesting::account("Northside Clinic");
+};
+
+TEST_F(QVZeroruZataAccountReplacementTest, ReplacingWithCloudSyncOffAsksOnceReturnsToTheRecordsPageAndLogsNoCredentialOrTitle) {
+    KQLogCapture log;
+    XJHealthStoreTesting::setCloudSyncStatus({});
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    auto first = alert();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->title(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_DIFFERENT_PATIENT_TITLE");
+    EXPECT_EQ(titles(*first), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY", "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"}));
+    EXPECT_EQ(first->actions()[1]->style(), UXAlertActionStyle::Destructive);
+    auto records = std::dynamic_pointer_cast<QVMedicalRecordCategoryViewController>(tabNavigation->viewControllers().at(1));
+    ASSERT_NE(records, nullptr);
+    auto shownAccount = [&] { return records->accounts().empty() ? KQUUID() : records->accounts().front()->identifier(); };
+    ASSERT_EQ(shownAccount(), account->identifier());
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*first, "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    advance(0.4);
+    ASSERT_EQ(XJHealthRecordsStoreTesting::accounts().size(), 1u);
+    const KQUUID replacement = XJHealthRecordsStoreTesting::accounts()[0]->identifier();
+    EXPECT_NE(shownAccount(), replacement) << "the records page reloads only half a second after the replacement";
+    advance(0.2);
+    EXPECT_EQ(shownAccount(), replacement);
+    runUntilIdle();
+    EXPECT_EQ(alert(), nullptr) << "no second alert while cloud sync is off";
+    EXPECT_EQ(top()->className(), "QVMedicalRecordCategoryViewController") << "back to the records page";
+    const auto accounts = XJHealthRecordsStoreTesting::accounts();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_NE(accounts[0]->identifier(), account->identifier()) << "a new account took the old one's place";
+    EXPECT_TRUE(log.contains("Replaced account " + account->identifier().UUIDString()));
+    EXPECT_FALSE(log.contains("cred-secret-9"));
+    EXPECT_FALSE(log.contains("Northside Clinic"));
+}
+
+TEST_F(QVZeroruZataAccountReplacementTest, WithCloudSyncOnTheRemovalIsAskedAgainAndCancelKeepsTheAccount) {
+    XJCloudSyncStatus on;
+    on.enabled = true;
+    XJHealthStoreTesting::setCloudSyncStatus(on);
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    runUntilIdle();
+    auto second = alert();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->title(), "HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL");
+    EXPECT_EQ(titles(*second), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE", "CANCEL"}));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*second, "CANCEL"));
+    runUntilIdle();
+    EXPECT_EQ(XJHealthRecordsStoreTesting::accounts(), std::vector<XJClinicalAccountRef>{account});
+    EXPECT_EQ(top()->className(), "UXViewController") << "nothing popped";
+
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    runUntilIdle();
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE"));
+    runUntilIdle();
+    EXPECT_NE(XJHealthRecordsStoreTesting::accounts().at(0)->identifier(), account->identifier());
+}
+
+TEST_F(QVZeroruZataAccountReplacementTest, AFailedReplacementOrPruningIsLoggedAndRetryStartsARelogin) {
+    KQLogCapture log;
+    XJHealthStoreTesting::setCloudSyncStatus({});
+    // A credential the provider never offered is refused by the store.
+    page->_replaceGatewayAccountWithCredentialPersistentID(account, "cred-guessed");
+    runUntilIdle();
+    EXPECT_TRUE(log.contains("Unable to replace account " + account->identifier().UUIDString()));
+    EXPECT_EQ(XJHealthRecordsStoreTesting::accounts(), std::vector<XJClinicalAccountRef>{account});
+
+    XJHealthRecordsStoreTesting::failNextPrune(KQError::make("com.kq.test", 7));
+    auto fresh = QVZeroruZataViewController::initWithProfile(profile);
+    fresh->loadViewIfNeeded();
+    runUntilIdle();
+    EXPECT_EQ(log.count("Unable to prune old and invalid authentication data: "), 1u);
+
+    const size_t open = XJHealthRecordsStoreTesting::openLoginStates().size();
+    page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY"));
+    runUntilIdle();
+    EXPECT_EQ(XJHealthRecordsStoreTesting::openLoginStates().size(), open + 1) << "retry begins a relogin of the account";
+}
+
 // ---- grid row
 
 class QVZeroruZataTopLevelCategoryTableViewCellTest : public QVPageTest {
@@ -230,6 +380,11 @@ TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, RowsFollowTheCountAndAcces
     EXPECT_EQ(Cell::collectionViewItemsPerRow(), 1);
     EXPECT_EQ(Cell::_contentItemWidth(), 335);
     EXPECT_EQ(Cell::contentHeightWithCount(3), 3 * Cell::_contentItemHeight() + 16 + 16 + 4);
+    // A screen with wider margins narrows the grid by both and deepens the row by one.
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryLarge);
+    UXScreenSetDefaultDirectionalLayoutMargins({8, 20, 8, 20});
+    EXPECT_EQ(Cell::_collectionViewWidth(), 327);
+    EXPECT_EQ(Cell::contentHeightWithCount(1), Cell::_contentItemHeight() + 20 + 4);
 }
 
 TEST_F(QVZeroruZataTopLevelCategoryTableViewCellTest, OneScaleFactorPerTextSizeFitsTheWidestNameAndATapReportsItsCategory) {

@@ -84,10 +84,12 @@ TEST_F(RivoraIntegrationTests, AFreshRootWithoutTelephonyShowsTheFirstRunOverThr
 
 TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAndIsNotShownAgain) {
     seed(true, false);
+    // The organ donation registry takes sign-ups on this root.
+    write(root() + "/fixtures/organ-donation.json", read(kSessions + "/fixtures/organ-donation.json").value_or(""));
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
     const std::string text = report();
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 6u) << text;
+    ASSERT_EQ(reports.size(), 7u) << text;
     struct Page {
         const char* shows;
         const char* name;
@@ -96,6 +98,7 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
                           {"QVPosterImageView", "welcome with its video"},
                           {"UXTableView", "user info"},
                           {"text=\"CREATE_MEDICAL_ID\"", "Medical ID"},
+                          {"text=\"OD_SIGN_UP\"", "organ donation"},
                           {"text=\"GET_STARTED\"", "get started"}};
     for (size_t i = 0; i < std::size(pages); ++i) EXPECT_NE(reports[i].find(pages[i].shows), std::string::npos) << pages[i].name << "\n" << reports[i];
     // The video's address cannot be fetched from the test root: the poster stays, nothing plays and it can be tried again.
@@ -115,8 +118,9 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 416, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("UXActivityIndicatorView frame=(43.5, 416, 0, 0) alpha=1 hidden=1"), std::string::npos) << "no spinner left";
     EXPECT_EQ(reports[2].find("WELCOME_TO_HEALTH"), std::string::npos) << reports[2];
-    EXPECT_EQ(reports[5].find("WELCOME_TO_HEALTH"), std::string::npos) << "the flow is gone\n" << reports[5];
-    EXPECT_NE(reports[5].find("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"), std::string::npos) << reports[5];
+    EXPECT_EQ(reports[3].find("OD_SIGN_UP"), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];
+    EXPECT_EQ(reports[6].find("WELCOME_TO_HEALTH"), std::string::npos) << "the flow is gone\n" << reports[6];
+    EXPECT_NE(reports[6].find("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"), std::string::npos) << reports[6];
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
     EXPECT_EQ(report().find("WELCOME_TO_HEALTH"), std::string::npos) << report();
@@ -253,4 +257,19 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHea
     for (const char* tile : {"text=\"Activity\"", "text=\"Body Measurements\"", "text=\"Health Records\""})
         EXPECT_NE(reports[0].find(tile), std::string::npos) << tile;
     EXPECT_NE(reports[5].find("text=\"Heart Rate\""), std::string::npos) << reports[5];
+}
+
+TEST_F(RivoraIntegrationTests, ASampleAddedThroughItsFormIsStoredAndShowsInTheTypesList) {
+    seed(true, true);
+    // The session itself checks the store holds the one new weight once the form has gone.
+    ASSERT_EQ(playShipped("add-sample.json"), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 3u) << report();
+    EXPECT_NE(report().find("table rows sections=1\n  section 0 header=\"\"\n    row 0 \"Weight\"\n"), std::string::npos) << report();
+    // Typing the value is what enables the form's button.
+    EXPECT_NE(report().find("navigation top=QVDisplayTypeAddDataViewController title=\"Weight\" items=CANCEL | ADD\n"), std::string::npos)
+        << report();
+    EXPECT_NE(report().find("navigation top=QVDataListViewController"), std::string::npos) << report();
+    // The time's space before the day half is the narrow no-break one.
+    EXPECT_NE(report().find("section 0 header=\"pounds\"\n    row 0 \"154 | Jan 2, 2024, 12:00\u202FAM\"\n"), std::string::npos) << report();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/KQShared.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXKeyboard.h"
@@ -167,10 +168,28 @@ bool UXTextField::canBecomeFirstResponder() const {
     return !d || d->textFieldShouldBeginEditing(const_cast<UXTextField&>(*this));
 }
 
+namespace kq::detail {
+namespace {
+// A table keeps its cells outside the view tree, so a field in a cell edits without a window.
+struct WindowlessEditing {
+    std::weak_ptr<UXTextField> field;
+};
+std::shared_ptr<WindowlessEditing> windowlessEditing() {
+    return KQShared<WindowlessEditing>::get([] { return std::make_shared<WindowlessEditing>(); });
+}
+}  // namespace
+
+// The field that began editing last without a window and still edits, for the test driver's keys.
+std::shared_ptr<UXTextField> windowlessEditingTextField() {
+    auto field = windowlessEditing()->field.lock();
+    return field && field->isEditing() ? field : nullptr;
+}
+}  // namespace kq::detail
+
 // Outside a window a field still edits: there is no keyboard to route, only the state.
 bool UXTextField::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
-    UXControl::becomeFirstResponder();
+    if (!UXControl::becomeFirstResponder()) kq::detail::windowlessEditing()->field = kq::weakSelf(this);
     const bool was = editing_;
     editing_ = true;
     if (!was) UXKeyboardPostDidShow(this);
@@ -180,6 +199,7 @@ bool UXTextField::becomeFirstResponder() {
 bool UXTextField::resignFirstResponder() {
     const bool was = editing_;
     editing_ = false;
+    if (kq::detail::windowlessEditing()->field.lock().get() == this) kq::detail::windowlessEditing()->field.reset();
     UXControl::resignFirstResponder();
     if (was) {
         UXKeyboardPostWillHide(this);

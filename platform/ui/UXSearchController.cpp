@@ -2,28 +2,14 @@
 
 #include <map>
 
+#include "platform/ui/UXSideTable.h"
+
 KQ_REGISTER_CLASS(UXSearchController)
 
 namespace {
 
-// Keyed by address; an entry counts only while its owner still lives, so a reused address finds nothing stale.
 template <typename Value>
-struct SideTable {
-    struct Entry {
-        std::weak_ptr<const KQObject> owner;
-        Value value;
-    };
-    std::map<const void*, Entry> entries;
-    void set(const KQObject& owner, Value value) {
-        std::erase_if(entries, [](const auto& e) { return e.second.owner.expired(); });
-        entries[&owner] = Entry{owner.weak_from_this(), std::move(value)};
-    }
-    const Value* find(const KQObject& owner) const {
-        auto it = entries.find(&owner);
-        if (it == entries.end() || it->second.owner.lock().get() != &owner) return nullptr;
-        return &it->second.value;
-    }
-};
+using SideTable = kq::detail::UXSideTable<Value>;
 
 SideTable<std::weak_ptr<UXSearchController>>& searchControllers() {
     static SideTable<std::weak_ptr<UXSearchController>> table;

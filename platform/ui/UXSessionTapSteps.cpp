@@ -4,7 +4,7 @@
 //     item without a title by its report name ("system 1" for Cancel), any
 //     other untitled item by its class name;
 //   {"step": "tapRow", "section": 0, "row": 2}: that row of the first table
-//     the top controller shows;
+//     the top controller shows (the frontmost page's, a presented one before its presenter);
 //   {"step": "barItems"}: adds to the report, for every navigation controller
 //     that shows, its top controller, the title and the bar-button items
 //     (custom views by class and the texts they show), one line each, since
@@ -57,7 +57,9 @@ std::vector<std::shared_ptr<UXView>> searchRoots() {
     return roots;
 }
 
-std::shared_ptr<UXView> findView(const std::function<bool(const std::shared_ptr<UXView>&)>& matches) {
+// The first view that matches, in the window's tree first or, with `topFirst`, front first, so a
+// page under a presented form is not taken for the form.
+std::shared_ptr<UXView> findView(const std::function<bool(const std::shared_ptr<UXView>&)>& matches, bool topFirst = false) {
     std::function<std::shared_ptr<UXView>(const std::shared_ptr<UXView>&)> inTree = [&](const std::shared_ptr<UXView>& view) {
         if (!view || view->isHidden()) return std::shared_ptr<UXView>();
         if (matches(view)) return view;
@@ -69,7 +71,15 @@ std::shared_ptr<UXView> findView(const std::function<bool(const std::shared_ptr<
                 if (auto found = inTree(extra)) return found;
         return std::shared_ptr<UXView>();
     };
-    for (const auto& root : searchRoots())
+    auto roots = searchRoots();
+    if (topFirst && !roots.empty()) {
+        // A presented view lies on the window above the presenter's: the window's subviews front first.
+        std::vector<std::shared_ptr<UXView>> front(roots.front()->subviews().rbegin(), roots.front()->subviews().rend());
+        roots.erase(roots.begin());
+        std::reverse(roots.begin(), roots.end());
+        roots.insert(roots.end(), front.begin(), front.end());
+    }
+    for (const auto& root : roots)
         if (auto found = inTree(root)) return found;
     return nullptr;
 }
@@ -232,7 +242,7 @@ StepError tapRow(const KQDictionary& step) {
     if (*section < 0 || *row < 0 || std::floor(*section) != *section || std::floor(*row) != *row)
         return std::string("\"section\" and \"row\" must be whole numbers from 0");
     auto table = std::dynamic_pointer_cast<UXTableView>(
-        findView([](const std::shared_ptr<UXView>& v) { return std::dynamic_pointer_cast<UXTableView>(v) != nullptr; }));
+        findView([](const std::shared_ptr<UXView>& v) { return std::dynamic_pointer_cast<UXTableView>(v) != nullptr; }, true));
     if (!table) return std::string("no table shows");
     const UXIndexPath path = UXIndexPath::indexPathForRowInSection(int64_t(*row), int64_t(*section));
     if (!UXTestDriver::selectRow(*table, path)) return "the table has no selectable row " + std::to_string(int64_t(*row)) +

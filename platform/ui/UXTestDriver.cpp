@@ -10,10 +10,12 @@
 #include "platform/core/KQObject.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXViewController.h"
 
 namespace kq::detail {
 std::mutex& screenMutex();
+std::shared_ptr<UXTextField> windowlessEditingTextField();
 
 namespace {
 
@@ -39,14 +41,54 @@ void send(const std::shared_ptr<UXTouch>& touch)
     if (auto window = touch->window()) window->sendEvent(*UXEvent::_initWithTouches({touch}, touch->timestamp()));
 }
 
+// Keys reach a text field as the keyboard's edits do: the selection replaced, through the delegate.
+class TextFieldKeys : public KQObject, public UXKeyInput {
+public:
+    explicit TextFieldKeys(std::shared_ptr<UXTextField> field) : field_(std::move(field)) {}
+    bool hasText() const override { return !field_->text().empty(); }
+    void insertText(const std::string& text) override { replaceSelection(text); }
+    void deleteBackward() override
+    {
+        std::string text = field_->text();
+        UXTextRange range = field_->selectedRange();
+        if (range.length == 0) {
+            if (range.location == 0) return;
+            size_t start = range.location - 1;
+            while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+            range = {start, range.location - start};
+        }
+        field_->setSelectedRange(range);
+        replaceSelection("");
+    }
+
+private:
+    void replaceSelection(const std::string& replacement)
+    {
+        std::string text = field_->text();
+        const UXTextRange range = field_->selectedRange();
+        text.replace(range.location, range.length, replacement);
+        // As a keyboard's edit: the field's actions, then the change notification its observers wait for.
+        if (field_->_userReplaceText(text))
+            KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, field_.get());
+    }
+    std::shared_ptr<UXTextField> field_;
+};
+
 UXKeyInput* keyInputReceiver(std::shared_ptr<KQObject>& keep)
 {
+    auto asInput = [&keep]() -> UXKeyInput* {
+        if (auto field = std::dynamic_pointer_cast<UXTextField>(keep); field && field->isEditing())
+            keep = std::make_shared<TextFieldKeys>(field);
+        return dynamic_cast<UXKeyInput*>(keep.get());
+    };
     if (auto window = UXApplication::sharedApplication()->keyWindow()) {
         keep = window->firstResponder();
-        if (auto* input = dynamic_cast<UXKeyInput*>(keep.get())) return input;
+        if (auto* input = asInput()) return input;
     }
     keep = UXKeyboardImplementation::sharedInstance()->delegate();
-    return dynamic_cast<UXKeyInput*>(keep.get());
+    if (auto* input = asInput()) return input;
+    keep = windowlessEditingTextField();
+    return asInput();
 }
 
 }  // namespace

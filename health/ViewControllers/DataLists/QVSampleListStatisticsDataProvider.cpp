@@ -14,6 +14,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJValueFormatting.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -305,7 +306,7 @@ std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnit
     auto unit = units->unitForDisplayType(*displayType);
     if (!unit) return XJNoDataString();
     const double value = displayType->adjustedValueForDaemonValue(quantity->doubleValueForUnit(*unit));
-    return XJFormattedNumber(value, displayType->decimalPrecision());
+    return XJFormattedStringFromValueForContext(value, *displayType, *units, false, nullptr, XJValueFormattingContextList);
 }
 
 std::string QVSampleListStatisticsDataProvider::_valueString(const XJQuantityRef& quantity) const {
@@ -324,6 +325,13 @@ std::shared_ptr<QVQuantityListStatisticsDataProvider> QVQuantityListStatisticsDa
 std::vector<XJSampleTypeRef> QVQuantityListStatisticsDataProvider::sampleTypes() {
     auto type = displayType() ? displayType()->sampleType() : nullptr;
     return type ? std::vector<XJSampleTypeRef>{type} : std::vector<XJSampleTypeRef>{};
+}
+
+std::string QVQuantityListStatisticsDataProvider::titleForSection(uint64_t section) {
+    if (displayType() && unitController() &&
+        XJFormatterIncludesUnitForDisplayTypeInContext(*displayType(), XJValueFormattingContextList, *unitController()))
+        return "";
+    return QVSampleListStatisticsDataProvider::titleForSection(section);
 }
 
 std::string QVQuantityListStatisticsDataProvider::textForObject(const std::shared_ptr<const KQObject>& object) {

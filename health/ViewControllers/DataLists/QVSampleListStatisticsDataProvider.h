@@ -23,7 +23,8 @@ class QVProfile;
 class XJUnitPreferenceController;
 
 // A quantity as a list row shows it: in the unit preferred for the display
-// type, adjusted as the type shows it; the no-data string without a unit.
+// type, adjusted as the type shows it, in the list's formatting context; the
+// no-data string without a unit.
 std::string QVQuantityValueString(const XJDisplayType* displayType, const XJUnitPreferenceController* units,
                                   const XJQuantityRef& quantity);
 
@@ -139,6 +140,8 @@ public:
     std::vector<XJSampleTypeRef> sampleTypes() override;
     // "SHOW_ALL_DATA_MIN_MAX" with the minimum and maximum for discrete types, the sum for cumulative ones.
     std::string textForObject(const std::shared_ptr<const KQObject>& object) override;
+    // None ("") when the row texts already name their unit, else the unit's long name.
+    std::string titleForSection(uint64_t section) override;
 
 protected:
     QVQuantityListStatisticsDataProvider() = default;

@@ -244,11 +244,15 @@ std::shared_ptr<QVSleepListDataProvider> QVSleepListDataProvider::initWithDispla
 QVSleepListDataProvider::SleepData QVSleepListDataProvider::_sleepDataDictionaryFromSamples(const std::vector<XJSampleRef>& samples) {
     SleepData data;
     auto calendar = KQGregorianCalendar::currentCalendar();
+    // A night's samples mostly come together: its start is worked out once per night met, not per sample.
+    std::shared_ptr<QVTimePeriod> night;
     for (const auto& sample : samples) {
         if (!sample) continue;
-        const KQDate start = XJSleepStartDateForDate(sample->startDate());
-        const KQDate end = calendar->dateByAddingUnit(KQCalendarUnitDay, 1, start).value_or(start);
-        data[QVTimePeriod::timePeriodWithStartDateEndDate(start, end)].push_back(sample);
+        if (!night || sample->startDate() < night->startDate() || !(sample->startDate() < night->endDate())) {
+            const KQDate start = XJSleepStartDateForDate(sample->startDate());
+            night = QVTimePeriod::timePeriodWithStartDateEndDate(start, calendar->dateByAddingUnit(KQCalendarUnitDay, 1, start).value_or(start));
+        }
+        data[night].push_back(sample);
     }
     for (auto& [period, night] : data)
         std::stable_sort(night.begin(), night.end(), [](const XJSampleRef& a, const XJSampleRef& b) { return a->startDate() < b->startDate(); });

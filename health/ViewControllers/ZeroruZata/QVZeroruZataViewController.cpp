@@ -35,6 +35,7 @@
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataViewController)
 
@@ -49,6 +50,8 @@ const bool kRegistered = [] {
 
 enum Section : int64_t { kGridSection = 0, kCategoriesSection = 1, kVideoSection = 2 };
 constexpr double kSmallestHeight = 1.1920928955078125e-7;
+constexpr double kHyphenationFactor = 0.55;
+constexpr double kSeparatorLeadingInset = 70;
 
 std::string lowered(const std::string& text) { return KQString::lowercase(text); }
 
@@ -186,11 +189,12 @@ const UXFontRef& QVZeroruZataViewController::bodyFont() {
 
 void QVZeroruZataViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
-    auto records = profile_->healthRecordsStore();
-    (void)records;  // pruning old authentication data needs the records store's pruning, which it does not offer yet
+    _pruneAuthenticationData();
     const auto& table = tableView();
-    // Section header and footer heights come from the delegate answers; the inset and the dismissal on drag are not kept by the toolkit's table.
+    // Section header and footer heights come from the delegate answers.
     table->setBackgroundColor(UXColor::whiteColor());
+    UXScrollViewSetKeyboardDismissMode(*table, UXScrollViewKeyboardDismissModeOnDrag);
+    UXTableViewSetSeparatorInset(*table, {0, kSeparatorLeadingInset, 0, 0});
     table->registerCellFactoryForCellReuseIdentifier(
         [](const std::string& identifier) { return QVBadgedTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier); },
         QVBadgedTableViewCell::defaultReuseIdentifier());
@@ -296,6 +300,7 @@ std::shared_ptr<UXTableViewCell> QVZeroruZataViewController::tableViewCellForRow
         cell->setImage(type->listIcon().empty() ? nullptr : UXImage::imageNamedInBundleScale(type->listIcon(), nullptr, 0));
         cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
         cell->textLabel()->setNumberOfLines(0);
+        UXLabelSetHyphenationFactor(*cell->textLabel(), kHyphenationFactor);
         cell->textLabel()->setAttributedText(_searchResultText(*type));
         return cell;
     }
@@ -321,6 +326,7 @@ std::shared_ptr<UXTableViewCell> QVZeroruZataViewController::tableViewCellForRow
         cell->titleLabel()->setFont(bodyFont());
         cell->titleLabel()->setTextColor(UXColor::blackColor());
         cell->titleLabel()->setNumberOfLines(0);
+        UXLabelSetHyphenationFactor(*cell->titleLabel(), kHyphenationFactor);
         return cell;
     }
     return _videoTableViewCell();
@@ -352,8 +358,19 @@ std::optional<double> QVZeroruZataViewController::tableViewHeightForRowAtIndexPa
 std::optional<double> QVZeroruZataViewController::tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return kSmallestHeight; }
 
 void QVZeroruZataViewController::tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell& cell, UXIndexPath path) {
-    // The grid row draws no separator; the toolkit keeps no section locations, so the rest keep their default.
-    if (!shouldShowSearchResults() && path.section == kGridSection) cell.setSeparatorInset({0, 0, 0, 100000});
+    if (shouldShowSearchResults()) {
+        UXTableViewCellSetSeparators(cell, {});
+        return;
+    }
+    if (path.section == kGridSection) {
+        cell.setSeparatorInset({0, 0, 0, 100000});
+        UXTableViewCellSetSeparators(cell, {.hidden = true});
+    } else if (path.section == kCategoriesSection) {
+        const bool first = path.row == 0, last = size_t(path.row) + 1 == secondary_.size();
+        if (first || last) UXTableViewCellSetSeparators(cell, {.sectionLocation = 3, .fullWidthTopSeparator = !first, .fullWidthBottomSeparator = !last});
+    } else if (path.section == kVideoSection) {
+        UXTableViewCellSetSeparators(cell, {.sectionLocation = 4, .fullWidthTopSeparator = true, .fullWidthBottomSeparator = true});
+    }
 }
 
 void QVZeroruZataViewController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {

@@ -26,6 +26,7 @@
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/ui/UXSearchController.h"
 
+class QVMedicalRecordCategoryViewController;
 class QVProfile;
 class QVZeroruZataVideoTableViewCell;
 
@@ -42,7 +43,8 @@ class QVZeroruZataViewController : public XJTableViewController,
                                    public QVZeroruZataTopLevelCategoryTableViewCellDelegate,
                                    public XJTabBarTapObserver,
                                    public QVUserActivityResponder,
-                                   public QVScrollPerformanceTestable {
+                                   public QVScrollPerformanceTestable,
+                                   public QVAccountReplacementOffering {
     KQ_CLASS(QVZeroruZataViewController, XJTableViewController)
 
 public:
@@ -118,6 +120,16 @@ public:
     // ---- video
     void playButtonTapped();
 
+    // ---- replacing a health-records account that logged in as another patient
+    void askToReplaceAccountWithCredentialPersistentID(const XJClinicalAccountRef& account,
+                                                       const std::string& credentialPersistentID) override;
+    void _reconnectGatewayAccount(const XJClinicalAccountRef& account);
+    void askToReplaceAccountInNimbrelWithCredentialPersistentID(const XJClinicalAccountRef& account,
+                                                               const std::string& credentialPersistentID);
+    void _replaceGatewayAccountWithCredentialPersistentID(const XJClinicalAccountRef& account, const std::string& credentialPersistentID);
+    std::shared_ptr<QVMedicalRecordCategoryViewController> _findCategoryViewController() const;
+    void _pruneAuthenticationData();
+
     // ---- performance harness
     void testScrollPerformanceWithTestNameIterationsDeltaOptions(const std::string& name, int32_t iterations, double delta,
                                                                  const KQDictionary& options) override;
@@ -139,6 +151,7 @@ private:
     void _updateHealthRecordsBadge();
     void _postOWDMetricForTappingIntoHealthRecords();
     void _reloadTable();
+    void _presentOnTop(const std::shared_ptr<UXViewController>& controller);
 
     std::shared_ptr<QVProfile> profile_;
     std::optional<std::string> searchString_;

@@ -5,7 +5,10 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/plist/KQJSON.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLabel.h"
@@ -30,9 +33,20 @@ struct OrganDonationState {
     int64_t siteOpens = 0;
 };
 
+// Whether the registry takes sign-ups comes from its service; a headless root
+// says so in "fixtures/organ-donation.json" ({"registrationAvailable": true}). Off otherwise.
+bool availableByFixture() {
+    auto data = KQFileManager::defaultManager()->contentsAtPath(KQRoot::resolve("/fixtures/organ-donation.json"));
+    if (!data) return false;
+    const KQValue root = KQJSON::valueWithData(*data);
+    return root.isDictionary() && root.dictionaryValue().get("registrationAvailable").isBool() &&
+           root.dictionaryValue().get("registrationAvailable").boolValue();
+}
+
 OrganDonationState& state() {
     static OrganDonationState* s = [] {
         auto* made = new OrganDonationState();
+        made->available = availableByFixture();
         kq::detail::addTestResetHook([made] {
             std::lock_guard lock(made->mutex);
             made->available = false;

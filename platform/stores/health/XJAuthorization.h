@@ -80,6 +80,15 @@ public:
     void ingestHealthRecordsWithOptionsCompletion(int64_t options, SuccessCompletion completion) const;
     // The account and every record it brought go; the records' observers hear of it.
     void deleteAccountWithIdentifierCompletion(const KQUUID& identifier, SuccessCompletion completion) const;
+    // Drops login sessions past their lifetime or of accounts gone, and credentials offered for accounts gone.
+    void pruneAuthenticationDataWithCompletion(SuccessCompletion completion) const;
+    // The account and its records give way to a new account of the same
+    // gateway (a new identifier and source), logged in with the credential the
+    // provider offered in place of the account's when its login ended. Only a
+    // credential offered for that account is taken, once; else a validation error.
+    void replaceAccountWithNewAccountForAccountWithIdentifierUsingCredentialWithPersistentIDCompletion(const KQUUID& identifier,
+                                                                                                      const std::string& credentialPersistentID,
+                                                                                                      SuccessCompletion completion) const;
     // An account of a simulated gateway, made only when that gateway has none yet.
     void createStaticAccountWithTitleSubtitleDescriptionOnlyIfNeededForSimulatedGatewayIDCompletion(
         const std::string& title, const std::string& subtitle, const std::string& description, const std::string& gatewayID,

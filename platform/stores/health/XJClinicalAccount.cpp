@@ -41,6 +41,9 @@ struct Accounts {
     int64_t ingestionState = XJHealthRecordsIngestionStateIdle;
     std::vector<std::weak_ptr<XJHealthRecordsIngestionStateListener>> listeners;
     std::vector<XJHealthRecordsStoreTesting::IngestedDocument> ingested;
+    // Credentials a provider offered in place of an account's when its login ended; each replaces once.
+    std::vector<std::pair<KQUUID, std::string>> offeredCredentials;
+    KQErrorRef nextPruneError;
 };
 
 Accounts& accountsState() {
@@ -317,6 +320,12 @@ void XJHealthRecordsStore::endLoginSessionWithStateCodeCompletion(const std::str
             success = false;
             error = recordsError(XJHealthRecordsErrorLoginSession, "The provider offered another credential");
         }
+        if (result.alternateCredentialPersistentID) {
+            const XJClinicalAccountRef& offeredFor = result.account ? result.account : session->account;
+            auto& s = accountsState();
+            std::lock_guard lock(s.mutex);
+            if (offeredFor) s.offeredCredentials.emplace_back(offeredFor->identifier(), *result.alternateCredentialPersistentID);
+        }
         if (success && result.account) {
             auto& s = accountsState();
             std::lock_guard lock(s.mutex);
@@ -413,6 +422,74 @@ void XJHealthRecordsStore::deleteAccountWithIdentifierCompletion(const KQUUID& i
             type, XJQuery::predicateForRecordsFromClinicalAccountIdentifier(identifier), 0,
             [finish](bool, int64_t, KQErrorRef) { finish(nullptr); });
     }
+}
+
+// ---- account replacement and pruning
+
+void XJHealthRecordsStore::pruneAuthenticationDataWithCompletion(SuccessCompletion completion) const {
+    KQErrorRef failure;
+    {
+        auto& s = accountsState();
+        std::lock_guard lock(s.mutex);
+        failure = std::exchange(s.nextPruneError, nullptr);
+        if (!failure) {
+            auto exists = [&s](const KQUUID& identifier) {
+                return std::ranges::any_of(s.accounts, [&](const auto& a) { return a->identifier() == identifier; });
+            };
+            const KQDate now = KQDate::now();
+            std::erase_if(s.sessions, [&](const Session& open) { return !(now < open.expiry) || (open.account && !exists(open.account->identifier())); });
+            std::erase_if(s.offeredCredentials, [&](const auto& offered) { return !exists(offered.first); });
+        }
+    }
+    queue_->async([failure, completion = std::move(completion)] {
+        if (completion) completion(!failure, failure);
+    });
+}
+
+void XJHealthRecordsStore::replaceAccountWithNewAccountForAccountWithIdentifierUsingCredentialWithPersistentIDCompletion(
+    const KQUUID& identifier, const std::string& credentialPersistentID, SuccessCompletion completion) const {
+    XJClinicalAccountRef replaced;
+    KQErrorRef failure;
+    {
+        auto& s = accountsState();
+        std::lock_guard lock(s.mutex);
+        for (const auto& account : s.accounts)
+            if (account->identifier() == identifier) replaced = account;
+        // Every offer is compared, so no early exit tells how close a guessed credential came.
+        std::optional<size_t> offer;
+        for (size_t i = 0; i < s.offeredCredentials.size(); ++i)
+            if (s.offeredCredentials[i].first == identifier && constantTimeEqual(s.offeredCredentials[i].second, credentialPersistentID) && !offer)
+                offer = i;
+        if (!replaced) failure = recordsError(XJHealthRecordsErrorNotFound, "No account has this identifier");
+        else if (!offer || credentialPersistentID.empty())
+            failure = recordsError(XJHealthRecordsErrorValidation, "The credential was not offered for this account");
+        else s.offeredCredentials.erase(s.offeredCredentials.begin() + static_cast<std::ptrdiff_t>(*offer));
+    }
+    if (failure) {
+        queue_->async([failure, completion = std::move(completion)] {
+            if (completion) completion(false, failure);
+        });
+        return;
+    }
+    // The new patient's account: the same gateway and provider, its own identifier and source, nothing fetched yet.
+    auto fields = replaced->fields();
+    fields.identifier = KQUUID::random();
+    fields.state = XJClinicalAccountStateGateway;
+    fields.needsRelogin = false;
+    fields.lastFetchDate.reset();
+    fields.lastFullFetchDate.reset();
+    fields.owner = nullptr;
+    fields.clinicalSource = XJSource::initWithNameBundleIdentifierIsApplication(
+        fields.title, std::string(XJClinicalSourceBundlePrefix) + fields.identifier.UUIDString(), false);
+    auto account = XJClinicalAccount::accountWithFields(std::move(fields));
+    deleteAccountWithIdentifierCompletion(identifier, [account, completion = std::move(completion)](bool success, KQErrorRef error) {
+        if (success) {
+            auto& s = accountsState();
+            std::lock_guard lock(s.mutex);
+            s.accounts.push_back(account);
+        }
+        if (completion) completion(success, error);
+    });
 }
 
 void XJHealthRecordsStore::createStaticAccountWithTitleSubtitleDescriptionOnlyIfNeededForSimulatedGatewayIDCompletion(
@@ -555,6 +632,14 @@ void resetAccounts() {
     s.ingestionState = XJHealthRecordsIngestionStateIdle;
     s.listeners.clear();
     s.ingested.clear();
+    s.offeredCredentials.clear();
+    s.nextPruneError = nullptr;
+}
+
+void failNextPrune(KQErrorRef error) {
+    auto& s = accountsState();
+    std::lock_guard lock(s.mutex);
+    s.nextPruneError = std::move(error);
 }
 
 XJClinicalAccountRef account(const std::string& title, const std::string& subtitle, std::optional<KQDate> lastFetchDate,

@@ -34,6 +34,8 @@ void seedAccount(XJClinicalAccountRef account);
 std::vector<XJClinicalAccountRef> accounts();
 void failNextAccountFetch(KQErrorRef error);
 void failNextLoginSession(KQErrorRef error);
+// The next pruning of authentication data fails with this error.
+void failNextPrune(KQErrorRef error);
 // The next ingestion (either kind) fails with this error.
 void failNextIngestion(KQErrorRef error);
 // How the next login session that ends with a valid state ends. Unscripted, a

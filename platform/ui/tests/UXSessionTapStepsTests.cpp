@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXSession.h"
@@ -192,6 +194,59 @@ TEST_F(UXSessionTapStepsTests, APageOrViewShownAndGoneBeforeTheNextLookStillCoun
         EXPECT_TRUE(outcome.succeeded) << c.wait << ": " << outcome.error;
         EXPECT_FALSE(UXSession::play(script).succeeded) << c.wait << ": gone before the wait began, it does not count";
     }
+}
+
+// A form's one row holds a field that starts editing when the row is selected, as entry forms do.
+struct FieldRow : UXTableViewDataSource, UXTableViewDelegate {
+    std::shared_ptr<UXTableViewCell> cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "field");
+    std::shared_ptr<UXTextField> field = UXTextField::init();
+    std::vector<std::string> edits;
+    FieldRow() {
+        cell->contentView()->addSubview(field);
+        field->addActionForControlEvents([this](UXControl&) { edits.push_back(field->text()); }, UXControlEvents::EditingChanged);
+    }
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 1; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 1; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override { return cell; }
+    void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath) override { field->becomeFirstResponder(); }
+};
+
+TEST_F(UXSessionTapStepsTests, APresentedFormsRowIsTappedOverThePageBelowAndTypedKeysReachTheFieldItsCellHolds) {
+    auto form = UXViewController::init();
+    auto formTable = UXTableView::initWithFrameStyle({0, 0, 320, 400}, UXTableViewStyle::Grouped);
+    auto fieldRow = std::make_shared<FieldRow>();
+    formTable->setDataSource(fieldRow);
+    formTable->setDelegate(fieldRow);
+    form->view()->addSubview(formTable);
+    formTable->reloadData();
+    page->presentViewControllerAnimatedCompletion(form, false, nullptr);
+    runUntilIdle();
+    EXPECT_FALSE(UXSession::play(R"([{"step": "type", "text": "7"}])").succeeded) << "nothing edits yet";
+
+    int posted = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(UXTextFieldTextDidChangeNotification, fieldRow->field.get(), nullptr,
+                                                                          [&posted](const KQNotification&) { ++posted; });
+    auto outcome = UXSession::play(R"([{"step": "tapRow", "row": 0}, {"step": "type", "text": "72"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_TRUE(rows->selected.empty()) << "the page under the form was tapped";
+    EXPECT_EQ(fieldRow->field->text(), "72");
+    EXPECT_EQ(fieldRow->edits, (std::vector<std::string>{"7", "72"})) << "each key is an edit the field's actions hear";
+
+    // A refusing delegate keeps the text; an ended edit takes no more keys.
+    struct Refuses : UXTextFieldDelegate {
+        bool textFieldShouldChangeCharactersInRangeReplacementString(UXTextField&, size_t, size_t, const std::string&) override { return false; }
+    };
+    auto refuses = std::make_shared<Refuses>();
+    fieldRow->field->setDelegate(refuses);
+    EXPECT_TRUE(UXTestDriver::typeText("5"));
+    EXPECT_EQ(fieldRow->field->text(), "72");
+    EXPECT_EQ(posted, 2) << "a change notification per accepted key only";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    fieldRow->field->setDelegate({});
+    EXPECT_TRUE(UXTestDriver::deleteBackward());
+    EXPECT_EQ(fieldRow->field->text(), "7");
+    fieldRow->field->resignFirstResponder();
+    EXPECT_FALSE(UXTestDriver::typeText("1"));
 }
 
 }  // namespace

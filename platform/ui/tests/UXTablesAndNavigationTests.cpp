@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/KQException.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -13,6 +15,9 @@
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPickerView.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableAppearance.h"
+#include "platform/ui/UXScreenLayoutMargins.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTableViewMultipleSelection.h"
 #include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXTestDriver.h"
@@ -597,6 +602,40 @@ TEST_F(UXTablesTest, AnAttachedPaletteStaysOverEveryShownControllersView) {
     EXPECT_TRUE(onTop()) << "an animated pop";
     navigation->popViewControllerAnimated(false);
     EXPECT_TRUE(onTop()) << "a plain pop";
+}
+
+TEST_F(UXTablesTest, AppearanceKeptBesideCellsTablesAndLabelsReadsBackWhileTheyLive) {
+    auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+    auto other = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+    EXPECT_EQ(UXTableViewCellSeparatorsOf(*cell), std::nullopt);
+    const UXTableViewCellSeparators video{.sectionLocation = 4, .fullWidthTopSeparator = true, .fullWidthBottomSeparator = true};
+    UXTableViewCellSetSeparators(*cell, video);
+    EXPECT_EQ(UXTableViewCellSeparatorsOf(*cell), video);
+    EXPECT_EQ(UXTableViewCellSeparatorsOf(*other), std::nullopt) << "each cell its own";
+
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Grouped);
+    UXTableViewSetSeparatorInset(*table, {0, 70, 0, 0});
+    EXPECT_EQ(UXTableViewSeparatorInset(*table), (UXEdgeInsets{0, 70, 0, 0}));
+    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*table), UXScrollViewKeyboardDismissModeNone);
+    UXScrollViewSetKeyboardDismissMode(*table, UXScrollViewKeyboardDismissModeOnDrag);
+    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*table), UXScrollViewKeyboardDismissModeOnDrag);
+
+    auto label = UXLabel::initWithFrame({});
+    EXPECT_EQ(UXLabelHyphenationFactor(*label), 0);
+    for (auto [given, kept] : {std::pair{0.55, 0.55}, {1.5, 1.0}, {-1.0, 0.0}, {std::nan(""), 0.0}}) {
+        UXLabelSetHyphenationFactor(*label, given);
+        EXPECT_EQ(UXLabelHyphenationFactor(*label), kept) << given;
+    }
+
+    // A cell made where a dead one was finds nothing of it.
+    const void* address = cell.get();
+    cell.reset();
+    auto later = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+    if (later.get() == address) EXPECT_EQ(UXTableViewCellSeparatorsOf(*later), std::nullopt);
+
+    EXPECT_EQ(UXScreenDefaultDirectionalLayoutMargins(), (UXView::DirectionalEdgeInsets{8, 16, 8, 16}));
+    UXScreenSetDefaultDirectionalLayoutMargins({8, 20, 8, 20});
+    EXPECT_EQ(UXScreenDefaultDirectionalLayoutMargins().leading, 20);
 }
 
 }  // namespace

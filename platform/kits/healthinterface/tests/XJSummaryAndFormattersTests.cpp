@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/kits/healthinterface/XJValueFormatting.h"
 #include "platform/kits/healthinterface/_XJSummary.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -55,6 +58,34 @@ TEST_F(XJSummaryAndFormattersTest, DatesByTemplateFollowTheLocaleAndZone) {
     KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
     EXPECT_EQ(XJDateStringWithTemplate(start, "yMMMd"), "31. Dez. 2025");
     EXPECT_FALSE(XJFormattedStringForDate(start).empty());
+}
+
+TEST_F(XJSummaryAndFormattersTest, ListTextsOfDurationsAndPercentagesCarryTheirUnitOthersArePlainNumbers) {
+    auto units = XJUnitPreferenceController::initWithHealthStore(XJHealthStore::init());
+    runUntilIdle();
+    auto types = XJDisplayTypeController::sharedInstance();
+    struct Case {
+        int64_t displayType;
+        int64_t context;
+        double value;
+        bool includeUnit;
+        bool carriesUnit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {85, XJValueFormattingContextList, 65, false, true, "1 hr 5 min"},  // exercise minutes
+        {85, XJValueFormattingContextChart, 65, false, false, "65"},
+        {2, XJValueFormattingContextList, 25.5, false, true, "25.5%"},  // body fat
+        {100, XJValueFormattingContextList, 45, false, false, "45"},    // variability, in milliseconds
+        {6, XJValueFormattingContextList, 72, false, false, "72"},      // heart rate
+        {6, XJValueFormattingContextList, 72, true, false, "72 BPM"},
+    };
+    for (const auto& c : cases) {
+        const auto& type = *types->displayTypeWithIdentifier(c.displayType);
+        SCOPED_TRACE(type.displayName() + " in context " + std::to_string(c.context));
+        EXPECT_EQ(XJFormatterIncludesUnitForDisplayTypeInContext(type, c.context, *units), c.carriesUnit);
+        EXPECT_EQ(XJFormattedStringFromValueForContext(c.value, type, *units, c.includeUnit, nullptr, c.context), c.text);
+    }
 }
 
 }  // namespace

@@ -315,4 +315,92 @@ TEST_F(XJClinicalAccountsTest, AStaticAccountIsMadeOnceAndAFHIRDocumentIsReadWho
     EXPECT_EQ(T::ingestedDocuments().size(), 1u);
 }
 
+TEST_F(XJClinicalAccountsTest, AnAccountIsReplacedOnlyByTheCredentialOfferedForItOnceAndItsRecordsGo) {
+    auto account = T::account("Clinic", "Dr. Lane");
+    auto other = T::account("Other");
+    T::seedAccount(account);
+    T::seedAccount(other);
+    auto mine = XJConditionRecord::make(T::recordFields(T::day(2024, 1, 2), "onsetDate", account->identifier()), {});
+    XJHealthStoreTesting::addObjects({mine});
+    auto url = beginRelogin(account).first;
+    ASSERT_TRUE(url);
+    T::scriptLoginEnd({account, std::string("cred-9"), nullptr});
+    ASSERT_TRUE(end(*url->queryValue("state")).result.alternateCredentialPersistentID);
+
+    using Answer = std::pair<bool, KQErrorRef>;
+    auto replace = [&](const KQUUID& identifier, const std::string& credential) {
+        return answerOf<Answer>([&](auto done) {
+            records->replaceAccountWithNewAccountForAccountWithIdentifierUsingCredentialWithPersistentIDCompletion(
+                identifier, credential, [done](bool s, KQErrorRef e) { done({s, e}); });
+        });
+    };
+    struct Refused {
+        const char* name;
+        KQUUID account;
+        std::string credential;
+        int64_t code;
+    };
+    const Refused refused[] = {
+        {"a credential never offered", account->identifier(), "cred-8", XJHealthRecordsErrorValidation},
+        {"an empty credential", account->identifier(), "", XJHealthRecordsErrorValidation},
+        {"offered for another account", other->identifier(), "cred-9", XJHealthRecordsErrorValidation},
+        {"an unknown account", KQUUID::random(), "cred-9", XJHealthRecordsErrorNotFound},
+    };
+    for (const auto& r : refused) {
+        auto [ok, error] = replace(r.account, r.credential);
+        EXPECT_FALSE(ok) << r.name;
+        ASSERT_NE(error, nullptr) << r.name;
+        EXPECT_EQ(error->code(), r.code) << r.name;
+    }
+    EXPECT_EQ(T::accounts().size(), 2u) << "a refused replacement changes nothing";
+
+    auto [ok, error] = replace(account->identifier(), "cred-9");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(error, nullptr);
+    const auto now = T::accounts();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0], other);
+    const auto& made = now[1];
+    EXPECT_NE(made->identifier(), account->identifier());
+    EXPECT_EQ(made->gateway(), account->gateway());
+    EXPECT_EQ(made->title(), "Clinic");
+    EXPECT_FALSE(made->lastFetchDate()) << "nothing fetched for the new patient yet";
+    EXPECT_NE(made->clinicalSource()->bundleIdentifier(), account->clinicalSource()->bundleIdentifier());
+    std::optional<size_t> left;
+    store->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        XJClinicalType::conditionRecordType(), std::nullopt, 0, {},
+        [&left](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> r, KQErrorRef) { left = r ? r->size() : 99; }));
+    runUntilIdle();
+    EXPECT_EQ(left, 0u) << "the old patient's records went with the account";
+    EXPECT_EQ(replace(made->identifier(), "cred-9").second->code(), XJHealthRecordsErrorValidation) << "an offer replaces once";
+}
+
+TEST_F(XJClinicalAccountsTest, PruningDropsExpiredSessionsAndThoseOfAccountsGoneAndAFailureIsAnswered) {
+    auto kept = T::account("Kept");
+    auto gone = T::account("Gone");
+    T::seedAccount(kept);
+    T::seedAccount(gone);
+    ASSERT_TRUE(beginRelogin(gone).first);
+    advance(XJClinicalLoginSessionLifetime - 10);
+    ASSERT_TRUE(beginRelogin(kept).first);
+    auto keptState = T::openLoginStates().back();
+    advance(20);
+    ASSERT_TRUE(beginRelogin(gone).first);
+    answerOf<bool>([&](auto done) { records->deleteAccountWithIdentifierCompletion(gone->identifier(), [done](bool s, KQErrorRef) { done(s); }); });
+
+    using Answer = std::pair<bool, KQErrorRef>;
+    auto prune = [&] {
+        return answerOf<Answer>([&](auto done) { records->pruneAuthenticationDataWithCompletion([done](bool s, KQErrorRef e) { done({s, e}); }); });
+    };
+    EXPECT_TRUE(prune().first);
+    EXPECT_EQ(T::openLoginStates(), std::vector<std::string>{keptState}) << "the expired one and the one of the deleted account went";
+
+    T::failNextPrune(KQError::make("com.kq.test", 5));
+    auto failed = prune();
+    EXPECT_FALSE(failed.first);
+    ASSERT_NE(failed.second, nullptr);
+    EXPECT_EQ(failed.second->code(), 5);
+    EXPECT_TRUE(prune().first) << "the scripted failure is spent";
+}
+
 }  // namespace
