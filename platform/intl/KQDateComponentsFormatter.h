@@ -12,6 +12,7 @@
 
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocalizedDate.h"
 
 class KQStyleDateFormatter : public KQObject {
@@ -33,10 +34,7 @@ private:
     KQDateFormatterStyle timeStyle_ = KQDateFormatterStyle::None;
 };
 
-// Calendar-unit bits of allowedUnits.
-inline constexpr uint64_t KQCalendarUnitHour = 32;
-inline constexpr uint64_t KQCalendarUnitMinute = 64;
-inline constexpr uint64_t KQCalendarUnitSecond = 128;
+// Calendar-unit bits of allowedUnits: the calendar's own (hour 32, minute 64, second 128).
 
 // Brief writes each allowed unit that is not zero with its short unit name
 // ("7h 5m"); nothing at all is the smallest allowed unit at 0 ("0m").
