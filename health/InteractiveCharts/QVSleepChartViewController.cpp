@@ -102,6 +102,24 @@ void QVSleepChartViewController::setDisableXAxisAndInteraction(bool disable) {
     graph->setDisableScrolling(disable);
 }
 
+void QVSleepChartViewController::showDetailView(std::shared_ptr<UXView> view) {
+    setDetailView(view);
+    if (shownDetailView_) shownDetailView_->removeFromSuperview();
+    shownDetailView_ = std::move(view);
+    auto wrapper = primaryGraphViewWrapper();
+    if (!shownDetailView_ || !wrapper) return;
+    shownDetailView_->setTranslatesAutoresizingMaskIntoConstraints(true);
+    shownDetailView_->setFrame(wrapper->bounds());
+    shownDetailView_->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
+                                                             uint64_t(UXViewAutoresizing::FlexibleHeight)));
+    wrapper->addSubview(shownDetailView_);
+}
+
+void QVSleepChartViewController::viewWillLayoutSubviews() {
+    QVInteractiveChartViewController::viewWillLayoutSubviews();
+    if (shownDetailView_ && primaryGraphViewWrapper()) shownDetailView_->setFrame(primaryGraphViewWrapper()->bounds());
+}
+
 void QVSleepChartViewController::primaryGraphViewControllerDidInitialize(const std::shared_ptr<XJDateGraphViewController>& controller) {
     if (controller) controller->setDayScopeType(1);
 }

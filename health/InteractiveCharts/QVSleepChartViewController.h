@@ -50,7 +50,10 @@ public:
     bool disableXAxisAndInteraction() const { return disableXAxisAndInteraction_; }
     void setDisableXAxisAndInteraction(bool disable);
     const QVSleepAnnotationViewDataSourceRef& annotationViewDataSource() const { return annotationViewDataSource_; }
+    // The detail view, also laid over the graph (the base only keeps it); nil takes the shown one away.
+    void showDetailView(std::shared_ptr<UXView> view);
 
+    void viewWillLayoutSubviews() override;
     void primaryGraphViewControllerDidInitialize(const std::shared_ptr<XJDateGraphViewController>& controller) override;
     XJDisplayTypeRef calendarQueryDisplayType() const override;
     XJAnnotationViewDataSourceRef makeAnnotationDataSource() override { return annotationViewDataSource_; }
@@ -70,6 +73,7 @@ protected:
 private:
     bool disableXAxisAndInteraction_ = false;
     QVSleepAnnotationViewDataSourceRef annotationViewDataSource_;
+    std::shared_ptr<UXView> shownDetailView_;
 };
 using QVSleepChartViewControllerRef = std::shared_ptr<QVSleepChartViewController>;
 

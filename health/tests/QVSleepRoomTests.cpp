@@ -114,6 +114,20 @@ TEST_F(QVSleepRoomTest, ZoomingToDayShowsTheNightsDetailAndLeavingDayClearsItWhi
     EXPECT_FALSE(chart->disableXAxisAndInteraction()) << "the same scope switches nothing";
     chart->setDisableXAxisAndInteraction(true);
 
+    // The chart itself at the day of that night: its detail view sums the night up.
+    chart->selectTimeScope(XJTimeScopeDay);
+    runUntilIdle();
+    r->tableView()->_layoutVisibleRows();
+    runUntilIdle();
+    auto detail = kq::as<QVSleepDetailView>(chart->primaryGraphViewController()->detailView().get());
+    ASSERT_TRUE(detail);
+    std::string shown;
+    std::function<void(const UXView&)> collect = [&](const UXView& v) {
+        if (auto* label = kq::as<UXLabel>(&v)) shown += label->text().value_or("") + "|";
+        for (const auto& sub : v.subviews()) collect(*sub);
+    };
+    collect(*detail);
+    EXPECT_NE(shown.find("TIME_ASLEEP_HEADER"), std::string::npos) << shown;
     r->didUpdateFromDateZoomToDateZoomNewVisibleRange(XJTimeScopeDay, XJTimeScopeMonth, range);
     EXPECT_FALSE(chart->disableXAxisAndInteraction());
     EXPECT_FALSE(chart->primaryGraphViewController()->detailView());

@@ -28,7 +28,7 @@ inline XJSleepDayRef QVTestNight(double asleep, double inBed, double endSeconds 
 
 // Installs the table as the main bundle's "Quillmere-Localizable" in `root`.
 inline void QVTestInstallSleepStrings(const std::string& root) {
-    const std::string folder = root + "/SleepStrings.bundle/Base.lproj";
+    const std::string folder = root + "/SleepStrings.bundle/Base" + KQBundleLanguageFolderSuffix;
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/Quillmere-Localizable.strings")
         << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"

@@ -12,9 +12,9 @@ const std::string kSessions = KQ_TEST_RIVORA_SESSIONS;
 
 class RivoraIntegrationTests : public KQSessionProcessTest {
 protected:
-    void seed(bool telephony, bool firstRunDone) {
+    void seed(bool telephony, bool firstRunDone, const std::string& fixture = "health.json") {
         std::filesystem::create_directories(root() + "/fixtures");
-        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/health.json").value_or(""));
+        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/" + fixture).value_or(""));
         if (telephony) {
             std::filesystem::create_directories(root() + "/etc");
             write(root() + "/etc/device.plist",
@@ -225,4 +225,25 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHea
     for (const char* tile : {"text=\"Activity\"", "text=\"Body Measurements\"", "text=\"Health Records\""})
         EXPECT_NE(reports[0].find(tile), std::string::npos) << tile;
     EXPECT_NE(reports[5].find("text=\"Heart Rate\""), std::string::npos) << reports[5];
+}
+
+TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsAndAtDayWithTheDetailOfTheNight) {
+    seed(true, true, "sleep-room.json");
+    const std::string picture = root() + "/sleep-room.png";
+    ASSERT_EQ(playShipped("sleep-room.json", {"--png", picture}), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u) << report();
+    const std::string text = report();
+    // The rows come before the first report: chart; add to favourites, show all data, access; description.
+    size_t at = 0;
+    for (const char* row : {"table rows sections=3", "row 0 \"ADD_TO_FAVORITES\"", "row 1 \"SHOW_ALL_DATA\"", "row 2 \"SHARE_DATA_TITLE\"",
+                            "section 2", "SLEEP_ROOM_DESCRIPTION_PARAGRAPH_1"}) {
+        at = text.find(row, at);
+        EXPECT_NE(at, std::string::npos) << row << "\n" << text;
+    }
+    EXPECT_NE(reports[0].find("text=\"Dec 31, 2023\u2009\u2013\u2009Jan 6, 2024\""), std::string::npos) << "the week of the fixture's nights\n" << reports[0];
+    EXPECT_EQ(reports[0].find("QVSleepDetailView"), std::string::npos) << "no detail view at the week scope";
+    EXPECT_NE(reports[1].find("QVSleepDetailView"), std::string::npos) << "the day scope shows the detail view\n" << reports[1];
+    EXPECT_NE(reports[1].find("text=\"SLEEP_FROM_HEADER\""), std::string::npos) << reports[1];
+    EXPECT_TRUE(std::filesystem::exists(picture));
 }

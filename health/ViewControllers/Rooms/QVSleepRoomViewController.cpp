@@ -341,6 +341,11 @@ double QVSleepRoomViewController::tableViewHeightForHeaderInSection(UXTableView&
     return section == 0 ? XJUIOnePixel() : UXTableViewAutomaticDimension;
 }
 
+std::optional<double> QVSleepRoomViewController::tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) {
+    if (_rowTypeAt(path) == QVHealthRoomRowTypeChart) return chart_->minimumHeightForChart();
+    return std::nullopt;
+}
+
 std::shared_ptr<UXView> QVSleepRoomViewController::tableViewViewForHeaderInSection(UXTableView&, int64_t) {
     return UXView::initWithFrame({});
 }
@@ -415,7 +420,7 @@ void QVSleepRoomViewController::newDataArrivedWithValueRange(const XJValueRangeR
 void QVSleepRoomViewController::_updateContextualViews() {
     KQ_ASSERT(KQQueue::current() == KQQueue::main());
     if (state_->timeScope() != kDayScope) {
-        chart_->setDetailView(nullptr);
+        chart_->showDetailView(nullptr);
         return;
     }
     std::vector<XJSleepDayRef> days;
@@ -428,7 +433,7 @@ void QVSleepRoomViewController::_updateContextualViews() {
                     days.push_back(info->sleepDay());
             });
     }
-    chart_->setDetailView(QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(
+    chart_->showDetailView(QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(
         state_->contextType(), state_->visibleRange(), XJSleepAnalysisUtilities::sleepAnalysisForSleepDays(days)));
 }
 
@@ -446,7 +451,7 @@ void QVSleepRoomViewController::contextCellDidSelectItemAtIndex(XJDisplayTypeCon
     state_ = QVSleepRoomViewControllerState::initWithContextTypeTimeScopeVisibleRange(context, state_->timeScope(), state_->visibleRange());
     chart_->replaceCurrentDisplayTypesWithTypesStackOffsetResetDateRange(
         dataSource_->displayTypesForSelectedContext().value_or(std::vector<XJDisplayTypeRef>{}), 0, false);
-    chart_->setDetailView(state_->timeScope() == kDayScope ? QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(
+    chart_->showDetailView(state_->timeScope() == kDayScope ? QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(
                                                                  context, state_->visibleRange(), XJSleepAnalysis::emptyAnalysis())
                                                            : nullptr);
     _updateContextualViews();

@@ -119,6 +119,8 @@ public:
     // The toolkit's tables ask no header height; the room answers it for its layout.
     double tableViewHeightForHeaderInSection(UXTableView&, int64_t section);
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t section) override;
+    // The toolkit does not size an automatic row from its hosted view: the chart row takes the chart's height.
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
 
