@@ -259,7 +259,13 @@ TEST_F(QVHeartEventOverviewTest, AFailedCountIsLoggedAndKeepsTheLastCount) {
     page->_recomputeTotalSampleCount();
     runUntilIdle();
     EXPECT_EQ(page->totalSampleCount(), 3);
-    EXPECT_TRUE(log().contains("QVTachycardiaOverviewViewController: Error counting heart event samples:"));
+    bool logged = false;
+    for (const auto& line : log().lines()) {
+        if (line.fullText.find("QVTachycardiaOverviewViewController: Error counting heart event samples:") == std::string::npos) continue;
+        logged = true;
+        EXPECT_EQ(line.publicText, "QVTachycardiaOverviewViewController: Error counting heart event samples: <private>");
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(QVHeartEventOverviewTest, TheSwitchAndTheRestoredShowAllActionAndTheBaseTypeRaises) {
