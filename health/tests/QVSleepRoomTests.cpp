@@ -15,7 +15,9 @@
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJObjectType.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLabel.h"
+#include <set>
 #include "platform/ui/UXPageViewController.h"
 
 namespace {
@@ -131,6 +133,45 @@ TEST_F(QVSleepRoomTest, ZoomingToDayShowsTheNightsDetailAndLeavingDayClearsItWhi
     r->didUpdateFromDateZoomToDateZoomNewVisibleRange(XJTimeScopeDay, XJTimeScopeMonth, range);
     EXPECT_FALSE(chart->disableXAxisAndInteraction());
     EXPECT_FALSE(chart->primaryGraphViewController()->detailView());
+}
+
+TEST_F(QVSleepRoomTest, ASeededRoomDrawsItsNightsInTheSleepFillsInsideTheGraphAndAnEmptyOneDrawsNone) {
+    // The fill colours the room's drawing record holds, inside the graph's bounds.
+    auto sleepFills = [this](QVSleepRoomViewController& r) {
+        // The chart at the height its row gives it.
+        auto chartView = r.interactiveChartViewController()->view();
+        chartView->setFrame({0, 0, 375, r.interactiveChartViewController()->minimumHeightForChart()});
+        chartView->setNeedsLayout();
+        chartView->layoutIfNeeded();
+        runUntilIdle();
+        auto graph = r.interactiveChartViewController()->primaryGraphViewController()->graphView();
+        graph->layoutIfNeeded();
+        graph->forceYAxisAutoScaleAnimated(false);
+        UXGraphicsContext context(graph->bounds().size, false, 1);
+        graph->drawSeriesInContext(context);
+        std::set<std::string> colors;
+        for (const auto& op : context.operations()) {
+            if (op.kind != UXDrawOperation::Kind::FillPath || !op.path || !op.color) continue;
+            const GRRect box = op.path->bounds();
+            EXPECT_GE(box.origin.x, -1e-6);
+            EXPECT_LE(box.origin.y + box.size.height, graph->bounds().size.height + 1e-6);
+            colors.insert(op.color->description());
+        }
+        return colors;
+    };
+    auto empty = room();
+    EXPECT_TRUE(sleepFills(*empty).empty());
+    navigation->popViewControllerAnimated(false);
+
+    const double night = KQTestEnvironment::kStartWallTime - 30 * kHour;
+    const auto type = XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierSleepAnalysis);
+    save({XJCategorySample::categorySampleWithTypeValueStartDateEndDate(type, 0, KQDate(night), KQDate(night + 8 * kHour)),
+          XJCategorySample::categorySampleWithTypeValueStartDateEndDate(type, 1, KQDate(night + kHour), KQDate(night + 7 * kHour))});
+    auto seeded = room();
+    const auto colors = sleepFills(*seeded);
+    // The bedtime chart lists in bed first: its bar in the in-bed fill, the part not asleep in the asleep fill.
+    EXPECT_EQ(colors, (std::set<std::string>{QVSleepRoomDataSource::_inbedGradientColors()[0]->description(),
+                                              QVSleepRoomDataSource::_asleepGradientColors()[0]->description()}));
 }
 
 TEST_F(QVSleepRoomTest, ChoosingAContextSwapsTheChartsTypesAndTheSameIndexDoesNothing) {
