@@ -14,6 +14,7 @@
 KQ_REGISTER_CLASS(QVSleepAnnotationViewDataSource)
 KQ_REGISTER_CLASS(QVSleepChartViewController)
 KQ_REGISTER_CLASS(QVSleepAnalysisInteractiveChartDataFormatter)
+KQ_REGISTER_CLASS(QVSleepSelectedRangeFormatter)
 
 namespace {
 constexpr int64_t kSleepAnalysisDisplayType = 58;
@@ -76,6 +77,28 @@ std::shared_ptr<UXView> QVSleepAnnotationViewDataSource::_titleBodyColumnWithTit
     return column(titleLabel, bodyLabel);
 }
 
+// ---- header
+
+std::shared_ptr<QVSleepSelectedRangeFormatter> QVSleepSelectedRangeFormatter::init() {
+    return std::shared_ptr<QVSleepSelectedRangeFormatter>(new QVSleepSelectedRangeFormatter());
+}
+
+std::vector<XJSelectedRangeDataRef> QVSleepSelectedRangeFormatter::selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
+    const XJGraphView& graphView, const UXFontRef& majorFont, const UXFontRef& minorFont, const std::shared_ptr<const XJDisplayType>& displayType,
+    int64_t timeScope, int64_t context) const {
+    auto formatter = displayType ? displayType->xj_interactiveChartsFormatterForTimeScope(timeScope) : nullptr;
+    std::vector<std::shared_ptr<KQObject>> nights;
+    if (auto series = graphView.primarySeries())
+        for (const auto& point : graphView.visibleChartPointsForSeries(series))
+            if (auto info = std::dynamic_pointer_cast<XJSleepChartPointUserInfo>(point ? point->userInfo() : nullptr)) nights.push_back(info);
+    if (!formatter || nights.empty())
+        return XJSelectedRangeFormatter::selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
+            graphView, majorFont, minorFont, displayType, timeScope, context);
+    formatter->setMajorFont(majorFont);
+    formatter->setMinorFont(minorFont);
+    return formatter->formattedSelectedRangeLabelDataWithChartData(nights);
+}
+
 // ---- chart
 
 std::shared_ptr<QVSleepChartViewController> QVSleepChartViewController::initWithDisplayTypesProfileInitialXValueOptions(
@@ -84,6 +107,9 @@ std::shared_ptr<QVSleepChartViewController> QVSleepChartViewController::initWith
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions(
         {std::move(displayTypes)}, std::move(profile), std::move(initialXValue),
         options | QVInteractiveChartOptionNoYearTimeScope | QVInteractiveChartOptionTilingDisabled);
+    auto header = QVSleepSelectedRangeFormatter::init();
+    header->setUnitController(chart->profile()->unitController());
+    chart->setSelectedRangeFormatter(header);
     chart->annotationViewDataSource_ = QVSleepAnnotationViewDataSource::init();
     chart->disableXAxisAndInteraction_ = false;
     chart->addChartViewObserver(chart);

@@ -39,6 +39,21 @@ private:
 };
 using QVSleepAnnotationViewDataSourceRef = std::shared_ptr<QVSleepAnnotationViewDataSource>;
 
+// The chart's header over sleep series: the display type's own value formatter
+// given the visible nights' user infos (the base sums the points' y values).
+class QVSleepSelectedRangeFormatter : public XJSelectedRangeFormatter {
+    KQ_CLASS(QVSleepSelectedRangeFormatter, XJSelectedRangeFormatter)
+
+public:
+    static std::shared_ptr<QVSleepSelectedRangeFormatter> init();
+    std::vector<XJSelectedRangeDataRef> selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
+        const XJGraphView& graphView, const UXFontRef& majorFont, const UXFontRef& minorFont,
+        const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope, int64_t context) const override;
+
+protected:
+    QVSleepSelectedRangeFormatter() = default;
+};
+
 class QVSleepChartViewController : public QVInteractiveChartViewController, public QVInteractiveChartViewObserver {
     KQ_CLASS(QVSleepChartViewController, QVInteractiveChartViewController)
 

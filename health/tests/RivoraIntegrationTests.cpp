@@ -242,6 +242,8 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
         EXPECT_NE(at, std::string::npos) << row << "\n" << text;
     }
     EXPECT_NE(reports[0].find("text=\"Dec 31, 2023\u2009\u2013\u2009Jan 6, 2024\""), std::string::npos) << "the week of the fixture's nights\n" << reports[0];
+    EXPECT_NE(reports[0].find("text=\"7 hr 15 minSLEEP_CURRENT_VALUE_CONTEXT_JOINTSLEEP_CURRENT_VALUE_ASLEEP_AVERAGE\""), std::string::npos)
+        << "the header averages the week's nights asleep\n" << reports[0];
     EXPECT_EQ(reports[0].find("QVSleepDetailView"), std::string::npos) << "no detail view at the week scope";
     EXPECT_NE(reports[1].find("QVSleepDetailView"), std::string::npos) << "the day scope shows the detail view\n" << reports[1];
     EXPECT_NE(reports[1].find("text=\"SLEEP_FROM_HEADER\""), std::string::npos) << reports[1];
