@@ -320,6 +320,10 @@ TEST_F(QVHeartEventOverviewTest, TheSwitchAndTheRestoredShowAllActionAndTheBaseT
     cell->_userSetOn(initially);
     runUntilIdle();
     EXPECT_EQ(profile->favoriteDisplayTypesController()->displayTypeIsFavorited(type(101)), initially);
+    auto reopened = overview();
+    EXPECT_EQ(kq::as<XJSwitchTableViewCell>(reopened->tableView()->cellForRowAtIndexPath({1, 0}).get())->isOn(), initially)
+        << "a reopened page shows the stored state";
+    navigation->popViewControllerAnimated(false);
 
     auto responder = page->applyTransitionActivity({{QVDisplayActionActivityKey, 1}});
     EXPECT_TRUE(kq::as<QVDataListViewController>(navigation->topViewController()));
