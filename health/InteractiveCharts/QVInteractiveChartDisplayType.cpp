@@ -20,7 +20,8 @@ std::shared_ptr<QVInteractiveChartDisplayType> QVInteractiveChartDisplayType::_i
     KQDictionary row{{XJDisplayTypeLookupKeyDisplayTypeIdentifier, KQValue(identifier)},
                      {XJDisplayTypeLookupKeyDataTypeCode, KQValue(dataTypeCode)},
                      {XJDisplayTypeLookupKeyCategoryID, KQValue(int64_t(0))},
-                     {XJDisplayTypeLookupKeyDisplayName, KQValue(displayName)},
+                     // The registry row needs a name; the type answers the one given, empty included.
+                     {XJDisplayTypeLookupKeyDisplayName, KQValue(displayName.empty() ? std::string("QVInteractiveChartInternalDisplayType") : displayName)},
                      // The base type's rows all name a kind; a chart's own type stands for none.
                      {XJDisplayTypeLookupKeyKind, KQValue("none")}};
     if (!unitDisplayNameOverrides.isNil()) row.set(XJDisplayTypeLookupKeyUnitDisplayNameOverrides, unitDisplayNameOverrides);

@@ -12,9 +12,9 @@ const std::string kSessions = KQ_TEST_RIVORA_SESSIONS;
 
 class RivoraIntegrationTests : public KQSessionProcessTest {
 protected:
-    void seed(bool telephony, bool firstRunDone) {
+    void seed(bool telephony, bool firstRunDone, const std::string& fixture = "health.json") {
         std::filesystem::create_directories(root() + "/fixtures");
-        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/health.json").value_or(""));
+        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/" + fixture).value_or(""));
         if (telephony) {
             std::filesystem::create_directories(root() + "/etc");
             write(root() + "/etc/device.plist",
@@ -272,4 +272,27 @@ TEST_F(RivoraIntegrationTests, ASampleAddedThroughItsFormIsStoredAndShowsInTheTy
     EXPECT_NE(report().find("navigation top=QVDataListViewController"), std::string::npos) << report();
     // The time's space before the day half is the narrow no-break one.
     EXPECT_NE(report().find("section 0 header=\"pounds\"\n    row 0 \"154 | Jan 2, 2024, 12:00\u202FAM\"\n"), std::string::npos) << report();
+}
+
+TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsAndAtDayWithTheDetailOfTheNight) {
+    seed(true, true, "sleep-room.json");
+    const std::string picture = root() + "/sleep-room.png";
+    ASSERT_EQ(playShipped("sleep-room.json", {"--png", picture}), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u) << report();
+    const std::string text = report();
+    // The rows come before the first report: chart; add to favourites, show all data, access; description.
+    size_t at = 0;
+    for (const char* row : {"table rows sections=3", "row 0 \"ADD_TO_FAVORITES\"", "row 1 \"SHOW_ALL_DATA\"", "row 2 \"SHARE_DATA_TITLE\"",
+                            "section 2", "SLEEP_ROOM_DESCRIPTION_PARAGRAPH_1"}) {
+        at = text.find(row, at);
+        EXPECT_NE(at, std::string::npos) << row << "\n" << text;
+    }
+    EXPECT_NE(reports[0].find("text=\"Dec 31, 2023\u2009\u2013\u2009Jan 6, 2024\""), std::string::npos) << "the week of the fixture's nights\n" << reports[0];
+    EXPECT_NE(reports[0].find("text=\"7 hr 15 minSLEEP_CURRENT_VALUE_CONTEXT_JOINTSLEEP_CURRENT_VALUE_ASLEEP_AVERAGE\""), std::string::npos)
+        << "the header averages the week's nights asleep\n" << reports[0];
+    EXPECT_EQ(reports[0].find("QVSleepDetailView"), std::string::npos) << "no detail view at the week scope";
+    EXPECT_NE(reports[1].find("QVSleepDetailView"), std::string::npos) << "the day scope shows the detail view\n" << reports[1];
+    EXPECT_NE(reports[1].find("text=\"SLEEP_FROM_HEADER\""), std::string::npos) << reports[1];
+    EXPECT_TRUE(std::filesystem::exists(picture));
 }

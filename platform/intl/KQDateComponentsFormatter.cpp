@@ -35,6 +35,18 @@ std::optional<std::string> KQDateComponentsFormatter::stringFromTimeInterval(dou
         values.push_back(value);
     }
     if (values.empty()) return std::nullopt;
+    if (unitsStyle_ == KQDateComponentsFormatterUnitsStyle::Brief) {
+        const char* names[] = {"h", "m", "s"};
+        std::string brief, last;
+        for (size_t i = 0, v = 0; i < 3; ++i) {
+            if (!(allowedUnits_ & units[i])) continue;
+            last = names[i];
+            if (values[v] != 0) brief += (brief.empty() ? "" : " ") + KQFormat("%lld", static_cast<long long>(values[v])) + names[i];
+            ++v;
+        }
+        if (brief.empty()) brief = "0" + last;
+        return (seconds < 0 && std::round(std::fabs(seconds)) > 0 ? "-" : "") + brief;
+    }
     bool pad = (zeroFormatting_ & KQDateComponentsFormatterZeroFormattingBehaviorPad) != 0;
     std::string out = seconds < 0 && std::round(std::fabs(seconds)) > 0 ? "-" : "";
     for (size_t i = 0; i < values.size(); ++i) {

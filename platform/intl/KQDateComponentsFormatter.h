@@ -12,6 +12,7 @@
 
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocalizedDate.h"
 
 class KQStyleDateFormatter : public KQObject {
@@ -33,12 +34,11 @@ private:
     KQDateFormatterStyle timeStyle_ = KQDateFormatterStyle::None;
 };
 
-// Calendar-unit bits of allowedUnits.
-inline constexpr uint64_t KQCalendarUnitHour = 32;
-inline constexpr uint64_t KQCalendarUnitMinute = 64;
-inline constexpr uint64_t KQCalendarUnitSecond = 128;
+// Calendar-unit bits of allowedUnits: the calendar's own (hour 32, minute 64, second 128).
 
-enum class KQDateComponentsFormatterUnitsStyle : int64_t { Positional = 0 };
+// Brief writes each allowed unit that is not zero with its short unit name
+// ("7h 5m"); nothing at all is the smallest allowed unit at 0 ("0m").
+enum class KQDateComponentsFormatterUnitsStyle : int64_t { Positional = 0, Brief = 5 };
 // Bits of zeroFormattingBehavior; pad writes every unit two digits wide.
 inline constexpr uint64_t KQDateComponentsFormatterZeroFormattingBehaviorDefault = 0;
 inline constexpr uint64_t KQDateComponentsFormatterZeroFormattingBehaviorPad = 0x10000;

@@ -31,6 +31,8 @@ XJ_CLINICAL_COLORS(unknownCategoryClinicalColors, 0.50, 0.50, 0.55)
 XJ_CLINICAL_COLORS(energyColors, 0.98, 0.07, 0.31)
 XJ_CLINICAL_COLORS(briskColors, 0.65, 1.0, 0.0)
 XJ_CLINICAL_COLORS(sedentaryColors, 0.0, 0.96, 0.92)
+XJ_CLINICAL_COLORS(defaultContextViewColors, 0.56, 0.56, 0.58)
+XJ_CLINICAL_COLORS(sleepColors, 0.31, 0.73, 0.85)
 #undef XJ_CLINICAL_COLORS
 
 UXColorRef XJHealthAppTintColor() {

@@ -25,6 +25,9 @@ public:
     static std::shared_ptr<const XJUIMetricColors> energyColors();
     static std::shared_ptr<const XJUIMetricColors> briskColors();
     static std::shared_ptr<const XJUIMetricColors> sedentaryColors();
+    // A chart's context items: unselected, and selected for sleep.
+    static std::shared_ptr<const XJUIMetricColors> defaultContextViewColors();
+    static std::shared_ptr<const XJUIMetricColors> sleepColors();
 
     const UXColorRef& gradientLightColor() const { return light_; }
     const UXColorRef& gradientDarkColor() const { return dark_; }

@@ -428,6 +428,7 @@ XJ_LOG_HANDLE(XJLogQuery, "query")
 XJ_LOG_HANDLE(XJLogActivity, "activity")
 XJ_LOG_HANDLE(XJLogDatabase, "database")
 XJ_LOG_HANDLE(XJLogCalmBreath, "calm-breath")
+XJ_LOG_HANDLE(XJLogHeartRate, "heart-rate")
 #undef XJ_LOG_HANDLE
 
 // ---- interface strings

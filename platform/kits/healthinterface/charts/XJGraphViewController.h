@@ -45,6 +45,9 @@ public:
     // The controller's own switch; callers set the graph view's switches too.
     bool disableXAxis() const { return disableXAxis_; }
     void setDisableXAxis(bool disabled) { disableXAxis_ = disabled; }
+    // How the day scope is laid out: 0 the hours of the day, 1 one night (kept as data).
+    int64_t dayScopeType() const { return dayScopeType_; }
+    void setDayScopeType(int64_t type) { dayScopeType_ = type; }
 
 protected:
     XJDateGraphViewController() = default;
@@ -55,6 +58,7 @@ private:
     XJTimeScope previousDateZoom_ = XJTimeScopeWeek;
     double previousXAxisSpace_ = 0;
     bool disableXAxis_ = false;
+    int64_t dayScopeType_ = 0;
 };
 
 class XJScalarGraphViewController : public XJGraphViewController {

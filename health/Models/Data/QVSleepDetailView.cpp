@@ -1,0 +1,137 @@
+#include "health/Models/Data/QVSleepDetailView.h"
+
+#include "platform/core/KQException.h"
+#include "platform/kits/healthinterface/XJDisplayType.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXPageViewController.h"
+
+KQ_REGISTER_CLASS(QVSleepDetailSection)
+KQ_REGISTER_CLASS(QVSleepDetailView)
+
+namespace {
+constexpr int kHorizontal = 0, kVertical = 1;
+// The stack's bottom alignment; the toolkit's enumeration stops before it.
+constexpr auto kAlignmentBottom = static_cast<UXStackViewAlignment>(4);
+
+UXColorRef sleepColor() {
+    auto category = XJDisplayCategoryController::sharedInstance()->categoryWithID(5);
+    return category ? category->seriesColor() : xj_sleepKeyColor();
+}
+
+std::shared_ptr<UXLabel> label() {
+    auto made = UXLabel::initWithFrame({});
+    made->setTranslatesAutoresizingMaskIntoConstraints(false);
+    return made;
+}
+
+std::shared_ptr<UXLabel> headerLabel(const std::string& text) {
+    auto made = label();
+    made->setText(text);
+    made->setTextColor(QVSleepDetailViewAppearance::headerColor());
+    made->setFont(QVSleepDetailViewAppearance::headerFont());
+    return made;
+}
+
+std::shared_ptr<UXStackView> stack(std::vector<std::shared_ptr<UXView>> views, UXLayoutConstraintAxis axis, double spacing) {
+    auto made = UXStackView::initWithArrangedSubviews(std::move(views));
+    made->setTranslatesAutoresizingMaskIntoConstraints(false);
+    made->setAxis(axis);
+    made->setSpacing(spacing);
+    return made;
+}
+}  // namespace
+
+QVSleepDetailSectionRef QVSleepDetailSection::sectionWithHeaderTextDetailText(std::string headerText, std::string detailText) {
+    return initWithHeaderTextAttributedDetailText(std::move(headerText), UXAttributedString::initWithString(std::move(detailText)));
+}
+
+QVSleepDetailSectionRef QVSleepDetailSection::sectionWithHeaderTextAttributedDetailText(std::string headerText,
+                                                                                        UXAttributedStringRef detailText) {
+    return initWithHeaderTextAttributedDetailText(std::move(headerText), std::move(detailText));
+}
+
+QVSleepDetailSectionRef QVSleepDetailSection::initWithHeaderTextAttributedDetailText(std::string headerText,
+                                                                                     UXAttributedStringRef detailText) {
+    std::shared_ptr<QVSleepDetailSection> section(new QVSleepDetailSection());
+    section->headerText_ = std::move(headerText);
+    // Attributed strings are immutable here; a mutable one is copied.
+    section->attributedDetailText_ = detailText ? UXMutableAttributedString::mutableCopyOf(*detailText)->immutableCopy()
+                                                : UXAttributedString::initWithString("");
+    return section;
+}
+
+QVSleepDetailSectionRef QVSleepDetailSection::init() {
+    KQ_RAISE(KQInvalidArgumentException, "The -%@ method is not available on %@", "init", "QVSleepDetailSection");
+}
+
+UXFontRef QVSleepDetailViewAppearance::headerFont() { return UXFont::systemFontOfSizeWeight(13, UXFontWeight::Medium); }
+UXColorRef QVSleepDetailViewAppearance::headerColor() { return xj_chartLightGrayTextColor(); }
+UXFontRef QVSleepDetailViewAppearance::mainSectionDetailFont() { return UXFont::systemFontOfSizeWeight(45, UXFontWeight::Light); }
+UXFontRef QVSleepDetailViewAppearance::mainSectionUnitDetailFont() { return UXFont::systemFontOfSizeWeight(22, UXFontWeight::Medium); }
+UXFontRef QVSleepDetailViewAppearance::detailSectionDetailFont() { return UXFont::systemFontOfSizeWeight(15, UXFontWeight::Medium); }
+
+std::shared_ptr<QVSleepDetailView> QVSleepDetailView::initWithMainSectionDetailSections(
+    const QVSleepDetailSectionRef& mainSection, const std::vector<std::vector<QVSleepDetailSectionRef>>& detailSections) {
+    std::shared_ptr<QVSleepDetailView> view(new QVSleepDetailView());
+    view->_initWithFrame({});
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+
+    auto mainHeader = headerLabel(mainSection ? mainSection->headerText() : "");
+    mainHeader->setNumberOfLines(2);
+    auto mainDetail = label();
+    mainDetail->setAdjustsFontSizeToFitWidth(true);
+    if (mainSection) mainDetail->setAttributedText(mainSection->attributedDetailText());
+    mainDetail->setTextColor(sleepColor());
+    auto mainStack = stack({mainHeader, mainDetail}, UXLayoutConstraintAxis::Vertical, 45);
+    mainStack->setBaselineRelativeArrangement(true);
+    mainHeader->setContentHuggingPriorityForAxis(751, kVertical);
+    mainDetail->setContentHuggingPriorityForAxis(750, kVertical);
+
+    auto spacer = UXView::initWithFrame({});
+    spacer->setTranslatesAutoresizingMaskIntoConstraints(false);
+    spacer->setContentHuggingPriorityForAxis(749, kVertical);
+
+    std::vector<std::shared_ptr<UXView>> arranged{mainStack, spacer};
+    for (const auto& row : detailSections) arranged.push_back(view->_rowStackWithSections(row));
+    view->setBackgroundColor(UXColor::whiteColor());
+
+    auto outer = stack(std::move(arranged), UXLayoutConstraintAxis::Vertical, 26);
+    outer->setBaselineRelativeArrangement(true);
+    view->addSubview(outer);
+    // The toolkit's one system-spacing form also serves the horizontal edges (the same sum).
+    UXLayoutConstraint::activateConstraints({
+        outer->topAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->topAnchor(), 1),
+        view->bottomAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->bottomAnchor(), 1),
+        outer->leadingAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->leadingAnchor(), 1),
+        view->trailingAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->trailingAnchor(), 1),
+    });
+    return view;
+}
+
+std::shared_ptr<UXView> QVSleepDetailView::_rowStackWithSections(const std::vector<QVSleepDetailSectionRef>& sections) {
+    // The first column hugs hardest, so the last takes the spare width.
+    int64_t counter = int64_t(sections.size());
+    std::vector<std::shared_ptr<UXView>> columns;
+    for (const auto& section : sections) {
+        auto header = headerLabel(section ? section->headerText() : "");
+        auto detail = label();
+        if (section) detail->setAttributedText(section->attributedDetailText());
+        detail->setTextColor(sleepColor());
+        detail->setFont(QVSleepDetailViewAppearance::detailSectionDetailFont());
+        header->setContentHuggingPriorityForAxis(float(250 + counter), kHorizontal);
+        detail->setContentHuggingPriorityForAxis(float(250 + counter), kHorizontal);
+        --counter;
+        auto column = stack({header, detail}, UXLayoutConstraintAxis::Vertical, 19);
+        column->setBaselineRelativeArrangement(true);
+        column->setContentHuggingPriorityForAxis(750, kVertical);
+        columns.push_back(column);
+    }
+    auto row = stack(std::move(columns), UXLayoutConstraintAxis::Horizontal, 9);
+    row->setAlignment(kAlignmentBottom);
+    row->setContentHuggingPriorityForAxis(750, kVertical);
+    setBackgroundColor(UXColor::whiteColor());
+    return row;
+}
