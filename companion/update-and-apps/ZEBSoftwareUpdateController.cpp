@@ -999,7 +999,7 @@ void ZEBSoftwareUpdateController::detailedReleaseNotesDonePressed() { dismissPre
 // Setup
 
 void ZEBSoftwareUpdateController::presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
-    const ZEBDeviceRef& device, bool forced, const std::shared_ptr<UXViewController>& controller, bool animated,
+    const ZEBDeviceRef& device, bool forced, const std::shared_ptr<UXNavigationController>& controller, bool animated,
     std::function<void()> completion) {
     KQLogDefault(zeb_log(), "Presenting Update pane in Setup flow");
     userIsTryingToForceUpdate_ = forced;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "companion/setup/ZEBSoftwareUpdatePresenting.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/update-and-apps/ZEBSoftwareUpdateViews.h"
 #include "platform/core/KQUUID.h"
@@ -17,8 +18,6 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XTListController.h"
 
-// Posted with the page as object while a forced setup check has ended.
-inline constexpr const char ZEBSoftwareUpdateDidCompleteNotification[] = "ZEBSoftwareUpdateDidCompleteNotification";
 // The unpair option that keeps the watch's cellular plan.
 inline constexpr const char ZEBUnpairKeepCellularPlanOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
 
@@ -43,7 +42,8 @@ struct ZEBSoftwareUpdateUnlockState {
 class ZEBSoftwareUpdateController : public XTListController,
                                     public QWZManagerDelegate,
                                     public VXDevicePropertyObserver,
-                                    public XTPasscodeControllerDelegate {
+                                    public XTPasscodeControllerDelegate,
+                                    public ZEBSoftwareUpdatePresenting {
     KQ_CLASS(ZEBSoftwareUpdateController, XTListController)
 
 public:
@@ -127,10 +127,12 @@ public:
     bool isExpectingScanResult() const { return isExpectingScanResult_; }
 
     // Inside setup.
+    // Modal over `controller` for the watch being set up (ZEBSoftwareUpdateDidCompleteNotification
+    // carries the page while a forced check has ended).
     void presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
-        const ZEBDeviceRef& device, bool forced, const std::shared_ptr<UXViewController>& controller, bool animated,
-        std::function<void()> completion);
-    void displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(double elapsed, double total);
+        const ZEBDeviceRef& device, bool forced, const std::shared_ptr<UXNavigationController>& controller, bool animated,
+        std::function<void()> completion) override;
+    void displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(double elapsed, double total) override;
     void displayTurnboltBootProgressIndicatorIfNeeded();
     void cancelUpdateInSetupPressed();
     bool isInSetupFlow() const { return inSetupFlow_; }

@@ -582,9 +582,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
 }
 
 // The shipped settings tour with its simulated watch: the settings pages of
-// the paired watch, then Software Update, which the launch host's relay
-// answers from the watch's update daemon: its scripted update, or (the
-// script changed) none. Account sign-in is not part of the tour.
+// the paired watch, an account sign-in, then Software Update, which the
+// launch host's relay answers from the watch's update daemon: its scripted
+// update, or (the script changed) none.
 class ZizaziSettingsTourIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:
     KQDictionary watchScript() override {
@@ -600,6 +600,12 @@ protected:
     virtual bool withUpdate() const { return true; }
     std::string tour(bool badge = false) {
         EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+        // The phone's cloud account the tour signs the watch into.
+        const std::string accounts = root() + "/var/owner/Library/Accounts/PhoneAccounts.plist";
+        std::filesystem::create_directories(std::filesystem::path(accounts).parent_path());
+        EXPECT_TRUE(KQPlist::write(KQArray{KQDictionary{{"identifier", "cloud-1"}, {"type", "com.kq.account.nimbrel"},
+                                                        {"username", "owner@example.com"}, {"personID", "1001"}}},
+                                   accounts, KQPlistFormat::XML));
         if (badge) {
             // The watch asks the relay to badge the app; the relay starts for it.
             auto bytes = KQPlist::dataFromValue(KQDictionary{{"MessageType", "BadgeZizaziApp"}}, KQPlistFormat::Binary);
@@ -617,7 +623,14 @@ protected:
 TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedUpdate) {
     const std::string report = tour(true);
     EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"SOFTWARE_UPDATE_LINK")"), std::string::npos) << report;
-    EXPECT_NE(report.find(R"("page":"ZEBGeneralSettingsController")"), std::string::npos) << report;
+    for (const char* page : {"ZEBGeneralSettingsController", "ZEBPrivacyController", "ZEBNotificationsController",
+                             "ZEBDisplayAndBrightnessController", "ZEBSoundsController"})
+        EXPECT_NE(report.find(std::string(R"("page":")") + page + "\""), std::string::npos) << page << "\n" << report;
+    // The account step signed the simulated watch in with the typed password.
+    const KQArray accounts = peerStatus("watchsettings", "5A1D0E2C-0000-4000-8000-00000000A11C").get("accounts").arrayValue();
+    ASSERT_EQ(accounts.count(), 1u) << report;
+    EXPECT_EQ(accounts[0].dictionaryValue().get("kJUSAccountUsernameKey").stringValue(), "owner@example.com");
+    EXPECT_EQ(report.find("tour-pass-1"), std::string::npos);
     const size_t update = report.find("# software update\n");
     ASSERT_NE(update, std::string::npos) << report;
     const std::string line = report.substr(update);

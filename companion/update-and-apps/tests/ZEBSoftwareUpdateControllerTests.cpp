@@ -249,7 +249,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSet
 
     pane = ZEBSoftwareUpdateController::init();
     pane->isApplicationActive = [] { return false; };
-    auto presenter = UXViewController::init();
+    auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
     pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
         VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch), false, presenter, false, nullptr);
     pane->loadViewIfNeeded();
@@ -682,7 +682,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, InstallShowsThePausedAlertOrInstallsInO
 // check ended, and the presenting page dismisses it 4 s after "no update".
 TEST_F(ZEBSoftwareUpdateControllerTests, TheForcedSetupVariantPostsCompletionAndLeavesAfterNoUpdate) {
     pane->isApplicationActive = [] { return false; };
-    auto presenter = UXViewController::init();
+    auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
     auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
     pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(device, true, presenter, false, nullptr);
     runUntilIdle();
@@ -719,7 +719,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheForcedSetupVariantPostsCompletionAnd
 TEST_F(ZEBSoftwareUpdateControllerTests, TheSetupBootIndicatorAndTheCancelAlert) {
     pane->isApplicationActive = [] { return false; };
     pane->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(2, 8);
-    auto presenter = UXViewController::init();
+    auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
     registry->setProperty(watch, VXDevicePropertyIsPaired, KQValue(false));
     runUntilIdle();
     pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
