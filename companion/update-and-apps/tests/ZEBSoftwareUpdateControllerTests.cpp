@@ -497,6 +497,22 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ThePasscodeGateMatrix) {
     KQDeviceManagement::sharedConnection()->changePasscodeFromTo("1234", "", &none);
 }
 
+// A failed state query shows the unreachable-watch alert; its dismissal
+// pops the page (in setup, the root of its own navigation, nothing is popped).
+TEST_F(ZEBSoftwareUpdateControllerTests, AStateQueryErrorAlertsAndPopsThePage) {
+    pane->isApplicationActive = [] { return false; };
+    auto nav = UXNavigationController::initWithRootViewController(UXViewController::init());
+    nav->pushViewControllerAnimated(pane, false);
+    runUntilIdle();
+    pane->handleManagerStateError(error(2));
+    ASSERT_TRUE(alert());
+    EXPECT_NE(alert()->message()->find("SU - Manager state error"), std::string::npos);
+    alert()->_tapActionTitled("OK");
+    runUntilIdle();
+    advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 // Download and install through the terms: accepted terms skip the page but
 // not the gate; agreeing records the acceptance and starts the download;
 // disagreeing records nothing and changes nothing.
