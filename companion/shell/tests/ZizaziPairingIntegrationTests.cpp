@@ -644,6 +644,42 @@ protected:
     bool withUpdate() const override { return false; }
 };
 
+// The scripted update with its terms accepted on the watch: the install
+// button skips the terms page, the phone has no passcode, and the download
+// runs on the simulated watch, whose progress the page shows.
+class ZizaziSoftwareUpdateInstallIntegrationTests : public ZizaziSettingsTourIntegrationTests {
+protected:
+    KQDictionary watchScript() override {
+        KQDictionary script = ZizaziSettingsTourIntegrationTests::watchScript();
+        KQDictionary watch = script.get("Watches").arrayValue()[0].dictionaryValue();
+        KQDictionary update = watch.get("SoftwareUpdate").dictionaryValue();
+        KQDictionary entry = update.get("Update").dictionaryValue();
+        entry.set("TermsAccepted", true);
+        update.set("Update", entry);
+        watch.set("SoftwareUpdate", update);
+        script.set("Watches", KQArray{watch});
+        return script;
+    }
+};
+
+TEST_F(ZizaziSoftwareUpdateInstallIntegrationTests, TheInstallButtonDownloadsOnTheSimulatedWatch) {
+    EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(playSession(KQ_TEST_SOFTWARE_UPDATE_INSTALL_SESSION, std::chrono::seconds(120)), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    const size_t found = report.find("# software update\n");
+    ASSERT_NE(found, std::string::npos) << report;
+    EXPECT_NE(report.find(R"("button":"DOWNLOAD_AND_INSTALL")", found), std::string::npos) << report;
+    const size_t downloading = report.find("# software update\n", found + 1);
+    ASSERT_NE(downloading, std::string::npos) << report;
+    EXPECT_NE(report.find(R"("state":4)", downloading), std::string::npos) << report.substr(downloading);
+    EXPECT_NE(report.find(R"("button":"DOWNLOADING")", downloading), std::string::npos) << report.substr(downloading);
+    const KQArray received =
+        peerStatus("softwareupdate", "5A1D0E2C-0000-4000-8000-00000000A11C").get("received").arrayValue();
+    bool started = false;
+    for (size_t i = 0; i < received.count(); ++i) started = started || received[i].stringValue() == "StartDownload";
+    EXPECT_TRUE(started) << KQValue(received).description();
+}
+
 TEST_F(ZizaziSettingsTourNoUpdateIntegrationTests, SoftwareUpdateShowsUpToDate) {
     const std::string report = tour();
     const size_t update = report.find("# software update\n");
