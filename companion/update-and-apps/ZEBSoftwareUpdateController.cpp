@@ -165,6 +165,8 @@ const KQClass* ZEBSoftwareUpdateController::tableViewClass() { return ZEBSoftwar
 
 void ZEBSoftwareUpdateController::loadView() {
     XTListController::loadView();
+    for (const auto& label : {titleCell_->titleLabel(), titleCell_->detailLabel(), titleCell_->updateStatusLabel()})
+        label->setTextColor(XKTTextColor());
     displayTurnboltBootProgressIndicatorIfNeeded();
 }
 
@@ -173,6 +175,8 @@ void ZEBSoftwareUpdateController::viewDidLoad() {
     lastLoadedPane() = std::static_pointer_cast<ZEBSoftwareUpdateController>(shared_from_this());
     if (auto table = softwareUpdateTableView()) {
         table->setCurrentVersion(ZEBSoftwareUpdateVersionString(activeDevice_, nullptr));
+        table->checkingStatusLabel()->setTextColor(XKTDetailTextColor());
+        table->subtitleLabel()->setTextColor(XKTDetailTextColor());
         table->checkingForUpdateSpinner()->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::White);
     }
     transitionToState(0);

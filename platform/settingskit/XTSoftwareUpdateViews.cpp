@@ -145,7 +145,7 @@ void XTSoftwareUpdateReleaseNotesDetail::setReleaseNotes(std::string notes) {
 void XTSoftwareUpdateReleaseNotesDetail::loadView() { setView(UXWebView::initWithFrame(GRRect(0, 0, 320, 568))); }
 
 void XTSoftwareUpdateReleaseNotesDetail::viewDidLoad() {
-    UXViewController::viewDidLoad();
+    XTViewController::viewDidLoad();
     if (auto web = webView(); web && !notes_.empty()) web->loadHTMLStringBaseURL(notes_, std::nullopt);
 }
 

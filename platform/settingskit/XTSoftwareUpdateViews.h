@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXLabel.h"
@@ -127,8 +128,8 @@ private:
 };
 
 // The page of an update's full release notes, a web view.
-class XTSoftwareUpdateReleaseNotesDetail : public UXViewController {
-    KQ_CLASS(XTSoftwareUpdateReleaseNotesDetail, UXViewController)
+class XTSoftwareUpdateReleaseNotesDetail : public XTViewController {
+    KQ_CLASS(XTSoftwareUpdateReleaseNotesDetail, XTViewController)
 
 public:
     static std::shared_ptr<XTSoftwareUpdateReleaseNotesDetail> init();

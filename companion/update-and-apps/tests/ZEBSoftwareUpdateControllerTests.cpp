@@ -497,6 +497,30 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ThePasscodeGateMatrix) {
     KQDeviceManagement::sharedConnection()->changePasscodeFromTo("1234", "", &none);
 }
 
+// Release notes: the summary goes to the title cell, the notes behind a
+// "LEARN_MORE" row whose page gets them; no notes, no row.
+TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToTheirPage) {
+    auto d = update("6.0");
+    auto documentation = QWZDocumentation::init();
+    const std::string notes = "<p>All the notes</p>", summary = "<p>In short</p>";
+    documentation->setReleaseNotes(KQData(notes.begin(), notes.end()));
+    documentation->setReleaseNotesSummary(KQData(summary.begin(), summary.end()));
+    d->setDocumentation(documentation);
+    pane->handleManagerState(3, d, nullptr);
+    EXPECT_EQ(pane->titleCell()->releaseNotesSummary(), summary);
+    auto link = pane->specifierForID("DETAILED_RELEASE_NOTES_LINK");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->name(), "LEARN_MORE");
+    auto page = std::dynamic_pointer_cast<ZEBSoftwareUpdateReleaseNotesDetail>(pane->controllerForSpecifier(link));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->releaseNotes(), notes);
+
+    pane->transitionToState(0);
+    pane->handleManagerState(3, update("7.0"), nullptr);
+    EXPECT_FALSE(pane->specifierForID("DETAILED_RELEASE_NOTES_LINK"));
+    EXPECT_FALSE(pane->titleCell()->releaseNotesSummary());
+}
+
 // A failed state query shows the unreachable-watch alert; its dismissal
 // pops the page (in setup, the root of its own navigation, nothing is popped).
 TEST_F(ZEBSoftwareUpdateControllerTests, AStateQueryErrorAlertsAndPopsThePage) {
