@@ -622,6 +622,7 @@ protected:
 
 TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedUpdate) {
     const std::string report = tour(true);
+    EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"GENERAL_LINK")"), std::string::npos) << "the root's row\n" << report;
     EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"SOFTWARE_UPDATE_LINK")"), std::string::npos) << report;
     for (const char* page : {"ZEBGeneralSettingsController", "ZEBPrivacyController", "ZEBNotificationsController",
                              "ZEBDisplayAndBrightnessController", "ZEBSoundsController"})
