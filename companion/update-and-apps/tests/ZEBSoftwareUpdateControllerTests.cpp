@@ -497,6 +497,29 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ThePasscodeGateMatrix) {
     KQDeviceManagement::sharedConnection()->changePasscodeFromTo("1234", "", &none);
 }
 
+// The bar stays 0.5 s after the download leaves state 4; coming to the
+// foreground rescans only an up-to-date page without the boot indicator.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheBarHidesAfterHalfASecondAndTheForegroundRescansWhenUpToDate) {
+    auto d = update("6.0");
+    pane->handleManagerState(3, d, nullptr);
+    pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhaseDownloading));
+    pane->_managerDidFinishDownload(download(d, QWZProgressPhaseDownloading), false, false);
+    EXPECT_EQ(pane->subState(), 6);
+    advance(0.4);
+    EXPECT_EQ(pane->display().progressDisplayStyle, 1);
+    advance(0.2);
+    EXPECT_EQ(pane->display().progressDisplayStyle, 0);
+
+    pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
+    ASSERT_EQ(pane->subState(), 1);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, nullptr);
+    EXPECT_EQ(pane->subState(), 2) << "a foreground scan shows checking";
+    pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
+    pane->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(1, 10);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, nullptr);
+    EXPECT_EQ(pane->subState(), 1);
+}
+
 // Release notes: the summary goes to the title cell, the notes behind a
 // "LEARN_MORE" row whose page gets them; no notes, no row.
 TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToTheirPage) {
