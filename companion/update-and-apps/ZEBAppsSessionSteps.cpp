@@ -3,7 +3,9 @@
 //   {"step": "appState", "id": "com.example.app", "state": 2, "seconds": 10}
 //                                                     waits until the app's row shows that install state
 //   {"step": "softwareUpdate", "seconds": 20}         waits until the software-update page on top has left
-//                                                     "checking", adds {state, name, status, button, shows} to the report
+//                                                     "checking" (or, with "state", reached that state), adds
+//                                                     {state, name, status, button, shows} to the report
+//   {"step": "softwareUpdateButton"}                  taps the page's install button
 
 #include <chrono>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -90,17 +93,19 @@ std::shared_ptr<ZEBSoftwareUpdateController> softwareUpdatePage() {
 }
 
 std::optional<std::string> softwareUpdate(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"seconds"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"seconds", "state"})) return unknown;
     std::optional<std::string> error;
     auto seconds = KQSessionSteps::number(arguments, "seconds", 20.0, error);
+    auto wanted = KQSessionSteps::number(arguments, "state", -1, error);
     if (error) return error;
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::duration<double>(std::min(*seconds, 60.0));
     for (;;) {
         auto page = softwareUpdatePage();
         const int64_t state = page ? page->subState() : 0;
-        if (page && state != 0 && state != 2) {
-            const auto& shown = page->display();
+        const bool reached = *wanted >= 0 ? state == static_cast<int64_t>(*wanted) : state != 0 && state != 2;
+        if (page && reached) {
+            const auto shown = page->display();
             const char* shows = shown.tableDisplayState == 0 ? "up to date" : shown.tableDisplayState == 1 ? "checking" : "rows";
             KQDictionary report{{"state", state},
                                 {"name", QWZStringForManagerState(state)},
@@ -111,14 +116,29 @@ std::optional<std::string> softwareUpdate(const KQDictionary& arguments) {
             KQSessionSteps::appendToReport("# software update\n" + std::string(data->begin(), data->end()));
             return std::nullopt;
         }
-        if (Clock::now() >= until) return std::string(page ? "the software-update page is still checking" : "no software-update page has loaded");
+        if (Clock::now() >= until)
+            return page ? KQFormat("the software-update page is in state %lld", static_cast<long long>(state))
+                        : std::string("no software-update page has loaded");
         KQRunLoop::main().runFor(0.05);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
+std::optional<std::string> softwareUpdateButton(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto page = softwareUpdatePage();
+    if (!page) return std::string("no software-update page has loaded");
+    auto row = page->installButtonSpecifier();
+    auto path = page->indexPathForSpecifier(row);
+    if (!path) return std::string("the software-update page shows no install button");
+    if (!row->isEnabled()) return "the install button (" + row->name() + ") is disabled";
+    if (!UXTestDriver::selectRow(*page->table(), *path)) return std::string("the install button is not selectable");
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("softwareUpdate", softwareUpdate);
+    KQSessionSteps::registerStep("softwareUpdateButton", softwareUpdateButton);
     KQSessionSteps::registerStep("appInstall", appInstall);
     KQSessionSteps::registerStep("appState", appState);
     return true;

@@ -147,7 +147,9 @@ std::shared_ptr<XTListController> XTListController::init() {
 void XTListController::_initListController() { _initWithLayoutNameBundle(std::nullopt, nullptr); }
 
 void XTListController::loadView() {
-    table_ = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 568), UXTableViewStyle::Grouped);
+    const KQClass* cls = tableViewClass();
+    table_ = cls ? kq::as<UXTableView>(cls->create()) : nullptr;
+    if (!table_) table_ = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 568), UXTableViewStyle::Grouped);
     table_->setDataSource(kq::weakAs<UXTableViewDataSource>(this));
     table_->setDelegate(kq::weakAs<UXTableViewDelegate>(this));
     setView(table_);

@@ -129,6 +129,9 @@ public:
     virtual void suspend() {}
     virtual std::string localizedPaneTitle() { return {}; }
     virtual bool shouldReloadSpecifiersOnResume() { return false; }
+    // The class of the page's table view (a UXTableView subclass made by its
+    // factory); nil for the plain grouped table.
+    virtual const KQClass* tableViewClass() { return nullptr; }
     std::string backgroundColorName = "groupTableViewBackground";
     std::string cellBackgroundColorName = "white";
     std::string textColorName = "black";

@@ -89,9 +89,9 @@ void settle(double seconds, const std::function<bool()>& done = nullptr) {
 }
 
 std::optional<std::string> settingsRows(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"root"})) return unknown;
     std::shared_ptr<XTListController> page;
-    if (auto error = topPage(page)) return error;
+    if (auto error = topPage(page, arguments.get("root").boolValue())) return error;
     KQSessionSteps::appendToReport("# settings rows\n" + json(XTSessionDumpOfPage(*page)));
     return std::nullopt;
 }

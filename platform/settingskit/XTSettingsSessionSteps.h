@@ -1,7 +1,7 @@
 #pragma once
 
 // Session steps for settings pages, registered with the session player:
-//   {"step": "settingsRows"}                        adds the top page's rows to the report as one JSON line:
+//   {"step": "settingsRows"}                        adds the top page's rows ("root": true: the root list's) to the report as one JSON line:
 //                                                   {"page", "title", "rows": [{"id", "name", "cell", "value", "badge"}]}
 //   {"step": "settingsSelect", "id": "ROW"}          taps the row of that identifier ("root": true: on the root list)
 //   {"step": "settingsBack", "count": 1}            goes back from the top page (that many pages)

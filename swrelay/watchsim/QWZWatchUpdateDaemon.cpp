@@ -84,6 +84,7 @@ private:
         update->setProductBuildVersion(entry.get("ProductBuildVersion").stringValue());
         update->setPublisher(entry.get("Publisher").stringValue());
         update->setDownloadSize(entry.get("DownloadSize").intValue());
+        update->setUserDidAcceptTermsAndConditions(entry.get("TermsAccepted").boolValue());
         // Documented on the watch already, so the relay fetches nothing for it.
         update->setDocumentation(QWZDocumentation::initWithDocumentationBundleURL(KQURL::URLWithString("file:///")));
         return update;

@@ -345,7 +345,11 @@ TEST_F(ZEBSetupUpdateTests, AnUpdatedWatchNotYetPairedStartsThePostPairingTasksO
 
 TEST_F(ZEBSetupUpdateTests, WithoutAWatchOrWithoutTheUpdatePageOnlyTheCompletionRuns) {
     bool done = false;
-    engine->displayUpdateControllerAnimatedCompletion(false, [&] { done = true; });
+    {
+        // A class under the name that is no update page.
+        KQClassTesting::ScopedClassName notAPage{ZEBSoftwareUpdateControllerClassName, UXViewController::kqClass()};
+        engine->displayUpdateControllerAnimatedCompletion(false, [&] { done = true; });
+    }
     EXPECT_TRUE(done) << "no update page class";
     EXPECT_EQ(engine->updateController(), nullptr);
 

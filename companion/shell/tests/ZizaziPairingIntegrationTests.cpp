@@ -587,9 +587,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
 }
 
 // The shipped settings tour with its simulated watch: the settings pages of
-// the paired watch, then Software Update, which the launch host's relay
-// answers from the watch's update daemon: its scripted update, or (the
-// script changed) none. Account sign-in is not part of the tour.
+// the paired watch, an account sign-in, then Software Update, which the
+// launch host's relay answers from the watch's update daemon: its scripted
+// update, or (the script changed) none.
 class ZizaziSettingsTourIntegrationTests : public ZizaziPairingIntegrationTests {
 protected:
     KQDictionary watchScript() override {
@@ -605,6 +605,12 @@ protected:
     virtual bool withUpdate() const { return true; }
     std::string tour(bool badge = false) {
         EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+        // The phone's cloud account the tour signs the watch into.
+        const std::string accounts = root() + "/var/owner/Library/Accounts/PhoneAccounts.plist";
+        std::filesystem::create_directories(std::filesystem::path(accounts).parent_path());
+        EXPECT_TRUE(KQPlist::write(KQArray{KQDictionary{{"identifier", "cloud-1"}, {"type", "com.kq.account.nimbrel"},
+                                                        {"username", "owner@example.com"}, {"personID", "1001"}}},
+                                   accounts, KQPlistFormat::XML));
         if (badge) {
             // The watch asks the relay to badge the app; the relay starts for it.
             auto bytes = KQPlist::dataFromValue(KQDictionary{{"MessageType", "BadgeZizaziApp"}}, KQPlistFormat::Binary);
@@ -621,8 +627,16 @@ protected:
 
 TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedUpdate) {
     const std::string report = tour(true);
+    EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"GENERAL_LINK")"), std::string::npos) << "the root's row\n" << report;
     EXPECT_NE(report.find(R"({"badge":1,"cell":1,"id":"SOFTWARE_UPDATE_LINK")"), std::string::npos) << report;
-    EXPECT_NE(report.find(R"("page":"ZEBGeneralSettingsController")"), std::string::npos) << report;
+    for (const char* page : {"ZEBGeneralSettingsController", "ZEBPrivacyController", "ZEBNotificationsController",
+                             "ZEBDisplayAndBrightnessController", "ZEBSoundsController"})
+        EXPECT_NE(report.find(std::string(R"("page":")") + page + "\""), std::string::npos) << page << "\n" << report;
+    // The account step signed the simulated watch in with the typed password.
+    const KQArray accounts = peerStatus("watchsettings", "5A1D0E2C-0000-4000-8000-00000000A11C").get("accounts").arrayValue();
+    ASSERT_EQ(accounts.count(), 1u) << report;
+    EXPECT_EQ(accounts[0].dictionaryValue().get("kJUSAccountUsernameKey").stringValue(), "owner@example.com");
+    EXPECT_EQ(report.find("tour-pass-1"), std::string::npos);
     const size_t update = report.find("# software update\n");
     ASSERT_NE(update, std::string::npos) << report;
     const std::string line = report.substr(update);
@@ -635,6 +649,42 @@ class ZizaziSettingsTourNoUpdateIntegrationTests : public ZizaziSettingsTourInte
 protected:
     bool withUpdate() const override { return false; }
 };
+
+// The scripted update with its terms accepted on the watch: the install
+// button skips the terms page, the phone has no passcode, and the download
+// runs on the simulated watch, whose progress the page shows.
+class ZizaziSoftwareUpdateInstallIntegrationTests : public ZizaziSettingsTourIntegrationTests {
+protected:
+    KQDictionary watchScript() override {
+        KQDictionary script = ZizaziSettingsTourIntegrationTests::watchScript();
+        KQDictionary watch = script.get("Watches").arrayValue()[0].dictionaryValue();
+        KQDictionary update = watch.get("SoftwareUpdate").dictionaryValue();
+        KQDictionary entry = update.get("Update").dictionaryValue();
+        entry.set("TermsAccepted", true);
+        update.set("Update", entry);
+        watch.set("SoftwareUpdate", update);
+        script.set("Watches", KQArray{watch});
+        return script;
+    }
+};
+
+TEST_F(ZizaziSoftwareUpdateInstallIntegrationTests, TheInstallButtonDownloadsOnTheSimulatedWatch) {
+    EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(playSession(KQ_TEST_SOFTWARE_UPDATE_INSTALL_SESSION, std::chrono::seconds(120)), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    const size_t found = report.find("# software update\n");
+    ASSERT_NE(found, std::string::npos) << report;
+    EXPECT_NE(report.find(R"("button":"DOWNLOAD_AND_INSTALL")", found), std::string::npos) << report;
+    const size_t downloading = report.find("# software update\n", found + 1);
+    ASSERT_NE(downloading, std::string::npos) << report;
+    EXPECT_NE(report.find(R"("state":4)", downloading), std::string::npos) << report.substr(downloading);
+    EXPECT_NE(report.find(R"("button":"DOWNLOADING")", downloading), std::string::npos) << report.substr(downloading);
+    const KQArray received =
+        peerStatus("softwareupdate", "5A1D0E2C-0000-4000-8000-00000000A11C").get("received").arrayValue();
+    bool started = false;
+    for (size_t i = 0; i < received.count(); ++i) started = started || received[i].stringValue() == "StartDownload";
+    EXPECT_TRUE(started) << KQValue(received).description();
+}
 
 TEST_F(ZizaziSettingsTourNoUpdateIntegrationTests, SoftwareUpdateShowsUpToDate) {
     const std::string report = tour();

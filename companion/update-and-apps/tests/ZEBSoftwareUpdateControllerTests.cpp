@@ -5,6 +5,16 @@
 #include <thread>
 
 #include "companion/update-and-apps/ZEBSoftwareUpdateController.h"
+#include "platform/device/KQDeviceManagement.h"
+#include "platform/device/KQDeviceTesting.h"
+#include "platform/device/KQSensitiveURLOpener.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/intl/KQByteCountFormatter.h"
+#include "platform/kits/registry/VXUserUpdateCheck.h"
+#include "platform/kits/softwareupdate/QWZDocumentation.h"
+#include "platform/settingskit/XKTScreenValues.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/softwareupdate/QWZProgress.h"
 #include "platform/kits/softwareupdate/QWZUtilities.h"
@@ -14,6 +24,55 @@
 #include "platform/testing/VXPairedWatchTest.h"
 
 namespace {
+
+// The relay's service as the kit sees it: records each message's type,
+// answers the state query with `state` and an install-tonight change with
+// `requestTypeError` (none: success); a scan gets "no update".
+struct FakeRelay {
+    std::mutex mutex;
+    std::vector<std::string> types;
+    std::vector<std::shared_ptr<KQQIPCPeerConnection>> peers;
+    std::shared_ptr<KQQIPCPeerListener> listener;
+    int64_t state = 1;
+    std::optional<int64_t> requestTypeError;
+
+    FakeRelay() {
+        listener = KQQIPCPeerListener::initWithServiceName(QWZServiceName);
+        listener->setEventHandler([this](const KQQIPCPeerEvent& event) {
+            if (event.type != KQQIPCPeerEvent::Type::Connection) return;
+            std::lock_guard lock(mutex);
+            auto connection = event.connection;
+            peers.push_back(connection);
+            std::weak_ptr<KQQIPCPeerConnection> weak = connection;
+            connection->setEventHandler([this, weak](const KQQIPCPeerEvent& m) {
+                auto c = weak.lock();
+                if (!m.isMessage() || !c) return;
+                const std::string type = m.message.getString(QWZMessageTypeKey);
+                std::optional<int64_t> failure;
+                {
+                    std::lock_guard lock(mutex);
+                    types.push_back(type);
+                    failure = requestTypeError;
+                }
+                if (auto reply = c->replyTo(m.message)) {
+                    reply->setInt64(QWZManagerStateKey, state);
+                    if (type == QWZMessageTypeSetUserInstallRequestType && failure)
+                        reply->set(QWZErrorKey, QWZArchivedDataForObject(KQValue(KQError::make(QWZErrorDomain, *failure))));
+                    c->send(*reply);
+                }
+                if (type == QWZMessageTypeScanForUpdates)
+                    c->send(KQQIPCDictionary({{QWZMessageTypeKey, QWZMessageTypeScanResult}}));
+            });
+            connection->resume();
+        });
+        listener->resume();
+    }
+    ~FakeRelay() { listener->cancel(); }
+    std::vector<std::string> received() {
+        std::lock_guard lock(mutex);
+        return types;
+    }
+};
 
 class ZEBSoftwareUpdateControllerTests : public VXPairedWatchTest {
 protected:
@@ -38,6 +97,31 @@ protected:
     }
     static KQErrorRef error(int64_t code, const char* domain = QWZErrorDomain) {
         return QWZCreateError(domain, code, nullptr);
+    }
+    static QWZDescriptorRef withTerms(QWZDescriptorRef d, const std::string& licence) {
+        auto documentation = QWZDocumentation::init();
+        documentation->setLicenseAgreement(KQData(licence.begin(), licence.end()));
+        d->setDocumentation(documentation);
+        d->setDocumentationID(std::string("doc-6"));
+        return d;
+    }
+    // The pane as the top page of a navigation, its view loaded (no manager unless `active`).
+    std::shared_ptr<UXNavigationController> shown(bool active = false) {
+        pane->isApplicationActive = [active] { return active; };
+        auto nav = UXNavigationController::initWithRootViewController(pane);
+        pane->loadViewIfNeeded();
+        return nav;
+    }
+    std::shared_ptr<UXAlertController> alert() { return std::dynamic_pointer_cast<UXAlertController>(pane->presentedViewController()); }
+    // Runs the main queue and the kit's queue until `done` or two seconds pass.
+    template <class F>
+    void settle(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        runUntilIdle();
     }
     std::shared_ptr<ZEBSoftwareUpdateController> pane;
 };
@@ -65,12 +149,14 @@ TEST_F(ZEBSoftwareUpdateControllerTests, EachStateShowsItsTextsButtonAndEnabledS
         SCOPED_TRACE(c.state * 10 + c.requestType);
         auto d = update("6.0", c.requestType);
         d->setDownloadSize(2048);
+        d->setUserDidAcceptTermsAndConditions(true);  // no terms open by themselves
         pane->transitionToState(0);
         pane->handleManagerState(3, d, nullptr);  // the button starts from state 3's entry
         pane->handleManagerState(c.state, d, nullptr);
         const auto& shown = pane->display();
         EXPECT_EQ(pane->subState(), c.state);
-        EXPECT_EQ(shown.statusMessage.value_or("none"), std::string(c.status) == "size" ? "2048 bytes" : c.status);
+        EXPECT_EQ(shown.statusMessage.value_or("none"),
+                  std::string(c.status) == "size" ? KQByteCountFormatter::stringFromByteCount(2048) : c.status);
         EXPECT_EQ(shown.buttonName, c.button);
         EXPECT_EQ(shown.buttonAction.name(), c.action);
         EXPECT_EQ(shown.buttonEnabled, c.enabled);
@@ -111,25 +197,33 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ScanResultsSortIntoUpToDateNoticeQuietA
         KQErrorRef error;
         int64_t state;
         bool notice;
-        size_t errors;
+        const char* alertMessage;  // nullptr: no alert
     } cases[] = {
-        {"nothing", nullptr, nullptr, 1, false, 0},
-        {"code 4", nullptr, error(QWZErrorNoUpdateFound), 1, false, 0},
-        {"code 34", nullptr, error(QWZErrorCompanionUpdateRequired), 0, true, 0},
-        {"code 21 of any domain", nullptr, error(21, "elsewhere"), 0, false, 0},
-        {"network", nullptr, error(3), 0, false, 1},
-        {"code 4 elsewhere", nullptr, error(4, "elsewhere"), 0, false, 1},
+        {"nothing", nullptr, nullptr, 1, false, nullptr},
+        {"code 4", nullptr, error(QWZErrorNoUpdateFound), 1, false, nullptr},
+        {"code 34", nullptr, error(QWZErrorCompanionUpdateRequired), 0, true, nullptr},
+        {"code 21 of any domain", nullptr, error(21, "elsewhere"), 0, false, nullptr},
+        {"network 3", nullptr, error(3), 0, false, "NETWORK_SCAN_ERROR"},
+        {"network 7 elsewhere", nullptr, error(7, "elsewhere"), 0, false, "NETWORK_SCAN_ERROR"},
+        {"code 4 elsewhere", nullptr, error(4, "elsewhere"), 0, false, "GENERIC_SCAN_ERROR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pane = ZEBSoftwareUpdateController::init();
-        pane->transitionToState(0);
+        auto nav = shown();
         pane->_managerScanRequestDidLocateUpdate(c.update, c.error);
         EXPECT_EQ(pane->subState(), c.state);
-        EXPECT_EQ(pane->showsCompanionUpdateNotice, c.notice);
-        EXPECT_EQ(pane->handledErrors.size(), c.errors);
+        EXPECT_EQ(pane->softwareUpdateTableView()->isDisplayingCompanionUpdate(), c.notice);
+        auto presented = alert();
+        ASSERT_EQ(presented != nullptr, c.alertMessage != nullptr);
+        if (!presented) continue;
+        EXPECT_EQ(presented->title(), "UNABLE_TO_CHECK_FOR_UPDATE");
+        EXPECT_EQ(presented->message(), c.alertMessage) << "no internal hints outside internal installs";
+        EXPECT_TRUE(presented->actionTitled("CANCEL") && presented->actionTitled("TRY_AGAIN"));
     }
     // After a first scan result, Idle shows "up to date".
+    pane = ZEBSoftwareUpdateController::init();
+    pane->transitionToState(0);
     pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
     pane->handleManagerState(3, update("6.0"), nullptr);
     pane->handleManagerState(1, nullptr, nullptr);
@@ -137,11 +231,40 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ScanResultsSortIntoUpToDateNoticeQuietA
     EXPECT_EQ(pane->display().tableDisplayState, 0);
 }
 
+// A scan failure while an update is shown is a background scan's: no alert.
+// Inside setup the alert offers to start over; internal installs get a hint.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSetupButtonAndInternalHints) {
+    auto nav = shown();
+    pane->handleManagerState(3, update("6.0"), nullptr);
+    pane->_managerScanRequestDidLocateUpdate(nullptr, error(5));
+    EXPECT_FALSE(alert());
+
+    KQDeviceTesting::setInternalInstall(true);
+    EXPECT_EQ(ZEBSoftwareUpdateScanErrorMessage("NETWORK_SCAN_ERROR", error(9)).find(
+                  "NETWORK_SCAN_ERROR\n\n[Internal Only]\nCheck you are connected to an Internal Network."),
+              0u);
+    EXPECT_NE(ZEBSoftwareUpdateScanErrorMessage("GENERIC_SCAN_ERROR", error(12)).find("root installed"), std::string::npos);
+    EXPECT_EQ(ZEBSoftwareUpdateScanErrorMessage("GENERIC_SCAN_ERROR", error(12, "elsewhere")).find("Check"), std::string::npos);
+    KQDeviceTesting::setInternalInstall(std::nullopt);
+
+    pane = ZEBSoftwareUpdateController::init();
+    pane->isApplicationActive = [] { return false; };
+    auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
+    pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
+        VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch), false, presenter, false, nullptr);
+    pane->loadViewIfNeeded();
+    pane->_managerScanRequestDidLocateUpdate(nullptr, error(8));
+    ASSERT_TRUE(alert());
+    EXPECT_TRUE(alert()->actionTitled("START_OVER"));
+    EXPECT_FALSE(alert()->actionTitled("CANCEL"));
+}
+
 TEST_F(ZEBSoftwareUpdateControllerTests, ProgressShowsRemainingTimeOnlyInsideSevenDaysAndStalledDownloads) {
     auto d = update("6.0");
     pane->handleManagerState(3, d, nullptr);
     for (auto [remaining, text] : std::vector<std::pair<double, std::string>>{
-             {604800, "604800 s remaining"}, {604801, "ESTIMATING_TIME_REMAINING"},
+             {604800, "About 7 days remaining"}, {604801, "ESTIMATING_TIME_REMAINING"},
+             {90, "About 2 minutes remaining"}, {1, "About 1 second remaining"},
              {0, "ESTIMATING_TIME_REMAINING"}, {-1, "ESTIMATING_TIME_REMAINING"}}) {
         pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhaseDownloading, remaining));
         EXPECT_EQ(pane->display().statusMessage, text) << remaining;
@@ -189,9 +312,19 @@ TEST_F(ZEBSoftwareUpdateControllerTests, DownloadAndInstallCallbacksLeadToTheirS
         c.call(*pane);
         EXPECT_EQ(pane->subState(), c.state);
     }
+    // Failures: a denied install waits for admission with its update; others start over.
+    pane->transitionToState(0);
+    pane->handleManagerState(9, d, nullptr);
+    pane->_managerDidFailInstallation(d, error(QWZErrorInstallationDenied));
+    EXPECT_EQ(pane->subState(), 7);
+    EXPECT_TRUE(pane->update());
+    pane->_managerDidFailInstallation(d, error(3));
+    EXPECT_EQ(pane->subState(), 0);
+    EXPECT_FALSE(pane->update());
+    pane->handleManagerState(4, d, nullptr);
     pane->_managerDidFailDownload(w, error(3));
-    pane->_managerDidFailInstallation(d, error(18));
-    EXPECT_EQ(pane->handledErrors, (std::vector<std::string>{"download", "installation"}));
+    EXPECT_EQ(pane->subState(), 0);
+    EXPECT_FALSE(pane->update());
 }
 
 TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything) {
@@ -202,6 +335,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything
     pane->checkForUpdatedBuildVersionWithDevice(watchRecord());
     EXPECT_EQ(pane->subState(), 9);  // still the old build
     // The pane follows the watch's build while it holds a manager.
+    pane->isApplicationActive = [] { return true; };
     pane->startQWZUpdates();
     registry->setSystemBuildVersion(watch, "21A6.0");
     for (int i = 0; i < 100 && !pane->hasUpdatedSuccessfully(); ++i) {
@@ -282,18 +416,470 @@ TEST_F(ZEBSoftwareUpdateControllerTests, APaneMadeByClassNameTalksToTheRelayOnly
 
     auto made = std::dynamic_pointer_cast<ZEBSoftwareUpdateController>(KQClass::named("ZEBSoftwareUpdateController")->create());
     ASSERT_TRUE(made);
+    made->isApplicationActive = [] { return true; };
     made->viewDidLoad();
     EXPECT_EQ(settle(3), (std::vector<std::string>{"AddClient", "QueryManagerState", "ScanForUpdates"}));
     EXPECT_EQ(made->subState(), 1);
     EXPECT_EQ(made->display().tableDisplayState, 0);
 
-    made->applicationWillResignActive();
+    EXPECT_GE(VXPairedDeviceRegistryUserUpdateCheckCount(), 1u) << "the registry heard of the scan";
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillResignActiveNotification, nullptr);
     EXPECT_FALSE(made->subManager());
-    made->applicationDidBecomeActive();
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationDidBecomeActiveNotification, nullptr);
     EXPECT_TRUE(made->subManager());
     EXPECT_EQ(settle(6).size(), 6u);
     made.reset();
     listener->cancel();
+}
+
+// The passcode gate in front of the terms: who answers YES, who sees the
+// sheet, and what an unlock error or a cancelled sheet leaves behind.
+TEST_F(ZEBSoftwareUpdateControllerTests, ThePasscodeGateMatrix) {
+    const struct {
+        const char* name;
+        bool phonePasscode;
+        bool unlockEnabled;
+        bool watchPasscode;
+        bool unlockError;
+        std::optional<bool> answer;  // none: the sheet is shown
+        bool alert;
+    } cases[] = {
+        {"no phone passcode", false, true, true, false, true, false},
+        {"auto-unlock on", true, true, true, false, std::nullopt, false},
+        {"watch without passcode", true, false, false, false, std::nullopt, false},
+        {"auto-unlock off, watch passcode", true, false, true, false, true, false},
+        {"unlock error fails closed", true, false, true, true, false, true},
+    };
+    KQErrorRef none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQDeviceManagement::sharedConnection()->changePasscodeFromTo(c.phonePasscode ? "" : "1234",
+                                                                     c.phonePasscode ? "1234" : "", &none);
+        pane = ZEBSoftwareUpdateController::init();
+        auto nav = shown();
+        pane->unlockStateQuery = [&](auto answer) {
+            answer(ZEBSoftwareUpdateUnlockState{c.unlockEnabled, c.watchPasscode},
+                   c.unlockError ? KQError::make("XQUnlock", 1) : nullptr);
+        };
+        std::optional<bool> answered;
+        pane->presentPasscodePromptIfNecessaryWithHandler([&](bool ok) { answered = ok; });
+        runUntilIdle();
+        if (c.alert) {
+            ASSERT_TRUE(alert());
+            EXPECT_FALSE(answered);
+            alert()->_tapActionTitled(alert()->actions()[0]->title());
+            runUntilIdle();
+        }
+        EXPECT_EQ(answered, c.answer);
+        EXPECT_EQ(std::dynamic_pointer_cast<ZEBSoftwareUpdatePINController>(pane->presentedViewController()) != nullptr,
+                  !c.answer.has_value());
+    }
+    // The sheet: a wrong passcode keeps it; cancelling answers NO and re-enables the button.
+    pane->handleManagerState(3, update("6.0"), nullptr);
+    pane->installButtonSpecifier()->setPropertyForKey(KQValue(false), XTEnabledKey);
+    std::optional<bool> answered;
+    pane->presentPasscodePromptWithCompletionHandler([&](bool ok) { answered = ok; });
+    auto sheet = std::dynamic_pointer_cast<ZEBSoftwareUpdatePINController>(pane->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->mode(), 3);
+    EXPECT_EQ(sheet->stringsTable(), "Software Update");
+    EXPECT_FALSE(sheet->enterPasscode("0000"));
+    sheet->dismissPINPane();
+    EXPECT_EQ(answered, false);
+    EXPECT_TRUE(pane->display().buttonEnabled);
+    answered.reset();
+    pane->presentPasscodePromptWithCompletionHandler([&](bool ok) { answered = ok; });
+    runUntilIdle();
+    sheet = std::dynamic_pointer_cast<ZEBSoftwareUpdatePINController>(pane->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->enterPasscode("1234"));
+    EXPECT_EQ(answered, true);
+    KQDeviceManagement::sharedConnection()->changePasscodeFromTo("1234", "", &none);
+}
+
+// The bar stays 0.5 s after the download leaves state 4; coming to the
+// foreground rescans only an up-to-date page without the boot indicator.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheBarHidesAfterHalfASecondAndTheForegroundRescansWhenUpToDate) {
+    auto d = update("6.0");
+    pane->handleManagerState(3, d, nullptr);
+    pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhaseDownloading));
+    pane->_managerDidFinishDownload(download(d, QWZProgressPhaseDownloading), false, false);
+    EXPECT_EQ(pane->subState(), 6);
+    advance(0.4);
+    EXPECT_EQ(pane->display().progressDisplayStyle, 1);
+    advance(0.2);
+    EXPECT_EQ(pane->display().progressDisplayStyle, 0);
+
+    pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
+    ASSERT_EQ(pane->subState(), 1);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, nullptr);
+    EXPECT_EQ(pane->subState(), 2) << "a foreground scan shows checking";
+    pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
+    pane->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(1, 10);
+    KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, nullptr);
+    EXPECT_EQ(pane->subState(), 1);
+}
+
+// Release notes: the summary goes to the title cell, the notes behind a
+// "LEARN_MORE" row whose page gets them; no notes, no row.
+TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToTheirPage) {
+    auto d = update("6.0");
+    auto documentation = QWZDocumentation::init();
+    const std::string notes = "<p>All the notes</p>", summary = "<p>In short</p>";
+    documentation->setReleaseNotes(KQData(notes.begin(), notes.end()));
+    documentation->setReleaseNotesSummary(KQData(summary.begin(), summary.end()));
+    d->setDocumentation(documentation);
+    pane->handleManagerState(3, d, nullptr);
+    EXPECT_EQ(pane->titleCell()->releaseNotesSummary(), summary);
+    auto link = pane->specifierForID("DETAILED_RELEASE_NOTES_LINK");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->name(), "LEARN_MORE");
+    auto page = std::dynamic_pointer_cast<ZEBSoftwareUpdateReleaseNotesDetail>(pane->controllerForSpecifier(link));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->releaseNotes(), notes);
+
+    pane->transitionToState(0);
+    pane->handleManagerState(3, update("7.0"), nullptr);
+    EXPECT_FALSE(pane->specifierForID("DETAILED_RELEASE_NOTES_LINK"));
+    EXPECT_FALSE(pane->titleCell()->releaseNotesSummary());
+}
+
+// A failed state query shows the unreachable-watch alert; its dismissal
+// pops the page (in setup, the root of its own navigation, nothing is popped).
+TEST_F(ZEBSoftwareUpdateControllerTests, AStateQueryErrorAlertsAndPopsThePage) {
+    pane->isApplicationActive = [] { return false; };
+    auto nav = UXNavigationController::initWithRootViewController(UXViewController::init());
+    nav->pushViewControllerAnimated(pane, false);
+    runUntilIdle();
+    pane->handleManagerStateError(error(2));
+    ASSERT_TRUE(alert());
+    EXPECT_NE(alert()->message()->find("SU - Manager state error"), std::string::npos);
+    alert()->_tapActionTitled("OK");
+    runUntilIdle();
+    advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// Download and install through the terms: accepted terms skip the page but
+// not the gate; agreeing records the acceptance and starts the download;
+// disagreeing records nothing and changes nothing.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheTermsGateAgreeDisagreeAndAcceptedTerms) {
+    FakeRelay relay;
+    auto nav = shown(true);
+    settle([&] { return relay.received().size() >= 3; });
+    int gateCalls = 0;
+    pane->unlockStateQuery = [&](auto answer) {
+        ++gateCalls;
+        answer(ZEBSoftwareUpdateUnlockState{false, true}, nullptr);
+    };
+    KQErrorRef none;
+    KQDeviceManagement::sharedConnection()->changePasscodeFromTo("", "1234", &none);
+
+    auto d = withTerms(update("6.0"), "<p>Terms</p>");
+    pane->handleManagerState(3, d, nullptr);
+    pane->downloadAndInstall();
+    EXPECT_FALSE(pane->display().buttonEnabled);
+    settle([&] { return pane->presentedViewController() != nullptr; });
+    auto terms = std::dynamic_pointer_cast<UXNavigationController>(pane->presentedViewController());
+    ASSERT_TRUE(terms);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZEBSoftwareUpdateLicenseController>(terms->topViewController()));
+    EXPECT_EQ(pane->terms()->documentationID(), "doc-6.licenseAgreement");
+    EXPECT_EQ(pane->terms()->presentationReason(), "Requested by Install Tonight");
+    pane->_termsDisagree();
+    EXPECT_EQ(pane->terms()->eventType(), 0);
+    EXPECT_EQ(pane->subState(), 3);
+    EXPECT_TRUE(pane->display().buttonEnabled);
+    settle([&] { return pane->presentedViewController() == nullptr; });
+
+    pane->downloadAndInstall();
+    settle([&] { return pane->presentedViewController() != nullptr; });
+    pane->_termsAgree();
+    EXPECT_EQ(pane->terms()->eventType(), VXTermsEvent::kAcceptedEventType);
+    EXPECT_GT(pane->terms()->eventDate(), 0);
+    settle([&] { return relay.received().size() >= 5; });
+    EXPECT_EQ(pane->subState(), 4);
+    auto sent = relay.received();
+    ASSERT_GE(sent.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()),
+              (std::vector<std::string>{"UserDidAcceptTermsAndConditions", "StartDownload"}));
+
+    // Terms already accepted: no page, but the gate still ran.
+    pane->transitionToState(0);
+    d->setUserDidAcceptTermsAndConditions(true);
+    pane->handleManagerState(3, d, nullptr);
+    settle([&] { return pane->presentedViewController() == nullptr; });
+    const int gates = gateCalls;
+    pane->downloadAndInstall();
+    settle([&] { return pane->subState() == 4; });
+    EXPECT_EQ(gateCalls, gates + 1);
+    EXPECT_FALSE(pane->presentedViewController());
+    EXPECT_EQ(pane->subState(), 4);
+    KQDeviceManagement::sharedConnection()->changePasscodeFromTo("1234", "", &none);
+}
+
+// Empty terms: only a standing install-tonight request is cancelled; any
+// other action gets its state's button back.
+TEST_F(ZEBSoftwareUpdateControllerTests, EmptyTermsCancelOnlyAnInstallTonightRequest) {
+    FakeRelay relay;
+    auto nav = shown(true);
+    settle([&] { return relay.received().size() >= 3; });
+    pane->handleManagerState(3, update("6.0"), nullptr);
+    pane->downloadAndInstall();
+    runUntilIdle();
+    EXPECT_EQ(pane->display().buttonName, "DOWNLOAD_AND_INSTALL");
+    EXPECT_EQ(pane->display().buttonAction.name(), "downloadAndInstall:");
+    EXPECT_TRUE(pane->display().buttonEnabled);
+    EXPECT_FALSE(pane->installButtonSpinning());
+    settle([&] { return false; });
+    for (const auto& type : relay.received()) EXPECT_NE(type, "SetUserInstallRequestType");
+
+    // Tonight, from the watch: the terms open by themselves; empty, they cancel.
+    pane->presentedViewController() ? pane->dismissViewControllerAnimatedCompletion(false, nullptr) : void();
+    runUntilIdle();
+    pane->handleManagerState(6, update("6.0", QWZUserInstallRequestTypeTonight), nullptr);
+    settle([&] { return pane->display().buttonName == "INSTALL"; });
+    EXPECT_EQ(pane->display().buttonName, "INSTALL");
+    EXPECT_EQ(pane->display().buttonAction.name(), "install:");
+    EXPECT_EQ(relay.received().back(), "SetUserInstallRequestType");
+}
+
+// Cancelling an install tonight: success offers INSTALL, failure keeps the
+// cancel button and shows the unreachable alert.
+TEST_F(ZEBSoftwareUpdateControllerTests, CancelInstallTonightSuccessAndFailure) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        FakeRelay relay;
+        if (fails) relay.requestTypeError = 3;
+        pane = ZEBSoftwareUpdateController::init();
+        auto nav = shown(true);
+        settle([&] { return relay.received().size() >= 3; });
+        auto d = withTerms(update("6.0", QWZUserInstallRequestTypeTonight), "<p>T</p>");
+        d->setUserDidAcceptTermsAndConditions(true);
+        pane->handleManagerState(6, d, nullptr);
+        EXPECT_EQ(pane->display().buttonName, "CANCEL_INSTALL_TONIGHT");
+        pane->postAreYouSureNotification();
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->title(), "CANCEL_INSTALL_TONIGHT");
+        EXPECT_TRUE(alert()->actionTitled("CANCEL"));
+        alert()->_tapActionTitled("CANCEL_INSTALL_TONIGHT");
+        EXPECT_TRUE(pane->installButtonSpinning());
+        settle([&] { return !pane->installButtonSpinning(); });
+        EXPECT_EQ(pane->display().buttonName, fails ? "CANCEL_INSTALL_TONIGHT" : "INSTALL");
+        EXPECT_TRUE(pane->display().buttonEnabled);
+        EXPECT_EQ(relay.received().back(), "SetUserInstallRequestType");
+    }
+}
+
+// The watch asks to install tonight: its terms open once per activation
+// and request type, and close when the request is withdrawn.
+TEST_F(ZEBSoftwareUpdateControllerTests, InstallTonightTermsOncePerActivationAndWithdrawn) {
+    auto nav = shown();
+    auto d = withTerms(update("6.0", QWZUserInstallRequestTypeTonight), "<p>T</p>");
+    pane->handleManagerState(6, d, nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(pane->showingTermsForInstallTonight());
+    ASSERT_TRUE(pane->presentedViewController());
+    pane->_termsDisagree();
+    settle([&] { return pane->presentedViewController() == nullptr; });
+    pane->presentTermsForInstallTonightIfNeeded();
+    EXPECT_FALSE(pane->presentedViewController()) << "not again for the same request";
+    pane->applicationDidBecomeActive();
+    runUntilIdle();
+    EXPECT_TRUE(pane->presentedViewController()) << "again after the app became active";
+    // Withdrawn while open: the page closes.
+    pane->handleManagerState(6, update("6.0"), nullptr);
+    settle([&] { return pane->presentedViewController() == nullptr; });
+    EXPECT_FALSE(pane->showingTermsForInstallTonight());
+    EXPECT_TRUE(pane->termsAcceptanceAction().isEmpty());
+}
+
+// Installing: the paused alert only for the battery bit or while waiting,
+// and the real install records the build, accepts, installs, in that order.
+TEST_F(ZEBSoftwareUpdateControllerTests, InstallShowsThePausedAlertOrInstallsInOrder) {
+    const struct {
+        int64_t state;
+        KQErrorRef denial;
+        bool alert;
+    } cases[] = {
+        {6, KQError::make(QWZErrorDomain, QWZErrorInstallationDenied,
+                          KQDictionary{{QWZErrorUserInfoDenialReasons, int64_t(QWZCoupraDenialBattery)}}), true},
+        {6, KQError::make(QWZErrorDomain, QWZErrorInstallationDenied, KQDictionary{{QWZErrorUserInfoDenialReasons, int64_t{4}}}), false},
+        {7, KQError::make(QWZErrorDomain, QWZErrorInstallationDenied, KQDictionary{{QWZErrorUserInfoDenialReasons, int64_t{4}}}), true},
+        {6, KQError::make(QWZCoupraDenialDomain, int64_t(QWZCoupraDenialBattery)), true},
+        {8, KQError::make("elsewhere", 18), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        pane = ZEBSoftwareUpdateController::init();
+        auto nav = shown();
+        auto d = update("6.0");
+        d->setDenialReasons(c.denial);
+        pane->handleManagerState(c.state, d, nullptr);
+        runUntilIdle();
+        pane->install();
+        EXPECT_EQ(alert() != nullptr, c.alert);
+        if (alert()) EXPECT_EQ(alert()->message(), "INSTALLATION_PAUSED_BATTERY");
+        EXPECT_EQ(pane->subState(), c.state) << "nothing starts";
+    }
+
+    FakeRelay relay;
+    registry->setSystemBuildVersion(watch, "20A100");
+    settle([&] { return VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch)->valueForProperty(
+                            VXDevicePropertySystemBuildVersion).stringValue() == "20A100"; });
+    pane = ZEBSoftwareUpdateController::init();
+    auto nav = shown(true);
+    settle([&] { return relay.received().size() >= 3; });
+    auto d = update("6.0");
+    d->setUserDidAcceptTermsAndConditions(true);
+    pane->handleManagerState(6, d, nullptr);
+    pane->install();
+    settle([&] { return relay.received().size() >= 5; });
+    EXPECT_EQ(pane->subState(), 9);
+    auto sent = relay.received();
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()),
+              (std::vector<std::string>{"UserDidAcceptTermsAndConditions", "InstallUpdate"}));
+    EXPECT_TRUE(ZEBIsWatchUpdateInProgress(pane->activeDevice())) << "the build it started from is recorded";
+}
+
+// The forced setup variant: the completion posts on every transition once the
+// check ended, and the presenting page dismisses it 4 s after "no update".
+TEST_F(ZEBSoftwareUpdateControllerTests, TheForcedSetupVariantPostsCompletionAndLeavesAfterNoUpdate) {
+    pane->isApplicationActive = [] { return false; };
+    auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
+    auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch);
+    pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(device, true, presenter, false, nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(pane->isInSetupFlow());
+    EXPECT_EQ(pane->activeDevice(), device);
+    ASSERT_TRUE(presenter->presentedViewController());
+    pane->loadViewIfNeeded();
+    pane->specifiers();
+    ASSERT_TRUE(pane->navigationItem()->leftBarButtonItem()) << "the Cancel button";
+
+    int posts = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBSoftwareUpdateDidCompleteNotification, pane.get(), nullptr, [&](const KQNotification&) { ++posts; });
+    pane->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(1, 10);
+    EXPECT_FALSE(pane->isDisplayingTurnboltBootProgressIndicator()) << "never in the forced variant";
+    pane->transitionToState(2);
+    EXPECT_EQ(posts, 0);
+    pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(pane->display().tableDisplayState, 0);
+    pane->transitionToState(1);
+    EXPECT_EQ(posts, 2) << "also when the state does not change";
+    advance(3.9);
+    EXPECT_TRUE(presenter->presentedViewController());
+    advance(0.2);
+    runUntilIdle();
+    EXPECT_FALSE(presenter->presentedViewController());
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// Setup's boot indicator waits for the view and then blocks every display
+// state; Cancel's exit resets setup for an unpaired watch, continue rescans
+// only while scanning without an update.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheSetupBootIndicatorAndTheCancelAlert) {
+    pane->isApplicationActive = [] { return false; };
+    pane->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(2, 8);
+    auto presenter = UXNavigationController::initWithRootViewController(UXViewController::init());
+    registry->setProperty(watch, VXDevicePropertyIsPaired, KQValue(false));
+    runUntilIdle();
+    pane->presentInSetupFlowForDeviceUserForcedUpdateWithControllerAnimatedCompletion(
+        VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch), false, presenter, false, nullptr);
+    pane->loadViewIfNeeded();
+    auto table = pane->softwareUpdateTableView();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->isDisplayingTurnboltBootProgressIndicator()) << "handed over once the view loaded";
+    EXPECT_FLOAT_EQ(table->progressBar()->progress(), 0.25f);
+    pane->transitionToState(1);
+    EXPECT_EQ(table->state(), XTSoftwareUpdateTableViewStateEmpty);
+    pane->_managerScanRequestDidLocateUpdate(nullptr, nullptr);
+    EXPECT_EQ(pane->subState(), 1) << "scan results are ignored";
+
+    pane->transitionToState(2);
+    pane->cancelUpdateInSetupPressed();
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "EXIT_UPDATE_TITLE");
+    alert()->_tapActionTitled("EXIT_UPDATE_PBAutomationStringContinueButton");
+    runUntilIdle();
+    EXPECT_EQ(pane->subState(), 2);
+    pane->cancelUpdateInSetupPressed();
+    ASSERT_TRUE(alert());
+    alert()->_tapActionTitled("EXIT_UPDATE_EXIT_BUTTON");
+    runUntilIdle();
+    for (const auto& request : registry->pairingRequests()) EXPECT_EQ(request.find("unpair"), std::string::npos) << request;
+}
+
+// The status table's boot bar: from min(E / T, 1), a second a tick, stopping
+// when full; a zero total is a full bar with no timer.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheBootIndicatorFillsOnceAndStops) {
+    const struct {
+        double elapsed, total;
+        float start;
+        int ticksToFull;  // -1: the timer never starts
+    } cases[] = {{3, 6, 0.5f, 3}, {12, 10, 1.0f, 1}, {10, 10, 1.0f, 1}, {5, 0, 1.0f, -1}, {5, -2, 1.0f, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elapsed * 100 + c.total);
+        auto table = ZEBSoftwareUpdateTableView::init();
+        table->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(c.elapsed, c.total);
+        table->displayTurnboltBootProgressIndicatorWithElapsedDurationTotalDuration(0, 100);
+        EXPECT_FLOAT_EQ(table->progressBar()->progress(), c.start);
+        EXPECT_EQ(table->updateCompletingLabel()->text(), ZEBSoftwareUpdateString("COMPLETING_UPDATE"));
+        advance(0.3);
+        EXPECT_EQ(table->isProgressTimerRunning(), c.ticksToFull > 0);
+        for (int i = 0; i < c.ticksToFull; ++i) advance(1.0);
+        EXPECT_FLOAT_EQ(table->progressBar()->progress(), 1.0f);
+        EXPECT_FALSE(table->isProgressTimerRunning());
+        table->setState(XTSoftwareUpdateTableViewStateUpToDate);
+        EXPECT_EQ(table->state(), XTSoftwareUpdateTableViewStateEmpty);
+    }
+}
+
+// The phone-update notice: framed by zero-width spaces, its link opens the
+// phone's update settings and the text view does not handle it.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheCompanionNoticeLinksToThePhonesUpdateSettings) {
+    auto table = ZEBSoftwareUpdateTableView::init();
+    table->informUserOfCompanionUpdate();
+    EXPECT_EQ(table->state(), XTSoftwareUpdateTableViewStateEmpty);
+    auto text = table->updateCompanionTextView();
+    ASSERT_TRUE(text && text->attributedText());
+    const std::string shown = text->attributedText()->string();
+    const std::string zwsp = "\xE2\x80\x8B";
+    EXPECT_EQ(shown.substr(0, 3), zwsp);
+    EXPECT_EQ(shown.substr(shown.size() - 3), zwsp);
+    const std::string link = ZEBSoftwareUpdateString("COMPANION_UPDATE_ALLOWS_WATCH_UPDATE_LINK");
+    ASSERT_NE(shown.find(link), std::string::npos) << shown;
+    const size_t at = shown.find(link) - 2;  // the zero-width space is three bytes, one UTF-16 unit
+    EXPECT_FALSE(text->_interactWithLinkAtIndex(at + 1, UXTextItemInteraction::InvokeDefaultAction));
+    EXPECT_EQ(KQSensitiveURLOpener::openedURLs(),
+              (std::vector<std::string>{"settingshost:root=General&path=SOFTWARE_UPDATE_LINK"}));
+}
+
+// Layout: the margins by screen class, an empty footer takes no height, the
+// one gear sits 1.5 points left of the icon's centre.
+TEST_F(ZEBSoftwareUpdateControllerTests, MarginsFooterHeightAndTheGear) {
+    const std::pair<XKTScreenClass, double> margins[] = {
+        {XKTScreenClass::Compact, 16}, {XKTScreenClass::Regular, 43.5}, {XKTScreenClass::TallPlus, 53.5}};
+    for (auto [screen, margin] : margins) {
+        XKTSetScreenClass(screen);
+        EXPECT_EQ(ZEBSoftwareUpdateTableView::sideMargin(320), margin);
+    }
+    XKTSetScreenClass(std::nullopt);
+
+    auto group = XTSpecifier::groupSpecifierWithID("INSTALL_BUTTON_GROUP");
+    auto footer = ZEBSoftwareUpdateCellFooterView::initWithSpecifier(group);
+    EXPECT_EQ(footer->sizeThatFits(GRSize(320, 1000)).height, 0);
+    group->setPropertyForKey(KQValue("INSTALL_BUTTON_FOOTER_WIFI"), XTFooterTextGroupKey);
+    EXPECT_GT(footer->preferredHeightForWidth(320), XTFooterTopPad() + XTFooterBottomPad());
+    EXPECT_EQ(footer->text(), "INSTALL_BUTTON_FOOTER_WIFI");
+
+    auto icon = ZEBSoftwareUpdateAnimatedIcon::initWithFrame(GRRect(0, 0, 60, 60));
+    ASSERT_TRUE(icon->outerGear());
+    const GRRect gear = icon->outerGear()->frame();
+    EXPECT_DOUBLE_EQ(gear.origin.x + gear.size.width / 2, 30 - 1.5);
+    EXPECT_DOUBLE_EQ(gear.origin.y + gear.size.height / 2, 30);
+    EXPECT_FALSE(icon->innerGearView());
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ public:
     // Seconds since 1970; 0 until stamped.
     double eventDate() const { return eventDate_; }
     void updateEventDate();
+    // Why the terms were shown, for the log; not recorded.
+    const std::string& presentationReason() const { return presentationReason_; }
+    void setPresentationReason(std::string reason) { presentationReason_ = std::move(reason); }
 
     std::string description() const override;
     bool isEqual(const KQObject& other) const override;
@@ -61,4 +64,5 @@ private:
     std::string documentationID_;
     int64_t eventType_ = 0;
     double eventDate_ = 0;
+    std::string presentationReason_;
 };

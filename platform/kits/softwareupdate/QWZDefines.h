@@ -100,6 +100,11 @@ const char* QWZStringForManagerState(int64_t state);
 
 // ---- errors
 inline constexpr const char* QWZErrorDomain = "QWZError";
+// Denied installs: the domain whose codes are the denial's condition bits,
+// and the user-info key of an installation-denied error that carries them.
+inline constexpr const char* QWZCoupraDenialDomain = "QWZCoupraDenial";
+inline constexpr const char* QWZErrorUserInfoDenialReasons = "QWZErrorUserInfoDenialReasons";
+inline constexpr uint64_t QWZCoupraDenialBattery = 1ull << 16;
 enum QWZErrorCode : int64_t {
     QWZErrorMalformedMessage = 1,         // missing key, no type, no handler, undecodable, unencodable, nil
     QWZErrorSendFailed = 2,               // the device link's send failed (underlying: its error)
