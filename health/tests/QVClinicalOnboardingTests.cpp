@@ -491,7 +491,7 @@ TEST_F(QVClinicalProviderSearchTest, SuggestOnlyWhenPresentedOnInternalInstallsA
             const auto requests = KQApplicationTesting::requests();
             ASSERT_FALSE(requests.empty());
             EXPECT_EQ(requests.back().url,
-                      "tracker:new?componentID=1083640&title=%5BHealthcareProviderSuggestion%5D%20&description=It%20would%20be%20great%20to%20also%20see%20"
+                      "tracker://new?componentID=1083640&title=%5BHealthcareProviderSuggestion%5D%20&description=It%20would%20be%20great%20to%20also%20see%20"
                       "support%20for%20these%20healthcare%20providers%3A%0A1.%20&classification=9&reproducibility=6&autoDiagnostics=0");
             EXPECT_TRUE(requests.back().succeeded);
         }
