@@ -3,6 +3,7 @@
 #include <map>
 
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
+#include "health/Notifications/QVNotificationManager.h"
 #include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"

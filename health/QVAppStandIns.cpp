@@ -10,9 +10,6 @@
 #include "platform/ui/UXTabBarController.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataStandInViewController)
-KQ_REGISTER_CLASS(QVMedicalRecordCategoryStandInViewController)
-KQ_REGISTER_CLASS(QVHealthRecordsNotificationStandInPolicy)
-KQ_REGISTER_CLASS(QVClinicalUserActivityStandInPolicy)
 
 namespace {
 
@@ -38,12 +35,8 @@ std::shared_ptr<KQObject> heartRoomStandIn(const std::shared_ptr<QVProfile>& pro
 const std::map<std::string, QVNamedFactory>& standInFactories() {
     static const std::map<std::string, QVNamedFactory> factories = {
         {"QVZeroruZataViewController", [](const auto& profile) { return QVZeroruZataStandInViewController::initWithProfile(profile); }},
-        {"QVMedicalRecordCategoryViewController",
-         [](const auto& profile) { return QVMedicalRecordCategoryStandInViewController::initWithProfile(profile); }},
         // Heart room stand-in (to be replaced): the category page of the heart category with display types 13 and 6 after it.
         {"QVHeartRoomViewController", [](const auto& profile) { return heartRoomStandIn(profile); }},
-        {"QVHealthRecordsNotificationPolicy", [](const auto&) { return QVHealthRecordsNotificationStandInPolicy::init(); }},
-        {"QVClinicalUserActivityPolicy", [](const auto&) { return QVClinicalUserActivityStandInPolicy::init(); }},
     };
     return factories;
 }
@@ -103,19 +96,4 @@ std::shared_ptr<QVUserActivityResponder> QVZeroruZataStandInViewController::appl
         category);
     navigation->pushViewControllerAnimated(page, false);
     return page;
-}
-
-std::shared_ptr<QVMedicalRecordCategoryStandInViewController> QVMedicalRecordCategoryStandInViewController::initWithProfile(
-    std::shared_ptr<QVProfile>) {
-    auto page = std::shared_ptr<QVMedicalRecordCategoryStandInViewController>(new QVMedicalRecordCategoryStandInViewController());
-    page->_initWithLayoutNameBundle(std::nullopt, nullptr);
-    return page;
-}
-
-std::shared_ptr<QVHealthRecordsNotificationStandInPolicy> QVHealthRecordsNotificationStandInPolicy::init() {
-    return std::shared_ptr<QVHealthRecordsNotificationStandInPolicy>(new QVHealthRecordsNotificationStandInPolicy());
-}
-
-std::shared_ptr<QVClinicalUserActivityStandInPolicy> QVClinicalUserActivityStandInPolicy::init() {
-    return std::shared_ptr<QVClinicalUserActivityStandInPolicy>(new QVClinicalUserActivityStandInPolicy());
 }

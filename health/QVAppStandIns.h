@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "health/Notifications/QVNotificationManager.h"
 #include "health/QVUserActivityManager.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 
@@ -41,39 +40,4 @@ protected:
 
 private:
     std::shared_ptr<QVProfile> profile_;
-};
-
-// Stand-in for the health-records records page (to be replaced).
-class QVMedicalRecordCategoryStandInViewController : public XJViewController {
-    KQ_CLASS(QVMedicalRecordCategoryStandInViewController, XJViewController)
-
-public:
-    static std::shared_ptr<QVMedicalRecordCategoryStandInViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
-
-protected:
-    QVMedicalRecordCategoryStandInViewController() = default;
-};
-
-// Stand-in for the health-records notification policy (to be replaced): answers nothing.
-class QVHealthRecordsNotificationStandInPolicy : public KQObject, public QVNotificationPolicy {
-    KQ_CLASS(QVHealthRecordsNotificationStandInPolicy, KQObject)
-
-public:
-    static std::shared_ptr<QVHealthRecordsNotificationStandInPolicy> init();
-
-protected:
-    QVHealthRecordsNotificationStandInPolicy() = default;
-};
-
-// Stand-in for the health-records user-activity policy (to be replaced): decides no activity.
-class QVClinicalUserActivityStandInPolicy : public KQObject, public QVUserActivityPolicy {
-    KQ_CLASS(QVClinicalUserActivityStandInPolicy, KQObject)
-
-public:
-    static std::shared_ptr<QVClinicalUserActivityStandInPolicy> init();
-    bool decidesActivity(const UXUserActivity&) override { return false; }
-    std::optional<KQArray> activityChainForActivity(const UXUserActivity&) override { return std::nullopt; }
-
-protected:
-    QVClinicalUserActivityStandInPolicy() = default;
 };

@@ -8,6 +8,7 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQException.h"
+#include "platform/core/KQSelector.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
@@ -19,6 +20,10 @@
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(QVClinicalOnboardingManager)
+// The records page hands a restored onboarding activity over by selector.
+KQ_REGISTER_METHOD(QVClinicalOnboardingManager, "onboardWithActivity:", [](QVClinicalOnboardingManager& self, const KQArray& arguments) {
+    self.onboardWithActivity(arguments.get(0).dictionaryValue());
+})
 
 namespace {
 // Reached by class name from the Rivora Records page.

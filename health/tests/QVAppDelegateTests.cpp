@@ -233,7 +233,6 @@ TEST_F(QVAppDelegateTest, ALoginRedirectEndsItsSessionOnceAndReportsTheAccountOr
     auto navigation = delegate->zeroruZataViewController()->navigationController();
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_EQ(navigation->viewControllers()[0], delegate->zeroruZataViewController());
-    EXPECT_FALSE(QVNamedIsStandIn("QVMedicalRecordCategoryViewController"));
     EXPECT_EQ(navigation->viewControllers()[1]->className(), "QVMedicalRecordCategoryViewController");
     EXPECT_EQ(onboardingMetricTypes(), std::vector<uint32_t>{4});
     ASSERT_EQ(completions.size(), 1u);

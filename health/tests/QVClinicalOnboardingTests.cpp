@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "health/Clinical/QVClinicalOnboardingManager.h"
 #include "health/Clinical/QVClinicalSampleAccount.h"
 #include "health/QVAppDelegate.h"
@@ -16,6 +18,7 @@
 #include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingViewController.h"
 #include "health/ViewControllers/Clinical/Account/QVClinicalProviderDetailsViewController.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
+#include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
 #include "health/ViewControllers/DataCollection/QVOrvaneInternalConsentViewController.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
@@ -491,7 +494,7 @@ TEST_F(QVClinicalProviderSearchTest, SuggestOnlyWhenPresentedOnInternalInstallsA
             const auto requests = KQApplicationTesting::requests();
             ASSERT_FALSE(requests.empty());
             EXPECT_EQ(requests.back().url,
-                      "tracker:new?componentID=1083640&title=%5BHealthcareProviderSuggestion%5D%20&description=It%20would%20be%20great%20to%20also%20see%20"
+                      "tracker://new?componentID=1083640&title=%5BHealthcareProviderSuggestion%5D%20&description=It%20would%20be%20great%20to%20also%20see%20"
                       "support%20for%20these%20healthcare%20providers%3A%0A1.%20&classification=9&reproducibility=6&autoDiagnostics=0");
             EXPECT_TRUE(requests.back().succeeded);
         }
@@ -756,12 +759,22 @@ TEST_F(QVClinicalOnboardingAppTest, OneLoginInFlightReplacedByASecondAndEndedByA
     EXPECT_FALSE(tabs->presentedViewController()) << "tear-down dismisses the browser";
 }
 
-TEST_F(QVClinicalOnboardingAppTest, SearchDetailsBrowserLoginEducationAndTheNewAccountOnTheRecordsPage) {
+TEST_F(QVClinicalOnboardingAppTest, FromTheRecordsPageSearchDetailsBrowserLoginEducationAndTheNewAccountOnThatPage) {
     D::seedProvider({D::provider("p1", "Cedar Clinic", {T::gateway("g1")})});
+    T::seedAccount(T::account("Alder Clinic", "", std::nullopt, XJClinicalAccountStateGateway, T::gateway("g0")));
     auto profile = delegate->profile();
-    auto login = QVClinicalOnboardingOAuthNavigationViewController::clinicalOnboardingOauthViewControllerWithProfile(profile);
-    tabs->presentViewControllerAnimatedCompletion(login, false, nullptr);
+    ASSERT_TRUE(delegate->applicationOpenURLOptions(*UXApplication::sharedApplication(), *KQURL::URLWithString("rivorahealth://view-health-records"), {}));
     runUntilIdle();
+    auto dataTab = delegate->zeroruZataViewController()->navigationController();
+    auto records = kq::as<QVMedicalRecordCategoryViewController>(dataTab->topViewController());
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->accounts().size(), 1u);
+    const auto accounts = records->_tableViewSectionForCategorySection(QVMedicalRecordCategorySection::Accounts);
+    ASSERT_TRUE(accounts);
+    records->tableViewDidSelectRowAtIndexPath(*records->tableView(), {*accounts, 1});  // the add-account row
+    runUntilIdle();
+    auto login = kq::as<QVClinicalOnboardingOAuthNavigationViewController>(records->presentedViewController());
+    ASSERT_TRUE(login) << "the add-account row presents the real login navigation";
     auto search = kq::as<QVClinicalOnboardingViewController>(login->topViewController());
     ASSERT_TRUE(search);
     search->searchController()->setActive(true);
@@ -787,7 +800,6 @@ TEST_F(QVClinicalOnboardingAppTest, SearchDetailsBrowserLoginEducationAndTheNewA
         handled.push_back(delegate->applicationOpenURLOptions(*UXApplication::sharedApplication(), url, {}));
     });
     auto account = T::account("Cedar Clinic", "", std::nullopt, XJClinicalAccountStateGateway, T::gateway("g1"));
-    ASSERT_TRUE(T::accounts().empty());
     T::scriptLoginEnd({account, std::nullopt, nullptr});
     const auto redirect = *KQURL::URLWithString("rivorahealth://clinical-login?code=C&state=" + states[0]);
     browser->_playRedirect(redirect);
@@ -797,18 +809,46 @@ TEST_F(QVClinicalOnboardingAppTest, SearchDetailsBrowserLoginEducationAndTheNewA
     ASSERT_TRUE(education);
     EXPECT_EQ(login->viewControllers().size(), 1u);
     EXPECT_FALSE(login->presentedViewController()) << "the browser is gone";
-    auto records = delegate->zeroruZataViewController()->navigationController()->topViewController();
-    EXPECT_EQ(records->className(), "QVMedicalRecordCategoryViewController");
-    const auto shown = profile->clinicalSourcesDataProvider()->accountsForDisplay();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->identifier(), account->identifier());
+    EXPECT_EQ(dataTab->topViewController(), records) << "the same records page stays on top";
+    ASSERT_EQ(records->accounts().size(), 2u) << "the page under the flow shows the new account at once";
+    EXPECT_TRUE(std::any_of(records->accounts().begin(), records->accounts().end(),
+                            [&](const auto& shown) { return shown->identifier() == account->identifier(); }));
 
     // The same redirect again: the session is over, and the flow ends without a second education page.
     KQLogCapture log;
     browser->_playRedirect(redirect);
     runUntilIdle();
     EXPECT_TRUE(logged(log, "Unable to complete login with error:"));
+    EXPECT_FALSE(records->presentedViewController());
     EXPECT_FALSE(tabs->presentedViewController());
+    EXPECT_EQ(records->accounts().size(), 2u);
+}
+
+// A restored onboarding activity goes from the records page to the real
+// manager: a connected gateway shows its account, another starts its login.
+TEST_F(QVClinicalOnboardingAppTest, ARestoredOnboardingActivityReachesTheManagerThroughTheRecordsPage) {
+    D::seedProvider({D::provider("p1", "Cedar Clinic", {T::gateway("g1"), T::gateway("g2")})});
+    T::seedAccount(T::account("Cedar Clinic", "", std::nullopt, XJClinicalAccountStateGateway, T::gateway("g1")));
+    ASSERT_TRUE(delegate->applicationOpenURLOptions(*UXApplication::sharedApplication(), *KQURL::URLWithString("rivorahealth://view-health-records"), {}));
+    runUntilIdle();
+    auto records = kq::as<QVMedicalRecordCategoryViewController>(delegate->zeroruZataViewController()->navigationController()->topViewController());
+    ASSERT_TRUE(records);
+    records->applyChangeActivity(activityFor("g1", "batch-1"));
+    runUntilIdle();
+    auto manager = kq::as<QVClinicalOnboardingManager>(records->deepLinkOnboardingManager());
+    ASSERT_TRUE(manager) << "the real manager, made by name";
+    auto shown = kq::as<XJNavigationController>(tabs->presentedViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(kq::as<QVClinicalAccountDetailsViewController>(shown->topViewController()));
+    tabs->dismissViewControllerAnimatedCompletion(false, nullptr);
+    runUntilIdle();
+
+    records->applyChangeActivity(activityFor("g2", "batch-1"));
+    runUntilIdle();
+    EXPECT_EQ(records->deepLinkOnboardingManager(), manager) << "one manager for the page";
+    ASSERT_TRUE(manager->inFlightLoginViewController());
+    EXPECT_EQ(tabs->presentedViewController(), manager->inFlightLoginViewController());
+    EXPECT_EQ(T::openLoginStates().size(), 1u);
 }
 
 #if KQ_DEVELOPER_BUILD && defined(QV_DEVELOPER_RESOURCES_DIR)

@@ -77,8 +77,6 @@ protected:
 };
 
 TEST_F(QVHealthRecordsPoliciesTest, ARecordsNotificationHidesOnlyWhileTheDataTabShowsTheRecordsCategory) {
-    EXPECT_FALSE(QVNamedIsStandIn("QVHealthRecordsNotificationPolicy"));
-    EXPECT_FALSE(QVNamedIsStandIn("QVClinicalUserActivityPolicy"));
     selectTab(2);
     EXPECT_EQ(presented(3), 7u);
     selectTab(0);

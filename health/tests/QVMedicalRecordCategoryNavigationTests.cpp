@@ -14,10 +14,8 @@
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQSelector.h"
-#include "platform/device/KQSensitiveURLOpener.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
-#include "platform/kits/healthinterface/XJBugReportURL.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/log/KQLogTesting.h"
@@ -27,6 +25,7 @@
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJInternalBugReportURL.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 #include "platform/ui/UXAlertController.h"
 
@@ -325,13 +324,17 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, TheFeedbackButtonShowsOnlyOnIntern
         ASSERT_EQ(alert->actions().size(), 2u);
         EXPECT_EQ(alert->actions()[0]->title(), "File Snagbook");
         EXPECT_EQ(alert->actions()[1]->style(), UXAlertActionStyle::Cancel);
-        const size_t opened = KQSensitiveURLOpener::openedURLs().size();
+        KQApplicationTesting::installApplication("com.orvane.snagbook", {XJBugReporterURLSchemeDefault});
+        const size_t opened = KQApplicationTesting::requests().size();
         EXPECT_TRUE(alert->_tapActionTitled("File Snagbook"));
         runUntilIdle();
-        ASSERT_EQ(KQSensitiveURLOpener::openedURLs().size(), opened + 1);
-        auto url = KQURL::URLWithString(KQSensitiveURLOpener::openedURLs().back());
+        const auto requests = KQApplicationTesting::requests();
+        ASSERT_EQ(requests.size(), opened + 1);
+        EXPECT_TRUE(requests.back().succeeded);
+        auto url = KQURL::URLWithString(requests.back().url);
         ASSERT_TRUE(url);
-        EXPECT_EQ(url->scheme(), XJBugReportURLScheme);
+        EXPECT_EQ(url->scheme(), XJBugReporterURLSchemeDefault);
+        EXPECT_EQ(url->queryValue("componentID"), XJBugReporterHealthRecordsFeedbackComponentDefault);
         for (auto [name, value] : {std::pair{"title", "[HealthRecordsFeedback] "}, std::pair{"classification", "0"},
                                    std::pair{"reproducibility", "0"}, std::pair{"autoDiagnostics", "2"}})
             EXPECT_EQ(KQURL::percentDecode(url->queryValue(name).value_or("")), value) << name;

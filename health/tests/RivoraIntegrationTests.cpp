@@ -48,6 +48,17 @@ protected:
         }
         return reports;
     }
+    struct PageShows {
+        const char* name;
+        std::vector<const char*> shows;
+    };
+    // Each report shows every text its entry lists.
+    static void expectPagesShow(const std::vector<std::string>& pages, const std::vector<PageShows>& expected) {
+        ASSERT_GE(pages.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            for (const char* shows : expected[i].shows)
+                EXPECT_NE(pages[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << pages[i];
+    }
     // Where `text` is found from `from` on; npos when not.
     size_t after(const std::string& text, size_t from) const {
         return from == std::string::npos ? from : report().find(text, from == 0 ? 0 : from + 1);
@@ -199,11 +210,7 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
     ASSERT_EQ(playShipped("records-timeline.json"), 0) << errors();
     const std::vector<std::string> pages = eachReport();
     ASSERT_EQ(pages.size(), 3u) << report();
-    struct Page {
-        const char* name;
-        std::vector<const char*> shows;
-    };
-    const Page expected[] = {
+    expectPagesShow(pages, {
         {"records", {"row 0 \"ALL_RECORDS | 4\"", "row 3 \"CONDITION_CATEGORY | 2\"",
                      "row 0 \"Lakeside Hospital | CLINICAL_ACCOUNTS_ACCOUNT_ERROR\"\n    row 1 \"North Clinic | Springfield\""}},
         // Newest first, one group per day and account.
@@ -213,11 +220,30 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
         {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
                      "row 0 \"Lakeside Hospital | CLINICAL_ACCOUNTS_ACCOUNT_ERROR\"\n    row 1 \"HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT\"",
                      "row 1 \"Sprained ankle | Onset\""}},
-    };
-    for (size_t i = 0; i < std::size(expected); ++i)
-        for (const char* shows : expected[i].shows) EXPECT_NE(pages[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << pages[i];
+    });
     // The account page holds only its own account's records.
     EXPECT_EQ(pages[2].find("Asthma"), std::string::npos) << pages[2];
+}
+
+TEST_F(RivoraIntegrationTests, AProviderFoundFromTheRecordsPageConnectsThroughItsBrowserLoginAndTheNewAccountShowsThere) {
+    seed(true, true);
+    write(root() + "/fixtures/health-records.json", read(kSessions + "/fixtures/connect-provider.json").value_or(""));
+    // The session waits for each page of the road, so it ends well only when each one opens.
+    ASSERT_EQ(playShipped("connect-provider.json"), 0) << errors();
+    const std::vector<std::string> pages = eachReport();
+    ASSERT_EQ(pages.size(), 5u) << report();
+    expectPagesShow(pages, {
+        {"search", {"section 0 header=\"HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS\"\n    row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"Cedar Hills Hospital | Lakeview\""}},
+        {"details", {"section 1 header=\"HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED\"\n    row 0 \"Cedar Clinic Patient Portal | Riverton\""}},
+        // The records page under the flow already lists the new account.
+        {"education", {"navigation top=QVClinicalAccountEducationViewController", "text=\"HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED\"",
+                       "row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"North Clinic | Springfield\"\n    row 2 \"CLINICAL_ACCOUNTS_ADD_BUTTON\""}},
+        {"opt-in", {"text=\"IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW\""}},
+        {"records", {"row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"North Clinic | Springfield\"\n    row 2 \"CLINICAL_ACCOUNTS_ADD_BUTTON\""}},
+    });
+    // The replayed redirect meets the store's state check and changes nothing.
+    EXPECT_EQ(pages[4].find("QVClinicalAccountEducationViewController"), std::string::npos) << pages[4];
+    EXPECT_NE(errors().find("Unable to complete login session: No open login session has this state"), std::string::npos) << errors();
 }
 
 }  // namespace

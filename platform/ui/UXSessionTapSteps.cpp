@@ -2,7 +2,8 @@
 //   {"step": "tapText", "text": "Pair"}: the first button, table cell or
 //     bar-button item (left, right, back) showing exactly that text; a system
 //     item without a title by its report name ("system 1" for Cancel), any
-//     other untitled item by its class name;
+//     other untitled item by its class name; last, a row whose cell shows the
+//     text in any label of its own;
 //   {"step": "tapRow", "section": 0, "row": 2}: that row of the first table
 //     the top controller shows (the frontmost page's, a presented one before its presenter);
 //   {"step": "barItems"}: adds to the report, for every navigation controller
@@ -206,29 +207,39 @@ StepError tapText(const KQDictionary& step) {
         return std::nullopt;
     }
     // Rows of the tables that show, whether or not their cells were laid out yet.
-    std::optional<std::pair<std::shared_ptr<UXTableView>, UXIndexPath>> row;
-    findView([&](const std::shared_ptr<UXView>& v) {
-        auto shownTable = std::dynamic_pointer_cast<UXTableView>(v);
-        if (!shownTable) return false;
-        for (int64_t s = 0; s < shownTable->numberOfSections(); ++s)
-            for (int64_t r = 0; r < shownTable->numberOfRowsInSection(s); ++r) {
-                const auto path = UXIndexPath::indexPathForRowInSection(r, s);
-                auto cell = shownTable->cellForRowAtIndexPath(path);
-                if (cell && cell->textLabel() && cell->textLabel()->text() == *text) {
-                    row = {shownTable, path};
-                    return true;
+    auto selectRowWhere = [&](const std::function<bool(const std::shared_ptr<UXTableViewCell>&)>& matches) -> std::optional<StepError> {
+        std::optional<std::pair<std::shared_ptr<UXTableView>, UXIndexPath>> row;
+        findView([&](const std::shared_ptr<UXView>& v) {
+            auto shownTable = std::dynamic_pointer_cast<UXTableView>(v);
+            if (!shownTable) return false;
+            for (int64_t s = 0; s < shownTable->numberOfSections(); ++s)
+                for (int64_t r = 0; r < shownTable->numberOfRowsInSection(s); ++r) {
+                    const auto path = UXIndexPath::indexPathForRowInSection(r, s);
+                    if (auto cell = shownTable->cellForRowAtIndexPath(path); cell && matches(cell)) {
+                        row = {shownTable, path};
+                        return true;
+                    }
                 }
-            }
-        return false;
-    });
-    if (row) {
-        if (!UXTestDriver::selectRow(*row->first, row->second)) return "the cell \"" + *text + "\" cannot be selected";
-        return std::nullopt;
-    }
+            return false;
+        });
+        // Not found: nullopt; found: the step's outcome.
+        if (!row) return std::nullopt;
+        if (!UXTestDriver::selectRow(*row->first, row->second))
+            return std::optional<StepError>(std::in_place, "the cell \"" + *text + "\" cannot be selected");
+        return std::optional<StepError>(std::in_place, std::nullopt);
+    };
+    if (auto selected = selectRowWhere([&](const auto& cell) { return cell->textLabel() && cell->textLabel()->text() == *text; }))
+        return *selected;
     if (auto item = findBarButton(*text)) {
         if (!UXTestDriver::tapBarButton(*item)) return "the bar button \"" + *text + "\" did nothing";
         return std::nullopt;
     }
+    // Last, a row whose cell shows the text in a label of its own (a custom cell).
+    if (auto selected = selectRowWhere([&](const auto& cell) {
+            const auto texts = shownTexts(cell);
+            return std::find(texts.begin(), texts.end(), *text) != texts.end();
+        }))
+        return *selected;
     return "nothing showing \"" + *text + "\" can be tapped";
 }
 

@@ -15,10 +15,9 @@
 #include "health/ViewControllers/Sources/QVSourceMessageViewController.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "platform/core/KQSelector.h"
-#include "platform/device/KQSensitiveURLOpener.h"
+#include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
-#include "platform/kits/healthinterface/XJBugReportURL.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
@@ -26,6 +25,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthApp.h"
+#include "platform/stores/health/XJInternalBugReportURL.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
@@ -48,19 +48,18 @@ void neverLargeTitle(const std::shared_ptr<UXViewController>& page) {
 
 int64_t orZero(std::optional<int64_t> count) { return std::max<int64_t>(0, count.value_or(0)); }
 
-XJBugReportDraft feedbackDraft() {
-    XJBugReportDraft draft;
-    draft.component = {"Rivora Records", "all", 1'047'310};
-    draft.title = "[HealthRecordsFeedback] ";
-    draft.description =
-        "You are filing an issue about the Rivora Records feature. If you use it with a real personal account, the health "
-        "database holds highly sensitive data about you: leave that data out of this description.\n\n"
-        "- Describe the issue without the actual data, and black out any sensitive information in screenshots.\n\n"
-        "- Do not attach the health database.";
-    draft.classification = 0;
-    draft.reproducibility = 0;
-    draft.autoDiagnostics = 2;
-    return draft;
+XJInternalBugReport feedbackReport() {
+    return {.componentKey = XJBugReporterHealthRecordsFeedbackComponentKey,
+            .componentDefault = XJBugReporterHealthRecordsFeedbackComponentDefault,
+            .title = "[HealthRecordsFeedback] ",
+            .description =
+                "You are filing an issue about the Rivora Records feature. If you use it with a real personal account, the health "
+                "database holds highly sensitive data about you: leave that data out of this description.\n\n"
+                "- Describe the issue without the actual data, and black out any sensitive information in screenshots.\n\n"
+                "- Do not attach the health database.",
+            .classification = 0,
+            .reproducibility = 0,
+            .autoDiagnostics = 2};
 }
 
 }  // namespace
@@ -352,7 +351,9 @@ void QVMedicalRecordCategoryViewController::_presentFeedbackPrompt() {
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(QVHealthRecordsFeedbackTitle, QVHealthRecordsFeedbackMessage,
                                                                                 UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVHealthRecordsFeedbackFileAction, UXAlertActionStyle::Default, [](UXAlertAction&) {
-        KQSensitiveURLOpener::openSensitiveURLWithOptions(XJBugReportURLForDraft(feedbackDraft()).absoluteString(), {});
+        KQErrorRef error;
+        if (!AWApplicationWorkspace::defaultWorkspace()->openURLWithOptions(XJInternalBugReportURLString(feedbackReport()), {}, &error))
+            KQLogError(XJLogQuillmere(), "Unable to open the bug report: %{public}@", error);
     }));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVHealthRecordsFeedbackCancelAction, UXAlertActionStyle::Cancel, nullptr));
     presentViewControllerAnimatedCompletion(alert, true, nullptr);

@@ -13,6 +13,7 @@
 #include "health/Views/Clinical/QVMedicalRecordSimpleCells.h"
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQOperationQueue.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
@@ -192,6 +193,7 @@ std::shared_ptr<QVMedicalRecordCategoryViewController> QVMedicalRecordCategoryVi
 QVMedicalRecordCategoryViewController::~QVMedicalRecordCategoryViewController() {
     if (loadAuthorizationSourcesCancellationToken_) loadAuthorizationSourcesCancellationToken_->cancel();
     if (notifyToken_ != -1) KQKelpra::cancel(notifyToken_);
+    KQNotificationCenter::defaultCenter().removeObserver(loginCompletionObserver_);
 }
 
 std::weak_ptr<QVMedicalRecordCategoryViewController> QVMedicalRecordCategoryViewController::weakPage() {
@@ -270,6 +272,13 @@ void QVMedicalRecordCategoryViewController::_setupObserver() {
     if (auto counts = profile_->medicalRecordCountProvider())
         counts->addObserver(kq::as<QVMedicalRecordCategoryViewController>(shared_from_this()));
     profile_->healthRecordsStore()->addIngestionStateListener(kq::as<QVMedicalRecordCategoryViewController>(shared_from_this()));
+    // The login flow is presented over the page, which therefore does not appear again when it ends.
+    loginCompletionObserver_ = KQNotificationCenter::defaultCenter().addObserver<QVMedicalRecordCategoryViewController>(
+        weakPage(), QVClinicalOnboardingOauthViewControllerCompletionNotification, nullptr, KQQueue::main(),
+        [](QVMedicalRecordCategoryViewController& page, const KQNotification& notification) {
+            if (notification.userInfo.get(QVClinicalOnboardingOauthViewControllerCompletionNotificationAccount).objectAs<XJClinicalAccount>())
+                page.reloadData();
+        });
 }
 
 void QVMedicalRecordCategoryViewController::_triggerIngestion() {

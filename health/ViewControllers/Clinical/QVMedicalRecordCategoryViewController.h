@@ -19,6 +19,7 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordCountProvider.h"
 #include "health/Views/Clinical/QVMedicalRecordPathmateCell.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/ui/UXLabel.h"
@@ -274,6 +275,8 @@ private:
     int notifyToken_ = -1;
     QVCancellationTokenRef loadAuthorizationSourcesCancellationToken_;
     std::shared_ptr<KQObject> deepLinkOnboardingManager_;
+    // A login that added an account, while the login flow still covers the page.
+    KQObserverToken loginCompletionObserver_;
 
     void _addActivityForMedicalRecordCategory(const QVMedicalRecordCategoryRef& category, const std::shared_ptr<KQObject>& newResponder);
     void _addActivityForUserActivitySection(QVMedicalRecordUserActivitySection section, const std::shared_ptr<KQObject>& newResponder);

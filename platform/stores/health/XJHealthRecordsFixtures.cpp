@@ -10,6 +10,7 @@
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJLogs.h"
+#include "platform/stores/health/XJProviderDirectoryTesting.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 
 namespace {
@@ -42,6 +43,73 @@ XJSampleRef recordOf(const KQDictionary& entry, const XJClinicalAccountRef& acco
     return nullptr;
 }
 
+XJClinicalGatewayRef gatewayOf(const std::string& externalID, const std::string& title, const std::string& subtitle) {
+    return XJClinicalGateway::gatewayWithFields({externalID, title, subtitle, XJClinicalGatewayStatusActive,
+                                                 "https://login.example.test/authorize?client=rivora",
+                                                 XJClinicalBrand::brandWithExternalIDTitle("brand-" + externalID, title), "",
+                                                 XJClinicalGatewayTypePortal});
+}
+
+void refuse(const char* what, size_t index, const std::string& why) {
+    KQLogError(XJLogHealthRecords(), "Refusing %{public}s %{public}lu of fixtures/health-records.json: %{public}@", what,
+               static_cast<unsigned long>(index), why);
+}
+
+std::optional<double> coordinate(const KQDictionary& entry, const char* key) {
+    const KQValue value = entry.get(key);
+    return value.isNumber() ? std::optional<double>(value.doubleValue()) : std::nullopt;
+}
+
+// Directory entries: {"id", "title", "subtitle", "locality", "latitude", "longitude", "gateways": [{"id", "title", "subtitle"}]}.
+void seedProviders(const KQArray& providers) {
+    size_t index = 0;
+    for (const auto& value : providers) {
+        const KQDictionary entry = value.isDictionary() ? value.dictionaryValue() : KQDictionary();
+        const std::string id = entry.get("id").stringValue(), title = entry.get("title").stringValue();
+        if (id.empty() || title.empty()) {
+            refuse("provider", index++, "no id or title");
+            continue;
+        }
+        std::vector<XJClinicalGatewayRef> gateways;
+        for (const auto& gateway : entry.get("gateways").arrayValue()) {
+            const KQDictionary g = gateway.isDictionary() ? gateway.dictionaryValue() : KQDictionary();
+            if (g.get("id").stringValue().empty()) {
+                refuse("a gateway of provider", index, "no id");
+                continue;
+            }
+            gateways.push_back(gatewayOf(g.get("id").stringValue(), g.get("title").stringValue(), g.get("subtitle").stringValue()));
+        }
+        XJClinicalProvider::Fields fields;
+        fields.externalID = id;
+        fields.title = title;
+        if (entry.contains("subtitle")) fields.subtitle = entry.get("subtitle").stringValue();
+        fields.latitude = coordinate(entry, "latitude");
+        fields.longitude = coordinate(entry, "longitude");
+        if (entry.contains("locality")) fields.address[XJClinicalProviderAddressLocalityKey] = entry.get("locality").stringValue();
+        fields.brand = XJClinicalBrand::brandWithExternalIDTitle("brand-" + id, title);
+        fields.gateways = std::move(gateways);
+        auto provider = XJClinicalProvider::providerWithFields(std::move(fields));
+        XJProviderDirectoryTesting::seedProvider({provider});
+        ++index;
+    }
+}
+
+// What the provider answers to the next first logins, in order: {"gateway", "title", "subtitle"}.
+void scriptLogins(const KQArray& logins) {
+    size_t index = 0;
+    for (const auto& value : logins) {
+        const KQDictionary entry = value.isDictionary() ? value.dictionaryValue() : KQDictionary();
+        const std::string gateway = entry.get("gateway").stringValue(), title = entry.get("title").stringValue();
+        if (gateway.empty() || title.empty()) {
+            refuse("login", index++, "no gateway or title");
+            continue;
+        }
+        const std::string subtitle = entry.get("subtitle").stringValue();
+        T::scriptLoginEnd({T::account(title, subtitle, KQDate::now(), XJClinicalAccountStateGateway, gatewayOf(gateway, title, subtitle)), std::nullopt, nullptr});
+        ++index;
+    }
+}
+
 }  // namespace
 
 size_t XJHealthRecordsStoreLoadFixturesAtPath(const std::string& path) {
@@ -59,16 +127,12 @@ size_t XJHealthRecordsStoreLoadFixturesAtPath(const std::string& path) {
         const KQDictionary entry = value.isDictionary() ? value.dictionaryValue() : KQDictionary();
         const std::string title = entry.get("title").stringValue();
         if (title.empty()) {
-            KQLogError(XJLogHealthRecords(), "Refusing account %{public}lu of fixtures/health-records.json: no title", static_cast<unsigned long>(index++));
+            refuse("account", index++, "no title");
             continue;
         }
         const KQValue state = entry.get("state");
         const std::string subtitle = entry.get("subtitle").stringValue();
-        const std::string externalID = "fixture-" + std::to_string(index);
-        auto gateway = XJClinicalGateway::gatewayWithFields({externalID, title, subtitle, XJClinicalGatewayStatusActive,
-                                                             "https://login.example.test/authorize?client=rivora",
-                                                             XJClinicalBrand::brandWithExternalIDTitle("brand-" + externalID, title), "",
-                                                             XJClinicalGatewayTypePortal});
+        auto gateway = gatewayOf("fixture-" + std::to_string(index), title, subtitle);
         auto account = T::account(title, subtitle, KQDate::now(), state.isInteger() ? state.integerValue() : XJClinicalAccountStateGateway,
                                   gateway);
         T::seedAccount(account);
@@ -85,6 +149,8 @@ size_t XJHealthRecordsStoreLoadFixturesAtPath(const std::string& path) {
         ++index;
     }
     XJHealthStoreTesting::addObjects(records);
+    seedProviders(root.dictionaryValue().get("providers").arrayValue());
+    scriptLogins(root.dictionaryValue().get("logins").arrayValue());
     return records.size();
 }
 

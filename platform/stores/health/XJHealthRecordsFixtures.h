@@ -9,7 +9,15 @@
 //                  "state": 1,                     (optional; 3: in error)
 //                  "records": [{"kind": "condition", "title": "Asthma", "date": "2025-12-03"}]}]}
 //
-// Kinds: "condition", "allergy", "procedure", "unknown". A malformed entry is
+// Kinds: "condition", "allergy", "procedure", "unknown". The provider
+// directory and what the next first logins bring, in order:
+//
+//    "providers": [{"id": "cedar", "title": "Cedar Clinic", "locality": "Riverton",
+//                   "latitude": 45.5, "longitude": -122.6,  (optional)
+//                   "gateways": [{"id": "cedar-portal", "title": "Cedar Portal"}]}],
+//    "logins": [{"gateway": "cedar-portal", "title": "Cedar Clinic", "subtitle": "Riverton"}]
+//
+// A login still needs the state its session handed out. A malformed entry is
 // refused with a log line and the others are kept.
 
 #include <string>

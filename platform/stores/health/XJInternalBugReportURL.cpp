@@ -1,5 +1,8 @@
 #include "platform/stores/health/XJInternalBugReportURL.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/KQURL.h"
 #include "platform/prefs/KQUserDefaults.h"
 
@@ -13,9 +16,20 @@ std::string setting(const std::string& key, const std::string& fallback) {
 }  // namespace
 
 std::string XJInternalBugReportURLString(const XJInternalBugReport& report) {
-    auto q = [](const std::string& value) { return KQURL::percentEncodeQueryValue(value); };
-    return setting(XJBugReporterURLSchemeKey, XJBugReporterURLSchemeDefault) + ":new?componentID=" +
-           q(setting(report.componentKey, report.componentDefault)) + "&title=" + q(report.title) + "&description=" + q(report.description) +
-           "&classification=" + std::to_string(report.classification) + "&reproducibility=" + std::to_string(report.reproducibility) +
-           "&autoDiagnostics=" + (report.autoDiagnostics ? "1" : "0");
+    const std::vector<std::pair<const char*, std::string>> items = {
+        {"componentID", setting(report.componentKey, report.componentDefault)},
+        {"title", report.title},
+        {"description", report.description},
+        {"classification", std::to_string(report.classification)},
+        {"reproducibility", std::to_string(report.reproducibility)},
+        {"autoDiagnostics", std::to_string(report.autoDiagnostics)},
+    };
+    std::string address = setting(XJBugReporterURLSchemeKey, XJBugReporterURLSchemeDefault) + "://new?";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) address += '&';
+        address += items[i].first;
+        address += '=';
+        address += KQURL::percentEncodeQueryValue(items[i].second);
+    }
+    return address;
 }

@@ -435,7 +435,7 @@ void QVClinicalOnboardingViewController::_suggestNewProviders() {
                                                        .description = "It would be great to also see support for these healthcare providers:\n1. ",
                                                        .classification = 9,
                                                        .reproducibility = 6,
-                                                       .autoDiagnostics = false});
+                                                       .autoDiagnostics = 0});
         KQErrorRef error;
         if (!AWApplicationWorkspace::defaultWorkspace()->openURLWithOptions(url, {}, &error))
             KQLogError(XJLogQuillmere(), "Unable to open the bug report: %{public}@", error);

@@ -1,11 +1,13 @@
-// Seeding health-records accounts and records from a fixture file: what it
-// makes, and what it refuses while keeping the rest.
+// Seeding health-records accounts, records, the provider directory and the
+// answers of logins from a fixture file: what it makes, and what it refuses
+// while keeping the rest.
 
 #include <gtest/gtest.h>
 
 #include "platform/fs/KQFileManager.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJHealthRecordsFixtures.h"
+#include "platform/stores/health/XJHealthRecordsStore+ProviderDirectory.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJMedicalRecord.h"
@@ -60,6 +62,58 @@ TEST_F(XJHealthRecordsFixturesTest, AccountsAndTheirRecordsAreSeededAndBadEntrie
 
     EXPECT_EQ(XJHealthRecordsStoreLoadFixturesAtPath(write("[1]")), 0u);
     EXPECT_EQ(XJHealthRecordsStoreLoadFixturesAtPath(path + ".missing"), 0u);
+}
+
+TEST_F(XJHealthRecordsFixturesTest, ProvidersAreSearchableAndALoginBringsItsAccountOnlyForTheStateHandedOut) {
+    KQLogCapture log;
+    EXPECT_EQ(XJHealthRecordsStoreLoadFixturesAtPath(write(R"({
+        "providers": [
+            {"id": "cedar", "title": "Cedar Clinic", "locality": "Riverton", "gateways": [{"id": "cedar-portal", "title": "Cedar Portal"}, {"title": "no id"}]},
+            {"title": "no id"}],
+        "logins": [{"gateway": "cedar-portal", "title": "Cedar Clinic", "subtitle": "Riverton"}, {"title": "no gateway"}]})")),
+              0u);
+    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).size(), 3u);
+    auto records = XJHealthRecordsStore::initWithHealthStore(XJHealthStore::init());
+
+    XJClinicalProviderSearchResultsPageRef page;
+    fetchRemoteSearchResultsPageForQueryLatitudeLongitudeFromCompletion(*records, "cedar", std::nullopt, std::nullopt, 0,
+                                                                        [&](auto answer, auto) { page = answer; });
+    runUntilIdle();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->searchResults().size(), 1u);
+    const auto result = page->searchResults()[0];
+    XJClinicalProviderRef provider;
+    fetchRemoteProviderWithExternalIDBatchIDCompletion(*records, result->externalID(), result->batchID(), [&](auto answer, auto) { provider = answer; });
+    runUntilIdle();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(provider->address().at(XJClinicalProviderAddressLocalityKey), "Riverton");
+    ASSERT_EQ(provider->gateways().size(), 1u);
+
+    std::optional<KQURL> login;
+    records->beginInitialLoginSessionForGatewayCompletion(provider->gateways()[0], [&](auto url, auto) { login = url; });
+    runUntilIdle();
+    ASSERT_TRUE(login);
+    const std::string state = KQURL::percentDecode(login->queryValue("state").value_or(""));
+    struct Case {
+        std::string state;
+        bool succeeds, bringsAccount;
+    };
+    // A wrong state leaves the scripted answer for the right one; a replay finds no session.
+    for (const auto& c : {Case{"forged", false, false}, Case{state, true, true}, Case{state, false, false}}) {
+        SCOPED_TRACE(c.state);
+        std::optional<bool> success;
+        XJClinicalAccountRef account;
+        records->endLoginSessionWithStateCodeCompletion(c.state, "code", [&](bool ok, XJClinicalLoginResult result, KQErrorRef) {
+            success = ok;
+            account = result.account;
+        });
+        runUntilIdle();
+        EXPECT_EQ(success, c.succeeds);
+        EXPECT_EQ(account != nullptr, c.bringsAccount);
+        if (account) EXPECT_EQ(account->gateway()->externalID(), "cedar-portal");
+    }
+    ASSERT_EQ(XJHealthRecordsStoreTesting::accounts().size(), 1u);
+    EXPECT_EQ(XJHealthRecordsStoreTesting::accounts()[0]->subtitle(), "Riverton");
 }
 
 }  // namespace
