@@ -8,6 +8,7 @@
 #include "platform/kits/authkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/QAUISignInController.h"
+#include "platform/stores/media/SVAccountIdentity.h"
 
 KQ_REGISTER_CLASS(ZEBHarvelStoreAuthController)
 
@@ -141,11 +142,13 @@ ZEBOptionalString ZEBHarvelStoreAuthController::usernameForHarvelStoreAccount(co
 }
 
 ZEBOptionalString ZEBHarvelStoreAuthController::PRIDForHarvelStoreAccount(const ATAccount& account) {
-    return decimal(account.storePRID());
+    auto prids = SVPRIDsForAccount(account);
+    return prids ? decimal(prids->PRID) : std::nullopt;
 }
 
 ZEBOptionalString ZEBHarvelStoreAuthController::altPRIDForHarvelStoreAccount(const ATAccount& account) {
-    return account.storeAltPRID();
+    auto prids = SVPRIDsForAccount(account);
+    return prids ? prids->altPRID : std::nullopt;
 }
 
 void ZEBHarvelStoreAuthController::saveToPairedDeviceHarvelStoreAccountFromAccountStoreCompletion(

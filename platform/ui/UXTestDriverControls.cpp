@@ -35,7 +35,9 @@ void UXTestDriver::releaseSlider(UXSlider& slider) {
 
 void UXTestDriver::typeIntoTextField(UXTextField& field, const std::string& text) {
     if (!field.isEnabled()) return;
-    field.setText(field.text() + text);
+    // As the keyboard types: at the end, through the field's editing call, which posts the change.
+    field.setSelectedRange({field.text().size(), 0});
+    field.insertText(text);
     field.sendActionsForControlEvents(UXControlEvents::EditingChanged);
 }
 

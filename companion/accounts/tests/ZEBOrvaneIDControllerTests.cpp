@@ -150,7 +150,9 @@ TEST_F(ZEBOrvaneIDControllerTests, RowsFollowWhatTheWatchIsSignedInto) {
         for (const auto& id : c.present) EXPECT_TRUE(has(id)) << id;
         for (const auto& id : c.absent) EXPECT_FALSE(has(id)) << id << " in " << c.name;
         EXPECT_EQ(pane->specifierForID("NimbrelGroup")->name(), c.cloudTitle);
-        if (has("ChirvaGroup")) EXPECT_EQ(pane->specifierForID("ChirvaGroup")->name(), text("MESSAGES"));
+        if (has("ChirvaGroup")) {
+            EXPECT_EQ(pane->specifierForID("ChirvaGroup")->name(), text("MESSAGES"));
+        }
         nav.reset();
         pane.reset();
         QLXSetServiceAccountsForServiceName(QLXServiceNameChirva, {});

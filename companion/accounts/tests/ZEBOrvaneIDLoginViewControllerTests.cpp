@@ -8,6 +8,7 @@
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+#include "platform/stores/media/SVAccountIdentityTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXAlertController.h"
@@ -235,19 +236,24 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheStoreIsSavedOnlyWithTheCapability
     struct Case {
         bool capability;
         const char* storeUser;
+        uint64_t storePRID;  // the media store's PRID of its account; 0: none
         bool saved;
     };
-    for (const Case c : {Case{false, "a@x", false}, Case{true, "b@y", false}, Case{true, "a@x", true}}) {
+    // The signing cloud account is a@x with PRID 42; the store's PRID decides before the names.
+    for (const Case c : {Case{false, "a@x", 0, false}, Case{true, "b@y", 0, false}, Case{true, "a@x", 0, true},
+                         Case{true, "b@y", 42, true}, Case{true, "a@x", 7, false}}) {
         start(c.capability ? std::set<std::string>{"1F1097A5-5A0B-4795-9FBE-B206DB49FA1D"} : std::set<std::string>{});
         ATPairedDeviceAccountsTesting::reset();
         ATPairedDeviceAccountsTesting::setResponder([](const ATAccount&, const KQDictionary&) -> KQErrorRef { return nullptr; });
         auto store = ATAccount::initWithTypeIdentifier(ATAccountTypeIdentifierHarvelStore, c.storeUser);
+        if (c.storePRID) SVAccountIdentityTesting::setPRIDsForAccount(*store, SVAccountPRIDs{c.storePRID, std::nullopt});
         page->accountStore()->addAccount(store);
         int runs = 0;
         page->saveHarvelStoreAccountToPairedDeviceIfForSameOrvaneIDWithCompletion([&] { ++runs; });
         runUntilQuiet(5);
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().size(), c.saved ? 1u : 0u) << c.storeUser << c.capability;
+        EXPECT_EQ(ATPairedDeviceAccountsTesting::saves().size(), c.saved ? 1u : 0u)
+            << c.storeUser << " " << c.storePRID << " " << c.capability;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"
+#include "platform/stores/media/SVAccountIdentityTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -50,7 +51,8 @@ protected:
     std::shared_ptr<ATAccount> add(const char* type, const std::string& prid, bool withKELM = true) {
         auto a = ATAccount::initWithTypeIdentifier(type, "user" + prid + "@x");
         if (type == std::string(ATAccountTypeIdentifierOrvaneAccount)) a->setOa_personID(prid);
-        if (type == std::string(ATAccountTypeIdentifierHarvelStore)) a->setStoreIdentity(std::stoull(prid), std::nullopt);
+        if (type == std::string(ATAccountTypeIdentifierHarvelStore))
+            SVAccountIdentityTesting::setPRIDsForAccount(*a, SVAccountPRIDs{std::stoull(prid), std::nullopt});
         store->addAccount(a);
         if (type == std::string(ATAccountTypeIdentifierIdentityServices)) {
             setProfileIDForATAccount(*a, prid);

@@ -3,6 +3,7 @@
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
 #include "platform/kits/authkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
+#include "platform/stores/media/SVAccountIdentityTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
@@ -62,7 +63,7 @@ TEST_F(ZEBOrvaneIDUtilitiesTests, EachKindAnswersItsIdentityAndAccountsOfDiffere
     auto messaging = add(ATAccountTypeIdentifierIdentityServices, "other@x");
     setProfileIDForATAccount(*messaging, "42");
     auto media = add(ATAccountTypeIdentifierHarvelStore, "store@x");
-    media->setStoreIdentity(42, "ALT");
+    SVAccountIdentityTesting::setPRIDsForAccount(*media, SVAccountPRIDs{42, "ALT"});
     auto kelm = add(ATAccountTypeIdentifierKELM, "kelm@x");
     OASetPRIDsForAccount(*kelm, OAAccountPRIDs{43, std::nullopt});
     auto other = add("com.kq.account.other", "id@x");
@@ -73,6 +74,7 @@ TEST_F(ZEBOrvaneIDUtilitiesTests, EachKindAnswersItsIdentityAndAccountsOfDiffere
     EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(messaging), S("42"));
     EXPECT_EQ(ZEBOrvaneIDUtilities::altPRIDForAccount(messaging), S());
     EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(media), S("42"));
+    EXPECT_EQ(ZEBOrvaneIDUtilities::altPRIDForAccount(media), S("ALT"));
     EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(kelm), S("43"));
     EXPECT_EQ(ZEBOrvaneIDUtilities::usernameForAccount(other), S());
 
@@ -122,11 +124,18 @@ TEST_F(ZEBOrvaneIDUtilitiesTests, EveryNewStoreSeesThePhonesAccountsWithoutPassw
                      {"personID", "42"}, {"password", "never-read"}},
         KQDictionary{{"identifier", "msg-1"}, {"type", ATAccountTypeIdentifierIdentityServices}, {"username", "a@x"},
                      {"profileID", "42"}, {"services", KQArray{QLXServiceNameChirva}}},
+        KQDictionary{{"identifier", "store-1"}, {"type", ATAccountTypeIdentifierHarvelStore}, {"username", "s@x"}},
         KQDictionary{{"type", ATAccountTypeIdentifierOrvaneAccount}},  // no identifier: skipped
     };
     ASSERT_TRUE(KQPlist::write(seed, path, KQPlistFormat::XML));
+    // The store account's identity is the media store's, not the account file's.
+    const std::string storePath = KQRoot::resolve(SVAccountIdentitySeedPath);
+    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path());
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"store-1", KQDictionary{{"PRID", 42}, {"altPRID", "ALT"}}},
+                                            {"store-2", KQDictionary{{"PRID", 0}}}},
+                               storePath, KQPlistFormat::XML));
     auto first = ATAccountStore::init(), second = ATAccountStore::init();
-    ASSERT_EQ(first->accounts().size(), 2u);
+    ASSERT_EQ(first->accounts().size(), 3u);
     auto cloud = ZEBNimbrelAuthController::NimbrelAccountInAccountStore(*second);
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->identifier(), "cloud-1");
@@ -135,7 +144,19 @@ TEST_F(ZEBOrvaneIDUtilitiesTests, EveryNewStoreSeesThePhonesAccountsWithoutPassw
     ASSERT_NE(chirva, nullptr);
     EXPECT_TRUE(ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(cloud, chirva));
     EXPECT_EQ(QLXServiceAccountsForServiceName(QLXServiceNameChirva).size(), 1u);  // listed once for both stores
+    auto media = ZEBHarvelStoreAuthController::HarvelStoreAccountInAccountStore(*second);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(media), S("42"));
+    EXPECT_EQ(ZEBOrvaneIDUtilities::altPRIDForAccount(media), S("ALT"));
+    // What the store learns later stands over the file.
+    SVAccountIdentityTesting::setPRIDsForAccount(*media, SVAccountPRIDs{7, std::nullopt});
+    EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(media), S("7"));
+    EXPECT_EQ(ZEBOrvaneIDUtilities::altPRIDForAccount(media), S());
+    // A zero PRID is none.
+    auto unknown = ATAccount::initWithIdentifier("store-2", ATAccountTypeIdentifierHarvelStore, "t@x");
+    EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(unknown), S());
     std::filesystem::remove(path);
+    std::filesystem::remove(storePath);
 }
 
 }  // namespace

@@ -68,22 +68,6 @@ void ATAccount::_oa_setRawPassword(std::string password) {
     credential_ = ATAccountCredential{std::move(password), {}};
 }
 
-uint64_t ATAccount::storePRID() const {
-    std::lock_guard lock(mutex_);
-    return storePRID_;
-}
-
-std::optional<std::string> ATAccount::storeAltPRID() const {
-    std::lock_guard lock(mutex_);
-    return storeAltPRID_;
-}
-
-void ATAccount::setStoreIdentity(uint64_t prid, std::optional<std::string> altPRID) {
-    std::lock_guard lock(mutex_);
-    storePRID_ = prid;
-    storeAltPRID_ = std::move(altPRID);
-}
-
 std::shared_ptr<ATAccount> ATAccount::initWithIdentifier(std::string identifier, std::string accountTypeIdentifier,
                                                          std::string username) {
     auto account = initWithTypeIdentifier(std::move(accountTypeIdentifier), std::move(username));
@@ -117,9 +101,6 @@ void seed(ATAccountStore& store) {
         account->setOa_orvaneId(seedString(entry, "orvaneId"));
         account->setOa_personID(seedString(entry, "personID"));
         account->setOa_altPRID(seedString(entry, "altPRID"));
-        KQValue prid = entry.get("storePRID");
-        account->setStoreIdentity(prid.isNumber() && prid.integerValue() > 0 ? static_cast<uint64_t>(prid.integerValue()) : 0,
-                                  seedString(entry, "storeAltPRID"));
         if (auto profile = seedString(entry, "profileID")) setProfileIDForATAccount(*account, profile);
         for (const auto& service : entry.get("services").arrayValue()) {
             if (!service.isString()) continue;

@@ -62,10 +62,6 @@ public:
     void setOa_personID(std::optional<std::string> value);
     std::optional<std::string> oa_altPRID() const;
     void setOa_altPRID(std::optional<std::string> value);
-    // The media store's numeric identity of the account (0: none given).
-    uint64_t storePRID() const;
-    std::optional<std::string> storeAltPRID() const;
-    void setStoreIdentity(uint64_t prid, std::optional<std::string> altPRID);
     bool isAuthenticated() const;
     void setAuthenticated(bool authenticated);
     std::optional<ATAccountCredential> credential() const;
@@ -84,15 +80,14 @@ private:
     mutable std::mutex mutex_;  // the fields below
     std::optional<std::string> accountIdentifier_;
     std::vector<std::string> provisionedDataclasses_;
-    std::optional<std::string> orvaneId_, personID_, altPRID_, storeAltPRID_;
-    uint64_t storePRID_ = 0;
+    std::optional<std::string> orvaneId_, personID_, altPRID_;
     std::optional<ATAccountCredential> credential_;
     bool authenticated_ = false;
 };
 
 // The phone's accounts every new store starts with: an array of
 // dictionaries ("identifier", "type", "username", and optionally "orvaneId",
-// "personID", "altPRID", "storePRID", "storeAltPRID", "profileID" and
+// "personID", "altPRID", "profileID" and
 // "services", the messaging service names listing it as signed in).
 // Passwords are neither read from nor written to it.
 inline constexpr const char ATAccountStoreSeedPath[] = "/var/owner/Library/Accounts/PhoneAccounts.plist";

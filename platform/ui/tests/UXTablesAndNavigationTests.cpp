@@ -254,8 +254,15 @@ TEST_F(UXTablesTest, ControlsSendTheirEventsOnlyWhenUsed) {
     auto field = UXTextField::init();
     field->addActionForControlEvents([&](UXControl&) { events.push_back("typed " + field->text()); },
                                      UXControlEvents::EditingChanged);
+    int changes = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXTextFieldTextDidChangeNotification, field.get(), nullptr, [&](const KQNotification&) { ++changes; });
+    field->setText("x");
+    field->setSelectedRange({0, 0});
     UXTestDriver::typeIntoTextField(*field, "ab");
-    EXPECT_EQ(events, (std::vector<std::string>{"off", "tracking 10", "released 10", "typed ab"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"off", "tracking 10", "released 10", "typed xab"})) << "typed at the end";
+    EXPECT_EQ(changes, 1) << "typing posts the text change, as the keyboard does";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
 
     // A date picker's value-changed and all-events actions are kept apart.
     auto picker = UXDatePicker::init();
