@@ -31,7 +31,16 @@ void paintView(cairo_t* cr, const UXView& view, const UXWindow& window, double a
         kq::detail::setCairoColor(cr, background, alpha);
         cairo_fill(cr);
     }
-    if (auto contents = view.contents()) kq::detail::paintRecord(cr, *contents, alpha);
+    if (auto contents = view.contents()) {
+        // A record that blends combines only with the view's own drawing, as a layer's does.
+        const bool blends = kq::detail::recordBlends(contents->operations());
+        if (blends) cairo_push_group(cr);
+        kq::detail::paintRecord(cr, *contents, alpha);
+        if (blends) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint(cr);
+        }
+    }
     cairo_restore(cr);
     for (const auto& sub : view.subviews()) paintView(cr, *sub, window, alpha);
 }
@@ -50,7 +59,7 @@ bool UXWriteWindowPNG(UXWindow& window, const std::string& path, std::string& er
     std::string temporary = path + ".partial";
     cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());
     cairo_surface_destroy(surface);
-    // Text set through fontconfig leaves caches behind; a picture is taken once, at the end of a session.
+    // Text set through fontconfig leaves caches behind; they are dropped after each picture.
     cairo_debug_reset_static_data();
     FcFini();
     if (status != CAIRO_STATUS_SUCCESS || std::rename(temporary.c_str(), path.c_str()) != 0) {

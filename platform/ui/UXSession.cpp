@@ -159,6 +159,7 @@ private:
             {"alertAction", &Player::alertAction},
             {"tab", &Player::tab},
             {"report", &Player::report},
+            {"picture", &Player::picture},
             {"back", &Player::back},
             {"quickAction", &Player::quickAction},
             {"statusBarTap", &Player::statusBarTap},
@@ -501,6 +502,18 @@ private:
     {
         if (auto error = noArguments(step)) return error;
         takeReport();
+        return std::nullopt;
+    }
+
+    StepError picture(const KQDictionary& step)
+    {
+        StepError error;
+        auto path = onlyString(step, "path", error);
+        if (!path) return error;
+        if (path->empty()) return std::string("\"path\" must not be empty");
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        if (!window) return std::string("there is no key window to picture");
+        if (std::string failure; !UXWriteWindowPNG(*window, *path, failure)) return failure;
         return std::nullopt;
     }
 
