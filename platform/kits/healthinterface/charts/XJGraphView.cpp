@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 KQ_REGISTER_CLASS(XJGraphView)
 
@@ -105,6 +107,7 @@ std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef&
 
 void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
     ++autoscaleCount_;
+    setNeedsDisplay();
     for (const auto& series : allSeries()) {
         std::optional<std::pair<double, double>> data;
         for (const auto& point : _visiblePoints(series)) {
@@ -171,9 +174,11 @@ void XJGraphView::layoutSubviews() {
     if (auto delegate = delegate_.lock(); delegate && resized) delegate->graphViewSizeChanged(*this);
     // Asking for the visible points starts the fetches of blocks not cached yet.
     for (const auto& series : allSeries()) (void)_visiblePoints(series);
+    setNeedsDisplay();
 }
 
 void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) {
+    setNeedsDisplay();
     auto delegate = delegate_.lock();
     for (const auto& series : allSeries())
         if (series->dataSource().get() == &dataSource && delegate)
@@ -193,15 +198,136 @@ void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext 
     if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, context);
 }
 
+GRRect XJGraphView::stackRectForStackOffset(int64_t offset) const {
+    const GRSize size = bounds().size;
+    const double share = size.height / double(std::max<int64_t>(stackCount(), 1));
+    return {0, share * double(offset), size.width, share};
+}
+
+std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScale(const XJGraphSeriesRef& series, GRRect rect,
+                                                                                  double scale) const {
+    std::vector<XJGraphSeriesCoordinate> coordinates;
+    const auto transform = xAxisTransform();
+    if (!transform) return coordinates;
+    double yLow = 0, yHigh = 0;
+    const bool scaled = ends(series ? series->yAxisRange() : nullptr, yLow, yHigh) && yHigh > yLow;
+    const double pixel = scale > 0 ? scale : 1;
+    auto round = [pixel](double v) { return std::round(v * pixel) / pixel; };
+    auto screenY = [&](const KQValue& y) {
+        if (!scaled || y.isNil()) return round(rect.origin.y + rect.size.height / 2);
+        return round(rect.origin.y + rect.size.height - (y.doubleValue() - yLow) / (yHigh - yLow) * rect.size.height);
+    };
+    int64_t index = 0;
+    for (const auto& point : _visiblePoints(series)) {
+        const double x = round(transform->screenXForX(XJChartPointCoordinate(point->xValueAsGenericType())));
+        coordinates.push_back({point, {x, screenY(point->yValue())}, {x, screenY(point->minYValue())}, {x, screenY(point->maxYValue())}, index++});
+    }
+    return coordinates;
+}
+
 void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
     const auto transform = xAxisTransform();
     if (!transform) return;
-    for (const auto& series : allSeries()) {
-        std::vector<XJGraphSeriesCoordinate> coordinates;
-        enumerateVisibleCoordinatesForSeries(series, [&](const XJChartPointRef& point, GRPoint at) { coordinates.push_back({point, at}); });
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = stackRectForStackOffset(offset);
+        for (const auto& series : seriesForStackOffset(offset)) {
+            if (!series) continue;
+            const auto coordinates = coordinatesForSeriesInRectScale(series, rect, context.scale());
+            context.saveGState();
+            series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, int64_t(coordinates.size()),
+                                                                                        *transform, context, rect);
+            context.restoreGState();
+        }
+    }
+}
+
+namespace {
+
+std::string axisNumber(double value) {
+    if (std::abs(value) < 1e-9) value = 0;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, std::abs(value) >= 10 || value == std::floor(value) ? "%.0f" : "%.1f", value);
+    return buffer;
+}
+
+void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect, UXGraphicsContext& context) {
+    const auto& style = axis.axisStyle();
+    const auto label = style ? style->labelStyle() : nullptr;
+    // The labels' values: the zero label alone, or evenly spaced over the range.
+    std::vector<std::pair<double, std::string>> labels;
+    if (axis.zeroOnly()) {
+        labels.push_back({std::clamp(0.0, yLow, yHigh), axis.zeroLabel()});
+    } else {
+        const int64_t count = std::max<int64_t>(2, std::max(axis.minimumLabelCount(), axis.maximumLabelCount()));
+        for (int64_t i = 0; i < count; ++i) {
+            const double value = yLow + (yHigh - yLow) * double(i) / double(count - 1);
+            labels.push_back({value, axisNumber(value) + (axis.unitLabel().empty() ? "" : " " + axis.unitLabel())});
+        }
+    }
+    const double top = rect.origin.y + axis.topLabelPadding(), bottom = rect.origin.y + rect.size.height - axis.bottomLabelPadding();
+    auto yOf = [&](double v) { return bottom - (v - yLow) / (yHigh - yLow) * (bottom - top); };
+    if (style && style->gridLineStyle() && style->showGridLines()) {
+        for (const auto& [value, text] : labels) {
+            context.saveGState();
+            style->gridLineStyle()->applyToContext(context);
+            UXGraphicsPath line;
+            line.moveToPoint({rect.origin.x, yOf(value)});
+            line.addLineToPoint({rect.origin.x + rect.size.width, yOf(value)});
+            context.addPath(line);
+            context.strokePath();
+            context.restoreGState();
+        }
+    }
+    if (style && style->axisLineStyle()) {
         context.saveGState();
-        series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, int64_t(coordinates.size()), *transform,
-                                                                                    context, bounds());
+        style->axisLineStyle()->applyToContext(context);
+        UXGraphicsPath line;
+        line.moveToPoint({rect.origin.x, rect.origin.y + rect.size.height});
+        line.addLineToPoint({rect.origin.x + rect.size.width, rect.origin.y + rect.size.height});
+        context.addPath(line);
+        context.strokePath();
         context.restoreGState();
     }
+    UXTextAttributes attributes;
+    attributes.font = label && label->font() ? label->font() : UXFont::systemFontOfSize(11);
+    attributes.foregroundColor = label && label->textColor() ? label->textColor() : UXColor::systemGrayColor();
+    const double height = attributes.font->lineHeight(), width = 60;
+    const bool leading = style && style->location() == 1;
+    for (const auto& [value, text] : labels) {
+        if (text.empty()) continue;
+        UXParagraphStyle paragraph;
+        paragraph.alignment = leading ? UXTextAlignment::Left : UXTextAlignment::Right;
+        attributes.paragraphStyle = paragraph;
+        const double x = leading ? rect.origin.x + 2 : rect.origin.x + rect.size.width - width - 2;
+        const double y = std::clamp(yOf(value) - height, rect.origin.y, rect.origin.y + rect.size.height - height);
+        context.drawText(UXAttributedString::initWithString(text, attributes), {x, y, width, height});
+    }
+}
+
+}  // namespace
+
+void XJGraphView::drawRect(GRRect) {
+    UXGraphicsContext* context = UXGraphicsGetCurrentContext();
+    if (!context || !xAxisTransform()) return;
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = stackRectForStackOffset(offset);
+        std::vector<XJNumericAxisRef> drawn;
+        for (const auto& series : seriesForStackOffset(offset)) {
+            double low, high;
+            if (!series || !series->yAxis() || !ends(series->yAxisRange(), low, high) || high <= low) continue;
+            // Axes shown together are one axis on screen: the first of them is drawn.
+            const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
+            const bool sharedAxis = std::find(shared.begin(), shared.end(), series->yAxis()) != shared.end();
+            const bool seen = std::find(drawn.begin(), drawn.end(), series->yAxis()) != drawn.end() ||
+                              (sharedAxis && std::any_of(drawn.begin(), drawn.end(), [&](const XJNumericAxisRef& a) {
+                                   return std::find(shared.begin(), shared.end(), a) != shared.end();
+                               }));
+            if (seen) continue;
+            drawn.push_back(series->yAxis());
+            context->saveGState();
+            drawAxis(*series->yAxis(), low, high, rect, *context);
+            context->restoreGState();
+        }
+    }
+    drawSeriesInContext(*context);
 }

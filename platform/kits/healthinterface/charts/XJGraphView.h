@@ -139,9 +139,20 @@ public:
     // The series' cached points in the actual visible range (asking for blocks not cached yet).
     std::vector<XJChartPointRef> visibleChartPointsForSeries(const XJGraphSeriesRef& series) const { return _visiblePoints(series); }
 
+    // Stacks share the height evenly, the first on top.
+    GRRect stackRectForStackOffset(int64_t offset) const;
+    // The series' visible points placed in `rect`: x through the x-axis
+    // transform, y from the series' y range onto the rectangle's height (the
+    // middle without one), rounded to pixels of `scale`.
+    std::vector<XJGraphSeriesCoordinate> coordinatesForSeriesInRectScale(const XJGraphSeriesRef& series, GRRect rect,
+                                                                         double scale) const;
     // Each series draws its visible coordinates into the context, in stack
-    // order, inside the view's bounds, each between a save and a restore.
+    // order, inside its stack's rectangle, each between a save and a restore.
     void drawSeriesInContext(UXGraphicsContext& context) const;
+    // The display pass: per stack its y axes (grid lines in the grid style,
+    // labels of the y range in the label style, a zero-only axis writing its
+    // zero label alone, the axis line along the stack's bottom), then its series.
+    void drawRect(GRRect rect) override;
 
     void layoutSubviews() override;
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
