@@ -245,3 +245,30 @@ TEST_F(UXGraphicsTests, PictureStepWritesTheKeyWindowMidSession)
                             R"([{"step": "picture", "path": "/no/such/folder/p.png"}])"})
         EXPECT_FALSE(UXSession::play(bad).succeeded) << bad;
 }
+
+#include "platform/ui/UXColorHSBA.h"
+
+TEST_F(UXGraphicsTests, ColoursReadAsHueSaturationBrightnessAlphaAndBack)
+{
+    const struct { double r, g, b, a, h, s, v; } cases[] = {
+        {1, 0, 0, 1, 0, 1, 1},           {0, 0.5, 0, 0.5, 1.0 / 3, 1, 0.5}, {0.2, 0.4, 0.8, 1, 0.6111111, 0.75, 0.8},
+        {0.5, 0.5, 0.5, 1, 0, 0, 0.5},   {1, 0, 0.5, 1, 0.9166667, 1, 1},
+    };
+    for (const auto& c : cases) {
+        double h = -1, s = -1, v = -1, a = -1;
+        ASSERT_TRUE(UXColorGetHueSaturationBrightnessAlpha(UXColor::colorWithRedGreenBlueAlpha(c.r, c.g, c.b, c.a), &h, &s, &v, &a));
+        EXPECT_NEAR(h, c.h, 1e-6);
+        EXPECT_NEAR(s, c.s, 1e-6);
+        EXPECT_NEAR(v, c.v, 1e-6);
+        EXPECT_EQ(a, c.a);
+        auto back = UXColorWithHueSaturationBrightnessAlpha(h, s, v, a);
+        EXPECT_NEAR(back->red(), c.r, 1e-6);
+        EXPECT_NEAR(back->green(), c.g, 1e-6);
+        EXPECT_NEAR(back->blue(), c.b, 1e-6);
+    }
+    double untouched = 7;
+    EXPECT_FALSE(UXColorGetHueSaturationBrightnessAlpha(nullptr, &untouched, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(UXColorGetHueSaturationBrightnessAlpha(UXColor::colorWithPatternImage(UXVerticalGradientImage({1, 1}, nullptr, nullptr)),
+                                                        &untouched, nullptr, nullptr, nullptr));
+    EXPECT_EQ(untouched, 7) << "a colour that cannot be read leaves the outputs alone";
+}
