@@ -11,6 +11,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
+#include "platform/kits/healthinterface/charts/XJAxisAccessoryView.h"
 #include "platform/kits/healthinterface/charts/XJChartPoint.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
 #include "platform/ui/UXGraphics.h"
@@ -69,6 +70,9 @@ public:
     // The visible points a selection covers; none when nothing is selected.
     const std::optional<XJGraphSeriesPathRange>& selectedPathRange() const { return selectedPathRange_; }
     void setSelectedPathRange(std::optional<XJGraphSeriesPathRange> range) { selectedPathRange_ = range; }
+    // Held weakly.
+    std::shared_ptr<XJAxisAccessoryViewDelegate> yAxisAccessoryViewDelegate() const { return accessoryDelegate_.lock(); }
+    void setYAxisAccessoryViewDelegate(const std::shared_ptr<XJAxisAccessoryViewDelegate>& delegate) { accessoryDelegate_ = delegate; }
     double opacity() const { return opacity_; }
     void setOpacity(double opacity) { opacity_ = opacity; }
     // Whether the graph view is drawing tiles now, or scrolling (the model draws whole, so not tiling).
@@ -98,6 +102,7 @@ private:
     std::optional<XJGraphSeriesPathRange> selectedPathRange_;
     double opacity_ = 1;
     bool drawingDuringScrolling_ = false;
+    std::weak_ptr<XJAxisAccessoryViewDelegate> accessoryDelegate_;
 };
 using XJGraphSeriesRef = std::shared_ptr<XJGraphSeries>;
 

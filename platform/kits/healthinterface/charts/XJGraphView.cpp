@@ -174,15 +174,51 @@ void XJGraphView::layoutSubviews() {
     if (auto delegate = delegate_.lock(); delegate && resized) delegate->graphViewSizeChanged(*this);
     // Asking for the visible points starts the fetches of blocks not cached yet.
     for (const auto& series : allSeries()) (void)_visiblePoints(series);
+    _layoutAccessoryViews();
     setNeedsDisplay();
+}
+
+std::shared_ptr<UXView> XJGraphView::accessoryViewForSeries(const XJGraphSeriesRef& series) const {
+    auto it = accessoryViews_.find(series.get());
+    return it == accessoryViews_.end() ? nullptr : it->second.second;
+}
+
+void XJGraphView::_layoutAccessoryViews() {
+    std::map<const XJGraphSeries*, std::pair<std::weak_ptr<XJGraphSeries>, std::shared_ptr<UXView>>> shown;
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = stackRectForStackOffset(offset);
+        for (const auto& series : seriesForStackOffset(offset)) {
+            auto delegate = series ? series->yAxisAccessoryViewDelegate() : nullptr;
+            if (!delegate) continue;
+            auto view = actualRange_ ? delegate->seriesAccessoryViewForDateRangeTimeScope(*series, actualRange_, xAxisDateZoom_) : nullptr;
+            if (!view) continue;
+            const GRSize size = delegate->accessoryViewSizeForSeries(*series);
+            const UXEdgeInsets insets = delegate->accessoryViewEdgeInsetsForSeries(*series);
+            view->setFrame({rect.origin.x + rect.size.width - insets.right - size.width,
+                            rect.origin.y + insets.top + (rect.size.height - insets.top - insets.bottom - size.height) / 2, size.width,
+                            size.height});
+            if (view->superview().get() != this) addSubview(view);
+            shown[series.get()] = {series, view};
+        }
+    }
+    for (const auto& [key, entry] : accessoryViews_) {
+        auto it = shown.find(key);
+        if ((it == shown.end() || it->second.second != entry.second) && entry.second->superview().get() == this)
+            entry.second->removeFromSuperview();
+    }
+    accessoryViews_ = std::move(shown);
 }
 
 void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) {
     setNeedsDisplay();
     auto delegate = delegate_.lock();
-    for (const auto& series : allSeries())
-        if (series->dataSource().get() == &dataSource && delegate)
-            delegate->graphViewDidUpdateSeriesNewDataArrived(*this, series, true);
+    for (const auto& series : allSeries()) {
+        if (series->dataSource().get() != &dataSource) continue;
+        if (auto view = accessoryViewForSeries(series))
+            if (auto accessoryDelegate = series->yAxisAccessoryViewDelegate())
+                accessoryDelegate->accessoryViewForSeriesHasUpdateWithNewData(view, *series, true);
+        if (delegate) delegate->graphViewDidUpdateSeriesNewDataArrived(*this, series, true);
+    }
 }
 
 void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext context) {

@@ -154,6 +154,9 @@ public:
     // zero label alone, the axis line along the stack's bottom), then its series.
     void drawRect(GRRect rect) override;
 
+    // The accessory view shown for a series (XJAxisAccessoryView.h); none when none is shown.
+    std::shared_ptr<UXView> accessoryViewForSeries(const XJGraphSeriesRef& series) const;
+
     void layoutSubviews() override;
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
     // Fetches again at the next layout.
@@ -188,5 +191,7 @@ private:
     int64_t reloadCount_ = 0;
     std::optional<XJTimeScope> pendingZoomFrom_;
     std::optional<GRSize> laidOutSize_;
+    std::map<const XJGraphSeries*, std::pair<std::weak_ptr<XJGraphSeries>, std::shared_ptr<UXView>>> accessoryViews_;
+    void _layoutAccessoryViews();
 };
 using XJGraphViewRef = std::shared_ptr<XJGraphView>;
