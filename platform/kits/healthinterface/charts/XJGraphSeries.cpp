@@ -1,11 +1,24 @@
 #include "platform/kits/healthinterface/charts/XJGraphSeries.h"
 
 #include <algorithm>
+
+#include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 #include <cmath>
 
 KQ_REGISTER_CLASS(XJGraphSeries)
 
 std::shared_ptr<XJGraphSeries> XJGraphSeries::init() { return std::shared_ptr<XJGraphSeries>(new XJGraphSeries()); }
+
+void XJGraphSeries::untransformedChartPointsForTimeScopeRangeCompletion(XJTimeScope timeScope, const XJValueRangeRef& range,
+                                                                         const PointsCompletion& completion) const {
+    if (!dataSource_ || !range || range->minValue().isNil() || range->maxValue().isNil()) {
+        completion({}, false, KQError::errorWithDomain("XJGraphSeriesErrorDomain", 1));
+        return;
+    }
+    completion(dataSource_->chartPointsFromXToXZoom(XJChartPointCoordinate(range->minValue()), XJChartPointCoordinate(range->maxValue()),
+                                                    timeScope),
+               true, nullptr);
+}
 
 KQ_REGISTER_CLASS(XJLineSeries)
 KQ_REGISTER_CLASS(XJBarSeries)

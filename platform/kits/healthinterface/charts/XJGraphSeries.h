@@ -4,13 +4,17 @@
 // chart pages fill; each series has its own UUID, by which a touched series
 // is traced back to what it shows. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJHealthApp.h"
 #include "platform/kits/healthinterface/charts/XJAxisAccessoryView.h"
 #include "platform/kits/healthinterface/charts/XJChartPoint.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
@@ -64,6 +68,11 @@ public:
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     const std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>>& legendEntries() const { return legendEntries_; }
     void setLegendEntries(std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> entries) { legendEntries_ = std::move(entries); }
+    // The title entries are the legend entries; detail entries follow them on the legend line.
+    const std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>>& titleLegendEntries() const { return legendEntries_; }
+    void setTitleLegendEntries(std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> entries) { legendEntries_ = std::move(entries); }
+    const std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>>& detailLegendEntries() const { return detailLegendEntries_; }
+    void setDetailLegendEntries(std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> entries) { detailLegendEntries_ = std::move(entries); }
     // The y range the last autoscale gave the series; nil before one.
     const XJValueRangeRef& yAxisRange() const { return yAxisRange_; }
     void setYAxisRange(XJValueRangeRef range) { yAxisRange_ = std::move(range); }
@@ -79,6 +88,16 @@ public:
     virtual bool drawingDuringTiling() const { return false; }
     bool drawingDuringScrolling() const { return drawingDuringScrolling_; }
     void _setDrawingDuringScrolling(bool scrolling) { drawingDuringScrolling_ = scrolling; }
+
+    // The points the series' data source holds for the range at the scope, as
+    // stored (no screen transform): the completion gets them, whether it
+    // worked, and the error when not (a series without a data source or a
+    // range of two ends). Called before returning.
+    using PointsCompletion = std::function<void(const std::vector<XJChartPointRef>&, bool, const KQErrorRef&)>;
+    void untransformedChartPointsForTimeScopeRangeCompletion(XJTimeScope timeScope, const XJValueRangeRef& range,
+                                                             const PointsCompletion& completion) const;
+    // The graph view's call after each layout with the actual visible range; the base does nothing.
+    virtual void updateLegendsForTimeScopeRange(XJTimeScope, const XJValueRangeRef&) {}
 
     // The drawing hook: the visible coordinates (already on screen; the
     // transform maps x values there), their count, the context and the axis
@@ -97,7 +116,7 @@ private:
     XJNumericAxisRef yAxis_;
     XJAxisScalingRuleRef scalingRule_;
     bool allowsSelection_ = true;
-    std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> legendEntries_;
+    std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> legendEntries_, detailLegendEntries_;
     XJValueRangeRef yAxisRange_;
     std::optional<XJGraphSeriesPathRange> selectedPathRange_;
     double opacity_ = 1;

@@ -175,6 +175,8 @@ void XJGraphView::layoutSubviews() {
     // Asking for the visible points starts the fetches of blocks not cached yet.
     for (const auto& series : allSeries()) (void)_visiblePoints(series);
     _layoutAccessoryViews();
+    if (actualRange_)
+        for (const auto& series : allSeries()) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
     setNeedsDisplay();
 }
 
@@ -231,6 +233,11 @@ void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext 
     }
     activeRange_ = rangeLike(activeRange_, low + seconds, high + seconds);
     _updateActualRange();
+    // A step of a user's scroll draws as scrolling; the end and code do not.
+    for (const auto& series : allSeries()) series->_setDrawingDuringScrolling(context == XJGraphViewChangeContextUserScrolling);
+    if (actualRange_)
+        for (const auto& series : allSeries()) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
+    setNeedsDisplay();
     if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, context);
 }
 
@@ -366,4 +373,24 @@ void XJGraphView::drawRect(GRRect) {
         }
     }
     drawSeriesInContext(*context);
+    // Legends along each stack's top: the title entries, then the detail entries.
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = stackRectForStackOffset(offset);
+        double x = rect.origin.x + 4;
+        for (const auto& series : seriesForStackOffset(offset)) {
+            if (!series) continue;
+            auto entries = series->titleLegendEntries();
+            entries.insert(entries.end(), series->detailLegendEntries().begin(), series->detailLegendEntries().end());
+            for (const auto& entry : entries) {
+                if (!entry || entry->title().empty()) continue;
+                UXTextAttributes attributes;
+                attributes.font = UXFont::systemFontOfSize(12);
+                attributes.foregroundColor = entry->color() ? entry->color() : UXColor::blackColor();
+                const double width = attributes.font->widthOfText(entry->title()) + 8;
+                context->drawText(UXAttributedString::initWithString(entry->title(), attributes),
+                                  {x, rect.origin.y + 2, width, attributes.font->lineHeight()});
+                x += width;
+            }
+        }
+    }
 }
