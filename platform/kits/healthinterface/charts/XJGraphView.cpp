@@ -122,6 +122,23 @@ void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
         else if (data)
             series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(data->first), KQValue(data->second)));
     }
+    // Axes shown together are one axis: their series share the union of their ranges.
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
+        if (shared.size() < 2) continue;
+        std::optional<std::pair<double, double>> joined;
+        std::vector<XJGraphSeriesRef> members;
+        for (const auto& series : seriesForStackOffset(offset)) {
+            double low, high;
+            if (!series || std::find(shared.begin(), shared.end(), series->yAxis()) == shared.end()) continue;
+            members.push_back(series);
+            if (!ends(series->yAxisRange(), low, high)) continue;
+            joined = joined ? std::pair{std::min(joined->first, low), std::max(joined->second, high)} : std::pair{low, high};
+        }
+        if (!joined) continue;
+        for (const auto& series : members)
+            series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(joined->first), KQValue(joined->second)));
+    }
 }
 
 void XJGraphView::enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
