@@ -343,3 +343,64 @@ TEST_F(QVActivityChartControllerTest, SelectionTakesOnlyActivityDataAndDescribes
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXPNGWriter.h"
+
+namespace {
+
+class QVActivityChartPictureTest : public QVActivityChartTest {
+protected:
+    // The count of pixels inside the graph view's frame near one of the bars' fill colours.
+    int barPixels() {
+        auto chart = QVInteractiveChartActivityController::initWithProfileInitialXValue(profile, KQValue(KQDate(kNow - kDay)));
+        auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+        window->setBackgroundColor(UXColor::whiteColor());
+        chart->view()->setFrame({0, 0, 375, 600});
+        window->addSubview(chart->view());
+        layOut(*chart, {375, 600});
+        runUntilIdle();
+        layOut(*chart, {375, 600});
+        runUntilIdle();
+        auto graph = graphOf(*chart);
+        if (!graph) return -1;
+        graph->setNeedsLayout();
+        graph->layoutIfNeeded();
+        const GRRect frame = graph->convertRectToView(graph->bounds(), window.get());
+        const std::string path = root() + "/chart.png";
+        std::string error;
+        if (!UXWriteWindowPNG(*window, path, error)) return -1;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto image = UXImage::imageWithDataScale(data, 1);
+        if (!image || !image->bitmap()) return -1;
+        const auto& bitmap = *image->bitmap();
+        // The gradients' bottoms: the legends and goal lines are in the tops' colours.
+        const std::vector<UXColorRef> fills = {xj_activityMoveGoalMetGradientBottomColor(), xj_activityExerciseGoalMetGradientBottomColor(),
+                                               xj_activityStandGoalMetGradientBottomColor()};
+        int found = 0;
+        for (int y = int(frame.minY()); y < int(frame.maxY()) && y < int(bitmap.height); ++y)
+            for (int x = int(frame.minX()); x < int(frame.maxX()) && x < int(bitmap.width); ++x) {
+                const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+                for (const auto& fill : fills)
+                    if (std::abs(p[2] - fill->red() * 255) < 40 && std::abs(p[1] - fill->green() * 255) < 40 &&
+                        std::abs(p[0] - fill->blue() * 255) < 40) {
+                        ++found;
+                        break;
+                    }
+            }
+        return found;
+    }
+};
+
+TEST_F(QVActivityChartPictureTest, ASeededChartPaintsItsBarFillsInsideTheGraphAndAnEmptyStoreNone) {
+    EXPECT_EQ(barPixels(), 0) << "an empty store";
+    seed({day(28, 420, 300, 35, 12), day(29, 500, 300, 40, 13), day(30, 380, 300, 32, 12), day(31, 450, 300, 45, 12)});
+    EXPECT_GT(barPixels(), 100) << "the bars' fills";
+}
+
+}  // namespace

@@ -105,6 +105,13 @@ private:
     std::optional<std::string> unknown_;
 };
 
+// The folder of the report being written; empty outside a run from files.
+std::string& pictureDirectory()
+{
+    static std::string directory;
+    return directory;
+}
+
 class Player {
 public:
     UXSession::Outcome play(const std::string& script)
@@ -511,6 +518,8 @@ private:
         auto path = onlyString(step, "path", error);
         if (!path) return error;
         if (path->empty()) return std::string("\"path\" must not be empty");
+        // A relative path lies beside the report, so a session's pictures stay with what it wrote.
+        if (path->front() != '/' && !pictureDirectory().empty()) *path = pictureDirectory() + "/" + *path;
         auto window = UXApplication::sharedApplication()->keyWindow();
         if (!window) return std::string("there is no key window to picture");
         if (std::string failure; !UXWriteWindowPNG(*window, *path, failure)) return failure;
@@ -778,6 +787,8 @@ int UXSession::runFromFiles(const std::string& scriptPath, const std::string& re
     }
     std::stringstream script;
     script << in.rdbuf();
+    const size_t slash = reportPath.rfind('/');
+    kq::detail::pictureDirectory() = slash == std::string::npos ? "." : reportPath.substr(0, slash);
     Outcome outcome = play(script.str());
     if (!outcome.succeeded) {
         std::fprintf(stderr, "session: %s\n", outcome.error.c_str());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 KQ_REGISTER_CLASS(XJGraphView)
 
@@ -285,17 +286,35 @@ std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScal
     return coordinates;
 }
 
+GRRect XJGraphView::plotRectForStackOffset(int64_t offset) const {
+    GRRect rect = stackRectForStackOffset(offset);
+    // A stack with a legend keeps its top line for it.
+    bool legend = false;
+    for (const auto& series : seriesForStackOffset(offset))
+        if (series && (!series->titleLegendEntries().empty() || !series->detailLegendEntries().empty())) legend = true;
+    if (legend && rect.size.height > 2 * kLegendHeight) rect = {rect.origin.x, rect.origin.y + kLegendHeight, rect.size.width, rect.size.height - kLegendHeight};
+    return rect;
+}
+
+int64_t XJGraphView::visibleBarCount(int64_t points) const {
+    double low, high;
+    if (!ends(actualRange_, low, high) || !actualRange_->minValue().isDate()) return points;
+    // One slot per major tick of the scope: a month of the year, a day of a month or week, an hour of a day.
+    const double slot = xAxisDateZoom_ == XJTimeScopeYear ? 30.44 * 86400 : xAxisDateZoom_ <= XJTimeScopeWeek ? 86400.0 : 3600.0;
+    return std::max<int64_t>(points, int64_t(std::llround((high - low) / slot)));
+}
+
 void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
     const auto transform = xAxisTransform();
     if (!transform) return;
     for (int64_t offset = 0; offset < stackCount(); ++offset) {
-        const GRRect rect = stackRectForStackOffset(offset);
+        const GRRect rect = plotRectForStackOffset(offset);
         for (const auto& series : seriesForStackOffset(offset)) {
             if (!series) continue;
             const auto coordinates = coordinatesForSeriesInRectScale(series, rect, context.scale());
             context.saveGState();
-            series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, int64_t(coordinates.size()),
-                                                                                        *transform, context, rect);
+            series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
+                coordinates, visibleBarCount(int64_t(coordinates.size())), *transform, context, rect);
             context.restoreGState();
         }
     }
@@ -310,7 +329,8 @@ std::string axisNumber(double value) {
     return buffer;
 }
 
-void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect, UXGraphicsContext& context) {
+// Lines first (under the series), labels after (over them).
+void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect, UXGraphicsContext& context, bool labelsOnly) {
     const auto& style = axis.axisStyle();
     const auto label = style ? style->labelStyle() : nullptr;
     // The labels' values: the zero label alone, or evenly spaced over the range.
@@ -326,7 +346,7 @@ void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect,
     }
     const double top = rect.origin.y + axis.topLabelPadding(), bottom = rect.origin.y + rect.size.height - axis.bottomLabelPadding();
     auto yOf = [&](double v) { return bottom - (v - yLow) / (yHigh - yLow) * (bottom - top); };
-    if (style && style->gridLineStyle() && style->showGridLines()) {
+    if (!labelsOnly && style && style->gridLineStyle() && style->showGridLines()) {
         for (const auto& [value, text] : labels) {
             context.saveGState();
             style->gridLineStyle()->applyToContext(context);
@@ -338,7 +358,7 @@ void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect,
             context.restoreGState();
         }
     }
-    if (style && style->axisLineStyle()) {
+    if (!labelsOnly && style && style->axisLineStyle()) {
         context.saveGState();
         style->axisLineStyle()->applyToContext(context);
         UXGraphicsPath line;
@@ -348,6 +368,7 @@ void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect,
         context.strokePath();
         context.restoreGState();
     }
+    if (!labelsOnly) return;
     UXTextAttributes attributes;
     attributes.font = label && label->font() ? label->font() : UXFont::systemFontOfSize(11);
     attributes.foregroundColor = label && label->textColor() ? label->textColor() : UXColor::systemGrayColor();
@@ -369,14 +390,16 @@ void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect,
 void XJGraphView::drawRect(GRRect) {
     UXGraphicsContext* context = UXGraphicsGetCurrentContext();
     if (!context || !xAxisTransform()) return;
+    // Per stack the axes to draw, each with the range of the first series on it.
+    std::vector<std::tuple<XJNumericAxisRef, double, double, GRRect>> axes;
     for (int64_t offset = 0; offset < stackCount(); ++offset) {
-        const GRRect rect = stackRectForStackOffset(offset);
+        const GRRect rect = plotRectForStackOffset(offset);
         std::vector<XJNumericAxisRef> drawn;
+        const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
         for (const auto& series : seriesForStackOffset(offset)) {
             double low, high;
             if (!series || !series->yAxis() || !ends(series->yAxisRange(), low, high) || high <= low) continue;
             // Axes shown together are one axis on screen: the first of them is drawn.
-            const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
             const bool sharedAxis = std::find(shared.begin(), shared.end(), series->yAxis()) != shared.end();
             const bool seen = std::find(drawn.begin(), drawn.end(), series->yAxis()) != drawn.end() ||
                               (sharedAxis && std::any_of(drawn.begin(), drawn.end(), [&](const XJNumericAxisRef& a) {
@@ -384,16 +407,22 @@ void XJGraphView::drawRect(GRRect) {
                                }));
             if (seen) continue;
             drawn.push_back(series->yAxis());
+            axes.emplace_back(series->yAxis(), low, high, rect);
+        }
+    }
+    for (bool labels : {false, true}) {
+        if (labels) drawSeriesInContext(*context);
+        for (const auto& [axis, low, high, rect] : axes) {
             context->saveGState();
-            drawAxis(*series->yAxis(), low, high, rect, *context);
+            drawAxis(*axis, low, high, rect, *context, labels);
             context->restoreGState();
         }
     }
-    drawSeriesInContext(*context);
     // Legends along each stack's top: the title entries, then the detail entries.
     for (int64_t offset = 0; offset < stackCount(); ++offset) {
         const GRRect rect = stackRectForStackOffset(offset);
         double x = rect.origin.x + 4;
+        (void)rect;
         for (const auto& series : seriesForStackOffset(offset)) {
             if (!series) continue;
             auto entries = series->titleLegendEntries();

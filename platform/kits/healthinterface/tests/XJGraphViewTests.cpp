@@ -304,7 +304,7 @@ TEST_F(XJGraphViewTest, SeriesDrawTheirVisibleCoordinatesIntoARecordingContext) 
     ASSERT_EQ(bars0.size(), 2u) << "both bars in one path";
     EXPECT_NEAR(bars0[0].rect.origin.y, 50, 1e-6);
     EXPECT_NEAR(bars0[0].rect.size.height, 50, 1e-6) << "a point of one value stands on the axis bottom";
-    EXPECT_NEAR(bars0[0].rect.size.width, 120, 1e-6) << "a bar's share of 240 without spacing";
+    EXPECT_NEAR(bars0[0].rect.size.width, 10, 1e-6) << "an hour's share of 240 (a day at the day scale), without spacing";
     EXPECT_EQ(ops[1].kind, UXDrawOperation::Kind::StrokeShape);
     EXPECT_EQ(ops[1].lineWidth, 3);
     EXPECT_EQ(ops[1].shape.elements().size(), 3u) << "one line through the three points";
