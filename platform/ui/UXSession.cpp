@@ -30,6 +30,7 @@
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewVisibleRows.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -703,22 +704,7 @@ void describeDetached(const UXView& view, GRPoint origin, int depth, std::string
 // its visible bounds are laid out at their rectangles, as a real table would, and listed under it.
 void describeTableRows(UXTableView& table, const UXWindow& window, int depth, std::string& out)
 {
-    const GRPoint offset = table.contentOffset();
-    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
-    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
-    const double top = offset.y, bottom = offset.y + table.bounds().height();
-    for (int64_t section = 0; section < table.numberOfSections(); ++section) {
-        for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
-            const auto path = UXIndexPath::indexPathForRowInSection(row, section);
-            const GRRect rect = table.rectForRowAtIndexPath(path);
-            if (rect.height() <= 0 || rect.maxY() <= top || rect.y() >= bottom) continue;
-            auto cell = table.cellForRowAtIndexPath(path);
-            if (!cell || cell->superview()) continue;
-            cell->setFrame(rect);
-            cell->layoutIfNeeded();
-            describeDetached(*cell, origin, depth, out);
-        }
-    }
+    forEachVisibleTableRow(table, window, [&](UXTableViewCell& cell, GRPoint origin) { describeDetached(cell, origin, depth, out); });
 }
 
 void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
