@@ -241,6 +241,8 @@ class XJNumericAxis : public KQObject {
     XJ_CHART_PROPERTY(int64_t, maximumLabelCount, MaximumLabelCount, 3)
     XJ_CHART_PROPERTY(int64_t, minimumLabelCount, MinimumLabelCount, 2)
     XJ_CHART_PROPERTY(bool, fitsDataAutomatically, FitsDataAutomatically, true)
+    // What the labels write at their values (XJChartAxisDimension.h); none: the number.
+    XJ_CHART_PROPERTY(std::shared_ptr<class XJChartAxisDimension>, labelDimension, LabelDimension, {})
 };
 using XJNumericAxisRef = std::shared_ptr<XJNumericAxis>;
 

@@ -1,5 +1,7 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 
+#include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -341,7 +343,8 @@ void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect,
         const int64_t count = std::max<int64_t>(2, std::max(axis.minimumLabelCount(), axis.maximumLabelCount()));
         for (int64_t i = 0; i < count; ++i) {
             const double value = yLow + (yHigh - yLow) * double(i) / double(count - 1);
-            labels.push_back({value, axisNumber(value) + (axis.unitLabel().empty() ? "" : " " + axis.unitLabel())});
+            const std::string text = axis.labelDimension() ? axis.labelDimension()->stringForValue(value) : axisNumber(value);
+            labels.push_back({value, text + (axis.unitLabel().empty() ? "" : " " + axis.unitLabel())});
         }
     }
     const double top = rect.origin.y + axis.topLabelPadding(), bottom = rect.origin.y + rect.size.height - axis.bottomLabelPadding();

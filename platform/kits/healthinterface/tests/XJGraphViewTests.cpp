@@ -383,3 +383,26 @@ TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsR
     EXPECT_EQ(goalLine->shape.elements()[1].point.y, goalLine->shape.elements()[0].point.y);
     EXPECT_NEAR(goalLine->shape.elements()[0].point.y, 50 + 50 * 0.2, 0.5) << "in the second stack's half, at 80 of 100";
 }
+
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/stores/health/XJHealthStore.h"
+
+TEST_F(XJGraphViewTest, AxisLabelDimensionsWriteDurationsForTimeSpansAndUnitsOtherwise) {
+    auto units = XJUnitPreferenceController::initWithHealthStore(XJHealthStore::init());
+    runUntilIdle();
+    auto types = XJDisplayTypeController::sharedInstance();
+    const struct { int64_t type; double value; std::string text; } cases[] = {
+        {90, 5400, XJDurationString(5400)},   // mindful minutes: seconds of a span
+        {58, 28800, XJDurationString(28800)},  // sleep
+        {8, 250, "250 kcal"},                  // a quantity: number and unit
+        {75, 3, "3"},                          // a category without a unit: the number
+    };
+    for (const auto& c : cases) {
+        auto dimension = XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(0, types->displayTypeWithIdentifier(c.type), units);
+        EXPECT_EQ(dimension->stringForValue(c.value), c.text) << c.type;
+    }
+    EXPECT_EQ(XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(0, nullptr, nullptr)->stringForValue(2), "2");
+}
