@@ -294,6 +294,8 @@ TEST_F(QVActivityChartControllerTest, StacksAxesAndTheGoalText) {
         EXPECT_EQ(axis->maximumLabelCount(), 20);
         if (i < 2) EXPECT_EQ(axis->zeroLabel(), zeros[i]);
     }
+    for (int64_t offset = 0; offset < 3; ++offset)
+        EXPECT_EQ(graphOf(*chart)->axesToShowSimultaneouslyForStackOffset(offset).size(), 2u) << "bars and goal line share the axis";
     EXPECT_EQ(QVInteractiveChartActivityController::_zeroStringForStackOffsetProfile(3, *profile), "");
     EXPECT_EQ(QVActivityDataTypeCodeForActivityValue(9), 3);
     EXPECT_EQ(QVActivityTitleForActivityValue(9, *profile), "None");
