@@ -236,6 +236,8 @@ void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) 
     auto delegate = delegate_.lock();
     for (const auto& series : allSeries()) {
         if (series->dataSource().get() != &dataSource) continue;
+        // New points change what the legend counts.
+        if (actualRange_) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
         if (auto view = accessoryViewForSeries(series))
             if (auto accessoryDelegate = series->yAxisAccessoryViewDelegate())
                 accessoryDelegate->accessoryViewForSeriesHasUpdateWithNewData(view, *series, true);
