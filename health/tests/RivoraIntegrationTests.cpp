@@ -322,3 +322,63 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
     EXPECT_NE(reports[1].find("text=\"SLEEP_FROM_HEADER\""), std::string::npos) << reports[1];
     EXPECT_TRUE(std::filesystem::exists(picture));
 }
+
+#include <regex>
+
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/kits/healthinterface/XJActivityChartColors.h"
+#include "platform/ui/UXGraphics.h"
+
+namespace {
+
+class RivoraActivityChartSessionTests : public RivoraIntegrationTests {
+protected:
+    // Pixels near a bar fill's bottom colour inside the graph view's frame of the report.
+    int barPixels(const std::string& picture, const std::string& listing) const {
+        std::smatch found;
+        const std::regex frame(R"(XJGraphView frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
+        if (!std::regex_search(listing, found, frame)) return -1;
+        const double x0 = std::stod(found[1]), y0 = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
+        const auto data = read(picture);
+        if (!data) return -1;
+        auto image = UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), 1);
+        if (!image || !image->bitmap()) return -1;
+        const auto& bitmap = *image->bitmap();
+        int count = 0;
+        for (const auto& fill : {xj_activityMoveGoalMetGradientBottomColor(), xj_activityExerciseGoalMetGradientBottomColor(),
+                                 xj_activityStandGoalMetGradientBottomColor()})
+            for (int y = int(y0); y < int(y0 + h) && y < int(bitmap.height); ++y)
+                for (int x = int(x0); x < int(x0 + w) && x < int(bitmap.width); ++x) {
+                    const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+                    if (std::abs(p[2] - fill->red() * 255) < 30 && std::abs(p[1] - fill->green() * 255) < 30 &&
+                        std::abs(p[0] - fill->blue() * 255) < 30)
+                        ++count;
+                }
+        return count;
+    }
+    static size_t occurrences(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(RivoraActivityChartSessionTests, TheActivityChartAtWeekAndDayPaintsItsBarsAndRingsOnlyOverASeededStore) {
+    seed(false, true);
+    write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/activity-chart.json").value_or(""));
+    ASSERT_EQ(playShipped("activity-chart.json"), 0) << errors();
+    auto reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u) << report();
+    EXPECT_EQ(occurrences(reports[0], "QVSingleRingView"), 0u) << "no rings at the week scale";
+    EXPECT_EQ(occurrences(reports[1], "QVSingleRingView"), 3u) << "a ring per stack at the day scale";
+    EXPECT_GT(barPixels(root() + "/activity-week.png", reports[0]), 500) << "the bars' fills inside the graph";
+    EXPECT_GT(barPixels(root() + "/activity-day.png", reports[1]), 50);
+
+    std::filesystem::remove(root() + "/fixtures/health.json");
+    ASSERT_EQ(playShipped("activity-chart.json"), 0) << errors();
+    reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(barPixels(root() + "/activity-week.png", reports[0]), 0) << "an empty store paints no bars";
+}
+
+}  // namespace

@@ -32,7 +32,74 @@ void cairoRoundedRect(cairo_t* cr, GRRect r, double radius)
     cairo_close_path(cr);
 }
 
+void cairoAddPath(cairo_t* cr, const UXGraphicsPath& path)
+{
+    // A quarter ellipse by one cubic curve (the usual 0.5523 handle length).
+    constexpr double k = 0.5522847498;
+    for (const auto& e : path.elements()) {
+        const GRRect& r = e.rect;
+        switch (e.kind) {
+        case UXGraphicsPath::ElementKind::MoveTo: cairo_move_to(cr, e.point.x, e.point.y); break;
+        case UXGraphicsPath::ElementKind::LineTo: cairo_line_to(cr, e.point.x, e.point.y); break;
+        case UXGraphicsPath::ElementKind::Rect: cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height()); break;
+        case UXGraphicsPath::ElementKind::RoundedRect: {
+            auto rx = [&](uint32_t corner) { return (e.corners & corner) ? e.radii.width : 0.0; };
+            auto ry = [&](uint32_t corner) { return (e.corners & corner) ? e.radii.height : 0.0; };
+            cairo_new_sub_path(cr);
+            cairo_move_to(cr, r.minX() + rx(UXRectCornerTopLeft), r.minY());
+            cairo_line_to(cr, r.maxX() - rx(UXRectCornerTopRight), r.minY());
+            cairo_curve_to(cr, r.maxX() - rx(UXRectCornerTopRight) * (1 - k), r.minY(), r.maxX(),
+                           r.minY() + ry(UXRectCornerTopRight) * (1 - k), r.maxX(), r.minY() + ry(UXRectCornerTopRight));
+            cairo_line_to(cr, r.maxX(), r.maxY() - ry(UXRectCornerBottomRight));
+            cairo_curve_to(cr, r.maxX(), r.maxY() - ry(UXRectCornerBottomRight) * (1 - k),
+                           r.maxX() - rx(UXRectCornerBottomRight) * (1 - k), r.maxY(), r.maxX() - rx(UXRectCornerBottomRight),
+                           r.maxY());
+            cairo_line_to(cr, r.minX() + rx(UXRectCornerBottomLeft), r.maxY());
+            cairo_curve_to(cr, r.minX() + rx(UXRectCornerBottomLeft) * (1 - k), r.maxY(), r.minX(),
+                           r.maxY() - ry(UXRectCornerBottomLeft) * (1 - k), r.minX(), r.maxY() - ry(UXRectCornerBottomLeft));
+            cairo_line_to(cr, r.minX(), r.minY() + ry(UXRectCornerTopLeft));
+            cairo_curve_to(cr, r.minX(), r.minY() + ry(UXRectCornerTopLeft) * (1 - k), r.minX() + rx(UXRectCornerTopLeft) * (1 - k),
+                           r.minY(), r.minX() + rx(UXRectCornerTopLeft), r.minY());
+            cairo_close_path(cr);
+            break;
+        }
+        case UXGraphicsPath::ElementKind::Close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+bool recordBlends(const std::vector<UXDrawOperation>& operations)
+{
+    return std::any_of(operations.begin(), operations.end(), [](const UXDrawOperation& op) {
+        return op.blendMode != int64_t(UXBlendMode::Normal) || (op.image && recordBlends(op.image->operations()));
+    });
+}
+
 namespace {
+
+void setMatrix(cairo_t* cr, const cairo_matrix_t& base, const GRAffineTransform& t)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_set_matrix(cr, &base);
+    cairo_transform(cr, &m);
+}
+
+// The source and operator of a path stroke or fill. Destination-in keeps what
+// lies beneath at the source's alpha, only where the shape is drawn; cairo's
+// own destination-in also clears everything outside the shape, so it is
+// painted as the bounded destination-out of the remaining alpha.
+void setShapeSource(cairo_t* cr, const UXDrawOperation& op, double alpha)
+{
+    UXColorRef color = op.color ? op.color : UXColor::blackColor();
+    if (op.blendMode == int64_t(UXBlendMode::DestinationIn)) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1 - color->alpha() * op.alpha);
+        (void)alpha;
+        return;
+    }
+    setCairoColor(cr, color, alpha * op.alpha);
+}
 
 // Lines as the layout manager breaks them at the record's width, the block
 // centred vertically as a label sets it, each line stretched or squeezed to
@@ -62,11 +129,34 @@ void paintFixedMetricsText(cairo_t* cr, const UXDrawOperation& op, const UXFontR
 void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoTextPlacement placement)
 {
     cairo_save(cr);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, op.transform.a, op.transform.b, op.transform.c, op.transform.d, op.transform.tx,
-                      op.transform.ty);
-    cairo_transform(cr, &m);
+    cairo_matrix_t base;
+    cairo_get_matrix(cr, &base);
+    for (const auto& clip : op.clips) {
+        setMatrix(cr, base, clip.transform);
+        cairo_new_path(cr);
+        cairoAddPath(cr, clip.path);
+        cairo_clip(cr);
+    }
+    setMatrix(cr, base, op.transform);
     switch (op.kind) {
+    case UXDrawOperation::Kind::StrokeShape:
+        cairo_new_path(cr);
+        cairoAddPath(cr, op.shape);
+        cairo_set_line_width(cr, op.lineWidth);
+        cairo_set_line_cap(cr, op.lineCap == UXLineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                               : op.lineCap == UXLineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                 : CAIRO_LINE_CAP_BUTT);
+        cairo_set_dash(cr, op.dashLengths.data(), int(op.dashLengths.size()), op.dashPhase);
+        setShapeSource(cr, op, alpha);
+        cairo_stroke(cr);
+        break;
+    case UXDrawOperation::Kind::FillShape:
+        cairo_new_path(cr);
+        cairoAddPath(cr, op.shape);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        setShapeSource(cr, op, alpha);
+        cairo_fill(cr);
+        break;
     case UXDrawOperation::Kind::FillPath:
         if (op.path) {
             cairoRoundedRect(cr, op.path->bounds(), op.path->cornerRadius());
@@ -136,7 +226,7 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             cairo_translate(cr, op.rect.x(), op.rect.y());
             GRSize size = op.image->size();
             if (size.width > 0 && size.height > 0) cairo_scale(cr, op.rect.width() / size.width, op.rect.height() / size.height);
-            paintRecord(cr, *op.image, alpha, placement);
+            paintRecord(cr, *op.image, alpha * op.alpha, placement);
         }
         break;
     }

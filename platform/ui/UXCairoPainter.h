@@ -19,6 +19,9 @@ enum class CairoTextPlacement { Natural, FixedMetrics };
 
 void setCairoColor(cairo_t* cr, UXColorRef color, double alpha);
 void cairoRoundedRect(cairo_t* cr, GRRect rect, double radius);
+void cairoAddPath(cairo_t* cr, const UXGraphicsPath& path);
+// Whether a record (or an image it draws) combines with what is beneath by a blend mode other than normal.
+bool recordBlends(const std::vector<UXDrawOperation>& operations);
 void paintOperations(cairo_t* cr, const std::vector<UXDrawOperation>& operations, double alpha,
                      CairoTextPlacement placement = CairoTextPlacement::Natural);
 void paintRecord(cairo_t* cr, const UXImage& image, double alpha,

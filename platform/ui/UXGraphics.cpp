@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/fs/KQBundle.h"
@@ -63,7 +64,7 @@ void UXGraphicsContext::strokeLineSegment(GRPoint from, GRPoint to)
     op.lineWidth = state_.lineWidth;
     op.colorWasChosen = state_.stroke != nullptr;
     op.color = state_.stroke ? state_.stroke : UXColor::blackColor();
-    operations_.push_back(std::move(op));
+    _record(std::move(op));
 }
 
 void UXGraphicsContext::drawLinearGradient(UXColorRef startColor, UXColorRef endColor, GRPoint start, GRPoint end)
@@ -76,7 +77,7 @@ void UXGraphicsContext::drawLinearGradient(UXColorRef startColor, UXColorRef end
     op.color = std::move(startColor);
     op.endColor = std::move(endColor);
     op.colorWasChosen = true;
-    operations_.push_back(std::move(op));
+    _record(std::move(op));
 }
 
 void UXGraphicsContext::translateBy(GRFloat dx, GRFloat dy)
@@ -116,7 +117,7 @@ void UXGraphicsContext::fillPath(const UXBezierPath& path)
     op.path = path;
     op.colorWasChosen = state_.fill != nullptr;
     op.color = state_.fill ? state_.fill : UXColor::blackColor();
-    operations_.push_back(std::move(op));
+    _record(std::move(op));
 }
 
 void UXGraphicsContext::drawText(UXAttributedStringRef text, GRRect rect)
@@ -126,7 +127,7 @@ void UXGraphicsContext::drawText(UXAttributedStringRef text, GRRect rect)
     op.transform = state_.transform;
     op.text = std::move(text);
     op.rect = rect;
-    operations_.push_back(std::move(op));
+    _record(std::move(op));
 }
 
 void UXGraphicsContext::drawImage(UXImageRef image, GRRect rect)
@@ -136,7 +137,7 @@ void UXGraphicsContext::drawImage(UXImageRef image, GRRect rect)
     op.transform = state_.transform;
     op.image = std::move(image);
     op.rect = rect;
-    operations_.push_back(std::move(op));
+    _record(std::move(op));
 }
 
 void UXGraphicsContext::drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha)
@@ -144,6 +145,67 @@ void UXGraphicsContext::drawImageBlendModeAlpha(UXImageRef image, GRRect rect, U
     drawImage(std::move(image), rect);
     operations_.back().blendMode = int64_t(blendMode);
     operations_.back().alpha = alpha;
+}
+
+void UXGraphicsContext::_record(UXDrawOperation op)
+{
+    op.clips = state_.clips;
+    operations_.push_back(std::move(op));
+}
+
+void UXGraphicsContext::setLineDash(GRFloat phase, std::vector<GRFloat> lengths)
+{
+    // A dash of no length or a negative one cannot be drawn: solid instead.
+    const bool drawable = std::any_of(lengths.begin(), lengths.end(), [](GRFloat l) { return l > 0; }) &&
+                          std::none_of(lengths.begin(), lengths.end(), [](GRFloat l) { return l < 0; });
+    state_.dashPhase = drawable ? phase : 0;
+    state_.dashLengths = drawable ? std::move(lengths) : std::vector<GRFloat>{};
+}
+
+void UXGraphicsContext::strokePath()
+{
+    UXGraphicsPath path = std::exchange(path_, {});
+    if (path.isEmpty()) return;
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::StrokeShape;
+    op.transform = state_.transform;
+    op.shape = std::move(path);
+    op.lineWidth = state_.lineWidth;
+    op.dashLengths = state_.dashLengths;
+    op.dashPhase = state_.dashPhase;
+    op.lineCap = state_.lineCap;
+    op.blendMode = int64_t(state_.blendMode);
+    op.alpha = state_.alpha;
+    op.colorWasChosen = state_.stroke != nullptr;
+    op.color = state_.stroke ? state_.stroke : UXColor::blackColor();
+    _record(std::move(op));
+}
+
+void UXGraphicsContext::fillCurrentPath()
+{
+    UXGraphicsPath path = std::exchange(path_, {});
+    if (path.isEmpty()) return;
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::FillShape;
+    op.transform = state_.transform;
+    op.shape = std::move(path);
+    op.blendMode = int64_t(state_.blendMode);
+    op.alpha = state_.alpha;
+    op.colorWasChosen = state_.fill != nullptr;
+    op.color = state_.fill ? state_.fill : UXColor::blackColor();
+    _record(std::move(op));
+}
+
+void UXGraphicsContext::clip()
+{
+    state_.clips.push_back({std::exchange(path_, {}), state_.transform});
+}
+
+UXImageRef UXVerticalGradientImage(GRSize size, UXColorRef top, UXColorRef bottom)
+{
+    UXGraphicsContext context(size, false, 1);
+    context.drawLinearGradient(std::move(top), std::move(bottom), {0, 0}, {0, size.height});
+    return UXImage::imageWithOperations(size, 1, false, context.operations());
 }
 
 UXImageRef UXImage::imageWithOperations(GRSize size, double scale, bool opaque, std::vector<UXDrawOperation> operations)

@@ -18,6 +18,7 @@
 #include "platform/ui/GRGeometry.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXGraphicsPath.h"
 
 // A rectangle with rounded corners (radius 0: a plain rectangle).
 class UXBezierPath {
@@ -45,8 +46,18 @@ struct KQBitmap;
 class UXImage;
 using UXImageRef = std::shared_ptr<const UXImage>;
 
+// A clip in force: the path, in the transform it was set under.
+struct UXDrawClip {
+    UXGraphicsPath path;
+    GRAffineTransform transform;
+    friend bool operator==(const UXDrawClip&, const UXDrawClip&) = default;
+};
+
+// Line ends of a stroke (the platform's numbers).
+enum class UXLineCap : int64_t { Butt = 0, Round = 1, Square = 2 };
+
 struct UXDrawOperation {
-    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine, LinearGradient };
+    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine, LinearGradient, StrokeShape, FillShape };
     Kind kind = Kind::FillPath;
     // The transform in force, so a record placed by translation keeps its place.
     GRAffineTransform transform;
@@ -71,6 +82,15 @@ struct UXDrawOperation {
     // LinearGradient: from `color` at `from` to `endColor` at `to`, two evenly
     // spaced stops, filling the whole context beyond both ends.
     UXColorRef endColor;
+    // StrokeShape and FillShape: the path, in `color`; StrokeShape also in
+    // `lineWidth`, `dashLengths` from `dashPhase` (none: solid) and `lineCap`.
+    // Both combine by `blendMode` at `alpha`, as DrawImage does.
+    UXGraphicsPath shape;
+    std::vector<GRFloat> dashLengths;
+    GRFloat dashPhase = 0;
+    UXLineCap lineCap = UXLineCap::Butt;
+    // Every kind: what it is clipped to (all of them at once); none: the whole context.
+    std::vector<UXDrawClip> clips;
 };
 
 // Blend modes of image drawing (the platform's numbers).
@@ -102,6 +122,24 @@ public:
     void drawImage(UXImageRef image, GRRect rect);
     void drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha);
 
+    // Paths: the current path grows until it is stroked, filled or clipped to, which empties it.
+    // The current path is not part of the saved state.
+    void beginPath() { path_ = {}; }
+    void addPath(const UXGraphicsPath& path) { path_.append(path); }
+    const UXGraphicsPath& currentPath() const { return path_; }
+    // The stroke of the current path, in the stroke colour, width, dash, cap,
+    // blend mode and alpha in force. An empty path records nothing.
+    void strokePath();
+    // The inside of the current path (non-zero rule), in the fill colour, blend mode and alpha in force.
+    void fillCurrentPath();
+    // What is drawn later, until the state is restored, stays inside the current path too.
+    void clip();
+    void setLineDash(GRFloat phase, std::vector<GRFloat> lengths);
+    void setLineCap(UXLineCap cap) { state_.lineCap = cap; }
+    // The blend mode and alpha of later path strokes and fills.
+    void setBlendMode(UXBlendMode mode) { state_.blendMode = mode; }
+    void setAlpha(double alpha) { state_.alpha = alpha; }
+
     const std::vector<UXDrawOperation>& operations() const { return operations_; }
 
 private:
@@ -110,11 +148,19 @@ private:
         UXColorRef fill;
         UXColorRef stroke;
         GRFloat lineWidth = 1;
+        std::vector<GRFloat> dashLengths;
+        GRFloat dashPhase = 0;
+        UXLineCap lineCap = UXLineCap::Butt;
+        UXBlendMode blendMode = UXBlendMode::Normal;
+        double alpha = 1;
+        std::vector<UXDrawClip> clips;
     };
+    void _record(UXDrawOperation op);
     GRSize size_;
     bool opaque_;
     double scale_;
     State state_;
+    UXGraphicsPath path_;
     std::vector<State> saved_;
     std::vector<UXDrawOperation> operations_;
 };
@@ -179,6 +225,10 @@ private:
     std::vector<UXDrawOperation> operations_;
     std::shared_ptr<const KQBitmap> bitmap_;
 };
+
+// A picture of `size` points: `top` at its top edge to `bottom` at its bottom
+// edge, a linear gradient (a record; what a gradient fill draws through a clip).
+UXImageRef UXVerticalGradientImage(GRSize size, UXColorRef top, UXColorRef bottom);
 
 // The image's pixels as PNG data (cairo's encoder, the decoder's pair);
 // none for an image without pixels.

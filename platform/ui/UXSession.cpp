@@ -30,6 +30,7 @@
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewVisibleRows.h"
 #include "platform/ui/UXTestDriver.h"
 
 namespace kq::detail {
@@ -105,6 +106,13 @@ private:
     std::optional<std::string> unknown_;
 };
 
+// The folder of the report being written; empty outside a run from files.
+std::string& pictureDirectory()
+{
+    static std::string directory;
+    return directory;
+}
+
 class Player {
 public:
     UXSession::Outcome play(const std::string& script)
@@ -159,6 +167,7 @@ private:
             {"alertAction", &Player::alertAction},
             {"tab", &Player::tab},
             {"report", &Player::report},
+            {"picture", &Player::picture},
             {"back", &Player::back},
             {"quickAction", &Player::quickAction},
             {"statusBarTap", &Player::statusBarTap},
@@ -504,6 +513,20 @@ private:
         return std::nullopt;
     }
 
+    StepError picture(const KQDictionary& step)
+    {
+        StepError error;
+        auto path = onlyString(step, "path", error);
+        if (!path) return error;
+        if (path->empty()) return std::string("\"path\" must not be empty");
+        // A relative path lies beside the report, so a session's pictures stay with what it wrote.
+        if (path->front() != '/' && !pictureDirectory().empty()) *path = pictureDirectory() + "/" + *path;
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        if (!window) return std::string("there is no key window to picture");
+        if (std::string failure; !UXWriteWindowPNG(*window, *path, failure)) return failure;
+        return std::nullopt;
+    }
+
     StepError statusBarTap(const KQDictionary& step)
     {
         if (auto error = noArguments(step)) return error;
@@ -681,22 +704,7 @@ void describeDetached(const UXView& view, GRPoint origin, int depth, std::string
 // its visible bounds are laid out at their rectangles, as a real table would, and listed under it.
 void describeTableRows(UXTableView& table, const UXWindow& window, int depth, std::string& out)
 {
-    const GRPoint offset = table.contentOffset();
-    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
-    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
-    const double top = offset.y, bottom = offset.y + table.bounds().height();
-    for (int64_t section = 0; section < table.numberOfSections(); ++section) {
-        for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
-            const auto path = UXIndexPath::indexPathForRowInSection(row, section);
-            const GRRect rect = table.rectForRowAtIndexPath(path);
-            if (rect.height() <= 0 || rect.maxY() <= top || rect.y() >= bottom) continue;
-            auto cell = table.cellForRowAtIndexPath(path);
-            if (!cell || cell->superview()) continue;
-            cell->setFrame(rect);
-            cell->layoutIfNeeded();
-            describeDetached(*cell, origin, depth, out);
-        }
-    }
+    forEachVisibleTableRow(table, window, [&](UXTableViewCell& cell, GRPoint origin) { describeDetached(cell, origin, depth, out); });
 }
 
 void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
@@ -765,6 +773,8 @@ int UXSession::runFromFiles(const std::string& scriptPath, const std::string& re
     }
     std::stringstream script;
     script << in.rdbuf();
+    const size_t slash = reportPath.rfind('/');
+    kq::detail::pictureDirectory() = slash == std::string::npos ? "." : reportPath.substr(0, slash);
     Outcome outcome = play(script.str());
     if (!outcome.succeeded) {
         std::fprintf(stderr, "session: %s\n", outcome.error.c_str());

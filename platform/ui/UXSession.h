@@ -19,6 +19,8 @@
 //   {"step": "alertAction", "title": "OK"}   taps that action of the alert shown on top
 //   {"step": "tab", "title": "My Watch"}     taps the tab of that title
 //   {"step": "report"}                       takes a report of the key window now
+//   {"step": "picture", "path": "p.png"}     writes a picture of the key window now (UXPNGWriter.h),
+//                                            a relative path beside the report file
 //   {"step": "back"}                         the back button of the shown navigation controller
 //   {"step": "quickAction", "type": "com.example.x"}   the user picks a quick action
 //   {"step": "openURL", "url": "scheme://host"}         the system asks the app to open a URL

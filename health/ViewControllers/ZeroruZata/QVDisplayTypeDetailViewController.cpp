@@ -276,9 +276,13 @@ std::string QVDisplayTypeDetailViewController::_selectedUnitCellText() const {
 }
 
 std::optional<double> QVDisplayTypeDetailViewController::tableViewEstimatedHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) {
-    if (path.section >= 0 && path.section < int64_t(sections_.size()) && path.row >= 0 &&
-        path.row < int64_t(sections_[size_t(path.section)].size()) && sections_[size_t(path.section)][size_t(path.row)] == descriptionRow())
+    const bool inRange = path.section >= 0 && path.section < int64_t(sections_.size()) && path.row >= 0 &&
+                         path.row < int64_t(sections_[size_t(path.section)].size());
+    if (inRange && sections_[size_t(path.section)][size_t(path.row)] == descriptionRow())
         return QVDisplayTypeDescriptionTableViewCell::minimumHeight();
+    // The chart row is as tall as the chart's view asks, not a plain row: at a row's height its graph has none.
+    if (inRange && sections_[size_t(path.section)][size_t(path.row)] == chartRow() && chart_ && chart_->view())
+        return std::max(XJTableViewDefaultRowHeight, chart_->view()->sizeThatFits({0, 0}).height);
     return XJTableViewDefaultRowHeight;
 }
 

@@ -43,3 +43,22 @@ void XJActivitySummaryDataProvider::reload() {
         });
     healthStore_->executeQuery(query);
 }
+
+std::vector<XJActivitySummaryRef> XJActivitySummaryDataProvider::activitySummariesForDateRangeTimeScope(const XJValueRangeRef& range,
+                                                                                                       XJTimeScope timeScope) const {
+    std::vector<XJActivitySummaryRef> found;
+    if (!range || !range->minValue().isDate() || !range->maxValue().isDate()) return found;
+    const KQDate start = range->minValue().dateValue(), end = range->maxValue().dateValue();
+    const auto& from = timeScope == XJTimeScopeDay && !hours_.empty() ? hours_ : summaries_;
+    for (const auto& summary : from) {
+        const KQDate day = XJDateFromDateComponents(summary->dateComponents());
+        // A day counts when it overlaps the range.
+        if (day.timeIntervalSinceReferenceDate() + 86400 > start.timeIntervalSinceReferenceDate() && day < end) found.push_back(summary);
+    }
+    return found;
+}
+
+void XJActivitySummaryDataProvider::_setHourlyActivitySummaries(std::vector<XJActivitySummaryRef> hours) {
+    hours_ = std::move(hours);
+    for (const auto& observer : observers_.allObjects()) observer->activitySummaryDataProviderDidUpdateActivitySummaries(*this);
+}

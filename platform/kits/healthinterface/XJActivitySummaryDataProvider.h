@@ -12,6 +12,8 @@
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObject.h"
 
@@ -38,6 +40,12 @@ public:
     // In the store's order; empty before the first load.
     const std::vector<XJActivitySummaryRef>& activitySummaries() const { return summaries_; }
     void reload();
+    // The summaries of the days the date range touches (its end excluded), in
+    // the store's order; at the day scale the hours of those days instead, when
+    // hours are held.
+    std::vector<XJActivitySummaryRef> activitySummariesForDateRangeTimeScope(const XJValueRangeRef& range, XJTimeScope timeScope) const;
+    // Test face: hours the store does not keep; observers hear of them.
+    void _setHourlyActivitySummaries(std::vector<XJActivitySummaryRef> hours);
     const std::shared_ptr<XJUnitPreferenceController>& unitController() const { return unitController_; }
 
 protected:
@@ -50,6 +58,7 @@ private:
     std::shared_ptr<XJUnitPreferenceController> unitController_;
     KQWeakSet<XJActivitySummaryDataProviderObserver> observers_;
     std::vector<XJActivitySummaryRef> summaries_;
+    std::vector<XJActivitySummaryRef> hours_;
     bool loading_ = false, started_ = false;
     uint64_t generation_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/kits/healthinterface/XJRingsView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dispatch/KQQueue.h"
 
@@ -45,6 +46,51 @@ void XJRingGroupController::addOpacityAnimationForRingAtIndex(const std::shared_
     setOpacityOfRingAtIndex(animation->toValue(), index);
     added_.push_back({animation, XJRingGroupProperty::Opacity, index});
     scheduleCompletion(animation);
+}
+
+void XJRingsView::drawRect(GRRect) {
+    UXGraphicsContext* context = UXGraphicsGetCurrentContext();
+    if (!context) return;
+    const GRSize size = bounds().size;
+    auto arc = [](GRPoint centre, double radius, double turns) {
+        UXGraphicsPath path;
+        const int steps = std::max(2, int(std::ceil(64 * turns)));
+        for (int i = 0; i <= steps; ++i) {
+            const double angle = -M_PI / 2 + 2 * M_PI * turns * double(i) / double(steps);
+            const GRPoint at{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
+            if (i == 0) path.moveToPoint(at);
+            else path.addLineToPoint(at);
+        }
+        return path;
+    };
+    for (const auto& group : groups_) {
+        if (!group || group->thickness() <= 0) continue;
+        const double scale = group->scale() > 0 ? group->scale() : 1;
+        const double diameter = (group->groupDiameter() > 0 ? group->groupDiameter() : std::min(size.width, size.height)) * scale;
+        const double thickness = group->thickness() * scale;
+        const GRPoint centre{size.width / 2 + group->center().x, size.height / 2 + group->center().y};
+        for (size_t i = 0; i < group->rings().size(); ++i) {
+            const auto& ring = group->rings()[i];
+            const double radius = diameter / 2 - thickness * (double(i) + 0.5) - group->interspacing() * double(i);
+            if (radius <= 0) break;
+            const double opacity = group->opacityOfRingAtIndex(int64_t(i));
+            context->saveGState();
+            context->setLineWidth(thickness);
+            context->setLineCap(UXLineCap::Round);
+            if (auto track = ring.bottomColor ? ring.bottomColor : ring.topColor) {
+                context->setStrokeColor(UXColor::colorWithRedGreenBlueAlpha(track->red(), track->green(), track->blue(), 0.25 * opacity));
+                context->addPath(arc(centre, radius, 1));
+                context->strokePath();
+            }
+            if (ring.percentage > 0 && ring.topColor) {
+                context->setStrokeColor(UXColor::colorWithRedGreenBlueAlpha(ring.topColor->red(), ring.topColor->green(),
+                                                                            ring.topColor->blue(), ring.topColor->alpha() * opacity));
+                context->addPath(arc(centre, radius, std::min(ring.percentage, 1.0)));
+                context->strokePath();
+            }
+            context->restoreGState();
+        }
+    }
 }
 
 void XJRingsView::setNeedsDisplay() {

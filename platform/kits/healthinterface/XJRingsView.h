@@ -188,6 +188,11 @@ public:
     void setSynchronizesWithAnimationLayer(bool on) { synchronizes_ = on; }
     // Marks the view like the base and counts the redraws asked.
     void setNeedsDisplay();
+    // Each group about the view's centre moved by its centre: ring i (outermost
+    // first) a dim whole track in its bottom colour under an arc from the top,
+    // clockwise, for its share (at most one lap) in its top colour, round-capped;
+    // a ring without a value draws its track only.
+    void drawRect(GRRect rect) override;
     int64_t displayRequests() const { return displayRequests_; }
 
 protected:

@@ -1923,12 +1923,15 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why) {
 }
 
 // One entry of "activitySummaries": {"day": {"year", "month", "day"} (the
-// day of the run when absent), "activeEnergyBurned", "activeEnergyBurnedGoal"
+// day of the run when absent, or "daysAgo" days before it, 0 to 3660), "activeEnergyBurned", "activeEnergyBurnedGoal"
 // (kcal), "exerciseMinutes", "exerciseMinutesGoal", "standHours",
 // "standHoursGoal", "wheelchairUse" (0, 1 or 2)}.
 XJObjectRef fixtureSummary(const KQDictionary& entry, std::string& why) {
     XJActivitySummary::Values values;
     values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
+    // "daysAgo": that many days before the day of the run, so a fixture's week stays the last one.
+    if (const auto ago = entry.get("daysAgo").finiteNumberValue(); ago && *ago >= 0 && *ago <= 3660)
+        values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate(KQDate::now().timeIntervalSinceReferenceDate() - 86400 * std::floor(*ago)));
     if (entry.get("day").isDictionary()) {
         const auto day = entry.get("day").dictionaryValue();
         values.dateComponents = {day.get("year").integerValue(), day.get("month").integerValue(), day.get("day").integerValue()};

@@ -86,3 +86,189 @@ TEST_F(UXGraphicsTests, ApplicationIconRenderingHasTheVariantsSizeAndRoundedCorn
     EXPECT_FALSE(UXImage::applicationIconImageForVariant(source, 3));
     EXPECT_FALSE(UXImage::applicationIconImageForVariant(nullptr, 47));
 }
+
+#include <array>
+#include <fstream>
+#include <iterator>
+
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXSession.h"
+#include "platform/ui/UXView.h"
+
+TEST_F(UXGraphicsTests, PathStrokesFillsAndClipsAreRecordedWithTheStateInForce)
+{
+    UXGraphicsContext context({40, 40}, false, 1);
+    UXGraphicsPath bar;
+    bar.addRoundedRectByRoundingCornersCornerRadii({10, 30, 6, -20}, UXRectCornerTopLeft | UXRectCornerTopRight, {4, 40});
+    EXPECT_EQ(bar.elements()[0].rect, (GRRect{10, 10, 6, 20})) << "standardised";
+    EXPECT_EQ(bar.elements()[0].radii, (GRSize{3, 10})) << "radii capped at half the sides";
+    UXGraphicsPath square;
+    square.addRoundedRectByRoundingCornersCornerRadii({0, 0, 4, 4}, 0, {2, 2});
+    EXPECT_EQ(square.elements()[0].kind, UXGraphicsPath::ElementKind::Rect) << "no corner chosen: a plain rectangle";
+
+    context.strokePath();  // an empty path records nothing
+    context.saveGState();
+    context.setStrokeColor(UXColor::colorWithWhiteAlpha(1, 0));
+    context.setLineWidth(3);
+    context.setLineDash(1, {2, 1});
+    context.setLineCap(UXLineCap::Round);
+    context.setBlendMode(UXBlendMode::DestinationIn);
+    context.addPath(bar);
+    context.strokePath();
+    context.restoreGState();
+    context.saveGState();
+    context.addPath(bar);
+    context.clip();
+    context.drawImageBlendModeAlpha(UXVerticalGradientImage({6, 20}, UXColor::redColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1)), {10, 10, 6, 20},
+                                    UXBlendMode::Normal, 0.5);
+    context.restoreGState();
+    context.setLineDash(0, {0, 0});  // nothing to draw with: solid
+    context.addPath(square);
+    context.fillCurrentPath();
+
+    const auto& ops = context.operations();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[0].kind, UXDrawOperation::Kind::StrokeShape);
+    EXPECT_EQ(ops[0].shape, bar);
+    EXPECT_EQ(ops[0].lineWidth, 3);
+    EXPECT_EQ(ops[0].dashLengths, (std::vector<GRFloat>{2, 1}));
+    EXPECT_EQ(ops[0].dashPhase, 1);
+    EXPECT_EQ(ops[0].lineCap, UXLineCap::Round);
+    EXPECT_EQ(ops[0].blendMode, int64_t(UXBlendMode::DestinationIn));
+    EXPECT_TRUE(ops[0].clips.empty());
+    EXPECT_EQ(ops[1].kind, UXDrawOperation::Kind::DrawImage);
+    ASSERT_EQ(ops[1].clips.size(), 1u);
+    EXPECT_EQ(ops[1].clips[0].path, bar);
+    EXPECT_EQ(ops[1].alpha, 0.5);
+    EXPECT_EQ(ops[2].kind, UXDrawOperation::Kind::FillShape);
+    EXPECT_TRUE(ops[2].clips.empty()) << "the clip ended with its state";
+    EXPECT_EQ(ops[2].blendMode, int64_t(UXBlendMode::Normal)) << "the blend mode ended with its state";
+    EXPECT_TRUE(context.currentPath().isEmpty());
+}
+
+namespace {
+
+// Blue everywhere, a red gradient through a clip on its left half, and a
+// transparent destination-in stroke down its middle.
+class ClippedBarsView : public UXView {
+    KQ_CLASS(ClippedBarsView, UXView)
+
+public:
+    static std::shared_ptr<ClippedBarsView> make(GRRect frame)
+    {
+        auto view = std::shared_ptr<ClippedBarsView>(new ClippedBarsView());
+        view->_initWithFrame(frame);
+        return view;
+    }
+    void drawRect(GRRect rect) override
+    {
+        auto* context = UXGraphicsGetCurrentContext();
+        UXGraphicsPath all, left, middle, dashed;
+        all.addRect(rect);
+        left.addRoundedRectByRoundingCornersCornerRadii({0, 0, 20, 20}, UXRectCornerTopLeft, {10, 10});
+        middle.moveToPoint({30, 0});
+        middle.addLineToPoint({30, 20});
+        dashed.moveToPoint({0, 30});
+        dashed.addLineToPoint({40, 30});
+        context->setFillColor(UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1));
+        context->addPath(all);
+        context->fillCurrentPath();
+        context->saveGState();
+        context->addPath(left);
+        context->clip();
+        context->drawImage(UXVerticalGradientImage(rect.size, UXColor::redColor(), UXColor::redColor()), rect);
+        context->restoreGState();
+        context->saveGState();
+        context->setStrokeColor(UXColor::colorWithWhiteAlpha(1, 0));
+        context->setLineWidth(4);
+        context->setBlendMode(UXBlendMode::DestinationIn);
+        context->addPath(middle);
+        context->strokePath();
+        context->restoreGState();
+        context->setStrokeColor(UXColor::blackColor());
+        context->setLineWidth(2);
+        context->setLineDash(0, {5, 5});
+        context->addPath(dashed);
+        context->strokePath();
+    }
+
+protected:
+    ClippedBarsView() = default;
+};
+
+}  // namespace
+
+TEST_F(UXGraphicsTests, WindowPictureClipsBlendsInsideTheViewAndDashes)
+{
+    auto window = UXWindow::initWithFrame({0, 0, 40, 40});
+    window->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1));
+    window->addSubview(ClippedBarsView::make({0, 0, 40, 40}));
+    const std::string path = root() + "/picture.png";
+    std::string error;
+    ASSERT_TRUE(UXWriteWindowPNG(*window, path, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = UXImage::imageWithDataScale(data, 1);
+    ASSERT_TRUE(image && image->bitmap());
+    auto pixel = [&](int x, int y) {  // cairo's native order: blue, green, red, alpha
+        const uint8_t* p = image->bitmap()->pixels.data() + (size_t(y) * image->bitmap()->width + size_t(x)) * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    using RGB = std::array<int, 3>;
+    const struct { int x, y; RGB rgb; const char* where; } cases[] = {
+        {15, 15, {255, 0, 0}, "inside the clip: the gradient"},
+        {1, 1, {0, 0, 255}, "the rounded corner stays outside the clip"},
+        {25, 10, {0, 0, 255}, "right of the clip"},
+        {30, 10, {0, 255, 0}, "the destination-in stroke clears the view down to the window"},
+        {37, 10, {0, 0, 255}, "the stroke clears nothing beside itself"},
+        {2, 30, {0, 0, 0}, "a dash"},
+        {7, 30, {0, 0, 255}, "a gap"},
+    };
+    for (const auto& c : cases) {
+        const RGB got = pixel(c.x, c.y);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.rgb[i], 8) << c.where << " at " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(UXGraphicsTests, PictureStepWritesTheKeyWindowMidSession)
+{
+    auto window = UXWindow::initWithFrame({0, 0, 40, 40});
+    window->addSubview(ClippedBarsView::make({0, 0, 40, 40}));
+    window->makeKeyAndVisible();
+    const std::string path = root() + "/mid.png";
+    auto outcome = UXSession::play(R"([{"step": "picture", "path": ")" + path + R"("}, {"step": "report"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(UXImage::imageWithDataScale(data, 1)) << "a PNG picture";
+    for (const char* bad : {R"([{"step": "picture"}])", R"([{"step": "picture", "path": 3}])",
+                            R"([{"step": "picture", "path": "/no/such/folder/p.png"}])"})
+        EXPECT_FALSE(UXSession::play(bad).succeeded) << bad;
+}
+
+#include "platform/ui/UXColorHSBA.h"
+
+TEST_F(UXGraphicsTests, ColoursReadAsHueSaturationBrightnessAlphaAndBack)
+{
+    const struct { double r, g, b, a, h, s, v; } cases[] = {
+        {1, 0, 0, 1, 0, 1, 1},           {0, 0.5, 0, 0.5, 1.0 / 3, 1, 0.5}, {0.2, 0.4, 0.8, 1, 0.6111111, 0.75, 0.8},
+        {0.5, 0.5, 0.5, 1, 0, 0, 0.5},   {1, 0, 0.5, 1, 0.9166667, 1, 1},
+    };
+    for (const auto& c : cases) {
+        double h = -1, s = -1, v = -1, a = -1;
+        ASSERT_TRUE(UXColorGetHueSaturationBrightnessAlpha(UXColor::colorWithRedGreenBlueAlpha(c.r, c.g, c.b, c.a), &h, &s, &v, &a));
+        EXPECT_NEAR(h, c.h, 1e-6);
+        EXPECT_NEAR(s, c.s, 1e-6);
+        EXPECT_NEAR(v, c.v, 1e-6);
+        EXPECT_EQ(a, c.a);
+        auto back = UXColorWithHueSaturationBrightnessAlpha(h, s, v, a);
+        EXPECT_NEAR(back->red(), c.r, 1e-6);
+        EXPECT_NEAR(back->green(), c.g, 1e-6);
+        EXPECT_NEAR(back->blue(), c.b, 1e-6);
+    }
+    double untouched = 7;
+    EXPECT_FALSE(UXColorGetHueSaturationBrightnessAlpha(nullptr, &untouched, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(UXColorGetHueSaturationBrightnessAlpha(UXColor::colorWithPatternImage(UXVerticalGradientImage({1, 1}, nullptr, nullptr)),
+                                                        &untouched, nullptr, nullptr, nullptr));
+    EXPECT_EQ(untouched, 7) << "a colour that cannot be read leaves the outputs alone";
+}

@@ -79,5 +79,6 @@ std::shared_ptr<XJDateRangeDataSource> XJDateRangeDataSource::initWithDelegate(
     auto cache = XJChartCache::init();
     if (delegate) cache->setDataSource(std::make_shared<DateRangeAdapter>(std::move(delegate)));
     source->setChartCache(std::move(cache));
+    if (auto updating = std::dynamic_pointer_cast<XJDateRangeDataUpdating>(source->delegate_)) updating->setUpdateDelegate(source);
     return source;
 }

@@ -48,13 +48,29 @@ public:
                                                         Completion completion) = 0;
 };
 
-class XJDateRangeDataSource : public XJCacheBackedChartSeriesDataSource {
+// What a date-range delegate tells when its data changed: the source drops its cache, so the series reloads.
+class XJDateRangeDataUpdateDelegate {
+public:
+    virtual ~XJDateRangeDataUpdateDelegate() = default;
+    virtual void dateRangeDataUpdated() = 0;
+};
+
+// A delegate that wants to tell of changes: the source hands itself over at creation.
+class XJDateRangeDataUpdating {
+public:
+    virtual ~XJDateRangeDataUpdating() = default;
+    // Held weakly by the delegate: the source already holds the delegate.
+    virtual void setUpdateDelegate(const std::shared_ptr<XJDateRangeDataUpdateDelegate>& delegate) = 0;
+};
+
+class XJDateRangeDataSource : public XJCacheBackedChartSeriesDataSource, public XJDateRangeDataUpdateDelegate {
     KQ_CLASS(XJDateRangeDataSource, XJCacheBackedChartSeriesDataSource)
 
 public:
     // Keeps the delegate; the cache uses the shared operation manager.
     static std::shared_ptr<XJDateRangeDataSource> initWithDelegate(std::shared_ptr<XJDateRangeDataSourceDelegate> delegate);
     const std::shared_ptr<XJDateRangeDataSourceDelegate>& dateRangeDelegate() const { return delegate_; }
+    void dateRangeDataUpdated() override { invalidateCache(); }
 
 protected:
     XJDateRangeDataSource() = default;

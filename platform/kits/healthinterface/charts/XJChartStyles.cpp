@@ -11,6 +11,41 @@ KQ_REGISTER_CLASS(XJGraphSeriesLegendEntry)
 KQ_REGISTER_CLASS(XJAxisLabelStyle)
 KQ_REGISTER_CLASS(XJAxisStyle)
 KQ_REGISTER_CLASS(XJNumericAxis)
+KQ_REGISTER_CLASS(XJAxisAnnotationStyle)
+
+std::vector<double> XJStrokeStyle::effectiveDashLengths() const {
+    if (!dashPattern_.empty()) return dashPattern_;
+    switch (dashStyle_) {
+    case 1: return {1, 2};
+    case 2: return {4, 3};
+    default: return {};
+    }
+}
+
+void XJStrokeStyle::applyToContext(UXGraphicsContext& context) const {
+    if (color_) context.setStrokeColor(color_);
+    context.setLineWidth(lineWidth_);
+    context.setLineDash(0, effectiveDashLengths());
+    context.setLineCap(UXLineCap(std::clamp<int64_t>(lineCap_, 0, 2)));
+    context.setBlendMode(UXBlendMode(blendMode_));
+}
+
+UXImageRef XJSolidFillStyle::fillImageForSize(GRSize size) const {
+    if (!color_) return nullptr;
+    return UXVerticalGradientImage(size, color_, color_);
+}
+
+std::shared_ptr<XJGradientFillStyle> XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorRef first, UXColorRef second) {
+    auto fill = init();
+    fill->setFirstColor(std::move(first));
+    fill->setSecondColor(std::move(second));
+    return fill;
+}
+
+UXImageRef XJGradientFillStyle::fillImageForSize(GRSize size) const {
+    if (!firstColor_ && !secondColor_) return nullptr;
+    return UXVerticalGradientImage(size, firstColor_ ? firstColor_ : secondColor_, secondColor_ ? secondColor_ : firstColor_);
+}
 
 std::shared_ptr<XJNumericMinimumRangeAxisScalingRule> XJNumericMinimumRangeAxisScalingRule::ruleWithDefaultYAxisRangeAxisRangeOverrides(
     double defaultYAxisRange, std::map<XJTimeScope, double> overrides) {

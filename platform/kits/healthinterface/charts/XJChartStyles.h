@@ -3,7 +3,8 @@
 // How series and axes look, as property bags the chart pages fill: strokes,
 // fills, point markers, line presentation styles, legend entries, axis and
 // label styles, the numeric axis, and the scaling rules that decide a y axis
-// range on autoscale. Nothing here draws. Main thread only.
+// range on autoscale. The graph view draws with them (XJGraphView.h); fills
+// give the picture a clipped shape is filled with. Main thread only.
 
 #include <map>
 #include <memory>
@@ -18,7 +19,9 @@
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/ui/UXColor.h"
+#include "platform/kits/healthinterface/charts/XJNumberFormatter.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXGraphics.h"
 
 #define XJ_CHART_BAG(Class)                                                                      \
 public:                                                                                          \
@@ -44,12 +47,27 @@ class XJStrokeStyle : public KQObject {
     XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
     XJ_CHART_PROPERTY(double, lineWidth, LineWidth, 1)
     XJ_CHART_PROPERTY(std::vector<double>, dashPattern, DashPattern, {})
+    // Without a dash pattern: 0 solid, 1 dotted (1 on, 2 off), 2 dashed (4 on, 3 off).
+    XJ_CHART_PROPERTY(int64_t, dashStyle, DashStyle, 0)
+    // UXLineCap and UXBlendMode numbers.
+    XJ_CHART_PROPERTY(int64_t, lineCap, LineCap, 0)
+    XJ_CHART_PROPERTY(int64_t, blendMode, BlendMode, 0)
+
+public:
+    // The dash lengths drawn: the pattern, else those of the dash style.
+    std::vector<double> effectiveDashLengths() const;
+    // Sets colour, width, dash, cap and blend mode on the context.
+    void applyToContext(UXGraphicsContext& context) const;
 };
 using XJStrokeStyleRef = std::shared_ptr<XJStrokeStyle>;
 
 class XJFillStyle : public KQObject {
     KQ_CLASS(XJFillStyle, KQObject)
     XJ_CHART_BAG(XJFillStyle)
+
+public:
+    // The picture filling a rectangle of `size` (drawn through the shape's clip); none: nothing to fill with.
+    virtual UXImageRef fillImageForSize(GRSize) const { return nullptr; }
 };
 using XJFillStyleRef = std::shared_ptr<XJFillStyle>;
 
@@ -57,6 +75,9 @@ class XJSolidFillStyle : public XJFillStyle {
     KQ_CLASS(XJSolidFillStyle, XJFillStyle)
     XJ_CHART_BAG(XJSolidFillStyle)
     XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
+
+public:
+    UXImageRef fillImageForSize(GRSize size) const override;
 };
 
 // Top colour first, bottom colour second.
@@ -65,6 +86,11 @@ class XJGradientFillStyle : public XJFillStyle {
     XJ_CHART_BAG(XJGradientFillStyle)
     XJ_CHART_PROPERTY(UXColorRef, firstColor, FirstColor, {})
     XJ_CHART_PROPERTY(UXColorRef, secondColor, SecondColor, {})
+
+public:
+    static std::shared_ptr<XJGradientFillStyle> gradientWithFirstColorSecondColor(UXColorRef first, UXColorRef second);
+    // Top to bottom over the height (a missing colour is the other one).
+    UXImageRef fillImageForSize(GRSize size) const override;
 };
 
 class XJChartSeriesPointMarker : public KQObject {
@@ -76,10 +102,23 @@ class XJChartSeriesPointMarker : public KQObject {
     XJ_CHART_PROPERTY(UXColorRef, color, Color, {})
 };
 
+class XJAxisLabelStyle;
+
+// A value written on the y axis beside a line (a goal line's goal).
+class XJAxisAnnotationStyle : public KQObject {
+    KQ_CLASS(XJAxisAnnotationStyle, KQObject)
+    XJ_CHART_BAG(XJAxisAnnotationStyle)
+    XJ_CHART_PROPERTY(std::shared_ptr<XJAxisLabelStyle>, labelStyle, LabelStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJNumberFormatter>, numberFormatter, NumberFormatter, {})
+};
+
 class XJLineSeriesPresentationStyle : public KQObject {
     KQ_CLASS(XJLineSeriesPresentationStyle, KQObject)
     XJ_CHART_BAG(XJLineSeriesPresentationStyle)
     XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, strokeStyle, StrokeStyle, {})
+    // Under the line, down to the axis bottom.
+    XJ_CHART_PROPERTY(std::shared_ptr<XJFillStyle>, fillStyle, FillStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJAxisAnnotationStyle>, axisAnnotationStyle, AxisAnnotationStyle, {})
     XJ_CHART_PROPERTY(std::shared_ptr<XJChartSeriesPointMarker>, pointMarker, PointMarker, {})
     // 0 straight segments, 1 steps
     XJ_CHART_PROPERTY(int64_t, waveForm, WaveForm, 0)
@@ -98,6 +137,9 @@ class XJAxisLabelStyle : public KQObject {
     XJ_CHART_PROPERTY(UXFontRef, font, Font, {})
     XJ_CHART_PROPERTY(UXColorRef, textColor, TextColor, {})
     XJ_CHART_PROPERTY(double, padding, Padding, 0)
+    // The platform's alignment numbers, kept.
+    XJ_CHART_PROPERTY(int64_t, horizontalAlignment, HorizontalAlignment, 0)
+    XJ_CHART_PROPERTY(int64_t, verticalAlignment, VerticalAlignment, 0)
 };
 
 class XJAxisStyle : public KQObject {
@@ -108,6 +150,13 @@ class XJAxisStyle : public KQObject {
     XJ_CHART_PROPERTY(std::shared_ptr<XJAxisLabelStyle>, labelStyle, LabelStyle, {})
     // 0 trailing, 1 leading
     XJ_CHART_PROPERTY(int64_t, location, Location, 0)
+    XJ_CHART_PROPERTY(int64_t, tickPositions, TickPositions, 0)
+    // Behind the labels: a fill with a border, and its paddings.
+    XJ_CHART_PROPERTY(std::shared_ptr<XJFillStyle>, fillStyle, FillStyle, {})
+    XJ_CHART_PROPERTY(std::shared_ptr<XJStrokeStyle>, fillBorderStyle, FillBorderStyle, {})
+    XJ_CHART_PROPERTY(double, fillInnerPadding, FillInnerPadding, 0)
+    XJ_CHART_PROPERTY(double, fillOuterPadding, FillOuterPadding, 0)
+    XJ_CHART_PROPERTY(bool, showGridLines, ShowGridLines, true)
 };
 
 // The range of y values a series may be scaled to on autoscale.
@@ -186,6 +235,14 @@ class XJNumericAxis : public KQObject {
     XJ_CHART_PROPERTY(std::string, unitLabel, UnitLabel, {})
     XJ_CHART_PROPERTY(bool, zeroOnly, ZeroOnly, false)
     XJ_CHART_PROPERTY(double, bottomLabelPadding, BottomLabelPadding, 0)
+    XJ_CHART_PROPERTY(double, topLabelPadding, TopLabelPadding, 0)
+    // A zero-only axis writes this at 0 and nothing else.
+    XJ_CHART_PROPERTY(std::string, zeroLabel, ZeroLabel, {})
+    XJ_CHART_PROPERTY(int64_t, maximumLabelCount, MaximumLabelCount, 3)
+    XJ_CHART_PROPERTY(int64_t, minimumLabelCount, MinimumLabelCount, 2)
+    XJ_CHART_PROPERTY(bool, fitsDataAutomatically, FitsDataAutomatically, true)
+    // What the labels write at their values (XJChartAxisDimension.h); none: the number.
+    XJ_CHART_PROPERTY(std::shared_ptr<class XJChartAxisDimension>, labelDimension, LabelDimension, {})
 };
 using XJNumericAxisRef = std::shared_ptr<XJNumericAxis>;
 

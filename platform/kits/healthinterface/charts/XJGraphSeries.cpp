@@ -2,9 +2,23 @@
 
 #include <algorithm>
 
+#include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
+#include <cmath>
+
 KQ_REGISTER_CLASS(XJGraphSeries)
 
 std::shared_ptr<XJGraphSeries> XJGraphSeries::init() { return std::shared_ptr<XJGraphSeries>(new XJGraphSeries()); }
+
+void XJGraphSeries::untransformedChartPointsForTimeScopeRangeCompletion(XJTimeScope timeScope, const XJValueRangeRef& range,
+                                                                         const PointsCompletion& completion) const {
+    if (!dataSource_ || !range || range->minValue().isNil() || range->maxValue().isNil()) {
+        completion({}, false, KQError::errorWithDomain("XJGraphSeriesErrorDomain", 1));
+        return;
+    }
+    completion(dataSource_->chartPointsFromXToXZoom(XJChartPointCoordinate(range->minValue()), XJChartPointCoordinate(range->maxValue()),
+                                                    timeScope),
+               true, nullptr);
+}
 
 KQ_REGISTER_CLASS(XJLineSeries)
 KQ_REGISTER_CLASS(XJBarSeries)
@@ -16,30 +30,132 @@ void XJGraphSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContext
                                                                                           int64_t, const XJGraphViewXAxisTransform&,
                                                                                           UXGraphicsContext&, GRRect) const {}
 
+namespace {
+
+void drawMarker(const XJChartSeriesPointMarker& marker, GRPoint at, UXGraphicsContext& context) {
+    if (marker.radius() <= 0) return;
+    const double r = marker.radius();
+    UXGraphicsPath dot;
+    dot.addRoundedRectByRoundingCornersCornerRadii({at.x - r, at.y - r, 2 * r, 2 * r}, UXRectCornerAllCorners, {r, r});
+    context.saveGState();
+    // Style 2 is a ring; the others a filled dot.
+    if (marker.style() == 2) {
+        context.setStrokeColor(marker.color() ? marker.color() : UXColor::blackColor());
+        context.setLineWidth(1);
+        context.addPath(dot);
+        context.strokePath();
+    } else {
+        context.setFillColor(marker.color() ? marker.color() : UXColor::blackColor());
+        context.addPath(dot);
+        context.fillCurrentPath();
+    }
+    context.restoreGState();
+}
+
+}  // namespace
+
 void XJLineSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
     const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t, const XJGraphViewXAxisTransform&, UXGraphicsContext& context,
-    GRRect) const {
-    const auto stroke = styles_.empty() || !styles_.front() ? nullptr : styles_.front()->strokeStyle();
-    if (!stroke) return;
-    if (stroke->color()) context.setStrokeColor(stroke->color());
-    context.setLineWidth(stroke->lineWidth());
-    for (size_t i = 1; i < coordinates.size(); ++i)
-        context.strokeLineSegment(coordinates[i - 1].screenPoint, coordinates[i].screenPoint);
+    GRRect axisRect) const {
+    const auto style = styles_.empty() ? nullptr : styles_.front();
+    if (!style || coordinates.empty()) return;
+    std::vector<GRPoint> points;
+    for (const auto& coordinate : coordinates) {
+        if (!points.empty() && style->waveForm() == 1) points.push_back({coordinate.screenPoint.x, points.back().y});
+        points.push_back(coordinate.screenPoint);
+    }
+    if (extendsLastValue_ && points.back().x < axisRect.origin.x + axisRect.size.width)
+        points.push_back({axisRect.origin.x + axisRect.size.width, points.back().y});
+    if (const auto& fill = style->fillStyle(); fill && points.size() > 1) {
+        const double bottom = axisRect.origin.y + axisRect.size.height;
+        UXGraphicsPath area;
+        area.moveToPoint({points.front().x, bottom});
+        for (const auto& p : points) area.addLineToPoint(p);
+        area.addLineToPoint({points.back().x, bottom});
+        area.closePath();
+        if (auto image = fill->fillImageForSize(axisRect.size)) {
+            context.saveGState();
+            context.addPath(area);
+            context.clip();
+            context.drawImageBlendModeAlpha(image, axisRect, UXBlendMode::Normal, opacity());
+            context.restoreGState();
+        }
+    }
+    if (const auto& stroke = style->strokeStyle(); stroke && points.size() > 1) {
+        UXGraphicsPath line;
+        line.moveToPoint(points.front());
+        for (size_t i = 1; i < points.size(); ++i) line.addLineToPoint(points[i]);
+        context.saveGState();
+        stroke->applyToContext(context);
+        context.addPath(line);
+        context.strokePath();
+        context.restoreGState();
+    }
+    if (const auto& marker = style->pointMarker())
+        for (const auto& coordinate : coordinates) drawMarker(*marker, coordinate.screenPoint, context);
+    if (const auto& annotation = style->axisAnnotationStyle(); annotation && annotation->numberFormatter()) {
+        const KQValue y = coordinates.back().point ? coordinates.back().point->yValue() : KQValue();
+        if (y.isNumber()) {
+            auto label = annotation->labelStyle();
+            UXTextAttributes attributes;
+            attributes.font = label && label->font() ? label->font() : UXFont::systemFontOfSize(11);
+            attributes.foregroundColor = label && label->textColor() ? label->textColor() : UXColor::blackColor();
+            const std::string text = annotation->numberFormatter()->stringFromNumberDisplayTypeUnitController(y.doubleValue(), nullptr, nullptr);
+            const double height = attributes.font->lineHeight();
+            context.drawText(UXAttributedString::initWithString(text, attributes),
+                             {axisRect.origin.x + 2, points.back().y - height - 1, axisRect.size.width / 2, height});
+        }
+    }
+}
+
+double XJBarSeries::barWidthForVisibleBarCountScreenRectMinimumSpacing(int64_t visibleBarCount, GRRect screenRect, double spacing) {
+    const double share = screenRect.size.width / double(std::max<int64_t>(visibleBarCount, 1));
+    return std::max(1.0, share - spacing);
+}
+
+GRRect XJBarSeries::barRectForCoordinate(const XJGraphSeriesCoordinate& coordinate, double barWidth) {
+    const GRPoint top = coordinate.maxPoint, base = coordinate.minPoint;
+    GRRect rect = UXStandardizedRect({top.x, top.y, std::abs(base.x - top.x), std::abs(base.y - top.y)});
+    return {rect.origin.x - barWidth / 2, rect.origin.y, rect.size.width + barWidth, rect.size.height};
+}
+
+void XJBarSeries::drawPathWithFillStyleStrokeStyleAxisRectContext(const UXGraphicsPath& path, const XJFillStyleRef& fill,
+                                                                  const XJStrokeStyleRef& stroke, GRRect axisRect,
+                                                                  UXGraphicsContext& context) const {
+    if (path.isEmpty()) return;
+    if (stroke) {
+        context.saveGState();
+        stroke->applyToContext(context);
+        context.addPath(path);
+        context.strokePath();
+        context.restoreGState();
+    }
+    if (auto image = fill ? fill->fillImageForSize(axisRect.size) : nullptr) {
+        context.saveGState();
+        context.addPath(path);
+        context.clip();
+        context.drawImageBlendModeAlpha(image, axisRect, UXBlendMode::Normal, opacity());
+        context.restoreGState();
+    }
 }
 
 void XJBarSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
     const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount, const XJGraphViewXAxisTransform&,
     UXGraphicsContext& context, GRRect axisRect) const {
-    UXColorRef color;
-    if (auto solid = std::dynamic_pointer_cast<XJSolidFillStyle>(unselectedFill_)) color = solid->color();
-    if (auto gradient = std::dynamic_pointer_cast<XJGradientFillStyle>(unselectedFill_)) color = gradient->firstColor();
-    if (!color || coordinates.empty()) return;
-    context.setFillColor(color);
-    const double width = axisRect.size.width / double(visibleBarCount > 0 ? visibleBarCount : 1) * 0.8;
-    const double bottom = axisRect.origin.y + axisRect.size.height;
-    for (const auto& coordinate : coordinates) {
-        const GRRect bar{{coordinate.screenPoint.x - width / 2, coordinate.screenPoint.y},
-                         {width, std::max(0.0, bottom - coordinate.screenPoint.y)}};
-        context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(bar, cornerRadii_.width));
+    if (coordinates.empty()) return;
+    const double spacing = std::max(unselectedStroke_ ? unselectedStroke_->lineWidth() : 0.0,
+                                    selectedStroke_ ? selectedStroke_->lineWidth() : 0.0);
+    const double width = barWidthForVisibleBarCountScreenRectMinimumSpacing(visibleBarCount, axisRect, spacing);
+    const bool selectable = selectedFill_ || selectedStroke_;
+    UXGraphicsPath plain, selected;
+    for (auto coordinate : coordinates) {
+        // A point of one value stands on the axis bottom.
+        if (coordinate.minPoint.y == coordinate.maxPoint.y) coordinate.minPoint.y = axisRect.origin.y + axisRect.size.height;
+        auto& target = selectable && selectedPathRange() && selectedPathRange()->contains(coordinate.pathIndex) ? selected : plain;
+        target.addRoundedRectByRoundingCornersCornerRadii(barRectForCoordinate(coordinate, width),
+                                                          UXRectCornerTopLeft | UXRectCornerTopRight, cornerRadii_);
     }
+    drawPathWithFillStyleStrokeStyleAxisRectContext(plain, unselectedFill_, unselectedStroke_, axisRect, context);
+    drawPathWithFillStyleStrokeStyleAxisRectContext(selected, selectedFill_ ? selectedFill_ : unselectedFill_,
+                                                    selectedStroke_ ? selectedStroke_ : unselectedStroke_, axisRect, context);
 }

@@ -4,12 +4,18 @@
 // chart pages fill; each series has its own UUID, by which a touched series
 // is traced back to what it shows. Main thread only.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQObject.h"
+#include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
+#include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJHealthApp.h"
+#include "platform/kits/healthinterface/charts/XJAxisAccessoryView.h"
 #include "platform/kits/healthinterface/charts/XJChartPoint.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
 #include "platform/ui/UXGraphics.h"
@@ -24,10 +30,24 @@ struct XJGraphViewXAxisTransform {
     double xForScreenX(double screenX) const { return (screenX - offset) / scale; }
 };
 
-// A visible point and where it is drawn.
+// A visible point and where it is drawn: its y value, and the ends of what it
+// spans (a bar's base at its minimum y, its top at its maximum y; both the y
+// point for a point of one value), rounded to the view's pixels. `pathIndex`:
+// its place among the series' visible points, which a selected range names.
 struct XJGraphSeriesCoordinate {
     XJChartPointRef point;
     GRPoint screenPoint;
+    GRPoint minPoint;
+    GRPoint maxPoint;
+    int64_t pathIndex = 0;
+};
+
+// Visible point places, both ends included.
+struct XJGraphSeriesPathRange {
+    int64_t first = 0;
+    int64_t last = 0;
+    bool contains(int64_t index) const { return index >= first && index <= last; }
+    friend bool operator==(const XJGraphSeriesPathRange&, const XJGraphSeriesPathRange&) = default;
 };
 
 class XJGraphSeries : public KQObject {
@@ -48,9 +68,36 @@ public:
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
     const std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>>& legendEntries() const { return legendEntries_; }
     void setLegendEntries(std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> entries) { legendEntries_ = std::move(entries); }
+    // The title entries are the legend entries; detail entries follow them on the legend line.
+    const std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>>& titleLegendEntries() const { return legendEntries_; }
+    void setTitleLegendEntries(std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> entries) { legendEntries_ = std::move(entries); }
+    const std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>>& detailLegendEntries() const { return detailLegendEntries_; }
+    void setDetailLegendEntries(std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> entries) { detailLegendEntries_ = std::move(entries); }
     // The y range the last autoscale gave the series; nil before one.
     const XJValueRangeRef& yAxisRange() const { return yAxisRange_; }
     void setYAxisRange(XJValueRangeRef range) { yAxisRange_ = std::move(range); }
+    // The visible points a selection covers; none when nothing is selected.
+    const std::optional<XJGraphSeriesPathRange>& selectedPathRange() const { return selectedPathRange_; }
+    void setSelectedPathRange(std::optional<XJGraphSeriesPathRange> range) { selectedPathRange_ = range; }
+    // Held weakly.
+    std::shared_ptr<XJAxisAccessoryViewDelegate> yAxisAccessoryViewDelegate() const { return accessoryDelegate_.lock(); }
+    void setYAxisAccessoryViewDelegate(const std::shared_ptr<XJAxisAccessoryViewDelegate>& delegate) { accessoryDelegate_ = delegate; }
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity) { opacity_ = opacity; }
+    // Whether the graph view is drawing tiles now, or scrolling (the model draws whole, so not tiling).
+    virtual bool drawingDuringTiling() const { return false; }
+    bool drawingDuringScrolling() const { return drawingDuringScrolling_; }
+    void _setDrawingDuringScrolling(bool scrolling) { drawingDuringScrolling_ = scrolling; }
+
+    // The points the series' data source holds for the range at the scope, as
+    // stored (no screen transform): the completion gets them, whether it
+    // worked, and the error when not (a series without a data source or a
+    // range of two ends). Called before returning.
+    using PointsCompletion = std::function<void(const std::vector<XJChartPointRef>&, bool, const KQErrorRef&)>;
+    void untransformedChartPointsForTimeScopeRangeCompletion(XJTimeScope timeScope, const XJValueRangeRef& range,
+                                                             const PointsCompletion& completion) const;
+    // The graph view's call after each layout with the actual visible range; the base does nothing.
+    virtual void updateLegendsForTimeScopeRange(XJTimeScope, const XJValueRangeRef&) {}
 
     // The drawing hook: the visible coordinates (already on screen; the
     // transform maps x values there), their count, the context and the axis
@@ -69,8 +116,12 @@ private:
     XJNumericAxisRef yAxis_;
     XJAxisScalingRuleRef scalingRule_;
     bool allowsSelection_ = true;
-    std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> legendEntries_;
+    std::vector<std::shared_ptr<XJGraphSeriesLegendEntry>> legendEntries_, detailLegendEntries_;
     XJValueRangeRef yAxisRange_;
+    std::optional<XJGraphSeriesPathRange> selectedPathRange_;
+    double opacity_ = 1;
+    bool drawingDuringScrolling_ = false;
+    std::weak_ptr<XJAxisAccessoryViewDelegate> accessoryDelegate_;
 };
 using XJGraphSeriesRef = std::shared_ptr<XJGraphSeries>;
 
@@ -83,7 +134,15 @@ public:
     static std::shared_ptr<XJLineSeries> init();
     const std::vector<std::shared_ptr<XJLineSeriesPresentationStyle>>& presentationStyles() const { return styles_; }
     void setPresentationStyles(std::vector<std::shared_ptr<XJLineSeriesPresentationStyle>> styles) { styles_ = std::move(styles); }
-    // Segments between neighbours in the first style's stroke (none: nothing).
+    const std::shared_ptr<XJChartSeriesPointMarker>& selectedPointMarker() const { return selectedPointMarker_; }
+    void setSelectedPointMarker(std::shared_ptr<XJChartSeriesPointMarker> marker) { selectedPointMarker_ = std::move(marker); }
+    // The last value drawn flat on to the axis rectangle's end (a goal line).
+    bool extendsLastValueToEnd() const { return extendsLastValue_; }
+    void setExtendsLastValueToEnd(bool flag) { extendsLastValue_ = flag; }
+    // In the first style (unselected): the fill under the line down to the
+    // axis bottom, the line through the points (steps for wave form 1) in its
+    // stroke, its point markers, and its axis annotation, the last value
+    // written at the axis rectangle's leading edge. Nothing without a style.
     void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
         const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
         const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;
@@ -93,6 +152,8 @@ protected:
 
 private:
     std::vector<std::shared_ptr<XJLineSeriesPresentationStyle>> styles_;
+    std::shared_ptr<XJChartSeriesPointMarker> selectedPointMarker_;
+    bool extendsLastValue_ = false;
 };
 
 // Bars from 0 (or a point's minimum) to its y, with fills and strokes for
@@ -112,8 +173,22 @@ public:
     void setSelectedStrokeStyle(XJStrokeStyleRef stroke) { selectedStroke_ = std::move(stroke); }
     GRSize cornerRadii() const { return cornerRadii_; }
     void setCornerRadii(GRSize radii) { cornerRadii_ = radii; }
-    // One bar per coordinate, from it down to the axis bottom, 0.8 of a bar's
-    // share of the width wide, in the unselected fill (a gradient's first colour).
+    // The stroke of tiled drawing: the unselected stroke (the model draws whole).
+    const XJStrokeStyleRef& tiledStrokeStyle() const { return unselectedStroke_; }
+    virtual bool supportsMultiTouchSelection() const { return true; }
+    // A bar's width: its share of the rectangle's width less the spacing, at least 1.
+    static double barWidthForVisibleBarCountScreenRectMinimumSpacing(int64_t visibleBarCount, GRRect screenRect, double spacing);
+    // The bar of a coordinate: from its top to its base, centred on its x, the top corners rounded by the radii.
+    static GRRect barRectForCoordinate(const XJGraphSeriesCoordinate& coordinate, double barWidth);
+    // Nothing for an empty path. The stroke first (between a save and a
+    // restore), then the fill's picture for the axis rectangle, clipped to the
+    // path, at the series' opacity.
+    void drawPathWithFillStyleStrokeStyleAxisRectContext(const UXGraphicsPath& path, const XJFillStyleRef& fill,
+                                                         const XJStrokeStyleRef& stroke, GRRect axisRect,
+                                                         UXGraphicsContext& context) const;
+    // One bar per coordinate, rounded at the top: selected bars (the
+    // selected range, when a selected fill or stroke is set) in the selected
+    // styles, the others in the unselected ones.
     void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
         const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
         const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;

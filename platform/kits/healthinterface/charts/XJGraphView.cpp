@@ -1,7 +1,12 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 
+#include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <tuple>
 
 KQ_REGISTER_CLASS(XJGraphView)
 
@@ -105,6 +110,7 @@ std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef&
 
 void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
     ++autoscaleCount_;
+    setNeedsDisplay();
     for (const auto& series : allSeries()) {
         std::optional<std::pair<double, double>> data;
         for (const auto& point : _visiblePoints(series)) {
@@ -118,6 +124,23 @@ void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
             series->setYAxisRange(series->axisScalingRule()->yAxisRangeForDataRange(data, xAxisDateZoom_));
         else if (data)
             series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(data->first), KQValue(data->second)));
+    }
+    // Axes shown together are one axis: their series share the union of their ranges.
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
+        if (shared.size() < 2) continue;
+        std::optional<std::pair<double, double>> joined;
+        std::vector<XJGraphSeriesRef> members;
+        for (const auto& series : seriesForStackOffset(offset)) {
+            double low, high;
+            if (!series || std::find(shared.begin(), shared.end(), series->yAxis()) == shared.end()) continue;
+            members.push_back(series);
+            if (!ends(series->yAxisRange(), low, high)) continue;
+            joined = joined ? std::pair{std::min(joined->first, low), std::max(joined->second, high)} : std::pair{low, high};
+        }
+        if (!joined) continue;
+        for (const auto& series : members)
+            series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(joined->first), KQValue(joined->second)));
     }
 }
 
@@ -171,13 +194,55 @@ void XJGraphView::layoutSubviews() {
     if (auto delegate = delegate_.lock(); delegate && resized) delegate->graphViewSizeChanged(*this);
     // Asking for the visible points starts the fetches of blocks not cached yet.
     for (const auto& series : allSeries()) (void)_visiblePoints(series);
+    _layoutAccessoryViews();
+    if (actualRange_)
+        for (const auto& series : allSeries()) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
+    setNeedsDisplay();
+}
+
+std::shared_ptr<UXView> XJGraphView::accessoryViewForSeries(const XJGraphSeriesRef& series) const {
+    auto it = accessoryViews_.find(series.get());
+    return it == accessoryViews_.end() ? nullptr : it->second.second;
+}
+
+void XJGraphView::_layoutAccessoryViews() {
+    std::map<const XJGraphSeries*, std::pair<std::weak_ptr<XJGraphSeries>, std::shared_ptr<UXView>>> shown;
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = stackRectForStackOffset(offset);
+        for (const auto& series : seriesForStackOffset(offset)) {
+            auto delegate = series ? series->yAxisAccessoryViewDelegate() : nullptr;
+            if (!delegate) continue;
+            auto view = actualRange_ ? delegate->seriesAccessoryViewForDateRangeTimeScope(*series, actualRange_, xAxisDateZoom_) : nullptr;
+            if (!view) continue;
+            const GRSize size = delegate->accessoryViewSizeForSeries(*series);
+            const UXEdgeInsets insets = delegate->accessoryViewEdgeInsetsForSeries(*series);
+            view->setFrame({rect.origin.x + rect.size.width - insets.right - size.width,
+                            rect.origin.y + insets.top + (rect.size.height - insets.top - insets.bottom - size.height) / 2, size.width,
+                            size.height});
+            if (view->superview().get() != this) addSubview(view);
+            shown[series.get()] = {series, view};
+        }
+    }
+    for (const auto& [key, entry] : accessoryViews_) {
+        auto it = shown.find(key);
+        if ((it == shown.end() || it->second.second != entry.second) && entry.second->superview().get() == this)
+            entry.second->removeFromSuperview();
+    }
+    accessoryViews_ = std::move(shown);
 }
 
 void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) {
+    setNeedsDisplay();
     auto delegate = delegate_.lock();
-    for (const auto& series : allSeries())
-        if (series->dataSource().get() == &dataSource && delegate)
-            delegate->graphViewDidUpdateSeriesNewDataArrived(*this, series, true);
+    for (const auto& series : allSeries()) {
+        if (series->dataSource().get() != &dataSource) continue;
+        // New points change what the legend counts.
+        if (actualRange_) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
+        if (auto view = accessoryViewForSeries(series))
+            if (auto accessoryDelegate = series->yAxisAccessoryViewDelegate())
+                accessoryDelegate->accessoryViewForSeriesHasUpdateWithNewData(view, *series, true);
+        if (delegate) delegate->graphViewDidUpdateSeriesNewDataArrived(*this, series, true);
+    }
 }
 
 void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext context) {
@@ -190,18 +255,193 @@ void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext 
     }
     activeRange_ = rangeLike(activeRange_, low + seconds, high + seconds);
     _updateActualRange();
+    // A step of a user's scroll draws as scrolling; the end and code do not.
+    for (const auto& series : allSeries()) series->_setDrawingDuringScrolling(context == XJGraphViewChangeContextUserScrolling);
+    if (actualRange_)
+        for (const auto& series : allSeries()) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
+    setNeedsDisplay();
     if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, context);
+}
+
+GRRect XJGraphView::stackRectForStackOffset(int64_t offset) const {
+    const GRSize size = bounds().size;
+    const double share = size.height / double(std::max<int64_t>(stackCount(), 1));
+    return {0, share * double(offset), size.width, share};
+}
+
+std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScale(const XJGraphSeriesRef& series, GRRect rect,
+                                                                                  double scale) const {
+    std::vector<XJGraphSeriesCoordinate> coordinates;
+    const auto transform = xAxisTransform();
+    if (!transform) return coordinates;
+    double yLow = 0, yHigh = 0;
+    const bool scaled = ends(series ? series->yAxisRange() : nullptr, yLow, yHigh) && yHigh > yLow;
+    const double pixel = scale > 0 ? scale : 1;
+    auto round = [pixel](double v) { return std::round(v * pixel) / pixel; };
+    auto screenY = [&](const KQValue& y) {
+        if (!scaled || y.isNil()) return round(rect.origin.y + rect.size.height / 2);
+        return round(rect.origin.y + rect.size.height - (y.doubleValue() - yLow) / (yHigh - yLow) * rect.size.height);
+    };
+    int64_t index = 0;
+    for (const auto& point : _visiblePoints(series)) {
+        const double x = round(transform->screenXForX(XJChartPointCoordinate(point->xValueAsGenericType())));
+        coordinates.push_back({point, {x, screenY(point->yValue())}, {x, screenY(point->minYValue())}, {x, screenY(point->maxYValue())}, index++});
+    }
+    return coordinates;
+}
+
+GRRect XJGraphView::plotRectForStackOffset(int64_t offset) const {
+    GRRect rect = stackRectForStackOffset(offset);
+    // A stack with a legend keeps its top line for it.
+    bool legend = false;
+    for (const auto& series : seriesForStackOffset(offset))
+        if (series && (!series->titleLegendEntries().empty() || !series->detailLegendEntries().empty())) legend = true;
+    if (legend && rect.size.height > 2 * kLegendHeight) rect = {rect.origin.x, rect.origin.y + kLegendHeight, rect.size.width, rect.size.height - kLegendHeight};
+    return rect;
+}
+
+int64_t XJGraphView::visibleBarCount(int64_t points) const {
+    double low, high;
+    if (!ends(actualRange_, low, high) || !actualRange_->minValue().isDate()) return points;
+    // One slot per major tick of the scope: a month of the year, a day of a month or week, an hour of a day.
+    const double slot = xAxisDateZoom_ == XJTimeScopeYear ? 30.44 * 86400 : xAxisDateZoom_ <= XJTimeScopeWeek ? 86400.0 : 3600.0;
+    return std::max<int64_t>(points, int64_t(std::llround((high - low) / slot)));
 }
 
 void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
     const auto transform = xAxisTransform();
     if (!transform) return;
-    for (const auto& series : allSeries()) {
-        std::vector<XJGraphSeriesCoordinate> coordinates;
-        enumerateVisibleCoordinatesForSeries(series, [&](const XJChartPointRef& point, GRPoint at) { coordinates.push_back({point, at}); });
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = plotRectForStackOffset(offset);
+        for (const auto& series : seriesForStackOffset(offset)) {
+            if (!series) continue;
+            const auto coordinates = coordinatesForSeriesInRectScale(series, rect, context.scale());
+            context.saveGState();
+            series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
+                coordinates, visibleBarCount(int64_t(coordinates.size())), *transform, context, rect);
+            context.restoreGState();
+        }
+    }
+}
+
+namespace {
+
+std::string axisNumber(double value) {
+    if (std::abs(value) < 1e-9) value = 0;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, std::abs(value) >= 10 || value == std::floor(value) ? "%.0f" : "%.1f", value);
+    return buffer;
+}
+
+// Lines first (under the series), labels after (over them).
+void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect, UXGraphicsContext& context, bool labelsOnly) {
+    const auto& style = axis.axisStyle();
+    const auto label = style ? style->labelStyle() : nullptr;
+    // The labels' values: the zero label alone, or evenly spaced over the range.
+    std::vector<std::pair<double, std::string>> labels;
+    if (axis.zeroOnly()) {
+        labels.push_back({std::clamp(0.0, yLow, yHigh), axis.zeroLabel()});
+    } else {
+        const int64_t count = std::max<int64_t>(2, std::max(axis.minimumLabelCount(), axis.maximumLabelCount()));
+        for (int64_t i = 0; i < count; ++i) {
+            const double value = yLow + (yHigh - yLow) * double(i) / double(count - 1);
+            const std::string text = axis.labelDimension() ? axis.labelDimension()->stringForValue(value) : axisNumber(value);
+            labels.push_back({value, text + (axis.unitLabel().empty() ? "" : " " + axis.unitLabel())});
+        }
+    }
+    const double top = rect.origin.y + axis.topLabelPadding(), bottom = rect.origin.y + rect.size.height - axis.bottomLabelPadding();
+    auto yOf = [&](double v) { return bottom - (v - yLow) / (yHigh - yLow) * (bottom - top); };
+    if (!labelsOnly && style && style->gridLineStyle() && style->showGridLines()) {
+        for (const auto& [value, text] : labels) {
+            context.saveGState();
+            style->gridLineStyle()->applyToContext(context);
+            UXGraphicsPath line;
+            line.moveToPoint({rect.origin.x, yOf(value)});
+            line.addLineToPoint({rect.origin.x + rect.size.width, yOf(value)});
+            context.addPath(line);
+            context.strokePath();
+            context.restoreGState();
+        }
+    }
+    if (!labelsOnly && style && style->axisLineStyle()) {
         context.saveGState();
-        series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, int64_t(coordinates.size()), *transform,
-                                                                                    context, bounds());
+        style->axisLineStyle()->applyToContext(context);
+        UXGraphicsPath line;
+        line.moveToPoint({rect.origin.x, rect.origin.y + rect.size.height});
+        line.addLineToPoint({rect.origin.x + rect.size.width, rect.origin.y + rect.size.height});
+        context.addPath(line);
+        context.strokePath();
         context.restoreGState();
+    }
+    if (!labelsOnly) return;
+    UXTextAttributes attributes;
+    attributes.font = label && label->font() ? label->font() : UXFont::systemFontOfSize(11);
+    attributes.foregroundColor = label && label->textColor() ? label->textColor() : UXColor::systemGrayColor();
+    const double height = attributes.font->lineHeight(), width = 60;
+    const bool leading = style && style->location() == 1;
+    for (const auto& [value, text] : labels) {
+        if (text.empty()) continue;
+        UXParagraphStyle paragraph;
+        paragraph.alignment = leading ? UXTextAlignment::Left : UXTextAlignment::Right;
+        attributes.paragraphStyle = paragraph;
+        const double x = leading ? rect.origin.x + 2 : rect.origin.x + rect.size.width - width - 2;
+        const double y = std::clamp(yOf(value) - height, rect.origin.y, rect.origin.y + rect.size.height - height);
+        context.drawText(UXAttributedString::initWithString(text, attributes), {x, y, width, height});
+    }
+}
+
+}  // namespace
+
+void XJGraphView::drawRect(GRRect) {
+    UXGraphicsContext* context = UXGraphicsGetCurrentContext();
+    if (!context || !xAxisTransform()) return;
+    // Per stack the axes to draw, each with the range of the first series on it.
+    std::vector<std::tuple<XJNumericAxisRef, double, double, GRRect>> axes;
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = plotRectForStackOffset(offset);
+        std::vector<XJNumericAxisRef> drawn;
+        const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
+        for (const auto& series : seriesForStackOffset(offset)) {
+            double low, high;
+            if (!series || !series->yAxis() || !ends(series->yAxisRange(), low, high) || high <= low) continue;
+            // Axes shown together are one axis on screen: the first of them is drawn.
+            const bool sharedAxis = std::find(shared.begin(), shared.end(), series->yAxis()) != shared.end();
+            const bool seen = std::find(drawn.begin(), drawn.end(), series->yAxis()) != drawn.end() ||
+                              (sharedAxis && std::any_of(drawn.begin(), drawn.end(), [&](const XJNumericAxisRef& a) {
+                                   return std::find(shared.begin(), shared.end(), a) != shared.end();
+                               }));
+            if (seen) continue;
+            drawn.push_back(series->yAxis());
+            axes.emplace_back(series->yAxis(), low, high, rect);
+        }
+    }
+    for (bool labels : {false, true}) {
+        if (labels) drawSeriesInContext(*context);
+        for (const auto& [axis, low, high, rect] : axes) {
+            context->saveGState();
+            drawAxis(*axis, low, high, rect, *context, labels);
+            context->restoreGState();
+        }
+    }
+    // Legends along each stack's top: the title entries, then the detail entries.
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        const GRRect rect = stackRectForStackOffset(offset);
+        double x = rect.origin.x + 4;
+        (void)rect;
+        for (const auto& series : seriesForStackOffset(offset)) {
+            if (!series) continue;
+            auto entries = series->titleLegendEntries();
+            entries.insert(entries.end(), series->detailLegendEntries().begin(), series->detailLegendEntries().end());
+            for (const auto& entry : entries) {
+                if (!entry || entry->title().empty()) continue;
+                UXTextAttributes attributes;
+                attributes.font = UXFont::systemFontOfSize(12);
+                attributes.foregroundColor = entry->color() ? entry->color() : UXColor::blackColor();
+                const double width = attributes.font->widthOfText(entry->title()) + 8;
+                context->drawText(UXAttributedString::initWithString(entry->title(), attributes),
+                                  {x, rect.origin.y + 2, width, attributes.font->lineHeight()});
+                x += width;
+            }
+        }
     }
 }

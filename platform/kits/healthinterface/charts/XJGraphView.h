@@ -139,9 +139,30 @@ public:
     // The series' cached points in the actual visible range (asking for blocks not cached yet).
     std::vector<XJChartPointRef> visibleChartPointsForSeries(const XJGraphSeriesRef& series) const { return _visiblePoints(series); }
 
+    // Stacks share the height evenly, the first on top.
+    GRRect stackRectForStackOffset(int64_t offset) const;
+    // The stack's rectangle less its legend line (kLegendHeight at its top) when a series of it has legend entries.
+    static constexpr double kLegendHeight = 18;
+    GRRect plotRectForStackOffset(int64_t offset) const;
+    // The bars a series' drawing shares the width among: one per major tick of
+    // the zoom over the actual visible range, at least `points`.
+    int64_t visibleBarCount(int64_t points) const;
+    // The series' visible points placed in `rect`: x through the x-axis
+    // transform, y from the series' y range onto the rectangle's height (the
+    // middle without one), rounded to pixels of `scale`.
+    std::vector<XJGraphSeriesCoordinate> coordinatesForSeriesInRectScale(const XJGraphSeriesRef& series, GRRect rect,
+                                                                         double scale) const;
     // Each series draws its visible coordinates into the context, in stack
-    // order, inside the view's bounds, each between a save and a restore.
+    // order, inside its stack's rectangle, each between a save and a restore.
     void drawSeriesInContext(UXGraphicsContext& context) const;
+    // The display pass: per stack its y axes' lines (grid lines in the grid
+    // style, the axis line along the stack's bottom), then its series, then the
+    // axes' labels (of the y range in the label style, a zero-only axis writing
+    // its zero label alone), then the legend line.
+    void drawRect(GRRect rect) override;
+
+    // The accessory view shown for a series (XJAxisAccessoryView.h); none when none is shown.
+    std::shared_ptr<UXView> accessoryViewForSeries(const XJGraphSeriesRef& series) const;
 
     void layoutSubviews() override;
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
@@ -177,5 +198,7 @@ private:
     int64_t reloadCount_ = 0;
     std::optional<XJTimeScope> pendingZoomFrom_;
     std::optional<GRSize> laidOutSize_;
+    std::map<const XJGraphSeries*, std::pair<std::weak_ptr<XJGraphSeries>, std::shared_ptr<UXView>>> accessoryViews_;
+    void _layoutAccessoryViews();
 };
 using XJGraphViewRef = std::shared_ptr<XJGraphView>;

@@ -84,3 +84,12 @@ XJValueRangeRef XJGraphZoomLevelConfiguration::chartVisibleRangeForTimeScope(XJT
     }
     return dateRange(start, end);
 }
+
+KQCalendarUnit XJGraphZoomLevelConfiguration::majorTickCalendarUnit() const {
+    switch (zoom_) {
+    case XJTimeScopeYear: return KQCalendarUnitMonth;
+    case XJTimeScopeMonth:
+    case XJTimeScopeWeek: return KQCalendarUnitDay;
+    default: return KQCalendarUnitHour;
+    }
+}

@@ -38,6 +38,9 @@ public:
     // Seconds a screen of the scope shows: the longest period of it, so any
     // whole period fits (year 366 days, month 31 days, week 7, day 1, hour 1 hour).
     double canonicalSize() const;
+    // The calendar unit of the scope's major ticks, one a bar: year months,
+    // month and week days, day and hour hours.
+    KQCalendarUnit majorTickCalendarUnit() const;
 
     // The finest scope whose canonical size holds the range's length; week for
     // a range without two date ends.

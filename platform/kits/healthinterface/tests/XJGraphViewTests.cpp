@@ -296,15 +296,18 @@ TEST_F(XJGraphViewTest, SeriesDrawTheirVisibleCoordinatesIntoARecordingContext) 
 
     UXGraphicsContext context({240, 100}, false, 2);
     graph->drawSeriesInContext(context);
-    std::vector<std::string> kinds;
-    for (const auto& op : context.operations()) kinds.push_back(op.kind == UXDrawOperation::Kind::FillPath ? "fill" : "line");
-    EXPECT_EQ(kinds, (std::vector<std::string>{"fill", "fill", "line", "line"})) << "two bars, two segments; the plain series draws nothing";
-    const auto& first = context.operations()[0];
-    ASSERT_TRUE(first.path);
-    EXPECT_NEAR(first.path->bounds().origin.y, 50, 1e-6);
-    EXPECT_NEAR(first.path->bounds().size.height, 50, 1e-6) << "down to the axis bottom";
-    EXPECT_NEAR(first.path->bounds().size.width, 96, 1e-6) << "0.8 of 240 / 2";
-    EXPECT_EQ(context.operations()[2].lineWidth, 3);
+    const auto& ops = context.operations();
+    ASSERT_EQ(ops.size(), 2u) << "the bars' fill through their clip, the line's stroke; the plain series draws nothing";
+    EXPECT_EQ(ops[0].kind, UXDrawOperation::Kind::DrawImage);
+    ASSERT_EQ(ops[0].clips.size(), 1u);
+    const auto& bars0 = ops[0].clips[0].path.elements();
+    ASSERT_EQ(bars0.size(), 2u) << "both bars in one path";
+    EXPECT_NEAR(bars0[0].rect.origin.y, 50, 1e-6);
+    EXPECT_NEAR(bars0[0].rect.size.height, 50, 1e-6) << "a point of one value stands on the axis bottom";
+    EXPECT_NEAR(bars0[0].rect.size.width, 10, 1e-6) << "an hour's share of 240 (a day at the day scale), without spacing";
+    EXPECT_EQ(ops[1].kind, UXDrawOperation::Kind::StrokeShape);
+    EXPECT_EQ(ops[1].lineWidth, 3);
+    EXPECT_EQ(ops[1].shape.elements().size(), 3u) << "one line through the three points";
 }
 
 TEST_F(XJGraphViewTest, SelectedRangeColumnsFollowTheChartStyle) {
@@ -335,3 +338,71 @@ TEST_F(XJGraphViewTest, SelectedRangeColumnsFollowTheChartStyle) {
 }
 
 }  // namespace
+
+TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsRecord) {
+    auto bars = seriesWithPoints("bars", {{kStart + 6 * kHour, 50}});
+    auto goal = seriesWithPoints("goal", {{kStart + 6 * kHour, 80}});
+    auto counted = XJNumericAxis::init(), zero = XJNumericAxis::init();
+    for (const auto& axis : {counted, zero}) {
+        axis->setAxisStyle(XJAxisStyle::init());
+        axis->axisStyle()->setGridLineStyle(XJStrokeStyle::init());
+    }
+    zero->setZeroOnly(true);
+    zero->setZeroLabel("0 KCAL");
+    bars->setYAxis(counted);
+    goal->setYAxis(zero);
+    auto line = XJLineSeries::init();
+    line->setDataSource(goal->dataSource());
+    line->setYAxis(zero);
+    auto style = XJLineSeriesPresentationStyle::init();
+    style->setStrokeStyle(XJStrokeStyle::init());
+    line->setPresentationStyles({style});
+    line->setExtendsLastValueToEnd(true);
+    recorder->stacks = {{bars}, {line}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 2 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay - 1));
+    layout();
+    runUntilIdle();
+    bars->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(100)));
+    line->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(100)));
+    graph->setNeedsDisplay();
+    graph->displayIfNeeded();
+    ASSERT_TRUE(graph->contents());
+    std::vector<std::string> texts;
+    int grid = 0;
+    const UXDrawOperation* goalLine = nullptr;
+    for (const auto& op : graph->contents()->operations()) {
+        if (op.kind == UXDrawOperation::Kind::DrawText) texts.push_back(op.text->string());
+        if (op.kind == UXDrawOperation::Kind::StrokeShape && op.shape.elements().size() == 2 && op.shape.elements()[0].point.x == 0) ++grid;
+        if (op.kind == UXDrawOperation::Kind::StrokeShape && op.shape.elements().size() == 2 && op.shape.elements()[0].point.x > 0) goalLine = &op;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"0", "50", "100", "0 KCAL"})) << "three labels, then the zero-only axis's one";
+    EXPECT_EQ(grid, 4);
+    ASSERT_TRUE(goalLine) << "the goal line drawn flat to the end";
+    EXPECT_EQ(goalLine->shape.elements()[1].point.x, 240);
+    EXPECT_EQ(goalLine->shape.elements()[1].point.y, goalLine->shape.elements()[0].point.y);
+    EXPECT_NEAR(goalLine->shape.elements()[0].point.y, 50 + 50 * 0.2, 0.5) << "in the second stack's half, at 80 of 100";
+}
+
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/stores/health/XJHealthStore.h"
+
+TEST_F(XJGraphViewTest, AxisLabelDimensionsWriteDurationsForTimeSpansAndUnitsOtherwise) {
+    auto units = XJUnitPreferenceController::initWithHealthStore(XJHealthStore::init());
+    runUntilIdle();
+    auto types = XJDisplayTypeController::sharedInstance();
+    const struct { int64_t type; double value; std::string text; } cases[] = {
+        {90, 5400, XJDurationString(5400)},   // mindful minutes: seconds of a span
+        {58, 28800, XJDurationString(28800)},  // sleep
+        {8, 250, "250 kcal"},                  // a quantity: number and unit
+        {75, 3, "3"},                          // a category without a unit: the number
+    };
+    for (const auto& c : cases) {
+        auto dimension = XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(0, types->displayTypeWithIdentifier(c.type), units);
+        EXPECT_EQ(dimension->stringForValue(c.value), c.text) << c.type;
+    }
+    EXPECT_EQ(XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(0, nullptr, nullptr)->stringForValue(2), "2");
+}

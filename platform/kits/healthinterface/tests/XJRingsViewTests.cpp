@@ -51,3 +51,30 @@ TEST_F(RingGroupTest, AnimationsSetTheirValueAtOnceAndCompleteAfterTheirDuration
 }
 
 }  // namespace
+
+TEST_F(RingGroupTest, ADisplayPassDrawsEachRingsTrackAndItsShareFromTheTop) {
+    auto group = XJRingGroupController::initWithNumberOfRings(2);
+    group->setGroupDiameter(40);
+    group->setThickness(5);
+    group->setTopColorBottomColorOfRingAtIndex(UXColor::redColor(), UXColor::redColor(), 0);
+    group->setTopColorBottomColorOfRingAtIndex(UXColor::whiteColor(), UXColor::whiteColor(), 1);
+    group->setPercentageOfRingAtIndexAnimated(0.25, 0, false);  // the second ring has no value
+    auto view = XJRingsView::initWithRingGroupsNumberOfRingsPerGroup({group}, 2);
+    view->setFrame({0, 0, 40, 40});
+    view->setNeedsDisplay();
+    view->displayIfNeeded();
+    ASSERT_TRUE(view->contents());
+    const auto& ops = view->contents()->operations();
+    ASSERT_EQ(ops.size(), 3u) << "two tracks, one share";
+    for (const auto& op : ops) {
+        EXPECT_EQ(op.kind, UXDrawOperation::Kind::StrokeShape);
+        EXPECT_EQ(op.lineWidth, 5);
+        EXPECT_EQ(op.lineCap, UXLineCap::Round);
+    }
+    const auto& share = ops[1].shape.elements();
+    EXPECT_NEAR(share.front().point.x, 20, 1e-9) << "from the top";
+    EXPECT_NEAR(share.front().point.y, 20 - 17.5, 1e-9) << "the outer ring's middle";
+    EXPECT_NEAR(share.back().point.x, 20 + 17.5, 1e-9) << "a quarter, clockwise";
+    EXPECT_NEAR(share.back().point.y, 20, 1e-9);
+    EXPECT_NEAR(ops[2].shape.elements().front().point.y, 20 - 12.5, 1e-9) << "the inner track";
+}

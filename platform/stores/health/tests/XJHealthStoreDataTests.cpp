@@ -496,4 +496,20 @@ TEST_F(XJHealthStoreFixtureFileTest, AFixtureFileSeedsHeadlessRunsAndRefusesBadE
     EXPECT_EQ(XJHealthStoreTesting::objectCount(), 2u) << "read once";
 }
 
+TEST_F(XJHealthStoreFixtureFileTest, ASummaryDaysAgoLiesThatManyDaysBeforeTheRunsDay) {
+    // The run's day is 2026-01-01; an explicit day wins, an out-of-range count keeps the run's day.
+    writeFile("fixtures/health.json", R"({"activitySummaries": [
+        {"daysAgo": 0, "activeEnergyBurned": 1}, {"daysAgo": 3, "activeEnergyBurned": 2},
+        {"daysAgo": 40000, "activeEnergyBurned": 3}, {"daysAgo": 2, "day": {"year": 2025, "month": 6, "day": 9}, "activeEnergyBurned": 4}
+    ]})");
+    auto store = XJHealthStore::init();
+    std::vector<XJDateComponents> days;
+    auto query = XJActivitySummaryQuery::initWithPredicateResultsHandler(std::nullopt, [&](const auto&, auto summaries, KQErrorRef) {
+        for (const auto& summary : summaries.value_or(std::vector<XJActivitySummaryRef>{})) days.push_back(summary->dateComponents());
+    });
+    store->executeQuery(query);
+    runUntilIdle();
+    EXPECT_EQ(days, (std::vector<XJDateComponents>{{2025, 6, 9}, {2025, 12, 29}, {2026, 1, 1}, {2026, 1, 1}}));
+}
+
 }  // namespace

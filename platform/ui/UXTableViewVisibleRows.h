@@ -1,0 +1,37 @@
+#pragma once
+
+// The headless table keeps its cells out of the view tree: the rows inside
+// its visible bounds, each cell laid out at its row's rectangle, with the
+// window point its rectangles start from, as a real table would show them.
+// Shared by the session report and the window picture; internal to the
+// interface module.
+
+#include <functional>
+
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXView.h"
+
+namespace kq::detail {
+
+inline void forEachVisibleTableRow(UXTableView& table, const UXWindow& window,
+                                   const std::function<void(UXTableViewCell& cell, GRPoint origin)>& body)
+{
+    const GRPoint offset = table.contentOffset();
+    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
+    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
+    const double top = offset.y, bottom = offset.y + table.bounds().height();
+    for (int64_t section = 0; section < table.numberOfSections(); ++section) {
+        for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
+            const auto path = UXIndexPath::indexPathForRowInSection(row, section);
+            const GRRect rect = table.rectForRowAtIndexPath(path);
+            if (rect.height() <= 0 || rect.maxY() <= top || rect.y() >= bottom) continue;
+            auto cell = table.cellForRowAtIndexPath(path);
+            if (!cell || cell->superview()) continue;
+            cell->setFrame(rect);
+            cell->layoutIfNeeded();
+            body(*cell, origin);
+        }
+    }
+}
+
+}  // namespace kq::detail
