@@ -76,6 +76,8 @@ TEST_F(QVHeartRateSessionTest, WorkoutRowsFillInTwoStepsAndCountEverySource) {
     runUntilIdle();
     ASSERT_EQ(page->sessions().size(), 1u);
     EXPECT_TRUE(page->activeDataQueries().empty());
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(page->tableView()->indexPathsForVisibleRows().size(), 1u);
     EXPECT_EQ(page->sessions()[0]->heartRateRange(), rangeText(KQFormat(QVLocalizedString("SHOW_ALL_DATA_MIN_MAX"), "92", "151")));
     auto cell = std::dynamic_pointer_cast<QVSubtitleDateTableViewCell>(page->tableViewCellForRowAtIndexPath(*page->tableView(), {0, 0}));
     ASSERT_TRUE(cell);

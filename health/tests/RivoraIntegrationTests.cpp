@@ -12,9 +12,9 @@ const std::string kSessions = KQ_TEST_RIVORA_SESSIONS;
 
 class RivoraIntegrationTests : public KQSessionProcessTest {
 protected:
-    void seed(bool telephony, bool firstRunDone) {
+    void seed(bool telephony, bool firstRunDone, const std::string& fixture = "health.json") {
         std::filesystem::create_directories(root() + "/fixtures");
-        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/health.json").value_or(""));
+        write(root() + "/fixtures/health.json", read(kSessions + "/fixtures/" + fixture).value_or(""));
         if (telephony) {
             std::filesystem::create_directories(root() + "/etc");
             write(root() + "/etc/device.plist",
@@ -188,6 +188,17 @@ TEST_F(RivoraIntegrationTests, TheRecordsURLOpensTheHealthRecordsPageWithItsIntr
     EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID"), std::string::npos) << text;
 }
 
+TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWorkoutsHeartRateChart) {
+    seed(true, true, "heart-room.json");
+    const std::string png = root() + "/heart-room.png";
+    ASSERT_EQ(playShipped("heart-room.json", {"--png", png}), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 11u) << report();
+    EXPECT_NE(reports[0].find("XJDisplayTypeContextView"), std::string::npos) << "the chart row shows\n" << reports[0];
+    EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
 }  // namespace
 
 TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHeartPage) {
@@ -214,7 +225,7 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHea
         {"search ended", {"table rows sections=3"}},
         // The app's string tables are not installed in the test root, so keys show.
         {"workouts", {"section 2 header=\"WORKOUT_ROUTES_HEADER\"\n    row 0 \"SHOW_ALL_DATA\"\n    row 1 \"Data Sources & Access\""}},
-        {"heart", {"top=QVZeroruZataCategoryViewController title=\"Heart\""}},
+        {"heart", {"top=QVHeartRoomViewController title=\"Heart\""}},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
         for (const char* shows : expected[i].shows)
