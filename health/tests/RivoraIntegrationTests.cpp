@@ -199,6 +199,15 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     EXPECT_TRUE(std::filesystem::exists(png));
 }
 
+TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenWithItsChartRow) {
+    seed(true, true);
+    const std::string png = root() + "/chart-experiments.png";
+    ASSERT_EQ(playShipped("chart-experiments.json", {"--png", png}), 0) << errors();
+    const std::string text = report();
+    EXPECT_NE(text.find("XJViewTableViewCell"), std::string::npos) << "the body-mass chart's row\n" << text;
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
 }  // namespace
 
 TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHeartPage) {

@@ -1,12 +1,16 @@
-// The session step that drives the shown heart room for pictures:
+// The app's session steps for pictures of screens no button opens:
+//   {"step": "internalScreen", "name": "QVChartExperimentsViewController"}
+// pushes the chart experiments screen on the shown navigation stack;
 //   {"step": "heartRoom", "timeScope": 2, "context": 3, "info": 3, "session": 0}
-// every key optional, applied in that order: zoom the chart to a scope over
-// the interval that ends today, select a context item, tap an item's info
-// button, open a row of the shown session list.
+// drives the shown heart room, every key optional, applied in that order: zoom
+// the chart to a scope over the interval that ends today, select a context
+// item, tap an item's info button, open a row of the shown session list.
 
 #include <optional>
 #include <string>
 
+#include "health/Internal/QVChartExperimentsViewController.h"
+#include "health/QVAppDelegate.h"
 #include "health/ViewControllers/Rooms/QVHeartRateSession.h"
 #include "health/ViewControllers/Rooms/QVHeartRoomViewController.h"
 #include "platform/core/KQSessionSteps.h"
@@ -67,7 +71,22 @@ std::optional<std::string> heartRoom(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::optional<std::string> internalScreen(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"name"})) return unknown;
+    std::optional<std::string> error;
+    const auto name = KQSessionSteps::string(arguments, "name", error);
+    if (error) return error;
+    if (!name) return std::string("needs a name");
+    auto app = kq::as<QVAppDelegate>(std::dynamic_pointer_cast<KQObject>(UXApplication::sharedApplication()->delegate()));
+    auto navigation = shownNavigation();
+    if (!app || !navigation) return std::string("no navigation is shown");
+    if (*name != "QVChartExperimentsViewController") return "no internal screen named " + *name;
+    navigation->pushViewControllerAnimated(QVChartExperimentsViewController::initWithStyleProfile(UXTableViewStyle::Grouped, app->profile()), false);
+    return std::nullopt;
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("internalScreen", internalScreen);
     KQSessionSteps::registerStep("heartRoom", heartRoom);
     return true;
 }();
