@@ -20,23 +20,9 @@ std::map<std::string, QVNamedFactory>& realFactories() {
     return factories;
 }
 
-constexpr int64_t kHeartCategoryID = 11;
-
-std::shared_ptr<KQObject> heartRoomStandIn(const std::shared_ptr<QVProfile>& profile) {
-    const auto& types = profile->displayTypeController();
-    auto category = profile->displayCategoryController()->categoryWithID(kHeartCategoryID);
-    auto shown = types->displayTypesForCategoryIdentifier(kHeartCategoryID);
-    for (int64_t extra : {13, 6})
-        if (auto type = types->displayTypeWithIdentifier(extra)) shown.push_back(type);
-    return QVZeroruZataCategoryViewController::initWithDisplayTypesProfileTitleCategory(shown, profile, category ? category->displayName() : "",
-                                                                                       category);
-}
-
 const std::map<std::string, QVNamedFactory>& standInFactories() {
     static const std::map<std::string, QVNamedFactory> factories = {
         {"QVZeroruZataViewController", [](const auto& profile) { return QVZeroruZataStandInViewController::initWithProfile(profile); }},
-        // Heart room stand-in (to be replaced): the category page of the heart category with display types 13 and 6 after it.
-        {"QVHeartRoomViewController", [](const auto& profile) { return heartRoomStandIn(profile); }},
     };
     return factories;
 }

@@ -246,6 +246,26 @@ TEST_F(RivoraIntegrationTests, AProviderFoundFromTheRecordsPageConnectsThroughIt
     EXPECT_NE(errors().find("Unable to complete login session: No open login session has this state"), std::string::npos) << errors();
 }
 
+TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWorkoutsHeartRateChart) {
+    seed(true, true, "heart-room.json");
+    const std::string png = root() + "/heart-room.png";
+    ASSERT_EQ(playShipped("heart-room.json", {"--png", png}), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 11u) << report();
+    EXPECT_NE(reports[0].find("XJDisplayTypeContextView"), std::string::npos) << "the chart row shows\n" << reports[0];
+    EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenWithItsChartRow) {
+    seed(true, true);
+    const std::string png = root() + "/chart-experiments.png";
+    ASSERT_EQ(playShipped("chart-experiments.json", {"--png", png}), 0) << errors();
+    const std::string text = report();
+    EXPECT_NE(text.find("XJViewTableViewCell"), std::string::npos) << "the body-mass chart's row\n" << text;
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
 }  // namespace
 
 TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHeartPage) {
@@ -272,7 +292,7 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHea
         {"search ended", {"table rows sections=3"}},
         // The app's string tables are not installed in the test root, so keys show.
         {"workouts", {"section 2 header=\"WORKOUT_ROUTES_HEADER\"\n    row 0 \"SHOW_ALL_DATA\"\n    row 1 \"Data Sources & Access\""}},
-        {"heart", {"top=QVZeroruZataCategoryViewController title=\"Heart\""}},
+        {"heart", {"top=QVHeartRoomViewController title=\"Heart\""}},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
         for (const char* shows : expected[i].shows)

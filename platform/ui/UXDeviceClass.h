@@ -7,9 +7,12 @@
 #include <optional>
 
 bool UXDeviceHas4InchScreen();
+// The medium class: the 4.7-inch screen (taller than 568, at most 667 points).
+bool UXDeviceHas4Point7InchScreen();
 
 class UXDeviceClassTesting {
 public:
     // None goes back to the main screen's answer; reset between tests.
     static void setHas4InchScreen(std::optional<bool> small);
+    static void setHas4Point7InchScreen(std::optional<bool> medium);
 };

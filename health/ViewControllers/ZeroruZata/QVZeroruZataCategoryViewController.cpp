@@ -102,6 +102,14 @@ std::shared_ptr<QVZeroruZataCategoryViewController> QVZeroruZataCategoryViewCont
 std::shared_ptr<QVZeroruZataCategoryViewController> QVZeroruZataCategoryViewController::initWithDisplayTypesProfileTitleCategory(
     std::vector<XJDisplayTypeRef> displayTypes, std::shared_ptr<QVProfile> profile, std::string title, XJDisplayCategoryRef category) {
     auto page = std::shared_ptr<QVZeroruZataCategoryViewController>(new QVZeroruZataCategoryViewController());
+    page->_initWithDisplayTypesProfileTitleCategory(std::move(displayTypes), std::move(profile), std::move(title), std::move(category));
+    return page;
+}
+
+void QVZeroruZataCategoryViewController::_initWithDisplayTypesProfileTitleCategory(std::vector<XJDisplayTypeRef> displayTypes,
+                                                                                   std::shared_ptr<QVProfile> profile, std::string title,
+                                                                                   XJDisplayCategoryRef category) {
+    auto* page = this;
     page->_initWithLayoutNameBundle(std::nullopt, nullptr);
     std::erase(displayTypes, nullptr);
     std::sort(displayTypes.begin(), displayTypes.end(),
@@ -117,7 +125,6 @@ std::shared_ptr<QVZeroruZataCategoryViewController> QVZeroruZataCategoryViewCont
     page->_setupRowsInUse();
     page->_setupObservers();
     page->_loadStoreData();
-    return page;
 }
 
 QVZeroruZataCategoryViewController::~QVZeroruZataCategoryViewController() {

@@ -156,7 +156,7 @@ public:
     virtual bool _shouldShowChartSection() const { return false; }
     bool _shouldShowInfoSection() const;
     bool _shouldShowAppsSection() const;
-    void _showChartRowIfNecessary();
+    virtual void _showChartRowIfNecessary();
     void _showAppsRowIfNecessary(const KQNotification& notification);
 
     // ---- lifecycle
@@ -226,6 +226,9 @@ public:
 
 protected:
     QVZeroruZataCategoryViewController() = default;
+    // The factory's body, for subclasses' factories.
+    void _initWithDisplayTypesProfileTitleCategory(std::vector<XJDisplayTypeRef> displayTypes, std::shared_ptr<QVProfile> profile,
+                                                   std::string title, XJDisplayCategoryRef category);
 
 private:
     std::shared_ptr<QVZeroruZataCategoryViewController> self();

@@ -1898,8 +1898,11 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why) {
     XJObject::Common common;
     if (entry.get("source").isDictionary()) {
         auto source = entry.get("source").dictionaryValue();
-        common.source = XJSource::initWithNameBundleIdentifierIsApplication(source.get("name").stringValue(),
-                                                                            source.get("bundleIdentifier").stringValue(), true);
+        const bool watch = source.get("watch").isBool() && source.get("watch").boolValue();
+        auto made = XJSource::initWithNameBundleIdentifierIsApplication(source.get("name").stringValue(),
+                                                                        source.get("bundleIdentifier").stringValue(), !watch);
+        made->_setOrvaneWatch(watch);
+        common.source = made;
     }
     XJObjectRef object;
     if (auto q = std::dynamic_pointer_cast<const XJQuantityType>(type)) {

@@ -101,6 +101,7 @@ KQValue XJObject::valueForKey(const std::string& keyPath) const {
     if (keyPath == "UUID") return uuid_;
     if (keyPath == "source") return source_ ? KQValue(source_->bundleIdentifier()) : KQValue();
     if (keyPath == "device") return device_ && !device_->localIdentifier().empty() ? KQValue(device_->localIdentifier()) : KQValue();
+    if (keyPath == "sourceIsOrvaneWatch") return KQValue(source_ && source_->isOrvaneWatch());
     if (keyPath == "metadata") return metadata_;
     if (keyPath.rfind("metadata.", 0) == 0) return metadata_.get(keyPath.substr(9));
     if (keyPath == "type") return objectType() ? KQValue(objectType()->identifier()) : KQValue();

@@ -1,0 +1,163 @@
+// Heart-rate sessions, their list and the fixed chart page a session opens.
+
+#include <gtest/gtest.h>
+
+#include "health/InteractiveCharts/QVFixedChartViewController.h"
+#include "health/InteractiveCharts/QVInteractiveChartHeartRateViewController.h"
+#include "health/QVProfile.h"
+#include "health/Utilities/QVUtilities.h"
+#include "health/ViewControllers/Rooms/QVHeartRateSession.h"
+#include "health/Views/TableView Cells/QVSubtitleDateTableViewCell.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
+#include "health/tests/QVInteractiveChartTestSupport.h"
+#include "platform/core/KQFormat.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJManualEntrySupport.h"
+#include "platform/stores/health/XJHeartRateContextTypes.h"
+#include "platform/stores/health/XJQuantity.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXNavigationController.h"
+
+namespace {
+
+XJQuantityRef bpm(double value) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), value); }
+
+std::string rangeText(const std::string& value) {
+    return XJValueAndUnitString(value, KQFormat(XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"), int64_t(0)));
+}
+
+class QVHeartRateSessionTest : public QVInteractiveChartTest {
+protected:
+    const double ten = kNow - 14 * 3600;  // 10:00 the day before
+    XJSampleRef workout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(ten), KQDate(ten + 3600));
+
+    void save(std::vector<XJObjectRef> objects) {
+        store->saveObjectsWithCompletion(std::move(objects), nullptr);
+        runUntilIdle();
+    }
+    XJObjectRef heartRate(double t, double value, XJSourceRef source = nullptr) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate), bpm(value), KQDate(t), KQDate(t),
+            {.source = std::move(source)});
+    }
+    std::shared_ptr<QVHeartRateSessionListViewController> list(int64_t type) {
+        auto made = QVHeartRateSessionListViewController::initWithSessionTypeDateIntervalProfile(type, KQDate(ten - 86400), KQDate(kNow), profile);
+        layOut(*made, {375, 600});
+        return made;
+    }
+};
+
+TEST_F(QVHeartRateSessionTest, TheRangeTextShowsBothEndsOneValueOrKeepsNoValue) {
+    const std::string none = QVLocalizedString("HEART_RATE_NO_VALUE");
+    const struct {
+        XJQuantityRef minimum, maximum;
+        std::string expected;
+    } cases[] = {
+        {bpm(92), bpm(151), rangeText(KQFormat(QVLocalizedString("SHOW_ALL_DATA_MIN_MAX"), "92", "151"))},
+        {bpm(70), bpm(70), rangeText("70")},
+        {nullptr, bpm(80), rangeText("80")},
+        {bpm(65), nullptr, rangeText("65")},
+        {nullptr, nullptr, none},
+    };
+    for (const auto& c : cases) {
+        auto session = QVHeartRateSession::initWithSampleSessionType(workout, QVHeartRateSessionTypeWorkout);
+        EXPECT_EQ(session->heartRateRange(), none);
+        session->setHeartRateRangeMinMax(c.minimum, c.maximum);
+        EXPECT_EQ(session->heartRateRange(), c.expected);
+    }
+}
+
+TEST_F(QVHeartRateSessionTest, WorkoutRowsFillInTwoStepsAndCountEverySource) {
+    auto other = XJSource::initWithNameBundleIdentifierIsApplication("Strap", "com.example.strap", true);
+    save({workout, heartRate(ten + 600, 92, other), heartRate(ten + 2400, 151), heartRate(ten + 7200, 200)});
+    auto page = list(QVHeartRateSessionTypeWorkout);
+    EXPECT_TRUE(page->sessions().empty());
+    EXPECT_FALSE(page->activeDataQueries().empty());
+    runUntilIdle();
+    ASSERT_EQ(page->sessions().size(), 1u);
+    EXPECT_TRUE(page->activeDataQueries().empty());
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(page->tableView()->indexPathsForVisibleRows().size(), 1u);
+    EXPECT_EQ(page->sessions()[0]->heartRateRange(), rangeText(KQFormat(QVLocalizedString("SHOW_ALL_DATA_MIN_MAX"), "92", "151")));
+    auto cell = std::dynamic_pointer_cast<QVSubtitleDateTableViewCell>(page->tableViewCellForRowAtIndexPath(*page->tableView(), {0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->mainTextLabel()->text(), page->sessions()[0]->heartRateRange());
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
+}
+
+TEST_F(QVHeartRateSessionTest, BreatheRangesCountOnlyTheMakersWatches) {
+    auto watch = XJSource::initWithNameBundleIdentifierIsApplication("Watch", "com.example.watch", false);
+    watch->_setOrvaneWatch(true);
+    auto breathe = XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+        std::dynamic_pointer_cast<const XJCategoryType>(XJBreathingSessionType()), 0, KQDate(ten), KQDate(ten + 60), {.source = watch});
+    save({breathe, heartRate(ten + 10, 60, watch), heartRate(ten + 20, 100)});
+    auto page = list(QVHeartRateSessionTypeBreathe);
+    runUntilIdle();
+    ASSERT_EQ(page->sessions().size(), 1u);
+    EXPECT_EQ(page->sessions()[0]->heartRateRange(), rangeText("60"));
+    EXPECT_EQ(page->tableViewTitleForHeaderInSection(*page->tableView(), 0), XJHealthUILocalizedString("BREATHE"));
+}
+
+TEST_F(QVHeartRateSessionTest, AnEmptyIntervalHasTheHeaderAndNoRows) {
+    auto page = list(QVHeartRateSessionTypeWorkout);
+    runUntilIdle();
+    EXPECT_EQ(page->tableViewNumberOfRowsInSection(*page->tableView(), 0), 0);
+    EXPECT_EQ(page->tableViewTitleForHeaderInSection(*page->tableView(), 0), QVLocalizedString("WORKOUTS"));
+}
+
+TEST_F(QVHeartRateSessionTest, ClosingTheListStopsItsQueriesAndNothingArrivesAfterwards) {
+    save({workout, heartRate(ten + 600, 92)});
+    auto page = list(QVHeartRateSessionTypeWorkout);
+    std::weak_ptr<QVHeartRateSessionListViewController> gone = page;
+    const auto queries = page->activeDataQueries();
+    ASSERT_EQ(queries.size(), 1u);
+    page.reset();
+    EXPECT_TRUE(gone.expired());
+    runUntilIdle();  // the handler finds no list and changes nothing
+}
+
+TEST_F(QVHeartRateSessionTest, ABreatheSessionChartIsTitledAndFixedToTheSessionWithoutAnnotationColours) {
+    auto breathe = XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+        std::dynamic_pointer_cast<const XJCategoryType>(XJBreathingSessionType()), 0, KQDate(ten), KQDate(ten + 60));
+    auto session = QVHeartRateSession::initWithSampleSessionType(breathe, QVHeartRateSessionTypeBreathe);
+    EXPECT_EQ(session->fixedChartTitle(), XJHealthUILocalizedString("BREATHE") + " " + XJHealthFrameworkLocalizedString("HEART_RATE"));
+    EXPECT_EQ(session->contextType(), 4);
+    auto page = list(QVHeartRateSessionTypeBreathe);
+    auto navigation = UXNavigationController::initWithRootViewController(page);
+    auto fixed = page->_pushControllerForSession(session);
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(navigation->topViewController(), fixed);
+    EXPECT_EQ(fixed->navigationItem()->title(), session->fixedChartTitle());
+    auto chart = kq::as<QVInteractiveChartHeartRateViewController>(fixed->chartController());
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(chart->options() & QVInteractiveChartOptionNoTimeScopeControl);
+    EXPECT_FALSE(chart->annotationDataSourceMetricColors());
+    EXPECT_EQ(chart->currentOverlayColor(), session->overlayColor());
+    EXPECT_TRUE(QVHeartRateSession::initWithSampleSessionType(workout, QVHeartRateSessionTypeWorkout)->annotationColors());
+}
+
+TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndSelectsNothing) {
+    const struct { KQDictionary metadata; int64_t rows; } cases[] = {{{}, 0}, {{{"b", KQValue("2")}, {"a", KQValue("1")}}, 2}};
+    for (const auto& c : cases) {
+        auto sample = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(ten), KQDate(ten + 60), {}, {}, {.metadata = c.metadata});
+        auto chart = QVInteractiveChartHeartRateViewController::initWithProfileInitialXValue(profile, {});
+        auto page = QVFixedChartViewController::initWithInteractiveChartViewControllerSessionSampleProfileTitle(chart, sample, profile, "T");
+        layOut(*page, {375, 600});
+        auto& table = *page->tableView();
+        EXPECT_EQ(page->numberOfSectionsInTableView(table), 2);
+        EXPECT_EQ(page->tableViewNumberOfRowsInSection(table, 0), 1);
+        EXPECT_EQ(page->tableViewNumberOfRowsInSection(table, 1), c.rows);
+        EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 1), 0.5);
+        EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 0}));
+        EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, {1, 0}));
+        auto cell = kq::as<XJViewTableViewCell>(page->cellForChart());
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->reuseIdentifier(), "FixedChartReuseIdentifier");
+        EXPECT_EQ(cell->hostedView(), chart->view());
+        EXPECT_FALSE(chart->parentViewController()) << "the view is hosted, the controller is no child";
+        if (c.rows == 2)
+            EXPECT_EQ(page->metadataSection()->rows()[0].first, "a");
+    }
+}
+
+}  // namespace

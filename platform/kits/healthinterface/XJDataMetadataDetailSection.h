@@ -1,0 +1,39 @@
+#pragma once
+
+// The metadata of a sample as a table section: one row per metadata key,
+// sorted by key, each a key and value cell.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/stores/health/XJObject.h"
+#include "platform/ui/UXTableView.h"
+
+class XJDisplayTypeController;
+class XJUnitPreferenceController;
+
+class XJDataMetadataDetailSection : public KQObject {
+    KQ_CLASS(XJDataMetadataDetailSection, KQObject)
+
+public:
+    static std::shared_ptr<XJDataMetadataDetailSection> initWithSampleDisplayTypeControllerUnitController(
+        XJSampleRef sample, std::shared_ptr<XJDisplayTypeController> displayTypeController,
+        std::shared_ptr<XJUnitPreferenceController> unitController);
+    const XJSampleRef& sample() const { return sample_; }
+    int64_t numberOfRowsInSection() const { return int64_t(rows_.size()); }
+    // Nil out of range.
+    std::shared_ptr<UXTableViewCell> cellForIndexTableView(int64_t index, UXTableView& table) const;
+    const std::vector<std::pair<std::string, std::string>>& rows() const { return rows_; }
+
+protected:
+    XJDataMetadataDetailSection() = default;
+
+private:
+    XJSampleRef sample_;
+    std::shared_ptr<XJDisplayTypeController> displayTypeController_;
+    std::shared_ptr<XJUnitPreferenceController> unitController_;
+    std::vector<std::pair<std::string, std::string>> rows_;
+};
+using XJDataMetadataDetailSectionRef = std::shared_ptr<XJDataMetadataDetailSection>;

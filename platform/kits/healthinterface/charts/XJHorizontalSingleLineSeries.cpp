@@ -1,0 +1,36 @@
+#include "platform/kits/healthinterface/charts/XJHorizontalSingleLineSeries.h"
+
+KQ_REGISTER_CLASS(XJHorizontalSingleLineChartPoint)
+KQ_REGISTER_CLASS(XJHorizontalSingleLineSeries)
+
+std::shared_ptr<XJHorizontalSingleLineChartPoint> XJHorizontalSingleLineChartPoint::initWithXValueYValueGroupToPreviousMarkStyleUserInfo(
+    KQValue x, KQValue y, bool groupToPrevious, int64_t markStyle, std::shared_ptr<KQObject> userInfo) {
+    auto point = std::shared_ptr<XJHorizontalSingleLineChartPoint>(new XJHorizontalSingleLineChartPoint());
+    point->x_ = std::move(x);
+    point->y_ = std::move(y);
+    point->groupToPrevious_ = groupToPrevious;
+    point->markStyle_ = markStyle;
+    point->userInfo_ = std::move(userInfo);
+    return point;
+}
+
+std::shared_ptr<XJHorizontalSingleLineSeries> XJHorizontalSingleLineSeries::init() {
+    return std::shared_ptr<XJHorizontalSingleLineSeries>(new XJHorizontalSingleLineSeries());
+}
+
+void XJHorizontalSingleLineSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
+    const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t, const XJGraphViewXAxisTransform&, UXGraphicsContext& context,
+    GRRect axisRect) const {
+    if (!lineColor_) return;
+    const double y = axisRect.origin.y + axisRect.size.height / 2;
+    context.setStrokeColor(lineColor_);
+    context.setFillColor(lineColor_);
+    context.setLineWidth(2);
+    for (size_t i = 0; i < coordinates.size(); ++i) {
+        const double x = coordinates[i].screenPoint.x;
+        context.fillPath(UXBezierPath::bezierPathWithRect(GRRect{{x - 3, y - 3}, {6, 6}}));
+        auto grouped = std::dynamic_pointer_cast<const XJHorizontalSingleLineChartPoint>(coordinates[i].point);
+        if (i > 0 && grouped && grouped->groupToPrevious())
+            context.strokeLineSegment({coordinates[i - 1].screenPoint.x, y}, {x, y});
+    }
+}
