@@ -285,6 +285,14 @@ void ZEBTrovikCaptureViewController::viewWillAppear(bool animated) {
     if (auto nav = navigationController()) nav->setNavigationBarHiddenAnimated(true, animated);
 }
 
+void ZEBTrovikCaptureViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (!manualPresentationPending_) return;
+    manualPresentationPending_ = false;
+    if (manualPairingController_ && !manualPairingController_->presentingViewController())
+        presentViewControllerAnimatedCompletion(manualPairingController_, true, nullptr);
+}
+
 void ZEBTrovikCaptureViewController::viewWillDisappear(bool animated) {
     UXViewController::viewWillDisappear(animated);
     if (magicCodeScanner_) magicCodeScanner_->stopRunning();
@@ -781,7 +789,12 @@ void ZEBTrovikCaptureViewController::createAndPresentManualPairingIfNeeded() {
     manualPairingController_->setPairingDelegate(std::static_pointer_cast<ZEBManualPairingDelegate>(self()));
     manualPairingController_->setModalPresentationStyle(kFullScreenPresentation);
     registerForCompatibilityState();
-    presentViewControllerAnimatedCompletion(manualPairingController_, true, nullptr);
+    // Presented from a page not yet on screen (no camera, found while appearing), it would never show.
+    if (!view()->window()) {
+        manualPresentationPending_ = true;
+    } else {
+        presentViewControllerAnimatedCompletion(manualPairingController_, true, nullptr);
+    }
     _startStopWatchSetupPushesIfNeeded();
 }
 

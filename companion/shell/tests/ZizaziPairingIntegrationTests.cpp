@@ -445,23 +445,34 @@ TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyFailsThePairingAndLeave
     EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
 }
 
-// The shipped walk: on a fresh root the app pairs the first watch by its passkey, sets it up as new
-// on the right wrist with the crown on the left, agrees to its offline terms and waits on the
-// finished page through the initial sync. Disabled until the finished page keeps the watch the
-// app paired itself: today setup resets there ("pairedTrovik was nil"), and the session's later steps
-// are not yet walked through real processes.
-TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_TheShippedSessionSetsUpANewWatchThroughTheFinishedPage) {
+// The shipped walk: on a fresh root the camera page (no camera here) opens the manual list, the app
+// pairs the first watch by its passkey itself, sets it up as new on the right wrist with the crown on
+// the left, agrees to its offline terms and waits on the finished page through the initial sync.
+TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThroughTheFinishedPage) {
     const int status = playSession(KQ_TEST_PAIR_NEW_WATCH_SESSION, std::chrono::seconds(240));
     const std::string log = errors();
     const std::string report = read(reportPath()).value_or("");
-    if (status != 0 && log.find("no setup page of class ZEBTrovikCaptureViewController can be made") != std::string::npos)
-        GTEST_SKIP() << "this build has no camera pairing page: the walk stops at the start of setup";
     ASSERT_EQ(status, 0) << log << report;
-    EXPECT_NE(report.find("ZEBSetupFinishedViewController"), std::string::npos) << report;
-    EXPECT_NE(log.find("Terms acknowledgement"), std::string::npos) << log;
+    EXPECT_NE(report.find("WATCH_IS_SYNCING"), std::string::npos) << "the finished page, syncing\n" << report;
+    EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*"), std::string::npos) << report;
+    EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
+    EXPECT_NE(log.find("Terms acknowledgement added"), std::string::npos) << log;
     ASSERT_EQ(kqpair({"list"}), 0);
     const std::string listed = read(root() + "/kqpair.txt").value_or("");
-    EXPECT_NE(listed.find("paired=yes"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("paired=yes active=yes"), std::string::npos) << listed;
+    // The watch's synced domains, kept in its pairing store: the wrist and crown, and the setup peer's
+    // languages and locale.
+    KQDictionary veska, global;
+    for (const auto& store : fs::directory_iterator(root() + "/var/owner/Library/DeviceRegistry")) {
+        const std::string synced = store.path().string() + "/SyncedPreferences/";
+        if (!fs::exists(synced + "com.orvane.veska.plist")) continue;
+        veska = KQPlist::read(synced + "com.orvane.veska.plist").dictionaryValue();
+        global = KQPlist::read(synced + ".GlobalDomain.plist").dictionaryValue();
+    }
+    EXPECT_TRUE(veska.get("wornOnRightArm").boolValue()) << KQValue(veska).description();
+    EXPECT_TRUE(veska.get("invertUI").boolValue()) << "the crown on the left";
+    EXPECT_EQ(global.get("OrvaneLanguages").arrayValue(), (KQArray{"en-GB", "fr-FR"})) << KQValue(global).description();
+    EXPECT_EQ(global.get("OrvaneLocale").stringValue(), "en_GB");
     KQDictionary setup = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
     const KQArray asked = setup["requests"].arrayValue();
     for (const char* request : {"warrantyMarker", "offlineTerms", "prepareForInitialSync"})
