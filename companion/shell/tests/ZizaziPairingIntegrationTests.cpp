@@ -479,6 +479,31 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
         EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
 }
 
+// The second watch takes only its own passkey: a wrong one fails the pairing, the pairing-failure
+// alert shows, and starting over resets setup with no watch paired. Disabled: after the watch refuses,
+// the registry daemon retries the pairing and asks for the passkey again, which the passkey page (done
+// with its one code) never answers, so no pairing error is recorded and the alert never shows.
+TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_AWrongPasskeyInTheAppShowsThePairingFailureAlertAndResetsSetup) {
+    std::string walk = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
+    for (size_t at; (at = walk.find("TROVIK_ORVANE_WATCH_ALL_STRING_Alpha")) != std::string::npos;)
+        walk.replace(at, 36, "TROVIK_ORVANE_WATCH_ALL_STRING_Bravo");
+    const size_t typed = walk.find(R"({"step": "type", "text": "123456"},)");
+    ASSERT_NE(typed, std::string::npos);
+    walk = walk.substr(0, typed) + R"({"step": "type", "text": "123456"},
+      {"step": "waitFor", "text": "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "seconds": 60},
+      {"step": "alertAction", "title": "GENERIC_PAIRING_FAILURE_ALERT_START_OVER"},
+      {"step": "waitFor", "class": "ZEBPathmateNavigationController", "gone": true, "seconds": 20}])";
+    write(root() + "/walk.json", walk);
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(150));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("resetSetupFlowAnimated: called with event:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("123456"), std::string::npos) << "the passkey is never logged";
+    ASSERT_EQ(kqpair({"list"}), 0);
+    const std::string listed = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
+}
+
 // What real processes carry of setup after pairing: kqpair pairs the watch by its passkey and plays
 // setup's part past the configure state, then the app walks the wrist and crown choice to the exchange
 // page, which holds for a configure state that is over.
