@@ -115,6 +115,18 @@ protected:
     int playSession(const char* session, std::chrono::seconds patience) {
         return startSession(session) ? endSession(patience) : -2;
     }
+    // The code the simulated watch shows for `peer`, drawn into frames the synthetic camera loops over.
+    bool showCodeToCamera(const std::string& peer) {
+        auto code = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
+        if (!code) return false;
+        fs::create_directories(root() + "/etc/watch");
+        const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code->get("code").stringValue(), "--out",
+                                    root() + "/etc/watch"},
+                                   root() + "/frames.txt");
+        if (frames <= 0 || finish(frames, std::chrono::seconds(60)) != 0) return false;
+        return KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
+                              KQPlistFormat::XML);
+    }
     pid_t app_ = 0;
 };
 
@@ -534,16 +546,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
 // band through the registry daemon (started on demand) and locks on.
 TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfBandAndLocksOn) {
     const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
-    auto code = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
     auto shown = simulator({{"op", "radioPairingData"}, {"peer", peer}});
-    ASSERT_TRUE(code && shown);
-    fs::create_directories(root() + "/etc/watch");
-    const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code->get("code").stringValue(), "--out",
-                                root() + "/etc/watch"},
-                               root() + "/frames.txt");
-    ASSERT_EQ(finish(frames, std::chrono::seconds(60)), 0);
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
-                               KQPlistFormat::XML));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(showCodeToCamera(peer));
 
     const int status = playSession(KQ_TEST_CAMERA_PAIRING_SESSION, std::chrono::seconds(200));
     const std::string log = read(root() + "/stderr.txt").value_or("");
@@ -561,6 +566,30 @@ TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfB
         const std::string text = read(file.path().string()).value_or("");
         EXPECT_EQ(text.find(hex), std::string::npos) << file.path();
     }
+}
+
+// The camera road to the end of setup: the page pairs out of band, and the app, its pairing client,
+// walks the post-pairing pages to the finished page; the watch is then stored paired and active.
+TEST_F(ZizaziPairingIntegrationTests, AfterTheCameraLockOnSetupEndsWithTheWatchPairedAndActive) {
+    const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    ASSERT_TRUE(showCodeToCamera(peer));
+    // The shipped walk with the camera page in place of the manual list.
+    const std::string shipped = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
+    const std::string start = R"({"step": "tapText", "text": "YES_START"},)";
+    const size_t started = shipped.find(start), wrist = shipped.find(R"({"step": "waitFor", "class": "ZEBTrovikWristSelectionView")");
+    ASSERT_NE(started, std::string::npos);
+    ASSERT_NE(wrist, std::string::npos);
+    write(root() + "/walk.json", shipped.substr(0, started + start.size()) +
+                                     R"({"step": "waitFor", "class": "ZEBTrovikCaptureViewController", "seconds": 30},)" +
+                                     shipped.substr(wrist));
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(240));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Fire Lock-On Animation!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
+    ASSERT_EQ(kqpair({"list"}), 0);
+    const std::string listed = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_NE(listed.find("paired=yes active=yes"), std::string::npos) << listed;
 }
 
 // kqpair pairs by passkey and leaves the watch in the configure state, staying the pairing client, as
