@@ -115,13 +115,19 @@ protected:
     int playSession(const char* session, std::chrono::seconds patience) {
         return startSession(session) ? endSession(patience) : -2;
     }
-    // The code the simulated watch shows for `peer`, drawn into frames the synthetic camera loops over.
+    // The code the simulated watch shows for `peer` (asked as a shell would, `watchsim --code`), drawn
+    // into frames the synthetic camera loops over.
     bool showCodeToCamera(const std::string& peer) {
-        auto code = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
-        if (!code) return false;
+        const pid_t asked = spawn({KQ_TEST_WATCHSIM_CLI, "--code", peer}, root() + "/code.txt");
+        if (asked <= 0 || finish(asked, std::chrono::seconds(30)) != 0) return false;
+        std::string code = read(root() + "/code.txt").value_or("");
+        fs::remove(root() + "/code.txt");  // it holds the key: not left beside the logs
+        if (code.empty() || code.back() != '\n') return false;
+        code.pop_back();
+        auto expected = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
+        EXPECT_EQ(code, expected ? expected->get("code").stringValue() : std::string());
         fs::create_directories(root() + "/etc/watch");
-        const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code->get("code").stringValue(), "--out",
-                                    root() + "/etc/watch"},
+        const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code, "--out", root() + "/etc/watch"},
                                    root() + "/frames.txt");
         if (frames <= 0 || finish(frames, std::chrono::seconds(60)) != 0) return false;
         return KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
