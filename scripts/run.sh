@@ -11,8 +11,9 @@
 #   scripts/run.sh pair --from-watch   the same, with the pairing the watch starts at the
 #                             advertising phone
 #   scripts/run.sh setup      on a fresh root with the two watches of setup-watch.plist, the
-#                             companion app plays companion/sessions/pair-new-watch.json (it pairs
-#                             the first watch by its passkey and sets it up as new), printing the
+#                             companion app plays companion/sessions/pair-new-watch.json (with no
+#                             camera, the camera page's manual list: it pairs the first watch by its
+#                             passkey, sets it up as new and waits out its initial sync), printing the
 #                             setup pages it passes and the session's report; exits as the app does
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
@@ -293,14 +294,14 @@ fi
 if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app (settings root with the installed panes): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
   echo "companion app on a phone without a watch (the welcome page in My Watch; start presents setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/welcome-start.json --report <file>"
-  echo "companion app's camera pairing (a fresh root with the pairing watch as $root/etc/watchsim.plist; the code watchsim's control socket answers to {op: radioMagicCode, peer} drawn by $build/companion/camerapairing/pattern-frames --text <code> --out $root/etc/watch; $root/etc/camera.plist {folder: watch, interval: 0.2, loop: true}): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/camera-pairing.json --report <file> --real-time"
+  echo "companion app's camera pairing (a fresh root with the pairing watch as $root/etc/watchsim.plist; the code KQ_ROOT=$root $build/platform/tools/watchsim --code <radio peer> prints, drawn by $build/companion/camerapairing/pattern-frames --text <code> --out $root/etc/watch; $root/etc/camera.plist {folder: watch, interval: 0.2, loop: true}): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/camera-pairing.json --report <file> --real-time"
   echo "companion app following the registry (start it, then pair and unpair with kqpair): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-and-unpair.json --report <file> --real-time"
   echo "companion app saving its settings position for the next launch within 480 s: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/saved-position.json --report <file>"
   echo "companion app My Watch list (after kqpair pair): its rows, a pane opened by its row, a settings search result: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-list-search.json --report <file> --real-time"
   echo "companion app watch panes (after kqpair pair): text size, do not disturb and wake screen pushed to the simulated watch: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-panes.json --report <file> --real-time"
   echo "companion app watch-fed panes (after kqpair pair): About, rename, a legal document, the region and a sync reset: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-system-settings.json --report <file> --real-time"
   echo "companion app watch apps (after kqpair pair; seed the app-conduit records and the phone app as companion/shell/tests/ZizaziPairingIntegrationTests.cpp does): install an available app from its row, open its page, change a setting, then the store tabs: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-apps.json --report <file> --real-time"
-  echo "companion app setting up a new watch, as far as the camera pairing road runs headlessly (on a fresh root: scripts/run.sh setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-new-watch.json --report <file> --real-time"
+  echo "companion app setting up a new watch through the camera page's manual list to the end of its initial sync (on a fresh root: scripts/run.sh setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-new-watch.json --report <file> --real-time"
   echo "companion app bug reporter (beside a watchsim whose watch has a Radio report entry; send it radioEvent requestPairing): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/bug-report.json --report <file> --real-time"
   echo "companion app account pane (after kqpair pair, with a phone account seeded at \$KQ_ROOT/var/owner/Library/Accounts/PhoneAccounts.plist): sign the watch in: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/account-sign-in.json --report <file> --real-time"
   echo "companion app settings tour (watchsim on $src/companion/sessions/settings-tour-watch.plist, after kqpair pair, with a phone account seeded as for the account pane): the watch's settings pages, an account sign-in, then Software Update answered by the simulated watch through swrelayd: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-tour.json --report <file> --real-time"

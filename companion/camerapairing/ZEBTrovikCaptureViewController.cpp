@@ -285,6 +285,14 @@ void ZEBTrovikCaptureViewController::viewWillAppear(bool animated) {
     if (auto nav = navigationController()) nav->setNavigationBarHiddenAnimated(true, animated);
 }
 
+void ZEBTrovikCaptureViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (!manualPresentationPending_) return;
+    manualPresentationPending_ = false;
+    if (manualPairingController_ && !manualPairingController_->presentingViewController())
+        presentViewControllerAnimatedCompletion(manualPairingController_, true, nullptr);
+}
+
 void ZEBTrovikCaptureViewController::viewWillDisappear(bool animated) {
     UXViewController::viewWillDisappear(animated);
     if (magicCodeScanner_) magicCodeScanner_->stopRunning();
@@ -649,8 +657,19 @@ void ZEBTrovikCaptureViewController::pair() {
         });
 }
 
-void ZEBTrovikCaptureViewController::pairingRequestAttempted(const KQNotification*) {
+void ZEBTrovikCaptureViewController::pairingRequestAttempted(const KQNotification* notification) {
     KQTracePoint(kTracePairingRequest);
+    // The watch asking to pair is the one setup goes on with (the lock-on takes the app's active watch),
+    // as the passkey page makes its watch the active one on the manual road.
+    // Without a device in the word (the system-wide notification), the registry's active watch still pairing.
+    std::shared_ptr<VXDevice> device;
+    if (notification)
+        device = std::const_pointer_cast<VXDevice>(
+            kq::as<VXDevice>(notification->userInfo.get(VXPairedDeviceRegistryDevice).objectValue()));
+    if (!device)
+        for (const auto& d : registry()->getAllDevices())
+            if (d && d->isActive() && !d->isPaired()) device = std::const_pointer_cast<VXDevice>(d);
+    if (auto app = appShell(); app && device) app->updateActiveWatch(device);
     if (pairingStartedNotificationToken_ != -1) {
         KQKelpra::cancel(pairingStartedNotificationToken_);
         pairingStartedNotificationToken_ = -1;
@@ -781,7 +800,12 @@ void ZEBTrovikCaptureViewController::createAndPresentManualPairingIfNeeded() {
     manualPairingController_->setPairingDelegate(std::static_pointer_cast<ZEBManualPairingDelegate>(self()));
     manualPairingController_->setModalPresentationStyle(kFullScreenPresentation);
     registerForCompatibilityState();
-    presentViewControllerAnimatedCompletion(manualPairingController_, true, nullptr);
+    // Presented from a page not yet on screen (no camera, found while appearing), it would never show.
+    if (!view()->window()) {
+        manualPresentationPending_ = true;
+    } else {
+        presentViewControllerAnimatedCompletion(manualPairingController_, true, nullptr);
+    }
     _startStopWatchSetupPushesIfNeeded();
 }
 

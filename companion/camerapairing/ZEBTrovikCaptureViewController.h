@@ -67,6 +67,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
@@ -181,6 +182,8 @@ private:
     bool scanningForQRCode_ = false;
     bool pairingStarted_ = false;
     bool noCameraMode_ = false;
+    // The manual flow made while the page had no window yet: presented once the page appears.
+    bool manualPresentationPending_ = false;
     bool registeredForCompatibilityState_ = false;
     int pairingStartedNotificationToken_ = -1;
     std::shared_ptr<ZEBMagicCodeScanner> magicCodeScanner_, scannerForTesting_;

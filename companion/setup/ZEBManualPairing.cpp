@@ -191,10 +191,11 @@ std::shared_ptr<UXTableViewCell> ZEBManualPairingViewController::tableViewCellFo
                                                                                               UXIndexPath path) {
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (displayedDevices_.empty()) {
-        cell->setText("");
+        cell->textLabel()->setText("");
         cell->setAccessoryType(UXTableViewCellAccessoryType::None);
     } else {
-        cell->setText(cellNameForRow(path.row));
+        // In the label, which is what shows (and what a session taps by).
+        cell->textLabel()->setText(cellNameForRow(path.row));
         cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
     }
     cell->textLabel()->setTextColor(XKTTextColor());

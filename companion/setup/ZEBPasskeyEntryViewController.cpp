@@ -118,7 +118,15 @@ void ZEBPasskeyEntryViewController::viewDidLoad() {
 void ZEBPasskeyEntryViewController::viewWillAppear(bool animated) {
     UXViewController::viewWillAppear(animated);
     passkeyField_->becomeFirstResponder();
+
     observeTextChanges();
+}
+
+// A page pushed before it is in a window cannot take the keyboard while it appears: it takes it once on screen.
+void ZEBPasskeyEntryViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (!passkeyField_->isFirstResponder()) passkeyField_->becomeFirstResponder();
+
 }
 
 void ZEBPasskeyEntryViewController::viewDidDisappear(bool animated) {

@@ -42,6 +42,9 @@ std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
 }
 
+constexpr uint16_t kConfigureCompatibilityState = 3;
+constexpr uint16_t kNormalCompatibilityState = 4;
+
 VXPairedDeviceRegistry::DeviceRef activeWatch() {
     auto app = ZEBPreferencesAppController::shared();
     return app ? app->activeWatch() : nullptr;
@@ -173,6 +176,14 @@ void ZEBSetupFinishedViewController::finishedInitialSyncPrep() {
     if (remotePrepared_) return;  // the page is released once
     remotePrepared_ = true;
     KQLogDefault(zeb_log(), "Conditions met, starting Initial Sync");
+    // The pages that needed the watch in its configure state are behind us. A first pairing is stored
+    // as paired (and its initial sync begins) only once the watch is in its normal state, which the app
+    // asks for here: nothing else does for a watch not yet paired.
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    if (auto watch = activeWatch(); watch && registry->compatibilityState() == kConfigureCompatibilityState) {
+        KQLogDefault(zeb_log(), "Setup is past the configure state; asking for the normal state for %@", watch->description());
+        registry->enterCompatibilityStateForDevice(kNormalCompatibilityState, watch);
+    }
     if (auto d = delegate()) d->pathmateControllerReleaseHold(shared_from_this());
 }
 

@@ -19,6 +19,7 @@
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBRootControllers.h"
 #include "companion/shell/ZEBSnagbookReporter.h"
+#include "platform/kits/registry/VXPairingFailureNotification.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziAssetManager.h"
 #include "platform/launch/KQApplicationStateMonitor.h"
@@ -57,11 +58,6 @@ inline constexpr const char ZEBActiveDeviceEssentialPropertiesChangedNotificatio
 inline constexpr const char ZEBPreferencesSystemDidWakeNotification[] = "PreferencesSystemDidWake";
 inline constexpr const char ZEBDevicePresentInternalManualPairingNotification[] = "ZEBDevicePresentInternalManualPairing";
 inline constexpr const char ZEBPairingErrorDomain[] = "com.orvane.veskaregistry.pairingerror";
-// The registry's pairing failure (the error under VXPairedDeviceRegistryErrorKey). The
-// registry client does not post it yet: the registry publishes no pairing failures.
-inline constexpr const char VXPairedDeviceRegistryDeviceDidFailToPairNotification[] =
-    "VXPairedDeviceRegistryDeviceDidFailToPairNotification";
-inline constexpr const char VXPairedDeviceRegistryErrorKey[] = "VXPairedDeviceRegistryError";
 
 
 class ZEBPreferencesAppController : public UXApplication,

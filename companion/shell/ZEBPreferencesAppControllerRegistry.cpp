@@ -41,7 +41,10 @@ VXPairedDeviceRegistry::DeviceRef deviceOf(const KQNotification& notification) {
     return VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(id.uuidValue());
 }
 
-const std::vector<std::string> kObservedProperties{VXDevicePropertySystemVersion, VXDevicePropertyCapabilities};
+// The pairing store path too: the kept watch is a snapshot of the registry's record, and setup's pages
+// read the store from it as soon as the registry has made one.
+const std::vector<std::string> kObservedProperties{VXDevicePropertySystemVersion, VXDevicePropertyCapabilities,
+                                                   VXDevicePropertyLocalPairingDataStorePath};
 
 constexpr double kInactiveFreezeSeconds = 0.35;
 constexpr double kInactiveFreezeLeeway = 0.035;
@@ -322,6 +325,8 @@ void ZEBPreferencesAppController::devicePropertyDidChangeFromValue(const std::sh
         KQLogDefault(zeb_log(), "Inactive device %@ changed %@", device->description(), property);
         return;
     }
+    // The same watch, as the registry now records it.
+    activeWatch_ = std::const_pointer_cast<VXDevice>(device);
     if (property != VXDevicePropertySystemVersion && property != VXDevicePropertyCapabilities) return;
     KQLogDefault(zeb_log(), "Active watch changed %@", property);
     KQNotificationCenter::defaultCenter().postNotificationName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr);

@@ -341,6 +341,14 @@ private:
             return true;
         if (text)
             if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && label->text() == *text) return true;
+        // The headless table keeps its cells out of the tree: a row's text shows all the same.
+        if (text)
+            if (auto table = std::dynamic_pointer_cast<UXTableView>(view))
+                for (int64_t section = 0; section < table->numberOfSections(); ++section)
+                    for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                        auto cell = table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section));
+                        if (cell && cell->textLabel() && cell->textLabel()->text() == *text) return true;
+                    }
         for (const auto& subview : view->subviews())
             if (inTree(subview, className, text)) return true;
         return false;

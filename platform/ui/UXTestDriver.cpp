@@ -243,7 +243,12 @@ bool UXTestDriver::typeText(const std::string& text)
 {
     std::shared_ptr<KQObject> keep;
     UXKeyInput* input = kq::detail::keyInputReceiver(keep);
-    if (!input) return false;
+    // A text field that is first responder takes the keys too, though it is no key input of its own.
+    std::shared_ptr<UXTextField> field;
+    if (!input)
+        if (auto window = UXApplication::sharedApplication()->keyWindow())
+            field = std::dynamic_pointer_cast<UXTextField>(window->firstResponder());
+    if (!input && !field) return false;
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         auto lead = static_cast<unsigned char>(text[i]);
@@ -251,7 +256,10 @@ bool UXTestDriver::typeText(const std::string& text)
         else if (lead >= 0xE0) length = 3;
         else if (lead >= 0xC0) length = 2;
         length = std::min(length, text.size() - i);
-        input->insertText(text.substr(i, length));
+        if (input)
+            input->insertText(text.substr(i, length));
+        else
+            field->insertText(text.substr(i, length));
         i += length;
     }
     return true;

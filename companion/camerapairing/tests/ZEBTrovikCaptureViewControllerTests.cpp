@@ -228,6 +228,26 @@ TEST_F(ZEBTrovikCaptureTests, NoScannerForTheSimulatorInAnUpdateStateOrWithAForc
     EXPECT_FALSE(page->magicCodeScanner());
 }
 
+// The lock-on takes the app's active watch: the watch asking to pair becomes it first, paired or not yet.
+TEST_F(ZEBTrovikCaptureTests, TheWatchAskingToPairBecomesTheAppsActiveWatchBeforeTheLockOn) {
+    camera();
+    show();
+    scan(code("11"));
+    VXTestRegistryDevice fresh;
+    fresh.paired = false;
+    fresh.active = false;
+    const KQUUID id = registry->addDevice(fresh);
+    runUntilIdle();
+    auto device = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(id);
+    ASSERT_TRUE(device);
+    KQNotificationCenter::defaultCenter().postNotificationName(
+        VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification, nullptr,
+        {{VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))}});
+    runUntilIdle();
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), std::optional<KQUUID>(id));
+}
+
 TEST_F(ZEBTrovikCaptureTests, EachScreenTypeHasItsOverlay) {
     const std::vector<std::pair<int64_t, std::string>> cases{
         {1, "targetOverlay"},          {2, "targetOverlay-667h"}, {3, "targetOverlay-736h"},

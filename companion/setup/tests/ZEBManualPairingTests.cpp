@@ -217,7 +217,7 @@ protected:
         std::vector<std::string> texts;
         auto table = list()->tableView();
         for (int64_t row = 0; row < table->numberOfRowsInSection(0); ++row)
-            texts.push_back(table->cellForRowAtIndexPath({0, row})->text());
+            texts.push_back(table->cellForRowAtIndexPath({0, row})->textLabel()->text().value_or(""));
         return texts;
     }
 
@@ -232,7 +232,7 @@ TEST_F(ZEBSecurePairingTests, TheListStartsWithOneEmptyRowThatDoesNothing) {
     auto table = list()->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 1);
     auto cell = table->cellForRowAtIndexPath({0, 0});
-    EXPECT_EQ(cell->text(), "");
+    EXPECT_EQ(cell->textLabel()->text().value_or(""), "");
     EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::None);
     list()->tableViewDidSelectRowAtIndexPath(*table, {0, 0});
     runUntilIdle();
@@ -344,6 +344,8 @@ TEST_F(ZEBSecurePairingTests, PickingAWatchStartsPasscodePairingAndTheCodeGoesTo
     ASSERT_TRUE(passkey);
     EXPECT_TRUE(passkey->navigationItem()->hidesBackButton());
     EXPECT_EQ(passkey->navigationItem()->rightBarButtonItem()->systemItem(), UXBarButtonSystemItem::Cancel);
+    advance(1);
+    EXPECT_TRUE(passkey->passkeyField()->isFirstResponder()) << "pushed, the page takes the typing once on screen";
     const auto requests = registry->pairingRequests();
     EXPECT_NE(std::find_if(requests.begin(), requests.end(),
                            [&](const std::string& r) { return r.starts_with("passcodePair " + id.UUIDString()); }),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/KQClassTesting.h"
 #include "companion/setup/ZEBPropertyExchangePages.h"
 #include "companion/setup/ZEBSetupFinishedViewController.h"
@@ -242,10 +244,17 @@ TEST_F(ZEBSetupFinishedTests, TheHoldLastsUntilTheWatchIsPreparedAndIsReleasedOn
     EXPECT_EQ(page->holdBeforeDisplaying(), std::optional<bool>(true));
     const auto sent = app->zizaziController()->requests();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "prepareForInitialSync"), sent.end());
+    auto normalRequests = [&] {
+        const std::string wanted = "compatibilityState 4 " + watch.UUIDString();
+        const auto all = registry->pairingRequests();
+        return std::count(all.begin(), all.end(), wanted);
+    };
+    const auto before = normalRequests();
     for (int i = 0; i < 2; ++i)
         KQNotificationCenter::defaultCenter().postNotificationName(QDRZizaziWatchPreparedForInitialSyncNotification);
     runUntilIdle();
     EXPECT_EQ(engine->calls, std::vector<std::string>{"release"});
+    EXPECT_EQ(normalRequests(), before + 1) << "past the configure state, the watch is asked into its normal state, once";
 
     registry->publishStatus(watch, ZEBSetupFinishedViewController::kMigratingStatus, 3);
     runUntilIdle();

@@ -115,6 +115,24 @@ protected:
     int playSession(const char* session, std::chrono::seconds patience) {
         return startSession(session) ? endSession(patience) : -2;
     }
+    // The code the simulated watch shows for `peer` (asked as a shell would, `watchsim --code`), drawn
+    // into frames the synthetic camera loops over.
+    bool showCodeToCamera(const std::string& peer) {
+        const pid_t asked = spawn({KQ_TEST_WATCHSIM_CLI, "--code", peer}, root() + "/code.txt");
+        if (asked <= 0 || finish(asked, std::chrono::seconds(30)) != 0) return false;
+        std::string code = read(root() + "/code.txt").value_or("");
+        fs::remove(root() + "/code.txt");  // it holds the key: not left beside the logs
+        if (code.empty() || code.back() != '\n') return false;
+        code.pop_back();
+        auto expected = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
+        EXPECT_EQ(code, expected ? expected->get("code").stringValue() : std::string());
+        fs::create_directories(root() + "/etc/watch");
+        const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code, "--out", root() + "/etc/watch"},
+                                   root() + "/frames.txt");
+        if (frames <= 0 || finish(frames, std::chrono::seconds(60)) != 0) return false;
+        return KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
+                              KQPlistFormat::XML);
+    }
     pid_t app_ = 0;
 };
 
@@ -450,27 +468,63 @@ TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyFailsThePairingAndLeave
     EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
 }
 
-// The shipped walk: on a fresh root the app pairs the first watch by its passkey, sets it up as new
-// on the right wrist with the crown on the left, agrees to its offline terms and waits on the
-// finished page through the initial sync. Disabled until the finished page keeps the watch the
-// app paired itself: today setup resets there ("pairedTrovik was nil"), and the session's later steps
-// are not yet walked through real processes.
-TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_TheShippedSessionSetsUpANewWatchThroughTheFinishedPage) {
+// The shipped walk: on a fresh root the camera page (no camera here) opens the manual list, the app
+// pairs the first watch by its passkey itself, sets it up as new on the right wrist with the crown on
+// the left, agrees to its offline terms and waits on the finished page through the initial sync.
+TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThroughTheFinishedPage) {
     const int status = playSession(KQ_TEST_PAIR_NEW_WATCH_SESSION, std::chrono::seconds(240));
     const std::string log = errors();
     const std::string report = read(reportPath()).value_or("");
-    if (status != 0 && log.find("no setup page of class ZEBTrovikCaptureViewController can be made") != std::string::npos)
-        GTEST_SKIP() << "this build has no camera pairing page: the walk stops at the start of setup";
     ASSERT_EQ(status, 0) << log << report;
-    EXPECT_NE(report.find("ZEBSetupFinishedViewController"), std::string::npos) << report;
-    EXPECT_NE(log.find("Terms acknowledgement"), std::string::npos) << log;
+    EXPECT_NE(report.find("WATCH_IS_SYNCING"), std::string::npos) << "the finished page, syncing\n" << report;
+    EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*"), std::string::npos) << report;
+    EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
+    EXPECT_NE(log.find("Terms acknowledgement added"), std::string::npos) << log;
     ASSERT_EQ(kqpair({"list"}), 0);
     const std::string listed = read(root() + "/kqpair.txt").value_or("");
-    EXPECT_NE(listed.find("paired=yes"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("paired=yes active=yes"), std::string::npos) << listed;
+    // The watch's synced domains, kept in its pairing store: the wrist and crown, and the setup peer's
+    // languages and locale.
+    KQDictionary veska, global;
+    for (const auto& store : fs::directory_iterator(root() + "/var/owner/Library/DeviceRegistry")) {
+        const std::string synced = store.path().string() + "/SyncedPreferences/";
+        if (!fs::exists(synced + "com.orvane.veska.plist")) continue;
+        veska = KQPlist::read(synced + "com.orvane.veska.plist").dictionaryValue();
+        global = KQPlist::read(synced + ".GlobalDomain.plist").dictionaryValue();
+    }
+    EXPECT_TRUE(veska.get("wornOnRightArm").boolValue()) << KQValue(veska).description();
+    EXPECT_TRUE(veska.get("invertUI").boolValue()) << "the crown on the left";
+    EXPECT_EQ(global.get("OrvaneLanguages").arrayValue(), (KQArray{"en-GB", "fr-FR"})) << KQValue(global).description();
+    EXPECT_EQ(global.get("OrvaneLocale").stringValue(), "en_GB");
     KQDictionary setup = peerStatus("setup", "5A1D0E2C-0000-4000-8000-0000000051A1");
     const KQArray asked = setup["requests"].arrayValue();
     for (const char* request : {"warrantyMarker", "offlineTerms", "prepareForInitialSync"})
         EXPECT_NE(std::find(asked.begin(), asked.end(), KQValue(request)), asked.end()) << request;
+}
+
+// The second watch takes only its own passkey: a wrong one fails the pairing, the pairing-failure
+// alert shows, and starting over resets setup with no watch paired. Disabled: after the watch refuses,
+// the registry daemon retries the pairing and asks for the passkey again, which the passkey page (done
+// with its one code) never answers, so no pairing error is recorded and the alert never shows.
+TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_AWrongPasskeyInTheAppShowsThePairingFailureAlertAndResetsSetup) {
+    std::string walk = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
+    for (size_t at; (at = walk.find("TROVIK_ORVANE_WATCH_ALL_STRING_Alpha")) != std::string::npos;)
+        walk.replace(at, 36, "TROVIK_ORVANE_WATCH_ALL_STRING_Bravo");
+    const size_t typed = walk.find(R"({"step": "type", "text": "123456"},)");
+    ASSERT_NE(typed, std::string::npos);
+    walk = walk.substr(0, typed) + R"({"step": "type", "text": "123456"},
+      {"step": "waitFor", "text": "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "seconds": 60},
+      {"step": "alertAction", "title": "GENERIC_PAIRING_FAILURE_ALERT_START_OVER"},
+      {"step": "waitFor", "class": "ZEBPathmateNavigationController", "gone": true, "seconds": 20}])";
+    write(root() + "/walk.json", walk);
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(150));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("resetSetupFlowAnimated: called with event:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("123456"), std::string::npos) << "the passkey is never logged";
+    ASSERT_EQ(kqpair({"list"}), 0);
+    const std::string listed = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_EQ(listed.find("paired=yes"), std::string::npos) << listed;
 }
 
 // What real processes carry of setup after pairing: kqpair pairs the watch by its passkey and plays
@@ -503,16 +557,9 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
 // band through the registry daemon (started on demand) and locks on.
 TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfBandAndLocksOn) {
     const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
-    auto code = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
     auto shown = simulator({{"op", "radioPairingData"}, {"peer", peer}});
-    ASSERT_TRUE(code && shown);
-    fs::create_directories(root() + "/etc/watch");
-    const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code->get("code").stringValue(), "--out",
-                                root() + "/etc/watch"},
-                               root() + "/frames.txt");
-    ASSERT_EQ(finish(frames, std::chrono::seconds(60)), 0);
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
-                               KQPlistFormat::XML));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(showCodeToCamera(peer));
 
     const int status = playSession(KQ_TEST_CAMERA_PAIRING_SESSION, std::chrono::seconds(200));
     const std::string log = read(root() + "/stderr.txt").value_or("");
@@ -530,6 +577,30 @@ TEST_F(ZizaziPairingIntegrationTests, TheCameraPageReadsTheWatchsCodePairsOutOfB
         const std::string text = read(file.path().string()).value_or("");
         EXPECT_EQ(text.find(hex), std::string::npos) << file.path();
     }
+}
+
+// The camera road to the end of setup: the page pairs out of band, and the app, its pairing client,
+// walks the post-pairing pages to the finished page; the watch is then stored paired and active.
+TEST_F(ZizaziPairingIntegrationTests, AfterTheCameraLockOnSetupEndsWithTheWatchPairedAndActive) {
+    const std::string peer = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    ASSERT_TRUE(showCodeToCamera(peer));
+    // The shipped walk with the camera page in place of the manual list.
+    const std::string shipped = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
+    const std::string start = R"({"step": "tapText", "text": "YES_START"},)";
+    const size_t started = shipped.find(start), wrist = shipped.find(R"({"step": "waitFor", "class": "ZEBTrovikWristSelectionView")");
+    ASSERT_NE(started, std::string::npos);
+    ASSERT_NE(wrist, std::string::npos);
+    write(root() + "/walk.json", shipped.substr(0, started + start.size()) +
+                                     R"({"step": "waitFor", "class": "ZEBTrovikCaptureViewController", "seconds": 30},)" +
+                                     shipped.substr(wrist));
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(240));
+    const std::string log = errors();
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Fire Lock-On Animation!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
+    ASSERT_EQ(kqpair({"list"}), 0);
+    const std::string listed = read(root() + "/kqpair.txt").value_or("");
+    EXPECT_NE(listed.find("paired=yes active=yes"), std::string::npos) << listed;
 }
 
 // kqpair pairs by passkey and leaves the watch in the configure state, staying the pairing client, as

@@ -3,11 +3,13 @@
 // registry's changes (Bluetooth requests, observed properties).
 
 #include <algorithm>
+#include <map>
 
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXPairingError.h"
+#include "platform/kits/registry/VXPairingFailureNotification.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
@@ -220,8 +222,44 @@ void VXPairedDeviceRegistry::resumePairingClientCrashMonitoring() {
     sendPairing([](VXQIPCPairingDelegate& daemon) { daemon.qipcResumePairingClientCrashMonitoring([] {}); });
 }
 
+namespace {
+// The pairing errors each registry client has seen, by watch (touched on its devices queue only).
+std::map<const VXPairedDeviceRegistry*, std::map<KQUUID, int64_t>>& pairingErrorsSeen() {
+    static auto* seen = new std::map<const VXPairedDeviceRegistry*, std::map<KQUUID, int64_t>>();
+    return *seen;
+}
+}  // namespace
+
 void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection) {
     if (!collection) return;
+    // A watch not paired whose record gained a pairing error (or another one) failed to pair.
+    std::map<KQUUID, int64_t> errors;
+    std::vector<std::pair<DeviceRef, int64_t>> failures;
+    auto& seenErrors = pairingErrorsSeen()[this];
+    for (const auto& id : collection->allPairingIDs()) {
+        auto device = collection->objectForKeyedSubscript(id);
+        const KQValue error = device ? device->valueForProperty(VXDevicePropertyLastPairingError) : KQValue();
+        if (!device || device->isPaired() || !error.isNumber() || error.integerValue() == 0) continue;
+        errors[id] = error.integerValue();
+        if (auto known = seenErrors.find(id); known == seenErrors.end() || known->second != error.integerValue())
+            failures.emplace_back(device, error.integerValue());
+    }
+    seenErrors = std::move(errors);
+    if (!seenOnce_) failures.clear();  // the first look only learns what there is
+    if (!failures.empty()) {
+        std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
+        KQQueue::main()->async([weak, failures] {
+            auto self = weak.lock();
+            if (!self) return;
+            for (const auto& [device, code] : failures)
+                KQNotificationCenter::defaultCenter().postNotificationName(
+                    VXPairedDeviceRegistryDeviceDidFailToPairNotification, self.get(),
+                    {{VXPairedDeviceRegistryPairingIDKey, *device->pairingID()},
+                     {VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))},
+                     {VXPairedDeviceRegistryErrorKey,
+                      KQValue(std::shared_ptr<const KQObject>(KQError::make(VXPairingErrorDomain, code, {})))}});
+        });
+    }
     std::vector<DeviceRef> requests;
     std::vector<KQUUID> bluetoothPaired;
     for (const auto& id : collection->allPairingIDs()) {

@@ -159,6 +159,8 @@ private:
     bool inTransaction_ = false;
     bool suppressReachabilityTimeout_ = false;
     bool connected_ = false;
+    // Whether the link was ever up: before that there is no watch to reach, and waiting is no failure.
+    bool everConnected_ = false;
     bool toldUnreachable_ = false;
     double reachabilityTimeout_ = 10;
     double waitingTimeout_ = 30;

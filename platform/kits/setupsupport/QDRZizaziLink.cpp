@@ -214,6 +214,7 @@ uint64_t QDRZizaziController::send(const std::string& name, KQDictionary message
     std::string dropped;
     uint64_t token;
     double timeout;
+    bool expires;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(recorded.empty() ? name : recorded);
@@ -228,6 +229,8 @@ uint64_t QDRZizaziController::send(const std::string& name, KQDictionary message
             waiting_.emplace_back(token, message);
         }
         timeout = waitingTimeout_;
+        // Before any watch was reachable (a first pairing still under way) a request waits for it unbounded.
+        expires = everConnected_;
     }
     if (now) {
         transmit(message);
@@ -235,6 +238,7 @@ uint64_t QDRZizaziController::send(const std::string& name, KQDictionary message
     }
     order.unlock();
     if (!dropped.empty()) failMessage(dropped, "too many requests waiting for the watch");
+    if (!expires) return token;
     std::weak_ptr<QDRZizaziController> weak = std::static_pointer_cast<QDRZizaziController>(shared_from_this());
     queue_->after(timeout, [weak, token] {
         auto strong = weak.lock();
@@ -282,6 +286,7 @@ void QDRZizaziController::linkConnectedChanged(bool connected) {
         std::lock_guard lock(mutex_);
         if (connected == connected_) return;
         connected_ = connected;
+        if (connected) everConnected_ = true;
         ++reachabilityGeneration_;
         delegate = delegate_.lock();
         if (connected) {

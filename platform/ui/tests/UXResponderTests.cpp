@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXViewController.h"
@@ -159,6 +161,19 @@ TEST_F(UXResponderTests, TypedTextGoesToTheFirstResponderOrTheKeyboardDelegate)
     ASSERT_TRUE(child->becomeFirstResponder());
     EXPECT_TRUE(UXTestDriver::deleteBackward());
     EXPECT_EQ(child->log, (std::vector<std::string>{"delete"}));
+
+    // An editing text field takes the keys one character at a time, each change announced.
+    UXKeyboardImplementation::sharedInstance()->setDelegate({});
+    auto field = UXTextField::init();
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    int changes = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        UXTextFieldTextDidChangeNotification, field.get(), nullptr, [&](const KQNotification&) { ++changes; });
+    EXPECT_TRUE(UXTestDriver::typeText("12é"));
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(field->text(), "12é");
+    EXPECT_EQ(changes, 3);
 }
 
 TEST_F(UXResponderTests, CanPerformActionAsksUpTheChain)

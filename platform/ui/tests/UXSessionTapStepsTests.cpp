@@ -151,6 +151,14 @@ TEST_F(UXSessionTapStepsTests, BarItemsAndTableRowsAreReportedAndACustomViewItem
     EXPECT_FALSE(wrong.succeeded);
 }
 
+TEST_F(UXSessionTapStepsTests, WaitingForATextFindsItInATablesRowsThoughTheirCellsAreOutOfTheTree) {
+    EXPECT_TRUE(UXSession::play(R"([{"step": "waitFor", "text": "Row 1.1", "seconds": 0}])").succeeded);
+    auto absent = UXSession::play(R"([{"step": "waitFor", "text": "Row 2.0", "seconds": 0}])");
+    EXPECT_EQ(absent.error, "step 1 (waitFor): the text \"Row 2.0\" did not show within 0 s");
+    table->setHidden(true);
+    EXPECT_FALSE(UXSession::play(R"([{"step": "waitFor", "text": "Row 1.1", "seconds": 0}])").succeeded) << "a hidden table shows nothing";
+}
+
 TEST_F(UXSessionTapStepsTests, AButtonInATablesHeaderOrFooterIsTappedLikeAnyOther) {
     for (bool footer : {false, true}) {
         auto holder = UXView::initWithFrame({0, 0, 320, 60});

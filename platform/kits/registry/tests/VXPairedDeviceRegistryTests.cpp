@@ -3,6 +3,7 @@
 
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/registry/VXPairingFailureNotification.h"
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
 #include "platform/kits/registry/VXMigrator.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -480,6 +481,37 @@ public:
         seen.push_back(property + " " + from.description() + " -> " + device->valueForProperty(property).description());
     }
 };
+
+TEST_F(VXPairedDevicePairingTests, APairingErrorOnAWatchNotPairedIsPostedOnceAsAFailureWithItsCode) {
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice fresh;
+    fresh.paired = false;
+    fresh.active = false;
+    fresh.properties = KQDictionary{{VXDevicePropertyLastPairingError, int64_t(3)}};
+    const KQUUID newWatch = registry->addDevice(fresh);
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    runUntilIdle();
+    std::vector<int64_t> codes;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        VXPairedDeviceRegistryDeviceDidFailToPairNotification, nullptr, nullptr, [&](const KQNotification& n) {
+            EXPECT_EQ(n.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue(), newWatch);
+            auto error = n.userInfo.get(VXPairedDeviceRegistryErrorKey).objectAs<KQError>();
+            codes.push_back(error && error->domain() == VXPairingErrorDomain ? error->code() : -1);
+        });
+    registry->setProperty(newWatch, VXDevicePropertyName, std::string("Renamed"));
+    runUntilIdle();
+    EXPECT_TRUE(codes.empty()) << "an error there at the first look is no news";
+    registry->setProperty(newWatch, VXDevicePropertyLastPairingError, int64_t(28));
+    runUntilIdle();
+    registry->setProperty(newWatch, VXDevicePropertyName, std::string("Again"));
+    runUntilIdle();
+    EXPECT_EQ(codes, std::vector<int64_t>{28}) << "a new error, told once";
+    registry->setProperty(watch, VXDevicePropertyLastPairingError, int64_t(5));
+    runUntilIdle();
+    EXPECT_EQ(codes.size(), 1u) << "a paired watch's error is no pairing failure";
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
 
 TEST_F(VXPairedDevicePairingTests, PasscodeRequestsBluetoothRequestsPairingStartAndObservedPropertiesArePosted) {
     KQUUID watch;

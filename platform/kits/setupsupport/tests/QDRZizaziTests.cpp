@@ -58,6 +58,14 @@ protected:
 TEST_F(QDRZizaziLinkTests, RequestsWaitBoundedForTheLinkAndThoseLeftGoInOrder) {
     controller->setWaitingRequestTimeout(5);
     controller->tellTrovikToPushControllerType(3);
+    advance(60);
+    EXPECT_TRUE(failed.empty()) << "before the watch was ever reachable (still pairing) a request waits for it";
+    link->setLinkUp(watch, true);
+    advance(1);
+    EXPECT_EQ(requestsAtWatch(), std::vector<std::string>{"push"});
+    link->setLinkUp(watch, false);
+    advance(1);
+    controller->tellTrovikToPushControllerType(3);
     advance(6);
     EXPECT_EQ(failed.size(), 1u) << "the push waited past its time-out";
     for (size_t i = 0; i < QDRZizaziController::kMaxWaitingRequests; ++i) controller->tellWatchToDeleteMarker();
@@ -67,8 +75,8 @@ TEST_F(QDRZizaziLinkTests, RequestsWaitBoundedForTheLinkAndThoseLeftGoInOrder) {
     link->setLinkUp(watch, true);
     advance(1);
     auto atWatch = requestsAtWatch();
-    ASSERT_EQ(atWatch.size(), QDRZizaziController::kMaxWaitingRequests);
-    EXPECT_EQ(atWatch.front(), "deleteMarker");
+    ASSERT_EQ(atWatch.size(), QDRZizaziController::kMaxWaitingRequests + 1);
+    EXPECT_EQ(atWatch[1], "deleteMarker");
     EXPECT_EQ(atWatch.back(), "crownSide");
     controller->tellTrovikToPopToControllerType(2);
     advance(1);
