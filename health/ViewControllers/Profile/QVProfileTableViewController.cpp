@@ -447,7 +447,7 @@ std::shared_ptr<UXTableViewCell> Self::tableViewCellForRowAtIndexPath(UXTableVie
             return cell;
         }
     }
-    return XJErrorTableViewCell::initWithLabel("QVProfileTableViewController");
+    return XJErrorTableViewCell::initWithClassName("QVProfileTableViewController");
 }
 
 std::optional<std::string> Self::tableViewTitleForFooterInSection(UXTableView&, int64_t section) {

@@ -13,7 +13,6 @@ KQ_REGISTER_CLASS(XJSeparatorLineView)
 KQ_REGISTER_CLASS(XJGradient)
 KQ_REGISTER_CLASS(XJRoundedHeaderView)
 KQ_REGISTER_CLASS(XJDynamicButton)
-KQ_REGISTER_CLASS(XJErrorTableViewCell)
 
 namespace {
 
@@ -192,12 +191,4 @@ std::shared_ptr<XJDynamicButton> XJDynamicButton::tintedPlainButtonWithTintColor
     button->setTintColor(tint);
     button->setTitleColorForState(std::move(tint), UXControlState::Normal);
     return button;
-}
-
-std::shared_ptr<XJErrorTableViewCell> XJErrorTableViewCell::initWithClassName(std::string className) {
-    auto cell = std::shared_ptr<XJErrorTableViewCell>(new XJErrorTableViewCell());
-    cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "XJErrorTableViewCell");
-    cell->className_ = std::move(className);
-    cell->setText("Error: " + cell->className_);
-    return cell;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/KQDate.h"
+#include "platform/kits/healthinterface/XJErrorTableViewCell.h"
 #include "platform/kits/healthinterface/XJGradientView.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
@@ -159,19 +160,3 @@ public:
 protected:
     XJDynamicButton() = default;
 };
-
-// The row shown where a row could not be made; it names the class that made it.
-class XJErrorTableViewCell : public UXTableViewCell {
-    KQ_CLASS(XJErrorTableViewCell, UXTableViewCell)
-
-public:
-    static std::shared_ptr<XJErrorTableViewCell> initWithClassName(std::string className);
-    const std::string& madeByClassName() const { return className_; }
-
-protected:
-    XJErrorTableViewCell() = default;
-
-private:
-    std::string className_;
-};
-

@@ -4,12 +4,13 @@
 
 KQ_REGISTER_CLASS(XJErrorTableViewCell)
 
-std::shared_ptr<XJErrorTableViewCell> XJErrorTableViewCell::initWithLabel(std::string label) {
+std::shared_ptr<XJErrorTableViewCell> XJErrorTableViewCell::initWithClassName(std::string className) {
     std::shared_ptr<XJErrorTableViewCell> cell(new XJErrorTableViewCell());
     cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "XJErrorTableViewCell");
-    cell->label_ = label;
-    cell->setText(label);
-    cell->textLabel()->setText(std::move(label));
+    cell->className_ = std::move(className);
+    const std::string text = "Error: " + cell->className_;
+    cell->setText(text);
+    cell->textLabel()->setText(text);
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
     return cell;
 }

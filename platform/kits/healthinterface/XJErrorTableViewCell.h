@@ -1,7 +1,7 @@
 #pragma once
 
-// The cell a page shows for a row it cannot make: a plain row labelled with
-// the page's name, so the gap is seen instead of a crash.
+// The row a page shows where it cannot make one: a plain row naming the class
+// that made it, so the gap is seen instead of a crash.
 
 #include <memory>
 #include <string>
@@ -12,12 +12,12 @@ class XJErrorTableViewCell : public UXTableViewCell {
     KQ_CLASS(XJErrorTableViewCell, UXTableViewCell)
 
 public:
-    static std::shared_ptr<XJErrorTableViewCell> initWithLabel(std::string label);
-    const std::string& label() const { return label_; }
+    static std::shared_ptr<XJErrorTableViewCell> initWithClassName(std::string className);
+    const std::string& madeByClassName() const { return className_; }
 
 protected:
     XJErrorTableViewCell() = default;
 
 private:
-    std::string label_;
+    std::string className_;
 };
