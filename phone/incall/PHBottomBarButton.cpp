@@ -5,6 +5,7 @@
 
 #include "phone/incall/PHInCallGeometry.h"
 #include "phone/shared/PHUIConfiguration.h"
+#include "platform/core/KQShared.h"
 #include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayer.h"
@@ -25,17 +26,30 @@ std::shared_ptr<PHBottomBarButtonConfiguration> orEmpty(std::shared_ptr<PHBottom
 }
 }  // namespace
 
+namespace {
+// Each decided once per process, on the screen then in force; held as shared
+// instances so the test reset drops them.
+struct DefaultFontSize {
+    double points = 0;
+};
+struct TitleRectYOffset {
+    double offset = 0;
+};
+}  // namespace
+
 UXFontRef PHBottomBarButton::defaultFont() {
-    static const double size = [] {
-        const double height = std::round(UXScreen::mainScreen()->currentModeSize().height);
-        return height == 1334 || height == 2208 ? 16.0 : 13.0;
-    }();
+    const double size = KQShared<DefaultFontSize>::get([] {
+                            const double height = std::round(UXScreen::mainScreen()->currentModeSize().height);
+                            return std::make_shared<DefaultFontSize>(DefaultFontSize{height == 1334 || height == 2208 ? 16.0 : 13.0});
+                        })->points;
     return UXFont::systemFontOfSizeWeight(size, UXFontWeight::Regular);
 }
 
 double PHBottomBarButton::titleRectYOffset() {
-    static const double offset = PHUIConfiguration::inCallBottomBarSpacing() == 6 ? 11 : 8;
-    return offset;
+    return KQShared<TitleRectYOffset>::get([] {
+               return std::make_shared<TitleRectYOffset>(
+                   TitleRectYOffset{PHUIConfiguration::inCallBottomBarSpacing() == 6 ? 11.0 : 8.0});
+           })->offset;
 }
 
 std::shared_ptr<PHBottomBarButton> PHBottomBarButton::initWithConfiguration(

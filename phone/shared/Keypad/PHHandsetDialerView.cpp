@@ -2,6 +2,7 @@
 
 #include "phone/incall/PHBottomBarButtonConfiguration.h"
 #include "phone/shared/PHUIConfiguration.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
@@ -71,10 +72,19 @@ void PHHandsetDialerDeleteButton::setHighlighted(bool highlighted) {
 
 UXColorRef PHHandsetDialerView::dialerColor() { return PHUIConfiguration::dialerColor(); }
 
+namespace {
+// Decided once per process; held as a shared instance so the test reset drops it.
+struct NumericOnlyDecision {
+    bool numericOnly = false;
+};
+}  // namespace
+
 bool PHHandsetDialerView::dialerIsNumericOnly() {
-    static const bool numericOnly = KQBundle::mainBundle() &&
-                                    KQBundle::mainBundle()->bundleIdentifier() == WXBundleIdentifierOcutelApplication;
-    return numericOnly;
+    return KQShared<NumericOnlyDecision>::get([] {
+               auto main = KQBundle::mainBundle();
+               return std::make_shared<NumericOnlyDecision>(
+                   NumericOnlyDecision{main && main->bundleIdentifier() == WXBundleIdentifierOcutelApplication});
+           })->numericOnly;
 }
 
 const std::vector<int64_t>& PHHandsetDialerView::padCharacters() {
