@@ -311,13 +311,7 @@ void PHVoicemailNavigationController::installRootIfAbsent(const std::shared_ptr<
 }
 
 bool PHVoicemailNavigationController::isAccountProvisioningRequired() const {
-    auto manager = voicemailManager();
-    if (!manager) return false;
-    auto accounts = manager->accounts();
-    auto needing = std::count_if(accounts.begin(), accounts.end(), [](const VMAccountRef& account) {
-        return account && account->handle() && !account->isProvisioned();
-    });
-    return needing > 0 && static_cast<size_t>(needing) == accounts.size();
+    return VMAccountProvisioningViewController::isProvisioningRequired(voicemailManager(), VMProvisioningScope::EveryAccount);
 }
 
 void PHVoicemailNavigationController::_updateUIStateForce(bool force) {

@@ -1,5 +1,7 @@
 #include "phone/Voicemail/VMAccountProvisioningViewController.h"
 
+#include <algorithm>
+
 #include "phone/PhoneApplication.h"
 #include "phone/Voicemail/VMAccountChangeFlows.h"
 #include "phone/Voicemail/VMVoicemailText.h"
@@ -27,6 +29,15 @@ void VMAccountProvisioningViewController::viewDidLoad() {
         view->setDelegate(std::static_pointer_cast<VMAccountsViewDelegate>(self));
     }
     navigationItem()->setTitle(VMVoicemailUIText("ACCOUNTS_VIEW_CONTROLLER_NAVIGATION_ITEM_TITLE_VOICEMAIL"));
+}
+
+bool VMAccountProvisioningViewController::isProvisioningRequired(const VMVoicemailManagerRef& manager, VMProvisioningScope scope) {
+    if (!manager) return false;
+    const auto accounts = manager->accounts();
+    const auto eligible = std::count_if(accounts.begin(), accounts.end(),
+                                        [](const VMAccountRef& account) { return account && isAccountEligible(*account); });
+    if (eligible == 0) return false;
+    return scope == VMProvisioningScope::AnyAccount || static_cast<size_t>(eligible) == accounts.size();
 }
 
 void VMAccountProvisioningViewController::updateAccounts() {

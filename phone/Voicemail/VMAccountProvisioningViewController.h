@@ -11,11 +11,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "phone/Voicemail/PHVoicemailGreetingViewController.h"
 #include "phone/Voicemail/VMAccountsViewController.h"
 #include "platform/kits/telephonyui/KJSetPINViewController.h"
 #include "platform/ui/UXDelayedWork.h"
+
+// Which accounts must still need setting up before set-up is asked for.
+enum class VMProvisioningScope { AnyAccount, EveryAccount };
 
 class VMAccountProvisioningViewController : public VMAccountsViewController,
                                             public VMAccountsViewDataSourceProtocol,
@@ -28,6 +32,9 @@ public:
     static constexpr double kPasscodeWatchdogSeconds = 30;
     static std::shared_ptr<VMAccountProvisioningViewController> initWithManager(VMVoicemailManagerRef manager);
     static bool isAccountEligible(const VMAccount& account) { return account.handle() && !account.isProvisioned(); }
+    // True when some (AnyAccount) or every (EveryAccount) one of the manager's
+    // accounts is eligible; never without a manager or accounts.
+    static bool isProvisioningRequired(const VMVoicemailManagerRef& manager, VMProvisioningScope scope);
     void viewDidLoad() override;
     void updateAccounts() override;
     const VMAccountRef& selectedAccount() const { return selectedAccount_; }

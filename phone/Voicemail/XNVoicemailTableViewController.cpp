@@ -895,11 +895,7 @@ void XNVoicemailTableViewController::audioRoutingAlertControllerDidDismiss(PHAud
 // Header.
 
 bool XNVoicemailTableViewController::isAccountProvisioningRequired() const {
-    auto manager = voicemailManager();
-    if (!manager) return false;
-    auto accounts = manager->accounts();
-    return std::any_of(accounts.begin(), accounts.end(),
-                       [](const VMAccountRef& account) { return account && account->handle() && !account->isProvisioned(); });
+    return VMAccountProvisioningViewController::isProvisioningRequired(voicemailManager(), VMProvisioningScope::AnyAccount);
 }
 
 std::shared_ptr<VMAccountProvisioningViewController> XNVoicemailTableViewController::accountProvisioningViewController() {

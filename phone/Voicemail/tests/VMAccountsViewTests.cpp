@@ -124,4 +124,39 @@ TEST_F(VMAccountsViewTest, TheScreenLoadsItsAccountsBeforeShowingAndOnEachChange
     EXPECT_TRUE(log().contains("VMAccountsViewController is handling VMVoicemailManagerAccountsDidChangeNotification"));
 }
 
+// The inbox header asks for set-up while any account needs it, the tab's root
+// screen only while every one does.
+TEST_F(VMAccountsViewTest, SetUpIsRequiredByAnyOrByEveryAccountStillToSetUp) {
+    using Scope = VMProvisioningScope;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, bool>> accounts;  // handle, provisioned
+        bool any, every;
+    };
+    const Case cases[] = {
+        {"no accounts", {}, false, false},
+        {"the one account to set up", {{true, false}}, true, true},
+        {"every account to set up", {{true, false}, {true, false}}, true, true},
+        {"one of two to set up", {{true, false}, {true, true}}, true, false},
+        {"the other without a handle", {{true, false}, {false, false}}, true, false},
+        {"all set up", {{true, true}}, false, false},
+        {"no handle at all", {{false, false}}, false, false},
+    };
+    auto manager = VMVoicemailManager::init();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<VMAccountRef> accounts;
+        for (auto [handle, provisioned] : c.accounts)
+            accounts.push_back(VMAccount::initWithUUID(
+                KQUUID::UUID(), handle ? std::optional<std::string>("+16505550100") : std::nullopt, provisioned, "Line"));
+        server->setAccounts(accounts);
+        runUntilIdle();
+        ASSERT_EQ(manager->accounts().size(), accounts.size());
+        EXPECT_EQ(VMAccountProvisioningViewController::isProvisioningRequired(manager, Scope::AnyAccount), c.any);
+        EXPECT_EQ(VMAccountProvisioningViewController::isProvisioningRequired(manager, Scope::EveryAccount), c.every);
+    }
+    for (Scope scope : {Scope::AnyAccount, Scope::EveryAccount})
+        EXPECT_FALSE(VMAccountProvisioningViewController::isProvisioningRequired(nullptr, scope));
+}
+
 }  // namespace
