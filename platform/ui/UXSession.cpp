@@ -316,17 +316,6 @@ private:
         return std::nullopt;
     }
 
-    // A run loop lays its window out before time passes, rows included; the headless
-    // table keeps its cells out of the view tree, so they are laid out here, or a view
-    // in a row (a chart waiting for its width) would only start work when a report reads it.
-    static void layOutWithTableRows(UXView& view, const UXWindow& window)
-    {
-        view.layoutIfNeeded();
-        for (const auto& sub : view.subviews()) layOutWithTableRows(*sub, window);
-        if (auto* table = kq::as<UXTableView>(&view))
-            kq::detail::forEachVisibleTableRow(*table, window, [&](UXTableViewCell& cell, GRPoint) { layOutWithTableRows(cell, window); });
-    }
-
     StepError advance(const KQDictionary& step)
     {
         // A day at most: a script waits for animations and timers, not for ever.
@@ -337,7 +326,6 @@ private:
         auto seconds = arguments.number("seconds", error);
         if (!seconds) return error;
         if (*seconds < 0 || *seconds > kMaximumSeconds) return std::string("\"seconds\" must lie between 0 and 86400");
-        if (auto window = UXApplication::sharedApplication()->keyWindow()) layOutWithTableRows(*window, *window);
         KQRunLoop::main().runFor(*seconds);
         return std::nullopt;
     }
