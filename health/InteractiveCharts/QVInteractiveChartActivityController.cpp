@@ -5,6 +5,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartActivityData.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartSupport.h"
@@ -185,7 +186,7 @@ XJDisplayTypeRef QVInteractiveChartActivityController::_displayTypeForActivityVa
     auto series = _activitySeriesForActivityValue(activityValue);
     series->setYAxis(yAxis);
     series->setDataSource(XJDateRangeDataSource::initWithDelegate(source));
-    auto formatter = XJInteractiveChartDataFormatter::init();
+    auto formatter = XJInteractiveChartGenericStatFormatter::init();
     std::string unitName;
     if (auto type = profile->displayTypeController()->displayTypeWithIdentifier(QVActivityDisplayTypeIdentifierForActivityValue(activityValue)))
         if (auto unit = profile->unitController()->unitForDisplayType(*type)) unitName = profile->unitController()->localizedDisplayNameForUnit(*unit, *type);

@@ -14,6 +14,9 @@
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJObjectType.h"
+#include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/ui/UXColorHSBA.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXPageViewController.h"
 
@@ -93,12 +96,25 @@ TEST_F(QVSleepChartTest, APalerFillHasHalfTheSaturationWithHueBrightnessAndAlpha
     EXPECT_NEAR(paler->alpha(), 0.8, 1e-9);
     auto grey = QVSleepRoomDataSource::_lessSaturatedColorWithColor(UXColor::colorWithWhiteAlpha(0.4, 1));
     EXPECT_NEAR(grey->red(), 0.4, 1e-9) << "no saturation stays none";
+    auto pattern = QVSleepRoomDataSource::_lessSaturatedColorWithColor(
+        UXColor::colorWithPatternImage(UXVerticalGradientImage({1, 1}, nullptr, nullptr)));
+    EXPECT_NEAR(pattern->alpha(), 0, 1e-9) << "a colour without components starts from all 0";
+    EXPECT_FALSE(pattern->patternImage());
     auto series = seriesOf(source()->durationDisplayType());
     EXPECT_TRUE(firstColor(series->highlightedFillStyles()[0])
                     ->isEqual(*QVSleepRoomDataSource::_lessSaturatedColorWithColor(firstColor(series->defaultFillStyles()[0]))));
 }
 
 TEST_F(QVSleepChartTest, TheBedtimeAxisShowsAtLeastFourHoursWithinZeroToTwentyFiveHours) {
+    const auto axis = seriesOf(source()->consistencyDisplayType())->yAxis();
+    EXPECT_EQ(axis->maximumLabelCount(), 8);
+    ASSERT_TRUE(axis->labelDimension());
+    EXPECT_EQ(axis->labelDimension()->displayType()->displayTypeIdentifier(), 58);
+    const auto durationAxis = seriesOf(source()->durationDisplayType())->yAxis();
+    ASSERT_TRUE(durationAxis->labelDimension());
+    EXPECT_EQ(durationAxis->labelDimension()->displayType()->displayTypeIdentifier(), 90);
+    EXPECT_EQ(durationAxis->labelDimension()->stringForValue(5400), "1 hr 30 min") << "both axes write time spans";
+    EXPECT_EQ(axis->labelDimension()->stringForValue(5400), "1 hr 30 min");
     auto rule = kq::as<XJNumericMinimumRangeAxisScalingRule>(seriesOf(source()->consistencyDisplayType())->axisScalingRule());
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->portraitPrettyNumberRule(), 3);

@@ -340,6 +340,9 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
     EXPECT_EQ(reports[0].find("QVSleepDetailView"), std::string::npos) << "no detail view at the week scope";
     EXPECT_NE(reports[1].find("QVSleepDetailView"), std::string::npos) << "the day scope shows the detail view\n" << reports[1];
     EXPECT_NE(reports[1].find("text=\"SLEEP_FROM_HEADER\""), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("text=\"Jan 2, 2024\""), std::string::npos) << "the day's date in the selector\n" << reports[1];
+    EXPECT_EQ(reports[1].find("text=\"NO_DATA\""), std::string::npos) << "the detail shows the night\n" << reports[1];
+    EXPECT_NE(reports[1].find("text=\"7 hr 15 min\""), std::string::npos) << reports[1];
     EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
@@ -347,14 +350,15 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/ui/UXGraphics.h"
 
 namespace {
 
 class RivoraActivityChartSessionTests : public RivoraIntegrationTests {
 protected:
-    // Pixels near a bar fill's bottom colour inside the graph view's frame of the report.
-    int barPixels(const std::string& picture, const std::string& listing) const {
+    // Pixels near one of the fill colours inside the graph view's frame of the report.
+    int fillPixels(const std::string& picture, const std::string& listing, const std::vector<UXColorRef>& fills) const {
         std::smatch found;
         const std::regex frame(R"(XJGraphView frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
         if (!std::regex_search(listing, found, frame)) return -1;
@@ -365,8 +369,7 @@ protected:
         if (!image || !image->bitmap()) return -1;
         const auto& bitmap = *image->bitmap();
         int count = 0;
-        for (const auto& fill : {xj_activityMoveGoalMetGradientBottomColor(), xj_activityExerciseGoalMetGradientBottomColor(),
-                                 xj_activityStandGoalMetGradientBottomColor()})
+        for (const auto& fill : fills)
             for (int y = int(y0); y < int(y0 + h) && y < int(bitmap.height); ++y)
                 for (int x = int(x0); x < int(x0 + w) && x < int(bitmap.width); ++x) {
                     const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
@@ -375,6 +378,11 @@ protected:
                         ++count;
                 }
         return count;
+    }
+    int barPixels(const std::string& picture, const std::string& listing) const {
+        return fillPixels(picture, listing,
+                          {xj_activityMoveGoalMetGradientBottomColor(), xj_activityExerciseGoalMetGradientBottomColor(),
+                           xj_activityStandGoalMetGradientBottomColor()});
     }
     static size_t occurrences(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -399,6 +407,23 @@ TEST_F(RivoraActivityChartSessionTests, TheActivityChartAtWeekAndDayPaintsItsBar
     reports = eachReport();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(barPixels(root() + "/activity-week.png", reports[0]), 0) << "an empty store paints no bars";
+}
+
+// The sleep room's week is painted in its fills inside the graph, over a seeded store only (at the
+// day scale the detail view covers the graph).
+TEST_F(RivoraActivityChartSessionTests, TheSleepRoomPaintsItsNightsAtWeekAndDayOnlyOverASeededStore) {
+    const std::vector<UXColorRef> nights{xj_sleepGradientTopColor(), xj_sleepAsleepGradientTopColor()};
+    seed(true, true, "sleep-room.json");
+    ASSERT_EQ(playShipped("sleep-room.json"), 0) << errors();
+    auto reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u) << report();
+    EXPECT_GT(fillPixels(root() + "/sleep-week.png", reports[0], nights), 500) << "a bar per night of the week";
+
+    std::filesystem::remove(root() + "/fixtures/health.json");
+    ASSERT_EQ(playShipped("sleep-room.json"), 0) << errors();
+    reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(fillPixels(root() + "/sleep-week.png", reports[0], nights), 0) << "an empty store paints no nights";
 }
 
 }  // namespace

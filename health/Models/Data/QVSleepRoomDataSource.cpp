@@ -17,6 +17,8 @@
 #include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
+#include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/ui/UXColorHSBA.h"
 
 KQ_REGISTER_CLASS(QVSleepRoomDataSource)
 
@@ -32,40 +34,6 @@ std::shared_ptr<XJGradientFillStyle> gradient(const std::vector<UXColorRef>& col
     return fill;
 }
 
-// Hue, saturation, brightness and alpha of a colour; all 0 when it has none
-// (a pattern colour).
-struct HSBA {
-    double hue = 0, saturation = 0, brightness = 0, alpha = 0;
-};
-std::optional<HSBA> hsbaOf(const UXColor& color) {
-    if (color.patternImage()) return std::nullopt;
-    const double r = color.red(), g = color.green(), b = color.blue();
-    const double max = std::max({r, g, b}), min = std::min({r, g, b}), delta = max - min;
-    HSBA out;
-    out.brightness = max;
-    out.saturation = max > 0 ? delta / max : 0;
-    out.alpha = color.alpha();
-    if (delta > 0) {
-        double h = max == r ? std::fmod((g - b) / delta, 6.0) : max == g ? (b - r) / delta + 2 : (r - g) / delta + 4;
-        if (h < 0) h += 6;
-        out.hue = h / 6;
-    }
-    return out;
-}
-UXColorRef colorWithHSBA(const HSBA& c) {
-    const double h = std::fmod(c.hue, 1.0) * 6, s = c.saturation, v = c.brightness;
-    const double chroma = v * s, x = chroma * (1 - std::fabs(std::fmod(h, 2.0) - 1)), m = v - chroma;
-    double r = 0, g = 0, b = 0;
-    switch (int(h)) {
-        case 0: r = chroma, g = x; break;
-        case 1: r = x, g = chroma; break;
-        case 2: g = chroma, b = x; break;
-        case 3: g = x, b = chroma; break;
-        case 4: r = x, b = chroma; break;
-        default: r = chroma, b = x; break;
-    }
-    return UXColor::colorWithRedGreenBlueAlpha(r + m, g + m, b + m, c.alpha);
-}
 }  // namespace
 
 std::shared_ptr<QVSleepRoomDataSource> QVSleepRoomDataSource::initWithProfile(std::shared_ptr<QVProfile> profile) {
@@ -263,6 +231,8 @@ std::vector<XJDisplayTypeRef> QVSleepRoomDataSource::_displayTypeWith(uint64_t, 
 
 std::vector<XJDisplayTypeRef> QVSleepRoomDataSource::durationDisplayType() {
     auto axis = XJSleepUtilities::verticalNumericalAxis();
+    axis->setLabelDimension(XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(
+        0, profile_->displayTypeController()->displayTypeWithIdentifier(90), unitController_));
     auto series = _generateDurationSeriesWithLegendEntries(_genericAsleepInbedLegends());
     series->setYAxis(axis);
     return _displayTypeWith(0, series, 0, XJInteractiveChartTimePeriodFormatter::init());
@@ -270,6 +240,9 @@ std::vector<XJDisplayTypeRef> QVSleepRoomDataSource::durationDisplayType() {
 
 std::vector<XJDisplayTypeRef> QVSleepRoomDataSource::consistencyDisplayType() {
     auto axis = XJSleepUtilities::verticalNumericalAxis();
+    axis->setMaximumLabelCount(8);
+    axis->setLabelDimension(XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(
+        0, profile_->displayTypeController()->displayTypeWithIdentifier(58), unitController_));
     auto series = _generateDailyTimePeriodSeriesWithLegendEntries(_genericAsleepInbedLegends());
     series->setYAxis(axis);
     auto rule = XJNumericMinimumRangeAxisScalingRule::ruleWithDefaultYAxisRangeAxisRangeOverrides(14400, {});
@@ -325,9 +298,9 @@ XJStrokeStyleRef QVSleepRoomDataSource::_goalLineStrokeStyle() {
 }
 
 UXColorRef QVSleepRoomDataSource::_lessSaturatedColorWithColor(const UXColorRef& color) {
-    HSBA read = color ? hsbaOf(*color).value_or(HSBA{}) : HSBA{};
-    read.saturation *= 0.5;
-    return colorWithHSBA(read);
+    double hue = 0, saturation = 0, brightness = 0, alpha = 0;
+    UXColorGetHueSaturationBrightnessAlpha(color, &hue, &saturation, &brightness, &alpha);
+    return UXColorWithHueSaturationBrightnessAlpha(hue, saturation * 0.5, brightness, alpha);
 }
 
 UXColorRef QVSleepRoomDataSource::_inBedColor() {

@@ -140,7 +140,10 @@ protected:
     XJSleepPeriodSeries() = default;
 };
 
-// One item of a chart's context strip.
+// One item of a chart's context strip. The heart-rate query utility has a plain
+// struct of the same name; this namespace keeps the two apart at link time
+// until they become one type.
+inline namespace xj_sleep_context {
 class XJDisplayTypeContextItem : public KQObject {
     KQ_CLASS(XJDisplayTypeContextItem, KQObject)
 
@@ -174,4 +177,5 @@ private:
     bool infoHidden_ = false;
     XJUIMetricColorsRef metricColors_, selectedMetricColors_;
 };
+}  // namespace xj_sleep_context
 using XJDisplayTypeContextItemRef = std::shared_ptr<XJDisplayTypeContextItem>;
