@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/core/KQClassTesting.h"
 #include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
@@ -270,6 +272,27 @@ TEST_F(ZEBRegistryObservationTests, TheLastWatchBecomingInactiveFreezesTouchesTh
     runUntilIdle();
     EXPECT_FALSE(app->hasInactiveDeviceTimer());
     EXPECT_TRUE(app->settingsSplitViewController()->view()->isUserInteractionEnabled());
+}
+
+// The registry client posts its pair and active-watch news from its own queue: the app takes them on
+// the main queue only, so its pages never reload under a worker.
+TEST_F(ZEBRegistryObservationTests, ActiveWatchNewsPostedOffTheMainThreadIsHandledOnTheMainQueue) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    ASSERT_EQ(app->activeWatch(), nullptr);
+    advance(0.5);
+    runUntilIdle();
+    registry->setActiveDevice(watch);
+    std::thread([this] {
+        KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr,
+                                                                   {{VXPairedDeviceRegistryPairingIDKey, watch}});
+    }).join();
+    EXPECT_EQ(app->activeWatch(), nullptr) << "nothing ran on the posting thread";
+    runUntilIdle();
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), watch);
 }
 
 TEST_F(ZEBRegistryObservationTests, TroubleConnectingShowsOneAlertAndLatchwellRefusesTheTimeOut) {
