@@ -53,7 +53,7 @@ protected:
         if (!app->setupController()) return nullptr;
         auto navigation = app->setupController()->navigationController();
         for (auto shown : {navigation->topViewController(), std::static_pointer_cast<UXViewController>(navigation)})
-            if (shown)
+            for (; shown; shown = shown->presentedViewController())
                 if (auto alert = std::dynamic_pointer_cast<UXAlertController>(shown->presentedViewController())) return alert;
         return nullptr;
     }
@@ -144,15 +144,22 @@ TEST_F(ZEBRegistryObservationTests, RegistryPairingFailuresPickTheirAlertAndStor
         std::string domain;
         std::string title;  // "" = no alert
         std::string body;
+        bool overAFlow = false;  // the top page presents another (the camera page, the manual list)
     } cases[] = {
         {25, ZEBPairingErrorDomain, "", ""},
         {25, "other.domain", "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "GENERIC_PAIRING_FAILURE_ALERT_BODY"},
         {28, ZEBPairingErrorDomain, "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "PIN_INCORRECT_PAIRING_FAILURE_ALERT_BODY"},
+        {7, ZEBPairingErrorDomain, "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "GENERIC_PAIRING_FAILURE_ALERT_BODY", true},
         {1, ZEBPairingErrorDomain, "ALREADY_PAIRED_TITLE", "ALREADY_PAIRED_BODY"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         startPairing();
+        if (c.overAFlow) {
+            app->setupController()->navigationController()->topViewController()->presentViewControllerAnimatedCompletion(
+                UXViewController::init(), false, nullptr);
+            runUntilIdle();
+        }
         failure(KQError::errorWithDomain(c.domain, c.code, {{"previousDeviceID", std::string("not-a-uuid")}}));
         EXPECT_EQ(QDRZizaziLastRegistryFailureCode(), c.code);
         auto alert = setupAlert();
