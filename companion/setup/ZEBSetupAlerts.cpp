@@ -21,10 +21,12 @@ constexpr double kAlreadyPairedRegistryTimeout = 25;
 
 void presentOnVisiblePage(const std::shared_ptr<ZEBPathmateNavigationController>& navigation,
                           const std::shared_ptr<UXAlertController>& alert) {
-    // The visible page: what the navigation controller presents, else its top page.
+    // The visible page: what the navigation controller presents, else its top page, and then what that
+    // page presents in turn (the camera page presents the manual flow over itself).
     std::shared_ptr<UXViewController> host;
     if (navigation) host = navigation->presentedViewController() ? navigation->presentedViewController() : navigation->topViewController();
     if (!host) host = navigation;
+    while (host && host->presentedViewController()) host = host->presentedViewController();
     if (host) host->presentViewControllerAnimatedCompletion(alert, true, nullptr);
 }
 

@@ -81,7 +81,7 @@ void ZEBSetupFinishedViewController::_init() {
         std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
     auto& center = KQNotificationCenter::defaultCenter();
     KQLogDefault(zeb_log(), "Add Observer For VXPairedDeviceRegistryDeviceDidPairNotification");
-    pairObserver_ = center.addObserverForName(VXPairedDeviceRegistryDeviceDidPairNotification, nullptr, nullptr,
+    pairObserver_ = center.addObserverForName(VXPairedDeviceRegistryDeviceDidPairNotification, nullptr, KQQueue::main(),
                                               [weak](const KQNotification&) {
                                                   if (auto self = weak.lock()) self->deviceDidPair();
                                               });

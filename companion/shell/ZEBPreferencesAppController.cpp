@@ -87,8 +87,9 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
         {ZEBDevicePairingFailedNotification, &ZEBPreferencesAppController::initialPairingFailed},
         {QDRZizaziMessageSendFailedNotification, &ZEBPreferencesAppController::messageSendFailed},
     };
+    // The registry client posts some of these from its own queue; the app's state is the main queue's.
     for (const auto& [name, handler] : handlers)
-        app->observers_.push_back(center.addObserverForName(name, nullptr, nullptr, [weak, handler](const KQNotification& n) {
+        app->observers_.push_back(center.addObserverForName(name, nullptr, KQQueue::main(), [weak, handler](const KQNotification& n) {
             if (auto self = weak.lock()) (self.get()->*handler)(n);
         }));
     app->observers_.push_back(center.addObserverForName(KQStoreNetworkingDidStartNotification, nullptr, KQQueue::main(),

@@ -364,6 +364,11 @@ private:
             if (className && controller->className() == *className) return true;
             if (controller->isViewLoaded() && inTree(controller->view(), className, text)) return true;
         }
+        // An alert a page deeper in the tree presents (over a flow a child page presents) shows all the same.
+        if (auto alert = shownAlert(window->rootViewController())) {
+            if (className && alert->className() == *className) return true;
+            if (text && (alert->title() == *text || alert->message() == *text)) return true;
+        }
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/core/KQClassTesting.h"
 #include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
@@ -51,7 +53,7 @@ protected:
         if (!app->setupController()) return nullptr;
         auto navigation = app->setupController()->navigationController();
         for (auto shown : {navigation->topViewController(), std::static_pointer_cast<UXViewController>(navigation)})
-            if (shown)
+            for (; shown; shown = shown->presentedViewController())
                 if (auto alert = std::dynamic_pointer_cast<UXAlertController>(shown->presentedViewController())) return alert;
         return nullptr;
     }
@@ -142,15 +144,22 @@ TEST_F(ZEBRegistryObservationTests, RegistryPairingFailuresPickTheirAlertAndStor
         std::string domain;
         std::string title;  // "" = no alert
         std::string body;
+        bool overAFlow = false;  // the top page presents another (the camera page, the manual list)
     } cases[] = {
         {25, ZEBPairingErrorDomain, "", ""},
         {25, "other.domain", "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "GENERIC_PAIRING_FAILURE_ALERT_BODY"},
         {28, ZEBPairingErrorDomain, "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "PIN_INCORRECT_PAIRING_FAILURE_ALERT_BODY"},
+        {7, ZEBPairingErrorDomain, "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "GENERIC_PAIRING_FAILURE_ALERT_BODY", true},
         {1, ZEBPairingErrorDomain, "ALREADY_PAIRED_TITLE", "ALREADY_PAIRED_BODY"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         startPairing();
+        if (c.overAFlow) {
+            app->setupController()->navigationController()->topViewController()->presentViewControllerAnimatedCompletion(
+                UXViewController::init(), false, nullptr);
+            runUntilIdle();
+        }
         failure(KQError::errorWithDomain(c.domain, c.code, {{"previousDeviceID", std::string("not-a-uuid")}}));
         EXPECT_EQ(QDRZizaziLastRegistryFailureCode(), c.code);
         auto alert = setupAlert();
@@ -270,6 +279,27 @@ TEST_F(ZEBRegistryObservationTests, TheLastWatchBecomingInactiveFreezesTouchesTh
     runUntilIdle();
     EXPECT_FALSE(app->hasInactiveDeviceTimer());
     EXPECT_TRUE(app->settingsSplitViewController()->view()->isUserInteractionEnabled());
+}
+
+// The registry client posts its pair and active-watch news from its own queue: the app takes them on
+// the main queue only, so its pages never reload under a worker.
+TEST_F(ZEBRegistryObservationTests, ActiveWatchNewsPostedOffTheMainThreadIsHandledOnTheMainQueue) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    ASSERT_EQ(app->activeWatch(), nullptr);
+    advance(0.5);
+    runUntilIdle();
+    registry->setActiveDevice(watch);
+    std::thread([this] {
+        KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr,
+                                                                   {{VXPairedDeviceRegistryPairingIDKey, watch}});
+    }).join();
+    EXPECT_EQ(app->activeWatch(), nullptr) << "nothing ran on the posting thread";
+    runUntilIdle();
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), watch);
 }
 
 TEST_F(ZEBRegistryObservationTests, TroubleConnectingShowsOneAlertAndLatchwellRefusesTheTimeOut) {

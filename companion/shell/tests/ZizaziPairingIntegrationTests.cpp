@@ -503,21 +503,22 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
 }
 
 // The second watch takes only its own passkey: a wrong one fails the pairing, the pairing-failure
-// alert shows, and starting over resets setup with no watch paired. Disabled: after the watch refuses,
-// the registry daemon retries the pairing and asks for the passkey again, which the passkey page (done
-// with its one code) never answers, so no pairing error is recorded and the alert never shows.
-TEST_F(ZizaziManualPairingIntegrationTests, DISABLED_AWrongPasskeyInTheAppShowsThePairingFailureAlertAndResetsSetup) {
+// alert shows over the manual flow, and starting over resets setup with no watch paired. The daemon asks
+// again after the refusal and the passkey page, done with its one code, never answers: the failure comes
+// with the device's pairing time-out (120 s), so the walk waits that long.
+TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyInTheAppShowsThePairingFailureAlertAndResetsSetup) {
     std::string walk = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
     for (size_t at; (at = walk.find("TROVIK_ORVANE_WATCH_ALL_STRING_Alpha")) != std::string::npos;)
         walk.replace(at, 36, "TROVIK_ORVANE_WATCH_ALL_STRING_Bravo");
     const size_t typed = walk.find(R"({"step": "type", "text": "123456"},)");
     ASSERT_NE(typed, std::string::npos);
     walk = walk.substr(0, typed) + R"({"step": "type", "text": "123456"},
-      {"step": "waitFor", "text": "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "seconds": 60},
+      {"step": "advance", "seconds": 100},
+      {"step": "waitFor", "text": "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "seconds": 120},
       {"step": "alertAction", "title": "GENERIC_PAIRING_FAILURE_ALERT_START_OVER"},
       {"step": "waitFor", "class": "ZEBPathmateNavigationController", "gone": true, "seconds": 20}])";
     write(root() + "/walk.json", walk);
-    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(150));
+    const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(290));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("resetSetupFlowAnimated: called with event:"), std::string::npos) << log;

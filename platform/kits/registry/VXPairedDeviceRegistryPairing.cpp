@@ -228,6 +228,13 @@ std::map<const VXPairedDeviceRegistry*, std::map<KQUUID, int64_t>>& pairingError
     static auto* seen = new std::map<const VXPairedDeviceRegistry*, std::map<KQUUID, int64_t>>();
     return *seen;
 }
+
+// The daemon stores the error itself; a bare code is taken too. 0: none.
+int64_t pairingErrorCode(const KQValue& value) {
+    if (value.isNumber()) return value.integerValue();
+    auto error = value.objectAs<KQError>();
+    return error ? error->code() : 0;
+}
 }  // namespace
 
 void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection) {
@@ -238,11 +245,12 @@ void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const V
     auto& seenErrors = pairingErrorsSeen()[this];
     for (const auto& id : collection->allPairingIDs()) {
         auto device = collection->objectForKeyedSubscript(id);
-        const KQValue error = device ? device->valueForProperty(VXDevicePropertyLastPairingError) : KQValue();
-        if (!device || device->isPaired() || !error.isNumber() || error.integerValue() == 0) continue;
-        errors[id] = error.integerValue();
-        if (auto known = seenErrors.find(id); known == seenErrors.end() || known->second != error.integerValue())
-            failures.emplace_back(device, error.integerValue());
+        if (!device || device->isPaired()) continue;
+        const int64_t code = pairingErrorCode(device->valueForProperty(VXDevicePropertyLastPairingError));
+        if (code == 0) continue;
+        errors[id] = code;
+        if (auto known = seenErrors.find(id); known == seenErrors.end() || known->second != code)
+            failures.emplace_back(device, code);
     }
     seenErrors = std::move(errors);
     if (!seenOnce_) failures.clear();  // the first look only learns what there is

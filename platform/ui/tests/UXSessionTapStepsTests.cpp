@@ -7,6 +7,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXControls.h"
@@ -157,6 +158,23 @@ TEST_F(UXSessionTapStepsTests, WaitingForATextFindsItInATablesRowsThoughTheirCel
     EXPECT_EQ(absent.error, "step 1 (waitFor): the text \"Row 2.0\" did not show within 0 s");
     table->setHidden(true);
     EXPECT_FALSE(UXSession::play(R"([{"step": "waitFor", "text": "Row 1.1", "seconds": 0}])").succeeded) << "a hidden table shows nothing";
+}
+
+TEST_F(UXSessionTapStepsTests, AnAlertOverAFlowThatAStackedPagePresentsIsWaitedForByItsTitle) {
+    // The navigation's page presents a flow (not the navigation itself), and the flow the alert.
+    auto flow = UXViewController::init();
+    page->presentViewControllerAnimatedCompletion(flow, false, nullptr);
+    runUntilIdle();
+    const char* wait = R"([{"step": "waitFor", "text": "Pairing failed", "seconds": 0}])";
+    EXPECT_FALSE(UXSession::play(wait).succeeded);
+    flow->presentViewControllerAnimatedCompletion(
+        UXAlertController::alertControllerWithTitleMessagePreferredStyle("Pairing failed", "Try again",
+                                                                         UXAlertControllerStyle::Alert),
+        false, nullptr);
+    runUntilIdle();
+    auto outcome = UXSession::play(wait);
+    EXPECT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_TRUE(UXSession::play(R"([{"step": "waitFor", "text": "Try again", "seconds": 0}])").succeeded);
 }
 
 TEST_F(UXSessionTapStepsTests, AButtonInATablesHeaderOrFooterIsTappedLikeAnyOther) {

@@ -507,6 +507,12 @@ TEST_F(VXPairedDevicePairingTests, APairingErrorOnAWatchNotPairedIsPostedOnceAsA
     registry->setProperty(newWatch, VXDevicePropertyName, std::string("Again"));
     runUntilIdle();
     EXPECT_EQ(codes, std::vector<int64_t>{28}) << "a new error, told once";
+    // The daemon's own record holds the error object, not a bare code.
+    registry->setProperty(newWatch, VXDevicePropertyLastPairingError,
+                          KQValue(std::shared_ptr<const KQObject>(KQError::make(VXPairingErrorDomain, 7, {}))));
+    runUntilIdle();
+    EXPECT_EQ(codes, (std::vector<int64_t>{28, 7}));
+    codes = {28};
     registry->setProperty(watch, VXDevicePropertyLastPairingError, int64_t(5));
     runUntilIdle();
     EXPECT_EQ(codes.size(), 1u) << "a paired watch's error is no pairing failure";
