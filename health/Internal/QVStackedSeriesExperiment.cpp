@@ -1,6 +1,7 @@
 #include "health/Internal/QVStackedSeriesExperiment.h"
 
 #include "health/Internal/QVChartExperimentsData.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJHealthUIColors.h"
 #include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
 #include "platform/kits/healthinterface/charts/XJGraphZoomLevelConfiguration.h"
@@ -131,6 +132,7 @@ std::shared_ptr<QVStackedSeriesExperiment> QVStackedSeriesExperiment::initWithPr
     experiment->_initWithDateZoomPreviousDateZoomPreviousXAxisSpace(2, 2, 0);
     experiment->profile_ = std::move(profile);
     experiment->minimumSize_ = {1, 400};
+    experiment->setGraphViewDelegateProxy(experiment);
     experiment->_buildSeries();
     return experiment;
 }
@@ -165,12 +167,17 @@ void QVStackedSeriesExperiment::_alignYAxes() {
 
 void QVStackedSeriesExperiment::viewDidLoad() {
     XJDateGraphViewController::viewDidLoad();
-    setGraphViewDelegateProxy(std::static_pointer_cast<QVStackedSeriesExperiment>(shared_from_this()));
     const auto view = graphView();
-    const auto range = view->effectiveAxisRange();
     const auto config = XJGraphZoomLevelConfiguration::configurationForZoomLevel(2);
-    if (!range || !config) return;
-    const auto maximum = range->maxValue().dateValue();
+    if (!config) return;
+    // The platform date graph sets no axis range of its own: the four weeks of sample data up to today's end.
+    if (!view->effectiveAxisRange()) {
+        const auto calendar = KQGregorianCalendar::currentCalendar();
+        const KQDate end = calendar->startOfDayForDate(KQDate::now()).dateByAddingTimeInterval(86400);
+        const auto axis = XJValueRange::valueRangeWithMinValueMaxValue(KQValue(end.dateByAddingTimeInterval(-29 * 86400.0)), KQValue(end));
+        view->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(axis, axis, axis);
+    }
+    const auto maximum = view->effectiveAxisRange()->maxValue().dateValue();
     const KQDate start(maximum.timeIntervalSinceReferenceDate() - config->canonicalSize());
     view->setEffectiveVisibleRangeActiveAnimated(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(start), KQValue(maximum)), false);
 }

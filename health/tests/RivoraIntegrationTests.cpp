@@ -309,6 +309,9 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     EXPECT_NE(text.find("XJViewTableViewCell"), std::string::npos) << "the body-mass chart's row\n" << text;
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_TRUE(std::filesystem::exists(root() + "/chart-experiments.png")) << "the picture step";
+    const auto reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u) << text;
+    EXPECT_GT(colouredPixels(root() + "/stacked-series.png", reports[1]), 100) << "the stacked sine series\n" << reports[1];
 }
 
 }  // namespace
