@@ -310,8 +310,9 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_TRUE(std::filesystem::exists(root() + "/chart-experiments.png")) << "the picture step";
     const auto reports = eachReport();
-    ASSERT_EQ(reports.size(), 2u) << text;
+    ASSERT_EQ(reports.size(), 3u) << text;
     EXPECT_GT(colouredPixels(root() + "/stacked-series.png", reports[1]), 100) << "the stacked sine series\n" << reports[1];
+    EXPECT_GT(colouredPixels(root() + "/tachogram.png", reports[2]), 50) << "the tachogram's graph and picture\n" << reports[2];
 }
 
 }  // namespace
