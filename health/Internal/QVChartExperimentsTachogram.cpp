@@ -11,17 +11,6 @@
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 
-namespace {
-UXColorRef withAlpha(const UXColorRef& c, double alpha) { return UXColor::colorWithRedGreenBlueAlpha(c->red(), c->green(), c->blue(), alpha); }
-std::shared_ptr<XJChartSeriesPointMarker> marker(UXColorRef color, double radius, int64_t kind) {
-    auto made = XJChartSeriesPointMarker::init();
-    made->setColor(std::move(color));
-    made->setRadius(radius);
-    made->setStyle(kind);
-    return made;
-}
-}  // namespace
-
 std::pair<double, double> QVChartExperimentsTachogram::extentOfData(const std::vector<GRPoint>& irregular, const std::vector<GRPoint>& normal) {
     double x = std::numeric_limits<double>::min(), y = std::numeric_limits<double>::min();
     for (const auto* set : {&irregular, &normal})
@@ -37,7 +26,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     const auto key = XJHealthKeyColor();
     const auto c = irregular ? key : UXColor::colorWithRedGreenBlueAlpha(0.9, 0.9, 0.9, 1);
     const double w = XJUIOnePixel() + (irregular ? 5 : 3), r = irregular ? 6 : 3;
-    const auto v = marker(c, r, 1), a = marker(key, r, 0);
+    const auto v = QVChartExperimentPointMarker(c, r, 1), a = QVChartExperimentPointMarker(key, r, 0);
     auto stroke = XJStrokeStyle::init();
     stroke->setColor(c);
     stroke->setLineWidth(w);
@@ -49,7 +38,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     auto highlighted = XJLineSeriesPresentationStyle::init();
     highlighted->setStrokeStyle(stroke);
     highlighted->setPointMarker(a);
-    highlighted->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(withAlpha(c, 0.3), withAlpha(c, 0)));
+    highlighted->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(QVChartExperimentColorWithAlpha(c, 0.3), QVChartExperimentColorWithAlpha(c, 0)));
     highlighted->setWaveForm(0);
     auto selectedStroke = XJStrokeStyle::init();
     selectedStroke->setColor(key);
@@ -57,7 +46,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     auto selected = XJLineSeriesPresentationStyle::init();
     selected->setStrokeStyle(selectedStroke);
     selected->setPointMarker(a);
-    selected->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(withAlpha(key, 0.3), withAlpha(key, 0)));
+    selected->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(QVChartExperimentColorWithAlpha(key, 0.3), QVChartExperimentColorWithAlpha(key, 0)));
     selected->setWaveForm(0);
     auto series = XJLineSeries::init();
     // The platform series orders its styles unselected, selected, highlighted.

@@ -13,27 +13,29 @@ KQ_REGISTER_CLASS(QVTestingLineSeries)
 
 namespace {
 
-UXColorRef withAlpha(const UXColorRef& c, double alpha) {
-    return UXColor::colorWithRedGreenBlueAlpha(c->red(), c->green(), c->blue(), alpha);
-}
 std::shared_ptr<XJStrokeStyle> stroke(UXColorRef color, double width) {
     auto style = XJStrokeStyle::init();
     style->setColor(std::move(color));
     style->setLineWidth(width);
     return style;
 }
-std::shared_ptr<XJChartSeriesPointMarker> marker(UXColorRef color, double radius, int64_t kind) {
-    auto made = XJChartSeriesPointMarker::init();
-    made->setColor(std::move(color));
-    made->setRadius(radius);
-    made->setStyle(kind);
-    return made;
-}
 std::shared_ptr<XJGradientFillStyle> fading(const UXColorRef& c) {
-    return XJGradientFillStyle::gradientWithFirstColorSecondColor(withAlpha(c, 0.3), withAlpha(c, 0));
+    return XJGradientFillStyle::gradientWithFirstColorSecondColor(QVChartExperimentColorWithAlpha(c, 0.3), QVChartExperimentColorWithAlpha(c, 0));
 }
 
 }  // namespace
+
+UXColorRef QVChartExperimentColorWithAlpha(const UXColorRef& c, double alpha) {
+    return UXColor::colorWithRedGreenBlueAlpha(c->red(), c->green(), c->blue(), alpha);
+}
+
+std::shared_ptr<XJChartSeriesPointMarker> QVChartExperimentPointMarker(UXColorRef color, double radius, int64_t style) {
+    auto made = XJChartSeriesPointMarker::init();
+    made->setColor(std::move(color));
+    made->setRadius(radius);
+    made->setStyle(style);
+    return made;
+}
 
 XJNumericAxisRef QVChartExperimentStandardYAxis() {
     const auto grey = UXColor::systemGrayColor();
@@ -54,7 +56,7 @@ XJNumericAxisRef QVChartExperimentStandardYAxis() {
     style->setFillOuterPadding(4);
     style->setFillBorderStyle(stroke(grey, XJUIOnePixel() * 0.5));
     style->setShowGridLines(true);
-    style->setGridLineStyle(stroke(withAlpha(grey, 0.5), XJUIOnePixel()));
+    style->setGridLineStyle(stroke(QVChartExperimentColorWithAlpha(grey, 0.5), XJUIOnePixel()));
     auto axis = XJNumericAxis::init();
     axis->setFitsDataAutomatically(false);
     axis->setAxisStyle(style);
@@ -63,7 +65,7 @@ XJNumericAxisRef QVChartExperimentStandardYAxis() {
 
 void QVChartExperimentApplyLineStyle(XJLineSeries& series, const UXColorRef& c, const UXColorRef& s, double width, bool endCap,
                                      bool axisAnnotation) {
-    const auto m = marker(c, 3, 1);
+    const auto m = QVChartExperimentPointMarker(c, 3, 1);
     auto unhighlighted = XJLineSeriesPresentationStyle::init();
     unhighlighted->setStrokeStyle(stroke(c, width));
     unhighlighted->setWaveForm(0);
@@ -82,12 +84,12 @@ void QVChartExperimentApplyLineStyle(XJLineSeries& series, const UXColorRef& c, 
     highlighted->setWaveForm(0);
     auto selected = XJLineSeriesPresentationStyle::init();
     selected->setStrokeStyle(stroke(XJHealthKeyColor(), width));
-    selected->setPointMarker(marker(s, 3, 0));
+    selected->setPointMarker(QVChartExperimentPointMarker(s, 3, 0));
     selected->setFillStyle(fading(s));
     selected->setWaveForm(0);
     // The platform series orders its styles unselected, selected, highlighted.
     series.setPresentationStyles({unhighlighted, selected, highlighted});
-    series.setSelectedPointMarker(marker(s, 5, 0));
+    series.setSelectedPointMarker(QVChartExperimentPointMarker(s, 5, 0));
 }
 
 std::shared_ptr<QVTestingLineSeries> QVTestingLineSeries::init() { return std::shared_ptr<QVTestingLineSeries>(new QVTestingLineSeries()); }
