@@ -34,6 +34,8 @@ void QVContextChartViewController::viewDidLoad() {
         contextView_->trailingAnchor().constraintEqualToAnchor(page->trailingAnchor()),
         contextView_->bottomAnchor().constraintEqualToAnchor(page->bottomAnchor()),
         chartView->bottomAnchor().constraintEqualToAnchor(contextView_->topAnchor()),
+        // Without it the strip and the chart share the row's height in no settled way and the chart keeps its load-time height.
+        chartView->heightAnchor().constraintEqualToConstant(chart_->minimumHeightForChart()),
     });
 }
 

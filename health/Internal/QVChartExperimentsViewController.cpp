@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "health/Internal/QVActivityQueryTestController.h"
 #include "health/InteractiveCharts/QVInteractiveChartHeartRateViewController.h"
 #include "health/QVProfile.h"
 #include "platform/core/KQString.h"
@@ -140,6 +141,10 @@ void QVChartExperimentsChartSection::updateTachogram(const std::shared_ptr<KQObj
     }
     indexA = (a + 1) % 8;
     indexB = (b + 1) % 10;
+}
+
+void QVChartExperimentsChartSection::activityQueryTest(const std::shared_ptr<KQObject>&) {
+    if (activityQueryTestController) activityQueryTestController->runTest();
 }
 
 void QVChartExperimentsChartSection::updateHeartRate(const std::shared_ptr<KQObject>&) {

@@ -16,6 +16,7 @@
 #include "platform/kits/healthinterface/charts/XJHeartbeatSequenceChart.h"
 
 class QVInteractiveChartHeartRateViewController;
+class QVActivityQueryTestController;
 
 class QVChartExperimentsChartSection : public QVTableViewSection {
     KQ_CLASS(QVChartExperimentsChartSection, QVTableViewSection)
@@ -37,6 +38,8 @@ public:
 
     void updateTachogram(const std::shared_ptr<KQObject>& sender);
     void updateHeartRate(const std::shared_ptr<KQObject>& sender);
+    // Runs the activity query test when one was set from outside.
+    void activityQueryTest(const std::shared_ptr<KQObject>& sender);
 
     // A date formatter's "yyyy-MM-dd@HH:mm:ss" in the local zone; none for another text.
     static std::optional<KQDate> _localDateFromString(const std::string& text);
@@ -47,6 +50,7 @@ public:
     std::shared_ptr<XJHealthChartFactory> healthChartFactory;
     std::shared_ptr<XJHeartbeatSequenceChartViewController> heartbeatSequenceForUpdate;
     std::shared_ptr<QVInteractiveChartHeartRateViewController> heartRateController;
+    std::shared_ptr<QVActivityQueryTestController> activityQueryTestController;
 
 protected:
     QVChartExperimentsChartSection() = default;

@@ -2,9 +2,17 @@
 // roots seeded with the shipped fixture, a device's telephony and the
 // first-run completion.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <regex>
 
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/kits/healthinterface/XJActivityChartColors.h"
+#include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/testing/KQSessionProcessTest.h"
+#include "platform/ui/UXGraphics.h"
 
 namespace {
 
@@ -35,6 +43,34 @@ protected:
         const std::string script = read(kSessions + "/" + name).value_or("");
         EXPECT_FALSE(script.empty()) << name;
         return play(script, std::move(extra));
+    }
+    // Pixels near one of the colours inside the first graph view's frame of the listing; -1 when either is missing.
+    int colourPixels(const std::string& picture, const std::string& listing, const std::vector<UXColorRef>& colours) const {
+        return pixelsWhere(picture, listing, [&](const uint8_t* p) {
+            return std::any_of(colours.begin(), colours.end(), [&](const UXColorRef& c) {
+                return std::abs(p[2] - c->red() * 255) < 30 && std::abs(p[1] - c->green() * 255) < 30 && std::abs(p[0] - c->blue() * 255) < 30;
+            });
+        });
+    }
+    // Pixels of any strong colour (not white, grey or black) there: whatever series a chart paints.
+    int colouredPixels(const std::string& picture, const std::string& listing) const {
+        return pixelsWhere(picture, listing, [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; });
+    }
+    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts) const {
+        std::smatch found;
+        const std::regex frame(R"(XJGraphView frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
+        if (!std::regex_search(listing, found, frame)) return -1;
+        const double x0 = std::stod(found[1]), y0 = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
+        const auto data = read(picture);
+        if (!data) return -1;
+        auto image = UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), 1);
+        if (!image || !image->bitmap()) return -1;
+        const auto& bitmap = *image->bitmap();
+        int count = 0;
+        for (int y = std::max(0, int(y0)); y < int(y0 + h) && y < int(bitmap.height); ++y)
+            for (int x = std::max(0, int(x0)); x < int(x0 + w) && x < int(bitmap.width); ++x)
+                if (counts(bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4)) ++count;
+        return count;
     }
     std::string report() const { return read(reportPath()).value_or(""); }
     // The report file cut at each "# report " line.
@@ -254,7 +290,16 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     ASSERT_EQ(reports.size(), 11u) << report();
     EXPECT_NE(reports[0].find("XJDisplayTypeContextView"), std::string::npos) << "the chart row shows\n" << reports[0];
     EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
+    // The session list's rows are listed just before its report, so they close the previous report's text.
+    const std::string& list = reports[8];
+    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"WORKOUTS\"\n    row 0 \"Running | "), std::string::npos) << list;
+    EXPECT_EQ(list.find("    row 1 "), std::string::npos) << "one workout in the fixture\n" << list;
     EXPECT_TRUE(std::filesystem::exists(png));
+    // The distribution overlay paints in its context's colour; the single resting value of the fixture draws no
+    // reference line, so that picture and the session chart show the heart-rate series.
+    EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5).back()}), 10);
+    EXPECT_GT(colouredPixels(root() + "/heart-room-reference-line.png", reports[1]), 50);
+    EXPECT_GT(colouredPixels(root() + "/heart-room-session-chart.png", reports[10]), 200);
 }
 
 TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenWithItsChartRow) {
@@ -264,6 +309,11 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     const std::string text = report();
     EXPECT_NE(text.find("XJViewTableViewCell"), std::string::npos) << "the body-mass chart's row\n" << text;
     EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_TRUE(std::filesystem::exists(root() + "/chart-experiments.png")) << "the picture step";
+    const auto reports = eachReport();
+    ASSERT_EQ(reports.size(), 3u) << text;
+    EXPECT_GT(colouredPixels(root() + "/stacked-series.png", reports[1]), 100) << "the stacked sine series\n" << reports[1];
+    EXPECT_GT(colouredPixels(root() + "/tachogram.png", reports[2]), 50) << "the tachogram's graph and picture\n" << reports[2];
 }
 
 }  // namespace
@@ -346,43 +396,15 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
     EXPECT_TRUE(std::filesystem::exists(picture));
 }
 
-#include <regex>
-
-#include "platform/fs/KQBitmapStore.h"
-#include "platform/kits/healthinterface/XJActivityChartColors.h"
-#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
-#include "platform/ui/UXGraphics.h"
 
 namespace {
 
 class RivoraActivityChartSessionTests : public RivoraIntegrationTests {
 protected:
-    // Pixels near one of the fill colours inside the graph view's frame of the report.
-    int fillPixels(const std::string& picture, const std::string& listing, const std::vector<UXColorRef>& fills) const {
-        std::smatch found;
-        const std::regex frame(R"(XJGraphView frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
-        if (!std::regex_search(listing, found, frame)) return -1;
-        const double x0 = std::stod(found[1]), y0 = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
-        const auto data = read(picture);
-        if (!data) return -1;
-        auto image = UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), 1);
-        if (!image || !image->bitmap()) return -1;
-        const auto& bitmap = *image->bitmap();
-        int count = 0;
-        for (const auto& fill : fills)
-            for (int y = int(y0); y < int(y0 + h) && y < int(bitmap.height); ++y)
-                for (int x = int(x0); x < int(x0 + w) && x < int(bitmap.width); ++x) {
-                    const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
-                    if (std::abs(p[2] - fill->red() * 255) < 30 && std::abs(p[1] - fill->green() * 255) < 30 &&
-                        std::abs(p[0] - fill->blue() * 255) < 30)
-                        ++count;
-                }
-        return count;
-    }
+    // Pixels near a bar fill's bottom colour inside the graph view's frame of the report.
     int barPixels(const std::string& picture, const std::string& listing) const {
-        return fillPixels(picture, listing,
-                          {xj_activityMoveGoalMetGradientBottomColor(), xj_activityExerciseGoalMetGradientBottomColor(),
-                           xj_activityStandGoalMetGradientBottomColor()});
+        return colourPixels(picture, listing, {xj_activityMoveGoalMetGradientBottomColor(), xj_activityExerciseGoalMetGradientBottomColor(),
+                                               xj_activityStandGoalMetGradientBottomColor()});
     }
     static size_t occurrences(const std::string& text, const std::string& what) {
         size_t n = 0;
@@ -417,13 +439,13 @@ TEST_F(RivoraActivityChartSessionTests, TheSleepRoomPaintsItsNightsAtWeekAndDayO
     ASSERT_EQ(playShipped("sleep-room.json"), 0) << errors();
     auto reports = eachReport();
     ASSERT_EQ(reports.size(), 2u) << report();
-    EXPECT_GT(fillPixels(root() + "/sleep-week.png", reports[0], nights), 500) << "a bar per night of the week";
+    EXPECT_GT(colourPixels(root() + "/sleep-week.png", reports[0], nights), 500) << "a bar per night of the week";
 
     std::filesystem::remove(root() + "/fixtures/health.json");
     ASSERT_EQ(playShipped("sleep-room.json"), 0) << errors();
     reports = eachReport();
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(fillPixels(root() + "/sleep-week.png", reports[0], nights), 0) << "an empty store paints no nights";
+    EXPECT_EQ(colourPixels(root() + "/sleep-week.png", reports[0], nights), 0) << "an empty store paints no nights";
 }
 
 }  // namespace

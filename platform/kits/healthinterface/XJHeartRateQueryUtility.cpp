@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartSupport.h"
 #include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/stores/health/XJHealthApp.h"
 
@@ -97,8 +98,10 @@ std::vector<UXColorRef> XJMetricColorsForHeartRateContext(XJHeartRateContext con
     }
 }
 
-std::string XJLastUpdatedIntervalText(const KQDate& start, const KQDate& end, XJTimeScope, const XJDateCache&, int64_t style) {
+std::string XJLastUpdatedIntervalText(const KQDate& start, const KQDate& end, XJTimeScope timeScope, const XJDateCache& dateCache,
+                                      int64_t style) {
     if (style == 2) return XJHourPrecisionDateIntervalString(start, end);
     if (style == 3) return XJDayPrecisionDateIntervalString(start, end);
-    return XJDateIntervalString(start, end);
+    // The interval's dates as the chart writes its visible interval at that scope.
+    return XJLastUpdatedIntervalText(XJChartDateInterval{start, end}, timeScope, dateCache, false);
 }

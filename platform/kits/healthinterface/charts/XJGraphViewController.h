@@ -51,6 +51,12 @@ public:
 
 protected:
     XJDateGraphViewController() = default;
+    // For subclasses: what the factory sets.
+    void _initWithDateZoomPreviousDateZoomPreviousXAxisSpace(XJTimeScope dateZoom, XJTimeScope previousDateZoom, double previousXAxisSpace) {
+        dateZoom_ = dateZoom;
+        previousDateZoom_ = previousDateZoom;
+        previousXAxisSpace_ = previousXAxisSpace;
+    }
     void _configureGraphView(XJGraphView& view) override;
 
 private:

@@ -1,0 +1,86 @@
+// The stacked series experiment: its stacks and shared axis, the reference
+// lines of its test series and the one-series graph view delegate.
+
+#include <gtest/gtest.h>
+
+#include "health/Internal/QVStackedSeriesExperiment.h"
+#include "health/tests/QVInteractiveChartTestSupport.h"
+#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/ui/UXGraphics.h"
+
+namespace {
+
+using QVStackedSeriesTest = QVInteractiveChartTest;
+
+bool sameColour(const UXColorRef& a, const UXColorRef& b) {
+    return a && b && a->red() == b->red() && a->green() == b->green() && a->blue() == b->blue() && a->alpha() == b->alpha();
+}
+
+TEST_F(QVStackedSeriesTest, ThreeStacksShareOneAxisShownFiveTimesInTableOrder) {
+    auto experiment = QVStackedSeriesExperiment::initWithProfile(profile);
+    auto view = experiment->graphView();
+    EXPECT_EQ(experiment->stackCountForGraphView(*view), 3);
+    const auto middle = experiment->graphViewGraphSeriesForZoomStackOffset(*view, 2, 1);
+    ASSERT_EQ(middle.size(), 1u);
+    auto green = std::dynamic_pointer_cast<QVTestingLineSeries>(middle[0]);
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->referenceLineOffset(), 35);
+    EXPECT_TRUE(sameColour(green->presentationStyles().front()->strokeStyle()->color(), UXColor::systemGreenColor()));
+    EXPECT_TRUE(experiment->graphViewGraphSeriesForZoomStackOffset(*view, 2, 3).empty());
+    const auto axes = view->axesToShowSimultaneouslyForStackOffset(0);
+    ASSERT_EQ(axes.size(), 5u);
+    for (const auto& axis : axes) EXPECT_EQ(axis, axes[0]);
+    EXPECT_FALSE(axes[0]->fitsDataAutomatically());
+    const double offsets[] = {15, 25, 35, 45, 55};
+    size_t i = 0;
+    for (const auto& stack : experiment->series())
+        for (const auto& series : stack) EXPECT_EQ(std::dynamic_pointer_cast<QVTestingLineSeries>(series)->referenceLineOffset(), offsets[i++]);
+    EXPECT_EQ(experiment->minimumSize().height, 400);
+    EXPECT_TRUE(sameColour(experiment->seriesSelectionLineColorForGraphView(*view), XJHealthKeyColor()));
+}
+
+TEST_F(QVStackedSeriesTest, ReferenceLinesRunTheOffsetInWithTicksOutsideInTheColourAtDrawingTime) {
+    struct Case {
+        std::optional<double> offset;  // none: as made
+        double top, left;
+    };
+    for (const Case& c : {Case{std::nullopt, 10, 10}, Case{0, 0, 0}}) {
+        auto series = QVTestingLineSeries::init();
+        if (c.offset) series->setReferenceLineOffset(*c.offset);
+        QVChartExperimentApplyLineStyle(*series, UXColor::redColor(), UXColor::redColor(), 2, false, false);
+        series->presentationStyles().front()->strokeStyle()->setColor(UXColor::systemBlueColor());  // restyled after building
+        UXGraphicsContext context({200, 100}, false, 1);
+        series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect({}, 0, {}, context, {{20, 30}, {100, 50}});
+        std::vector<UXGraphicsPath> strokes;
+        for (const auto& op : context.operations())
+            if (op.kind == UXDrawOperation::Kind::StrokeShape) {
+                EXPECT_TRUE(sameColour(op.color, UXColor::systemBlueColor()));
+                strokes.push_back(op.shape);
+            }
+        ASSERT_EQ(strokes.size(), 2u);
+        const auto& across = strokes[0].elements();
+        ASSERT_EQ(across.size(), 4u);
+        EXPECT_EQ(across[0].point.x, 25);
+        EXPECT_EQ(across[0].point.y, 30 + c.top - 5) << "the tick reaches 5 points past the line";
+        EXPECT_EQ(across[2].point.x, 120);
+        EXPECT_EQ(across[2].point.y, 30 + c.top);
+        const auto& down = strokes[1].elements();
+        ASSERT_EQ(down.size(), 4u);
+        EXPECT_EQ(down[1].point.x, 20 + c.left);
+        EXPECT_EQ(down[2].point.y, 80);
+        EXPECT_EQ(down[3].point.x, 20 + c.left + 5);
+    }
+}
+
+TEST_F(QVStackedSeriesTest, TheScalarDelegateAnswersOneStackWithItsSeriesAtEveryZoom) {
+    auto series = XJLineSeries::init();
+    auto delegate = XJScalarGraphSeriesDelegate::initWithGraphSeries(series);
+    auto experiment = QVStackedSeriesExperiment::initWithProfile(profile);
+    auto view = experiment->graphView();
+    EXPECT_EQ(delegate->stackCountForGraphView(*view), 1);
+    for (XJTimeScope zoom : {0, 3, 6})
+        EXPECT_EQ(delegate->graphViewGraphSeriesForZoomStackOffset(*view, zoom, 4), std::vector<XJGraphSeriesRef>{series});
+    EXPECT_TRUE(sameColour(delegate->seriesSelectionLineColorForGraphView(*view), XJHealthKeyColor()));
+}
+
+}  // namespace
