@@ -108,8 +108,8 @@ std::string QVActivityQueryTestController::_stringForDate(const KQDate& date) {
     return formatter->stringFromDate(date).value_or("");
 }
 
-KQDate QVActivityQueryTestController::_dateDaysAgo(const std::string& specification) {
-    return KQGregorianCalendar::currentCalendar()->startOfDayForDate(QVChartExperimentRelativeDate(specification));
+KQDate QVActivityQueryTestController::_dateDaysAgo(const std::string& text) {
+    return KQGregorianCalendar::currentCalendar()->startOfDayForDate(QVChartExperimentRelativeDate(text));
 }
 
 std::vector<XJActivitySummaryRef> QVActivityQueryTestController::_summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(

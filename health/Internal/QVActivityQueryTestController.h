@@ -79,7 +79,7 @@ public:
     static std::string _quantityValueTitle(const XJQuantityRef& quantity, const std::string& title);
     static std::string _stringForDateComponents(const KQDateComponents& components);
     static std::string _stringForDate(const KQDate& date);
-    static KQDate _dateDaysAgo(const std::string& specification);
+    static KQDate _dateDaysAgo(const std::string& text);
 
     static std::vector<XJActivitySummaryRef> _summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(
         const KQDate& start, const KQDate& end, const std::shared_ptr<KQGregorianCalendar>& calendar,

@@ -27,10 +27,10 @@ std::shared_ptr<XJInteractiveChartSinglePointData> singlePointData(double value,
 
 }  // namespace
 
-KQDate QVChartExperimentRelativeDate(const std::string& specification) {
+KQDate QVChartExperimentRelativeDate(const std::string& text) {
     const auto formatter = KQNumberFormatter::init();
     int64_t parts[4] = {0, 0, 0, 0};
-    const auto components = KQString::split(specification, ":");
+    const auto components = KQString::split(text, ":");
     for (size_t i = 0; i < components.size() && i < 4; ++i)
         parts[i] = int64_t(formatter->numberFromString(components[i]).value_or(0));
     const auto calendar = KQGregorianCalendar::currentCalendar();
@@ -142,17 +142,17 @@ std::vector<XJChartPointRef> QVChartExperimentHorizontalSingleLineSource::_appoi
     return points;
 }
 
-std::shared_ptr<QVChartExperimentsLineSource> QVChartExperimentsLineSource::initWithData(const std::string& specification) {
+std::shared_ptr<QVChartExperimentsLineSource> QVChartExperimentsLineSource::initWithData(const std::string& text) {
     auto source = std::shared_ptr<QVChartExperimentsLineSource>(new QVChartExperimentsLineSource());
-    source->points_ = _chartPointsFromDataSpec(specification);
+    source->points_ = _chartPointsFromDataSpec(text);
     return source;
 }
 
-std::vector<XJChartPointRef> QVChartExperimentsLineSource::_chartPointsFromDataSpec(const std::string& specification) {
+std::vector<XJChartPointRef> QVChartExperimentsLineSource::_chartPointsFromDataSpec(const std::string& text) {
     const auto formatter = KQNumberFormatter::init();
     formatter->setNumberStyle(KQNumberFormatterStyle::Decimal);
     std::vector<XJChartPointRef> points;
-    for (const auto& item : KQString::split(specification, ",")) {
+    for (const auto& item : KQString::split(text, ",")) {
         const auto pair = KQString::split(item, "|");
         if (pair.size() != 2) continue;
         const double value = formatter->numberFromString(pair[1]).value_or(0);

@@ -16,7 +16,7 @@
 
 // "D[:H[:M[:S]]]": D days before today at H:M:S local time; a component that
 // is not a number counts as 0, components past the fourth are ignored.
-KQDate QVChartExperimentRelativeDate(const std::string& specification);
+KQDate QVChartExperimentRelativeDate(const std::string& text);
 
 struct QVChartExperimentsDoctorAppointment {
     KQDate date;
@@ -123,8 +123,8 @@ class QVChartExperimentsLineSource : public QVChartExperimentsDatePointsSource {
 
 public:
     // "relative date|value" items joined by ","; an item that is not exactly one such pair is skipped.
-    static std::shared_ptr<QVChartExperimentsLineSource> initWithData(const std::string& specification);
-    static std::vector<XJChartPointRef> _chartPointsFromDataSpec(const std::string& specification);
+    static std::shared_ptr<QVChartExperimentsLineSource> initWithData(const std::string& text);
+    static std::vector<XJChartPointRef> _chartPointsFromDataSpec(const std::string& text);
 
 
 protected:

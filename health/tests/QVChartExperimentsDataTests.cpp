@@ -1,5 +1,5 @@
 // The date range and the experiments' sample data: relative dates, the line
-// specification, dosages, the sine wave and block delivery.
+// text, dosages, the sine wave and block delivery.
 
 #include <gtest/gtest.h>
 
