@@ -10,9 +10,13 @@
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
-#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/testing/KQSessionProcessTest.h"
 #include "platform/ui/UXGraphics.h"
+
+// The sleep fills, declared here: the sleep charts' header and the heart room's
+// both define a context item, so one file cannot include both yet.
+UXColorRef xj_sleepGradientTopColor();
+UXColorRef xj_sleepAsleepGradientTopColor();
 
 namespace {
 
