@@ -192,8 +192,8 @@ bool XJShareExtensionViewController::_preflightForCDA(const KQData& data) {
     // The cap holds before any parsing too.
     if (data.size() >= XJShareMaximumEntryBytes) return false;
     auto extractor = _XJXMLExtractor::init();
-    extractor->addTagSpecificationForExtraction(kTitleRule);
-    extractor->addTagSpecificationForExtraction(kSectionTemplateRule);
+    extractor->addTagRuleForExtraction(kTitleRule);
+    extractor->addTagRuleForExtraction(kSectionTemplateRule);
     if (!extractor->parseWithData(data)) return false;
     auto title = _extractFirstOccurrenceOfTagRuleExtactor(kTitleRule, *extractor);
     auto root = _extractFirstOccurrenceOfTagRuleExtactor(kSectionTemplateRule, *extractor);
@@ -202,7 +202,7 @@ bool XJShareExtensionViewController::_preflightForCDA(const KQData& data) {
 
 std::optional<std::string> XJShareExtensionViewController::_extractFirstOccurrenceOfTagRuleExtactor(const std::string& rule,
                                                                                                    const _XJXMLExtractor& extractor) {
-    auto values = extractor.getDataForTagSpecification(rule);
+    auto values = extractor.getDataForTagRule(rule);
     if (values.empty()) return std::nullopt;
     return values.front();
 }

@@ -1,7 +1,7 @@
 // A 50-page Letter report: sections with titles, separators between their
 // items, a two-column block on every item and text flowed across labels, a
 // page-number footer. Reports the whole generation and, as "dry run share",
-// the part of it spent counting pages.
+// the share of it spent counting pages.
 
 #include <benchmark/benchmark.h>
 

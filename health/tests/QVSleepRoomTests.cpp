@@ -169,7 +169,7 @@ TEST_F(QVSleepRoomTest, ASeededRoomDrawsItsNightsInTheSleepFillsInsideTheGraphAn
           XJCategorySample::categorySampleWithTypeValueStartDateEndDate(type, 1, KQDate(night + kHour), KQDate(night + 7 * kHour))});
     auto seeded = room();
     const auto colors = sleepFills(*seeded);
-    // The bedtime chart lists in bed first: its bar in the in-bed fill, the part not asleep in the asleep fill.
+    // The bedtime chart lists in bed first: its bar in the in-bed fill, the time awake within it in the asleep fill.
     EXPECT_EQ(colors, (std::set<std::string>{QVSleepRoomDataSource::_inbedGradientColors()[0]->description(),
                                               QVSleepRoomDataSource::_asleepGradientColors()[0]->description()}));
 }

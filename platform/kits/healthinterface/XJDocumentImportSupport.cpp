@@ -63,7 +63,7 @@ std::optional<KQData> _XJZipArchiveExtractor::getDataForCurrentEntryWithMaxSizeB
 
 std::shared_ptr<_XJXMLExtractor> _XJXMLExtractor::init() { return std::shared_ptr<_XJXMLExtractor>(new _XJXMLExtractor()); }
 
-void _XJXMLExtractor::addTagSpecificationForExtraction(const std::string& specification) { specifications_.push_back(specification); }
+void _XJXMLExtractor::addTagRuleForExtraction(const std::string& rule) { rules_.push_back(rule); }
 
 namespace {
 
@@ -112,8 +112,8 @@ bool _XJXMLExtractor::parseWithData(const KQData& data) {
     xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(data.data()), int(data.size()), nullptr, nullptr, XML_PARSE_NONET);
     if (!doc) return false;
     const xmlNode* root = xmlDocGetRootElement(doc);
-    for (const auto& specification : specifications_) {
-        auto parts = split(specification);
+    for (const auto& rule : rules_) {
+        auto parts = split(rule);
         std::vector<std::string> values;
         if (root && !parts.empty() && nameOf(root) == parts[0]) {
             if (parts.size() == 1) {
@@ -124,14 +124,14 @@ bool _XJXMLExtractor::parseWithData(const KQData& data) {
                 collect(root, parts, 1, values);
             }
         }
-        found_[specification] = std::move(values);
+        found_[rule] = std::move(values);
     }
     xmlFreeDoc(doc);
     return true;
 }
 
-std::vector<std::string> _XJXMLExtractor::getDataForTagSpecification(const std::string& specification) const {
-    auto found = found_.find(specification);
+std::vector<std::string> _XJXMLExtractor::getDataForTagRule(const std::string& rule) const {
+    auto found = found_.find(rule);
     return found == found_.end() ? std::vector<std::string>{} : found->second;
 }
 

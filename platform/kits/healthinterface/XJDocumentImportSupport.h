@@ -53,17 +53,17 @@ public:
     static std::shared_ptr<_XJXMLExtractor> init();
     // A path of element names from the root ("a/b/c"); a last part "@name"
     // asks for that attribute of the element.
-    void addTagSpecificationForExtraction(const std::string& specification);
+    void addTagRuleForExtraction(const std::string& rule);
     // False for data that is not well-formed XML (nothing is kept then).
     bool parseWithData(const KQData& data);
     // Every value found for the path, in document order.
-    std::vector<std::string> getDataForTagSpecification(const std::string& specification) const;
+    std::vector<std::string> getDataForTagRule(const std::string& rule) const;
 
 protected:
     _XJXMLExtractor() = default;
 
 private:
-    std::vector<std::string> specifications_;
+    std::vector<std::string> rules_;
     std::map<std::string, std::vector<std::string>> found_;
 };
 
