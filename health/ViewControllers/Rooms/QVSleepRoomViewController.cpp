@@ -389,19 +389,8 @@ std::shared_ptr<UXViewController> QVSleepRoomViewController::_showAllDataVC() {
 }
 
 std::shared_ptr<UXViewController> QVSleepRoomViewController::_showAddDataVC() {
-    auto form = qv_addDataViewControllerWithProfileUnitControllerInitialStartDate(displayType_, profile_, profile_->unitController(),
-                                                                                   KQDate::now());
-    if (!form) return nullptr;
-    auto navigation = XJNavigationController::initWithRootViewController(form);
-    _addActivityForActionNewResponder(kActionAddData, form);
-    auto activities = profile_->userActivityManager();
-    activities->setRecordActivities(false);
-    std::weak_ptr<UXViewController> weakForm = form;
-    presentViewControllerAnimatedCompletion(navigation, true, [activities, weakForm] {
-        activities->setRecordActivities(true);
-        if (auto shown = weakForm.lock()) shown->viewDidAppear(false);
-    });
-    return form;
+    return QVPresentAddDataForm(*this, displayType_, profile_,
+                                [this](const std::shared_ptr<UXViewController>& form) { _addActivityForActionNewResponder(kActionAddData, form); });
 }
 
 bool QVSleepRoomViewController::_isDisplayTypeFavorited() const {

@@ -330,20 +330,26 @@ std::shared_ptr<UXViewController> QVDisplayTypeDetailViewController::_showAllDat
     return list;
 }
 
-std::shared_ptr<UXViewController> QVDisplayTypeDetailViewController::_showAddDataVC() {
-    auto form = qv_addDataViewControllerWithProfileUnitControllerInitialStartDate(displayType_, profile_, profile_->unitController(),
-                                                                                   KQDate::now());
+std::shared_ptr<UXViewController> QVPresentAddDataForm(UXViewController& presenter, const XJDisplayTypeRef& displayType,
+                                                       const std::shared_ptr<QVProfile>& profile,
+                                                       const std::function<void(const std::shared_ptr<UXViewController>&)>& willShow) {
+    auto form = qv_addDataViewControllerWithProfileUnitControllerInitialStartDate(displayType, profile, profile->unitController(), KQDate::now());
     if (!form) return nullptr;
     auto navigation = XJNavigationController::initWithRootViewController(form);
-    _addActivityForActionNewResponder(kActionAddData, form);
-    auto activities = profile_->userActivityManager();
+    if (willShow) willShow(form);
+    auto activities = profile->userActivityManager();
     activities->setRecordActivities(false);
     std::weak_ptr<UXViewController> weakForm = form;
-    presentViewControllerAnimatedCompletion(navigation, true, [activities, weakForm] {
+    presenter.presentViewControllerAnimatedCompletion(navigation, true, [activities, weakForm] {
         activities->setRecordActivities(true);
         if (auto shown = weakForm.lock()) shown->viewDidAppear(false);
     });
     return form;
+}
+
+std::shared_ptr<UXViewController> QVDisplayTypeDetailViewController::_showAddDataVC() {
+    return QVPresentAddDataForm(*this, displayType_, profile_,
+                                [this](const std::shared_ptr<UXViewController>& form) { _addActivityForActionNewResponder(kActionAddData, form); });
 }
 
 void QVDisplayTypeDetailViewController::_addActivityForActionNewResponder(int64_t action, const std::shared_ptr<UXViewController>& page) {

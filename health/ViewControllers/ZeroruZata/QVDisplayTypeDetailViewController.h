@@ -6,6 +6,7 @@
 // afterwards only the apps section comes and goes. Rows are named by the
 // reuse identifier of the cell class that shows them. Portrait only; main thread.
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -23,6 +24,13 @@
 #include "platform/ui/UXInterfaceOrientationMask.h"
 
 class QVProfile;
+
+// The add-data form of a type, presented from `presenter` in its own navigation
+// with activity recording off until it has appeared; `willShow` sees the form
+// first. Nil when the type has no form.
+std::shared_ptr<UXViewController> QVPresentAddDataForm(UXViewController& presenter, const XJDisplayTypeRef& displayType,
+                                                       const std::shared_ptr<QVProfile>& profile,
+                                                       const std::function<void(const std::shared_ptr<UXViewController>&)>& willShow);
 
 // The action number of a page opened from this one: 1 the add-data form, 2 the data list.
 inline constexpr const char QVDisplayActionActivityKey[] = "_DisplayActionActivityKey";
