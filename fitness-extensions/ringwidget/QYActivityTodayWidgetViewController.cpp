@@ -279,10 +279,10 @@ void QYActivityTodayWidgetViewController::_updateTextWithNewActivitySummary(cons
         auto count = [](const XJQuantityRef& q) { return q ? q->doubleValueForUnit(*XJUnit::unitFromString("count")) : 0.0; };
         move = formatting->localizedStringWithActiveEnergy(v.activeEnergyBurned);
         moveGoal = formatting->localizedStringWithActiveEnergy(v.activeEnergyBurnedGoal);
-        exercise = integerText(minutes(v.appleExerciseTime));
-        exerciseGoal = integerText(minutes(v.appleExerciseTimeGoal));
-        stand = integerText(count(v.appleStandHours));
-        standGoal = integerText(count(v.appleStandHoursGoal));
+        exercise = integerText(minutes(v.orvaneExerciseTime));
+        exerciseGoal = integerText(minutes(v.orvaneExerciseTimeGoal));
+        stand = integerText(count(v.orvaneStandHours));
+        standGoal = integerText(count(v.orvaneStandHoursGoal));
     }
     const std::string moveUnit = KQString::uppercase(formatting->localizedShortActiveEnergyUnitString());
     const std::string exerciseUnit = KQString::uppercase(localized("ACTIVITY_SUMMARY_EXERCISE_UNIT"));

@@ -341,8 +341,8 @@ void ActivityDayViewController::_setActivitySummaryFromCache() {
     delayBeforeRingAnimation_ = 0;
     const auto& v = summary->values();
     moveCell_->setActiveEnergyGoalEnergyPercent(v.activeEnergyBurned, v.activeEnergyBurnedGoal, summary->_activeEnergyCompletionPercentage());
-    exerciseCell_->setBriskMinutesGoalPercent(v.appleExerciseTime, v.appleExerciseTimeGoal, summary->_exerciseTimeCompletionPercentage());
-    standCell_->setActiveGoalPercent(v.appleStandHours, v.appleStandHoursGoal, summary->_standHoursCompletionPercentage());
+    exerciseCell_->setBriskMinutesGoalPercent(v.orvaneExerciseTime, v.orvaneExerciseTimeGoal, summary->_exerciseTimeCompletionPercentage());
+    standCell_->setActiveGoalPercent(v.orvaneStandHours, v.orvaneStandHoursGoal, summary->_standHoursCompletionPercentage());
     if (isWheelchairUser_) {
         stepsDistanceCell_->setPushCount(v.pushCount);
     } else {

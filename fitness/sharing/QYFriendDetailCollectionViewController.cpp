@@ -429,11 +429,11 @@ void QYFriendDetailCollectionViewController::_setupCells() {
                                                        formatting ? formatting->localizedShortActiveEnergyUnitString() : std::string());
     parts.exerciseCell->setKeyColor(KVUIMetricColors::briskColors()->nonGradientTextColor());
     parts.exerciseCell->setTitle(goalText("EXERCISE"));
-    parts.exerciseCell->setCurrentValueGoalValueUnitString(valueIn(values.appleExerciseTime, "min"), valueIn(values.appleExerciseTimeGoal, "min"),
+    parts.exerciseCell->setCurrentValueGoalValueUnitString(valueIn(values.orvaneExerciseTime, "min"), valueIn(values.orvaneExerciseTimeGoal, "min"),
                                                            goalText("MIN"));
     parts.standCell->setKeyColor(KVUIMetricColors::sedentaryColors()->nonGradientTextColor());
     parts.standCell->setTitle(goalText("STAND" + suffix));
-    parts.standCell->setCurrentValueGoalValueUnitString(valueIn(values.appleStandHours, "count"), valueIn(values.appleStandHoursGoal, "count"),
+    parts.standCell->setCurrentValueGoalValueUnitString(valueIn(values.orvaneStandHours, "count"), valueIn(values.orvaneStandHoursGoal, "count"),
                                                         goalText("HRS"));
     parts.stepCell->setKeyColor(lightGrey());
     parts.stepCell->setTitle(goalText("STEPS_LABEL" + suffix));

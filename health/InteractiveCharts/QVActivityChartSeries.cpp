@@ -68,11 +68,11 @@ XJQuantityRef QVActivityQuantityForActivityValueSummary(int64_t activityValue, c
     const auto& v = summary.values();
     switch (activityValue) {
     case 0: return v.activeEnergyBurned;
-    case 1: return v.appleExerciseTime;
-    case 2: return dynamic_cast<const XJHourlyActivitySummary*>(&summary) ? v.appleStandHoursGoal : v.appleStandHours;
+    case 1: return v.orvaneExerciseTime;
+    case 2: return dynamic_cast<const XJHourlyActivitySummary*>(&summary) ? v.orvaneStandHoursGoal : v.orvaneStandHours;
     case 3: return v.activeEnergyBurnedGoal;
-    case 4: return v.appleExerciseTimeGoal;
-    case 5: return v.appleStandHoursGoal;
+    case 4: return v.orvaneExerciseTimeGoal;
+    case 5: return v.orvaneStandHoursGoal;
     default: return nullptr;
     }
 }

@@ -257,8 +257,8 @@ void QVInteractiveChartActivityController::_configureSingleRingViewWithActivityS
     if (summary) {
         const auto& v = summary->values();
         if (ringView.type() == 1) value = v.activeEnergyBurned;
-        if (ringView.type() == 2) value = v.appleExerciseTime;
-        if (ringView.type() == 3) value = v.appleStandHours;
+        if (ringView.type() == 2) value = v.orvaneExerciseTime;
+        if (ringView.type() == 3) value = v.orvaneStandHours;
     }
     const double amount = value ? value->doubleValueForUnit(*value->unit()) : 0;
     ringView.setActivitySummaryAnimated(amount > 0 ? summary : nullptr, true);

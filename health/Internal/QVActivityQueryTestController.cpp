@@ -84,9 +84,9 @@ void QVActivityQueryTestController::_logActivitySummaryCalendar(const XJActivity
     KQLogDefault(XJLogDefault(), "activityQuery: summary for %@", _stringForDateComponents(components));
     const auto& v = summary->values();
     const std::pair<const XJQuantityRef*, const char*> lines[] = {
-        {&v.activeEnergyBurned, "activeEnergyBurned"},         {&v.appleExerciseTime, "orvaneExerciseTime"},
-        {&v.appleStandHours, "orvaneStandHours"},              {&v.activeEnergyBurnedGoal, "activeEnergyBurnedGoal"},
-        {&v.appleExerciseTimeGoal, "orvaneExericseTimeGoal"},  {&v.appleStandHoursGoal, "orvaneStandHoursGoal"},
+        {&v.activeEnergyBurned, "activeEnergyBurned"},         {&v.orvaneExerciseTime, "orvaneExerciseTime"},
+        {&v.orvaneStandHours, "orvaneStandHours"},              {&v.activeEnergyBurnedGoal, "activeEnergyBurnedGoal"},
+        {&v.orvaneExerciseTimeGoal, "orvaneExericseTimeGoal"},  {&v.orvaneStandHoursGoal, "orvaneStandHoursGoal"},
     };
     for (const auto& [quantity, title] : lines) KQLogDefault(XJLogDefault(), "activityQuery: %@", _quantityValueTitle(*quantity, title));
 }
@@ -138,8 +138,8 @@ std::shared_ptr<_XJHourlyActivitySummary> QVActivityQueryTestController::_buildA
     const KQDate& date, const std::shared_ptr<KQGregorianCalendar>& calendar, XJQuantityRef move, XJQuantityRef exercise, XJQuantityRef stand) {
     XJActivitySummary::Values values;
     values.activeEnergyBurned = std::move(move);
-    values.appleExerciseTime = std::move(exercise);
-    values.appleStandHours = std::move(stand);
+    values.orvaneExerciseTime = std::move(exercise);
+    values.orvaneStandHours = std::move(stand);
     auto summary = _XJHourlyActivitySummary::initWithValues(std::move(values));
     const auto parts = calendar->componentsFromDate(
         KQCalendarUnitEra | KQCalendarUnitYear | KQCalendarUnitMonth | KQCalendarUnitDay | KQCalendarUnitHour, date);

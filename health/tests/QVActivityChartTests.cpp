@@ -27,10 +27,10 @@ XJActivitySummaryRef day(int64_t dayOfDecember, double move, double moveGoal, do
     v.dateComponents = dayOfDecember > 31 ? XJDateComponents{2026, 1, dayOfDecember - 31} : XJDateComponents{2025, 12, dayOfDecember};
     if (move >= 0) v.activeEnergyBurned = q("kcal", move);
     if (moveGoal >= 0) v.activeEnergyBurnedGoal = q("kcal", moveGoal);
-    v.appleExerciseTime = q("min", exercise);
-    v.appleExerciseTimeGoal = q("min", 30);
-    v.appleStandHours = q("count", stand);
-    v.appleStandHoursGoal = q("count", standGoal);
+    v.orvaneExerciseTime = q("min", exercise);
+    v.orvaneExerciseTimeGoal = q("min", 30);
+    v.orvaneStandHours = q("count", stand);
+    v.orvaneStandHoursGoal = q("count", standGoal);
     return XJActivitySummary::activitySummaryWithValues(v);
 }
 
@@ -89,7 +89,7 @@ TEST_F(QVActivityChartTest, PointsPerActivityValueSkipEmptyStandBarsAndGoalsOfHo
     XJActivitySummary::Values hour;
     hour.dateComponents = {2025, 12, 31};
     hour.activeEnergyBurned = q("kcal", 40);
-    hour.appleStandHoursGoal = q("count", 1);
+    hour.orvaneStandHoursGoal = q("count", 1);
     provider->_setHourlyActivitySummaries({XJHourlyActivitySummary::hourlySummaryWithValuesHour(hour, 10)});
     const auto dayRange = QVTestDateRange(kNow - kDay, kNow);
     const auto bars = source(0)->dataForDateRangeTimeScope(dayRange, XJTimeScopeDay);

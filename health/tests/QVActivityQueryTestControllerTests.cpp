@@ -79,8 +79,8 @@ TEST_F(QVActivityQueryTest, TheHourlyMergeMatchesOnlyOnTheHourGridAndCountsAStoo
         EXPECT_EQ(components->hour, expected[i].hour);
         EXPECT_EQ(components->era, 1);
         EXPECT_EQ(value(merged[i]->values().activeEnergyBurned), expected[i].move) << i;
-        EXPECT_EQ(value(merged[i]->values().appleExerciseTime), expected[i].exercise) << i;
-        EXPECT_EQ(value(merged[i]->values().appleStandHours), expected[i].stand) << i;
+        EXPECT_EQ(value(merged[i]->values().orvaneExerciseTime), expected[i].exercise) << i;
+        EXPECT_EQ(value(merged[i]->values().orvaneStandHours), expected[i].stand) << i;
     }
     EXPECT_TRUE(QVActivityQueryTestController::_summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(
                     at(4), at(4), calendar, move, exercise, stand).empty());

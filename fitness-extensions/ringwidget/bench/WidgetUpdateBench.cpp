@@ -19,10 +19,10 @@ void saveToday() {
     values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
     values.activeEnergyBurned = q("kcal", 212);
     values.activeEnergyBurnedGoal = q("kcal", 400);
-    values.appleExerciseTime = q("min", 22);
-    values.appleExerciseTimeGoal = q("min", 30);
-    values.appleStandHours = q("count", 7);
-    values.appleStandHoursGoal = q("count", 12);
+    values.orvaneExerciseTime = q("min", 22);
+    values.orvaneExerciseTimeGoal = q("min", 30);
+    values.orvaneStandHours = q("count", 7);
+    values.orvaneStandHoursGoal = q("count", 12);
     bool done = false;
     QYActivityTodayWidgetViewController::_healthStore()->saveObjectWithCompletion(
         XJActivitySummary::activitySummaryWithValues(values), [&](bool, KQErrorRef) { done = true; });

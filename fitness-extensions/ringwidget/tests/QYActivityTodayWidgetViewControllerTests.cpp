@@ -33,10 +33,10 @@ protected:
         values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
         values.activeEnergyBurned = q("kcal", kilocalories);
         values.activeEnergyBurnedGoal = q("kcal", 300);
-        values.appleExerciseTime = q("min", minutes);
-        values.appleExerciseTimeGoal = q("min", 30);
-        values.appleStandHours = q("count", hours);
-        values.appleStandHoursGoal = q("count", 12);
+        values.orvaneExerciseTime = q("min", minutes);
+        values.orvaneExerciseTimeGoal = q("min", 30);
+        values.orvaneStandHours = q("count", hours);
+        values.orvaneStandHoursGoal = q("count", 12);
         values.wheelchairUse = wheelchair;
         QYActivityTodayWidgetViewController::_healthStore()->saveObjectWithCompletion(
             XJActivitySummary::activitySummaryWithValues(values), [](bool, KQErrorRef) {});

@@ -50,10 +50,10 @@ std::shared_ptr<KSFriendListSectionManager> twoHundredFriendsOverAWeek() {
             XJActivitySummary::Values summary;
             summary.activeEnergyBurned = quantity("kcal", (i * 53 + d * 11) % 700);
             summary.activeEnergyBurnedGoal = quantity("kcal", 500);
-            summary.appleExerciseTime = quantity("min", (i * 7 + d) % 60);
-            summary.appleExerciseTimeGoal = quantity("min", 30);
-            summary.appleStandHours = quantity("count", i % 13);
-            summary.appleStandHoursGoal = quantity("count", 12);
+            summary.orvaneExerciseTime = quantity("min", (i * 7 + d) % 60);
+            summary.orvaneExerciseTimeGoal = quantity("min", 30);
+            summary.orvaneStandHours = quantity("count", i % 13);
+            summary.orvaneStandHoursGoal = quantity("count", 12);
             summary.stepCount = quantity("count", (i * 911) % 20000);
             return _XJFitnessFriendActivitySnapshot::snapshotWithValues(
                 {.startDate = start, .endDate = section.endDate, .activitySummary = XJActivitySummary::activitySummaryWithValues(summary)});

@@ -63,8 +63,8 @@ TEST_F(ShareImagesTest, RingsPictureIs1200PointsWithTheRingsSquareAndTheDateBelo
     auto q = [](const char* unit, double value) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value); };
     XJActivitySummary::Values values;
     values.activeEnergyBurned = q("kcal", 300), values.activeEnergyBurnedGoal = q("kcal", 600);
-    values.appleExerciseTime = q("min", 45), values.appleExerciseTimeGoal = q("min", 30);
-    values.appleStandHours = q("count", 3);  // no stand goal
+    values.orvaneExerciseTime = q("min", 45), values.orvaneExerciseTimeGoal = q("min", 30);
+    values.orvaneStandHours = q("count", 3);  // no stand goal
     auto summary = XJActivitySummary::activitySummaryWithValues(values);
     KQDate date = KQDate::now();
     auto image = RingsShareImage(*summary, date);

@@ -283,10 +283,10 @@ void QVExportManager::_writeXMLActivitySummary(const XJActivitySummary& summary,
     in("activeEnergyBurnedGoal", values.activeEnergyBurnedGoal, energyUnit);
     if ((values.activeEnergyBurned || values.activeEnergyBurnedGoal) && energyUnit)
         QV_ATTR(writer_, "activeEnergyBurnedUnit", energyUnit->unitString());
-    in("orvaneExerciseTime", values.appleExerciseTime, XJUnit::minuteUnit());
-    in("orvaneExerciseTimeGoal", values.appleExerciseTimeGoal, XJUnit::minuteUnit());
-    in("orvaneStandHours", values.appleStandHours, XJUnit::countUnit());
-    in("orvaneStandHoursGoal", values.appleStandHoursGoal, XJUnit::countUnit());
+    in("orvaneExerciseTime", values.orvaneExerciseTime, XJUnit::minuteUnit());
+    in("orvaneExerciseTimeGoal", values.orvaneExerciseTimeGoal, XJUnit::minuteUnit());
+    in("orvaneStandHours", values.orvaneStandHours, XJUnit::countUnit());
+    in("orvaneStandHoursGoal", values.orvaneStandHoursGoal, XJUnit::countUnit());
     _checked(xmlTextWriterEndElement(writer_));
 }
 

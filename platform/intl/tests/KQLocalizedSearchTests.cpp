@@ -52,7 +52,7 @@ TEST_F(KQLocalizedSearchTest, NamesCompareByCollationIgnoringCase)
     };
     const Case cases[] = {
         {"Apricot", "banana", -1},
-        {"apple", "Banana", -1},  // byte order says otherwise
+        {"avocado", "Banana", -1},  // byte order says otherwise
         {"MAIL", "mail", 0},
         {"\xC3\xA9t\xC3\xA9", "ete", 1},  // accents still count
         {"\xC3\xA9t\xC3\xA9", "f", -1},   // yet sort beside their letter

@@ -104,10 +104,10 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
             XJActivitySummary::Values summary;
             summary.activeEnergyBurned = quantity(row, "move", "kcal");
             summary.activeEnergyBurnedGoal = quantity(row, "moveGoal", "kcal");
-            summary.appleExerciseTime = quantity(row, "exercise", "min");
-            summary.appleExerciseTimeGoal = quantity(row, "exerciseGoal", "min");
-            summary.appleStandHours = quantity(row, "stand", "count");
-            summary.appleStandHoursGoal = quantity(row, "standGoal", "count");
+            summary.orvaneExerciseTime = quantity(row, "exercise", "min");
+            summary.orvaneExerciseTimeGoal = quantity(row, "exerciseGoal", "min");
+            summary.orvaneStandHours = quantity(row, "stand", "count");
+            summary.orvaneStandHoursGoal = quantity(row, "standGoal", "count");
             summary.stepCount = quantity(row, "steps", "count");
             auto snapshot = _XJFitnessFriendActivitySnapshot::snapshotWithValues(
                 {.startDate = start, .endDate = section.endDate, .activitySummary = XJActivitySummary::activitySummaryWithValues(summary)});

@@ -319,7 +319,7 @@ UXAttributedStringRef ks_exerciseProgressStringWithContext(const XJActivitySumma
 }
 
 UXAttributedStringRef ks_exerciseDurationStringWithContext(const XJActivitySummary& summary, const KSDisplayContext& context) {
-    return valueUnitText(whole(valueIn(summary.values().appleExerciseTime, "min")), KSLocalizedString("MIN_UNIT"), context, modeColor(2));
+    return valueUnitText(whole(valueIn(summary.values().orvaneExerciseTime, "min")), KSLocalizedString("MIN_UNIT"), context, modeColor(2));
 }
 
 UXAttributedStringRef ks_stepsStringWithContext(const XJActivitySummary& summary, const KSDisplayContext& context) {

@@ -10,9 +10,9 @@ inline XJActivitySummaryRef XJActivitySummaryWithCompletions(double move, double
     XJActivitySummary::Values values;
     values.activeEnergyBurned = q("kcal", 300 * move);
     values.activeEnergyBurnedGoal = q("kcal", 300);
-    values.appleExerciseTime = q("min", 30 * exercise);
-    values.appleExerciseTimeGoal = q("min", 30);
-    values.appleStandHours = q("count", 12 * stand);
-    values.appleStandHoursGoal = q("count", 12);
+    values.orvaneExerciseTime = q("min", 30 * exercise);
+    values.orvaneExerciseTimeGoal = q("min", 30);
+    values.orvaneStandHours = q("count", 12 * stand);
+    values.orvaneStandHoursGoal = q("count", 12);
     return XJActivitySummary::activitySummaryWithValues(values);
 }

@@ -1946,10 +1946,10 @@ XJObjectRef fixtureSummary(const KQDictionary& entry, std::string& why) {
     };
     values.activeEnergyBurned = quantity("activeEnergyBurned", "kcal");
     values.activeEnergyBurnedGoal = quantity("activeEnergyBurnedGoal", "kcal");
-    values.appleExerciseTime = quantity("exerciseMinutes", "min");
-    values.appleExerciseTimeGoal = quantity("exerciseMinutesGoal", "min");
-    values.appleStandHours = quantity("standHours", "count");
-    values.appleStandHoursGoal = quantity("standHoursGoal", "count");
+    values.orvaneExerciseTime = quantity("exerciseMinutes", "min");
+    values.orvaneExerciseTimeGoal = quantity("exerciseMinutesGoal", "min");
+    values.orvaneStandHours = quantity("standHours", "count");
+    values.orvaneStandHoursGoal = quantity("standHoursGoal", "count");
     values.wheelchairUse = std::clamp<int64_t>(entry.get("wheelchairUse").integerValue(), 0, 2);
     if (values.dateComponents.month < 1 || values.dateComponents.month > 12 || values.dateComponents.day < 1 ||
         values.dateComponents.day > 31) {

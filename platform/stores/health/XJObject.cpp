@@ -266,11 +266,11 @@ double XJActivitySummary::_activeEnergyCompletionPercentage() const {
 }
 
 double XJActivitySummary::_exerciseTimeCompletionPercentage() const {
-    return completion(values_.appleExerciseTime, values_.appleExerciseTimeGoal);
+    return completion(values_.orvaneExerciseTime, values_.orvaneExerciseTimeGoal);
 }
 
 double XJActivitySummary::_standHoursCompletionPercentage() const {
-    return completion(values_.appleStandHours, values_.appleStandHoursGoal);
+    return completion(values_.orvaneStandHours, values_.orvaneStandHoursGoal);
 }
 
 int64_t XJActivitySummary::_activitySummaryIndex() const {

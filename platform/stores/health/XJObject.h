@@ -287,8 +287,8 @@ public:
     struct Values {
         XJDateComponents dateComponents;
         XJQuantityRef activeEnergyBurned, activeEnergyBurnedGoal;
-        XJQuantityRef appleExerciseTime, appleExerciseTimeGoal;
-        XJQuantityRef appleStandHours, appleStandHoursGoal;
+        XJQuantityRef orvaneExerciseTime, orvaneExerciseTimeGoal;
+        XJQuantityRef orvaneStandHours, orvaneStandHoursGoal;
         // When the day's summary was first made; none when the store does not say.
         std::optional<KQDate> creationDate;
         // 0 unknown, 1 not a wheelchair user, 2 a wheelchair user.

@@ -16,8 +16,8 @@ std::shared_ptr<const _XJFitnessFriendActivitySnapshot> _XJFitnessFriendActivity
     const auto& old = values_.activitySummary->values();
     XJActivitySummary::Values goals;
     goals.activeEnergyBurnedGoal = old.activeEnergyBurnedGoal;
-    goals.appleExerciseTimeGoal = old.appleExerciseTimeGoal;
-    goals.appleStandHoursGoal = old.appleStandHoursGoal;
+    goals.orvaneExerciseTimeGoal = old.orvaneExerciseTimeGoal;
+    goals.orvaneStandHoursGoal = old.orvaneStandHoursGoal;
     goals.wheelchairUse = old.wheelchairUse;
     Values values;
     values.snapshotIndex = index;

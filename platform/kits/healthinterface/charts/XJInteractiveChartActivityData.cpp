@@ -17,8 +17,8 @@ std::pair<XJQuantityRef, XJQuantityRef> valueAndGoal(const XJActivitySummary& su
     const auto& v = summary.values();
     switch (activityValue) {
     case 0: return {v.activeEnergyBurned, v.activeEnergyBurnedGoal};
-    case 1: return {v.appleExerciseTime, v.appleExerciseTimeGoal};
-    case 2: return {v.appleStandHours, v.appleStandHoursGoal};
+    case 1: return {v.orvaneExerciseTime, v.orvaneExerciseTimeGoal};
+    case 2: return {v.orvaneStandHours, v.orvaneStandHoursGoal};
     default: return {nullptr, nullptr};
     }
 }
