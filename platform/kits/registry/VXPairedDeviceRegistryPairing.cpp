@@ -229,12 +229,6 @@ std::map<const VXPairedDeviceRegistry*, std::map<KQUUID, int64_t>>& pairingError
     return *seen;
 }
 
-// The daemon stores the error itself; a bare code is taken too. 0: none.
-int64_t pairingErrorCode(const KQValue& value) {
-    if (value.isNumber()) return value.integerValue();
-    auto error = value.objectAs<KQError>();
-    return error ? error->code() : 0;
-}
 }  // namespace
 
 void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const VXDeviceCollection>& collection) {
@@ -246,7 +240,7 @@ void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const V
     for (const auto& id : collection->allPairingIDs()) {
         auto device = collection->objectForKeyedSubscript(id);
         if (!device || device->isPaired()) continue;
-        const int64_t code = pairingErrorCode(device->valueForProperty(VXDevicePropertyLastPairingError));
+        const int64_t code = VXPairingErrorCode(device->valueForProperty(VXDevicePropertyLastPairingError));
         if (code == 0) continue;
         errors[id] = code;
         if (auto known = seenErrors.find(id); known == seenErrors.end() || known->second != code)

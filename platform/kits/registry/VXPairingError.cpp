@@ -29,3 +29,9 @@ KQErrorRef vxGetPairingError(int64_t code) {
     std::string description = "Pairing failed: " + VXPairingErrorCodeName(code);
     return KQError::make(VXPairingErrorDomain, code, {{KQLocalizedDescriptionKey, description}});
 }
+
+int64_t VXPairingErrorCode(const KQValue& value) {
+    if (value.isNumber()) return value.integerValue();
+    auto error = value.objectAs<KQError>();
+    return error ? error->code() : 0;
+}

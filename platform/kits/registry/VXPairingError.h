@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/KQError.h"
+#include "platform/core/KQValue.h"
 
 inline constexpr const char* VXPairingErrorDomain = "com.orvane.veskaregistry.pairingerror";
 
@@ -11,3 +12,5 @@ inline constexpr const char* VXPairingErrorDomain = "com.orvane.veskaregistry.pa
 KQErrorRef vxGetPairingError(int64_t code);
 // "internalError" for 5 and so on; "missingError<code>" for a code without a name.
 std::string VXPairingErrorCodeName(int64_t code);
+// The code of a recorded pairing error: the daemon stores the error itself; a bare code is taken too. 0: none.
+int64_t VXPairingErrorCode(const KQValue& value);

@@ -16,6 +16,7 @@
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -231,10 +232,9 @@ public:
             say("pairing failed: the registry daemon restarted mid-pairing and unwinds it");
             return stop(1);
         }
-        const KQValue error = device ? device->valueForProperty(VXDevicePropertyLastPairingError) : KQValue();
-        if (device && error.isNumber() && error.integerValue() != 0 && !boolProperty(device, VXDevicePropertyIsPaired) &&
-            step_ < kActive) {
-            say("pairing failed: error " + std::to_string(error.integerValue()));
+        const int64_t error = device ? VXPairingErrorCode(device->valueForProperty(VXDevicePropertyLastPairingError)) : 0;
+        if (device && error != 0 && !boolProperty(device, VXDevicePropertyIsPaired) && step_ < kActive) {
+            say("pairing failed: error " + std::to_string(error));
             return stop(1);
         }
 
