@@ -77,6 +77,13 @@ void QVActivityQueryTestController::_logDataFromAllTimeScopes() {
     _logSummaries(summaries, KQGregorianCalendar::currentCalendar());
 }
 
+void QVActivityQueryTestController::_logDataFromTimeScopeTitle(XJTimeScope timeScope, const std::string& title) {
+    if (!provider_) return;
+    const auto& summaries = provider_->activitySummariesForTimeScope(timeScope);
+    KQLogDefault(XJLogDefault(), "activityQuery: Time scope %@ has %ld entries", title, int64_t(summaries.size()));
+    _logSummaries(summaries, KQGregorianCalendar::currentCalendar());
+}
+
 void QVActivityQueryTestController::_logActivitySummaryCalendar(const XJActivitySummaryRef& summary,
                                                                 const std::shared_ptr<KQGregorianCalendar>& calendar) {
     if (!summary) return;
@@ -112,22 +119,42 @@ KQDate QVActivityQueryTestController::_dateDaysAgo(const std::string& text) {
     return KQGregorianCalendar::currentCalendar()->startOfDayForDate(QVChartExperimentRelativeDate(text));
 }
 
+void QVActivityQueryTestController::_hourlyActivityDataForStartDateEndDateHealthStoreCalendarHandler(
+    const KQDate& start, const KQDate& end, const std::shared_ptr<XJHealthStore>& healthStore, std::shared_ptr<KQGregorianCalendar> calendar,
+    HourlyHandler handler) {
+    if (!healthStore) return;
+    KQDateComponents hour;
+    hour.hour = 1;
+    auto query = _XJActivityStatisticsQuery::initWithStartDateEndDateMoveIntervalComponentsExerciseIntervalComponentsInitialResultsHandler(
+        start, end, hour, hour,
+        [start, end, calendar = std::move(calendar), handler = std::move(handler)](
+            const auto&, std::optional<XJActivityQuantityInfoArray> move, std::optional<XJActivityQuantityInfoArray> exercise,
+            std::optional<XJActivityStandHourInfoArray> stand, KQErrorRef error) {
+            if (!handler) return;
+            if (move && exercise && stand)
+                return handler(_summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(start, end, calendar, *move, *exercise, *stand),
+                               error);
+            handler(std::nullopt, error);
+        });
+    healthStore->executeQuery(query);
+}
+
 std::vector<XJActivitySummaryRef> QVActivityQueryTestController::_summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(
-    const KQDate& start, const KQDate& end, const std::shared_ptr<KQGregorianCalendar>& calendar, const std::vector<QVActivityHourValue>& move,
-    const std::vector<QVActivityHourValue>& exercise, const std::vector<QVActivityStandHour>& stand) {
+    const KQDate& start, const KQDate& end, const std::shared_ptr<KQGregorianCalendar>& calendar, const XJActivityQuantityInfoArray& move,
+    const XJActivityQuantityInfoArray& exercise, const XJActivityStandHourInfoArray& stand) {
     std::vector<XJActivitySummaryRef> result;
     if (!(start < end) || !calendar) return result;
     size_t m = 0, e = 0, s = 0;
-    const auto take = [](const std::vector<QVActivityHourValue>& list, size_t& cursor, const KQDate& t, const XJUnitRef& unit) -> XJQuantityRef {
-        if (cursor >= list.size() || list[cursor].startDate != t) return nullptr;
-        return XJQuantity::quantityWithUnitDoubleValue(unit, list[cursor++].quantityValue);
+    const auto take = [](const XJActivityQuantityInfoArray& list, size_t& cursor, const KQDate& t) -> XJQuantityRef {
+        if (cursor >= list.size() || !list[cursor] || list[cursor]->startDate() != t) return nullptr;
+        return list[cursor++]->quantityValue();
     };
     for (std::optional<KQDate> t = start; t && *t < end; t = calendar->dateByAddingUnit(KQCalendarUnitHour, 1, *t)) {
-        auto moved = take(move, m, *t, XJUnit::unitFromString("kcal"));
-        auto exercised = take(exercise, e, *t, XJUnit::unitFromString("min"));
+        auto moved = take(move, m, *t);
+        auto exercised = take(exercise, e, *t);
         XJQuantityRef stood;
-        if (s < stand.size() && KQDate(stand[s].timestamp) == *t)
-            stood = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), stand[s++].state == 0 ? 1 : 0);
+        if (s < stand.size() && stand[s] && KQDate(stand[s]->timeStamp()) == *t)
+            stood = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), stand[s++]->state() == 0 ? 1 : 0);
         if (moved || exercised || stood)
             result.push_back(_buildActivitySummaryFromDateCalendarMoveQuantityExerciseQuantityStandQuantity(*t, calendar, moved, exercised, stood));
     }

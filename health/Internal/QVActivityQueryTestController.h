@@ -4,6 +4,7 @@
 // written to the log line by line, and the merge of hourly move, exercise and
 // stand statistics into one summary per hour.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJActivitySummaryDataProvider.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/stores/health/XJActivityStatisticsQuery.h"
 #include "platform/stores/health/XJHealthApp.h"
+#include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObject.h"
 
 class QVProfile;
@@ -46,17 +49,6 @@ bool QVCalendarsEqual(const std::shared_ptr<KQGregorianCalendar>& a, const std::
 std::optional<KQDateComponents> QVActivitySummaryDateComponentsForCalendar(const XJActivitySummary& summary,
                                                                            const std::shared_ptr<KQGregorianCalendar>& calendar);
 
-// One hour's move or exercise statistic.
-struct QVActivityHourValue {
-    KQDate startDate;
-    double quantityValue = 0;
-};
-// One hour's stand record: seconds since the reference date and the state (0 stood).
-struct QVActivityStandHour {
-    double timestamp = 0;
-    int64_t state = 0;
-};
-
 class QVActivityQueryTestController : public KQObject, public XJActivitySummaryDataProviderObserver {
     KQ_CLASS(QVActivityQueryTestController, KQObject)
 
@@ -74,6 +66,7 @@ public:
 
     void _logTrialQuery();
     void _logDataFromAllTimeScopes();
+    void _logDataFromTimeScopeTitle(XJTimeScope timeScope, const std::string& title);
     void _logActivitySummaryCalendar(const XJActivitySummaryRef& summary, const std::shared_ptr<KQGregorianCalendar>& calendar);
 
     static std::string _quantityValueTitle(const XJQuantityRef& quantity, const std::string& title);
@@ -81,10 +74,16 @@ public:
     static std::string _stringForDate(const KQDate& date);
     static KQDate _dateDaysAgo(const std::string& text);
 
+    // One summary per hour of the store's hourly statistics; no summaries when a
+    // list is missing. The handler runs on the query's queue.
+    using HourlyHandler = std::function<void(std::optional<std::vector<XJActivitySummaryRef>> summaries, KQErrorRef error)>;
+    static void _hourlyActivityDataForStartDateEndDateHealthStoreCalendarHandler(const KQDate& start, const KQDate& end,
+                                                                                 const std::shared_ptr<XJHealthStore>& healthStore,
+                                                                                 std::shared_ptr<KQGregorianCalendar> calendar,
+                                                                                 HourlyHandler handler);
     static std::vector<XJActivitySummaryRef> _summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(
         const KQDate& start, const KQDate& end, const std::shared_ptr<KQGregorianCalendar>& calendar,
-        const std::vector<QVActivityHourValue>& move, const std::vector<QVActivityHourValue>& exercise,
-        const std::vector<QVActivityStandHour>& stand);
+        const XJActivityQuantityInfoArray& move, const XJActivityQuantityInfoArray& exercise, const XJActivityStandHourInfoArray& stand);
     static std::shared_ptr<_XJHourlyActivitySummary> _buildActivitySummaryFromDateCalendarMoveQuantityExerciseQuantityStandQuantity(
         const KQDate& date, const std::shared_ptr<KQGregorianCalendar>& calendar, XJQuantityRef move, XJQuantityRef exercise,
         XJQuantityRef stand);

@@ -5,7 +5,9 @@
 
 #include "health/Internal/QVActivityQueryTestController.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
+#include "platform/core/KQFormat.h"
 #include "platform/intl/KQTimeZone.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/log/KQLogTesting.h"
 
 namespace {
@@ -35,8 +37,13 @@ TEST_F(QVActivityQueryTest, ASecondRunReusesTheProviderAndItsOneObserverLogsEach
     EXPECT_TRUE(log().contains("activityQuery: summary for 2025/12/30/00")) << ::testing::PrintToString(log().texts());
     EXPECT_TRUE(log().contains("activityQuery: activeEnergyBurned = {420 kcal}"));
     EXPECT_TRUE(log().contains("activityQuery: orvaneExericseTimeGoal = {0 }")) << "the title as written, a missing goal as zero";
+    size_t valueLines = 0;
     for (const auto& line : log().lines())
-        if (line.fullText.starts_with("activityQuery: activeEnergyBurned ")) EXPECT_EQ(line.publicText, "activityQuery: <private>") << "health data";
+        if (line.fullText.starts_with("activityQuery: ") && line.fullText.find(" = {") != std::string::npos) {
+            ++valueLines;
+            EXPECT_EQ(line.publicText, "activityQuery: <private>") << "health data: " << line.fullText;
+        }
+    EXPECT_EQ(valueLines, 6u);
 
     test->runTest();
     EXPECT_EQ(test->provider(), provider);
@@ -56,14 +63,95 @@ TEST_F(QVActivityQueryTest, NothingInTheRangeLogsNoSummaryButTheRangeCountLineSt
     EXPECT_EQ(log().count("activityQuery: Date range "), 1u);
 }
 
+TEST_F(QVActivityQueryTest, TheTimeScopeLogCountsTheHeldHoursAtTheDayScaleAndTheLoadedDaysAtOthers) {
+    seedDay(2025, 12, 20);
+    seedDay(2025, 12, 21);
+    auto test = QVActivityQueryTestController::initWithProfile(profile);
+    test->_logDataFromTimeScopeTitle(XJTimeScopeDay, "Day");
+    EXPECT_EQ(log().count("activityQuery: "), 0u) << "no provider before the first run";
+    test->runTest();
+    runUntilIdle();
+    test->provider()->_setHourlyActivitySummaries(
+        {QVActivityQueryTestController::_buildActivitySummaryFromDateCalendarMoveQuantityExerciseQuantityStandQuantity(
+            KQDate(kNow), KQGregorianCalendar::currentCalendar(), nullptr, nullptr, nullptr)});
+    log().clear();
+    struct Case {
+        XJTimeScope scope;
+        const char* title;
+        size_t entries;
+    };
+    for (const Case& c : {Case{XJTimeScopeDay, "Day", 1}, Case{2, "Week", 2}}) {
+        SCOPED_TRACE(c.title);
+        log().clear();
+        test->_logDataFromTimeScopeTitle(c.scope, c.title);
+        EXPECT_TRUE(log().containsLine(KQFormat("activityQuery: Time scope %@ has %ld entries", c.title, int64_t(c.entries))))
+            << ::testing::PrintToString(log().texts());
+        EXPECT_EQ(log().count("activityQuery: summary for"), c.entries);
+    }
+}
+
+TEST_F(QVActivityQueryTest, HourlySummariesComeFromTheStoresStatisticsOrNotAtAllOnAnError) {
+    const auto at = [&](double hours) { return KQDate(kNow + hours * 3600); };
+    store->saveObjectsWithCompletion(
+        {XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+             XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
+             XJQuantity::quantityWithUnitDoubleValue(XJUnit::kilocalorieUnit(), 40), at(1), at(2)),
+         XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+             XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour), 0, at(1), at(2))},
+        [](bool, KQErrorRef) {});
+    runUntilIdle();
+    struct Answer {
+        int calls = 0;
+        std::optional<std::vector<XJActivitySummaryRef>> summaries;
+        KQErrorRef error;
+    };
+    const auto ask = [&] {
+        auto answer = std::make_shared<Answer>();
+        QVActivityQueryTestController::_hourlyActivityDataForStartDateEndDateHealthStoreCalendarHandler(
+            at(0), at(3), store, utc(), [answer](auto summaries, KQErrorRef error) {
+                ++answer->calls;
+                answer->summaries = std::move(summaries);
+                answer->error = std::move(error);
+            });
+        runUntilIdle();
+        return answer;
+    };
+    const auto answer = ask();
+    ASSERT_EQ(answer->calls, 1);
+    ASSERT_TRUE(answer->summaries);
+    EXPECT_FALSE(answer->error);
+    ASSERT_EQ(answer->summaries->size(), 3u) << "every hour has a move bin";
+    const auto& second = answer->summaries->at(1)->values();
+    EXPECT_EQ(second.activeEnergyBurned->doubleValueForUnit(*XJUnit::kilocalorieUnit()), 40);
+    EXPECT_EQ(second.orvaneStandHours->doubleValueForUnit(*XJUnit::countUnit()), 1);
+    EXPECT_EQ(second.orvaneExerciseTime->doubleValueForUnit(*XJUnit::minuteUnit()), 0);
+    EXPECT_FALSE(answer->summaries->at(0)->values().orvaneStandHours) << "no stand record that hour";
+    EXPECT_EQ(QVActivitySummaryDateComponentsForCalendar(*answer->summaries->at(1), utc())->hour,
+              utc()->componentsFromDate(KQCalendarUnitHour, at(1)).hour);
+
+    XJHealthStoreTesting::failNext(XJStoreCall::Query, XJHealthStoreTesting::databaseInaccessibleError());
+    const auto failed = ask();
+    EXPECT_EQ(failed->calls, 1);
+    EXPECT_FALSE(failed->summaries);
+    ASSERT_TRUE(failed->error);
+    EXPECT_EQ(failed->error->code(), XJErrorCodeDatabaseInaccessible);
+}
+
 TEST_F(QVActivityQueryTest, TheHourlyMergeMatchesOnlyOnTheHourGridAndCountsAStoodHourByState) {
     const auto calendar = utc();
     const KQDate t0(kNow);
     const auto at = [&](double hours) { return KQDate(kNow + hours * 3600); };
-    const std::vector<QVActivityHourValue> move = {{at(0), 30}, {at(1), 12}};
+    const auto item = [&](double hours, const char* unit, double value) {
+        return _XJActivityStatisticsQuantityInfo::initWithStartDateEndDateQuantity(
+            at(hours), at(hours + 1), XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value));
+    };
+    const auto standing = [&](double hours, int64_t state) {
+        return _XJActivityStatisticsStandHourInfo::initWithTimeStampState(at(hours).timeIntervalSinceReferenceDate(), state);
+    };
+    const XJActivityQuantityInfoArray move = {item(0, "kcal", 30), item(1, "kcal", 12)};
     // Half past blocks the exercise item after it.
-    const std::vector<QVActivityHourValue> exercise = {{at(0.5), 5}, {at(2), 9}};
-    const std::vector<QVActivityStandHour> stand = {{at(1).timeIntervalSinceReferenceDate(), 0}, {at(3).timeIntervalSinceReferenceDate(), 1}};
+    const XJActivityQuantityInfoArray exercise = {item(0.5, "min", 5), item(2, "min", 9)};
+    const XJActivityStandHourInfoArray stand = {standing(1, 0), standing(3, 1)};
     const auto merged = QVActivityQueryTestController::_summariesFromStartDateEndDateCalendarMoveDataExerciseDataStandData(
         t0, at(4), calendar, move, exercise, stand);
     struct Hour {

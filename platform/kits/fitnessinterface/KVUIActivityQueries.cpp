@@ -6,6 +6,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
+#include "platform/stores/health/XJActivityStatisticsQuery.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObjectType.h"
 
@@ -26,40 +27,6 @@ ChartState& chartState() {
 }
 
 using Samples = std::vector<XJSampleRef>;
-
-// Each sample's value spread evenly over its span, summed per bin.
-KVUIQuantityInfoArray binned(const Samples& samples, const KQDate& start, const KQDate& end, double interval,
-                             const std::shared_ptr<const XJUnit>& unit) {
-    KVUIQuantityInfoArray bins;
-    if (!(interval > 0) || !(end > start)) return bins;
-    const size_t count = static_cast<size_t>(std::ceil(end.timeIntervalSinceDate(start) / interval));
-    std::vector<double> sums(count, 0);
-    for (const auto& sample : samples) {
-        auto quantity = std::dynamic_pointer_cast<const XJQuantitySample>(sample);
-        if (!quantity || !quantity->quantity() || !quantity->quantity()->isCompatibleWithUnit(*unit)) continue;
-        const double value = quantity->quantity()->doubleValueForUnit(*unit);
-        const double from = sample->startDate().timeIntervalSinceDate(start);
-        const double to = sample->endDate().timeIntervalSinceDate(start);
-        const double span = to - from;
-        for (size_t i = 0; i < count; ++i) {
-            const double binStart = i * interval, binEnd = binStart + interval;
-            if (span <= 0) {
-                if (from >= binStart && from < binEnd) sums[i] += value;
-                continue;
-            }
-            const double overlap = std::min(to, binEnd) - std::max(from, binStart);
-            if (overlap > 0) sums[i] += value * overlap / span;
-        }
-    }
-    bins.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        KQDate binStart = start.dateByAddingTimeInterval(i * interval);
-        KQDate binEnd = std::min(end, binStart.dateByAddingTimeInterval(interval));
-        bins.push_back(_XJActivityStatisticsQuantityInfo::initWithStartDateEndDateQuantity(
-            binStart, binEnd, XJQuantity::quantityWithUnitDoubleValue(unit, sums[i])));
-    }
-    return bins;
-}
 
 }  // namespace
 
@@ -117,17 +84,12 @@ private:
     }
 
     static void answerWith(const KVUIActivityChartQueryRef& query, const std::vector<Samples>& found) {
-        auto move = binned(found[0], query->start_, query->end_, query->moveInterval_, XJUnit::kilocalorieUnit());
-        auto exercise = binned(found[1], query->start_, query->end_, query->exerciseInterval_, XJUnit::minuteUnit());
-        Samples standSamples = found[2], workoutSamples = found[3];
-        auto byStart = [](const XJSampleRef& a, const XJSampleRef& b) { return a->startDate() < b->startDate(); };
-        std::stable_sort(standSamples.begin(), standSamples.end(), byStart);
-        std::stable_sort(workoutSamples.begin(), workoutSamples.end(), byStart);
-        KVUIStandHourInfoArray stand;
-        for (const auto& sample : standSamples)
-            if (auto category = std::dynamic_pointer_cast<const XJCategorySample>(sample))
-                stand.push_back(_XJActivityStatisticsStandHourInfo::initWithTimeStampState(
-                    category->startDate().timeIntervalSinceReferenceDate(), category->value()));
+        auto move = XJActivityBinnedQuantities(found[0], query->start_, query->end_, query->moveInterval_, XJUnit::kilocalorieUnit());
+        auto exercise = XJActivityBinnedQuantities(found[1], query->start_, query->end_, query->exerciseInterval_, XJUnit::minuteUnit());
+        auto stand = XJActivityStandHours(found[2]);
+        Samples workoutSamples = found[3];
+        std::stable_sort(workoutSamples.begin(), workoutSamples.end(),
+                         [](const XJSampleRef& a, const XJSampleRef& b) { return a->startDate() < b->startDate(); });
         KVUIWorkoutInfoArray workouts;
         for (const auto& sample : workoutSamples)
             workouts.push_back(

@@ -49,13 +49,16 @@ std::vector<XJActivitySummaryRef> XJActivitySummaryDataProvider::activitySummari
     std::vector<XJActivitySummaryRef> found;
     if (!range || !range->minValue().isDate() || !range->maxValue().isDate()) return found;
     const KQDate start = range->minValue().dateValue(), end = range->maxValue().dateValue();
-    const auto& from = timeScope == XJTimeScopeDay && !hours_.empty() ? hours_ : summaries_;
-    for (const auto& summary : from) {
+    for (const auto& summary : activitySummariesForTimeScope(timeScope)) {
         const KQDate day = XJDateFromDateComponents(summary->dateComponents());
         // A day counts when it overlaps the range.
         if (day.timeIntervalSinceReferenceDate() + 86400 > start.timeIntervalSinceReferenceDate() && day < end) found.push_back(summary);
     }
     return found;
+}
+
+const std::vector<XJActivitySummaryRef>& XJActivitySummaryDataProvider::activitySummariesForTimeScope(XJTimeScope timeScope) const {
+    return timeScope == XJTimeScopeDay && !hours_.empty() ? hours_ : summaries_;
 }
 
 void XJActivitySummaryDataProvider::_setHourlyActivitySummaries(std::vector<XJActivitySummaryRef> hours) {

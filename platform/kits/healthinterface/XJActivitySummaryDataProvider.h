@@ -44,6 +44,9 @@ public:
     // the store's order; at the day scale the hours of those days instead, when
     // hours are held.
     std::vector<XJActivitySummaryRef> activitySummariesForDateRangeTimeScope(const XJValueRangeRef& range, XJTimeScope timeScope) const;
+    // Every summary held for the time scope: at the day scale the hours when
+    // hours are held, else the loaded days, in the store's order.
+    const std::vector<XJActivitySummaryRef>& activitySummariesForTimeScope(XJTimeScope timeScope) const;
     // Test face: hours the store does not keep; observers hear of them.
     void _setHourlyActivitySummaries(std::vector<XJActivitySummaryRef> hours);
     const std::shared_ptr<XJUnitPreferenceController>& unitController() const { return unitController_; }

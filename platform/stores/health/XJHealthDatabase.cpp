@@ -19,6 +19,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJActivityStatisticsQuery.h"
 #include "platform/stores/health/XJExportSupport.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJHealthDatabaseInternal.h"
@@ -772,6 +773,41 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
             [q, deliver](KQErrorRef error) {
                 if (q->handler_) deliver([q, error] { q->handler_(q, std::nullopt, error); }, true);
             });
+        return;
+    }
+
+    if (auto q = std::dynamic_pointer_cast<_XJActivityStatisticsQuery>(query)) {
+        if (update) return;
+        finish();
+        auto fail = [q, deliver](KQErrorRef error) {
+            if (q->handler_) deliver([q, error] { q->handler_(q, std::nullopt, std::nullopt, std::nullopt, error); }, true);
+        };
+        const auto moveInterval = XJActivityIntervalSeconds(q->moveInterval_);
+        const auto exerciseInterval = XJActivityIntervalSeconds(q->exerciseInterval_);
+        if (!moveInterval || !exerciseInterval)
+            return fail(makeError(XJErrorCodeInvalidArgument, "Activity statistics need intervals longer than zero"));
+        dispatchCall(
+            XJStoreCall::Query, run->queue,
+            [q, deliver, moveInterval = *moveInterval, exerciseInterval = *exerciseInterval] {
+                const auto range = XJQuery::predicateForSamplesWithStartDateEndDateOptions(q->start_, q->end_, 0);
+                const auto samplesOf = [&range](XJSampleTypeRef type) {
+                    Db& d = db();
+                    std::lock_guard lock(d.mutex);
+                    return objectsOf<XJSample>(select(d, type, range));
+                };
+                auto move = XJActivityBinnedQuantities(
+                    samplesOf(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned)), q->start_, q->end_,
+                    moveInterval, XJUnit::kilocalorieUnit());
+                auto exercise = XJActivityBinnedQuantities(
+                    samplesOf(XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierOrvaneExerciseTime)), q->start_,
+                    q->end_, exerciseInterval, XJUnit::minuteUnit());
+                auto stand = XJActivityStandHours(samplesOf(XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour)));
+                if (q->handler_)
+                    deliver([q, move = std::move(move), exercise = std::move(exercise), stand = std::move(stand)] {
+                        q->handler_(q, move, exercise, stand, nullptr);
+                    }, true);
+            },
+            fail);
         return;
     }
 
