@@ -92,6 +92,43 @@ TEST_F(QVChartExperimentsChartsTest, AppointmentsRestyleOnlyTheirSeriesAndNameTh
     EXPECT_EQ(items[0]->attributedString()->string(), "Dr. Brandt");
 }
 
+TEST_F(QVChartExperimentsChartsTest, AppointmentMarksTakeTheRadiusAndJoinsThickenAtASelectedPoint) {
+    auto chart = QVChartExperimentsDoctorAppointments::initWithAppointmentsProfileColor({}, profile, UXColor::systemGreenColor());
+    const auto series = chart->appointmentSeries();
+    std::vector<XJGraphSeriesCoordinate> coordinates;
+    for (int i = 0; i < 3; ++i)
+        coordinates.push_back({XJHorizontalSingleLineChartPoint::initWithXValueYValueGroupToPreviousMarkStyleUserInfo(
+                                   KQValue(double(i)), KQValue(int64_t(0)), i > 0, 1, nullptr),
+                               {20.0 + 40 * i, 0}, {}, {}, i});
+    const struct {
+        bool connects;
+        std::optional<XJGraphSeriesPathRange> selected;
+        std::vector<double> joinWidths;
+    } cases[] = {
+        {true, std::nullopt, {5, 5}},
+        {true, XJGraphSeriesPathRange{2, 2}, {5, 10}},
+        {false, XJGraphSeriesPathRange{0, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        series->setConnectsPoints(c.connects);
+        series->setSelectedPathRange(c.selected);
+        UXGraphicsContext context({200, 100}, false, 1);
+        series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(coordinates, 3, {}, context, {{0, 0}, {200, 100}});
+        std::vector<double> joins;
+        int marks = 0;
+        for (const auto& op : context.operations()) {
+            if (op.kind == UXDrawOperation::Kind::StrokeLine) joins.push_back(op.lineWidth);
+            if (op.kind == UXDrawOperation::Kind::FillPath && op.path) {
+                ++marks;
+                EXPECT_EQ(op.path->bounds().size.width, 10) << "radius 5";
+                EXPECT_EQ(op.path->bounds().origin.y, 45) << "on the middle line";
+            }
+        }
+        EXPECT_EQ(marks, 3);
+        EXPECT_EQ(joins, c.joinWidths);
+    }
+}
+
 TEST_F(QVChartExperimentsChartsTest, TheMedicationSeriesKeepsItsColourAndReadsMilligrams) {
     auto chart = QVChartExperimentsMedicationDosage::initMedicationNameSpecificationsProfileColor("Sample Medication", {"1:8|1:20|400"}, profile,
                                                                                                  UXColor::systemOrangeColor());
