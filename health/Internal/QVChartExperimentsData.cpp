@@ -94,9 +94,12 @@ std::vector<XJChartPointRef> QVChartExperimentsSimpleDataSource::_dosagesToChart
     const std::vector<QVChartExperimentsDosage>& dosages, const std::string& unit) {
     std::vector<XJChartPointRef> points;
     for (const auto& dosage : dosages) {
-        const auto info = singlePointData(dosage.doseInMilligrams, unit);
-        points.push_back(QVChartExperimentsChartPoint::initWithXValueYValueUserInfo(dosage.startDate, KQValue(dosage.doseInMilligrams), info));
-        points.push_back(QVChartExperimentsChartPoint::initWithXValueYValueUserInfo(dosage.endDate, KQValue(dosage.doseInMilligrams), info));
+        // Without a dose neither the points nor their shared datum carry a value: nothing is drawn or shown as 0.
+        const KQValue dose = dosage.doseInMilligrams ? KQValue(*dosage.doseInMilligrams) : KQValue();
+        auto info = singlePointData(dosage.doseInMilligrams.value_or(0), unit);
+        info->setValue(dose);
+        points.push_back(QVChartExperimentsChartPoint::initWithXValueYValueUserInfo(dosage.startDate, dose, info));
+        points.push_back(QVChartExperimentsChartPoint::initWithXValueYValueUserInfo(dosage.endDate, dose, info));
     }
     return points;
 }

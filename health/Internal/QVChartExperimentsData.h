@@ -26,7 +26,8 @@ struct QVChartExperimentsDoctorAppointment {
 struct QVChartExperimentsDosage {
     KQDate startDate;
     KQDate endDate;
-    double doseInMilligrams = 0;
+    // None when the dose was not a number.
+    std::optional<double> doseInMilligrams;
 };
 
 class QVChartExperimentsChartPoint : public KQObject, public XJChartPoint {

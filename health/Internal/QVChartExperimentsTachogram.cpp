@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "health/InteractiveCharts/QVInteractiveChartDisplayType.h"
+#include "health/Internal/QVChartExperimentsCharts.h"
 #include "health/Internal/QVChartExperimentsData.h"
 #include "health/Internal/QVStackedSeriesExperiment.h"
 #include "platform/kits/healthinterface/XJHealthUIColors.h"
@@ -84,12 +85,16 @@ void QVChartExperimentsTachogram::viewDidLoad() {
     const auto controller = primaryGraphViewController();
     if (!controller) return;
     const auto view = controller->graphView();
-    view->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(computedAxisRange_, requestedVisibleRange_,
-                                                                                     requestedVisibleRange_);
+    QVChartExperimentApplyRequestedRanges(*this, computedAxisRange_, requestedVisibleRange_);
     std::vector<XJNumericAxisRef> axes;
     // The graph view asks for its series only when laid out: before that, the chart's own two.
     auto shown = view->allSeries();
     if (shown.empty()) shown = series_;
     for (const auto& series : shown) axes.push_back(series->yAxis());
     view->setAxesToShowSimultaneouslyStackOffset(std::move(axes), 0);
+}
+
+void QVChartExperimentsTachogram::viewDidLayoutSubviews() {
+    QVInteractiveChartViewController::viewDidLayoutSubviews();
+    QVChartExperimentScaleOnceLaidOut(*this);
 }

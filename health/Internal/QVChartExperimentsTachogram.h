@@ -24,6 +24,7 @@ public:
     // The largest x and the largest y of both sets, each from the smallest positive normal double.
     static std::pair<double, double> extentOfData(const std::vector<GRPoint>& irregular, const std::vector<GRPoint>& normal);
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     const XJValueRangeRef& computedAxisRange() const { return computedAxisRange_; }
     const XJValueRangeRef& requestedVisibleRange() const { return requestedVisibleRange_; }
 

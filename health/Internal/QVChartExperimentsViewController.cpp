@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "health/Internal/QVActivityQueryTestController.h"
+#include "health/Internal/QVChartExperimentsCharts.h"
+#include "health/Internal/QVChartExperimentsTachogram.h"
+#include "health/Internal/QVStackedSeriesExperiment.h"
 #include "health/InteractiveCharts/QVInteractiveChartHeartRateViewController.h"
 #include "health/QVProfile.h"
 #include "platform/core/KQString.h"
@@ -167,6 +170,29 @@ std::shared_ptr<QVChartExperimentsViewController> QVChartExperimentsViewControll
     screen->setTabBarItem(UXTabBarItem::initWithTabBarSystemItemTag(0, 42));
     screen->navigationItem()->setTitle("Chart Testing");
     return screen;
+}
+
+std::shared_ptr<UXViewController> QVChartExperimentsViewController::experimentChartNamedProfile(const std::string& name,
+                                                                                              std::shared_ptr<QVProfile> profile) {
+    const auto range = [](double low, double high) { return XJValueRange::valueRangeWithMinValueMaxValue(KQValue(low), KQValue(high)); };
+    if (name == "QVStackedSeriesExperiment") return QVStackedSeriesExperiment::initWithProfile(std::move(profile));
+    if (name == "QVChartExperimentsTachogram")
+        // Seconds against beats per minute, two irregular beats among regular ones.
+        return QVChartExperimentsTachogram::initWithIrregularBeatDataNormalDataVisibleRangeProfile(
+            {{4, 118}, {5, 52}}, {{0, 62}, {1, 63}, {2, 61}, {3, 64}, {6, 62}, {7, 60}, {8, 63}}, range(0, 8), std::move(profile));
+    if (name == "QVChartExperimentsDoctorAppointments")
+        return QVChartExperimentsDoctorAppointments::initWithSpecificationsProfileColor(
+            {"5:9|Dr. Amsel", "4:14|Dr. Brandt", "2:10|Dr. Amsel", "0:8|Dr. Corvi"}, std::move(profile), UXColor::systemGreenColor());
+    if (name == "QVChartExperimentsMedicationDosage")
+        return QVChartExperimentsMedicationDosage::initMedicationNameSpecificationsProfileColor(
+            "Sample Medication", {"5:8|5:20|400", "4:8|4:20|200", "2:8|2:20|600", "1:8|1:20|400", "0:7|0:11|300"}, std::move(profile),
+            UXColor::systemOrangeColor());
+    if (name == "QVChartExperimentsScalarBarChart")
+        return QVChartExperimentsScalarBarChart::initWithTitleUnitForYAxisDataAxisRangeVisibleRangeMinimumYAxisRangeColorProfile(
+            "Sample Bars", "count", {{1, 3}, {2, 7}, {3, 5}, {4, 9}, {5, 4}, {6, 6}}, range(0, 7), range(0, 7), range(0, 10),
+            UXColor::systemBlueColor(), std::move(profile));
+    if (name == "QVChartExperimentsGoalLineController") return QVChartExperimentsGoalLineController::initWithProfile(std::move(profile));
+    return nullptr;
 }
 
 void QVChartExperimentsViewController::viewDidLoad() {

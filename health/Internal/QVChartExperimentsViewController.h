@@ -61,6 +61,8 @@ class QVChartExperimentsViewController : public QVHealthTableViewController, pub
 
 public:
     static std::shared_ptr<QVChartExperimentsViewController> initWithStyleProfile(UXTableViewStyle style, std::shared_ptr<QVProfile> profile);
+    // One experiment chart on its sample data, by class name; none for another name.
+    static std::shared_ptr<UXViewController> experimentChartNamedProfile(const std::string& name, std::shared_ptr<QVProfile> profile);
     std::vector<const KQClass*> tableViewSectionClasses() const override { return {QVChartExperimentsChartSection::kqClass()}; }
     void viewDidLoad() override;
     void applyChangeActivity(const KQDictionary&) override {}

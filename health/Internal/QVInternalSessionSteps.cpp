@@ -1,6 +1,6 @@
 // The app's session steps for pictures of screens no button opens:
 //   {"step": "internalScreen", "name": "QVChartExperimentsViewController"}
-// pushes the chart experiments screen on the shown navigation stack ("QVStackedSeriesExperiment", "QVChartExperimentsTachogram": that chart);
+// pushes the chart experiments screen on the shown navigation stack (the class name of one experiment chart: that chart on its sample data);
 //   {"step": "heartRoom", "timeScope": 2, "context": 3, "info": 3, "session": 0}
 // drives the shown heart room, every key optional, applied in that order: zoom
 // the chart to a scope over the interval that ends today, select a context
@@ -10,8 +10,6 @@
 #include <string>
 
 #include "health/Internal/QVChartExperimentsViewController.h"
-#include "health/Internal/QVChartExperimentsTachogram.h"
-#include "health/Internal/QVStackedSeriesExperiment.h"
 #include "health/QVAppDelegate.h"
 #include "health/ViewControllers/Rooms/QVHeartRateSession.h"
 #include "health/ViewControllers/Rooms/QVHeartRoomViewController.h"
@@ -85,13 +83,8 @@ std::optional<std::string> internalScreen(const KQDictionary& arguments) {
     std::shared_ptr<UXViewController> screen;
     if (*name == "QVChartExperimentsViewController")
         screen = QVChartExperimentsViewController::initWithStyleProfile(UXTableViewStyle::Grouped, app->profile());
-    else if (*name == "QVStackedSeriesExperiment")
-        screen = QVStackedSeriesExperiment::initWithProfile(app->profile());
-    else if (*name == "QVChartExperimentsTachogram")
-        // A short sample: seconds against beats per minute, two irregular beats among regular ones.
-        screen = QVChartExperimentsTachogram::initWithIrregularBeatDataNormalDataVisibleRangeProfile(
-            {{4, 118}, {5, 52}}, {{0, 62}, {1, 63}, {2, 61}, {3, 64}, {6, 62}, {7, 60}, {8, 63}},
-            XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0.0), KQValue(8.0)), app->profile());
+    else
+        screen = QVChartExperimentsViewController::experimentChartNamedProfile(*name, app->profile());
     if (!screen) return "no internal screen named " + *name;
     navigation->pushViewControllerAnimated(screen, false);
     return std::nullopt;

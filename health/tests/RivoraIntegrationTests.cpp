@@ -315,9 +315,25 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_TRUE(std::filesystem::exists(root() + "/chart-experiments.png")) << "the picture step";
     const auto reports = eachReport();
-    ASSERT_EQ(reports.size(), 3u) << text;
+    ASSERT_EQ(reports.size(), 7u) << text;
     EXPECT_GT(colouredPixels(root() + "/stacked-series.png", reports[1]), 100) << "the stacked sine series\n" << reports[1];
     EXPECT_GT(colouredPixels(root() + "/tachogram.png", reports[2]), 50) << "the tachogram's graph and picture\n" << reports[2];
+    // The sample colours the experiments screen gives each chart; the bars are stroked at alpha 0.8 over white.
+    const auto blue = UXColor::systemBlueColor();
+    const struct {
+        const char* picture;
+        size_t report;
+        UXColorRef colour;
+    } series[] = {
+        {"doctor-appointments.png", 3, UXColor::systemGreenColor()},
+        {"medication-dosage.png", 4, UXColor::systemOrangeColor()},
+        {"scalar-bar-chart.png", 5,
+         UXColor::colorWithRedGreenBlueAlpha(0.8 * blue->red() + 0.2, 0.8 * blue->green() + 0.2, 0.8 * blue->blue() + 0.2, 1)},
+        {"goal-lines.png", 6, UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1)},
+        {"goal-lines.png", 6, UXColor::redColor()},
+    };
+    for (const auto& s : series)
+        EXPECT_GT(colourPixels(root() + "/" + s.picture, reports[s.report], {s.colour}), 30) << s.picture << "\n" << reports[s.report];
 }
 
 }  // namespace

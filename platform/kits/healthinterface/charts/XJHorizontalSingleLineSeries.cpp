@@ -21,16 +21,17 @@ std::shared_ptr<XJHorizontalSingleLineSeries> XJHorizontalSingleLineSeries::init
 void XJHorizontalSingleLineSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
     const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t, const XJGraphViewXAxisTransform&, UXGraphicsContext& context,
     GRRect axisRect) const {
-    if (!lineColor_) return;
-    const double y = axisRect.origin.y + axisRect.size.height / 2;
-    context.setStrokeColor(lineColor_);
-    context.setFillColor(lineColor_);
-    context.setLineWidth(2);
+    if (!baseColor_) return;
+    const double y = axisRect.origin.y + axisRect.size.height / 2, r = markRadius_;
+    const auto selected = [&](const XJGraphSeriesCoordinate& c) { return selectedPathRange() && selectedPathRange()->contains(c.pathIndex); };
+    context.setStrokeColor(baseColor_);
+    context.setFillColor(baseColor_);
     for (size_t i = 0; i < coordinates.size(); ++i) {
         const double x = coordinates[i].screenPoint.x;
-        context.fillPath(UXBezierPath::bezierPathWithRect(GRRect{{x - 3, y - 3}, {6, 6}}));
+        context.fillPath(UXBezierPath::bezierPathWithRect(GRRect{{x - r, y - r}, {2 * r, 2 * r}}));
         auto grouped = std::dynamic_pointer_cast<const XJHorizontalSingleLineChartPoint>(coordinates[i].point);
-        if (i > 0 && grouped && grouped->groupToPrevious())
-            context.strokeLineSegment({coordinates[i - 1].screenPoint.x, y}, {x, y});
+        if (i == 0 || !connectsPoints_ || !grouped || !grouped->groupToPrevious()) continue;
+        context.setLineWidth(selected(coordinates[i]) || selected(coordinates[i - 1]) ? selectedLineWidth_ : lineWidth_);
+        context.strokeLineSegment({coordinates[i - 1].screenPoint.x, y}, {x, y});
     }
 }

@@ -34,9 +34,20 @@ class XJHorizontalSingleLineSeries : public XJGraphSeries {
 
 public:
     static std::shared_ptr<XJHorizontalSingleLineSeries> init();
-    const UXColorRef& lineColor() const { return lineColor_; }
-    void setLineColor(UXColorRef color) { lineColor_ = std::move(color); }
-    // The line at the middle of the axis rectangle, marks 6 points wide.
+    // The colour of the marks and the joining line; nothing is drawn without one.
+    const UXColorRef& baseColor() const { return baseColor_; }
+    void setBaseColor(UXColorRef color) { baseColor_ = std::move(color); }
+    // Whether a point grouped to the previous one is joined to it.
+    bool connectsPoints() const { return connectsPoints_; }
+    void setConnectsPoints(bool connects) { connectsPoints_ = connects; }
+    double lineWidth() const { return lineWidth_; }
+    void setLineWidth(double width) { lineWidth_ = width; }
+    // The width of a joining line that ends at a selected point.
+    double selectedLineWidth() const { return selectedLineWidth_; }
+    void setSelectedLineWidth(double width) { selectedLineWidth_ = width; }
+    double markRadius() const { return markRadius_; }
+    void setMarkRadius(double radius) { markRadius_ = radius; }
+    // The line at the middle of the axis rectangle, a square mark of the radius at each point.
     void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
         const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
         const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;
@@ -45,5 +56,9 @@ protected:
     XJHorizontalSingleLineSeries() = default;
 
 private:
-    UXColorRef lineColor_;
+    UXColorRef baseColor_;
+    bool connectsPoints_ = true;
+    double lineWidth_ = 2;
+    double selectedLineWidth_ = 2;
+    double markRadius_ = 3;
 };
