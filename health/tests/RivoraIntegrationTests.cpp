@@ -10,13 +10,9 @@
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/testing/KQSessionProcessTest.h"
 #include "platform/ui/UXGraphics.h"
-
-// The sleep fills, declared here: the sleep charts' header and the heart room's
-// both define a context item, so one file cannot include both yet.
-UXColorRef xj_sleepGradientTopColor();
-UXColorRef xj_sleepAsleepGradientTopColor();
 
 namespace {
 
@@ -301,7 +297,7 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     EXPECT_TRUE(std::filesystem::exists(png));
     // The distribution overlay paints in its context's colour; the single resting value of the fixture draws no
     // reference line, so that picture and the session chart show the heart-rate series.
-    EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5).back()}), 10);
+    EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5)->gradientDarkColor()}), 10);
     EXPECT_GT(colouredPixels(root() + "/heart-room-reference-line.png", reports[1]), 50);
     EXPECT_GT(colouredPixels(root() + "/heart-room-session-chart.png", reports[10]), 200);
 }
