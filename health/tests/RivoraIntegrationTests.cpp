@@ -303,8 +303,9 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
 }
 
 TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenWithItsChartRow) {
-    seed(true, true);
-    const std::string png = root() + "/chart-experiments.png";
+    seed(true, true, "chart-experiments.json");
+    // The final picture under its own name, so it leaves the screen's picture step alone.
+    const std::string png = root() + "/chart-experiments-end.png";
     ASSERT_EQ(playShipped("chart-experiments.json", {"--png", png}), 0) << errors();
     const std::string text = report();
     EXPECT_NE(text.find("XJViewTableViewCell"), std::string::npos) << "the body-mass chart's row\n" << text;
@@ -312,6 +313,7 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     EXPECT_TRUE(std::filesystem::exists(root() + "/chart-experiments.png")) << "the picture step";
     const auto reports = eachReport();
     ASSERT_EQ(reports.size(), 3u) << text;
+    EXPECT_GT(colouredPixels(root() + "/chart-experiments.png", reports[0]), 50) << "the fixture's weights in the body-mass row\n" << reports[0];
     EXPECT_GT(colouredPixels(root() + "/stacked-series.png", reports[1]), 100) << "the stacked sine series\n" << reports[1];
     EXPECT_GT(colouredPixels(root() + "/tachogram.png", reports[2]), 50) << "the tachogram's graph and picture\n" << reports[2];
 }
