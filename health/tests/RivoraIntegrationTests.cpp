@@ -292,13 +292,16 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
     // The session list's rows are listed just before its report, so they close the previous report's text.
     const std::string& list = reports[8];
-    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"WORKOUTS\"\n    row 0 \"Running | "), std::string::npos) << list;
+    // The row shows the workout's heart-rate range text (the keys: the test root has no string tables), not the
+    // no-value text it starts with, so its range query came back and the row was reloaded.
+    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"WORKOUTS\"\n    row 0 \"Running | SHOW_ALL_DATA_MIN_MAX "),
+              std::string::npos)
+        << list;
     EXPECT_EQ(list.find("    row 1 "), std::string::npos) << "one workout in the fixture\n" << list;
     EXPECT_TRUE(std::filesystem::exists(png));
-    // The distribution overlay paints in its context's colour; the single resting value of the fixture draws no
-    // reference line, so that picture and the session chart show the heart-rate series.
+    // Each overlay paints in its context's colour: the fixture's single resting value runs flat to the day's end.
     EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5)->gradientDarkColor()}), 10);
-    EXPECT_GT(colouredPixels(root() + "/heart-room-reference-line.png", reports[1]), 50);
+    EXPECT_GT(colourPixels(root() + "/heart-room-reference-line.png", reports[1], {XJMetricColorsForHeartRateContext(1)->gradientDarkColor()}), 10);
     EXPECT_GT(colouredPixels(root() + "/heart-room-session-chart.png", reports[10]), 200);
 }
 
