@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "health/InteractiveCharts/QVInteractiveChartDisplayType.h"
+#include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
 #include "health/QVProfile.h"
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthContextColors.h"
 #include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
+#include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/ui/UXDeviceClass.h"
@@ -41,6 +45,10 @@ std::shared_ptr<XJAxisLabelStyle> recoloredCopy(const std::shared_ptr<XJAxisLabe
     }
     copy->setTextColor(color);
     return copy;
+}
+
+UXColorRef withAlpha(const UXColorRef& color, double alpha) {
+    return UXColor::colorWithRedGreenBlueAlpha(color->red(), color->green(), color->blue(), alpha);
 }
 
 double onePixel() {
@@ -190,22 +198,60 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     if (!base) return nullptr;
     const auto baseSeries = graphSeriesForDisplayTypeTimeScopeStackOffset(base, timeScope, 0);
     const double width = onePixel() + 2;
-    const auto style = [&](const UXColorRef& strokeColor, std::shared_ptr<XJChartSeriesPointMarker> marker) {
+    const auto key = XJHealthKeyColor();
+    const auto marker = [](UXColorRef markerColor, double radius, int64_t markerStyle) {
+        auto made = XJChartSeriesPointMarker::init();
+        made->setColor(std::move(markerColor));
+        made->setRadius(radius);
+        made->setStyle(markerStyle);
+        return made;
+    };
+    const auto fading = [](const UXColorRef& top, const UXColorRef& bottom) -> XJFillStyleRef {
+        if (!top || !bottom) return nullptr;
+        return XJGradientFillStyle::gradientWithFirstColorSecondColor(withAlpha(top, 0.3), withAlpha(bottom, 0));
+    };
+    const auto style = [&](const UXColorRef& strokeColor, XJFillStyleRef fill) {
         auto presentation = XJLineSeriesPresentationStyle::init();
         auto stroke = XJStrokeStyle::init();
         stroke->setColor(strokeColor);
         stroke->setLineWidth(width);
         presentation->setStrokeStyle(stroke);
+        presentation->setFillStyle(std::move(fill));
         presentation->setWaveForm(0);
-        presentation->setPointMarker(std::move(marker));
         return presentation;
     };
-    auto selectedMarker = XJChartSeriesPointMarker::init();
-    selectedMarker->setColor(XJHealthKeyColor());
-    selectedMarker->setRadius(4);
-    selectedMarker->setStyle(0);
+    auto unhighlighted = style(color, nullptr);
+    auto highlighted = style(color, fading(color, color));
+    auto selected = style(key, fading(XJVitalsGradientTopColor(), XJVitalsGradientBottomColor()));
+    selected->setPointMarker(marker(key, 4, 0));
     auto series = XJLineSeries::init();
-    series->setPresentationStyles({style(color, nullptr), style(color, nullptr), style(XJHealthKeyColor(), selectedMarker)});
+
+    // Asked for the app-wide scope, as the reference type's own chart would be.
+    const int64_t identifier = context == 1 ? QVRestingHeartRateDisplayTypeIdentifier : QVWalkingHeartRateAverageDisplayTypeIdentifier;
+    const auto referenceType = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(identifier);
+    const auto& scopes = profile()->selectedTimeScopeController();
+    const auto switches = XJChartingRuleSwitchesForTimeScope(referenceType ? referenceType->chartingRules().get() : nullptr,
+                                                             scopes ? scopes->selectedTimeScope() : timeScope);
+    series->setFlatLastValue(switches.flatLastValue);
+    series->setExtendsLastValueToEnd(switches.extendLastValue);
+    if (switches.pointMarkerImages) {
+        unhighlighted->setPointMarker(marker(color, 4, 1));
+        highlighted->setPointMarker(marker(key, 4, 0));
+        series->setSelectedPointMarker(marker(key, onePixel() + 5, 0));
+    }
+    if (switches.valueAxisAnnotation) {
+        auto label = XJAxisLabelStyle::init();
+        label->setTextColor(XJHealthAppTintColor());
+        label->setFont(XJRoundedSystemFontOfSizeWeight(18, UXFontWeight::Semibold));
+        label->setHorizontalAlignment(0);
+        label->setVerticalAlignment(2);
+        auto annotation = XJAxisAnnotationStyle::init();
+        annotation->setLabelStyle(label);
+        annotation->setNumberFormatter(XJIntegerChartNumberFormatter());
+        for (const auto& presentation : {unhighlighted, highlighted, selected}) presentation->setAxisAnnotationStyle(annotation);
+    }
+    // The platform series orders its styles unselected, selected, highlighted.
+    series->setPresentationStyles({unhighlighted, selected, highlighted});
     if (baseSeries) series->setYAxis(baseSeries->yAxis());
     series->setDataSource(_dataSourceForDisplayTypeIdentifierTimeScope(
         context == 1 ? QVRestingHeartRateDisplayTypeIdentifier : QVWalkingHeartRateAverageDisplayTypeIdentifier, timeScope));

@@ -126,6 +126,11 @@ void QVChartExperimentsChartSection::setUpWithTableViewController(const std::sha
     viewControllers.push_back(chart);
 }
 
+double QVChartExperimentsChartSection::estimatedHeightForRow(uint64_t row) {
+    const double height = row < viewControllers.size() ? viewControllers[row]->view()->frame().size.height : 0;
+    return height > 0 ? height : QVTableViewSection::estimatedHeightForRow(row);
+}
+
 std::shared_ptr<UXTableViewCell> QVChartExperimentsChartSection::cellForRowTable(uint64_t row, UXTableView&) {
     if (row >= viewControllers.size()) return nullptr;
     auto cell = XJViewTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, kReuseIdentifier);

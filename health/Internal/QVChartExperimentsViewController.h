@@ -34,6 +34,9 @@ public:
     std::optional<std::string> titleForHeader() override { return "Sample Audiograms"; }
     void setUpWithTableViewController(const std::shared_ptr<QVTableViewController>& controller) override;
     uint64_t numberOfRows() override { return viewControllers.size(); }
+    // A row is as tall as its chart's view, which the factory sizes to the chart's minimum
+    // (the screen lays rows out at their estimated heights).
+    double estimatedHeightForRow(uint64_t row) override;
     std::shared_ptr<UXTableViewCell> cellForRowTable(uint64_t row, UXTableView& table) override;
 
     void updateTachogram(const std::shared_ptr<KQObject>& sender);

@@ -6,7 +6,9 @@
 #include "health/Internal/QVChartExperimentsViewController.h"
 #include "health/InteractiveCharts/QVInteractiveChartHeartRateViewController.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
+#include "platform/kits/healthinterface/charts/XJHealthChartFactory.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
+#include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXTabBarController.h"
 
 namespace {
@@ -39,6 +41,61 @@ TEST_F(QVChartExperimentsTest, TheScreenHasOneSectionWithTheBodyMassChartRow) {
     EXPECT_EQ(cell->hostedView(), section->viewControllers[0]->view());
     EXPECT_EQ(cell->selectionStyle(), UXTableViewCellSelectionStyle::None);
     EXPECT_EQ(section->viewControllers[0]->parentViewController(), screen);
+}
+
+TEST_F(QVChartExperimentsTest, TheBodyMassRowChartsTheStoredWeightsOfItsRangeOnly) {
+    using S = QVChartExperimentsChartSection;
+    const auto start = *S::_localDateFromString("2017-07-15@14:00:00"), end = *S::_localDateFromString("2017-07-18@08:15:00");
+    const auto mass = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierBodyMass);
+    std::vector<XJObjectRef> weights;
+    for (const auto& [at, kg] : {std::pair{start.dateByAddingTimeInterval(-60), 90.0}, {start, 71.0}, {start.dateByAddingTimeInterval(86400), 70.5},
+                                 {end, 70.0}, {end.dateByAddingTimeInterval(60), 91.0}})
+        weights.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            mass, XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), kg), at, at));
+    store->saveObjectsWithCompletion(weights, nullptr);
+    runUntilIdle();
+
+    auto section = loadedSection();
+    ASSERT_EQ(section->viewControllers.size(), 1u);
+    auto chart = kq::as<XJHealthChartViewController>(section->viewControllers[0]);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->displayType()->sampleType()->identifier(), XJQuantityTypeIdentifierBodyMass);
+    EXPECT_EQ(chart->dateZoom(), XJTimeScopeWeek) << "three days fit a week";
+    const auto graph = chart->graphView();
+    ASSERT_TRUE(graph->effectiveAxisRange());
+    EXPECT_EQ(graph->effectiveAxisRange()->minValue().dateValue(), start);
+    EXPECT_EQ(graph->effectiveVisibleRangeActive()->maxValue().dateValue(), end);
+    EXPECT_EQ(graph->frame().size.height, 400);
+    EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath({0, 0}).size.height, 400) << "the row is as tall as the chart's minimum";
+    EXPECT_EQ(chart->graphViewGraphSeriesForZoomStackOffset(*graph, XJTimeScopeWeek, 0), std::vector<XJGraphSeriesRef>{chart->series()});
+    EXPECT_EQ(chart->stackCountForGraphView(*graph), 1);
+
+    const auto& source = chart->series()->dataSource();
+    const double from = start.timeIntervalSinceReferenceDate(), to = end.timeIntervalSinceReferenceDate();
+    source->chartPointsFromXToXZoom(from, to, XJTimeScopeWeek);
+    runUntilIdle();
+    const auto points = source->chartPointsFromXToXZoom(from, to, XJTimeScopeWeek);
+    ASSERT_EQ(points.size(), 3u) << "both ends in, the weights just outside left out";
+    // In the user's unit, pounds by default.
+    const double kilograms[] = {71, 70.5, 70};
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(points[i]->yValue().doubleValue() * 0.45359237, kilograms[i], 1e-9) << i;
+}
+
+TEST_F(QVChartExperimentsTest, TheChartFactoryMakesNoChartForATypeItCannotChartOrARangeWithoutDates) {
+    auto factory = XJHealthChartFactory::initWithHealthStore(store);
+    const auto days = QVTestDateRange(kNow - 86400, kNow);
+    EXPECT_TRUE(factory->chartForTypeIdentifierDateRangeMinimumSize(XJQuantityTypeIdentifierBodyMass, days, {1, 1}));
+    EXPECT_FALSE(factory->chartForTypeIdentifierDateRangeMinimumSize("NoSuchType", days, {1, 1}));
+    EXPECT_FALSE(factory->chartForTypeIdentifierDateRangeMinimumSize(XJCharacteristicTypeIdentifierDateOfBirth, days, {1, 1}));
+    EXPECT_FALSE(factory->chartForTypeIdentifierDateRangeMinimumSize(
+        XJQuantityTypeIdentifierBodyMass, XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0.0), KQValue(1.0)), {1, 1}));
+    EXPECT_FALSE(factory->chartForTypeIdentifierDateRangeMinimumSize(XJQuantityTypeIdentifierBodyMass, nullptr, {1, 1}));
+    using C = XJHealthChartViewController;
+    const struct { double seconds; XJTimeScope scope; } spans[] = {
+        {3600, XJTimeScopeHour}, {3601, XJTimeScopeDay}, {86400, XJTimeScopeDay}, {7 * 86400, XJTimeScopeWeek},
+        {8 * 86400, XJTimeScopeMonth}, {31 * 86400, XJTimeScopeMonth}, {32 * 86400, XJTimeScopeYear},
+    };
+    for (const auto& span : spans) EXPECT_EQ(C::timeScopeForDateRange(*QVTestDateRange(kNow - span.seconds, kNow)), span.scope) << span.seconds;
 }
 
 TEST_F(QVChartExperimentsTest, HeartbeatTextsParseInPairsAndGapsStartSections) {

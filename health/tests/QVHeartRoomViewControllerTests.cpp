@@ -117,10 +117,10 @@ TEST_F(QVHeartRoomTest, OnlyTheLatestQueryIsAppliedWhileBothCompletionsRun) {
     runUntilIdle();
     EXPECT_EQ(completions, 2);
     ASSERT_FALSE(page->heartRateContextResults().empty());
-    EXPECT_EQ(page->heartRateContextItems()[0].value, QVLocalizedString("HEART_RATE_NO_VALUE")) << "the empty, newer interval";
+    EXPECT_EQ(page->heartRateContextItems()[0]->value(), QVLocalizedString("HEART_RATE_NO_VALUE")) << "the empty, newer interval";
     page->fetchContextItemsIfNeededWithDateIntervalCompletion(KQDate(nine - 3600), KQDate(nine + 3600), nullptr);
     runUntilIdle();
-    EXPECT_EQ(page->heartRateContextItems()[0].value, KQFormat(QVLocalizedString("HEART_RATE_RANGE"), "70", "90"));
+    EXPECT_EQ(page->heartRateContextItems()[0]->value(), KQFormat(QVLocalizedString("HEART_RATE_RANGE"), "70", "90"));
 }
 
 TEST_F(QVHeartRoomTest, SelectingTheSelectedItemAgainRedrawsNothing) {
@@ -159,7 +159,7 @@ TEST_F(QVHeartRoomTest, InfoButtonsOpenTheSessionListOrTheDisplayTypePage) {
     auto list = kq::as<QVHeartRateSessionListViewController>(navigation->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->sessionType(), QVHeartRateSessionTypeBreathe);
-    EXPECT_EQ(list->navigationItem()->title(), page->heartRateContextItems()[4].dateText.value_or(""));
+    EXPECT_EQ(list->navigationItem()->title(), page->heartRateContextItems()[4]->dateText().value_or(""));
     EXPECT_EQ(page->currentSelectedContextIndex(), 4);
     navigation->popToRootViewControllerAnimated(false);
     page->contextViewDidTapOnInfoButtonAtIndex(1);

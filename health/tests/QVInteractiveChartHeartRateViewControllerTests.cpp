@@ -8,7 +8,9 @@
 #include "health/InteractiveCharts/QVInteractiveChartDisplayType.h"
 #include "health/QVProfile.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
+#include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthContextColors.h"
 #include "platform/kits/healthinterface/XJHealthUIColors.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJQuantity.h"
@@ -63,6 +65,66 @@ TEST_F(QVInteractiveChartHeartRateTest, OneOverlayAtATimeOnStackZeroAndContextZe
     chart->overlayHeartRateContextTimeScopeStartDateEndDateOverlayColor(0, XJTimeScopeDay, {}, {}, nullptr);
     EXPECT_EQ(chart->currentDisplayTypesForStackOffset(0).size(), 1u);
     EXPECT_FALSE(chart->overlayDisplayType());
+}
+
+// The app-wide scope, not the scope argument, decides markers, the flat end and the axis text.
+TEST_F(QVInteractiveChartHeartRateTest, TheReferenceLineIsFilledWhenHighlightedOrSelectedAndItsRulesFollowTheAppScope) {
+    struct Case {
+        XJTimeScope appScope;
+        bool markers, flatEnd;
+    };
+    const auto red = UXColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1);
+    const auto key = XJHealthKeyColor();
+    for (const Case c : {Case{XJTimeScopeDay, false, true}, Case{XJTimeScopeHour, false, true}, Case{XJTimeScopeWeek, true, false},
+                         Case{XJTimeScopeMonth, true, false}, Case{XJTimeScopeYear, false, false}}) {
+        SCOPED_TRACE(c.appScope);
+        profile->selectedTimeScopeController()->setSelectedTimeScope(c.appScope);
+        auto chart = heartChart();
+        chart->overlayHeartRateContextTimeScopeStartDateEndDateOverlayColor(1, XJTimeScopeYear, {}, {}, red);
+        auto wrapped = kq::as<QVInteractiveChartDisplayType>(chart->overlayDisplayType());
+        ASSERT_TRUE(wrapped);
+        auto line = kq::as<XJLineSeries>(wrapped->graphSeries());
+        ASSERT_TRUE(line);
+        const auto& styles = line->presentationStyles();
+        ASSERT_EQ(styles.size(), 3u) << "unselected, selected, highlighted";
+        const auto &unselected = styles[0], &selected = styles[1], &highlighted = styles[2];
+        EXPECT_EQ(unselected->strokeStyle()->color(), red);
+        EXPECT_FALSE(unselected->fillStyle());
+        EXPECT_EQ(highlighted->strokeStyle()->color(), red);
+        auto glow = kq::as<XJGradientFillStyle>(highlighted->fillStyle());
+        ASSERT_TRUE(glow);
+        EXPECT_DOUBLE_EQ(glow->firstColor()->alpha(), 0.3);
+        EXPECT_DOUBLE_EQ(glow->firstColor()->red(), 1);
+        EXPECT_DOUBLE_EQ(glow->secondColor()->alpha(), 0);
+        EXPECT_EQ(selected->strokeStyle()->color(), key);
+        auto vitals = kq::as<XJGradientFillStyle>(selected->fillStyle());
+        ASSERT_TRUE(vitals);
+        EXPECT_DOUBLE_EQ(vitals->firstColor()->green(), XJVitalsGradientTopColor()->green());
+        EXPECT_DOUBLE_EQ(vitals->secondColor()->green(), XJVitalsGradientBottomColor()->green());
+        ASSERT_TRUE(selected->pointMarker());
+        EXPECT_EQ(selected->pointMarker()->color(), key);
+        EXPECT_EQ(selected->pointMarker()->radius(), 4);
+
+        EXPECT_EQ(bool(unselected->pointMarker()), c.markers);
+        EXPECT_EQ(bool(line->selectedPointMarker()), c.markers);
+        if (c.markers) {
+            EXPECT_EQ(unselected->pointMarker()->color(), red);
+            EXPECT_EQ(unselected->pointMarker()->style(), 1);
+            EXPECT_EQ(highlighted->pointMarker()->color(), key);
+        }
+        EXPECT_EQ(line->extendsLastValueToEnd(), c.flatEnd);
+        EXPECT_EQ(line->flatLastValue(), c.flatEnd);
+        for (const auto& style : styles) {
+            ASSERT_EQ(bool(style->axisAnnotationStyle()), c.flatEnd);
+            if (!c.flatEnd) continue;
+            const auto& label = style->axisAnnotationStyle()->labelStyle();
+            EXPECT_EQ(label->font()->pointSize(), 18);
+            EXPECT_EQ(label->font()->weight(), UXFontWeight::Semibold);
+            EXPECT_EQ(label->font()->fontDescriptor().familyName, "System Rounded");
+            EXPECT_EQ(label->verticalAlignment(), 2);
+            EXPECT_EQ(style->axisAnnotationStyle()->numberFormatter()->stringFromNumberDisplayTypeUnitController(57.6, nullptr, nullptr), "58");
+        }
+    }
 }
 
 TEST_F(QVInteractiveChartHeartRateTest, WithoutAHeartRateBaseNoOverlayButTheColourStillChanges) {

@@ -10,13 +10,9 @@
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/testing/KQSessionProcessTest.h"
 #include "platform/ui/UXGraphics.h"
-
-// The sleep fills, declared here: the sleep charts' header and the heart room's
-// both define a context item, so one file cannot include both yet.
-UXColorRef xj_sleepGradientTopColor();
-UXColorRef xj_sleepAsleepGradientTopColor();
 
 namespace {
 
@@ -296,19 +292,23 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
     // The session list's rows are listed just before its report, so they close the previous report's text.
     const std::string& list = reports[8];
-    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"WORKOUTS\"\n    row 0 \"Running | "), std::string::npos) << list;
+    // The row shows the workout's heart-rate range text (the keys: the test root has no string tables), not the
+    // no-value text it starts with, so its range query came back and the row was reloaded.
+    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"WORKOUTS\"\n    row 0 \"Running | SHOW_ALL_DATA_MIN_MAX "),
+              std::string::npos)
+        << list;
     EXPECT_EQ(list.find("    row 1 "), std::string::npos) << "one workout in the fixture\n" << list;
     EXPECT_TRUE(std::filesystem::exists(png));
-    // The distribution overlay paints in its context's colour; the single resting value of the fixture draws no
-    // reference line, so that picture and the session chart show the heart-rate series.
-    EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5).back()}), 10);
-    EXPECT_GT(colouredPixels(root() + "/heart-room-reference-line.png", reports[1]), 50);
+    // Each overlay paints in its context's colour: the fixture's single resting value runs flat to the day's end.
+    EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5)->gradientDarkColor()}), 10);
+    EXPECT_GT(colourPixels(root() + "/heart-room-reference-line.png", reports[1], {XJMetricColorsForHeartRateContext(1)->gradientDarkColor()}), 10);
     EXPECT_GT(colouredPixels(root() + "/heart-room-session-chart.png", reports[10]), 200);
 }
 
 TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenWithItsChartRow) {
-    seed(true, true);
-    const std::string png = root() + "/chart-experiments.png";
+    seed(true, true, "chart-experiments.json");
+    // The final picture under its own name, so it leaves the screen's picture step alone.
+    const std::string png = root() + "/chart-experiments-end.png";
     ASSERT_EQ(playShipped("chart-experiments.json", {"--png", png}), 0) << errors();
     const std::string text = report();
     EXPECT_NE(text.find("XJViewTableViewCell"), std::string::npos) << "the body-mass chart's row\n" << text;
@@ -316,6 +316,7 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     EXPECT_TRUE(std::filesystem::exists(root() + "/chart-experiments.png")) << "the picture step";
     const auto reports = eachReport();
     ASSERT_EQ(reports.size(), 7u) << text;
+    EXPECT_GT(colouredPixels(root() + "/chart-experiments.png", reports[0]), 50) << "the fixture's weights in the body-mass row\n" << reports[0];
     EXPECT_GT(colouredPixels(root() + "/stacked-series.png", reports[1]), 100) << "the stacked sine series\n" << reports[1];
     EXPECT_GT(colouredPixels(root() + "/tachogram.png", reports[2]), 50) << "the tachogram's graph and picture\n" << reports[2];
     // The sample colours the experiments screen gives each chart; the bars are stroked at alpha 0.8 over white.

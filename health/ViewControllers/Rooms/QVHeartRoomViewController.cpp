@@ -128,7 +128,7 @@ void QVHeartRoomViewController::_showChartRowIfNecessary() {
     if (!_shouldShowChartSection()) return;
     if (auto view = _contextView()) {
         std::vector<std::string> titles;
-        for (const auto& item : items_) titles.push_back(item.title.value_or("") + "\n" + item.value);
+        for (const auto& item : items_) titles.push_back(item->title() + "\n" + item->value().value_or(""));
         view->setItems(std::move(titles));
     }
     applyPreferredDisplayType();
@@ -162,7 +162,7 @@ void QVHeartRoomViewController::applyPreferredDisplayType() {
     if (!preferred_) return;
     const XJHeartRateContext wanted = qv_heartRateDisplayTypeContext(*preferred_);
     for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].heartType == wanted) {
+        if (items_[i]->heartType() == wanted) {
             selectedIndex_ = int64_t(i);
             break;
         }
@@ -176,19 +176,19 @@ void QVHeartRoomViewController::selectContextItemAtIndexAnimated(int64_t, bool) 
     preferred_ = nullptr;
 }
 
-std::vector<XJDisplayTypeContextItem> QVHeartRoomViewController::contextItemsFromDisplayTypeContextResults(
+std::vector<XJDisplayTypeContextItemRef> QVHeartRoomViewController::contextItemsFromDisplayTypeContextResults(
     const std::vector<XJHeartRateDisplayTypeContextResultRef>& results) const {
-    std::vector<XJDisplayTypeContextItem> items;
+    std::vector<XJDisplayTypeContextItemRef> items;
     for (const auto& result : results) {
-        XJDisplayTypeContextItem item;
-        item.heartType = result->context();
-        item.infoHidden = infoButtonHiddenForTimeScopeContextResult(timeScope_, *result);
-        item.title = titleForDisplayTypeContextResult(*result);
-        item.value = valueForDisplayTypeContextResult(*result);
-        item.dateText = dateStringForContextResult(*result);
-        item.unit = KQString::uppercase(XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"));
-        item.metricColors = XJDefaultContextViewMetricColors();
-        item.selectedMetricColors = XJMetricColorsForHeartRateContext(result->context());
+        auto item = XJDisplayTypeContextItem::init();
+        item->setHeartType(result->context());
+        item->setInfoHidden(infoButtonHiddenForTimeScopeContextResult(timeScope_, *result));
+        item->setTitle(titleForDisplayTypeContextResult(*result).value_or(""));
+        item->setValue(valueForDisplayTypeContextResult(*result));
+        item->setDateText(dateStringForContextResult(*result));
+        item->setUnit(KQString::uppercase(XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT")));
+        item->setMetricColors(XJUIMetricColors::defaultContextViewColors());
+        item->setSelectedMetricColors(XJMetricColorsForHeartRateContext(result->context()));
         items.push_back(std::move(item));
     }
     return items;
@@ -199,11 +199,13 @@ void QVHeartRoomViewController::updateChartForCurrentlySelectedOverlay() {
     if (selectedIndex_ < 0 || selectedIndex_ >= int64_t(results_.size()) || selectedIndex_ >= int64_t(items_.size())) return;
     auto chart = heartChart();
     if (!chart) return;
-    const auto& item = items_[size_t(selectedIndex_)];
-    const UXColorRef color = item.selectedMetricColors.empty() ? nullptr : item.selectedMetricColors.back();
+    const auto& colors = items_[size_t(selectedIndex_)]->selectedMetricColors();
+    const UXColorRef color = colors ? colors->gradientDarkColor() : nullptr;
     chart->overlayHeartRateContextTimeScopeStartDateEndDateOverlayColor(results_[size_t(selectedIndex_)]->context(), timeScope_, KQDate(),
                                                                         KQDate(), color);
-    chart->setAnnotationDataSourceMetricColors(item.selectedMetricColors);
+    std::optional<std::vector<UXColorRef>> annotation;
+    if (colors) annotation = std::vector<UXColorRef>{colors->gradientLightColor(), colors->gradientDarkColor()};
+    chart->setAnnotationDataSourceMetricColors(std::move(annotation));
     chart->setAnnotationDataSource(chart->makeAnnotationDataSource());
 }
 
@@ -305,8 +307,8 @@ void QVHeartRoomViewController::contextViewDidTapOnInfoButtonAtIndex(int64_t ind
         _pushControllerForDisplayTypeDisplayDateAnimated(_displayTypeForContext(result->context()), start, true);
         break;
     }
-    case 3: pushControllerForSessionTypeTitle(QVHeartRateSessionTypeWorkout, item.dateText.value_or("")); break;
-    case 4: pushControllerForSessionTypeTitle(QVHeartRateSessionTypeBreathe, item.dateText.value_or("")); break;
+    case 3: pushControllerForSessionTypeTitle(QVHeartRateSessionTypeWorkout, item->dateText().value_or("")); break;
+    case 4: pushControllerForSessionTypeTitle(QVHeartRateSessionTypeBreathe, item->dateText().value_or("")); break;
     default: break;
     }
 }

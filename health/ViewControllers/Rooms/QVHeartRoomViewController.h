@@ -46,7 +46,7 @@ public:
     bool _shouldShowChartSection() const override;
     void applyPreferredDisplayType();
     void selectContextItemAtIndexAnimated(int64_t index, bool animated);
-    std::vector<XJDisplayTypeContextItem> contextItemsFromDisplayTypeContextResults(
+    std::vector<XJDisplayTypeContextItemRef> contextItemsFromDisplayTypeContextResults(
         const std::vector<XJHeartRateDisplayTypeContextResultRef>& results) const;
     void updateChartForCurrentlySelectedOverlay();
 
@@ -73,8 +73,8 @@ public:
     const XJDisplayTypeRef& preferredSelectedDisplayType() const { return preferred_; }
     void setPreferredSelectedDisplayType(const XJDisplayTypeRef& displayType) override { preferred_ = displayType; }
     const std::vector<XJHeartRateDisplayTypeContextResultRef>& heartRateContextResults() const { return results_; }
-    const std::vector<XJDisplayTypeContextItem>& heartRateContextItems() const { return items_; }
-    void setHeartRateContextItems(std::vector<XJDisplayTypeContextItem> items) { items_ = std::move(items); }
+    const std::vector<XJDisplayTypeContextItemRef>& heartRateContextItems() const { return items_; }
+    void setHeartRateContextItems(std::vector<XJDisplayTypeContextItemRef> items) { items_ = std::move(items); }
     const XJHeartRateQueryUtilityRef& heartRateQueryUtility() const { return queryUtility_; }
     const KQUUID& heartRateQueryUUID() const { return queryUUID_; }
     XJTimeScope currentHeartChartTimeScope() const { return timeScope_; }
@@ -96,7 +96,7 @@ private:
 
     XJDisplayTypeRef preferred_;
     std::vector<XJHeartRateDisplayTypeContextResultRef> results_;
-    std::vector<XJDisplayTypeContextItem> items_;
+    std::vector<XJDisplayTypeContextItemRef> items_;
     XJHeartRateQueryUtilityRef queryUtility_;
     KQUUID queryUUID_;
     XJTimeScope timeScope_ = 0;

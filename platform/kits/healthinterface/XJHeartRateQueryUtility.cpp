@@ -84,17 +84,22 @@ void XJHeartRateQueryUtility::_start(const std::shared_ptr<XJHeartRateQueryHandl
     });
 }
 
-std::vector<UXColorRef> XJDefaultContextViewMetricColors() {
-    return {UXColor::colorWithWhiteAlpha(0.6, 1), UXColor::colorWithWhiteAlpha(0.45, 1)};
-}
-
-std::vector<UXColorRef> XJMetricColorsForHeartRateContext(XJHeartRateContext context) {
+XJUIMetricColorsRef XJMetricColorsForHeartRateContext(XJHeartRateContext context) {
+    using C = XJUIMetricColors;
+    static const auto workout = C::metricColorsWithGradientTopColorBottomColor(XJWorkoutGradientTopColor(), XJWorkoutGradientBottomColor());
+    static const auto mindfulness =
+        C::metricColorsWithGradientTopColorBottomColor(XJMindfulnessGradientTopColor(), XJMindfulnessGradientBottomColor());
+    static const auto resting = C::metricColorsWithGradientTopColorBottomColor(UXColor::colorWithRedGreenBlueAlpha(1.0, 0.584, 0.0, 1),
+                                                                              UXColor::colorWithRedGreenBlueAlpha(1.0, 0.455, 0.0, 1));
+    static const auto walking = C::metricColorsWithGradientTopColorBottomColor(UXColor::colorWithRedGreenBlueAlpha(0.353, 0.784, 0.980, 1),
+                                                                              UXColor::colorWithRedGreenBlueAlpha(0.0, 0.478, 1.0, 1));
+    static const auto vitals = C::metricColorsWithGradientTopColorBottomColor(XJVitalsGradientTopColor(), XJVitalsGradientBottomColor());
     switch (context) {
-    case 3: return {XJWorkoutGradientTopColor(), XJWorkoutGradientBottomColor()};
-    case 4: return {XJMindfulnessGradientTopColor(), XJMindfulnessGradientBottomColor()};
-    case 1: return {UXColor::colorWithRedGreenBlueAlpha(1.0, 0.584, 0.0, 1), UXColor::colorWithRedGreenBlueAlpha(1.0, 0.455, 0.0, 1)};
-    case 2: return {UXColor::colorWithRedGreenBlueAlpha(0.353, 0.784, 0.980, 1), UXColor::colorWithRedGreenBlueAlpha(0.0, 0.478, 1.0, 1)};
-    default: return {XJVitalsGradientTopColor(), XJVitalsGradientBottomColor()};
+    case 3: return workout;
+    case 4: return mindfulness;
+    case 1: return resting;
+    case 2: return walking;
+    default: return vitals;
     }
 }
 

@@ -3,7 +3,7 @@
 // The heart-rate context query: for contexts 0 to 6, in that order, it asks
 // its query handler (the heart-rate chart) for the context's points over the
 // interval, and gives one result per context with the lowest and highest
-// value, on its own queue. Also the context strip's items and their colours.
+// value, on its own queue. Also the colours of the context strip's items.
 
 #include <functional>
 #include <memory>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJDisplayTypeContextItem.h"
+#include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/kits/healthinterface/charts/XJHeartRateCharts.h"
 #include "platform/stores/health/XJQuantity.h"
 
@@ -81,21 +83,8 @@ private:
 };
 using XJHeartRateQueryUtilityRef = std::shared_ptr<XJHeartRateQueryUtility>;
 
-// One item of the context strip.
-struct XJDisplayTypeContextItem {
-    XJHeartRateContext heartType = 0;
-    bool infoHidden = false;
-    std::optional<std::string> title;
-    std::string value;
-    std::optional<std::string> dateText;
-    std::string unit;
-    std::vector<UXColorRef> metricColors;
-    std::vector<UXColorRef> selectedMetricColors;
-};
-
-// Gradient pairs, top then bottom.
-std::vector<UXColorRef> XJDefaultContextViewMetricColors();
-std::vector<UXColorRef> XJMetricColorsForHeartRateContext(XJHeartRateContext context);
+// The colours a context's item is drawn in when selected; the overlay takes the gradient's bottom colour.
+XJUIMetricColorsRef XJMetricColorsForHeartRateContext(XJHeartRateContext context);
 
 // Styles: 0 the interval's dates, 2 to the minute, 3 to the day.
 std::string XJLastUpdatedIntervalText(const KQDate& start, const KQDate& end, XJTimeScope timeScope, const XJDateCache& dateCache,

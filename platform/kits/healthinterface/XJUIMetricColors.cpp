@@ -13,6 +13,14 @@ std::shared_ptr<const XJUIMetricColors> XJUIMetricColors::make(double r, double 
     return colors;
 }
 
+std::shared_ptr<const XJUIMetricColors> XJUIMetricColors::metricColorsWithGradientTopColorBottomColor(UXColorRef top, UXColorRef bottom) {
+    struct Made : XJUIMetricColors {};
+    auto colors = std::make_shared<Made>();
+    colors->light_ = std::move(top);
+    colors->dark_ = std::move(bottom);
+    return colors;
+}
+
 // One set per category, made once and shared.
 #define XJ_CLINICAL_COLORS(name, r, g, b)                                      \
     std::shared_ptr<const XJUIMetricColors> XJUIMetricColors::name() {          \

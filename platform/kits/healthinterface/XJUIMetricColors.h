@@ -28,6 +28,8 @@ public:
     // A chart's context items: unselected, and selected for sleep.
     static std::shared_ptr<const XJUIMetricColors> defaultContextViewColors();
     static std::shared_ptr<const XJUIMetricColors> sleepColors();
+    // A set from a gradient's top (light) and bottom (dark) colours.
+    static std::shared_ptr<const XJUIMetricColors> metricColorsWithGradientTopColorBottomColor(UXColorRef top, UXColorRef bottom);
 
     const UXColorRef& gradientLightColor() const { return light_; }
     const UXColorRef& gradientDarkColor() const { return dark_; }

@@ -139,6 +139,9 @@ public:
     // The last value drawn flat on to the axis rectangle's end (a goal line).
     bool extendsLastValueToEnd() const { return extendsLastValue_; }
     void setExtendsLastValueToEnd(bool flag) { extendsLastValue_ = flag; }
+    // The last value kept level rather than joined towards a next one (kept as data).
+    bool flatLastValue() const { return flatLastValue_; }
+    void setFlatLastValue(bool flag) { flatLastValue_ = flag; }
     // In the first style (unselected): the fill under the line down to the
     // axis bottom, the line through the points (steps for wave form 1) in its
     // stroke, its point markers, and its axis annotation, the last value
@@ -154,6 +157,7 @@ private:
     std::vector<std::shared_ptr<XJLineSeriesPresentationStyle>> styles_;
     std::shared_ptr<XJChartSeriesPointMarker> selectedPointMarker_;
     bool extendsLastValue_ = false;
+    bool flatLastValue_ = false;
 };
 
 // Bars from 0 (or a point's minimum) to its y, with fills and strokes for

@@ -1,8 +1,8 @@
 #pragma once
 
 // Heartbeat sequences (a tachogram): beats as a time from the sequence's
-// start and a rate, in sections split at gaps; the chart that draws added
-// sequences; and the factory of a type's chart over a fixed range.
+// start and a rate, in sections split at gaps; and the chart that draws added
+// sequences. The factory of a type's chart is in XJHealthChartFactory.h.
 
 #include <map>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kits/healthinterface/XJValueRange.h"
+#include "platform/kits/healthinterface/charts/XJHealthChartFactory.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXViewController.h"
@@ -69,22 +70,4 @@ protected:
 
 private:
     std::vector<Sequence> sequences_;
-};
-
-// A type's chart over a fixed date range, at least the given size.
-class XJHealthChartFactory : public KQObject {
-    KQ_CLASS(XJHealthChartFactory, KQObject)
-
-public:
-    static std::shared_ptr<XJHealthChartFactory> initWithHealthStore(std::shared_ptr<XJHealthStore> store);
-    const std::shared_ptr<XJHealthStore>& healthStore() const { return store_; }
-    // Nil for an unknown type.
-    std::shared_ptr<UXViewController> chartForTypeIdentifierDateRangeMinimumSize(const std::string& identifier, XJValueRangeRef range,
-                                                                                 GRSize minimumSize) const;
-
-protected:
-    XJHealthChartFactory() = default;
-
-private:
-    std::shared_ptr<XJHealthStore> store_;
 };

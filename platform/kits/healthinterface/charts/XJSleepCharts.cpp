@@ -7,7 +7,6 @@ KQ_REGISTER_CLASS(XJBlendedStrokeStyle)
 KQ_REGISTER_CLASS(XJSleepSeries)
 KQ_REGISTER_CLASS(XJSleepDurationSeries)
 KQ_REGISTER_CLASS(XJSleepPeriodSeries)
-KQ_REGISTER_CLASS(XJDisplayTypeContextItem)
 
 #define XJ_NAMED_COLOR(name, r, g, b)                                                   \
     UXColorRef name() {                                                                 \
@@ -110,16 +109,4 @@ std::shared_ptr<XJSleepDurationSeries> XJSleepDurationSeries::init() {
 
 std::shared_ptr<XJSleepPeriodSeries> XJSleepPeriodSeries::init() {
     return std::shared_ptr<XJSleepPeriodSeries>(new XJSleepPeriodSeries());
-}
-
-std::shared_ptr<XJDisplayTypeContextItem> XJDisplayTypeContextItem::init() {
-    return std::shared_ptr<XJDisplayTypeContextItem>(new XJDisplayTypeContextItem());
-}
-
-std::string XJDisplayTypeContextItem::displayText() const {
-    std::string text = title_;
-    const std::string value = attributedValue_ ? attributedValue_->string() : value_.value_or("");
-    if (!value.empty()) text += " " + value;
-    if (unit_ && !unit_->empty()) text += " " + *unit_;
-    return text;
 }

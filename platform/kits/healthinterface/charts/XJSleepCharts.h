@@ -2,14 +2,15 @@
 
 // The sleep chart's pieces: the named sleep colours, legend entries with a
 // dot colour, the sleep y axis, a stroke with a blend mode, the two sleep
-// series (per-night duration bars and per-night time-period bars) and the
-// context items of a chart's context strip. Main thread only.
+// series (per-night duration bars and per-night time-period bars). The
+// context strip's items are in XJDisplayTypeContextItem.h. Main thread only.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/kits/healthinterface/XJDisplayTypeContextItem.h"
 #include "platform/kits/healthinterface/XJSleepAnalysis.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeries.h"
@@ -139,43 +140,3 @@ public:
 protected:
     XJSleepPeriodSeries() = default;
 };
-
-// One item of a chart's context strip. The heart-rate query utility has a plain
-// struct of the same name; this namespace keeps the two apart at link time
-// until they become one type.
-inline namespace xj_sleep_context {
-class XJDisplayTypeContextItem : public KQObject {
-    KQ_CLASS(XJDisplayTypeContextItem, KQObject)
-
-public:
-    static std::shared_ptr<XJDisplayTypeContextItem> init();
-    const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
-    const std::optional<std::string>& value() const { return value_; }
-    void setValue(std::optional<std::string> value) { value_ = std::move(value); }
-    const UXAttributedStringRef& attributedValue() const { return attributedValue_; }
-    void setAttributedValue(UXAttributedStringRef value) { attributedValue_ = std::move(value); }
-    const std::optional<std::string>& unit() const { return unit_; }
-    void setUnit(std::optional<std::string> unit) { unit_ = std::move(unit); }
-    bool infoHidden() const { return infoHidden_; }
-    void setInfoHidden(bool hidden) { infoHidden_ = hidden; }
-    const XJUIMetricColorsRef& metricColors() const { return metricColors_; }
-    void setMetricColors(XJUIMetricColorsRef colors) { metricColors_ = std::move(colors); }
-    const XJUIMetricColorsRef& selectedMetricColors() const { return selectedMetricColors_; }
-    void setSelectedMetricColors(XJUIMetricColorsRef colors) { selectedMetricColors_ = std::move(colors); }
-    // The text the strip shows: the title, then the value (attributed or plain) and unit.
-    std::string displayText() const;
-
-protected:
-    XJDisplayTypeContextItem() = default;
-
-private:
-    std::string title_;
-    std::optional<std::string> value_;
-    UXAttributedStringRef attributedValue_;
-    std::optional<std::string> unit_;
-    bool infoHidden_ = false;
-    XJUIMetricColorsRef metricColors_, selectedMetricColors_;
-};
-}  // namespace xj_sleep_context
-using XJDisplayTypeContextItemRef = std::shared_ptr<XJDisplayTypeContextItem>;
