@@ -3,6 +3,7 @@
 #include "platform/net/KQURLSessionTesting.h"
 #include "platform/settingskit/KFPLoader.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXNavigationController.h"
 
 namespace {
@@ -106,6 +107,19 @@ TEST_F(KFPLoaderTests, MarkupInMemoryIsDeliveredStyledBeforeTheLoadReturns) {
     page->pressButtonNamed("missing");
     EXPECT_EQ(receiver->pressed, (std::vector<std::string>{"post https://terms.example/docs/licence",
                                                           "get https://terms.example/privacy", "button agree primary"}));
+
+    // On screen: the texts as labels, links and buttons as titled buttons that press the same way.
+    std::vector<std::string> titles;
+    for (const auto& view : page->view()->subviews()) {
+        auto button = std::dynamic_pointer_cast<UXButton>(view);
+        if (!button) continue;
+        titles.push_back(button->titleForState(UXControlState::Normal).value_or(""));
+        if (titles.back() == "Disagree" || titles.back() == "Licence") button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Licence", "Privacy", "Agree", "Disagree"}));
+    ASSERT_EQ(receiver->pressed.size(), 5u);
+    EXPECT_EQ(receiver->pressed[3], "post https://terms.example/docs/licence");
+    EXPECT_EQ(receiver->pressed[4], "button disagree ");
 }
 
 TEST_F(KFPLoaderTests, TheActionSignalComesFromTheRootAndBadDocumentsFailBeforeTheLoadReturns) {
