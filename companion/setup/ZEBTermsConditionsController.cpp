@@ -20,6 +20,7 @@
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/authkit/OAGenericTermsUIRequest.h"
 #include "platform/log/KQLog.h"
+#include "platform/core/KQString.h"
 #include "platform/core/KQURL.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
@@ -51,16 +52,6 @@ std::shared_ptr<ZEBPathmateControllerDelegate> engineOf(const std::shared_ptr<XK
 std::shared_ptr<const VXDevice> activeWatch() {
     auto app = ZEBPreferencesAppController::shared();
     return app ? app->activeWatch() : nullptr;
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string uppercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
 }
 
 // A text of the watch's offline answer; none when absent or empty.
@@ -534,8 +525,8 @@ std::shared_ptr<UXViewController> ZEBTermsConditionsController::parentViewContro
 bool ZEBTermsConditionsController::isAllowedTermsLink(const std::string& url) {
     auto link = KQURL::URLWithString(url);
     auto terms = KQURL::URLWithString(OAURLConfiguration::urlConfiguration()->genericTermsURL());
-    return link && terms && lowercased(link->scheme()) == "https" && !link->host().empty() &&
-           lowercased(link->host()) == lowercased(terms->host());
+    return link && terms && KQString::equalsIgnoringCase(link->scheme(), "https") && !link->host().empty() &&
+           KQString::equalsIgnoringCase(link->host(), terms->host());
 }
 
 void ZEBTermsConditionsController::objectModelPressedLinkHttpMethod(const std::shared_ptr<KFPObjectModel>& model,
@@ -555,7 +546,7 @@ void ZEBTermsConditionsController::objectModelPressedLinkHttpMethod(const std::s
     request.timeoutInterval = kLinkTimeout;
     KQData body;
     auto& headers = request.allHTTPHeaderFields;
-    if (lowercased(method) == "post") {
+    if (KQString::equalsIgnoringCase(method, "post")) {
         if (model && model->postbackData())
             body = KQPlist::dataFromValue(*model->postbackData(), KQPlistFormat::XML).value_or(KQData());
         request.HTTPMethod = "POST";
@@ -563,9 +554,8 @@ void ZEBTermsConditionsController::objectModelPressedLinkHttpMethod(const std::s
     }
     if (warrantySentinelExists_) headers.set("X-Vyrm-Show-Warranty", std::string("true"));
     headers.set("X-Vyrm-Client-Info", OADeviceInfo::clientInfoHeader());
-    headers.set("X-Vyrm-Country", uppercased(KQLocale::currentLocale()->countryCode()));
-    std::string languages;
-    for (const std::string& language : KQLocale::preferredLanguages()) languages += (languages.empty() ? "" : ",") + language;
+    headers.set("X-Vyrm-Country", KQString::uppercase(KQLocale::currentLocale()->countryCode()));
+    const std::string languages = KQString::join(KQLocale::preferredLanguages(), ",");
     headers.set("X-Vyrm-Language", languages.empty() ? std::string("en") : languages);
     auto watch = activeWatch();
     headers.set(ZEBOAGenericTermsUIRequest::pairedClientInfoHeaderName(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/KQString.h"
 #include "platform/core/KQURL.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
@@ -62,9 +63,7 @@ void KFPPage::pressLink(const KFPLink& link) {
     if (!delegate) return;
     const std::string url = KFPResolveURL(link.url, model->baseURL());
     if (url.empty()) return;
-    std::string method = link.method;
-    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    delegate->objectModelPressedLinkHttpMethod(model, url, method);
+    delegate->objectModelPressedLinkHttpMethod(model, url, KQString::lowercase(link.method));
 }
 
 void KFPPage::loadView() {
