@@ -428,16 +428,15 @@ void ZEBTermsConditionsController::markTermsAsAcceptedWithTermsEvent(std::shared
 
 void ZEBTermsConditionsController::removeFromNavHierarchyOf(const std::shared_ptr<UXNavigationController>& navigation) {
     if (!navigation) return;
+    // The pages of the documents this page pushed go too, by identity: counting
+    // entries below the top would leave one pushed document's pages behind.
+    std::vector<std::shared_ptr<UXViewController>> terms{offlineLicenseVC_, offlineWarrantyVC_, viewController_};
+    for (const auto& model : objectModels_)
+        for (const auto& shown : model->displayedPages()) terms.push_back(shown);
     auto stack = navigation->viewControllers();
-    std::erase_if(stack, [this](const std::shared_ptr<UXViewController>& vc) {
-        return vc && (vc == offlineLicenseVC_ || vc == offlineWarrantyVC_ || vc == viewController_);
+    std::erase_if(stack, [&terms](const std::shared_ptr<UXViewController>& vc) {
+        return vc && std::find(terms.begin(), terms.end(), vc) != terms.end();
     });
-    // The first presented document's other pages lie just below the new top.
-    const size_t shown = objectModels_.empty() ? 0 : objectModels_.front()->displayedPages().size();
-    if (shown > 1 && stack.size() >= shown) {
-        const auto top = stack.end() - 1;
-        stack.erase(top - ptrdiff_t(shown - 1), top);
-    }
     navigation->setViewControllersAnimated(stack, false);
 }
 

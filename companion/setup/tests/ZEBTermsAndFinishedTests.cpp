@@ -396,6 +396,26 @@ TEST_F(ZEBTermsOnlineTests, LinksGoOnlyToTheTermsHostOverHttpsAndCarryTheHeaders
     EXPECT_TRUE(log().contains("Terms page load failed"));
 }
 
+TEST_F(ZEBTermsOnlineTests, LeavingTakesTheTermsPageAndThePagesOfTheDocumentsItPushed) {
+    serve("POST", kTermsURL, termsMarkup());
+    serve("POST", "https://activation.orvane.com/terms/more", "<setupui action='present'><page/><page/></setupui>");
+    startPage();
+    auto shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+    auto before = UXViewController::init();
+    auto navigation = UXNavigationController::initWithRootViewController(before);
+    navigation->pushViewControllerAnimated(shown, false);
+    shown->pressLink(shown->links()[0]);
+    runUntilQuiet(2);
+    ASSERT_EQ(navigation->viewControllers().size(), 4u);
+    auto next = UXViewController::init();
+    navigation->pushViewControllerAnimated(next, false);
+    runUntilQuiet(2);
+    page->removeFromNavHierarchyOf(navigation);
+    runUntilQuiet(2);
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<std::shared_ptr<UXViewController>>{before, next}));
+}
+
 TEST_F(ZEBTermsOnlineTests, TheWarrantyHeaderGoesOnlyWithTheMarker) {
     const std::string more = "https://activation.orvane.com/terms/more";
     serve("POST", kTermsURL, termsMarkup());
