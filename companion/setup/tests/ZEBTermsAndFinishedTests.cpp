@@ -270,7 +270,13 @@ std::string termsMarkup(const std::string& clientInfo = "") {
 
 TEST_F(ZEBTermsOnlineTests, OnlineMarkupBecomesThePageAndReleasesTheHold) {
     serve("POST", kTermsURL, termsMarkup());
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+    launchWithWatch(3);
+    page = ZEBTermsConditionsController::init();
+    EXPECT_EQ(page->holdBeforeDisplaying(), std::optional<bool>(true));
     startPage(true);
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
+    EXPECT_TRUE(QDRZizaziAggregateReporter::lastTimingNamed("TermsHoldActivity").has_value()) << "the hold is timed";
     ASSERT_EQ(engine->calls, std::vector<std::string>{"release"});
     auto shown = shownPage();
     ASSERT_NE(shown, nullptr) << "the markup's first default page is what the engine shows";
