@@ -25,3 +25,6 @@ public:
 protected:
     FPQSetupZizaziTermsStyle() = default;
 };
+
+// The name the terms page's loaders know it by.
+using KFPSetupZizaziTermsStyle = FPQSetupZizaziTermsStyle;

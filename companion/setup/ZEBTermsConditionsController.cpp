@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "companion/accounts/ZEBOAGenericTermsUIRequest.h"
+#include "companion/setup/FPQSetupZizaziTermsStyle.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBPropertyExchangePages.h"
 #include "companion/setup/ZEBSetupController.h"
@@ -16,7 +18,11 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXTermsAcknowledgementRegistry.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/authkit/OAGenericTermsUIRequest.h"
 #include "platform/log/KQLog.h"
+#include "platform/core/KQString.h"
+#include "platform/core/KQURL.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XKTColors.h"
@@ -42,6 +48,23 @@ std::string localized(const std::string& key) {
 std::shared_ptr<ZEBPathmateControllerDelegate> engineOf(const std::shared_ptr<XKTPathmateControllerDelegate>& delegate) {
     return std::dynamic_pointer_cast<ZEBPathmateControllerDelegate>(delegate);
 }
+
+std::shared_ptr<const VXDevice> activeWatch() {
+    auto app = ZEBPreferencesAppController::shared();
+    return app ? app->activeWatch() : nullptr;
+}
+
+// A text of the watch's offline answer; none when absent or empty.
+std::optional<std::string> document(const KQDictionary& documents, const char* key) {
+    const KQValue value = documents.get(key);
+    if (!value.isString() || value.stringValue().empty()) return std::nullopt;
+    return value.stringValue();
+}
+
+KQData bytesOf(const std::string& text) { return KQData(text.begin(), text.end()); }
+
+constexpr const char kHoldActivity[] = "TermsHoldActivity";
+constexpr double kLinkTimeout = 30;
 
 constexpr double kToolbarHeight = 44;
 constexpr double kTopInset = 64;
@@ -247,8 +270,44 @@ void ZEBTermsConditionsController::requestOnlineTermsAndConditions() {
         retrieveOfflineTerms();
         return;
     }
-    KQLogDefault(zeb_log(), "Requesting online T&Cs for device: (%@)", std::string("active watch"));
-    retrieveOfflineTerms();
+    auto watch = activeWatch();
+    auto request = ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(watch, warrantySentinelExists_);
+    if (!request) {
+        KQLogError(zeb_log(), "The online T&Cs request could not be made: offline terms");
+        retrieveOfflineTerms();
+        return;
+    }
+    const KQValue pairingID = watch ? watch->valueForProperty(VXDevicePropertyPairingID) : KQValue();
+    KQLogDefault(zeb_log(), "Requesting online T&Cs for device: (%@)", pairingID);
+    std::weak_ptr<ZEBTermsConditionsController> weak = std::static_pointer_cast<ZEBTermsConditionsController>(shared_from_this());
+    // The request answers on the main queue.
+    request->performDataRequestWithHandler([weak](const std::optional<KQData>& data, const KQErrorRef& error) {
+        if (auto self = weak.lock()) self->handleOnlineTermsAndConditionsResponse(data, error);
+    });
+}
+
+void ZEBTermsConditionsController::handleOnlineTermsAndConditionsResponse(const std::optional<KQData>& data,
+                                                                         const KQErrorRef& error) {
+    KQLogDefault(zeb_log(), "Online T&Cs request callback called with response (%@); error: (%@)",
+                 data ? KQValue(int64_t(data->size())) : KQValue(), error ? KQValue(error->description()) : KQValue());
+    if (!stillWaitedFor("handleOnlineTermsAndConditionsResponse:error:")) return;
+    if (error || !data) {
+        retrieveOfflineTerms();
+        return;
+    }
+    onlineTerms_ = termsEventWithDocumentationID(kOnlineTermsID, std::string(data->begin(), data->end()));
+    cleanupLoader();
+    loader_ = makeLoader();
+    loader_->loadXMLUIWithDataBaseURL(bytesOf(onlineTerms_->termsText()), OAURLConfiguration::urlConfiguration()->genericTermsURL());
+    // Markup that gives no page would let setup pass the terms unseen: the watch's terms instead.
+    if (!viewController_) {
+        KQLogError(zeb_log(), "The online T&Cs gave no page: offline terms");
+        onlineTerms_.reset();
+        retrieveOfflineTerms();
+        return;
+    }
+    endPerformancePhases();
+    if (auto d = delegate()) d->pathmateControllerReleaseHold(shared_from_this());
 }
 
 void ZEBTermsConditionsController::retrieveOfflineTerms() {
@@ -260,20 +319,29 @@ void ZEBTermsConditionsController::retrieveOfflineTerms() {
     }
     KQLogDefault(zeb_log(), "Requesting offline terms");
     std::weak_ptr<ZEBTermsConditionsController> weak = std::static_pointer_cast<ZEBTermsConditionsController>(shared_from_this());
-    controller->requestOfflineTermsWithCompletion([weak](const std::string& terms) {
-        KQQueue::main()->async([weak, terms] {
-            if (auto self = weak.lock()) self->offlineTermsResponse(terms);
+    controller->requestOfflineTermsDocumentsWithCompletion([weak](const KQDictionary& documents) {
+        KQQueue::main()->async([weak, documents] {
+            if (auto self = weak.lock()) self->offlineTermsResponse(documents);
         });
     });
 }
 
-void ZEBTermsConditionsController::offlineTermsResponse(const std::string& license) {
+void ZEBTermsConditionsController::offlineTermsResponse(const KQDictionary& documents) {
     stopObserving();
     if (!stillWaitedFor("offlineTermsResponse:")) return;
     KQLogDefault(zeb_log(), "Handling offline terms response");
-    offlineLicense_ = termsEventWithDocumentationID(kOfflineTermsID,
-                                                    license.empty() ? std::nullopt : std::optional<std::string>(license));
-    viewController_ = offlineLicenseController();
+    offlineLicense_ = termsEventWithDocumentationID(kOfflineTermsID, document(documents, "Terms"));
+    offlineMultiterms_ = termsEventWithDocumentationID(kOfflineTermsID, document(documents, "Multiterms"));
+    offlineWarranty_ = termsEventWithDocumentationID(kOfflineTermsID, document(documents, "Warranty"));
+    if (offlineMultiterms_) {
+        cleanupLoader();
+        loader_ = makeLoader();
+        const std::string resources = KQURL::fileURLWithPath(KQBundle::mainBundle()->resourcePath() + "/").absoluteString();
+        loader_->loadXMLUIWithDataBaseURL(bytesOf(offlineMultiterms_->termsText()), resources);
+        if (!viewController_) KQLogError(zeb_log(), "The offline multi-terms gave no page: the licence alone");
+    }
+    if (!viewController_) viewController_ = offlineLicenseController();
+    endPerformancePhases();
     if (auto d = delegate()) d->pathmateControllerReleaseHold(shared_from_this());
 }
 
@@ -297,6 +365,14 @@ std::shared_ptr<PathmateSimpleTCController> ZEBTermsConditionsController::offlin
     return offlineLicenseVC_;
 }
 
+std::shared_ptr<PathmateSimpleTCController> ZEBTermsConditionsController::offlineWarrantyController() {
+    if (!offlineWarrantyVC_) {
+        offlineWarrantyVC_ = PathmateSimpleTCController::initWithTitleContent(localized("WARRANTY"), offlineWarranty_);
+        offlineWarrantyVC_->setDelegate(std::static_pointer_cast<ZEBTermsConditionsController>(shared_from_this()));
+    }
+    return offlineWarrantyVC_;
+}
+
 void ZEBTermsConditionsController::pathmateTCSubControllerDidFinishWithAgree(const std::shared_ptr<UXViewController>& sub,
                                                                              bool agree) {
     if (!agree) {
@@ -304,8 +380,10 @@ void ZEBTermsConditionsController::pathmateTCSubControllerDidFinishWithAgree(con
         return;
     }
     auto simple = std::dynamic_pointer_cast<PathmateSimpleTCController>(sub);
+    // Agreement inside the offline multi-terms markup is recorded as that document's.
+    auto event = simple ? simple->content() : offlineMultiterms_;
     presentConfirmationAlert(localized("AGREE_DIALOG_TITLE"), localized("AGREE_DIALOG_TEXT"), localized("AGREE"),
-                             localized("CANCEL"), simple ? simple->content() : nullptr);
+                             localized("CANCEL"), event);
 }
 
 void ZEBTermsConditionsController::presentConfirmationAlert(const std::string& title, const std::string& message,
@@ -350,9 +428,173 @@ void ZEBTermsConditionsController::markTermsAsAcceptedWithTermsEvent(std::shared
 
 void ZEBTermsConditionsController::removeFromNavHierarchyOf(const std::shared_ptr<UXNavigationController>& navigation) {
     if (!navigation) return;
+    // The pages of the documents this page pushed go too, by identity: counting
+    // entries below the top would leave one pushed document's pages behind.
+    std::vector<std::shared_ptr<UXViewController>> terms{offlineLicenseVC_, offlineWarrantyVC_, viewController_};
+    for (const auto& model : objectModels_)
+        for (const auto& shown : model->displayedPages()) terms.push_back(shown);
     auto stack = navigation->viewControllers();
-    std::erase_if(stack, [this](const std::shared_ptr<UXViewController>& vc) {
-        return vc && (vc == offlineLicenseVC_ || vc == viewController_);
+    std::erase_if(stack, [&terms](const std::shared_ptr<UXViewController>& vc) {
+        return vc && std::find(terms.begin(), terms.end(), vc) != terms.end();
     });
     navigation->setViewControllersAnimated(stack, false);
+}
+
+std::optional<bool> ZEBTermsConditionsController::holdBeforeDisplaying() const {
+    if (QDRZizaziPerformanceMonitor::isRecordingMetrics()) QDRZizaziPerformanceMonitor::beginActivity(kHoldActivity);
+    return true;
+}
+
+void ZEBTermsConditionsController::endPerformancePhases() {
+    if (!QDRZizaziPerformanceMonitor::isRecordingMetrics()) return;
+    for (const char* phase : {kHoldActivity, "ZEBPostWristChoiceUserWaitPhase"})
+        if (auto seconds = QDRZizaziPerformanceMonitor::endActivity(phase))
+            QDRZizaziAggregateReporter::pushTimingNamedWithValue(phase, *seconds);
+}
+
+// ---- server-driven pages
+
+std::shared_ptr<KFPLoader> ZEBTermsConditionsController::makeLoader() {
+    auto loader = KFPLoader::initWithStyle(KFPSetupZizaziTermsStyle::init());
+    loader->setDelegate(std::static_pointer_cast<ZEBTermsConditionsController>(shared_from_this()));
+    return loader;
+}
+
+std::shared_ptr<UXNavigationController> ZEBTermsConditionsController::navigationController() const {
+    return viewController_ ? viewController_->navigationController() : nullptr;
+}
+
+void ZEBTermsConditionsController::cleanupLoader() {
+    if (!loader_) return;
+    loader_->cancel();
+    loader_->setDelegate({});
+    loader_.reset();
+}
+
+void ZEBTermsConditionsController::loaderReceivedObjectModelActionSignal(const std::shared_ptr<KFPLoader>&,
+                                                                         const std::shared_ptr<KFPObjectModel>& model,
+                                                                         int64_t signal) {
+    if (model && !model->defaultPages().empty()) {
+        objectModel_ = model;
+        model->setDelegate(std::static_pointer_cast<ZEBTermsConditionsController>(shared_from_this()));
+        if (!viewController_) {
+            viewController_ = model->defaultPages().front();
+            shownObjectModel_ = model;
+        }
+    }
+    if (signal == KFPActionSignalPop) {
+        popObjectModelAnimated(true);
+    } else if (signal == KFPActionSignalPresent && model) {
+        model->presentInNavigationControllerAnimated(navigationController(), true);
+        objectModels_.push_back(model);
+    }
+    cleanupLoader();
+    if (loadingPage_) loadingPage_->setLoading(false);
+    loadingPage_.reset();
+}
+
+void ZEBTermsConditionsController::loaderDidFailWithError(const std::shared_ptr<KFPLoader>&, const KQErrorRef& error) {
+    KQLogError(zeb_log(), "Terms page load failed: %@", error ? KQValue(error->description()) : KQValue());
+    if (loadingPage_) loadingPage_->setLoading(false);
+    loadingPage_.reset();
+    cleanupLoader();
+}
+
+void ZEBTermsConditionsController::popObjectModelAnimated(bool animated) {
+    if (objectModels_.empty()) return;
+    auto navigation = navigationController();
+    const auto pages = objectModels_.back()->displayedPages();
+    if (navigation) {
+        // The pages that are on top, last first; only the last pop animates.
+        size_t poppable = 0;
+        const auto& stack = navigation->viewControllers();
+        while (poppable < pages.size() && poppable < stack.size() &&
+               stack[stack.size() - 1 - poppable] == pages[pages.size() - 1 - poppable])
+            ++poppable;
+        for (size_t i = 0; i < poppable; ++i) navigation->popViewControllerAnimated(animated && i + 1 == poppable);
+    }
+    objectModels_.pop_back();
+}
+
+std::shared_ptr<UXViewController> ZEBTermsConditionsController::parentViewControllerForObjectModel(
+    const std::shared_ptr<KFPObjectModel>&) {
+    return navigationController();
+}
+
+bool ZEBTermsConditionsController::isAllowedTermsLink(const std::string& url) {
+    auto link = KQURL::URLWithString(url);
+    auto terms = KQURL::URLWithString(OAURLConfiguration::urlConfiguration()->genericTermsURL());
+    return link && terms && KQString::equalsIgnoringCase(link->scheme(), "https") && !link->host().empty() &&
+           KQString::equalsIgnoringCase(link->host(), terms->host());
+}
+
+void ZEBTermsConditionsController::objectModelPressedLinkHttpMethod(const std::shared_ptr<KFPObjectModel>& model,
+                                                                    const std::string& url, const std::string& method) {
+    if (loader_ && KFPResolveURL(url, "") == KFPResolveURL(loader_->url(), "")) return;
+    if (!isAllowedTermsLink(url)) {
+        KQLogError(zeb_log(), "Refusing a terms link outside the terms host: (%@)", KQValue(url));
+        return;
+    }
+    loadingPage_ = model ? model->visiblePage() : nullptr;
+    if (loadingPage_) loadingPage_->setLoading(true);
+    cleanupLoader();
+
+    KQURLRequest request;
+    request.URL = url;
+    request.cachePolicy = KQURLRequestCachePolicy::ReloadIgnoringLocalCacheData;
+    request.timeoutInterval = kLinkTimeout;
+    KQData body;
+    auto& headers = request.allHTTPHeaderFields;
+    if (KQString::equalsIgnoringCase(method, "post")) {
+        if (model && model->postbackData())
+            body = KQPlist::dataFromValue(*model->postbackData(), KQPlistFormat::XML).value_or(KQData());
+        request.HTTPMethod = "POST";
+        headers.set("Content-Type", std::string("application/x-plist"));
+    }
+    if (warrantySentinelExists_) headers.set("X-Vyrm-Show-Warranty", std::string("true"));
+    headers.set("X-Vyrm-Client-Info", OADeviceInfo::clientInfoHeader());
+    headers.set("X-Vyrm-Country", KQString::uppercase(KQLocale::currentLocale()->countryCode()));
+    const std::string languages = KQString::join(KQLocale::preferredLanguages(), ",");
+    headers.set("X-Vyrm-Language", languages.empty() ? std::string("en") : languages);
+    auto watch = activeWatch();
+    headers.set(ZEBOAGenericTermsUIRequest::pairedClientInfoHeaderName(),
+                ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch));
+    if (auto number = ZEBDeviceModelHeaderValue(watch); !number.empty())
+        headers.set(ZEBOAGenericTermsUIRequest::deviceModelHeaderName(), number);
+    loader_ = makeLoader();
+    loader_->loadXMLUIWithRequest(request, std::move(body));
+}
+
+void ZEBTermsConditionsController::objectModelPressedButtonAttributes(const std::shared_ptr<KFPObjectModel>& model,
+                                                                      const std::string& name, const KQDictionary&) {
+    if (name == "agree") {
+        if (onlineTerms_) {
+            const KQDictionary info = model ? model->clientInfo() : KQDictionary();
+            auto text = [&](const char* key) {
+                const KQValue v = info.get(key);
+                return v.isString() ? v.stringValue() : std::string();
+            };
+            if (!text("agreeDialogText").empty() && !text("agreeDialogOK").empty() && !text("agreeDialogCancel").empty()) {
+                presentConfirmationAlert(text("agreeDialogTitle"), text("agreeDialogText"), text("agreeDialogOK"),
+                                         text("agreeDialogCancel"), onlineTerms_);
+            } else {
+                KQLogDefault(zeb_log(), "User agreed to terms with no confirmation");
+                markTermsAsAcceptedWithTermsEvent(onlineTerms_);
+            }
+        } else {
+            pathmateTCSubControllerDidFinishWithAgree(viewController_, true);
+        }
+    } else if (name == "disagree") {
+        if (onlineTerms_) {
+            if (auto app = ZEBPreferencesAppController::shared()) app->disagreeToTerms();
+        } else {
+            pathmateTCSubControllerDidFinishWithAgree(viewController_, false);
+        }
+    } else if (name == "KovraTerms" || name == "KovraWarranty") {
+        auto page = name == "KovraTerms" ? offlineLicenseController() : offlineWarrantyController();
+        if (auto navigation = navigationController()) navigation->pushViewControllerAnimated(page, true);
+    } else {
+        return;
+    }
+    cleanupLoader();
 }

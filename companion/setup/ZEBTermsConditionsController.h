@@ -4,17 +4,20 @@
 // configure state, asks the watch about its warranty marker (the answer
 // carries the watch's languages and locale, written to its global domain),
 // fetches the terms (online through the account terms request when the
-// build has it, else offline from the watch), shows them, and records the
-// user's agreement with the registry's acknowledgement service.
+// build has it, else offline from the watch), shows them (server-driven
+// markup through KFPLoader, or a single document in a web view), and
+// records the user's agreement with the registry's acknowledgement service.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "companion/setup/ZEBPathmateController.h"
 #include "platform/core/KQValue.h"
 #include "platform/kits/registry/VXTermsEvent.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/settingskit/KFPLoader.h"
 #include "platform/ui/UXViewController.h"
 
 class UXButton;
@@ -56,7 +59,9 @@ private:
 class ZEBTermsConditionsController : public KQObject,
                                      public ZEBPathmateController,
                                      public ZEBWaitScreenPathmateController,
-                                     public PathmateTCSubControllerDelegate {
+                                     public PathmateTCSubControllerDelegate,
+                                     public KFPLoaderDelegate,
+                                     public KFPObjectModelDelegate {
     KQ_CLASS(ZEBTermsConditionsController, KQObject)
 
 public:
@@ -70,7 +75,7 @@ public:
     static bool controllerNeedsToRun() { return true; }
 
     void setDelegate(std::weak_ptr<XKTPathmateControllerDelegate> delegate) override;
-    std::optional<bool> holdBeforeDisplaying() const override { return true; }
+    std::optional<bool> holdBeforeDisplaying() const override;
     bool holdWithWaitScreen() const override { return true; }
     double waitScreenPushGracePeriod() const override;
     std::string localizedDescription() const override;
@@ -83,13 +88,30 @@ public:
     void queryTrovikForShowWarrantySentinel();
     void warrantySentinelResponse(bool present, const KQArray& languages, const std::string& locale);
     void requestOnlineTermsAndConditions();
+    void handleOnlineTermsAndConditionsResponse(const std::optional<KQData>& data, const KQErrorRef& error);
     void retrieveOfflineTerms();
-    void offlineTermsResponse(const std::string& license);
+    // The watch's answer: "Terms" (the licence), "Multiterms" and "Warranty" when it has them.
+    void offlineTermsResponse(const KQDictionary& documents);
+    void offlineTermsResponse(const std::string& license) { offlineTermsResponse(KQDictionary{{"Terms", license}}); }
     std::shared_ptr<PathmateSimpleTCController> offlineLicenseController();
+    std::shared_ptr<PathmateSimpleTCController> offlineWarrantyController();
     void pathmateTCSubControllerDidFinishWithAgree(const std::shared_ptr<UXViewController>& sub, bool agree) override;
     void presentConfirmationAlert(const std::string& title, const std::string& message, const std::string& ok,
                                   const std::string& cancel, std::shared_ptr<VXTermsEvent> event);
     void markTermsAsAcceptedWithTermsEvent(std::shared_ptr<VXTermsEvent> event);
+    void endPerformancePhases();
+
+    // Server-driven pages.
+    void loaderReceivedObjectModelActionSignal(const std::shared_ptr<KFPLoader>& loader,
+                                               const std::shared_ptr<KFPObjectModel>& model, int64_t signal) override;
+    void loaderDidFailWithError(const std::shared_ptr<KFPLoader>& loader, const KQErrorRef& error) override;
+    std::shared_ptr<UXViewController> parentViewControllerForObjectModel(const std::shared_ptr<KFPObjectModel>& model) override;
+    void objectModelPressedButtonAttributes(const std::shared_ptr<KFPObjectModel>& model, const std::string& name,
+                                            const KQDictionary& attributes) override;
+    void objectModelPressedLinkHttpMethod(const std::shared_ptr<KFPObjectModel>& model, const std::string& url,
+                                          const std::string& method) override;
+    // Links are followed to https URLs on the host of the configured terms URL only.
+    static bool isAllowedTermsLink(const std::string& url);
 
     // A terms event for the active watch; nil without data.
     static std::shared_ptr<VXTermsEvent> termsEventWithDocumentationID(const std::string& id,
@@ -100,12 +122,23 @@ public:
     bool warrantySentinelExists() const { return warrantySentinelExists_; }
     bool isObservingCompatibility() const { return compatibilityObserver_ != nullptr; }
     const std::shared_ptr<VXTermsEvent>& offlineLicense() const { return offlineLicense_; }
+    const std::shared_ptr<VXTermsEvent>& offlineMultiterms() const { return offlineMultiterms_; }
+    const std::shared_ptr<VXTermsEvent>& onlineTerms() const { return onlineTerms_; }
+    const std::shared_ptr<KFPObjectModel>& objectModel() const { return objectModel_; }
+    const std::vector<std::shared_ptr<KFPObjectModel>>& objectModels() const { return objectModels_; }
+    const std::shared_ptr<KFPLoader>& loader() const { return loader_; }
+    const std::shared_ptr<KFPPage>& loadingPage() const { return loadingPage_; }
 
 protected:
     ZEBTermsConditionsController() = default;
 
 private:
     void stopObserving();
+    std::shared_ptr<UXNavigationController> navigationController() const;
+    void cleanupLoader();
+    void popObjectModelAnimated(bool animated);
+    // A new loader with the terms style, this page as delegate.
+    std::shared_ptr<KFPLoader> makeLoader();
     // Whether the engine still waits for this page; logs the ignored callback when not.
     bool stillWaitedFor(const char* callback) const;
 
@@ -113,6 +146,15 @@ private:
     bool warrantySentinelExists_ = false;
     std::shared_ptr<VXTermsEvent> onlineTerms_;
     std::shared_ptr<VXTermsEvent> offlineLicense_;
+    std::shared_ptr<VXTermsEvent> offlineMultiterms_;
+    std::shared_ptr<VXTermsEvent> offlineWarranty_;
     std::shared_ptr<PathmateSimpleTCController> offlineLicenseVC_;
+    std::shared_ptr<PathmateSimpleTCController> offlineWarrantyVC_;
+    std::shared_ptr<KFPObjectModel> objectModel_;
+    // The document of viewController_: its pages know it only weakly.
+    std::shared_ptr<KFPObjectModel> shownObjectModel_;
+    std::vector<std::shared_ptr<KFPObjectModel>> objectModels_;
+    std::shared_ptr<KFPLoader> loader_;
+    std::shared_ptr<KFPPage> loadingPage_;
     std::shared_ptr<UXViewController> viewController_;
 };

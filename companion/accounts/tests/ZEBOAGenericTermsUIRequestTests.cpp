@@ -134,3 +134,48 @@ TEST_F(ZEBOAGenericTermsUIRequestTests, AHeaderAlreadyThereIsAppendedTo) {
 }
 
 }  // namespace
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, AMarkupAnswerComesWholeAndTheEndpointIsTheConfiguredOne) {
+    EXPECT_EQ(OAURLConfiguration::urlConfiguration()->genericTermsURL(), OAGenericTermsDefaultURL) << "the build's default";
+    EXPECT_EQ(OADeviceInfo::clientInfoHeader().rfind("<", 0), 0u);
+    struct Case {
+        const char* name;
+        int64_t status;
+        std::string body;
+        std::optional<int64_t> code;
+    };
+    const Case cases[] = {{"markup", 200, "<setupui/>", std::nullopt}, {"empty", 200, "", 2}, {"server error", 500, "x", 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KQURLSessionTesting::reset();
+        OASetGenericTermsURLForTesting("http://terms.example/terms");
+        EXPECT_EQ(OAURLConfiguration::urlConfiguration()->genericTermsURL(), "http://terms.example/terms");
+        KQURLSessionTesting::addHandler("POST", "http://terms.example/terms", [c](const KQURLTestRequest&) {
+            KQURLTestReply reply;
+            reply.statusCode = c.status;
+            reply.body = KQData(c.body.begin(), c.body.end());
+            return reply;
+        });
+        std::optional<KQData> got;
+        KQErrorRef error;
+        int answers = 0;
+        ZEBOAGenericTermsUIRequest::initWithTrovikDeviceShowWarranty(watch({}), false)
+            ->performDataRequestWithHandler([&](const std::optional<KQData>& d, const KQErrorRef& e) {
+                ++answers;
+                got = d;
+                error = e;
+            });
+        runUntilQuiet(5);
+        EXPECT_EQ(answers, 1);
+        if (c.code) {
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->code(), *c.code);
+            EXPECT_FALSE(got);
+        } else {
+            EXPECT_EQ(error, nullptr);
+            EXPECT_EQ(got, std::optional<KQData>(KQData(c.body.begin(), c.body.end())));
+        }
+    }
+    KQURLSessionTesting::reset();
+    OASetGenericTermsURLForTesting({});
+}

@@ -10,6 +10,11 @@
 #include "companion/setup/ZEBTermsConditionsController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/kits/authkit/OAGenericTermsUIRequest.h"
+#include "platform/net/KQURLSessionTesting.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/testing/KQTestCertificates.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
@@ -205,6 +210,337 @@ TEST_F(ZEBTermsConditionsTests, DisagreeingCancelsSetupAndTheGraceFollowsTheExch
     EXPECT_TRUE(log().contains("User Disagreed to terms. Cancel Setup."));
     EXPECT_EQ(page->waitScreenPushGracePeriod(),
               ZEBInitialProperyExchangeViewController::controllerNeedsToRun() ? 3.0 : 5.0);
+}
+
+// The online road: the account terms request answers with page markup.
+class ZEBTermsOnlineTests : public ZEBSetupPageTest {
+protected:
+    static constexpr const char* kTermsURL = "https://activation.orvane.com/terms/generic";
+    void SetUp() override {
+        ZEBSetupPageTest::SetUp();
+        OASetGenericTermsURLForTesting(kTermsURL);
+        KQTestCertificates::shared().installTrustConfiguration();
+    }
+    void TearDown() override {
+        page.reset();
+        OASetGenericTermsURLForTesting({});
+        ZEBSetupPageTest::TearDown();
+    }
+    // The terms host answers `url` with `body` (status 200 unless given).
+    void serve(const std::string& method, const std::string& url, std::string body, int64_t status = 200) {
+        KQURLSessionTesting::addHandler(method, url, [body, status](const KQURLTestRequest&) {
+            KQURLTestReply reply;
+            reply.statusCode = status;
+            reply.body = KQData(body.begin(), body.end());
+            const auto& certs = KQTestCertificates::shared();
+            reply.serverChain = {certs.evLeafDER, certs.caDER};
+            return reply;
+        });
+    }
+    // The page through the warranty answer to its online (or offline) terms.
+    void startPage(bool warranty = false) {
+        if (!app) launchWithWatch(3);
+        page = ZEBTermsConditionsController::init();
+        engine->held = page;
+        page->setDelegate(engine);
+        runUntilIdle();
+        page->warrantySentinelResponse(warranty, KQArray{"en"}, "en_US");
+        runUntilIdle();
+    }
+    std::shared_ptr<KFPPage> shownPage() { return std::dynamic_pointer_cast<KFPPage>(page->viewController()); }
+    size_t requests(const std::string& name) {
+        const auto all = app->zizaziController()->requests();
+        return size_t(std::count(all.begin(), all.end(), name));
+    }
+    std::vector<KQURLTestRequest> sentTo(const std::string& url) {
+        std::vector<KQURLTestRequest> found;
+        for (const auto& r : KQURLSessionTesting::requests())
+            if (r.request.URL == url) found.push_back(r);
+        return found;
+    }
+    std::shared_ptr<ZEBTermsConditionsController> page;
+};
+
+std::string termsMarkup(const std::string& clientInfo = "") {
+    return "<setupui><clientInfo>" + clientInfo +
+           "</clientInfo><postback><entry key='session'>s1</entry></postback>"
+           "<page id='terms'><link url='more' method='POST'>More</link><link url='/next'>Next</link>"
+           "<button name='agree'>Agree</button><button name='disagree'>Disagree</button></page></setupui>";
+}
+
+TEST_F(ZEBTermsOnlineTests, OnlineMarkupBecomesThePageAndReleasesTheHold) {
+    serve("POST", kTermsURL, termsMarkup());
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(true);
+    launchWithWatch(3);
+    page = ZEBTermsConditionsController::init();
+    EXPECT_EQ(page->holdBeforeDisplaying(), std::optional<bool>(true));
+    startPage(true);
+    QDRZizaziPerformanceMonitor::setRecordingMetrics(false);
+    EXPECT_TRUE(QDRZizaziAggregateReporter::lastTimingNamed("TermsHoldActivity").has_value()) << "the hold is timed";
+    ASSERT_EQ(engine->calls, std::vector<std::string>{"release"});
+    auto shown = shownPage();
+    ASSERT_NE(shown, nullptr) << "the markup's first default page is what the engine shows";
+    EXPECT_EQ(shown->identifier(), "terms");
+    ASSERT_NE(page->onlineTerms(), nullptr);
+    EXPECT_EQ(page->onlineTerms()->documentationID(), ZEBTermsConditionsController::kOnlineTermsID);
+    EXPECT_EQ(page->onlineTerms()->deviceID(), watch);
+    EXPECT_EQ(page->objectModel()->baseURL(), kTermsURL);
+    EXPECT_EQ(page->loader(), nullptr) << "the loader is cleaned up once the markup is in";
+    EXPECT_EQ(requests("offlineTerms"), 0u);
+    const auto sent = sentTo(kTermsURL);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].request.allHTTPHeaderFields.get("X-Vyrm-Show-Warranty"), KQValue("true"));
+    EXPECT_TRUE(log().contains("Requesting online T&Cs for device"));
+}
+
+TEST_F(ZEBTermsOnlineTests, AnOnlineFailureFallsBackToTheWatchsTerms) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int64_t status;  // 0: no server at all
+    };
+    const Case cases[] = {
+        {"server error", termsMarkup(), 500},
+        {"no network", "", 0},
+        {"not page markup", "<html/>", 200},
+        {"markup without a page", "<setupui/>", 200},
+    };
+    for (const Case& c : cases) {
+        KQURLSessionTesting::reset();
+        if (c.status) serve("POST", kTermsURL, c.body, c.status);
+        engine->calls.clear();
+        const size_t asked = app ? requests("offlineTerms") : 0;
+        startPage();
+        EXPECT_EQ(engine->calls, std::vector<std::string>{}) << c.name << ": still held";
+        EXPECT_EQ(page->viewController(), nullptr) << c.name;
+        EXPECT_EQ(page->onlineTerms(), nullptr) << c.name;
+        EXPECT_EQ(requests("offlineTerms"), asked + 1) << c.name;
+    }
+}
+
+TEST_F(ZEBTermsOnlineTests, ALateOnlineAnswerIsIgnored) {
+    serve("POST", kTermsURL, termsMarkup());
+    launchWithWatch(3);
+    page = ZEBTermsConditionsController::init();
+    engine->held = page;
+    page->setDelegate(engine);
+    page->warrantySentinelResponse(false, KQArray{}, "");
+    engine->held = nullptr;  // the engine moved on before the answer came
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Ignoring callback because no longer top controller"));
+    EXPECT_EQ(page->viewController(), nullptr);
+    EXPECT_EQ(requests("offlineTerms"), 0u);
+    EXPECT_TRUE(engine->calls.empty());
+}
+
+TEST_F(ZEBTermsOnlineTests, LinksGoOnlyToTheTermsHostOverHttpsAndCarryTheHeaders) {
+    const std::string more = "https://activation.orvane.com/terms/more";
+    serve("POST", kTermsURL, termsMarkup());
+    serve("POST", more, "<setupui action='present'><page id='p1'/><page id='p2'/></setupui>");
+    startPage(true);
+    registry->setProperty(watch, VXDevicePropertyModelNumber, KQValue("M9"));
+    runUntilIdle();
+    app->updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
+    auto shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+    auto navigation = UXNavigationController::initWithRootViewController(shown);
+
+    for (const char* url : {"http://activation.orvane.com/terms/more", "https://elsewhere.example/terms",
+                            "https://activation.orvane.com.elsewhere.example/x", "file:///etc/passwd"}) {
+        page->objectModelPressedLinkHttpMethod(page->objectModel(), url, "get");
+        EXPECT_EQ(page->loadingPage(), nullptr) << url;
+    }
+    EXPECT_EQ(log().count("Refusing a terms link outside the terms host"), 4u);
+
+    // A "post" link: the postback data as a property list, the headers, a bounded request.
+    shown->pressLink(shown->links()[0]);
+    EXPECT_EQ(page->loadingPage(), shown);
+    EXPECT_TRUE(shown->isLoading());
+    shown->pressLink(shown->links()[0]);  // the URL already loading: ignored
+    runUntilIdle();
+    const auto sent = sentTo(more);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& request = sent[0].request;
+    EXPECT_EQ(request.HTTPMethod, "POST");
+    EXPECT_EQ(request.cachePolicy, KQURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+    EXPECT_EQ(request.timeoutInterval, 30);
+    EXPECT_EQ(KQPlist::valueFromData(sent[0].body), KQValue(KQDictionary{{"session", "s1"}}));
+    const auto& headers = request.allHTTPHeaderFields;
+    EXPECT_EQ(headers.get("Content-Type"), KQValue("application/x-plist"));
+    EXPECT_EQ(headers.get("X-Vyrm-Show-Warranty"), KQValue("true"));
+    EXPECT_EQ(headers.get("X-Vyrm-Client-Info"), KQValue(OADeviceInfo::clientInfoHeader()));
+    EXPECT_EQ(headers.get("X-Vyrm-Country"), KQValue(KQLocale::currentLocale()->countryCode()));
+    EXPECT_FALSE(headers.get("X-Vyrm-Language").stringValue().empty());
+    EXPECT_EQ(headers.get("X-Vyrm-Paired-Client-Info").stringValue().rfind("<", 0), 0u);
+    EXPECT_EQ(headers.get("X-Vyrm-Device-Model"), KQValue("M9"));
+
+    // Signal 2: the answer's pages go onto the stack; the loading state ends.
+    EXPECT_FALSE(shown->isLoading());
+    EXPECT_EQ(page->loadingPage(), nullptr);
+    ASSERT_EQ(page->objectModels().size(), 1u);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<KFPPage>(navigation->topViewController())->identifier(), "p2");
+
+    // Signal 4 pops them again; a get link carries no body and no warranty header without the marker.
+    serve("GET", "https://activation.orvane.com/next", "<setupui action='pop'/>");
+    auto top = std::dynamic_pointer_cast<KFPPage>(navigation->topViewController());
+    page->objectModelPressedLinkHttpMethod(top->objectModel(), "https://activation.orvane.com/next", "GET");
+    runUntilQuiet(2);
+    EXPECT_TRUE(page->objectModels().empty());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    const auto next = sentTo("https://activation.orvane.com/next");
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].request.HTTPMethod, "GET");
+    EXPECT_TRUE(next[0].body.empty());
+
+    // A failing link ends the loading state and leaves the page as it was.
+    serve("GET", "https://activation.orvane.com/next", "", 500);
+    shown->pressLink(shown->links()[1]);
+    runUntilQuiet(2);
+    EXPECT_FALSE(shown->isLoading());
+    EXPECT_EQ(navigation->topViewController(), shown);
+    EXPECT_TRUE(log().contains("Terms page load failed"));
+}
+
+TEST_F(ZEBTermsOnlineTests, LeavingTakesTheTermsPageAndThePagesOfTheDocumentsItPushed) {
+    serve("POST", kTermsURL, termsMarkup());
+    serve("POST", "https://activation.orvane.com/terms/more", "<setupui action='present'><page/><page/></setupui>");
+    startPage();
+    auto shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+    auto before = UXViewController::init();
+    auto navigation = UXNavigationController::initWithRootViewController(before);
+    navigation->pushViewControllerAnimated(shown, false);
+    shown->pressLink(shown->links()[0]);
+    runUntilQuiet(2);
+    ASSERT_EQ(navigation->viewControllers().size(), 4u);
+    auto next = UXViewController::init();
+    navigation->pushViewControllerAnimated(next, false);
+    runUntilQuiet(2);
+    page->removeFromNavHierarchyOf(navigation);
+    runUntilQuiet(2);
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<std::shared_ptr<UXViewController>>{before, next}));
+}
+
+TEST_F(ZEBTermsOnlineTests, TheWarrantyHeaderGoesOnlyWithTheMarker) {
+    const std::string more = "https://activation.orvane.com/terms/more";
+    serve("POST", kTermsURL, termsMarkup());
+    serve("POST", more, "<setupui/>");
+    startPage(false);
+    auto shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+    shown->pressLink(shown->links()[0]);
+    runUntilIdle();
+    ASSERT_EQ(sentTo(more).size(), 1u);
+    EXPECT_TRUE(sentTo(more)[0].request.allHTTPHeaderFields.get("X-Vyrm-Show-Warranty").isNil());
+    EXPECT_TRUE(sentTo(kTermsURL)[0].request.allHTTPHeaderFields.get("X-Vyrm-Show-Warranty").isNil());
+}
+
+TEST_F(ZEBTermsOnlineTests, AgreeingAsksForConfirmationOnlyWhenTheMarkupGivesItsTexts) {
+    struct Case {
+        const char* name;
+        std::string clientInfo;
+        bool confirms;
+    };
+    const std::string all = "<entry key='agreeDialogTitle'>T</entry><entry key='agreeDialogText'>Sure?</entry>"
+                            "<entry key='agreeDialogOK'>Yes</entry><entry key='agreeDialogCancel'>No</entry>";
+    const Case cases[] = {
+        {"all texts", all, true},
+        {"no cancel", "<entry key='agreeDialogText'>Sure?</entry><entry key='agreeDialogOK'>Yes</entry>", false},
+        {"none", "", false},
+    };
+    for (const Case& c : cases) {
+        KQURLSessionTesting::reset();
+        serve("POST", kTermsURL, termsMarkup(c.clientInfo));
+        engine->calls.clear();
+        const size_t unconfirmed = log().count("User agreed to terms with no confirmation");
+        const size_t deleted = app ? requests("deleteMarker") : 0;
+        startPage(true);
+        auto shown = shownPage();
+        ASSERT_NE(shown, nullptr) << c.name;
+        auto navigation = UXNavigationController::initWithRootViewController(shown);
+        shown->pressButtonNamed("agree");
+        auto alert = std::dynamic_pointer_cast<UXAlertController>(shown->presentedViewController());
+        if (c.confirms) {
+            ASSERT_NE(alert, nullptr) << c.name;
+            EXPECT_EQ(alert->message(), std::optional<std::string>("Sure?"));
+            ASSERT_TRUE(alert->_tapActionTitled("Yes"));
+        } else {
+            EXPECT_EQ(alert, nullptr) << c.name;
+            EXPECT_EQ(log().count("User agreed to terms with no confirmation"), unconfirmed + 1) << c.name;
+        }
+        runUntilQuiet(5);
+        EXPECT_EQ(page->onlineTerms()->eventType(), VXTermsEvent::kAcceptedEventType) << c.name;
+        EXPECT_EQ(requests("deleteMarker"), deleted + 1) << c.name << ": the marker goes once agreed";
+        EXPECT_EQ(engine->calls, (std::vector<std::string>{"release", "done"})) << c.name;
+    }
+}
+
+TEST_F(ZEBTermsOnlineTests, DisagreeingInTheMarkupCancelsSetup) {
+    serve("POST", kTermsURL, termsMarkup());
+    startPage();
+    ASSERT_NE(shownPage(), nullptr);
+    shownPage()->pressButtonNamed("disagree");
+    EXPECT_TRUE(log().contains("User Disagreed to terms. Cancel Setup."));
+    EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 22"));
+}
+
+TEST_F(ZEBTermsOnlineTests, TheOfflineMultiTermsMarkupShowsTheWatchsDocumentsAndRecordsItsAgreement) {
+    startPage();  // no server: the watch's terms
+    ASSERT_EQ(requests("offlineTerms"), 1u);
+    page->offlineTermsResponse(KQDictionary{
+        {"Terms", "<p>Licence</p>"},
+        {"Warranty", "<p>Warranty</p>"},
+        {"Multiterms", "<setupui><page id='multi'><button name='KovraWarranty'>W</button>"
+                       "<button name='KovraTerms'>L</button><button name='agree'>A</button></page></setupui>"}});
+    ASSERT_EQ(engine->calls, std::vector<std::string>{"release"});
+    auto shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->identifier(), "multi");
+    EXPECT_EQ(page->objectModel()->baseURL().rfind("file://", 0), 0u) << "the app's own resources as base";
+    auto navigation = UXNavigationController::initWithRootViewController(shown);
+
+    shown->pressButtonNamed("KovraWarranty");
+    runUntilQuiet(2);
+    auto warranty = std::dynamic_pointer_cast<PathmateSimpleTCController>(navigation->topViewController());
+    ASSERT_NE(warranty, nullptr);
+    ASSERT_NE(warranty->content(), nullptr);
+    EXPECT_EQ(warranty->content()->termsText(), "<p>Warranty</p>");
+    navigation->popViewControllerAnimated(false);
+
+    shown->pressButtonNamed("agree");
+    auto alert = std::dynamic_pointer_cast<UXAlertController>(shown->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->_tapActionTitled("AGREE"));
+    runUntilQuiet(5);
+    ASSERT_NE(page->offlineMultiterms(), nullptr);
+    EXPECT_EQ(page->offlineMultiterms()->eventType(), VXTermsEvent::kAcceptedEventType);
+    EXPECT_EQ(page->offlineLicense()->eventType(), 0);
+    EXPECT_EQ(engine->calls, (std::vector<std::string>{"release", "done"}));
+
+    // Leaving: the terms pages come off the stack under the next page.
+    auto before = UXViewController::init();
+    auto next = UXViewController::init();
+    navigation->setViewControllersAnimated({before, shown, page->offlineLicenseController(), next}, false);
+    runUntilQuiet(2);
+    ASSERT_EQ(navigation->viewControllers().size(), 4u);
+    page->removeFromNavHierarchyOf(navigation);
+    runUntilQuiet(2);
+    EXPECT_EQ(navigation->viewControllers(), (std::vector<std::shared_ptr<UXViewController>>{before, next}));
+}
+
+TEST_F(ZEBTermsOnlineTests, TheLinkRuleAllowsOnlyHttpsOnTheConfiguredHost) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://activation.orvane.com/a", true},  {"HTTPS://ACTIVATION.ORVANE.COM/a", true},
+        {"http://activation.orvane.com/a", false},  {"https://activation.orvane.com.evil.example/", false},
+        {"https://evil.example/?activation.orvane.com", false}, {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZEBTermsConditionsController::isAllowedTermsLink(c.url), c.allowed) << c.url;
 }
 
 class ZEBSetupFinishedTests : public ZEBSetupPageTest {

@@ -480,6 +480,8 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
     EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*"), std::string::npos) << report;
     EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
     EXPECT_NE(log.find("Terms acknowledgement added"), std::string::npos) << log;
+    // No account server answers here: the online terms fail and the watch's terms show.
+    EXPECT_NE(log.find("Requesting online T&Cs for device"), std::string::npos) << log;
     ASSERT_EQ(kqpair({"list"}), 0);
     const std::string listed = read(root() + "/kqpair.txt").value_or("");
     EXPECT_NE(listed.find("paired=yes active=yes"), std::string::npos) << listed;

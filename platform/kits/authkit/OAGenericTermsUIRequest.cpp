@@ -2,11 +2,15 @@
 
 #include <mutex>
 
+#include "OABuildSettings.h"
+
 #include "platform/dispatch/KQQueue.h"
 #include "platform/net/KQURLSharedSession.h"
 #include "platform/plist/KQJSON.h"
 
 KQ_REGISTER_CLASS(OAGenericTermsUIRequest)
+KQ_REGISTER_CLASS(OAURLConfiguration)
+
 
 namespace {
 std::mutex endpointMutex;
@@ -20,6 +24,22 @@ void OASetGenericTermsURLForTesting(std::string url) {
     std::lock_guard lock(endpointMutex);
     endpoint() = std::move(url);
 }
+
+std::shared_ptr<OAURLConfiguration> OAURLConfiguration::urlConfiguration() {
+    static const auto shared = std::shared_ptr<OAURLConfiguration>(new OAURLConfiguration());
+    return shared;
+}
+
+std::string OAURLConfiguration::genericTermsURL() const {
+    {
+        std::lock_guard lock(endpointMutex);
+        if (!endpoint().empty()) return endpoint();
+    }
+    const std::string configured = kOAAccountTermsURL;
+    return configured.empty() ? std::string(OAGenericTermsDefaultURL) : configured;
+}
+
+std::string OADeviceInfo::clientInfoHeader() { return kOAAccountClientInfo; }
 
 std::shared_ptr<OAGenericTermsUIRequest> OAGenericTermsUIRequest::initWithParameters(const KQDictionary& parameters) {
     auto request = std::shared_ptr<OAGenericTermsUIRequest>(new OAGenericTermsUIRequest());
@@ -36,22 +56,14 @@ bool OAGenericTermsUIRequest::setUpWithParameters(const KQDictionary& parameters
 
 std::optional<KQURLRequest> OAGenericTermsUIRequest::urlRequest() const {
     KQURLRequest request;
-    {
-        std::lock_guard lock(endpointMutex);
-        request.URL = endpoint().empty() ? std::string(OAGenericTermsDefaultURL) : endpoint();
-    }
+    request.URL = OAURLConfiguration::urlConfiguration()->genericTermsURL();
     request.HTTPMethod = "POST";
     KQValue format = parameters_.get("format");
     if (format.isString()) request.allHTTPHeaderFields.set("X-Terms-Format", format);
     return request;
 }
 
-void OAGenericTermsUIRequest::performRequestWithHandler(Handler handler) const {
-    auto answer = [handler = std::move(handler)](std::optional<KQArray> pages, KQErrorRef error) {
-        KQQueue::main()->async([handler, pages = std::move(pages), error] {
-            if (handler) handler(pages, error);
-        });
-    };
+void OAGenericTermsUIRequest::send(std::function<void(std::optional<KQData>, KQErrorRef)> answer) const {
     auto request = urlRequest();
     auto body = request ? KQJSON::dataWithValue(parameters_) : std::nullopt;
     if (!request || !body) {
@@ -65,11 +77,35 @@ void OAGenericTermsUIRequest::performRequestWithHandler(Handler handler) const {
             auto http = kq::as<KQHTTPURLResponse>(response);
             if (http && (http->statusCode() < 200 || http->statusCode() > 299))
                 return answer(std::nullopt, KQError::make(OAGenericTermsErrorDomain, http->statusCode()));
-            const KQValue pages = KQJSON::valueWithData(data).dictionaryValue().get("pages");
-            if (!pages.isArray()) return answer(std::nullopt, KQError::make(OAGenericTermsErrorDomain, 2));
-            answer(pages.arrayValue(), nullptr);
+            answer(data, nullptr);
         });
     task->resume();
+}
+
+void OAGenericTermsUIRequest::performRequestWithHandler(Handler handler) const {
+    send([handler = std::move(handler)](std::optional<KQData> data, KQErrorRef error) {
+        std::optional<KQArray> pages;
+        if (data) {
+            const KQValue value = KQJSON::valueWithData(*data).dictionaryValue().get("pages");
+            if (value.isArray()) pages = value.arrayValue();
+            else error = KQError::make(OAGenericTermsErrorDomain, 2);
+        }
+        KQQueue::main()->async([handler, pages = std::move(pages), error] {
+            if (handler) handler(pages, error);
+        });
+    });
+}
+
+void OAGenericTermsUIRequest::performDataRequestWithHandler(DataHandler handler) const {
+    send([handler = std::move(handler)](std::optional<KQData> data, KQErrorRef error) {
+        if (data && data->empty()) {
+            data.reset();
+            error = KQError::make(OAGenericTermsErrorDomain, 2);
+        }
+        KQQueue::main()->async([handler, data = std::move(data), error] {
+            if (handler) handler(data, error);
+        });
+    });
 }
 
 void OAAddHTTPHeaderValue(KQURLRequest& request, const std::string& name, const std::string& value) {

@@ -17,7 +17,7 @@
 inline constexpr const char kOAProtocolGenericTermsUIPathmateMLKey[] = "pathmateml";
 // The errors of a performed terms request.
 inline constexpr const char OAGenericTermsErrorDomain[] = "com.orvane.orvaneaccount.terms";
-// The terms endpoint.
+// The terms endpoint when the build sets none (OAURLConfiguration).
 inline constexpr const char OAGenericTermsDefaultURL[] = "https://setup.orvane.com/terms/generic";
 
 class OAGenericTermsUIRequest : public KQObject {
@@ -38,16 +38,48 @@ public:
     // (code 1), an unreadable answer (code 2), an HTTP status that is not
     // 2xx (the status); a failure of the request itself passes unchanged.
     void performRequestWithHandler(Handler handler) const;
+    // The same request for a format whose answer is a document of its own
+    // (the setup markup): the handler gets the answer's bytes; an empty
+    // answer is unreadable (code 2).
+    using DataHandler = std::function<void(const std::optional<KQData>& data, const KQErrorRef& error)>;
+    void performDataRequestWithHandler(DataHandler handler) const;
 
 protected:
     OAGenericTermsUIRequest() = default;
     bool setUpWithParameters(const KQDictionary& parameters);
 
 private:
+    // Sends the request; `answer` gets the 2xx body or the error, on the session's queue.
+    void send(std::function<void(std::optional<KQData>, KQErrorRef)> answer) const;
+
+private:
     KQDictionary parameters_;
 };
 
-// Test face: the endpoint the requests go to (empty: OAGenericTermsDefaultURL).
+// The account service's URLs as this build configures them.
+class OAURLConfiguration : public KQObject {
+    KQ_CLASS(OAURLConfiguration, KQObject)
+
+public:
+    static std::shared_ptr<OAURLConfiguration> urlConfiguration();
+    // Where the terms requests go: the build setting KQ_ACCOUNT_TERMS_URL
+    // (default OAGenericTermsDefaultURL), or the test face's.
+    std::string genericTermsURL() const;
+
+protected:
+    OAURLConfiguration() = default;
+};
+
+// The phone's identification for account requests.
+class OADeviceInfo : public KQObject {
+    KQ_CLASS(OADeviceInfo, KQObject)
+
+public:
+    // The build setting KQ_ACCOUNT_CLIENT_INFO.
+    static std::string clientInfoHeader();
+};
+
+// Test face: the endpoint the requests go to (empty: the configured one).
 void OASetGenericTermsURLForTesting(std::string url);
 
 // Adds a header value, appending to one already there (comma-separated).

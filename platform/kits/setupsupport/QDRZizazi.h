@@ -111,6 +111,10 @@ public:
         std::function<void(bool present, const KQArray& languages, const std::string& locale)> completion);
     // The terms the watch shows while offline.
     void requestOfflineTermsWithCompletion(std::function<void(const std::string& terms)> completion);
+    // The same answer whole: the licence under "Terms", and the multi-terms
+    // markup under "Multiterms" and the warranty under "Warranty" when the
+    // watch has them.
+    void requestOfflineTermsDocumentsWithCompletion(std::function<void(const KQDictionary& documents)> completion);
     void tellWatchToDeleteMarker();
     void tellWatchLocationChoice(bool enabled);
     void tellWatchDiagnosticsChoice(bool enabled);
@@ -170,7 +174,7 @@ private:
     std::vector<std::pair<uint64_t, KQDictionary>> waiting_;
     std::map<uint64_t, std::function<void(uint16_t)>> languageCompletions_;
     std::map<uint64_t, std::function<void(const KQDictionary&)>> warrantyCompletions_;
-    std::map<uint64_t, std::function<void(const std::string&)>> termsCompletions_;
+    std::map<uint64_t, std::function<void(const KQDictionary&)>> termsCompletions_;
 };
 
 // Setup timings: recorded only while the performance-metrics switch is on

@@ -164,6 +164,12 @@ void QDRZizaziController::tellWatchWarrantyMarkerWithRestoreNameAndLocale(
 }
 
 void QDRZizaziController::requestOfflineTermsWithCompletion(std::function<void(const std::string&)> completion) {
+    requestOfflineTermsDocumentsWithCompletion([completion = std::move(completion)](const KQDictionary& answer) {
+        if (completion) completion(answer["Terms"].stringValue());
+    });
+}
+
+void QDRZizaziController::requestOfflineTermsDocumentsWithCompletion(std::function<void(const KQDictionary&)> completion) {
     send("offlineTerms", {{"Sequence", awaitAnswer(termsCompletions_, std::move(completion))}});
 }
 
@@ -387,7 +393,7 @@ void QDRZizaziController::linkReceived(const KQData& data) {
     } else if (name == "warrantyMarker") {
         if (auto completion = take(warrantyCompletions_)) completion(answer);
     } else if (name == "offlineTerms") {
-        if (auto completion = take(termsCompletions_)) completion(answer["Terms"].stringValue());
+        if (auto completion = take(termsCompletions_)) completion(answer);
     } else if (name == "preparedForInitialSync") {
         center.postNotificationName(QDRZizaziWatchPreparedForInitialSyncNotification);
     } else if (name == "remoteActivity") {

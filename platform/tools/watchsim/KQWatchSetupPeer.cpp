@@ -56,8 +56,11 @@ public:
         } else if (name == "prepareForInitialSync") {
             answer(watch, &frame, {{"Answer", "preparedForInitialSync"}, {"Sequence", sequence}});
         } else if (name == "offlineTerms") {
-            answer(watch, &frame, {{"Answer", "offlineTerms"}, {"Sequence", sequence},
-                                  {"Terms", setup["OfflineTerms"].stringValue()}});
+            KQDictionary reply{{"Answer", "offlineTerms"}, {"Sequence", sequence},
+                               {"Terms", setup["OfflineTerms"].stringValue()}};
+            if (setup.contains("OfflineMultiterms")) reply.set("Multiterms", setup["OfflineMultiterms"]);
+            if (setup.contains("OfflineWarranty")) reply.set("Warranty", setup["OfflineWarranty"]);
+            answer(watch, &frame, reply);
         }
     }
 
