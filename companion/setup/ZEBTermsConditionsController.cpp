@@ -194,10 +194,11 @@ void ZEBTermsConditionsController::enteredCompatibilityState(const KQNotificatio
     queryTrovikForShowWarrantySentinel();
 }
 
-bool ZEBTermsConditionsController::stillWaitedFor(const char* callback) const {
+bool ZEBTermsConditionsController::stillWaitedFor(const char* callback, std::source_location caller) const {
     auto engine = engineOf(delegate());
     if (engine && engine->nextControllerAfterHold().get() == this) return true;
-    KQLogDefault(zeb_log(), "%d %s: Ignoring callback because no longer top controller", 0, std::string(callback));
+    KQLogDefault(zeb_log(), "%d %s: Ignoring callback because no longer top controller", static_cast<int>(caller.line()),
+                 std::string(callback));
     return false;
 }
 

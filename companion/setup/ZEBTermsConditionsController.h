@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,8 @@ private:
     // A new loader with the terms style, this page as delegate.
     std::shared_ptr<KFPLoader> makeLoader();
     // Whether the engine still waits for this page; logs the ignored callback when not.
-    bool stillWaitedFor(const char* callback) const;
+    // Logs the caller's line with a dropped answer.
+    bool stillWaitedFor(const char* callback, std::source_location caller = std::source_location::current()) const;
 
     KQObserverToken compatibilityObserver_;
     bool warrantySentinelExists_ = false;
