@@ -1,22 +1,21 @@
 #pragma once
 
-// The companion app as a real process on a fresh root where the launch host
-// starts the registry, the paired-sync coordinator and the sync clients on
-// demand, beside the watch simulator.
+// Zizazi as a real process beside the launch host, the registry daemons and the simulated watch:
+// the fixtures the pairing integration tests share.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <thread>
+#include <functional>
 
 #include "platform/devicelink/QLXLinkRecord.h"
-#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
-#include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
+
+namespace fs = std::filesystem;
 
 class ZizaziPairingIntegrationTests : public KQSessionProcessTest {
 protected:
@@ -24,9 +23,9 @@ protected:
         KQSessionProcessTest::SetUp();
         // The gallery's bundle where scripts/run.sh puts it: without it My Watch has no tab.
         const std::string gallery = root() + "/System/Share/VeskaPreferenceBundles/Customization/QELCustomization.bundle";
-        std::filesystem::create_directories(std::filesystem::path(gallery).parent_path());
-        std::filesystem::copy(KQ_TEST_GALLERY_BUNDLE, gallery, std::filesystem::copy_options::recursive);
-        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
+        fs::create_directories(fs::path(gallery).parent_path());
+        fs::copy(KQ_TEST_GALLERY_BUNDLE, gallery, fs::copy_options::recursive);
+        fs::create_directories(root() + "/System/Share/LaunchDaemons");
         ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
                                    KQPlistFormat::XML));
         for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER, KQ_TEST_CALENDAR_FOLDER,
@@ -34,7 +33,7 @@ protected:
             installDaemonFolder(folder);
         for (const char* folder : {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER}) {
             KQDictionary client = KQPlist::read(std::string(folder) + "/twinsync-client.plist").dictionaryValue();
-            std::filesystem::create_directories(root() + "/System/Share/TwinSync/Clients");
+            fs::create_directories(root() + "/System/Share/TwinSync/Clients");
             ASSERT_TRUE(KQPlist::write(client,
                                        root() + "/System/Share/TwinSync/Clients/" + client.get("Label").stringValue() + ".plist",
                                        KQPlistFormat::XML));
@@ -42,11 +41,11 @@ protected:
         // The coordinator is one of the watch-support daemons, off until a watch pairs.
         KQDictionary twinsync = installDaemonFolder(KQ_TEST_TWINSYNC_FOLDER, {{"Disabled", true}});
         const std::string label = twinsync.get("Label").stringValue();
-        std::filesystem::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
-        std::filesystem::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
+        fs::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
+        fs::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
                    root() + "/System/Share/VeskaLaunchDaemons/" + label + ".plist");
-        std::filesystem::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
-        std::filesystem::copy_file(KQ_TEST_ZIZAZI_ENTITLEMENTS, root() + "/etc/entitlements/Zizazi.plist");
+        fs::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
+        fs::copy_file(KQ_TEST_ZIZAZI_ENTITLEMENTS, root() + "/etc/entitlements/Zizazi.plist");
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
                                    KQPlistFormat::XML));
         installMoreDaemons();
@@ -124,12 +123,12 @@ protected:
         const pid_t asked = spawn({KQ_TEST_WATCHSIM_CLI, "--code", peer}, root() + "/code.txt");
         if (asked <= 0 || finish(asked, std::chrono::seconds(30)) != 0) return false;
         std::string code = read(root() + "/code.txt").value_or("");
-        std::filesystem::remove(root() + "/code.txt");  // it holds the key: not left beside the logs
+        fs::remove(root() + "/code.txt");  // it holds the key: not left beside the logs
         if (code.empty() || code.back() != '\n') return false;
         code.pop_back();
         auto expected = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
         EXPECT_EQ(code, expected ? expected->get("code").stringValue() : std::string());
-        std::filesystem::create_directories(root() + "/etc/watch");
+        fs::create_directories(root() + "/etc/watch");
         const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code, "--out", root() + "/etc/watch"},
                                    root() + "/frames.txt");
         if (frames <= 0 || finish(frames, std::chrono::seconds(60)) != 0) return false;
@@ -137,6 +136,31 @@ protected:
                               KQPlistFormat::XML);
     }
     pid_t app_ = 0;
+};
+
+// Two watches on the simulated radio, the first the link's default.
+class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    static constexpr const char kFirst[] = "5A1D0E2C-0000-4000-8000-00000000A11C";
+    static constexpr const char kSecond[] = "5A1D0E2C-0000-4000-8000-00000000B22D";
+    KQDictionary watchScript() override {
+        return shippedScriptWithWatches([](KQArray& watches) {
+            KQDictionary second = watches[0].dictionaryValue();
+            second.set("Device", std::string(kSecond));
+            second.set("Name", std::string("Second Watch"));
+            second.set("Default", false);
+            KQDictionary radio = second.get("Radio").dictionaryValue();
+            radio.set("name", std::string("WatchCAB"));
+            second.set("Radio", radio);
+            watches.add(second);
+        });
+    }
+    // kqpair pairs the first watch, then the second, which becomes the active one.
+    void pairBothWatches() {
+        for (const char* peer : {kFirst, kSecond})
+            ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", peer, "--timeout", "60"}), 0)
+                << read(root() + "/kqpair.txt").value_or("");
+    }
 };
 
 // Pairing by hand on the shipped script of two fresh watches that pair by passkey.
@@ -150,4 +174,3 @@ protected:
     }
     std::shared_ptr<QDRZizaziController> controller_;
 };
-

@@ -2,9 +2,13 @@
 // simulated watch and unpairs it again: the launch host starts the registry,
 // the paired-sync coordinator and the sync clients on demand.
 
-#include "companion/shell/tests/ZizaziPairingIntegrationFixture.h"
+#include <thread>
 
-namespace fs = std::filesystem;
+#include "companion/shell/tests/ZizaziPairingIntegrationFixture.h"
+#include "platform/devicelink/QLXLinkRecord.h"
+#include "platform/devicelink/QLXSocketLink.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/notify/KQNotificationCenter.h"
 
 TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
     ASSERT_TRUE(startSession(KQ_TEST_PAIR_AND_UNPAIR_SESSION));
@@ -226,30 +230,9 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheAccountPaneSignsTheSimulatedWatc
     EXPECT_EQ(row.find("\"value\""), std::string::npos) << row;
 }
 
-// Two watches on the simulated radio, the first the link's default.
-class ZizaziTwoWatchIntegrationTests : public ZizaziPairingIntegrationTests {
-protected:
-    static constexpr const char kFirst[] = "5A1D0E2C-0000-4000-8000-00000000A11C";
-    static constexpr const char kSecond[] = "5A1D0E2C-0000-4000-8000-00000000B22D";
-    KQDictionary watchScript() override {
-        return shippedScriptWithWatches([](KQArray& watches) {
-            KQDictionary second = watches[0].dictionaryValue();
-            second.set("Device", std::string(kSecond));
-            second.set("Name", std::string("Second Watch"));
-            second.set("Default", false);
-            KQDictionary radio = second.get("Radio").dictionaryValue();
-            radio.set("name", std::string("WatchCAB"));
-            second.set("Radio", radio);
-            watches.add(second);
-        });
-    }
-};
-
 // The second pairing parks the first watch; the device list then switches back to it through the registry daemon.
 TEST_F(ZizaziTwoWatchIntegrationTests, ASecondWatchPairsNextToTheFirstAndTheDeviceListSwitchesBackToIt) {
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kFirst, "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", kSecond, "--timeout", "60"}), 0)
-        << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_NO_FATAL_FAILURE(pairBothWatches());
     const int status = playSession(KQ_TEST_TWO_WATCH_SWITCH_SESSION, std::chrono::seconds(90));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
