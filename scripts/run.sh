@@ -13,8 +13,10 @@
 #   scripts/run.sh setup      on a fresh root with the two watches of setup-watch.plist, the
 #                             companion app plays companion/sessions/pair-new-watch.json (with no
 #                             camera, the camera page's manual list: it pairs the first watch by its
-#                             passkey, sets it up as new and waits out its initial sync), printing the
-#                             setup pages it passes and the session's report; exits as the app does
+#                             passkey, sets it up as new and waits out its initial sync), then
+#                             pair-second-watch.json (the second watch by its passkey, restored from
+#                             the first), printing the setup pages each passes, its report and the
+#                             registry's collection; exits as the first app that fails does
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
@@ -302,6 +304,7 @@ if [ -x "$build/companion/Zizazi" ]; then
   echo "companion app watch-fed panes (after kqpair pair): About, rename, a legal document, the region and a sync reset: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-system-settings.json --report <file> --real-time"
   echo "companion app watch apps (after kqpair pair; seed the app-conduit records and the phone app as companion/shell/tests/ZizaziPairingIntegrationTests.cpp does): install an available app from its row, open its page, change a setting, then the store tabs: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-apps.json --report <file> --real-time"
   echo "companion app setting up a new watch through the camera page's manual list to the end of its initial sync (on a fresh root: scripts/run.sh setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-new-watch.json --report <file> --real-time"
+  echo "companion app setting up a second watch beside the first, restored from the first watch through the backup daemon (after pair-new-watch.json on the same root; scripts/run.sh setup plays both): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-second-watch.json --report <file> --real-time"
   echo "companion app bug reporter (beside a watchsim whose watch has a Radio report entry; send it radioEvent requestPairing): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/bug-report.json --report <file> --real-time"
   echo "companion app account pane (after kqpair pair, with a phone account seeded at \$KQ_ROOT/var/owner/Library/Accounts/PhoneAccounts.plist): sign the watch in: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/account-sign-in.json --report <file> --real-time"
   echo "companion app settings tour (watchsim on $src/companion/sessions/settings-tour-watch.plist, after kqpair pair, with a phone account seeded as for the account pane): the watch's settings pages, an account sign-in, then Software Update answered by the simulated watch through swrelayd: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-tour.json --report <file> --real-time"
@@ -415,19 +418,24 @@ if [ "$mode" = unpair ]; then
 fi
 
 if [ "$mode" = setup ]; then
-  echo "setting up a new watch in the companion app (companion/sessions/pair-new-watch.json):"
-  report="$root/tmp/setup-report.txt"
   mkdir -p "$root/tmp"
   played=0
-  KQ_ROOT="$root" "$build/companion/Zizazi" --session "$src/companion/sessions/pair-new-watch.json" \
-    --report "$report" --real-time 2> "$root/tmp/setup-log.txt" || played=$?
-  echo "the setup pages it passed:"
-  grep -o 'Controller Done: .*\|Pushing: .*\|Holding: .*' "$root/tmp/setup-log.txt" | sed 's/^/  /' || true
-  grep -o 'Error: no setup page of class .*' "$root/tmp/setup-log.txt" | sed 's/^/  /' || true
-  echo "the report:"
-  sed 's/^/  /' "$report" 2>/dev/null || true
-  [ "$played" -eq 0 ] || echo "run.sh: the session stopped early (see $root/tmp/setup-log.txt)" >&2
-  exit "$played"
+  # The first watch set up as new, then the second beside it, restored from the first.
+  for walk in pair-new-watch pair-second-watch; do
+    echo "setting up a watch in the companion app (companion/sessions/$walk.json):"
+    report="$root/tmp/$walk-report.txt"
+    KQ_ROOT="$root" "$build/companion/Zizazi" --session "$src/companion/sessions/$walk.json" \
+      --report "$report" --real-time 2> "$root/tmp/$walk-log.txt" || played=$?
+    echo "the setup pages it passed:"
+    grep -o 'Controller Done: .*\|Pushing: .*\|Holding: .*' "$root/tmp/$walk-log.txt" | sed 's/^/  /' || true
+    grep -o 'Error: no setup page of class .*' "$root/tmp/$walk-log.txt" | sed 's/^/  /' || true
+    echo "the report:"
+    sed 's/^/  /' "$report" 2>/dev/null || true
+    [ "$played" -eq 0 ] || { echo "run.sh: the session stopped early (see $root/tmp/$walk-log.txt)" >&2; exit "$played"; }
+  done
+  echo "the registry's collection:"
+  "$kqpair" list | sed 's/^kqpair: /  /'
+  exit 0
 fi
 
 if [ "$mode" = "--check" ]; then

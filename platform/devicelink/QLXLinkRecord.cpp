@@ -553,6 +553,7 @@ KQErrorRef QLXLinkRecord::connectPairedDevice(const KQUUID& device) {
         if (record->pairing && default_ != device) {
             default_ = device;
             for (auto& s : allServicesLocked()) notices.push_back({[s, device] { s->linkDidSwitch(device); }});
+            if (transport_) notices.push_back({[t = transport_, device] { t->defaultDidChange(device); }});
         }
         devicesChangedLocked(notices);
         pumpLocked(transmits, notices);
@@ -620,6 +621,7 @@ KQErrorRef QLXLinkRecord::switchDefault(const std::optional<KQUUID>& device) {
         if (device && !findLocked(*device)) return unknownDevice(*device);
         default_ = device;
         for (auto& s : allServicesLocked()) notices.push_back({[s, device] { s->linkDidSwitch(device); }});
+        if (transport_) notices.push_back({[t = transport_, device] { t->defaultDidChange(device); }});
         devicesChangedLocked(notices);
         pumpLocked(transmits, notices);
     }

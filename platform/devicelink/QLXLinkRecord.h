@@ -51,6 +51,8 @@ public:
         (void)device;
         return std::nullopt;
     }
+    // The record's default paired device changed (none: no default); never called with the lock held.
+    virtual void defaultDidChange(const std::optional<KQUUID>& device) { (void)device; }
 };
 
 class QLXLinkRecord {

@@ -35,7 +35,8 @@ std::shared_ptr<QLXSocketLink> QLXSocketLink::install(std::vector<std::string> s
     link->fd_ = fd;
     link->connected_ = true;
     std::vector<std::pair<KQUUID, bool>> paired;
-    link->applyState(state, paired);
+    std::optional<KQUUID> told;  // seeded as the default below
+    link->applyState(state, paired, told);
     auto& record = kq::detail::QLXLinkRecord::shared();
     for (const auto& [device, isDefault] : paired)
         record.seedPairedDevice(device, link->describe(device).value_or(QLXDeviceProperties{}), isDefault);
@@ -52,9 +53,11 @@ bool QLXSocketLink::isConnectedToSimulator() const {
 }
 
 std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
-                                              std::vector<std::pair<KQUUID, bool>>& newlyPaired) {
+                                              std::vector<std::pair<KQUUID, bool>>& newlyPaired,
+                                              std::optional<KQUUID>& switchedTo) {
     std::vector<KQUUID> changed;
     std::lock_guard lock(mutex_);
+    std::optional<KQUUID> told;
     for (const KQValue& entry : message.get("watches").arrayValue()) {
         KQDictionary w = entry.dictionaryValue();
         auto device = KQUUID::initWithUUIDString(w.get("device").stringValue());
@@ -80,7 +83,13 @@ std::vector<KQUUID> QLXSocketLink::applyState(const KQDictionary& message,
         watch.linkUp = w.get("linkUp").boolValue();
         watch.nearby = w.get("nearby").isNil() ? std::nullopt : std::optional<bool>(w.get("nearby").boolValue());
         if (fresh) newlyPaired.emplace_back(*device, w.get("default").boolValue());
+        if (w.get("default").boolValue()) told = *device;
         changed.push_back(*device);
+    }
+    switchedTo.reset();
+    if (told && told != simulatorDefault_) {
+        simulatorDefault_ = told;
+        switchedTo = told;
     }
     return changed;
 }
@@ -96,9 +105,12 @@ void QLXSocketLink::readLoop() {
             if (device) record.receive(*device, message.get("bytes").dataValue());
         } else if (op == "state") {
             std::vector<std::pair<KQUUID, bool>> paired;
-            auto changed = applyState(message, paired);
+            std::optional<KQUUID> switchedTo;
+            auto changed = applyState(message, paired, switchedTo);
             for (const auto& [device, isDefault] : paired)
                 record.seedPairedDevice(device, describe(device).value_or(QLXDeviceProperties{}), isDefault);
+            // Another process's link moved to that watch: this one follows.
+            if (switchedTo && record.defaultPairedDevice() != switchedTo) record.switchDefault(switchedTo);
             for (const auto& device : changed) record.linkStateChanged(device);
         }
     }
@@ -113,6 +125,17 @@ void QLXSocketLink::readLoop() {
         }
     }
     for (const auto& device : devices) record.linkStateChanged(device);
+}
+
+void QLXSocketLink::defaultDidChange(const std::optional<KQUUID>& device) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!device || device == simulatorDefault_) return;  // none, or what the simulator told
+        simulatorDefault_ = device;
+    }
+    std::lock_guard lock(writeMutex_);
+    if (!isConnectedToSimulator()) return;
+    kq::detail::socketWriteDictionary(fd_, {{"op", "setDefault"}, {"device", device->UUIDString()}});
 }
 
 void QLXSocketLink::transmit(const KQUUID& device, KQData frame) {

@@ -5,7 +5,8 @@
 // in reach; those watches are entered in the local pairing record.
 //
 // Messages (dictionaries with "op"):
-//   phone -> sim   hello {services}, frame {device, bytes}
+//   phone -> sim   hello {services}, frame {device, bytes}, setDefault {device} (the
+//                  watch this process's link now talks to; the simulator tells every phone process)
 //   sim -> phone   state {watches: [{device, name, linkUp, nearby, default, build, osVersion,
 //                  pairingProtocolVersion, minCompatibilityVersion, maxCompatibilityVersion}]},
 //                  frame {device, bytes}
@@ -33,6 +34,7 @@ public:
     std::optional<QLXDeviceProperties> describe(const KQUUID& device) override;
     bool isLinkUp(const KQUUID& device) override;
     std::optional<bool> isNearby(const KQUUID& device) override;
+    void defaultDidChange(const std::optional<KQUUID>& device) override;
 
 private:
     struct Watch {
@@ -42,7 +44,9 @@ private:
     };
     QLXSocketLink() = default;
     // Returns the watches whose state changed.
-    std::vector<KQUUID> applyState(const KQDictionary& message, std::vector<std::pair<KQUUID, bool>>& newlyPaired);
+    // `switchedTo`: the simulator's default when it moved to another watch.
+    std::vector<KQUUID> applyState(const KQDictionary& message, std::vector<std::pair<KQUUID, bool>>& newlyPaired,
+                                   std::optional<KQUUID>& switchedTo);
     void readLoop();
 
     mutable std::mutex mutex_;
@@ -50,4 +54,5 @@ private:
     int fd_ = -1;
     bool connected_ = false;
     std::map<KQUUID, Watch> watches_;
+    std::optional<KQUUID> simulatorDefault_;  // the default the simulator last told
 };

@@ -50,4 +50,12 @@ TEST_F(JXExclusionListManagerTest, TheShippedListIsReadable) {
     EXPECT_FALSE(shipped->excludedPerTrovikDomains()->empty());
 }
 
+// The twin sync daemon keeps a watch's own sync state ("hasCompletedInitialSync") in this domain: copied
+// onto a new watch, it would pass for synced and never get its initial sync.
+TEST_F(JXExclusionListManagerTest, TheShippedListKeepsEachWatchsSyncStateToItself) {
+    auto shipped = JXExclusionListManager::initWithFile(KQ_TEST_SHIPPED_EXCLUSION_LIST);
+    ASSERT_TRUE(shipped->excludedPerTrovikDomains());
+    EXPECT_TRUE(shipped->excludedPerTrovikDomains()->contains(KQValue("com.orvane.twinsync")));
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
 // The device link across processes: this binary is the phone process, the
 // simulator the watch; the last test has kqhostd wake kqtestd for the watch.
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/devicelink/QLXSocketLink.h"
+#include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -130,6 +133,42 @@ TEST_F(WatchSimulatorTest, QueuedMessagesWaitForTheLinkAndExpiredOnesFail) {
     ASSERT_TRUE(recorder->sent.waitFor(2));
     EXPECT_EQ(recorder->result(waiting), std::optional<int64_t>(0));
     EXPECT_EQ(receivedByWatch(), std::vector<std::string>{waiting});
+}
+
+// Each phone process keeps its own link: a switch of the default in one reaches the simulator, and the
+// others follow what the simulator tells, so "the default paired device" is the same watch for all.
+TEST_F(WatchSimulatorTest, TheDefaultWatchIsTheSameForEveryPhoneProcess) {
+    constexpr const char kFirst[] = "3C1E0A2B-0000-4000-8000-0000000000A1";
+    constexpr const char kSecond[] = "3C1E0A2B-0000-4000-8000-0000000000B2";
+    startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kFirst}, {"Default", true}}, KQDictionary{{"Device", kSecond}}}}});
+    connectPhone();
+    auto& record = kq::detail::QLXLinkRecord::shared();
+    auto defaultInSimulator = [] {
+        auto status = simulator({{"op", "status"}});
+        if (!status) return std::string();
+        for (const KQValue& w : status->get("state").dictionaryValue().get("watches").arrayValue())
+            if (w.dictionaryValue().get("default").boolValue()) return w.dictionaryValue().get("device").stringValue();
+        return std::string();
+    };
+    ASSERT_EQ(defaultInSimulator(), kFirst);
+    ASSERT_FALSE(record.switchDefault(KQUUID::initWithUUIDString(kSecond)));
+    EXPECT_TRUE(kqPollUntil([&] { return defaultInSimulator() == kSecond; })) << defaultInSimulator();
+
+    // Another phone process moves to the first watch again; this one follows, and its default traffic goes there.
+    const int other = kq::detail::socketConnect(*kq::detail::runSocketPath("devicelink.sock"));
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(other, {{"op", "hello"}, {"services", KQArray{}}}));
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(other, {{"op", "setDefault"}, {"device", kFirst}}));
+    EXPECT_TRUE(kqPollUntil([&] { return record.defaultPairedDevice() == KQUUID::initWithUUIDString(kFirst); }));
+    const std::string id = send(1, "to the default");
+    ASSERT_TRUE(recorder->sent.waitFor(1));
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    const KQArray received = status->get("received").dictionaryValue().get(kWatchService).arrayValue();
+    ASSERT_EQ(received.count(), 1u);
+    EXPECT_EQ(received[0].dictionaryValue().get("identifier").stringValue(), id);
+    EXPECT_EQ(received[0].dictionaryValue().get("device").stringValue(), kFirst);
+    ::close(other);
 }
 
 TEST_F(WatchSimulatorTest, WatchWithNoAcknowledgementTimesTheMessageOut) {

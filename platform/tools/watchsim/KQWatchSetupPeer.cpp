@@ -6,9 +6,10 @@
 // control request {op: "send", answer: name} sends the watch's own news
 // (remoteActivity, passcodeCreated, passcodeFailed, unlockPaired, watchReady). Status, per
 // watch: {requests: [name], pushed: [type], popped: [type], restoreName,
-// languages, locale}.
+// languages, locale, crownSide (the last side told; absent until told)}.
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/plist/KQPlist.h"
@@ -38,6 +39,8 @@ public:
         const int64_t sequence = request["Sequence"].integerValue();
         if (name == "push") {
             state.pushed.add(request["Type"].integerValue());
+        } else if (name == "crownSide") {
+            state.crownSide = request["Side"].integerValue();
         } else if (name == "pop") {
             state.popped.add(request["Type"].integerValue());
         } else if (name == "languageAndLocale") {
@@ -76,10 +79,12 @@ public:
 
     KQValue status() const override {
         KQDictionary out;
-        for (const auto& [watch, s] : states_)
-            out.set(watch.UUIDString(), KQDictionary{{"requests", s.requests}, {"pushed", s.pushed},
-                                                     {"popped", s.popped}, {"restoreName", s.restoreName},
-                                                     {"languages", s.languages}, {"locale", s.locale}});
+        for (const auto& [watch, s] : states_) {
+            KQDictionary one{{"requests", s.requests},       {"pushed", s.pushed},       {"popped", s.popped},
+                             {"restoreName", s.restoreName}, {"languages", s.languages}, {"locale", s.locale}};
+            if (s.crownSide) one.set("crownSide", *s.crownSide);
+            out.set(watch.UUIDString(), one);
+        }
         return out;
     }
 
@@ -87,6 +92,7 @@ private:
     struct State {
         KQArray requests, pushed, popped, languages;
         std::string restoreName, locale;
+        std::optional<int64_t> crownSide;
     };
 
     void answer(const KQUUID& watch, const QLXFrame* request, const KQDictionary& message) {

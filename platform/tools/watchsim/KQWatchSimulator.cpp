@@ -347,6 +347,13 @@ private:
             auto frame = kq::detail::decodeFrame(m.get("bytes").dataValue());
             if (!w || !frame || !w->linkUp) return;  // lost in the air
             fromPhoneFrame(p, *w, *frame);
+        } else if (op == "setDefault") {
+            // One phone process's link moved to another watch: every process's link follows.
+            Watch* w = watch(m.get("device").stringValue());
+            if (!w || w->isDefault) return;
+            for (auto& other : watches_) other.isDefault = false;
+            w->isDefault = true;
+            broadcastState();
         }
     }
 

@@ -1,5 +1,7 @@
 #include "platform/kits/icons/VeskaIconFerry.h"
 
+#include <cstdlib>
+
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VeskaTestIconServer.h"
@@ -93,4 +95,19 @@ TEST(VeskaIconVariant, ByScreenScale) {
     EXPECT_EQ(VeskaIconVariantForScale(2.0), 47);
     EXPECT_EQ(VeskaIconVariantForScale(3.0), 48);
     EXPECT_EQ(VeskaIconVariantForScale(1.0), 47);
+}
+
+// An icon load still running on a worker thread while the process exits asks for the interface after the
+// statics are destroyed (an exit handler registered first runs after them, as that late load does).
+TEST(VeskaIconFerryInterfaceTest, TheInterfaceOutlivesTheProcesssStatics) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                if (!VeskaIconFerryQLXQIPCInterface()) std::_Exit(3);
+            });
+            if (!VeskaIconFerryQLXQIPCInterface()) std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
