@@ -2,7 +2,11 @@
 // paired: opened by its URL, it switches the registry daemon's active watch and unpairs the other
 // one through that watch's own page.
 
+#include <sstream>
+
 #include "companion/shell/tests/ZizaziPairingIntegrationFixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 

@@ -1,19 +1,22 @@
 #pragma once
 
-// Zizazi as a real process beside the launch host, the registry daemons and the simulated watch:
-// the fixtures the pairing integration tests share.
+// The companion app as a real process on a fresh root where the launch host
+// starts the registry, the paired-sync coordinator and the sync clients on
+// demand, beside the watch simulator.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <functional>
+#include <thread>
 
+#include "platform/devicelink/QLXLinkRecord.h"
+#include "platform/devicelink/QLXSocketLink.h"
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
-
-namespace fs = std::filesystem;
 
 class ZizaziPairingIntegrationTests : public KQSessionProcessTest {
 protected:
@@ -21,9 +24,9 @@ protected:
         KQSessionProcessTest::SetUp();
         // The gallery's bundle where scripts/run.sh puts it: without it My Watch has no tab.
         const std::string gallery = root() + "/System/Share/VeskaPreferenceBundles/Customization/QELCustomization.bundle";
-        fs::create_directories(fs::path(gallery).parent_path());
-        fs::copy(KQ_TEST_GALLERY_BUNDLE, gallery, fs::copy_options::recursive);
-        fs::create_directories(root() + "/System/Share/LaunchDaemons");
+        std::filesystem::create_directories(std::filesystem::path(gallery).parent_path());
+        std::filesystem::copy(KQ_TEST_GALLERY_BUNDLE, gallery, std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(root() + "/System/Share/LaunchDaemons");
         ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist",
                                    KQPlistFormat::XML));
         for (const char* folder : {KQ_TEST_REGISTRYD_FOLDER, KQ_TEST_PRIVILEGED_FOLDER, KQ_TEST_CALENDAR_FOLDER,
@@ -31,7 +34,7 @@ protected:
             installDaemonFolder(folder);
         for (const char* folder : {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER}) {
             KQDictionary client = KQPlist::read(std::string(folder) + "/twinsync-client.plist").dictionaryValue();
-            fs::create_directories(root() + "/System/Share/TwinSync/Clients");
+            std::filesystem::create_directories(root() + "/System/Share/TwinSync/Clients");
             ASSERT_TRUE(KQPlist::write(client,
                                        root() + "/System/Share/TwinSync/Clients/" + client.get("Label").stringValue() + ".plist",
                                        KQPlistFormat::XML));
@@ -39,16 +42,19 @@ protected:
         // The coordinator is one of the watch-support daemons, off until a watch pairs.
         KQDictionary twinsync = installDaemonFolder(KQ_TEST_TWINSYNC_FOLDER, {{"Disabled", true}});
         const std::string label = twinsync.get("Label").stringValue();
-        fs::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
-        fs::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
+        std::filesystem::create_directories(root() + "/System/Share/VeskaLaunchDaemons");
+        std::filesystem::rename(root() + "/System/Share/LaunchDaemons/" + label + ".plist",
                    root() + "/System/Share/VeskaLaunchDaemons/" + label + ".plist");
-        fs::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
-        fs::copy_file(KQ_TEST_ZIZAZI_ENTITLEMENTS, root() + "/etc/entitlements/Zizazi.plist");
+        std::filesystem::copy_file(std::string(KQ_TEST_KQPAIR_FOLDER) + "/entitlements.plist", root() + "/etc/entitlements/kqpair.plist");
+        std::filesystem::copy_file(KQ_TEST_ZIZAZI_ENTITLEMENTS, root() + "/etc/entitlements/Zizazi.plist");
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
                                    KQPlistFormat::XML));
+        installMoreDaemons();
         startSimulator(watchScript());
         startHost();
     }
+    // Daemons a fixture adds before the launch host reads its configurations.
+    virtual void installMoreDaemons() {}
     virtual KQDictionary watchScript() { return KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue(); }
     // The shipped script with its watch list as `edit` leaves it (handed the shipped watch first).
     static KQDictionary shippedScriptWithWatches(const std::function<void(KQArray& watches)>& edit) {
@@ -118,12 +124,12 @@ protected:
         const pid_t asked = spawn({KQ_TEST_WATCHSIM_CLI, "--code", peer}, root() + "/code.txt");
         if (asked <= 0 || finish(asked, std::chrono::seconds(30)) != 0) return false;
         std::string code = read(root() + "/code.txt").value_or("");
-        fs::remove(root() + "/code.txt");  // it holds the key: not left beside the logs
+        std::filesystem::remove(root() + "/code.txt");  // it holds the key: not left beside the logs
         if (code.empty() || code.back() != '\n') return false;
         code.pop_back();
         auto expected = simulator({{"op", "radioMagicCode"}, {"peer", peer}});
         EXPECT_EQ(code, expected ? expected->get("code").stringValue() : std::string());
-        fs::create_directories(root() + "/etc/watch");
+        std::filesystem::create_directories(root() + "/etc/watch");
         const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code, "--out", root() + "/etc/watch"},
                                    root() + "/frames.txt");
         if (frames <= 0 || finish(frames, std::chrono::seconds(60)) != 0) return false;
@@ -131,6 +137,18 @@ protected:
                               KQPlistFormat::XML);
     }
     pid_t app_ = 0;
+};
+
+// Pairing by hand on the shipped script of two fresh watches that pair by passkey.
+class ZizaziManualPairingIntegrationTests : public ZizaziPairingIntegrationTests {
+protected:
+    KQDictionary watchScript() override { return KQPlist::read(KQ_TEST_SETUP_WATCH_SCRIPT).dictionaryValue(); }
+    void TearDown() override {
+        controller_.reset();
+        kq::detail::QLXLinkRecord::shared().reset();
+        ZizaziPairingIntegrationTests::TearDown();
+    }
+    std::shared_ptr<QDRZizaziController> controller_;
 };
 
 // Two watches on the simulated radio, the first the link's default.

@@ -2,13 +2,9 @@
 // simulated watch and unpairs it again: the launch host starts the registry,
 // the paired-sync coordinator and the sync clients on demand.
 
-#include <thread>
-
 #include "companion/shell/tests/ZizaziPairingIntegrationFixture.h"
-#include "platform/devicelink/QLXLinkRecord.h"
-#include "platform/devicelink/QLXSocketLink.h"
-#include "platform/kits/setupsupport/QDRZizazi.h"
-#include "platform/notify/KQNotificationCenter.h"
+
+namespace fs = std::filesystem;
 
 TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
     ASSERT_TRUE(startSession(KQ_TEST_PAIR_AND_UNPAIR_SESSION));
@@ -240,18 +236,6 @@ TEST_F(ZizaziTwoWatchIntegrationTests, ASecondWatchPairsNextToTheFirstAndTheDevi
     EXPECT_NE(log.find("Switched to Device -> "), std::string::npos) << log;
     EXPECT_EQ(log.find("Failed to Switch Devices!"), std::string::npos) << log;
 }
-
-// Pairing by hand on the shipped script of two fresh watches that pair by passkey.
-class ZizaziManualPairingIntegrationTests : public ZizaziPairingIntegrationTests {
-protected:
-    KQDictionary watchScript() override { return KQPlist::read(KQ_TEST_SETUP_WATCH_SCRIPT).dictionaryValue(); }
-    void TearDown() override {
-        controller_.reset();
-        kq::detail::QLXLinkRecord::shared().reset();
-        ZizaziPairingIntegrationTests::TearDown();
-    }
-    std::shared_ptr<QDRZizaziController> controller_;
-};
 
 // kqpair starts the registry daemon with its scan and asks to pair before the daemon has settled.
 TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSideThenAnswersTheSetupLink) {

@@ -40,10 +40,11 @@ UXImageRef iconFromValue(const KQValue& value) {
 
 std::shared_ptr<KQQIPCInterface> VeskaIconFerryQLXQIPCInterface() {
     using I = VeskaIconFerryQLXQIPC;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<I, IconServingRemote>(
+    // Never destroyed: icon requests that worker threads still run while the process exits copy it.
+    static const auto* iface = new std::shared_ptr<KQQIPCInterface>(KQQIPCInterface::interfaceWithProtocol<I, IconServingRemote>(
         "VeskaIconFerryQLXQIPC",
-        {KQQIPCOperation("qipcGetIconForBundleID:iconVariant:withTimeout:reply:", &I::qipcGetIconForBundleID)});
-    return iface;
+        {KQQIPCOperation("qipcGetIconForBundleID:iconVariant:withTimeout:reply:", &I::qipcGetIconForBundleID)}));
+    return *iface;
 }
 
 int64_t VeskaIconVariantForScale(double scale) { return scale > 2.0 ? 48 : 47; }

@@ -1,5 +1,8 @@
 #include "platform/kits/icons/VeskaIconFerry.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VeskaTestIconServer.h"
@@ -93,4 +96,19 @@ TEST(VeskaIconVariant, ByScreenScale) {
     EXPECT_EQ(VeskaIconVariantForScale(2.0), 47);
     EXPECT_EQ(VeskaIconVariantForScale(3.0), 48);
     EXPECT_EQ(VeskaIconVariantForScale(1.0), 47);
+}
+
+// Lazy icons load on worker threads, which may still ask for the interface while the process exits.
+TEST(VeskaIconFerryExitTest, TheInterfaceOutlivesTheProcessExit) {
+    // A fresh process for the exit: the threads other tests started are not forked along.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                for (;;) VeskaIconFerryQLXQIPCInterface();
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
