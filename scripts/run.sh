@@ -17,6 +17,12 @@
 #                             pair-second-watch.json (the second watch by its passkey, restored from
 #                             the first), printing the setup pages each passes, its report and the
 #                             registry's collection; exits as the first app that fails does
+#   scripts/run.sh devices    on a fresh root with two simulated watches, kqpair pairs both (the second
+#                             becomes active), then the companion app plays
+#                             companion/sessions/switch-and-unpair.json: "zizazi:root=ActiveWatch" lists
+#                             both, a tap switches to the first, the second is unpaired through its own
+#                             page (the unpairing page shows meanwhile); prints what the app logged of it,
+#                             the session's report and the registry's collection; exits as the app does
 # The calculator, compass and weather apps run headless on the same root, playing a session:
 #   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
 #   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
@@ -39,11 +45,14 @@ src=$(pwd)
 mode=${1:-}
 from=--watchsim
 if [ "$mode" = pair ] && [ "${2:-}" = --from-watch ]; then from=--from-watch; set -- pair; fi
-[ $# -le 1 ] || { echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup]" >&2; exit 2; }
+[ $# -le 1 ] || { echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup | devices]" >&2; exit 2; }
 case "$mode" in
-  ""|--check|pair|unpair|setup) ;;
-  *) echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup]" >&2; exit 2 ;;
+  ""|--check|pair|unpair|setup|devices) ;;
+  *) echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup | devices]" >&2; exit 2 ;;
 esac
+# The modes that start from a fresh root and pair watches on it.
+fresh=no
+case "$mode" in pair|setup|devices) fresh=yes ;; esac
 
 # The first build of $KQ_BUILD_DIR, build-release and build is used, brought
 # up to date first; with none, scripts/setup.sh makes build/ (the build's
@@ -77,7 +86,7 @@ if [ "$root" = / ] || [ "$root" = "$HOME" ] || [ ! -O "$root" ]; then
   exit 1
 fi
 # Pairing starts from nothing: no registry, pairing stores or synced data of an earlier watch.
-if [ "$mode" = pair ] || [ "$mode" = setup ]; then
+if [ "$fresh" = yes ]; then
   rm -rf "$root/var" "$root/tmp" "$root/System/Share/TwinSync"
 fi
 # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
@@ -119,7 +128,7 @@ while IFS= read -r plist; do
   # daemons start switched off, and the privileged daemon switches them on
   # when the watch pairs. (The registry remembers that it did, and the launch
   # host does not, so on a root that keeps its watch they stay on.)
-  if { [ "$mode" = pair ] || [ "$mode" = setup ]; } && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
+  if [ "$fresh" = yes ] && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
      ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
     sed -i '0,/<dict>/s||<dict>\n\t<key>Disabled</key>\n\t<true/>|' "$target/$label.plist"
   fi
@@ -144,7 +153,7 @@ done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/test
 # KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out (a failure).
 # The app registry syncs first: the connectivity daemon's initial sync reads
 # the watch's apps from it.
-if [ "$mode" = pair ] || [ "$mode" = setup ]; then
+if [ "$fresh" = yes ]; then
   mkdir -p "$root/var/owner/Library/Preferences"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n\t<key>preferredActivityOrdering</key>\n\t<array>\n\t\t<string>com.orvane.veskaappregistryd</string>\n\t</array>\n</dict>\n</plist>\n' \
     "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
@@ -170,6 +179,20 @@ fi
 # Setup pairs by passkey: the two fresh watches whose setup side answers the app's setup link.
 if [ "$mode" = setup ]; then
   install -m 0644 "$src/platform/tools/watchsim/scripts/setup-watch.plist" "$root/etc/watchsim.plist"
+fi
+# The device list: the pairing watch and a second one like it ("Second Watch", advertising as WatchCAB).
+if [ "$mode" = devices ]; then
+  python3 - "$src/platform/tools/watchsim/scripts/pairing-watch.plist" "$root/etc/watchsim.plist" <<'PY'
+import copy, plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    script = plistlib.load(f)
+second = copy.deepcopy(script["Watches"][0])
+second.update({"Device": "5A1D0E2C-0000-4000-8000-00000000B22D", "Name": "Second Watch", "Default": False})
+second["Radio"]["name"] = "WatchCAB"
+script["Watches"].append(second)
+with open(sys.argv[2], "wb") as f:
+    plistlib.dump(script, f)
+PY
 fi
 
 # Platform library bundles (their texts), from the source tree.
@@ -436,6 +459,29 @@ if [ "$mode" = setup ]; then
   echo "the registry's collection:"
   "$kqpair" list | sed 's/^kqpair: /  /'
   exit 0
+fi
+
+if [ "$mode" = devices ]; then
+  echo "pairing two simulated watches with kqpair:"
+  for peer in 5A1D0E2C-0000-4000-8000-00000000A11C 5A1D0E2C-0000-4000-8000-00000000B22D; do
+    paired=0
+    "$kqpair" pair --watchsim --peer "$peer" --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /' || paired=$?
+    [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing $peer failed (see $root/var/log/)" >&2; exit 1; }
+  done
+  echo "the device list in the companion app (companion/sessions/switch-and-unpair.json):"
+  report="$root/tmp/devices-report.txt"
+  mkdir -p "$root/tmp"
+  played=0
+  KQ_ROOT="$root" "$build/companion/Zizazi" --session "$src/companion/sessions/switch-and-unpair.json" \
+    --report "$report" --real-time 2> "$root/tmp/devices-log.txt" || played=$?
+  grep -o 'Registry watches: .*\|Paired device list: .*\|Select Device -> .*\|Switched to Device -> .*\|Unpair succeeded!\|Failed to Switch Devices! .*\|Unpair failed with error: .*' \
+    "$root/tmp/devices-log.txt" | sed 's/^/  /' || true
+  echo "the report:"
+  sed 's/^/  /' "$report" 2>/dev/null || true
+  echo "the registry's collection:"
+  "$kqpair" list | sed 's/^kqpair: /  /'
+  [ "$played" -eq 0 ] || echo "run.sh: the session stopped early (see $root/tmp/devices-log.txt)" >&2
+  exit "$played"
 fi
 
 if [ "$mode" = "--check" ]; then

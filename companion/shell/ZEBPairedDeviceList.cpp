@@ -1,8 +1,7 @@
 #include "companion/shell/ZEBPairedDeviceList.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <functional>
 
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPairingController.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXCheckImage.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXSessionWait.h"
 #include "platform/ui/UXTestDriver.h"
 
 KQ_REGISTER_CLASS(ZEBPairedDeviceListDataSource)
@@ -673,11 +673,13 @@ void ZEBPairedDeviceListTableCell::updateActiveWatchForFaceChange() { watchView_
 namespace {
 
 //   {"step": "pairedDeviceList", "automaticSwitching": false, "select": "Watch", "rows": ["Watch 1 checked", …],
-//    "seconds": 30}
-//       opens the paired device list on the settings root; sets automatic switching when given; taps the
-//       watch row of that name when given and waits (up to "seconds", 30 by default) until it is the checked
-//       row and the registry has answered the switch; logs each watch row as "<name> <state>" (plus " checked" for the radio group's checked row) and
-//       fails unless those are the rows, when given
+//    "seconds": 30, "shown": true, "details": "Watch"}
+//       opens the paired device list on the settings root, or with "shown" takes the one on top of it (opened
+//       by a URL, say); sets automatic switching when given; taps the watch row of that name when given and
+//       waits (up to "seconds", 30 by default) until it is the checked row and the registry has answered the
+//       switch; logs each watch row as "<name> <state>" (plus " checked" for the radio group's checked row) and
+//       fails unless those are the rows, when given; last taps the detail button of the "details" row, which
+//       opens that watch's own page
 std::vector<std::string> watchRowLines(const std::shared_ptr<ZEBPairedDeviceListViewController>& page) {
     std::vector<std::string> shown;
     for (const auto& row : page->specifiers()) {
@@ -690,19 +692,31 @@ std::vector<std::string> watchRowLines(const std::shared_ptr<ZEBPairedDeviceList
 }
 
 std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows", "automaticSwitching", "select", "seconds"}))
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows", "automaticSwitching", "select", "seconds", "shown",
+                                                                   "details"}))
         return unknown;
     std::optional<std::string> error;
     auto select = KQSessionSteps::string(arguments, "select", error);
+    auto details = KQSessionSteps::string(arguments, "details", error);
     auto seconds = KQSessionSteps::number(arguments, "seconds", 30, error);
     if (error) return error;
     const KQValue automatic = arguments.get("automaticSwitching");
     if (!automatic.isNil() && !automatic.isBool()) return std::string("\"automaticSwitching\" must be true or false");
+    const KQValue shownPage = arguments.get("shown");
+    if (!shownPage.isNil() && !shownPage.isBool()) return std::string("\"shown\" must be true or false");
     auto app = ZEBPreferencesAppController::shared();
     auto root = app ? app->settingsController() : nullptr;
     if (!root) return std::string("there is no settings root");
-    auto page = ZEBPairedDeviceListViewController::init();
-    root->pushViewControllerAnimated(page, false);
+    std::shared_ptr<ZEBPairedDeviceListViewController> page;
+    if (shownPage.boolValue()) {
+        auto top = root->topViewController();
+        if (!top || top->objectClass() != ZEBPairedDeviceListViewController::kqClass())
+            return "the settings root shows " + (top ? top->className() : std::string("nothing")) + ", not the paired device list";
+        page = std::static_pointer_cast<ZEBPairedDeviceListViewController>(top);
+    } else {
+        page = ZEBPairedDeviceListViewController::init();
+        root->pushViewControllerAnimated(page, false);
+    }
     page->loadViewIfNeeded();
     if (automatic.isBool()) {
         for (const auto& row : page->specifiers())
@@ -717,33 +731,74 @@ std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
         if (!path) return "no watch row " + *select;
         if (!UXTestDriver::selectRow(*page->table(), *path)) return "the row " + *select + " does not select";
         const std::string wanted = *select + " " + std::to_string(ZEBDeviceStateOneOfSeveral) + " checked";
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        auto last = start;
-        for (;;) {
-            const auto now = Clock::now();
-            KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
-            last = now;
+        UXSessionRunInRealTimeUntil(*seconds, [&] {
             auto lines = watchRowLines(page);
             // The registry's answer to the switch, too, so nothing is left in flight.
-            if (std::find(lines.begin(), lines.end(), wanted) != lines.end() && page->switchesInFlight() == 0) break;
-            if (std::chrono::duration<double>(now - start).count() >= *seconds) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return std::find(lines.begin(), lines.end(), wanted) != lines.end() && page->switchesInFlight() == 0;
+        });
     }
     const auto shown = watchRowLines(page);
     std::string text;
     for (const auto& line : shown) text += (text.empty() ? "" : ", ") + line;
     KQLogDefault(zeb_log(), "Paired device list: %{public}@", text);
-    if (!arguments.contains("rows")) return std::nullopt;
-    std::vector<std::string> expected;
-    for (const auto& line : arguments.get("rows").arrayValue()) expected.push_back(line.stringValue());
-    if (expected != shown) return "the watch rows are " + text;
+    if (arguments.contains("rows")) {
+        std::vector<std::string> expected;
+        for (const auto& line : arguments.get("rows").arrayValue()) expected.push_back(line.stringValue());
+        if (expected != shown) return "the watch rows are " + text;
+    }
+    if (!details) return std::nullopt;
+    XTSpecifierRef target;
+    for (const auto& row : page->specifiers())
+        if (rowDevice(row) && row->name() == *details) target = row;
+    auto path = target ? page->indexPathForSpecifier(target) : std::nullopt;
+    if (!path) return "no watch row " + *details;
+    if (!page->table()->_tapAccessoryButton(*path)) return "the row " + *details + " has no detail button";
+    return std::nullopt;
+}
+
+//   {"step": "registryWatches", "watches": ["Watch active", "Second Watch"], "status": 2, "seconds": 0}
+//       logs the registry's paired watches, oldest pairing first, as "<name>" (plus " active"), and its status;
+//       fails unless those are the watches and the status, when given, waiting up to "seconds" (none by default)
+//       for them
+std::optional<std::string> registryWatches(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"watches", "status", "seconds"})) return unknown;
+    std::optional<std::string> error;
+    std::optional<double> status;
+    if (arguments.contains("status")) status = KQSessionSteps::number(arguments, "status", std::nullopt, error);
+    auto seconds = KQSessionSteps::number(arguments, "seconds", 0, error);
+    if (error) return error;
+    std::optional<std::vector<std::string>> expected;
+    if (arguments.contains("watches")) {
+        expected.emplace();
+        for (const auto& line : arguments.get("watches").arrayValue()) expected->push_back(line.stringValue());
+    }
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    std::vector<std::string> shown;
+    int64_t current = 0;
+    auto look = [&] {
+        auto devices = registry->getPairedDevices();
+        std::stable_sort(devices.begin(), devices.end(),
+                         [](const DeviceRef& a, const DeviceRef& b) { return pairedSeconds(a) < pairedSeconds(b); });
+        shown.clear();
+        for (const auto& device : devices)
+            shown.push_back(VXDeviceValueForProperty(device, VXDevicePropertyName).stringValue() +
+                            (VXDeviceValueForProperty(device, VXDevicePropertyIsActive).boolValue() ? " active" : ""));
+        current = registry->status();
+        return (!expected || *expected == shown) && (!status || int64_t(*status) == current);
+    };
+    if (!look()) UXSessionRunInRealTimeUntil(*seconds, look);
+    std::string text;
+    for (const auto& line : shown) text += (text.empty() ? "" : ", ") + line;
+    if (text.empty()) text = "none";
+    KQLogDefault(zeb_log(), "Registry watches: %{public}@; status %{public}@", text, std::to_string(current));
+    if (expected && *expected != shown) return "the registry's paired watches are " + text;
+    if (status && int64_t(*status) != current) return "the registry's status is " + std::to_string(current);
     return std::nullopt;
 }
 
 const bool kStepRegistered = [] {
     KQSessionSteps::registerStep("pairedDeviceList", pairedDeviceList);
+    KQSessionSteps::registerStep("registryWatches", registryWatches);
     return true;
 }();
 

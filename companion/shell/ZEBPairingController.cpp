@@ -192,15 +192,16 @@ std::shared_ptr<XTConfirmationSpecifier> confirmationRow(const std::shared_ptr<K
 }  // namespace
 
 void ZEBPairingController::confirmUnpairing() {
-    confirmSpecifier(confirmationRow(shared_from_this(), deviceName(device_), "UNPAIR_CONFIRMATION_TITLE",
-                                     "UNPAIR_CONFIRMATION_DESCRIPTION", "UNPAIR_CONFIRMATION_BUTTON", "CANCEL",
-                                     "confirmedUnpair"));
+    confirmation_ = confirmationRow(shared_from_this(), deviceName(device_), "UNPAIR_CONFIRMATION_TITLE",
+                                    "UNPAIR_CONFIRMATION_DESCRIPTION", "UNPAIR_CONFIRMATION_BUTTON", "CANCEL", "confirmedUnpair");
+    confirmSpecifier(confirmation_);
 }
 
 void ZEBPairingController::confirmUnpairingMissing() {
-    confirmSpecifier(confirmationRow(shared_from_this(), deviceName(device_), "UNPAIR_CONFIRMATION_TITLE_MISSING",
-                                     "UNPAIR_CONFIRMATION_DESCRIPTION_MISSING", "UNPAIR_CONFIRMATION_BUTTON_MISSING",
-                                     "CANCEL_MISSING", "confirmedUnpairMissing"));
+    confirmation_ = confirmationRow(shared_from_this(), deviceName(device_), "UNPAIR_CONFIRMATION_TITLE_MISSING",
+                                    "UNPAIR_CONFIRMATION_DESCRIPTION_MISSING", "UNPAIR_CONFIRMATION_BUTTON_MISSING",
+                                    "CANCEL_MISSING", "confirmedUnpairMissing");
+    confirmSpecifier(confirmation_);
 }
 
 void ZEBPairingController::confirmMigration() {

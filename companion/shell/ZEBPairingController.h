@@ -82,6 +82,8 @@ private:
     bool allowsMarkAsMissing_ = false;
     bool migrationDevice_ = false;
     std::vector<KQObserverToken> observers_;
+    // The shown confirmation sheet's row: the sheet holds it weakly.
+    std::shared_ptr<XTConfirmationSpecifier> confirmation_;
 };
 
 // The watch row: its name, and "size, material" below it.

@@ -1,6 +1,7 @@
 #include "companion/shell/ZEBRootControllers.h"
 
 #include "companion/shell/ZEBLog.h"
+#include "platform/settingskit/XTSplitViewController.h"
 
 KQ_REGISTER_CLASS(ZEBZizaziRootController)
 KQ_REGISTER_CLASS(ZEBPreferencesRootController)
@@ -19,6 +20,7 @@ void ZEBZizaziRootController::setViewControllersAnimated(const std::vector<std::
             top->willMoveToParentViewController(nullptr);
             top->removeFromParentViewController();
         }
+        _leaveCollapsedSplitView();
         return;
     }
     const auto& top = controllers.back();
@@ -38,12 +40,41 @@ void ZEBZizaziRootController::pushViewControllerAnimated(const std::shared_ptr<U
     UXNavigationController::pushViewControllerAnimated(controller, animated);
 }
 
+namespace {
+
+std::shared_ptr<XTSplitViewController> collapsedSplitViewOf(ZEBZizaziRootController& container) {
+    auto list = container.rootListController();
+    auto split = list ? list->settingsSplitViewController() : nullptr;
+    if (!split || !split->isCollapsed() || split->containerNavigationController().get() != &container) return nullptr;
+    return split;
+}
+
+}  // namespace
+
+// A collapsed split view shows only its primary side, so pages pushed here would stay off screen: the
+// container goes onto the primary navigation stack, as collapsing puts a secondary side that has pages.
+void ZEBZizaziRootController::navigationControllerWillShowViewControllerAnimated(UXNavigationController&,
+                                                                                 const std::shared_ptr<UXViewController>&,
+                                                                                 bool) {
+    if (parentViewController()) return;
+    if (auto split = collapsedSplitViewOf(*this))
+        split->showDetailViewControllerSender(std::static_pointer_cast<UXViewController>(shared_from_this()), nullptr);
+}
+
+void ZEBZizaziRootController::_leaveCollapsedSplitView() {
+    auto primary = std::dynamic_pointer_cast<UXNavigationController>(parentViewController());
+    if (!primary || !collapsedSplitViewOf(*this)) return;
+    if (primary->topViewController().get() == this) primary->popViewControllerAnimated(false);
+    else primary->removeViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+}
+
 std::shared_ptr<ZEBPreferencesRootController> ZEBPreferencesRootController::initWithTitleIdentifier(std::string title,
                                                                                                    std::string identifier) {
     auto root = std::shared_ptr<ZEBPreferencesRootController>(new ZEBPreferencesRootController());
     root->_initWithRootViewController(nullptr);
     root->title_ = std::move(title);
     root->identifier_ = std::move(identifier);
+    root->setDelegate(std::static_pointer_cast<UXNavigationControllerDelegate>(root));
     return root;
 }
 

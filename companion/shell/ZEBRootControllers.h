@@ -10,7 +10,7 @@
 #include "companion/shell/ZEBPreferencesListController.h"
 #include "platform/settingskit/XTRootNavigationController.h"
 
-class ZEBZizaziRootController : public XTRootNavigationController {
+class ZEBZizaziRootController : public XTRootNavigationController, public UXNavigationControllerDelegate {
     KQ_CLASS(ZEBZizaziRootController, XTRootNavigationController)
 
 public:
@@ -21,8 +21,17 @@ public:
     // Without animation the page is on top at once, also while another transition runs.
     void pushViewControllerAnimated(const std::shared_ptr<UXViewController>& controller, bool animated);
 
+    // Its own navigation delegate: a page about to show while it is the container of a collapsed split
+    // view that does not show it puts it on the split's primary side first.
+    void navigationControllerWillShowViewControllerAnimated(UXNavigationController& navigationController,
+                                                            const std::shared_ptr<UXViewController>& shown,
+                                                            bool animated) override;
+
 protected:
     ZEBZizaziRootController() = default;
+
+private:
+    void _leaveCollapsedSplitView();
 };
 
 class ZEBPreferencesRootController : public ZEBZizaziRootController {

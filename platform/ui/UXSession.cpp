@@ -1,4 +1,5 @@
 #include "platform/ui/UXSession.h"
+#include "platform/ui/UXSessionWait.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
 
@@ -413,18 +414,8 @@ private:
                 UXView::_setWindowEntryListener(nullptr);
             }
         } listenerReset;
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        auto last = start;
-        for (;;) {
-            const auto now = Clock::now();
-            // The app's clocks move with real time, so its timers run while other processes work.
-            KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
-            last = now;
-            if (appeared || shows(className, text) != gone) return std::nullopt;
-            if (std::chrono::duration<double>(now - start).count() >= seconds) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (UXSessionRunInRealTimeUntil(seconds, [&] { return appeared || shows(className, text) != gone; }))
+            return std::nullopt;
         const std::string what = className ? "a view of class " + *className : "the text \"" + *text + "\"";
         return what + (gone ? " still shows" : " did not show") + " within " + number(seconds) + " s";
     }
@@ -818,4 +809,20 @@ int UXSession::runFromFiles(const std::string& scriptPath, const std::string& re
         }
     }
     return 0;
+}
+
+bool UXSessionRunInRealTimeUntil(double seconds, const std::function<bool()>& done)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto last = start;
+    for (;;) {
+        const auto now = Clock::now();
+        // The app's clocks move with real time, so its timers run while other processes work.
+        KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (done()) return true;
+        if (std::chrono::duration<double>(now - start).count() >= seconds) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }

@@ -303,6 +303,36 @@ TEST_F(ZEBPairingControllerTests, MarkingAsMissingMustSucceedBeforeTheUnpair) {
     EXPECT_EQ(unpairs()[0], unpairRequest(false));
 }
 
+// The sheets are shown by the rows' own actions and keep working after those return.
+TEST_F(ZEBPairingControllerTests, EachConfirmationSheetsConfirmButtonSendsTheUnpairAndItsCancelNothing) {
+    struct Case {
+        const char* name;
+        void (ZEBPairingController::*confirm)();
+        const char* confirmButton;
+        const char* cancelButton;
+    };
+    const Case cases[] = {
+        {"unpair", &ZEBPairingController::confirmUnpairing, "UNPAIR_CONFIRMATION_BUTTON", "CANCEL"},
+        {"unpair as missing", &ZEBPairingController::confirmUnpairingMissing, "UNPAIR_CONFIRMATION_BUTTON_MISSING",
+         "CANCEL_MISSING"},
+    };
+    start();
+    open();
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*page).*c.confirm)();
+        runUntilIdle();
+        ASSERT_TRUE(tap(c.cancelButton));
+        EXPECT_EQ(unpairs().size(), sent);
+        ((*page).*c.confirm)();
+        runUntilIdle();
+        ASSERT_TRUE(tap(c.confirmButton));
+        ASSERT_EQ(unpairs().size(), ++sent);
+        EXPECT_EQ(unpairs().back(), unpairRequest(false));
+    }
+}
+
 TEST_F(ZEBPairingControllerTests, AFailedUnpairRequestClearsTheResetAndDoesNotReportUnpairing) {
     start();
     registry->setPairingAnswer(KQError::make("VXPairingErrorDomain", 7));

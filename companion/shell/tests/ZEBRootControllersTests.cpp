@@ -8,9 +8,11 @@
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/settingskit/XTSearchModel.h"
+#include "platform/settingskit/XTSplitViewController.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -93,6 +95,37 @@ TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimation
     runUntilIdle();
     EXPECT_EQ(root->viewControllers(), (std::vector<std::shared_ptr<UXViewController>>{first, second}));
     EXPECT_EQ(first->parentController(), list);
+}
+
+// On a compact screen the split view shows only the list's side: the settings root's pages show there.
+TEST_F(ZEBRootControllersTests, OnACompactScreenTheSettingsRootsPagesShowOnTheListsSideWhileItHoldsAny) {
+    VXTestRegistryDevice watch;
+    const KQUUID id = KQUUID::random();
+    watch.pairingID = id;
+    registry = VXTestRegistry::initListeningWithDevice(watch);
+    registry->publishStatus(id, 2, 4);
+    launch();
+    auto split = app->settingsSplitViewController();
+    auto container = app->settingsController();
+    ASSERT_TRUE(split->isCollapsed());
+    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
+    ASSERT_NE(listSide, nullptr);
+
+    auto page = XTListController::init();
+    split->showInitialViewController(page);
+    runUntilIdle();
+    EXPECT_EQ(container->parentViewController(), listSide);
+    EXPECT_NE(page->view()->window(), nullptr) << "the page shows";
+    auto next = XTListController::init();
+    container->pushViewControllerAnimated(next, false);
+    runUntilIdle();
+    EXPECT_EQ(listSide->topViewController(), container) << "pushed once";
+    EXPECT_NE(next->view()->window(), nullptr);
+
+    container->setViewControllersAnimated({}, false);
+    runUntilIdle();
+    EXPECT_EQ(container->parentViewController(), nullptr) << "an empty root leaves the list's side";
+    EXPECT_EQ(listSide->viewControllers().size(), 1u);
 }
 
 TEST_F(ZEBRootControllersTests, TheUpdateBadgeFollowsTheWatchsFlag) {

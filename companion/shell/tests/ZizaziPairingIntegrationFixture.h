@@ -9,9 +9,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/devicelink/QLXLinkRecord.h"
+#include "platform/devicelink/QLXSocketLink.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
