@@ -14,7 +14,12 @@
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/storeservices/KQWatchAppUpdateService.h"
+#include "platform/stores/media/SVCompanionDeviceRegistration.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
@@ -110,7 +115,7 @@ void ZEBSetupFinishedViewController::_init() {
 
     auto app = ZEBPreferencesAppController::shared();
     if (ZEBShouldSkipLatchwell()) {
-        if (VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty()) {
+        if (!QDRZizaziIsAnyWatchPaired()) {
             KQLogDefault(zeb_log(), "There are still no paired devices so we will block the UI for a moment while VX wraps up pairing.");
             doneButton_->setEnabled(false);
         }
@@ -208,10 +213,7 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
     if (complete) {
         if (!syncComplete_) {
             if (auto controller = app ? app->zizaziController() : nullptr) controller->setShouldSuppressTransportReachabilityTimeout(true);
-            if (watch && watch->valueForProperty(VXDevicePropertySerialNumber).isString())
-                KQLogDefault(zeb_log(), "Registering the watch with the media store as a companion device");
-            else
-                KQLogDefault(zeb_log(), "No serial number: skipped the media store companion registration");
+            registerWithMediaStore(watch);
             if (XKTIsDeviceCompatibleWithVersions(watch, "3")) {
                 titleLabel_->setText(localized("FEATURE_TITLE"));
                 watchView_->setHidden(true);
@@ -329,6 +331,91 @@ void ZEBSetupFinishedViewController::deviceDidPair() {
     } else {
         setupSyncMonitorIfNeeded();
     }
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    KQQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->determineArchitectureCompatibilityIfNeeded();
+    });
+}
+
+void ZEBSetupFinishedViewController::determineArchitectureCompatibilityIfNeeded() {
+    auto watch = activeWatch();
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    auto connection = KQAppConduitDeviceConnection::sharedDeviceConnection();
+    connection->getAlwaysInstallForPairedDeviceCompletion(watch, [weak, watch, connection](bool alwaysInstall) {
+        if (!alwaysInstall) {
+            KQLogDefault(zeb_log(), "User skipped install all apps during Setup.");
+            return;
+        }
+        KQLogDefault(zeb_log(), "User selected install all apps during Setup; checking compatiblity...");
+        if (!XKTDeviceHasCapabilityForString(watch, XKTAppMigrationCapabilityKey)) {
+            KQLogDefault(zeb_log(), "determineArchitectureCompatibility not needed");
+            return;
+        }
+        KQLogDefault(zeb_log(), "determineArchitectureCompatibility for %@", watch ? watch->description() : std::string("(null)"));
+        connection->fetchInstalledApplicationsWithDeviceWithErrorCompletion(
+            watch, [weak](const std::optional<KQDictionary>& apps, const KQErrorRef& error) {
+                KQArray incompatible;
+                if (error || !apps) {
+                    KQLogError(zeb_log(), "determineArchitectureCompatibility failed with error %@",
+                               error ? error->description() : std::string("(null)"));
+                } else {
+                    for (const auto& [bundleID, app] : *apps) {
+                        if (!app.isDictionary() ||
+                            app.dictionaryValue().get(KQAppConduitArchitectureCompatibilityKey).integerValue() != 2)
+                            continue;
+                        KQLogDefault(zeb_log(), "App (%@) requires update!", bundleID.stringValue());
+                        incompatible.add(app);
+                    }
+                    if (!incompatible.empty())
+                        KQLogDefault(zeb_log(), "We require updates for %@ app(s)", KQValue(int64_t(incompatible.size())));
+                }
+                KQQueue::main()->async([weak, incompatible] {
+                    if (auto self = weak.lock()) self->updateAppsIfNeededWithArchitectureIncompatibleApps(incompatible);
+                });
+            });
+    });
+}
+
+void ZEBSetupFinishedViewController::updateAppsIfNeededWithArchitectureIncompatibleApps(const std::optional<KQArray>& apps) {
+    if (!XKTDeviceHasCapabilityForString(activeWatch(), XKTAppMigrationCapabilityKey)) {
+        KQLogDefault(zeb_log(), "Skip 32->64 flow");
+        return;
+    }
+    KQLogDefault(zeb_log(), "32->64 flow matters");
+    if (!apps) {
+        KQLogError(zeb_log(), "nil architectureIncompatibleApps!");
+        return;
+    }
+    if (apps->empty()) {
+        KQLogDefault(zeb_log(), "No apps to update");
+        return;
+    }
+    KQLogDefault(zeb_log(), "Has incompatible apps...");
+    std::vector<std::string> containers;
+    for (const auto& app : *apps) {
+        const KQValue container = app.dictionaryValue().get(KQAppConduitContainerBundleIDKey);
+        if (container.isString() && !container.stringValue().empty()) containers.push_back(container.stringValue());
+        else KQLogDefault(zeb_log(), "No container bundleID for %@", app.description());
+    }
+    if (containers.empty()) return;
+    KQErrorRef error;
+    if (!KQWatchAppUpdateService::updateBundleIDsUserInitiatedError(containers, false, &error) || error)
+        KQLogError(zeb_log(), "Error forcing updates: %@", error ? error->description() : std::string("(null)"));
+}
+
+void ZEBSetupFinishedViewController::registerWithMediaStore(const VXPairedDeviceRegistry::DeviceRef& watch) {
+    const KQValue serial = watch ? watch->valueForProperty(VXDevicePropertySerialNumber) : KQValue();
+    if (!serial.isString() || serial.stringValue().empty()) {
+        KQLogDefault(zeb_log(), "No serial number: skipped the media store companion registration");
+        return;
+    }
+    KQErrorRef error;
+    if (SVCompanionDeviceRegistration::registerCompanionDeviceWithSerialNumber(serial.stringValue(), &error))
+        KQLogDefault(zeb_log(), "Registered the watch with the media store as a companion device");
+    else
+        KQLogError(zeb_log(), "The media store companion registration failed: %@", error->description());
 }
 
 void ZEBSetupFinishedViewController::initialSyncStateObserverSyncDidCompleteForPairingIdentifier(
@@ -359,7 +446,6 @@ void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorSyncProgr
         if (!self) return;
         const double before = self->totalProgress_;
         self->totalProgress_ = progress;
-        QDRZizaziSetInitialSyncProgress(progress);
         if (std::floor(before * 100) != std::floor(progress * 100))
             KQLogDefault(zeb_log(), "Sync Progress Changed: %f -> %f", before, progress);
         self->updateProgressUI();

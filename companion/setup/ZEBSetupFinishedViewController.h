@@ -12,6 +12,7 @@
 #include "companion/setup/ZEBPathmateController.h"
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBWatchView.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/twinsync/XTYInitialSyncStateObserver.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXViewController.h"
@@ -82,6 +83,12 @@ public:
     void globalAlertPresentationCoordinatorDismissAlertWithCompletion(ZEBGlobalAlertPresentationCoordinator&, ZEBGlobalAlertType type,
                                                                       std::function<void()> completion) override;
 
+    // After the watch paired, with install-all chosen: the watch apps whose build does not fit its
+    // processor are found and their phone apps updated (nothing is shown).
+    void determineArchitectureCompatibilityIfNeeded();
+    // App records; none is an error.
+    void updateAppsIfNeededWithArchitectureIncompatibleApps(const std::optional<KQArray>& apps);
+
     // Test face: the sync observer the page asks (made on first need otherwise).
     void _setInitialSyncStateObserver(std::shared_ptr<XTYInitialSyncStateObserver> observer) {
         syncObserver_ = std::move(observer);
@@ -98,6 +105,7 @@ private:
     bool computedSyncComplete() const;
     void deviceDidPair();
     void stopObserving();
+    void registerWithMediaStore(const VXPairedDeviceRegistry::DeviceRef& watch);
 
     std::vector<KQObserverToken> observers_;
     KQObserverToken pairObserver_;

@@ -13,6 +13,12 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
+#include "platform/kits/appconduit/KQAppConduitTesting.h"
+#include "platform/kits/storeservices/KQWatchAppUpdateService.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/stores/media/SVCompanionDeviceRegistration.h"
+#include "platform/testing/XTYTestProgressService.h"
+#include "platform/testing/XTYTestSyncStateServer.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXAlertController.h"
@@ -41,10 +47,12 @@ struct Engine : ZEBPathmateControllerDelegate {
 
 class ZEBSetupPageTest : public ZEBAppTest {
 protected:
-    void launchWithWatch(uint16_t compatibility, const std::string& version = "9.0") {
+    void launchWithWatch(uint16_t compatibility, const std::string& version = "9.0",
+                         const std::function<void(VXTestRegistryDevice&)>& edit = {}) {
         VXTestRegistryDevice device;
         watch = KQUUID::random();
         device.pairingID = watch;
+        if (edit) edit(device);
         registry = VXTestRegistry::initListeningWithDevice(device);
         registry->setSystemVersion(watch, version);
         registry->publishStatus(watch, 2, compatibility);
@@ -220,6 +228,18 @@ protected:
         page->view()->setFrame({0, 0, 375, 667});
         runUntilIdle();
     }
+    // The watch's app records: one needing a new build with its container, one without, one that fits.
+    void seedApps(bool alwaysInstall) {
+        KQAppConduitDeviceConnection::sharedDeviceConnection()->setAlwaysInstallForDevice(alwaysInstall, app->activeWatch());
+        auto record = [](const char* container, int64_t compatibility) {
+            KQDictionary app{{KQAppConduitArchitectureCompatibilityKey, compatibility}};
+            if (container) app.set(KQAppConduitContainerBundleIDKey, std::string(container));
+            return app;
+        };
+        KQAppConduitTesting::setApplications(watch.UUIDString(), KQDictionary{{"com.example.a.watch", record("com.example.a", 2)},
+                                                                              {"com.example.b.watch", record(nullptr, 2)},
+                                                                              {"com.example.c.watch", record("com.example.c", 1)}});
+    }
     std::shared_ptr<ZEBSetupFinishedViewController> page;
 };
 
@@ -272,8 +292,8 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     page->globalAlertPresentationCoordinatorSyncProgressDidUpdate(*coordinator, 0.99);
     runUntilIdle();
     EXPECT_FALSE(page->isSyncComplete());
-    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 99);
     EXPECT_DOUBLE_EQ(page->progressView()->currentProgress(), 0.99);
+    EXPECT_EQ(page->progressView()->percentLabel()->text(), "99%");
     for (ZEBGlobalAlertType other : {ZEBGlobalAlertType(1), ZEBGlobalAlertType(2)}) {
         bool completed = false;
         page->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, other, [&] { completed = true; });
@@ -315,6 +335,93 @@ TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedS
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>(""));
     EXPECT_FALSE(page->watchView()->isHidden());
     EXPECT_EQ(page->appTitleLabel()->text(), std::optional<std::string>("SYNC_DETAIL_TITLE"));
+}
+
+// The coordinator's services, through the setup layer: its percent, its "not complete" (no
+// question of the page's own), then its completion signal, which finishes the page.
+TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncTakesThePercentAndTheStateTheCoordinatorGave) {
+    launchWithWatch(3);
+    auto states = XTYTestSyncStateServer::init();
+    states->setInitialSyncComplete(watch, false);
+    states->startListening();
+    auto progress = XTYTestProgressService::init();
+    auto activity = [](const char* label, double p) {
+        return XTYSyncSessionActivity::
+            initWithActivityInfoProgressErrorStateFinishedSendingInterruptionCountStartDropoutCountSawADropout(
+                XTYActivityInfo::initWithLabel(label, std::string("com.test.") + label), p, nullptr,
+                XTYSyncSessionActivityState::Running, false, 0, 0, false);
+    };
+    progress->startListening();
+    states->postDaemonDidLaunch();  // the coordinator starts once a watch paired
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncAskCoordinator);
+    runUntilIdle();
+    progress->updateSyncSessionForEveryClient(
+        XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
+            watch, 1, KQUUID::random(), XTYSyncSessionType::Initial, false, {activity("a", 1), activity("b", 0.985)},
+            XTYSyncSessionState::Running));
+    runUntilIdle();
+    ASSERT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncNotComplete);
+
+    makePage();
+    page->continueTwinSync();
+    EXPECT_FALSE(page->isSyncComplete());
+    EXPECT_DOUBLE_EQ(page->totalProgress(), 0.99);
+    EXPECT_EQ(page->progressView()->percentLabel()->text(), "99%");
+    EXPECT_FALSE(log().contains("requestInitialSyncStateForPairingIdentifier error:"));
+
+    states->sendDidUpdateSync(watch);
+    runUntilIdle();
+    EXPECT_TRUE(page->isSyncComplete());
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncComplete);
+    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 100);
+    page.reset();
+    progress->invalidate();
+    states->invalidate();
+}
+
+// After the watch paired with install-all chosen, the phone apps of watch apps marked 2 are updated
+// (those with a container identifier, without the user); the finished look registers the watch's serial
+// number with the media store.
+TEST_F(ZEBSetupFinishedTests, AfterPairingTheAppsThatNeedANewBuildAreUpdatedAndTheSerialIsRegistered) {
+    launchWithWatch(3, "9.0", [](VXTestRegistryDevice& device) {
+        device.capabilities.insert(XKTAppMigrationCapabilityKey);
+        device.properties.set(VXDevicePropertySerialNumber, std::string("SER123"));
+    });
+    seedApps(true);
+    makePage();
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidPairNotification);
+    runUntilIdle();
+    EXPECT_EQ(KQWatchAppUpdateServiceTesting::requests(), std::vector<std::string>{"com.example.a auto"});
+    EXPECT_TRUE(log().contains("No container bundleID for"));
+
+    // Apps skipped in setup: nothing is fetched or updated; an empty or missing list asks nothing.
+    KQAppConduitDeviceConnection::sharedDeviceConnection()->setAlwaysInstallForDevice(false, app->activeWatch());
+    page->determineArchitectureCompatibilityIfNeeded();
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{});
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(std::nullopt);
+    runUntilIdle();
+    EXPECT_EQ(KQWatchAppUpdateServiceTesting::requests().size(), 1u);
+    EXPECT_TRUE(log().contains("User skipped install all apps during Setup."));
+    EXPECT_TRUE(log().contains("nil architectureIncompatibleApps!"));
+    KQWatchAppUpdateServiceTesting::setError(KQError::make("com.test", 9));
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{KQDictionary{{KQAppConduitContainerBundleIDKey, std::string("com.x")}}});
+    EXPECT_TRUE(log().contains("Error forcing updates:")) << "a refused update is only logged";
+
+    page->globalAlertPresentationCoordinatorSyncProgressDidUpdate(*ZEBGlobalAlertPresentationCoordinator::sharedInstance(), 1.0);
+    runUntilIdle();
+    EXPECT_EQ(SVCompanionDeviceRegistrationTesting::registeredSerialNumbers(), std::vector<std::string>{"SER123"});
+}
+
+TEST_F(ZEBSetupFinishedTests, AWatchWithoutAppMigrationNeedsNoAppUpdates) {
+    launchWithWatch(3);
+    seedApps(true);
+    makePage();
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidPairNotification);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("determineArchitectureCompatibility not needed"));
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{KQDictionary{{KQAppConduitContainerBundleIDKey, std::string("com.x")}}});
+    EXPECT_TRUE(log().contains("Skip 32->64 flow"));
+    EXPECT_TRUE(KQWatchAppUpdateServiceTesting::requests().empty());
 }
 
 TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncCountsAnUnreachableCoordinatorAsComplete) {
