@@ -71,11 +71,16 @@ void QDRZizaziInitialSyncMonitor::record(const KQUUID& pairingID, bool complete)
 
 void QDRZizaziInitialSyncMonitor::takeSession(const XTYSyncSessionRef& session) {
     const bool complete = session->syncSessionState() == XTYSyncSessionState::Complete;
+    const int64_t percent = complete ? 100 : QDRZizaziWholePercent(session->sessionProgress());
+    bool changed = false;
     {
         std::lock_guard lock(mutex_);
+        changed = percent != percent_ || sessionWatch_ != session->pairingIdentifier();
         sessionWatch_ = session->pairingIdentifier();
-        percent_ = complete ? 100 : QDRZizaziWholePercent(session->sessionProgress());
+        percent_ = percent;
     }
+    if (changed)
+        KQLogDefault(sync_log(), "Initial sync of %{public}@ at %lld%%", session->pairingIdentifier().UUIDString(), percent);
     if (complete) record(session->pairingIdentifier(), true);
 }
 
