@@ -9,6 +9,7 @@
 #include <set>
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "companion/internal/ZEBInternalUserStudyAssetManager.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/shell/ZEBLog.h"
@@ -311,6 +312,7 @@ void ZEBSetupController::_firstPagePush(const std::shared_ptr<KQObject>& page) {
 }
 
 void ZEBSetupController::run() {
+    ZEBInternalUserStudyAssetManager::clearVideoFile();
     endPaymentRegistrationTransaction();
     std::weak_ptr<ZEBSetupController> weak = std::static_pointer_cast<ZEBSetupController>(shared_from_this());
     auto& center = KQNotificationCenter::defaultCenter();
@@ -844,6 +846,7 @@ void ZEBSetupController::invalidateState() {
     ZEBBackupManager::sharedBackupManager()->reset();
     wristController_.reset();
     ZEBPerformIfAnswered(pairingController_, "reset");
+    updateController_.reset();
     if (auto app = host()) {
         app->setIsUpdatingTrovikInSetupFlow(false);
         app->setIsLanguageAndLocaleFinished(false);

@@ -253,6 +253,10 @@ TEST_F(ZEBSetupUpdateTests, APastExpiryGoesStraightToTheLockTestWhichWaitsForThe
     EXPECT_FALSE(engine->isObservingLockStatusNotificationForTurnboltUpdate());
     EXPECT_EQ(asked(3), 1u);
     EXPECT_TRUE(engine->updateInSetupFlowHasCompleted());
+    ASSERT_NE(engine->updateController(), nullptr);
+    engine->invalidateState();
+    EXPECT_EQ(engine->updateController(), nullptr) << "a reused engine holds no update page";
+    EXPECT_FALSE(engine->updateInSetupFlowHasCompleted());
 }
 
 TEST_F(ZEBSetupUpdateTests, APairedWatchSkipsTheWaitAndCompatibilityStatesEndTheUpdatePage) {
