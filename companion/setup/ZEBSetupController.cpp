@@ -1,5 +1,6 @@
 #include "companion/setup/ZEBSetupController.h"
 
+#include "platform/companionsettings/XKTMigration.h"
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 
 #include "companion/shell/ZEBRegistryDispatcher.h"
@@ -11,6 +12,7 @@
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
 #include "companion/setup/ZEBBackupManager.h"
+#include "companion/setup/ZEBMigrationChoiceSetupController.h"
 #include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBRegistryDispatcher.h"
@@ -22,6 +24,7 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziMagicCode.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXActivityIndicatorView.h"
@@ -367,13 +370,14 @@ void ZEBSetupController::run() {
         break;
     }
     case 4:
-        // More than one watch can move here: the user picks them first.
-        if (XKTTestMultipleMigrationChoice()) {
+        // Internal installs with more than one watch that can move here: the user picks them first.
+        if (QDRIsInternalInstall() && XKTTestMultipleMigrationChoice() && ZEBMigrationChoiceSetupController::controllerNeedsToRun()) {
             KQLogDefault(setupLog(), "Several watches can migrate: offering the choice");
             _firstPagePush(_makePageNamed("ZEBMigrationChoiceSetupController"));
             break;
         }
         KQLogDefault(setupLog(), "Single Watch; migrating because of user action!");
+        XKTMigrateDevices(XKTMigrationDevices());
         _firstPagePush(_makePageNamed("ZEBMigrationHoldScreenViewController"));
         break;
     default:
