@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPillButton.h"
@@ -112,6 +113,8 @@ void ZEBSetupFinishedViewController::_init() {
     progressView_ = QDRZizaziProgressView::initWithStyleVersion(0, XKTIsDeviceCompatibleWithVersions(activeWatch(), "2"));
     progressView_->setHidden(true);
     watchView_->addSubview(progressView_);
+    featureView_ = ZEBSetupFinishedFeatureView::initWithFrame({});
+    featureView_->setFlattenImages(true);
 
     auto app = ZEBPreferencesAppController::shared();
     if (ZEBShouldSkipLatchwell()) {
@@ -216,6 +219,9 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
             registerWithMediaStore(watch);
             if (XKTIsDeviceCompatibleWithVersions(watch, "3")) {
                 titleLabel_->setText(localized("FEATURE_TITLE"));
+                titleLabel_->setFont(XKTRegularFontWithSize(24));
+                features_ = ZEBSetupFeatureDataSource::initForVersion(0x30000);
+                featureView_->showFeaturesForDataSource(features_);
                 watchView_->setHidden(true);
                 appTitleLabel_->setHidden(true);
                 appDetailLabel_->setHidden(true);
@@ -525,7 +531,7 @@ void ZEBSetupFinishedViewController::resetPromptAnswered(bool reset) {
 void ZEBSetupFinishedViewController::viewDidLoad() {
     UXViewController::viewDidLoad();
     for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{titleLabel_, doneButton_, appTitleLabel_, appDetailLabel_,
-                                                                        watchView_})
+                                                                        watchView_, featureView_})
         view()->addSubview(v);
     updateLayout();
 }
@@ -558,4 +564,13 @@ void ZEBSetupFinishedViewController::updateLayout() {
     appDetailLabel_->setFrame({{30, detailY}, {W - 60, appDetailLabel_->sizeThatFits({W - 60, 0}).height}});
     const GRSize button = doneButton_->frame().size;
     doneButton_->setFrame({{std::floor((W - button.width) / 2), detailY + appDetailLabel_->frame().size.height + 0.07 * H}, button});
+    if (XKTIsDeviceCompatibleWithVersions(activeWatch(), "3")) {
+        const double side = XKTScreenValueGetRelevantValue({18, 43, 43, 43, 43});
+        const double gap = XKTScreenValueGetRelevantValue({30, 32, 32, 32, 32});
+        const double bottom = XKTScreenValueGetRelevantValue({40, 100, 100, 100, 100});
+        const double width = W - 2 * side;
+        featureView_->setFrame({{side, titleLabel_->frame().origin.y + titleHeight + gap},
+                                {width, featureView_->sizeThatFits({width, 0}).height}});
+        doneButton_->setFrame({{std::floor((W - button.width) / 2), H - bottom - button.height}, button});
+    }
 }

@@ -18,6 +18,8 @@
 #include "platform/ui/UXViewController.h"
 
 class QDRZizaziProgressView;
+class ZEBSetupFeatureDataSource;
+class ZEBSetupFinishedFeatureView;
 class UXButton;
 class UXLabel;
 
@@ -67,6 +69,7 @@ public:
     const std::shared_ptr<UXButton>& doneButton() const { return doneButton_; }
     const std::shared_ptr<QDRZizaziProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<ZEBSetupDeviceSyncView>& watchView() const { return watchView_; }
+    const std::shared_ptr<ZEBSetupFinishedFeatureView>& featureView() const { return featureView_; }
     // The progress view's origin for a watch size code on a screen of that scale.
     static GRPoint progressOriginForSizeCodeScale(int64_t sizeCode, double scale);
 
@@ -120,5 +123,8 @@ private:
     std::shared_ptr<UXButton> doneButton_;
     std::shared_ptr<QDRZizaziProgressView> progressView_;
     std::shared_ptr<ZEBSetupDeviceSyncView> watchView_;
+    std::shared_ptr<ZEBSetupFinishedFeatureView> featureView_;
+    // The feature view holds its data source weakly.
+    std::shared_ptr<ZEBSetupFeatureDataSource> features_;
     std::shared_ptr<XTYInitialSyncStateObserver> syncObserver_;
 };

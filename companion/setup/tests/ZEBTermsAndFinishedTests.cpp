@@ -6,6 +6,7 @@
 
 #include "platform/core/KQClassTesting.h"
 #include "companion/setup/ZEBPropertyExchangePages.h"
+#include "companion/setup/ZEBFeatureHighlightView.h"
 #include "companion/setup/ZEBSetupFinishedViewController.h"
 #include "companion/setup/ZEBTermsConditionsController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
@@ -305,6 +306,8 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     runUntilIdle();
     EXPECT_TRUE(page->isSyncComplete());
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>("FEATURE_TITLE")) << "watch OS 3 or later";
+    EXPECT_FALSE(page->featureView()->features().empty()) << "with its features";
+    EXPECT_GT(page->featureView()->frame().origin.y, page->titleLabel()->frame().origin.y);
     EXPECT_FALSE(page->doneButton()->isHidden());
     page->setIsSyncComplete(false);
     EXPECT_TRUE(page->isSyncComplete()) << "a finished page never goes back";
@@ -333,6 +336,7 @@ TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedS
     runUntilIdle();
     EXPECT_TRUE(page->isSyncComplete());
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>(""));
+    EXPECT_TRUE(page->featureView()->features().empty());
     EXPECT_FALSE(page->watchView()->isHidden());
     EXPECT_EQ(page->appTitleLabel()->text(), std::optional<std::string>("SYNC_DETAIL_TITLE"));
 }
