@@ -20,6 +20,7 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
@@ -28,6 +29,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
 #include "platform/settingskit/XKTPillButton.h"
@@ -345,8 +347,18 @@ void ZEBSetupController::run() {
             } else {
                 _firstPagePush(_makePageNamed("ZEBPathmateWristSelectionController"));
             }
-            // The watch's update page (shown by the update flow) takes over from here.
+            // The app came back while the watch updates in setup: the update page goes over these pages, and the
+            // window stays hidden until it is up, so they never flash.
             KQLogDefault(setupLog(), "Resuming the watch update of this setup flow");
+            auto window = UXApplication::sharedApplication()->keyWindow();
+            if (window) window->setAlpha(0);
+            KQQueue::main()->async([weak, window] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->displayUpdateControllerAnimatedCompletion(false, [window] {
+                    if (window) window->setAlpha(1);
+                });
+            });
             return;
         }
         if (fresh) {
