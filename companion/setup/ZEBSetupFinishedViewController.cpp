@@ -11,6 +11,8 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 #include "platform/dispatch/KQQueue.h"
@@ -37,6 +39,7 @@ KQ_REGISTER_CLASS(ZEBSetupFinishedViewController)
 KQ_REGISTER_CONFORMANCE(ZEBSetupFinishedViewController, XKTPathmateController)
 KQ_REGISTER_METHOD(ZEBSetupFinishedViewController, "continueTwinSync",
                    [](ZEBSetupFinishedViewController& page, const KQArray&) { page.continueTwinSync(); })
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBSetupFinishedViewController)
 
 namespace {
 
@@ -244,6 +247,15 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
                 KQLogDefault(zeb_log(), "End Transaction For Non Perf Result Devices");
                 if (auto controller = app ? app->zizaziController() : nullptr) controller->endSetupTransaction();
             }
+        }
+        if (auto automation = UXAutomationManager::sharedManager(); automation->isAutomatedTesting()) {
+            std::weak_ptr<ZEBSetupFinishedViewController> weak =
+                std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+            automation->executeBlockFromViewPath({{kAutomationButton,
+                                                   [weak] {
+                                                       if (auto self = weak.lock()) self->dismissSetup();
+                                                   }}},
+                                                 ZEBAutomationViewPath(className()));
         }
         syncComplete_ = true;
     } else if (!syncComplete_) {
@@ -480,6 +492,12 @@ void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorDismissAl
         if (completion) completion();
     });
 }
+
+KQDictionary ZEBSetupFinishedViewController::viewsAndActions() {
+    return ZEBAutomationOneButtonView(kAutomationButton, "ZEBPreferencesAppController");
+}
+
+KQArray ZEBSetupFinishedViewController::subViews() { return {ZEBAutomationViewPath("ZEBSetupFinishedViewController")}; }
 
 void ZEBSetupFinishedViewController::dismissSetup() {
     if (auto app = ZEBPreferencesAppController::shared()) app->dismissSetupFlowCompleteAnimated(true, true);

@@ -92,6 +92,13 @@ public:
     // App records; none is an error.
     void updateAppsIfNeededWithArchitectureIncompatibleApps(const std::optional<KQArray>& apps);
 
+    // Internal automation: the finished look's one button ends setup.
+    static constexpr const char kAutomationButton[] = "dummy";
+    static KQDictionary viewsAndActions();
+    static KQArray subViews();
+    static std::string documentationDescription() { return "Setup finished VC"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
+
     // Test face: the sync observer the page asks (made on first need otherwise).
     void _setInitialSyncStateObserver(std::shared_ptr<XTYInitialSyncStateObserver> observer) {
         syncObserver_ = std::move(observer);

@@ -23,6 +23,7 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXWebView.h"
@@ -426,6 +427,25 @@ TEST_F(ZEBSetupFinishedTests, AWatchWithoutAppMigrationNeedsNoAppUpdates) {
     page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{KQDictionary{{KQAppConduitContainerBundleIDKey, std::string("com.x")}}});
     EXPECT_TRUE(log().contains("Skip 32->64 flow"));
     EXPECT_TRUE(KQWatchAppUpdateServiceTesting::requests().empty());
+}
+
+// Under automated testing the finished look offers its one button to the automation, which ends setup.
+TEST_F(ZEBSetupFinishedTests, TheAutomationKnowsThePageAndItsButtonEndsSetupOnceFinished) {
+    const KQDictionary described = UXAutomationManager::descriptionOfClassNamed("ZEBSetupFinishedViewController");
+    EXPECT_EQ(described.get(UXAutomationDocumentationDescriptionSelector).stringValue(), "Setup finished VC");
+    EXPECT_EQ(described.get(UXAutomationSubViewsSelector).arrayValue(), (KQArray{"ZEBSetupFinishedViewController:DefaultView"}));
+    auto automation = UXAutomationManager::sharedManager();
+    automation->setAutomatedTesting(true);
+    launchWithWatch(3);
+    makePage();
+    const std::string path = "ZEBSetupFinishedViewController:DefaultView";
+    EXPECT_TRUE(automation->actionNamesForViewPath(path).empty()) << "not while syncing";
+    page->setIsSyncComplete(true);
+    ASSERT_EQ(automation->actionNamesForViewPath(path), std::vector<std::string>{"dummy"});
+    EXPECT_TRUE(automation->performActionFromViewPath("dummy", path));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("dismissSetupFlowComplete"));
+    automation->setAutomatedTesting(false);
 }
 
 TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncCountsAnUnreachableCoordinatorAsComplete) {
