@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
+#include "companion/setup/ZEBSetupBackButton.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
@@ -130,11 +131,11 @@ void ZEBSetupFinishedViewController::_init() {
         if (app) app->setLatchwellEnabled(true);
         setIsSyncComplete(false);
     }
-    auto back = UXBarButtonItem::initWithTitleStyleAction(localized("BACK"), UXBarButtonItemStyle::Plain,
-                                                          [weak](UXBarButtonItem&) {
-                                                              if (auto self = weak.lock()) self->back();
-                                                          });
-    navigationItem()->setLeftBarButtonItemAnimated(back, true);
+    navigationItem()->setLeftBarButtonItemAnimated(ZEBSetupFakeBackButtonItem(localized("BACK"),
+                                                                          [weak] {
+                                                                              if (auto self = weak.lock()) self->back();
+                                                                          }),
+                                                   true);
     if (!syncComplete_) {
         ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
             std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this()));

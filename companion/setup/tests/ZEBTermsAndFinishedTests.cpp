@@ -10,6 +10,7 @@
 #include "companion/setup/ZEBSetupFinishedViewController.h"
 #include "companion/setup/ZEBTermsConditionsController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -310,12 +311,18 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     EXPECT_FALSE(page->featureView()->features().empty()) << "with its features";
     EXPECT_GT(page->featureView()->frame().origin.y, page->titleLabel()->frame().origin.y);
     EXPECT_FALSE(page->doneButton()->isHidden());
+    EXPECT_TRUE(page->navigationItem()->leftBarButtonItem()->customView()->subviews().empty()) << "no way back";
     page->setIsSyncComplete(false);
     EXPECT_TRUE(page->isSyncComplete()) << "a finished page never goes back";
 
-    // After a reset neither full progress nor the dismissed syncing alert finishes it.
+    // After a reset neither full progress nor the dismissed syncing alert finishes it. The back item is the
+    // chevron and "BACK"; its button offers the reset.
     page.reset();
     makePage();
+    auto back = page->navigationItem()->leftBarButtonItem()->customView();
+    ASSERT_EQ(back->subviews().size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(back->subviews()[1])->text(),
+              std::optional<std::string>(KQBundle::mainBundle()->localizedStringForKey("BACK", "", "Localizable")));
     page->resetPromptAnswered(true);
     EXPECT_EQ(QDRZizaziAggregateReporter::countForSuccessType(20), 1u);
     runUntilIdle();
