@@ -7,6 +7,7 @@
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
 #include "companion/setup/ZEBSetupBackButton.h"
+#include "platform/settingskit/XKTPillButton.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
@@ -106,8 +107,9 @@ void ZEBSetupFinishedViewController::_init() {
     titleLabel_ = makeLabel(24, UXColor::whiteColor());
     appTitleLabel_ = makeLabel(15, UXColor::whiteColor());
     appDetailLabel_ = makeLabel(15, UXColor::systemGrayColor());
+    for (const auto& label : {appTitleLabel_, appDetailLabel_}) label->setFont(XKTFontWithSize(15));
     doneButton_ = UXButton::initWithFrame({});
-    ZEBSetTitlePillButtonWidth(*doneButton_, localized("GO_TO_ZIZAZI"), 288);
+    ZEBSetTitlePillButtonWidth(*doneButton_, localized("GO_TO_ZIZAZI"), XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
     doneButton_->addActionForControlEvents(
         [weak](UXControl&) {
             if (auto self = weak.lock()) self->dismissSetup();
