@@ -2,6 +2,7 @@
 
 #include "companion/optins/ZEBOptinLog.h"
 #include "companion/optins/ZEBPasscodePages.h"
+#include "companion/setup/ZEBSetupBackButton.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/dispatch/KQQueue.h"
@@ -10,9 +11,7 @@
 #include "platform/settingskit/XKTPillButton.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
-#include "platform/ui/UXBackIndicator.h"
 #include "platform/ui/UXColor.h"
-#include "platform/ui/UXLayoutDirection.h"
 
 KQ_REGISTER_CLASS(ZEBUnlockPlaceholderViewController)
 KQ_REGISTER_CLASS(ZEBUnlockConfirmationViewController)
@@ -141,30 +140,7 @@ void ZEBUnlockConfirmationViewController::setMandatory(bool mandatory) {
 
 std::shared_ptr<UXBarButtonItem> ZEBUnlockConfirmationViewController::_fakeBackButtonItemForTargetWithAction(
     std::function<void()> action) {
-    auto container = UXView::initWithFrame({});
-    auto button = UXButton::initWithFrame({});
-    button->addActionForControlEvents([action](UXControl&) { if (action) action(); }, UXControlEvents::TouchUpInside);
-    UXImageRef indicator = UXNavigationBarBackIndicatorImage();
-    if (UXIsRightToLeft()) indicator = UXImage::imageFlippedForRightToLeftLayoutDirection(indicator);
-    auto imageView = UXImageView::initWithImage(indicator);
-    imageView->sizeToFit();
-    auto label = UXLabel::initWithFrame({});
-    label->setText(ZEBOptinString("BACK"));
-    label->setTextColor(XKTSetupTintColor());
-    label->sizeToFit();
-    const GRRect image = imageView->frame();
-    const double width = label->frame().size.width;
-    const double x = UXIsRightToLeft() ? image.minX() - 4 - width : image.size.width + 4;
-    label->setFrame({x, 0, width, 24});
-    container->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
-                                                      uint64_t(UXViewAutoresizing::FlexibleHeight)));
-    const double span = label->frame().maxX();
-    container->setFrame({0, 0, span, 24});
-    button->setFrame({0, 0, span, 24});
-    container->addSubview(imageView);
-    container->addSubview(label);
-    container->addSubview(button);
-    return UXBarButtonItem::initWithCustomView(container);
+    return ZEBSetupFakeBackButtonItem(ZEBOptinString("BACK"), std::move(action));
 }
 
 void ZEBUnlockConfirmationViewController::loadView() {

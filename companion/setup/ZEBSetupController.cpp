@@ -1,5 +1,6 @@
 #include "companion/setup/ZEBSetupController.h"
 
+#include "platform/companionsettings/XKTMigration.h"
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 
 #include "companion/shell/ZEBRegistryDispatcher.h"
@@ -9,7 +10,9 @@
 #include <set>
 
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
+#include "companion/internal/ZEBInternalUserStudyAssetManager.h"
 #include "companion/setup/ZEBBackupManager.h"
+#include "companion/setup/ZEBMigrationChoiceSetupController.h"
 #include "companion/setup/ZEBOrvaneIDSilentSignIn.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBRegistryDispatcher.h"
@@ -17,13 +20,16 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziMagicCode.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
 #include "platform/settingskit/XKTPillButton.h"
@@ -311,6 +317,7 @@ void ZEBSetupController::_firstPagePush(const std::shared_ptr<KQObject>& page) {
 }
 
 void ZEBSetupController::run() {
+    ZEBInternalUserStudyAssetManager::clearVideoFile();
     endPaymentRegistrationTransaction();
     std::weak_ptr<ZEBSetupController> weak = std::static_pointer_cast<ZEBSetupController>(shared_from_this());
     auto& center = KQNotificationCenter::defaultCenter();
@@ -340,8 +347,18 @@ void ZEBSetupController::run() {
             } else {
                 _firstPagePush(_makePageNamed("ZEBPathmateWristSelectionController"));
             }
-            // The watch's update page (shown by the update flow) takes over from here.
+            // The app came back while the watch updates in setup: the update page goes over these pages, and the
+            // window stays hidden until it is up, so they never flash.
             KQLogDefault(setupLog(), "Resuming the watch update of this setup flow");
+            auto window = UXApplication::sharedApplication()->keyWindow();
+            if (window) window->setAlpha(0);
+            KQQueue::main()->async([weak, window] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->displayUpdateControllerAnimatedCompletion(false, [window] {
+                    if (window) window->setAlpha(1);
+                });
+            });
             return;
         }
         if (fresh) {
@@ -365,13 +382,14 @@ void ZEBSetupController::run() {
         break;
     }
     case 4:
-        // More than one watch can move here: the user picks them first.
-        if (XKTTestMultipleMigrationChoice()) {
+        // Internal installs with more than one watch that can move here: the user picks them first.
+        if (QDRIsInternalInstall() && XKTTestMultipleMigrationChoice() && ZEBMigrationChoiceSetupController::controllerNeedsToRun()) {
             KQLogDefault(setupLog(), "Several watches can migrate: offering the choice");
             _firstPagePush(_makePageNamed("ZEBMigrationChoiceSetupController"));
             break;
         }
         KQLogDefault(setupLog(), "Single Watch; migrating because of user action!");
+        XKTMigrateDevices(XKTMigrationDevices());
         _firstPagePush(_makePageNamed("ZEBMigrationHoldScreenViewController"));
         break;
     default:
@@ -844,6 +862,7 @@ void ZEBSetupController::invalidateState() {
     ZEBBackupManager::sharedBackupManager()->reset();
     wristController_.reset();
     ZEBPerformIfAnswered(pairingController_, "reset");
+    updateController_.reset();
     if (auto app = host()) {
         app->setIsUpdatingTrovikInSetupFlow(false);
         app->setIsLanguageAndLocaleFinished(false);

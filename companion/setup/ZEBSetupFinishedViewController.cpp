@@ -6,15 +6,25 @@
 #include <mutex>
 
 #include "companion/setup/ZEBFeatureHighlightView.h"
+#include "companion/setup/ZEBSetupBackButton.h"
+#include "platform/settingskit/XKTPillButton.h"
+#include "platform/settingskit/XKTScreenValues.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPillButton.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/ZEBUtilities.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/companionsettings/XKTMultipleWatchMigrationView.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/kits/appconduit/KQAppConduit.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/storeservices/KQWatchAppUpdateService.h"
+#include "platform/stores/media/SVCompanionDeviceRegistration.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
@@ -31,6 +41,7 @@ KQ_REGISTER_CLASS(ZEBSetupFinishedViewController)
 KQ_REGISTER_CONFORMANCE(ZEBSetupFinishedViewController, XKTPathmateController)
 KQ_REGISTER_METHOD(ZEBSetupFinishedViewController, "continueTwinSync",
                    [](ZEBSetupFinishedViewController& page, const KQArray&) { page.continueTwinSync(); })
+ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBSetupFinishedViewController)
 
 namespace {
 
@@ -96,8 +107,9 @@ void ZEBSetupFinishedViewController::_init() {
     titleLabel_ = makeLabel(24, UXColor::whiteColor());
     appTitleLabel_ = makeLabel(15, UXColor::whiteColor());
     appDetailLabel_ = makeLabel(15, UXColor::systemGrayColor());
+    for (const auto& label : {appTitleLabel_, appDetailLabel_}) label->setFont(XKTFontWithSize(15));
     doneButton_ = UXButton::initWithFrame({});
-    ZEBSetTitlePillButtonWidth(*doneButton_, localized("GO_TO_ZIZAZI"), 288);
+    ZEBSetTitlePillButtonWidth(*doneButton_, localized("GO_TO_ZIZAZI"), XKTScreenValueGetRelevantValue({288, 288, 270, 270, 270}));
     doneButton_->addActionForControlEvents(
         [weak](UXControl&) {
             if (auto self = weak.lock()) self->dismissSetup();
@@ -107,10 +119,12 @@ void ZEBSetupFinishedViewController::_init() {
     progressView_ = QDRZizaziProgressView::initWithStyleVersion(0, XKTIsDeviceCompatibleWithVersions(activeWatch(), "2"));
     progressView_->setHidden(true);
     watchView_->addSubview(progressView_);
+    featureView_ = ZEBSetupFinishedFeatureView::initWithFrame({});
+    featureView_->setFlattenImages(true);
 
     auto app = ZEBPreferencesAppController::shared();
     if (ZEBShouldSkipLatchwell()) {
-        if (VXPairedDeviceRegistry::sharedInstance()->getPairedDevices().empty()) {
+        if (!QDRZizaziIsAnyWatchPaired()) {
             KQLogDefault(zeb_log(), "There are still no paired devices so we will block the UI for a moment while VX wraps up pairing.");
             doneButton_->setEnabled(false);
         }
@@ -119,11 +133,11 @@ void ZEBSetupFinishedViewController::_init() {
         if (app) app->setLatchwellEnabled(true);
         setIsSyncComplete(false);
     }
-    auto back = UXBarButtonItem::initWithTitleStyleAction(localized("BACK"), UXBarButtonItemStyle::Plain,
-                                                          [weak](UXBarButtonItem&) {
-                                                              if (auto self = weak.lock()) self->back();
-                                                          });
-    navigationItem()->setLeftBarButtonItemAnimated(back, true);
+    navigationItem()->setLeftBarButtonItemAnimated(ZEBSetupFakeBackButtonItem(localized("BACK"),
+                                                                          [weak] {
+                                                                              if (auto self = weak.lock()) self->back();
+                                                                          }),
+                                                   true);
     if (!syncComplete_) {
         ZEBGlobalAlertPresentationCoordinator::sharedInstance()->addAlertPresenterObserver(
             std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this()));
@@ -208,12 +222,12 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
     if (complete) {
         if (!syncComplete_) {
             if (auto controller = app ? app->zizaziController() : nullptr) controller->setShouldSuppressTransportReachabilityTimeout(true);
-            if (watch && watch->valueForProperty(VXDevicePropertySerialNumber).isString())
-                KQLogDefault(zeb_log(), "Registering the watch with the media store as a companion device");
-            else
-                KQLogDefault(zeb_log(), "No serial number: skipped the media store companion registration");
+            registerWithMediaStore(watch);
             if (XKTIsDeviceCompatibleWithVersions(watch, "3")) {
                 titleLabel_->setText(localized("FEATURE_TITLE"));
+                titleLabel_->setFont(XKTRegularFontWithSize(24));
+                features_ = ZEBSetupFeatureDataSource::initForVersion(0x30000);
+                featureView_->showFeaturesForDataSource(features_);
                 watchView_->setHidden(true);
                 appTitleLabel_->setHidden(true);
                 appDetailLabel_->setHidden(true);
@@ -236,6 +250,15 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
                 KQLogDefault(zeb_log(), "End Transaction For Non Perf Result Devices");
                 if (auto controller = app ? app->zizaziController() : nullptr) controller->endSetupTransaction();
             }
+        }
+        if (auto automation = UXAutomationManager::sharedManager(); automation->isAutomatedTesting()) {
+            std::weak_ptr<ZEBSetupFinishedViewController> weak =
+                std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+            automation->executeBlockFromViewPath({{kAutomationButton,
+                                                   [weak] {
+                                                       if (auto self = weak.lock()) self->dismissSetup();
+                                                   }}},
+                                                 ZEBAutomationViewPath(className()));
         }
         syncComplete_ = true;
     } else if (!syncComplete_) {
@@ -329,6 +352,91 @@ void ZEBSetupFinishedViewController::deviceDidPair() {
     } else {
         setupSyncMonitorIfNeeded();
     }
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    KQQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->determineArchitectureCompatibilityIfNeeded();
+    });
+}
+
+void ZEBSetupFinishedViewController::determineArchitectureCompatibilityIfNeeded() {
+    auto watch = activeWatch();
+    std::weak_ptr<ZEBSetupFinishedViewController> weak =
+        std::static_pointer_cast<ZEBSetupFinishedViewController>(shared_from_this());
+    auto connection = KQAppConduitDeviceConnection::sharedDeviceConnection();
+    connection->getAlwaysInstallForPairedDeviceCompletion(watch, [weak, watch, connection](bool alwaysInstall) {
+        if (!alwaysInstall) {
+            KQLogDefault(zeb_log(), "User skipped install all apps during Setup.");
+            return;
+        }
+        KQLogDefault(zeb_log(), "User selected install all apps during Setup; checking compatiblity...");
+        if (!XKTDeviceHasCapabilityForString(watch, XKTAppMigrationCapabilityKey)) {
+            KQLogDefault(zeb_log(), "determineArchitectureCompatibility not needed");
+            return;
+        }
+        KQLogDefault(zeb_log(), "determineArchitectureCompatibility for %@", watch ? watch->description() : std::string("(null)"));
+        connection->fetchInstalledApplicationsWithDeviceWithErrorCompletion(
+            watch, [weak](const std::optional<KQDictionary>& apps, const KQErrorRef& error) {
+                KQArray incompatible;
+                if (error || !apps) {
+                    KQLogError(zeb_log(), "determineArchitectureCompatibility failed with error %@",
+                               error ? error->description() : std::string("(null)"));
+                } else {
+                    for (const auto& [bundleID, app] : *apps) {
+                        if (!app.isDictionary() ||
+                            app.dictionaryValue().get(KQAppConduitArchitectureCompatibilityKey).integerValue() != 2)
+                            continue;
+                        KQLogDefault(zeb_log(), "App (%@) requires update!", bundleID.stringValue());
+                        incompatible.add(app);
+                    }
+                    if (!incompatible.empty())
+                        KQLogDefault(zeb_log(), "We require updates for %@ app(s)", KQValue(int64_t(incompatible.size())));
+                }
+                KQQueue::main()->async([weak, incompatible] {
+                    if (auto self = weak.lock()) self->updateAppsIfNeededWithArchitectureIncompatibleApps(incompatible);
+                });
+            });
+    });
+}
+
+void ZEBSetupFinishedViewController::updateAppsIfNeededWithArchitectureIncompatibleApps(const std::optional<KQArray>& apps) {
+    if (!XKTDeviceHasCapabilityForString(activeWatch(), XKTAppMigrationCapabilityKey)) {
+        KQLogDefault(zeb_log(), "Skip 32->64 flow");
+        return;
+    }
+    KQLogDefault(zeb_log(), "32->64 flow matters");
+    if (!apps) {
+        KQLogError(zeb_log(), "nil architectureIncompatibleApps!");
+        return;
+    }
+    if (apps->empty()) {
+        KQLogDefault(zeb_log(), "No apps to update");
+        return;
+    }
+    KQLogDefault(zeb_log(), "Has incompatible apps...");
+    std::vector<std::string> containers;
+    for (const auto& app : *apps) {
+        const KQValue container = app.dictionaryValue().get(KQAppConduitContainerBundleIDKey);
+        if (container.isString() && !container.stringValue().empty()) containers.push_back(container.stringValue());
+        else KQLogDefault(zeb_log(), "No container bundleID for %@", app.description());
+    }
+    if (containers.empty()) return;
+    KQErrorRef error;
+    if (!KQWatchAppUpdateService::updateBundleIDsUserInitiatedError(containers, false, &error) || error)
+        KQLogError(zeb_log(), "Error forcing updates: %@", error ? error->description() : std::string("(null)"));
+}
+
+void ZEBSetupFinishedViewController::registerWithMediaStore(const VXPairedDeviceRegistry::DeviceRef& watch) {
+    const KQValue serial = watch ? watch->valueForProperty(VXDevicePropertySerialNumber) : KQValue();
+    if (!serial.isString() || serial.stringValue().empty()) {
+        KQLogDefault(zeb_log(), "No serial number: skipped the media store companion registration");
+        return;
+    }
+    KQErrorRef error;
+    if (SVCompanionDeviceRegistration::registerCompanionDeviceWithSerialNumber(serial.stringValue(), &error))
+        KQLogDefault(zeb_log(), "Registered the watch with the media store as a companion device");
+    else
+        KQLogError(zeb_log(), "The media store companion registration failed: %@", error->description());
 }
 
 void ZEBSetupFinishedViewController::initialSyncStateObserverSyncDidCompleteForPairingIdentifier(
@@ -359,7 +467,6 @@ void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorSyncProgr
         if (!self) return;
         const double before = self->totalProgress_;
         self->totalProgress_ = progress;
-        QDRZizaziSetInitialSyncProgress(progress);
         if (std::floor(before * 100) != std::floor(progress * 100))
             KQLogDefault(zeb_log(), "Sync Progress Changed: %f -> %f", before, progress);
         self->updateProgressUI();
@@ -388,6 +495,12 @@ void ZEBSetupFinishedViewController::globalAlertPresentationCoordinatorDismissAl
         if (completion) completion();
     });
 }
+
+KQDictionary ZEBSetupFinishedViewController::viewsAndActions() {
+    return ZEBAutomationOneButtonView(kAutomationButton, "ZEBPreferencesAppController");
+}
+
+KQArray ZEBSetupFinishedViewController::subViews() { return {ZEBAutomationViewPath("ZEBSetupFinishedViewController")}; }
 
 void ZEBSetupFinishedViewController::dismissSetup() {
     if (auto app = ZEBPreferencesAppController::shared()) app->dismissSetupFlowCompleteAnimated(true, true);
@@ -439,7 +552,7 @@ void ZEBSetupFinishedViewController::resetPromptAnswered(bool reset) {
 void ZEBSetupFinishedViewController::viewDidLoad() {
     UXViewController::viewDidLoad();
     for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{titleLabel_, doneButton_, appTitleLabel_, appDetailLabel_,
-                                                                        watchView_})
+                                                                        watchView_, featureView_})
         view()->addSubview(v);
     updateLayout();
 }
@@ -472,4 +585,13 @@ void ZEBSetupFinishedViewController::updateLayout() {
     appDetailLabel_->setFrame({{30, detailY}, {W - 60, appDetailLabel_->sizeThatFits({W - 60, 0}).height}});
     const GRSize button = doneButton_->frame().size;
     doneButton_->setFrame({{std::floor((W - button.width) / 2), detailY + appDetailLabel_->frame().size.height + 0.07 * H}, button});
+    if (XKTIsDeviceCompatibleWithVersions(activeWatch(), "3")) {
+        const double side = XKTScreenValueGetRelevantValue({18, 43, 43, 43, 43});
+        const double gap = XKTScreenValueGetRelevantValue({30, 32, 32, 32, 32});
+        const double bottom = XKTScreenValueGetRelevantValue({40, 100, 100, 100, 100});
+        const double width = W - 2 * side;
+        featureView_->setFrame({{side, titleLabel_->frame().origin.y + titleHeight + gap},
+                                {width, featureView_->sizeThatFits({width, 0}).height}});
+        doneButton_->setFrame({{std::floor((W - button.width) / 2), H - bottom - button.height}, button});
+    }
 }

@@ -12,11 +12,14 @@
 #include "companion/setup/ZEBPathmateController.h"
 #include "companion/shell/ZEBGlobalAlertPresentationCoordinator.h"
 #include "companion/shell/ZEBWatchView.h"
+#include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/twinsync/XTYInitialSyncStateObserver.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXViewController.h"
 
 class QDRZizaziProgressView;
+class ZEBSetupFeatureDataSource;
+class ZEBSetupFinishedFeatureView;
 class UXButton;
 class UXLabel;
 
@@ -66,6 +69,7 @@ public:
     const std::shared_ptr<UXButton>& doneButton() const { return doneButton_; }
     const std::shared_ptr<QDRZizaziProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<ZEBSetupDeviceSyncView>& watchView() const { return watchView_; }
+    const std::shared_ptr<ZEBSetupFinishedFeatureView>& featureView() const { return featureView_; }
     // The progress view's origin for a watch size code on a screen of that scale.
     static GRPoint progressOriginForSizeCodeScale(int64_t sizeCode, double scale);
 
@@ -81,6 +85,19 @@ public:
                                                                       std::function<void()> completion) override;
     void globalAlertPresentationCoordinatorDismissAlertWithCompletion(ZEBGlobalAlertPresentationCoordinator&, ZEBGlobalAlertType type,
                                                                       std::function<void()> completion) override;
+
+    // After the watch paired, with install-all chosen: the watch apps whose build does not fit its
+    // processor are found and their phone apps updated (nothing is shown).
+    void determineArchitectureCompatibilityIfNeeded();
+    // App records; none is an error.
+    void updateAppsIfNeededWithArchitectureIncompatibleApps(const std::optional<KQArray>& apps);
+
+    // Internal automation: the finished look's one button ends setup.
+    static constexpr const char kAutomationButton[] = "dummy";
+    static KQDictionary viewsAndActions();
+    static KQArray subViews();
+    static std::string documentationDescription() { return "Setup finished VC"; }
+    static std::string snagbookComponent() { return "THIS IS THE SNAGBOOK COMPONENT"; }
 
     // Test face: the sync observer the page asks (made on first need otherwise).
     void _setInitialSyncStateObserver(std::shared_ptr<XTYInitialSyncStateObserver> observer) {
@@ -98,6 +115,7 @@ private:
     bool computedSyncComplete() const;
     void deviceDidPair();
     void stopObserving();
+    void registerWithMediaStore(const VXPairedDeviceRegistry::DeviceRef& watch);
 
     std::vector<KQObserverToken> observers_;
     KQObserverToken pairObserver_;
@@ -112,5 +130,8 @@ private:
     std::shared_ptr<UXButton> doneButton_;
     std::shared_ptr<QDRZizaziProgressView> progressView_;
     std::shared_ptr<ZEBSetupDeviceSyncView> watchView_;
+    std::shared_ptr<ZEBSetupFinishedFeatureView> featureView_;
+    // The feature view holds its data source weakly.
+    std::shared_ptr<ZEBSetupFeatureDataSource> features_;
     std::shared_ptr<XTYInitialSyncStateObserver> syncObserver_;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "companion/setup/ZEBMigrationChoiceSetupController.h"
+#include "companion/setup/ZEBSetupController.h"
+#include "platform/device/KQDeviceTesting.h"
 #include "platform/companionsettings/XKTMigration.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -93,6 +95,43 @@ TEST_F(ZEBMigrationChoiceTests, ContinueMigratesTheTickedWatchesAndAnEmptySelect
     EXPECT_EQ(left.size(), 2u) << "the ticked watch consented";
     for (const auto& device : left) EXPECT_NE(device->pairingID(), ticked[0]->pairingID());
     EXPECT_EQ(engine->done, 2);
+}
+
+// The engine's migration mode: internal installs with several watches offer the choice and consent
+// nothing yet; otherwise every watch that can move is consented and the hold page shown.
+TEST_F(ZEBMigrationChoiceTests, TheEngineOffersTheChoiceOnlyOnInternalInstallsElseMigratesEveryWatch) {
+    struct Host : ZEBSetupControllerHost {
+        std::shared_ptr<QDRZizaziController> zizaziController() override { return nullptr; }
+        VXPairedDeviceRegistry::DeviceRef activeWatch() override { return nullptr; }
+        bool isUpdatingTrovikInSetupFlow() override { return false; }
+        void setIsUpdatingTrovikInSetupFlow(bool) override {}
+        void setIsLanguageAndLocaleFinished(bool) override {}
+        void resetSetupFlowAnimatedForEvent(bool, uint64_t) override {}
+    };
+    struct Case {
+        int watches;
+        bool internal;
+        const char* firstPage;
+        size_t consented;
+    };
+    const Case cases[] = {{2, true, "ZEBMigrationChoiceSetupController", 0},
+                          {2, false, "ZEBMigrationHoldScreenViewController", 2},
+                          {1, true, "ZEBMigrationHoldScreenViewController", 1}};
+    auto host = std::make_shared<Host>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.watches << (c.internal ? " internal" : " customer"));
+        show(c.watches);
+        KQDeviceTesting::setInternalInstall(c.internal);
+        auto setup = ZEBSetupController::initWithMode(4, host);
+        setup->run();
+        runUntilIdle();
+        ASSERT_EQ(setup->pathmateControllers().size(), 1u);
+        EXPECT_EQ(setup->pathmateControllers()[0]->className(), c.firstPage);
+        EXPECT_EQ(size_t(c.watches) - XKTMigrationDevices().size(), c.consented);
+        setup.reset();
+        runUntilIdle();
+    }
+    KQDeviceTesting::setInternalInstall(std::nullopt);
 }
 
 TEST_F(ZEBMigrationChoiceTests, TheRowIsAsTallAsThePickerUpTo300Points) {

@@ -3,6 +3,12 @@
 #include <map>
 
 #include "companion/setup/ZEBSetupController.h"
+#include <filesystem>
+#include <fstream>
+#include "companion/internal/ZEBInternalUserStudyAssetManager.h"
+#include "companion/optins/ZEBPaymentPages.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
 #include "companion/setup/ZEBPathmateWristSelectionController.h"
 #include "companion/setup/ZEBSpinnerPageController.h"
 #include "companion/shell/ZEBUtilities.h"
@@ -304,6 +310,29 @@ TEST_F(ZEBSetupControllerTests, RunPushesTheFirstPageOfEachMode) {
         engine.reset();
         registry.reset();
     }
+}
+
+// The payment registration holder is reached by name: a registration left from an earlier flow ends when
+// the next flow runs, the one a flow began ends with its engine. Each run also deletes the study's scan video.
+TEST_F(ZEBSetupControllerTests, ARunEndsALeftoverPaymentRegistrationAndClearsTheStudyVideo) {
+    auto holder = ZEBPaymentRegistrationController::sharedController();
+    holder->prewarmPaymentInfrastructure();
+    ASSERT_NE(holder->registrationController(), nullptr);
+    const std::string bundle = KQRoot::resolve(ZEBInternalUserStudyBundlePath);
+    std::filesystem::create_directories(bundle);
+    ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"path", "/var/study/scan.mp4"}}), bundle + "/SparwellDetail.plist"));
+    const std::string video = KQRoot::resolve("/var/study/scan.mp4");
+    std::filesystem::create_directories(std::filesystem::path(video).parent_path());
+    std::ofstream(video) << "frames";
+
+    start(0);
+    EXPECT_EQ(holder->registrationController(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(video));
+
+    holder->prewarmPaymentInfrastructure();
+    ASSERT_NE(holder->registrationController(), nullptr);
+    engine.reset();
+    EXPECT_EQ(holder->registrationController(), nullptr) << "the engine's end ends it";
 }
 
 TEST_F(ZEBSetupControllerTests, TheNextPageSkipsWhatNeedNotRunAndHonoursAnExplicitClass) {

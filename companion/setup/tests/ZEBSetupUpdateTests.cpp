@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -253,6 +254,10 @@ TEST_F(ZEBSetupUpdateTests, APastExpiryGoesStraightToTheLockTestWhichWaitsForThe
     EXPECT_FALSE(engine->isObservingLockStatusNotificationForTurnboltUpdate());
     EXPECT_EQ(asked(3), 1u);
     EXPECT_TRUE(engine->updateInSetupFlowHasCompleted());
+    ASSERT_NE(engine->updateController(), nullptr);
+    engine->invalidateState();
+    EXPECT_EQ(engine->updateController(), nullptr) << "a reused engine holds no update page";
+    EXPECT_FALSE(engine->updateInSetupFlowHasCompleted());
 }
 
 TEST_F(ZEBSetupUpdateTests, APairedWatchSkipsTheWaitAndCompatibilityStatesEndTheUpdatePage) {
@@ -341,6 +346,27 @@ TEST_F(ZEBSetupUpdateTests, AnUpdatedWatchNotYetPairedStartsThePostPairingTasksO
     EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts(), 1) << "no cellular plans on this watch";
     engine->invalidateState();
     EXPECT_EQ(engine->silentSignInController(), nullptr);
+}
+
+// The app came back while the watch updates in setup: the first pages go under the update page, and the
+// window stays hidden until that page is up.
+TEST_F(ZEBSetupUpdateTests, ARelaunchDuringTheUpdateHidesTheWindowUntilTheUpdatePageIsShown) {
+    kq::detail::ClassRegistrar registrar(ZEBTestUpdatePage::kqClass(), &ZEBTestUpdatePage::create);
+    KQClassTesting::ScopedClassName updateName{ZEBSoftwareUpdateControllerClassName, ZEBTestUpdatePage::kqClass()};
+    auto window = UXWindow::init();
+    window->setRootViewController(engine->navigationController());
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    engine->run();
+    EXPECT_EQ(window->alpha(), 0);
+    const auto asked = host->zizazi->requests();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "begin"), asked.end()) << "a setup transaction";
+    runUntilIdle();
+    EXPECT_NE(engine->updateController(), nullptr);
+    EXPECT_EQ(window->alpha(), 1);
+    std::vector<std::string> pages;
+    for (const auto& page : engine->pathmateControllers()) pages.push_back(page->className());
+    EXPECT_EQ(pages, (std::vector<std::string>{"ZEBTrovikCaptureViewController", "ZEBPathmateWristSelectionController"}));
 }
 
 TEST_F(ZEBSetupUpdateTests, WithoutAWatchOrWithoutTheUpdatePageOnlyTheCompletionRuns) {

@@ -6,9 +6,11 @@
 
 #include "platform/core/KQClassTesting.h"
 #include "companion/setup/ZEBPropertyExchangePages.h"
+#include "companion/setup/ZEBFeatureHighlightView.h"
 #include "companion/setup/ZEBSetupFinishedViewController.h"
 #include "companion/setup/ZEBTermsConditionsController.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/authkit/OAGenericTermsUIRequest.h"
 #include "platform/net/KQURLSessionTesting.h"
@@ -18,9 +20,16 @@
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
+#include "platform/kits/appconduit/KQAppConduitTesting.h"
+#include "platform/kits/storeservices/KQWatchAppUpdateService.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/stores/media/SVCompanionDeviceRegistration.h"
+#include "platform/testing/XTYTestProgressService.h"
+#include "platform/testing/XTYTestSyncStateServer.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXWebView.h"
@@ -46,10 +55,12 @@ struct Engine : ZEBPathmateControllerDelegate {
 
 class ZEBSetupPageTest : public ZEBAppTest {
 protected:
-    void launchWithWatch(uint16_t compatibility, const std::string& version = "9.0") {
+    void launchWithWatch(uint16_t compatibility, const std::string& version = "9.0",
+                         const std::function<void(VXTestRegistryDevice&)>& edit = {}) {
         VXTestRegistryDevice device;
         watch = KQUUID::random();
         device.pairingID = watch;
+        if (edit) edit(device);
         registry = VXTestRegistry::initListeningWithDevice(device);
         registry->setSystemVersion(watch, version);
         registry->publishStatus(watch, 2, compatibility);
@@ -556,6 +567,18 @@ protected:
         page->view()->setFrame({0, 0, 375, 667});
         runUntilIdle();
     }
+    // The watch's app records: one needing a new build with its container, one without, one that fits.
+    void seedApps(bool alwaysInstall) {
+        KQAppConduitDeviceConnection::sharedDeviceConnection()->setAlwaysInstallForDevice(alwaysInstall, app->activeWatch());
+        auto record = [](const char* container, int64_t compatibility) {
+            KQDictionary app{{KQAppConduitArchitectureCompatibilityKey, compatibility}};
+            if (container) app.set(KQAppConduitContainerBundleIDKey, std::string(container));
+            return app;
+        };
+        KQAppConduitTesting::setApplications(watch.UUIDString(), KQDictionary{{"com.example.a.watch", record("com.example.a", 2)},
+                                                                              {"com.example.b.watch", record(nullptr, 2)},
+                                                                              {"com.example.c.watch", record("com.example.c", 1)}});
+    }
     std::shared_ptr<ZEBSetupFinishedViewController> page;
 };
 
@@ -608,8 +631,8 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     page->globalAlertPresentationCoordinatorSyncProgressDidUpdate(*coordinator, 0.99);
     runUntilIdle();
     EXPECT_FALSE(page->isSyncComplete());
-    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 99);
     EXPECT_DOUBLE_EQ(page->progressView()->currentProgress(), 0.99);
+    EXPECT_EQ(page->progressView()->percentLabel()->text(), "99%");
     for (ZEBGlobalAlertType other : {ZEBGlobalAlertType(1), ZEBGlobalAlertType(2)}) {
         bool completed = false;
         page->globalAlertPresentationCoordinatorDismissAlertWithCompletion(*coordinator, other, [&] { completed = true; });
@@ -621,13 +644,21 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     runUntilIdle();
     EXPECT_TRUE(page->isSyncComplete());
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>("FEATURE_TITLE")) << "watch OS 3 or later";
+    EXPECT_FALSE(page->featureView()->features().empty()) << "with its features";
+    EXPECT_GT(page->featureView()->frame().origin.y, page->titleLabel()->frame().origin.y);
     EXPECT_FALSE(page->doneButton()->isHidden());
+    EXPECT_TRUE(page->navigationItem()->leftBarButtonItem()->customView()->subviews().empty()) << "no way back";
     page->setIsSyncComplete(false);
     EXPECT_TRUE(page->isSyncComplete()) << "a finished page never goes back";
 
-    // After a reset neither full progress nor the dismissed syncing alert finishes it.
+    // After a reset neither full progress nor the dismissed syncing alert finishes it. The back item is the
+    // chevron and "BACK"; its button offers the reset.
     page.reset();
     makePage();
+    auto back = page->navigationItem()->leftBarButtonItem()->customView();
+    ASSERT_EQ(back->subviews().size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(back->subviews()[1])->text(),
+              std::optional<std::string>(KQBundle::mainBundle()->localizedStringForKey("BACK", "", "Localizable")));
     page->resetPromptAnswered(true);
     EXPECT_EQ(QDRZizaziAggregateReporter::countForSuccessType(20), 1u);
     runUntilIdle();
@@ -649,8 +680,115 @@ TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedS
     runUntilIdle();
     EXPECT_TRUE(page->isSyncComplete());
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>(""));
+    EXPECT_TRUE(page->featureView()->features().empty());
     EXPECT_FALSE(page->watchView()->isHidden());
     EXPECT_EQ(page->appTitleLabel()->text(), std::optional<std::string>("SYNC_DETAIL_TITLE"));
+}
+
+// The coordinator's services, through the setup layer: its percent, its "not complete" (no
+// question of the page's own), then its completion signal, which finishes the page.
+TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncTakesThePercentAndTheStateTheCoordinatorGave) {
+    launchWithWatch(3);
+    auto states = XTYTestSyncStateServer::init();
+    states->setInitialSyncComplete(watch, false);
+    states->startListening();
+    auto progress = XTYTestProgressService::init();
+    auto activity = [](const char* label, double p) {
+        return XTYSyncSessionActivity::
+            initWithActivityInfoProgressErrorStateFinishedSendingInterruptionCountStartDropoutCountSawADropout(
+                XTYActivityInfo::initWithLabel(label, std::string("com.test.") + label), p, nullptr,
+                XTYSyncSessionActivityState::Running, false, 0, 0, false);
+    };
+    progress->startListening();
+    states->postDaemonDidLaunch();  // the coordinator starts once a watch paired
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncAskCoordinator);
+    runUntilIdle();
+    progress->updateSyncSessionForEveryClient(
+        XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
+            watch, 1, KQUUID::random(), XTYSyncSessionType::Initial, false, {activity("a", 1), activity("b", 0.985)},
+            XTYSyncSessionState::Running));
+    runUntilIdle();
+    ASSERT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncNotComplete);
+
+    makePage();
+    page->continueTwinSync();
+    EXPECT_FALSE(page->isSyncComplete());
+    EXPECT_DOUBLE_EQ(page->totalProgress(), 0.99);
+    EXPECT_EQ(page->progressView()->percentLabel()->text(), "99%");
+    EXPECT_FALSE(log().contains("requestInitialSyncStateForPairingIdentifier error:"));
+
+    states->sendDidUpdateSync(watch);
+    runUntilIdle();
+    EXPECT_TRUE(page->isSyncComplete());
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncComplete);
+    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 100);
+    page.reset();
+    progress->invalidate();
+    states->invalidate();
+}
+
+// After the watch paired with install-all chosen, the phone apps of watch apps marked 2 are updated
+// (those with a container identifier, without the user); the finished look registers the watch's serial
+// number with the media store.
+TEST_F(ZEBSetupFinishedTests, AfterPairingTheAppsThatNeedANewBuildAreUpdatedAndTheSerialIsRegistered) {
+    launchWithWatch(3, "9.0", [](VXTestRegistryDevice& device) {
+        device.capabilities.insert(XKTAppMigrationCapabilityKey);
+        device.properties.set(VXDevicePropertySerialNumber, std::string("SER123"));
+    });
+    seedApps(true);
+    makePage();
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidPairNotification);
+    runUntilIdle();
+    EXPECT_EQ(KQWatchAppUpdateServiceTesting::requests(), std::vector<std::string>{"com.example.a auto"});
+    EXPECT_TRUE(log().contains("No container bundleID for"));
+
+    // Apps skipped in setup: nothing is fetched or updated; an empty or missing list asks nothing.
+    KQAppConduitDeviceConnection::sharedDeviceConnection()->setAlwaysInstallForDevice(false, app->activeWatch());
+    page->determineArchitectureCompatibilityIfNeeded();
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{});
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(std::nullopt);
+    runUntilIdle();
+    EXPECT_EQ(KQWatchAppUpdateServiceTesting::requests().size(), 1u);
+    EXPECT_TRUE(log().contains("User skipped install all apps during Setup."));
+    EXPECT_TRUE(log().contains("nil architectureIncompatibleApps!"));
+    KQWatchAppUpdateServiceTesting::setError(KQError::make("com.test", 9));
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{KQDictionary{{KQAppConduitContainerBundleIDKey, std::string("com.x")}}});
+    EXPECT_TRUE(log().contains("Error forcing updates:")) << "a refused update is only logged";
+
+    page->globalAlertPresentationCoordinatorSyncProgressDidUpdate(*ZEBGlobalAlertPresentationCoordinator::sharedInstance(), 1.0);
+    runUntilIdle();
+    EXPECT_EQ(SVCompanionDeviceRegistrationTesting::registeredSerialNumbers(), std::vector<std::string>{"SER123"});
+}
+
+TEST_F(ZEBSetupFinishedTests, AWatchWithoutAppMigrationNeedsNoAppUpdates) {
+    launchWithWatch(3);
+    seedApps(true);
+    makePage();
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidPairNotification);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("determineArchitectureCompatibility not needed"));
+    page->updateAppsIfNeededWithArchitectureIncompatibleApps(KQArray{KQDictionary{{KQAppConduitContainerBundleIDKey, std::string("com.x")}}});
+    EXPECT_TRUE(log().contains("Skip 32->64 flow"));
+    EXPECT_TRUE(KQWatchAppUpdateServiceTesting::requests().empty());
+}
+
+// Under automated testing the finished look offers its one button to the automation, which ends setup.
+TEST_F(ZEBSetupFinishedTests, TheAutomationKnowsThePageAndItsButtonEndsSetupOnceFinished) {
+    const KQDictionary described = UXAutomationManager::descriptionOfClassNamed("ZEBSetupFinishedViewController");
+    EXPECT_EQ(described.get(UXAutomationDocumentationDescriptionSelector).stringValue(), "Setup finished VC");
+    EXPECT_EQ(described.get(UXAutomationSubViewsSelector).arrayValue(), (KQArray{"ZEBSetupFinishedViewController:DefaultView"}));
+    auto automation = UXAutomationManager::sharedManager();
+    automation->setAutomatedTesting(true);
+    launchWithWatch(3);
+    makePage();
+    const std::string path = "ZEBSetupFinishedViewController:DefaultView";
+    EXPECT_TRUE(automation->actionNamesForViewPath(path).empty()) << "not while syncing";
+    page->setIsSyncComplete(true);
+    ASSERT_EQ(automation->actionNamesForViewPath(path), std::vector<std::string>{"dummy"});
+    EXPECT_TRUE(automation->performActionFromViewPath("dummy", path));
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("dismissSetupFlowComplete"));
+    automation->setAutomatedTesting(false);
 }
 
 TEST_F(ZEBSetupFinishedTests, ContinueTwinSyncCountsAnUnreachableCoordinatorAsComplete) {

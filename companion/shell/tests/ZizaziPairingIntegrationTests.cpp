@@ -318,6 +318,27 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
     const std::string report = read(reportPath()).value_or("");
     ASSERT_EQ(status, 0) << log << report;
     EXPECT_NE(report.find("WATCH_IS_SYNCING"), std::string::npos) << "the finished page, syncing\n" << report;
+    EXPECT_NE(report.find("QDRZizaziProgressView"), std::string::npos) << report;
+    EXPECT_NE(report.find("text=\"0%\""), std::string::npos) << "the ring shows its percent\n" << report;
+    // The progress the page showed while the paired-sync coordinator ran the initial sync: it rises to
+    // the full ring, and only then does the page finish and its button end setup.
+    std::vector<double> shown;
+    for (size_t at = 0; (at = log.find("Sync Progress Changed: ", at)) != std::string::npos;) {
+        at += 23;
+        if (shown.empty()) shown.push_back(std::stod(log.substr(at)));
+        at = log.find("-> ", at) + 3;
+        shown.push_back(std::stod(log.substr(at)));
+    }
+    ASSERT_GE(shown.size(), 2u) << log;
+    EXPECT_LT(shown.front(), 1.0);
+    EXPECT_EQ(shown.back(), 1.0);
+    EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<double>()) == shown.end())
+        << "rising: " << ::testing::PrintToString(shown);
+    EXPECT_LT(log.rfind("Sync Progress Changed: "), log.find("dismissSetupFlowComplete")) << log;
+    // The setup layer heard the same session from the coordinator's progress service.
+    const size_t kitFull = log.find("Initial sync of ");
+    ASSERT_NE(kitFull, std::string::npos) << log;
+    EXPECT_NE(log.find("at 100%", kitFull), std::string::npos) << log;
     EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*"), std::string::npos) << report;
     EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
     EXPECT_NE(log.find("Terms acknowledgement added"), std::string::npos) << log;

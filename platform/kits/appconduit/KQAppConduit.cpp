@@ -212,6 +212,13 @@ bool KQAppConduitDeviceConnection::alwaysInstallForDevice(const Device& device) 
     return watchEntry(keyOf(device)).get(kAlwaysInstallKey).boolValue();
 }
 
+void KQAppConduitDeviceConnection::getAlwaysInstallForPairedDeviceCompletion(const Device& device,
+                                                                           std::function<void(bool)> completion) {
+    if (!completion) return;
+    auto self = std::static_pointer_cast<KQAppConduitDeviceConnection>(shared_from_this());
+    queue_->async([self, device, completion = std::move(completion)] { completion(self->alwaysInstallForDevice(device)); });
+}
+
 void KQAppConduitDeviceConnection::setAlwaysInstallForDevice(bool alwaysInstall, const Device& device) {
     if (keyOf(device).empty()) return;
     updateWatchEntry(keyOf(device), [alwaysInstall](KQDictionary& entry) { entry.set(kAlwaysInstallKey, alwaysInstall); });

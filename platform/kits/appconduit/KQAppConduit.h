@@ -84,6 +84,8 @@ public:
     void removeApplicationFromDeviceWithCompletion(const std::string& bundleID, const Device& device, DoneCompletion completion);
 
     bool alwaysInstallForDevice(const Device& device);
+    // The same answer, on the kit's queue.
+    void getAlwaysInstallForPairedDeviceCompletion(const Device& device, std::function<void(bool alwaysInstall)> completion);
     void setAlwaysInstallForDevice(bool alwaysInstall, const Device& device);
 
     // The watch app's own preferences, pushed to the watch (recorded).

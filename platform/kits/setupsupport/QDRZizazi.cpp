@@ -13,12 +13,16 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/kits/setupsupport/QDRZizaziInitialSync.h"
 
 KQ_REGISTER_CLASS(QDRZizaziController)
 
 namespace {
 
 KQLogHandle qdr_log() { return KQLogCreate("com.orvane.zizazisupport", "setup"); }
+
+// How long the first-sync test waits for the coordinator's answer.
+constexpr double kTwinSyncAnswerWait = 2;
 
 struct Metrics {
     std::mutex mutex;
@@ -57,9 +61,18 @@ std::string QDRZizaziPhaseDescription(uint64_t type) {
     return "Phase" + (it == names.end() ? std::to_string(type) : it->second);
 }
 
-bool QDRZizaziIsTwinSyncComplete(const VXPairedDeviceRegistry::DeviceRef&) {
-    std::lock_guard lock(metrics().mutex);
-    return metrics().twinSyncComplete.value_or(true);
+bool QDRZizaziIsTwinSyncComplete(const VXPairedDeviceRegistry::DeviceRef& device) {
+    {
+        std::lock_guard lock(metrics().mutex);
+        if (metrics().twinSyncComplete) return *metrics().twinSyncComplete;
+    }
+    auto watch = device ? device : VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+    const auto pairingID = watch ? watch->pairingID() : std::nullopt;
+    if (!pairingID) return true;  // no watch: no first sync is pending
+    auto monitor = QDRZizaziInitialSyncMonitor::sharedMonitor();
+    if (auto known = monitor->knownCompletion(*pairingID)) return *known;
+    // Like the finished page, a coordinator that cannot answer counts as done.
+    return monitor->queryCompletion(*pairingID, kTwinSyncAnswerWait).value_or(true);
 }
 
 void QDRZizaziSetTwinSyncCompleteForTesting(bool complete) {

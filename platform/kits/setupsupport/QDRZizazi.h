@@ -197,8 +197,10 @@ std::string QDRZizaziPhaseDescription(uint64_t type);
 // Whether the registry lists any paired watch.
 bool QDRZizaziIsAnyWatchPaired();
 
-// Whether the watch's first sync after pairing has completed (scripted: YES
-// unless a test says otherwise, for the device or for every device).
+// Whether the watch's first sync after pairing has completed (the device, else
+// the active watch): what the paired-sync coordinator last said of it, else its
+// answer now (waited for at most 2 s). No watch, or a coordinator that cannot
+// answer, counts as complete. A test may fix the answer for every device.
 bool QDRZizaziIsTwinSyncComplete(const VXPairedDeviceRegistry::DeviceRef& device = nullptr);
 void QDRZizaziSetTwinSyncCompleteForTesting(bool complete);
 

@@ -16,9 +16,10 @@ public:
     static std::shared_ptr<QDRZizaziProgressView> initWithStyleVersion(int64_t style, bool modernWatch);
     int64_t style() const { return style_; }
     bool isModernWatch() const { return modern_; }
-    // 0 to 1; values outside are clamped.
+    // 0 to 1; values outside are clamped. The ring shows the whole percent in its middle ("42%").
     void setCurrentProgress(double progress);
     double currentProgress() const { return progress_; }
+    const std::shared_ptr<class UXLabel>& percentLabel() const { return percentLabel_; }
     GRSize sizeThatFits(GRSize size) const override;
 
 protected:
@@ -28,14 +29,16 @@ private:
     int64_t style_ = 0;
     bool modern_ = true;
     double progress_ = 0;
+    std::shared_ptr<class UXLabel> percentLabel_;
 };
 
-// The first sync's completion as the setup layer keeps it: 1 complete,
-// 2 ask the paired-sync coordinator (its initial-sync state service), other
-// values not complete. The setup layer keeps no copy of its own: a phone
-// with a paired-sync coordinator always answers 2.
+// The active watch's first sync as the setup layer knows it from the
+// paired-sync coordinator (QDRZizaziInitialSyncMonitor): 1 complete, 2 ask
+// the coordinator (no active watch, or it has not answered for the watch yet;
+// it is asked in the background), 0 not complete.
+inline constexpr int64_t QDRZizaziInitialSyncComplete = 1;
 inline constexpr int64_t QDRZizaziInitialSyncAskCoordinator = 2;
+inline constexpr int64_t QDRZizaziInitialSyncNotComplete = 0;
 int64_t QDRZizaziInitialSyncCompletionState();
-// The initial sync's progress in whole percent, as last reported (0 to 100).
+// The initial sync's progress in whole percent (0 to 100), from the coordinator's progress service.
 int64_t QDRZizaziInitialSyncProgress();
-void QDRZizaziSetInitialSyncProgress(double fraction);

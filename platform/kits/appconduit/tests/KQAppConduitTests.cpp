@@ -102,6 +102,11 @@ TEST_F(KQAppConduitTests, AlwaysInstallIsKeptPerWatchAndPushesAreRecorded) {
     connection->setAlwaysInstallForDevice(true, device);
     EXPECT_TRUE(connection->alwaysInstallForDevice(device));
     EXPECT_FALSE(connection->alwaysInstallForDevice(nullptr));
+    std::vector<bool> answers;
+    connection->getAlwaysInstallForPairedDeviceCompletion(device, [&](bool always) { answers.push_back(always); });
+    connection->getAlwaysInstallForPairedDeviceCompletion(nullptr, [&](bool always) { answers.push_back(always); });
+    runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
     connection->pushAppPreferencesForApplicationKeysDomainOnDevice("com.example.a", {"b", "a"}, "com.example.a.prefs", device);
     EXPECT_EQ(KQAppConduitTesting::pushedPreferences(), (std::vector<std::string>{"com.example.a com.example.a.prefs a,b"}));
 }

@@ -5,6 +5,7 @@
 #include "platform/kits/twinsync/XTYInterfaces.h"
 #include "platform/kits/twinsync/XTYSyncSessionObserver.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/XTYTestProgressService.h"
 
 namespace {
 
@@ -12,33 +13,6 @@ XTYSyncSessionRef session(XTYSyncSessionState state, KQUUID id = KQUUID::random(
     return XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
         KQUUID::random(), 1, id, XTYSyncSessionType::Initial, false, {}, state);
 }
-
-// A progress service that answers from fields and keeps its clients to call back.
-class FakeProgressService : public KQQIPCListenerDelegate, public XTYSyncSessionProviderInterface {
-public:
-    bool entitled = true;
-    XTYSyncSessionRef running;
-    std::vector<std::shared_ptr<KQQIPCConnection>> clients;
-    std::shared_ptr<FakeProgressService> self;
-
-    bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
-                                           const std::shared_ptr<KQQIPCConnection>& connection) override {
-        connection->setExportedInterface(XTYSyncSessionProviderQIPCInterface());
-        connection->setExportedObject(std::shared_ptr<XTYSyncSessionProviderInterface>(self));
-        connection->setRemoteObjectInterface(XTYSyncSessionObserverQIPCInterface());
-        connection->resume();
-        clients.push_back(connection);
-        return true;
-    }
-    void checkin(std::function<void(bool)> reply) override { reply(entitled); }
-    void requestActiveSyncSessionWithCompletion(
-        std::function<void(XTYSyncSessionRef, std::optional<KQSet>, KQErrorRef)> reply) override {
-        reply(running, std::nullopt, nullptr);
-    }
-    std::shared_ptr<XTYSyncSessionObserverInterface> client() {
-        return clients.back()->remoteObjectProxy<XTYSyncSessionObserverInterface>();
-    }
-};
 
 class Recorder : public XTYSyncSessionObserverDelegate {
 public:
@@ -61,12 +35,9 @@ public:
 class XTYSyncSessionObserverTests : public KQTestEnvironment {};
 
 TEST_F(XTYSyncSessionObserverTests, StartAnswersTheRunningSessionAndTheDelegateHearsEachChange) {
-    auto service = std::make_shared<FakeProgressService>();
-    service->self = service;
+    auto service = XTYTestProgressService::init();
     service->running = session(XTYSyncSessionState::Running);
-    auto listener = KQQIPCListener::initWithServiceName(XTYProgressConnServiceName);
-    listener->setDelegate(service);
-    listener->resume();
+    service->startListening();
 
     auto recorder = std::make_shared<Recorder>();
     auto observer = XTYSyncSessionObserver::init();
@@ -89,24 +60,17 @@ TEST_F(XTYSyncSessionObserverTests, StartAnswersTheRunningSessionAndTheDelegateH
                                                          "received 0"}));
 
     observer->invalidate();
-    for (auto& c : service->clients) c->invalidate();
-    listener->invalidate();
+    service->invalidate();
     runUntilIdle();
-    service->self.reset();
 }
 
 TEST_F(XTYSyncSessionObserverTests, ARefusedOrMissingServiceAnswersNoSession) {
     for (bool listening : {false, true}) {
         SCOPED_TRACE(listening ? "refused" : "no service");
-        auto service = std::make_shared<FakeProgressService>();
-        service->self = service;
+        auto service = XTYTestProgressService::init();
         service->entitled = false;
         service->running = session(XTYSyncSessionState::Running);
-        auto listener = KQQIPCListener::initWithServiceName(XTYProgressConnServiceName);
-        if (listening) {
-            listener->setDelegate(service);
-            listener->resume();
-        }
+        if (listening) service->startListening();
         auto observer = XTYSyncSessionObserver::init();
         int answers = 0;
         XTYSyncSessionRef started = service->running;
@@ -115,10 +79,8 @@ TEST_F(XTYSyncSessionObserverTests, ARefusedOrMissingServiceAnswersNoSession) {
         EXPECT_EQ(answers, 1);
         EXPECT_EQ(started, nullptr);
         observer->invalidate();
-        for (auto& c : service->clients) c->invalidate();
-        listener->invalidate();
+        service->invalidate();
         runUntilIdle();
-        service->self.reset();
     }
 }
 

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "platform/kits/setupsupport/QDRZizazi.h"
+#include "platform/kits/setupsupport/QDRZizaziInitialSync.h"
+#include "platform/kits/setupsupport/QDRZizaziProgressView.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/testing/XTYTestProgressService.h"
+#include "platform/testing/XTYTestSyncStateServer.h"
+#include "platform/ui/UXLabel.h"
+
+namespace {
+
+class QDRZizaziInitialSyncTests : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        registry = VXTestRegistry::initListeningWithDevice({.pairingID = watch});
+        states = XTYTestSyncStateServer::init();
+        progress = XTYTestProgressService::init();
+    }
+    void TearDown() override {
+        states->invalidate();
+        progress->invalidate();
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    void startServices() {
+        states->startListening();
+        progress->startListening();
+    }
+    // The watch's initial session, its two activities at these progresses.
+    XTYSyncSessionRef session(double first, double second, XTYSyncSessionState state = XTYSyncSessionState::Running,
+                              XTYSyncSessionType type = XTYSyncSessionType::Initial) {
+        auto activity = [](const char* label, double p) {
+            return XTYSyncSessionActivity::
+                initWithActivityInfoProgressErrorStateFinishedSendingInterruptionCountStartDropoutCountSawADropout(
+                    XTYActivityInfo::initWithLabel(label, std::string("com.test.") + label), p, nullptr,
+                    p >= 1 ? XTYSyncSessionActivityState::Finished : XTYSyncSessionActivityState::Running, false, 0, 0,
+                    false);
+        };
+        return XTYSyncSession::initWithPairingIdentifierSwitchIndexSessionIdentifierTypeSupportsMigrationActivitiesState(
+            watch, 1, KQUUID::random(), type, false, {activity("a", first), activity("b", second)}, state);
+    }
+
+    const KQUUID watch = KQUUID::random();
+    std::shared_ptr<VXTestRegistry> registry;
+    std::shared_ptr<XTYTestSyncStateServer> states;
+    std::shared_ptr<XTYTestProgressService> progress;
+};
+
+TEST_F(QDRZizaziInitialSyncTests, TheCompletionStateIsAskedOfTheCoordinatorAndFollowsItsSignals) {
+    states->setInitialSyncComplete(watch, false);
+    startServices();
+    // Not yet answered: ask the coordinator; the setup layer asks it too.
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncAskCoordinator);
+    runUntilIdle();
+    EXPECT_EQ(states->requestedPairingIDs(), (std::vector<KQUUID>{watch}));
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncNotComplete);
+    EXPECT_FALSE(QDRZizaziIsTwinSyncComplete());
+
+    states->sendDidUpdateSync(watch);
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncComplete);
+    EXPECT_TRUE(QDRZizaziIsTwinSyncComplete());
+    states->sendDidResetSync(watch);
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncNotComplete);
+}
+
+TEST_F(QDRZizaziInitialSyncTests, AnErrorLeavesTheWatchUnknownUntilTheCoordinatorLaunchesAgain) {
+    states->setFailsRequestsForPairingID(watch, true);
+    startServices();
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncAskCoordinator);
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncAskCoordinator);
+
+    states->setFailsRequestsForPairingID(watch, false);
+    states->setInitialSyncComplete(watch, true);
+    states->postDaemonDidLaunch();
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncMonitor::sharedMonitor()->knownCompletion(watch), true);
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncComplete);
+}
+
+TEST_F(QDRZizaziInitialSyncTests, TheProgressIsTheRunningSessionsInWholePercent) {
+    progress->running = session(0.5, 0);
+    startServices();
+    auto monitor = QDRZizaziInitialSyncMonitor::sharedMonitor();
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 25);
+
+    struct Step {
+        XTYSyncSessionRef heard;
+        int64_t percent;
+    };
+    const std::vector<Step> steps = {
+        {session(1, 0.989), 99},                                                   // 99.45 shows 99
+        {session(1, 1, XTYSyncSessionState::Running, XTYSyncSessionType::Reunion), 99},  // a reunion is not setup's
+        {session(1, 1, XTYSyncSessionState::Complete), 100},
+    };
+    for (const auto& step : steps) {
+        progress->client()->updateSyncSession(step.heard);
+        runUntilIdle();
+        EXPECT_EQ(QDRZizaziInitialSyncProgress(), step.percent);
+    }
+    // A completed session tells the completion without a question.
+    EXPECT_EQ(QDRZizaziInitialSyncCompletionState(), QDRZizaziInitialSyncComplete);
+    EXPECT_TRUE(states->requestedPairingIDs().empty());
+
+    states->sendDidResetSync(watch);
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 0);
+    // An aborted session leaves what was known.
+    progress->client()->invalidateSyncSession(session(1, 0.5));
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 0);
+}
+
+TEST_F(QDRZizaziInitialSyncTests, TheFirstSyncTestAsksTheCoordinatorAndCountsSilenceAsComplete) {
+    // No coordinator at all: nothing is pending.
+    EXPECT_TRUE(QDRZizaziIsTwinSyncComplete());
+    states->setInitialSyncComplete(watch, false);
+    states->startListening();
+    EXPECT_FALSE(QDRZizaziIsTwinSyncComplete());
+    QDRZizaziSetTwinSyncCompleteForTesting(true);
+    EXPECT_TRUE(QDRZizaziIsTwinSyncComplete());
+}
+
+TEST_F(QDRZizaziInitialSyncTests, TheProgressViewShowsItsWholePercent) {
+    auto view = QDRZizaziProgressView::initWithStyleVersion(0, true);
+    for (auto [value, shown] : std::vector<std::pair<double, const char*>>{{0.994, "99%"}, {1.5, "100%"}, {-1, "0%"}}) {
+        view->setCurrentProgress(value);
+        EXPECT_EQ(view->percentLabel()->text(), shown) << value;
+    }
+}
+
+}  // namespace
