@@ -99,7 +99,7 @@ void ZEBSetupFinishedViewController::_init() {
     observers_.push_back(center.addObserverForName(kWillBecomeActive, nullptr, nullptr, [weak](const KQNotification&) {
         if (auto self = weak.lock()) self->continueTwinSync();
     }));
-    observers_.push_back(center.addObserverForName(VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, nullptr,
+    observers_.push_back(center.addObserverForName(VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, KQQueue::main(),
                                                    [](const KQNotification&) {
                                                        KQLogDefault(zeb_log(),
                                                                     "(ZEBSetupFinishedViewController) Active Watch Changed during Latchwell.");

@@ -511,8 +511,8 @@ JEHAchievementRef QYAchievementsDataProvider::achievementAtIndexPath(const UXInd
     KQ_ASSERT(KQQueue::main()->isCurrent());
     if (indexPath.section <= 0 || indexPath.section >= numberOfSections()) return nullptr;
     auto it = clientAchievementsBySection_.find(orderedSections_[size_t(indexPath.section)]);
-    if (it == clientAchievementsBySection_.end() || indexPath.item < 0 || indexPath.item >= int64_t(it->second.size())) return nullptr;
-    return it->second[size_t(indexPath.item)];
+    if (it == clientAchievementsBySection_.end() || indexPath.item() < 0 || indexPath.item() >= int64_t(it->second.size())) return nullptr;
+    return it->second[size_t(indexPath.item())];
 }
 
 std::string QYAchievementsDataProvider::headerStringForSectionIsRecentAndRelevant(int64_t section, bool isRecentAndRelevant) const {
@@ -526,8 +526,8 @@ int64_t QYAchievementsDataProvider::numberOfItemsInRecentAndRelevantSection(int6
 
 JEHAchievementRef QYAchievementsDataProvider::recentAndRelevantAchievementAtIndexPath(const UXIndexPath& indexPath) const {
     KQ_ASSERT(KQQueue::main()->isCurrent());
-    if (indexPath.item < 0 || indexPath.item >= int64_t(clientRecentAchievements_.size())) return nullptr;
-    return clientRecentAchievements_[size_t(indexPath.item)];
+    if (indexPath.item() < 0 || indexPath.item() >= int64_t(clientRecentAchievements_.size())) return nullptr;
+    return clientRecentAchievements_[size_t(indexPath.item())];
 }
 
 JEHAchievementRef QYAchievementsDataProvider::achievementForTemplateUniqueName(const std::string& uniqueName) const {

@@ -277,8 +277,8 @@ GRSize QYAchievementsDataSource::collectionViewLayoutSizeForItemAtIndexPath(UXCo
                        *a, mainSectionCellWidth_, false, *locProvider_)
                  : 0.0;
     };
-    double height = heightOf(path.item);
-    for (int64_t sibling : rowSiblings(path.item))
+    double height = heightOf(path.item());
+    for (int64_t sibling : rowSiblings(path.item()))
         if (sibling >= 0 && sibling < count) height = std::max(height, heightOf(sibling));
     GRSize size{mainSectionCellWidth_, height};
     cellSizeForIndexPath_[path] = size;

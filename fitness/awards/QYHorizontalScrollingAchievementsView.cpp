@@ -119,9 +119,9 @@ std::shared_ptr<UXCollectionViewCell> QYHorizontalScrollingAchievementsDataSourc
                                                                                                                        UXIndexPath indexPath) {
     auto cell = kq::as<QYAchievementCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifierForIndexPath(QYAchievementCollectionViewCellReuseIdentifier, indexPath));
-    if (!cell || indexPath.item < 0 || size_t(indexPath.item) >= achievements_->size()) return cell;
+    if (!cell || indexPath.item() < 0 || size_t(indexPath.item()) >= achievements_->size()) return cell;
     cell->setImageFactory(imageFactory_);
-    cell->setAchievement((*achievements_)[size_t(indexPath.item)]);
+    cell->setAchievement((*achievements_)[size_t(indexPath.item())]);
     return cell;
 }
 
@@ -133,8 +133,8 @@ GRSize QYHorizontalScrollingAchievementsDataSource::collectionViewLayoutSizeForI
 }
 
 void QYHorizontalScrollingAchievementsDataSource::collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath indexPath) {
-    if (!achievementSelectedBlock_ || indexPath.item < 0 || size_t(indexPath.item) >= achievements_->size()) return;
-    achievementSelectedBlock_((*achievements_)[size_t(indexPath.item)], kq::as<QYAchievementCollectionViewCell>(view.cellForItemAtIndexPath(indexPath)));
+    if (!achievementSelectedBlock_ || indexPath.item() < 0 || size_t(indexPath.item()) >= achievements_->size()) return;
+    achievementSelectedBlock_((*achievements_)[size_t(indexPath.item())], kq::as<QYAchievementCollectionViewCell>(view.cellForItemAtIndexPath(indexPath)));
 }
 
 // ---- badge cell

@@ -114,7 +114,7 @@ struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSourc
         auto screen = owner.lock();
         if (!host || !screen) return host;
         for (const auto& subview : std::vector<std::shared_ptr<UXView>>(host->contentView()->subviews())) subview->removeFromSuperview();
-        if (auto item = screen->itemView(path.section, path.item)) {
+        if (auto item = screen->itemView(path.section, path.item())) {
             item->setFrame(host->bounds());
             host->contentView()->addSubview(item);
         }
@@ -138,7 +138,7 @@ struct QYFriendDetailCollectionViewController::Parts : UXCollectionViewDataSourc
     }
     GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView&, UXCollectionViewFlowLayout&, UXIndexPath path) override {
         auto screen = owner.lock();
-        return screen ? screen->sizeForItem(path.section, path.item) : GRSize{};
+        return screen ? screen->sizeForItem(path.section, path.item()) : GRSize{};
     }
     UXEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UXCollectionView&, UXCollectionViewFlowLayout&, int64_t section) override {
         auto screen = owner.lock();

@@ -106,7 +106,7 @@ KQDictionary readTimeToLiveList() {
 // On the lookup queue: store the icon, then answer everyone waiting for it, in order.
 void finishDownload(const std::string& cacheID, UXImageRef image, KQErrorRef error) {
     auto state = storeState();
-    const std::string& folder = QYIconCacheStoreLookup::cacheFolder();
+    const std::string folder = QYIconCacheStoreLookup::cacheFolder();
     if (image && !error) {
         if (!state->folderMade) {
             state->folderMade = true;
@@ -265,9 +265,9 @@ void QYIconCache::_fetchIconFromKestraneWithParametersCompletion(const std::shar
     completion(image);
 }
 
-const std::string& QYIconCacheStoreLookup::cacheFolder() {
-    static const std::string folder = KQFormat("%@/FitnessWorkoutIconCache/", KQUserCachesDirectory());
-    return folder;
+std::string QYIconCacheStoreLookup::cacheFolder() {
+    // Asked each time: the caches directory lies under the state root, which a test changes.
+    return KQFormat("%@/FitnessWorkoutIconCache/", KQUserCachesDirectory());
 }
 
 std::string QYIconCacheStoreLookup::iconFilePathForCacheID(const std::string& cacheID) {

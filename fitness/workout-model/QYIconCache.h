@@ -101,7 +101,7 @@ public:
     static void fetchIconWithQYIconParametersWithCompletion(std::shared_ptr<QYIconParameters> parameters, QYIconCompletion completion);
 
     // The folder of the icon files and their list ("IconTTL.plist").
-    static const std::string& cacheFolder();
+    static std::string cacheFolder();
     // The file of a cache ID: named by the digest of the ID, because the ID
     // carries a bundle identifier that another app chose.
     static std::string iconFilePathForCacheID(const std::string& cacheID);

@@ -109,8 +109,9 @@ TEST_F(QVAppDelegateTest, TheTabsStandAtTheirPositionsWithMedicalIDOnlyWithTelep
         EXPECT_EQ(delegate->medicalIDNavigationController() != nullptr, c.telephony);
         EXPECT_FALSE(delegate->introFlowManager()->isIntroFlowInProgress());
         EXPECT_EQ(QVAppDelegate::currentDelegate(), delegate);
+        ASSERT_NE(delegate->zeroruZataViewController(), nullptr);
+        EXPECT_EQ(delegate->zeroruZataViewController()->className(), "QVZeroruZataViewController");
     }
-    EXPECT_FALSE(QVNamedIsStandIn("QVZeroruZataViewController"));
 }
 
 TEST_F(QVAppDelegateTest, URLsOfTheAppSchemesFollowTheTableAndTheRestAreRefused) {

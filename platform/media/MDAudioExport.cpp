@@ -8,49 +8,24 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 
 #include "platform/media/MDAssetExportSession.h"
 #include "platform/media/MDAssetExportSessionTesting.h"
+#include "platform/media/MDOutputFile.h"
 #include "platform/media/MDVideoFileWriter.h"
 
 namespace {
 
 constexpr int64_t kM4ABitRate = 64000;
 
-int writeAll(void* opaque, uint8_t* buffer, int size) {
-    int fd = *static_cast<int*>(opaque);
-    int done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, buffer + done, static_cast<size_t>(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return AVERROR(EIO);
-        done += static_cast<int>(n);
-    }
-    return size;
-}
-
-int64_t seekFd(void* opaque, int64_t offset, int whence) {
-    int fd = *static_cast<int*>(opaque);
-    if (whence & AVSEEK_SIZE) {
-        struct stat st {};
-        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
-    }
-    off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : at;
-}
-
-// Everything one export holds; the output file goes unless `keep`.
+// Everything one export holds; the output file goes unless kept.
 struct AudioExport {
+    MDOutputFile file;  // first, so that it goes last
     AVFormatContext* input = nullptr;
     AVCodecContext* decoder = nullptr;
     int stream = -1;
-    AVFormatContext* output = nullptr;
-    AVIOContext* io = nullptr;
+    AVFormatContext* output = nullptr;  // file's
     AVCodecContext* encoder = nullptr;
     AVStream* outStream = nullptr;
     SwrContext* resampler = nullptr;
@@ -58,10 +33,7 @@ struct AudioExport {
     AVFrame* frame = nullptr;
     AVFrame* chunk = nullptr;
     AVPacket* packet = nullptr;
-    int fd = -1;
-    std::string path;
     int64_t pts = 0;
-    bool keep = false;
 
     ~AudioExport() {
         av_frame_free(&frame);
@@ -71,14 +43,7 @@ struct AudioExport {
         swr_free(&resampler);
         avcodec_free_context(&encoder);
         avcodec_free_context(&decoder);
-        if (output) avformat_free_context(output);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
         if (input) avformat_close_input(&input);
-        if (fd >= 0) ::close(fd);
-        if (!keep && !path.empty()) ::unlink(path.c_str());
     }
 
     KQErrorRef openInput(const std::string& inputPath) {
@@ -97,23 +62,10 @@ struct AudioExport {
     }
 
     KQErrorRef openOutput(const std::string& outputPath) {
-        fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return MDMakeError(errno == EEXIST ? MDErrorCode::FileAlreadyExists : MDErrorCode::InvalidOutput,
-                               "cannot create the output file");
-        path = outputPath;
+        if (auto error = file.open(outputPath, "ipod")) return error;
+        output = file.format();
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec || avformat_alloc_output_context2(&output, nullptr, "ipod", nullptr) < 0 || !output)
-            return MDMakeError(MDErrorCode::EncodeFailed, "no encoder");
-        constexpr int kBufferSize = 64 * 1024;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-        io = avio_alloc_context(buffer, kBufferSize, 1, &fd, nullptr, &writeAll, &seekFd);
-        if (!io) {
-            av_free(buffer);
-            return MDMakeError(MDErrorCode::EncodeFailed, "no output buffer");
-        }
-        output->pb = io;
-        output->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (!codec) return MDMakeError(MDErrorCode::EncodeFailed, "no encoder");
         encoder = avcodec_alloc_context3(codec);
         outStream = avformat_new_stream(output, nullptr);
         frame = av_frame_alloc();
@@ -217,9 +169,7 @@ KQErrorRef MDExportAudioToM4A(const std::string& inputPath, const std::string& o
     ok = ok && e.queue(nullptr) && e.encodeQueued(true) && avcodec_send_frame(e.encoder, nullptr) >= 0 && e.drainPackets() &&
          av_write_trailer(e.output) >= 0;
     if (!ok || e.pts == 0) return MDMakeError(MDErrorCode::EncodeFailed, "the audio does not encode");
-    avio_flush(e.io);
-    e.keep = ::fsync(e.fd) == 0 || errno == EINVAL;
-    return e.keep ? nullptr : MDMakeError(MDErrorCode::InvalidOutput, "the output file is not written");
+    return e.file.flushAndKeep() ? nullptr : MDMakeError(MDErrorCode::InvalidOutput, "the output file is not written");
 }
 
 std::optional<MDAudioFacts> MDTesting::describeAudio(const std::string& path) {

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "platform/core/KQError.h"
+#include "platform/media/MDOutputFile.h"
 
 extern "C" {
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
-struct AVIOContext;
 struct AVPacket;
 struct AVStream;
 struct SwsContext;
@@ -50,17 +49,12 @@ public:
     int64_t framesWritten() const { return frames_; }
     // Flushes the encoder, closes the container and keeps the file.
     bool finish();
-    void discard() { keep_ = false; }
+    void discard() { file_.discard(); }
 
 private:
     bool flushPackets();
-    static int writePacket(void* opaque, uint8_t* buffer, int size);
-    static int64_t seek(void* opaque, int64_t offset, int whence);
 
-    int fd_ = -1;
-    std::string path_;
-    AVFormatContext* format_ = nullptr;
-    AVIOContext* io_ = nullptr;
+    MDOutputFile file_;  // first, so that it goes last
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;
     SwsContext* scaler_ = nullptr;
@@ -68,5 +62,4 @@ private:
     AVPacket* packet_ = nullptr;
     int64_t frameDuration_ = 1;
     int64_t frames_ = 0;
-    bool keep_ = false;
 };

@@ -189,7 +189,7 @@ void UXCollectionView::placeCell(UXCollectionViewCell& cell, UXIndexPath indexPa
         }
     }
     GRSize size = bounds().size;
-    double offset = static_cast<double>(indexPath.item);
+    double offset = static_cast<double>(indexPath.item());
     cell.setFrame(horizontal_ ? GRRect{offset * size.width, 0, size.width, size.height}
                               : GRRect{0, offset * size.height, size.width, size.height});
 }
@@ -272,7 +272,7 @@ void UXCollectionView::reloadData()
 
 std::shared_ptr<UXCollectionViewCell> UXCollectionView::cellForItemAtIndexPath(UXIndexPath indexPath)
 {
-    if (indexPath.item < 0 || indexPath.item >= numberOfItemsInSection(indexPath.section)) return nullptr;
+    if (indexPath.item() < 0 || indexPath.item() >= numberOfItemsInSection(indexPath.section)) return nullptr;
     if (auto found = cells_.find(indexPath); found != cells_.end()) return found->second;
     auto source = dataSource();
     if (!source) return nullptr;
@@ -399,7 +399,7 @@ void UXCollectionView::scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPa
     (void)position;
     lastScrolled_ = indexPath;
     GRSize size = bounds().size;
-    double offset = static_cast<double>(indexPath.item);
+    double offset = static_cast<double>(indexPath.item());
     setContentOffsetAnimated(scrollsHorizontally() ? GRPoint{offset * size.width, 0} : GRPoint{0, offset * size.height}, animated);
 }
 

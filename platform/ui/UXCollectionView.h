@@ -17,16 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXIndexPath.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXView.h"
-
-struct UXIndexPath {
-    int64_t section = 0;
-    int64_t item = 0;
-    static UXIndexPath indexPathForItemInSection(int64_t item, int64_t section) { return {section, item}; }
-    friend bool operator==(const UXIndexPath&, const UXIndexPath&) = default;
-    friend auto operator<=>(const UXIndexPath&, const UXIndexPath&) = default;
-};
 
 class UXCollectionView;
 class UXCollectionViewLayout;

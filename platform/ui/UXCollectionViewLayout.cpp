@@ -36,7 +36,7 @@ std::string UXCollectionViewLayoutAttributes::description() const
 {
     return KQFormat("<%@ %lld-%lld %@ frame=(%g %g; %g %g) alpha=%g>",
                     std::string(category_ == UXCollectionElementCategory::Cell ? "cell" : kind_),
-                    static_cast<long long>(indexPath_.section), static_cast<long long>(indexPath_.item),
+                    static_cast<long long>(indexPath_.section), static_cast<long long>(indexPath_.item()),
                     std::string(hidden ? "hidden" : "shown"), frame.origin.x, frame.origin.y, frame.size.width,
                     frame.size.height, alpha);
 }

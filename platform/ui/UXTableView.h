@@ -15,15 +15,9 @@
 #include <vector>
 
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXIndexPath.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
-
-struct UXIndexPath {
-    int64_t section = 0;
-    int64_t row = 0;
-    static UXIndexPath indexPathForRowInSection(int64_t row, int64_t section) { return {section, row}; }
-    auto operator<=>(const UXIndexPath&) const = default;
-};
 
 enum class UXTableViewStyle : int64_t { Plain = 0, Grouped = 1 };
 enum class UXTableViewCellStyle : int64_t { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };

@@ -1,11 +1,11 @@
 #include "registry/statemachine/VXLaunchNotificationController.h"
 
+#include "platform/core/KQShared.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/log/KQLog.h"
 #include "registry/store/VXVolatilePreferences.h"
 
-#include <mutex>
 
 std::shared_ptr<VXLaunchNotificationController> VXLaunchNotificationController::init() {
     return std::shared_ptr<VXLaunchNotificationController>(new VXLaunchNotificationController());
@@ -23,11 +23,19 @@ const std::vector<std::string>& VXLaunchNotificationController::launchNotificati
     return names;
 }
 
+namespace {
+// A shared instance, so that the test environment opens the store afresh for each test.
+struct VXLaunchNotificationPrefs {
+    std::shared_ptr<VXVolatilePreferences> store;
+};
+}  // namespace
+
 std::shared_ptr<VXVolatilePreferences> VXLaunchNotificationController::prefs() {
-    static std::once_flag once;
-    static std::shared_ptr<VXVolatilePreferences> shared;
-    std::call_once(once, [] { shared = VXVolatilePreferences::initWithDomain(kPrefsDomain); });
-    return shared;
+    return KQShared<VXLaunchNotificationPrefs>::get([] {
+        auto shared = std::make_shared<VXLaunchNotificationPrefs>();
+        shared->store = VXVolatilePreferences::initWithDomain(kPrefsDomain);
+        return shared;
+    })->store;
 }
 
 void VXLaunchNotificationController::setNotificationsEnabled(bool enabled) {

@@ -167,8 +167,8 @@ std::shared_ptr<UXCollectionViewCell> HourlyScrollerBeltView::collectionViewCell
                                                                                                    UXIndexPath path)
 {
     auto cell = kq::as<HourlyForecastCell>(dequeueReusableCellWithReuseIdentifierForIndexPath(kCellIdentifier, path));
-    if (!cell || path.item < 0 || size_t(path.item) >= forecasts_.size()) return cell;
-    const auto& entry = forecasts_[size_t(path.item)];
+    if (!cell || path.item() < 0 || size_t(path.item()) >= forecasts_.size()) return cell;
+    const auto& entry = forecasts_[size_t(path.item())];
     cell->setTimeHourlyEventType(entry.time, entry.eventType);
     if (entry.eventType == 1 || entry.eventType == 2) {
         cell->setDetailBold(entry.forecastDetail, false);
@@ -181,8 +181,8 @@ std::shared_ptr<UXCollectionViewCell> HourlyScrollerBeltView::collectionViewCell
     }
     UXEdgeInsets inset;
     double edge = edgeWidth() - paddingForBold(isBoldForTime(entry.time)) / 2;
-    if (path.item == 0) inset.left = edge;
-    else if (size_t(path.item) == forecasts_.size() - 1) inset.right = edge;
+    if (path.item() == 0) inset.left = edge;
+    else if (size_t(path.item()) == forecasts_.size() - 1) inset.right = edge;
     cell->setContentInset(inset);
     return cell;
 }
@@ -200,9 +200,9 @@ double HourlyScrollerBeltView::paddingForBold(bool bold) const
 GRSize HourlyScrollerBeltView::collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView&, UXCollectionViewFlowLayout&,
                                                                          UXIndexPath path)
 {
-    if (path.item < 0 || size_t(path.item) >= forecasts_.size()) return {0, height()};
-    const auto& entry = forecasts_[size_t(path.item)];
-    bool edgeCell = path.item == 0 || size_t(path.item) == forecasts_.size() - 1;
+    if (path.item() < 0 || size_t(path.item()) >= forecasts_.size()) return {0, height()};
+    const auto& entry = forecasts_[size_t(path.item())];
+    bool edgeCell = path.item() == 0 || size_t(path.item()) == forecasts_.size() - 1;
     if (!edgeCell) return cellSizeWithForecast(entry);
     double padding = paddingForBold(isBoldForTime(entry.time));
     double content = std::max(timeWidthForForecast(entry), temperatureStringLengthForForecast(entry));

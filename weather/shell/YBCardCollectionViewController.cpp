@@ -162,7 +162,7 @@ void YBCardCollectionViewController::configureCellWithLayoutAttributes(YBWeather
     cell.setTextTopMargin(cardLayout_->textTopMarginForItemAtIndexPath(attributes->indexPath()));
     if (cardLayout_->isReordering())
         cell.setParallaxOffsetIsTransitionOffset(
-            YBWeatherCellParallaxOffset(cardLayout_->frameForItem(attributes->indexPath().item), collectionView()->contentOffset().y),
+            YBWeatherCellParallaxOffset(cardLayout_->frameForItem(attributes->indexPath().item()), collectionView()->contentOffset().y),
             false);
 }
 
@@ -187,7 +187,7 @@ int64_t YBCardCollectionViewController::weatherModeForCellAtIndexPath(YBWeatherC
     const uint64_t mode = transitionMode();
     auto delegate = transitionDelegate();
     auto pivot = delegate ? delegate->transitionPivotIndexPathForCollectionViewController(*this) : std::nullopt;
-    const bool isPivot = pivot && pivot->item == indexPath.item;
+    const bool isPivot = pivot && pivot->item() == indexPath.item();
     if (mode == 1) return isPivot ? 2 : 0;
     if (mode == 2) return isPivot ? 3 : 1;
     return 1;
@@ -340,7 +340,7 @@ void YBCardCollectionViewController::tappedOverviewCell(UXGestureRecognizer& rec
         return;
     }
     if (!path) return;
-    if (auto delegate = delegate_.lock()) delegate->cardCollectionViewControllerShowCityAtIndex(*this, path->item);
+    if (auto delegate = delegate_.lock()) delegate->cardCollectionViewControllerShowCityAtIndex(*this, path->item());
 }
 
 bool YBCardCollectionViewController::gestureRecognizerShouldReceiveTouch(const UXGestureRecognizer& recognizer,
@@ -365,7 +365,7 @@ void YBCardCollectionViewController::deleteSwiping(UXGestureRecognizer& recogniz
     case UXGestureRecognizerState::Began: {
         const GRPoint point = recognizer.locationInView(&collection);
         auto path = collection.indexPathForItemAtPoint(point);
-        const int64_t row = path ? path->item : 0;
+        const int64_t row = path ? path->item() : 0;
         if (_isEditing() || (WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled() && row == 0)) {
             _cancelDeletion(true);
             recognizer.fail();
@@ -433,7 +433,7 @@ void YBCardCollectionViewController::animateDeletionOfRowWithCell(YBWeatherColle
     if (!path) return;
     cardLayout_->setDeleteIndexPath(path);
     std::weak_ptr<YBCardCollectionViewController> weak = cardSelf();
-    const int64_t row = path->item;
+    const int64_t row = path->item();
     collection->performBatchUpdatesCompletion(
         [weak, row] {
             auto self = weak.lock();

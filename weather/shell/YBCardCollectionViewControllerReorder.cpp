@@ -49,8 +49,8 @@ void YBCardCollectionViewController::pressBegan(UXGestureRecognizer& recognizer)
     const GRPoint point = recognizer.locationInView(&collection);
     auto path = collection.indexPathForItemAtPoint(point);
     auto cell = path ? kq::as<YBWeatherCollectionViewCell>(collection.cellForItemAtIndexPath(*path)) : nullptr;
-    initialDragIndex_ = path ? path->item : int64_t(YBNotFoundIndex);
-    const bool localFirst = WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled() && path && path->item == 0;
+    initialDragIndex_ = path ? path->item() : int64_t(YBNotFoundIndex);
+    const bool localFirst = WeatherPreferences::sharedPreferences()->isLocalWeatherEnabled() && path && path->item() == 0;
     if (!cell || cell->isShowingDeleteUI() || localFirst) {
         _cancelDeletion(true);
         longPressWasCancelled_ = true;
@@ -60,8 +60,8 @@ void YBCardCollectionViewController::pressBegan(UXGestureRecognizer& recognizer)
         return;
     }
     panPoint_ = point;
-    if (size_t(path->item) < cities().size())
-        WeatherConditionBackgroundPool::sharedPool()->beginReuseRestrictionForCity(cities()[size_t(path->item)]);
+    if (size_t(path->item()) < cities().size())
+        WeatherConditionBackgroundPool::sharedPool()->beginReuseRestrictionForCity(cities()[size_t(path->item())]);
     if (draggedView_) KQLogDefault(YBLogForCategory(0), "_draggedView must be nil before reordering");
     auto& root = *view();
     const GRRect frame = collection.convertRectToView(cell->frame(), &root);
@@ -84,7 +84,7 @@ void YBCardCollectionViewController::pressBegan(UXGestureRecognizer& recognizer)
         self->draggedView_->setTransform(GRAffineTransform::scale(1.1, 1.1));
         self->placeDraggedView(target);
     });
-    cardLayout_->beginReorderingWithInitialDragIndex(path->item);
+    cardLayout_->beginReorderingWithInitialDragIndex(path->item());
     // The finger moves the card, not the list.
     collection.panGestureRecognizer()->setEnabled(false);
 }

@@ -77,7 +77,7 @@ double YBCardLayout::viewTextTopMargin() const
 
 double YBCardLayout::textTopMarginForItemAtIndexPath(UXIndexPath indexPath) const
 {
-    return indexPath.item == 0 ? viewTextTopMargin() : 0;
+    return indexPath.item() == 0 ? viewTextTopMargin() : 0;
 }
 
 double YBCardLayout::cityViewPanOffsetForCellIndexPathContentOffset(const YBWeatherCollectionViewCell& cell,
@@ -91,10 +91,10 @@ double YBCardLayout::cityViewPanOffsetForCellIndexPathContentOffset(const YBWeat
 
 UXLayoutAttributesRef YBCardLayout::layoutAttributesForItemAtIndexPath(UXIndexPath indexPath)
 {
-    if (indexPath.item < 0 || uint64_t(indexPath.item) >= numOfItems_ || indexPath.section != 0) return nullptr;
+    if (indexPath.item() < 0 || uint64_t(indexPath.item()) >= numOfItems_ || indexPath.section != 0) return nullptr;
     auto& attributes = cachedAttributes_[indexPath];
     if (!attributes) attributes = UXCollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(indexPath);
-    attributes->frame = itemFrames_[size_t(indexPath.item)];
+    attributes->frame = itemFrames_[size_t(indexPath.item())];
     return attributes;
 }
 
@@ -195,7 +195,7 @@ GRPoint YBReorderableCardLayout::targetContentOffsetForProposedContentOffset(GRP
 {
     if (!pivotIndexPath_) return YBCardLayout::targetContentOffsetForProposedContentOffset(proposed);
     _prepareIfNeeded();
-    const int64_t item = pivotIndexPath_->item;
+    const int64_t item = pivotIndexPath_->item();
     const double height = itemSize().height;
     auto view = collectionView();
     const double viewHeight = view ? view->bounds().size.height : 0;
@@ -235,10 +235,10 @@ std::vector<UXLayoutAttributesRef> YBCollectionViewTransitionLayout::layoutAttri
 {
     auto attributes = UXCollectionViewTransitionLayout::layoutAttributesForElementsInRect(rect);
     if (!pivotIndexPath_) return attributes;
-    const int64_t pivot = pivotIndexPath_->item;
+    const int64_t pivot = pivotIndexPath_->item();
     for (const auto& a : attributes) {
         if (a->representedElementCategory() != UXCollectionElementCategory::Cell) continue;
-        const int64_t item = a->indexPath().item;
+        const int64_t item = a->indexPath().item();
         if (item >= pivot - 1 && item <= pivot + 1) a->frame.size.height += 1.0;
     }
     return attributes;

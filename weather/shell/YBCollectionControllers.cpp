@@ -46,15 +46,15 @@ void YBAbstractCollectionViewController::configureCellAtIndexPath(const std::sha
 {
     if (!cell) return;
     // An item beyond the cities is ignored, never indexed.
-    if (indexPath.item < 0 || indexPath.item >= int64_t(cities_.size())) return;
+    if (indexPath.item() < 0 || indexPath.item() >= int64_t(cities_.size())) return;
     cell->setLayoutDelegate(self());
     cell->setDelegate(self());
     if (cell->cityView())
         cell->cityView()->setLayoutOptions(
             YBWeatherCityViewLayoutOptions::initWithViewSize(view()->bounds().size, traitCollection()));
-    const auto& city = cities_[size_t(indexPath.item)];
+    const auto& city = cities_[size_t(indexPath.item())];
     city->discardDataIfNeeded();
-    cell->setIsActiveCell(uint64_t(indexPath.item) == activeCityIndex() || hasViewAppeared_);
+    cell->setIsActiveCell(uint64_t(indexPath.item()) == activeCityIndex() || hasViewAppeared_);
     cell->setCityAndMode(city, weatherModeForCellAtIndexPath(*cell, indexPath));
     if (!isTransitioningSizes_) updateContentOffsetForCellIndexPath(*cell, indexPath);
     if (auto delegate = transitionDelegate())
@@ -66,7 +66,7 @@ void YBAbstractCollectionViewController::configureCellWithLayoutAttributes(YBWea
 {
     if (!attributes) return;
     const UXIndexPath indexPath = attributes->indexPath();
-    if (indexPath.item < 0 || indexPath.item >= int64_t(cities_.size())) return;
+    if (indexPath.item() < 0 || indexPath.item() >= int64_t(cities_.size())) return;
     auto options = YBWeatherCityViewLayoutOptions::initWithViewSize(view()->bounds().size, traitCollection());
     if (cell.cityView()) {
         const auto& current = cell.cityView()->layoutOptions();
@@ -74,7 +74,7 @@ void YBAbstractCollectionViewController::configureCellWithLayoutAttributes(YBWea
         cell.cityView()->setLayoutOptions(options);
     }
     cell.setShouldStackView(shouldStackCityInCard_);
-    cell.setCityAndMode(cities_[size_t(indexPath.item)], weatherModeForCellAtIndexPath(cell, indexPath));
+    cell.setCityAndMode(cities_[size_t(indexPath.item())], weatherModeForCellAtIndexPath(cell, indexPath));
     if (auto delegate = transitionDelegate())
         delegate->collectionViewControllerConfigureTransitionLayoutForCellIndexPath(*this, cell, indexPath);
 }

@@ -103,7 +103,7 @@ void YBCollectionViewTransitionManager::handlePinch(UXPinchGestureRecognizer& pi
         auto item = collectionView_->indexPathForItemAtPoint(pinch.locationInView(collectionView_.get()));
         auto delegate = delegate_.lock();
         if (delegate && delegate->collectionViewTransitionManagerCanStartPinchingCityAtIndexWithPinchGesture(
-                            *this, item ? item->item : 0, pinch))
+                            *this, item ? item->item() : 0, pinch))
             initialScale_ = pinch.scale();
         else
             pinch.fail();
@@ -156,7 +156,7 @@ double YBCollectionViewTransitionManager::transitionalParallaxOffsetForCellAtIte
     const GRRect frame = cardController_->cardLayout()->frameForItem(int64_t(index));
     auto parallax = [&](double offset) { return YBWeatherCellParallaxOffset(frame, offset); };
     const auto pivot = transitionCardLayout_->pivotIndexPath();
-    if (!pivot || uint64_t(pivot->item) != index)
+    if (!pivot || uint64_t(pivot->item()) != index)
         return transitionMode_ == kModeCardListToPage ? parallax(transitionStartOffset_) : parallax(transitionEndOffset_);
     const double q = transitionProgress();
     const double from = transitionMode_ == kModePageToCardList ? 0 : parallax(transitionStartOffset_);
@@ -168,7 +168,7 @@ void YBCollectionViewTransitionManager::collectionViewControllerConfigureTransit
     YBAbstractCollectionViewController&, YBWeatherCollectionViewCell& cell, UXIndexPath indexPath)
 {
     const auto pivot = transitionCardLayout_->pivotIndexPath();
-    const bool isPivot = transitionMode_ != kModeNone && pivot && indexPath.item == pivot->item;
+    const bool isPivot = transitionMode_ != kModeNone && pivot && indexPath.item() == pivot->item();
     if (isPivot) {
         if (!pivotCell_) pivotCell_ = kq::as<YBWeatherCollectionViewCell>(cell.shared_from_this());
         if (cell.extraViews().empty() && pageController_) {
@@ -176,8 +176,8 @@ void YBCollectionViewTransitionManager::collectionViewControllerConfigureTransit
             if (const auto& background = pageController_->conditionBackgroundView()) background->setAlpha(0);
         }
     }
-    const double offset = transitionalParallaxOffsetForCellAtItemIndex(uint64_t(indexPath.item));
-    if (offset != YBParallaxOffsetInvalid) cell.setParallaxOffsetIsTransitionOffset(offset, pivot && pivot->item != 0);
+    const double offset = transitionalParallaxOffsetForCellAtItemIndex(uint64_t(indexPath.item()));
+    if (offset != YBParallaxOffsetInvalid) cell.setParallaxOffsetIsTransitionOffset(offset, pivot && pivot->item() != 0);
     if (isPivot) cell.setTransitionProgress(transitionProgress());
     cell.setTextTopMargin(transitionCardLayout_->textTopMarginForItemAtIndexPath(indexPath));
 }
@@ -203,7 +203,7 @@ bool YBCollectionViewTransitionManager::_prepareTransition()
         cardController_->view()->setFrame(navigation->view()->bounds());
 
     const auto pivot = pivotIndexPath();
-    const int64_t pivotItem = pivot ? pivot->item : 0;
+    const int64_t pivotItem = pivot ? pivot->item() : 0;
     transitionCardLayout_->setPivotIndexPath(pivot);
     if (pageLayout) pageLayout->setTargetIndexPath(pivot);
     const GRSize footer{collectionView_->bounds().size.width, YBWeatherCollectionFooterViewCell::preferredHeight()};
@@ -297,8 +297,8 @@ void YBCollectionViewTransitionManager::_cleanUpTransitionEndMode(bool finished,
     }
     transitionMode_ = kModeNone;
     const auto pivot = transitionCardLayout_->pivotIndexPath();
-    if (pivot && endMode == kEndModePages && pageController_ && pivot->item < int64_t(pageController_->cities().size()))
-        pageController_->setActiveCity(pageController_->cities()[size_t(pivot->item)]);
+    if (pivot && endMode == kEndModePages && pageController_ && pivot->item() < int64_t(pageController_->cities().size()))
+        pageController_->setActiveCity(pageController_->cities()[size_t(pivot->item())]);
     if (pivotCell_) {
         if (pageController_) {
             pageController_->removeExtraViewsFromCell(*pivotCell_);

@@ -195,7 +195,7 @@ void YBPageCollectionViewController::reloadIndicatorView(std::optional<UXIndexPa
         if (hasPerformedInitialLayout_) _relayoutIndicatorView();
     }
     if (count < 1) return;
-    uint64_t page = indexPath ? uint64_t(indexPath->item) : activeCityIndex();
+    uint64_t page = indexPath ? uint64_t(indexPath->item()) : activeCityIndex();
     indicator_->setCurrentPage(page == YBNotFoundIndex ? 0 : int64_t(page));
 }
 
@@ -608,7 +608,7 @@ int64_t YBPageCollectionViewController::weatherModeForCellAtIndexPath(YBWeatherC
     if (mode == 0) return 0;
     auto delegate = transitionDelegate();
     auto pivot = delegate ? delegate->transitionPivotIndexPathForCollectionViewController(*this) : std::nullopt;
-    const bool isPivot = pivot && pivot->item == indexPath.item;
+    const bool isPivot = pivot && pivot->item() == indexPath.item();
     if (mode == 1) return isPivot ? 2 : 1;
     if (mode == 2) return isPivot ? 3 : 0;
     return 0;
@@ -637,7 +637,7 @@ void YBPageCollectionViewController::addExtraViewsToCellAtIndexPathTransitionMod
                                                                                  UXIndexPath indexPath, uint64_t mode)
 {
     std::shared_ptr<WeatherConditionBackgroundView> condition;
-    if (mode == 1 && background_) condition = background_->relinquishConditionViewForCityAtIndex(uint64_t(indexPath.item));
+    if (mode == 1 && background_) condition = background_->relinquishConditionViewForCityAtIndex(uint64_t(indexPath.item()));
     else if (mode != 1) condition = cell.relinquishBackground();
     if (!WeatherInternalPreferences::boolForKey("ModernUIDebugSuppressForeground"))
         cell.setExtraViews({divider_, indicator_, logoButton_, infoButton_});

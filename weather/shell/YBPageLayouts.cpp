@@ -28,7 +28,7 @@ std::shared_ptr<YBPagedFlowLayout> YBPagedFlowLayout::init()
 GRPoint YBPagedFlowLayout::targetContentOffsetForProposedContentOffsetWithScrollingVelocity(GRPoint proposed,
                                                                                            GRPoint velocity)
 {
-    if (targetIndexPath_) return {itemSize.width * double(targetIndexPath_->item), 0};
+    if (targetIndexPath_) return {itemSize.width * double(targetIndexPath_->item()), 0};
     return UXCollectionViewFlowLayout::targetContentOffsetForProposedContentOffsetWithScrollingVelocity(proposed, velocity);
 }
 
@@ -149,7 +149,7 @@ GRRect YBTransitionCardLayout::frameForItem(int64_t item) const
 {
     GRRect frame = YBCardLayout::frameForItem(item);
     if (!pivotIndexPath_) return frame;
-    const int64_t pivot = pivotIndexPath_->item;
+    const int64_t pivot = pivotIndexPath_->item();
     if (item > pivot) {
         frame.origin.y += pivotHeight_ - itemSize().height;
         if (pivot == 0) frame.origin.y -= viewTextTopMargin();
@@ -163,6 +163,6 @@ GRPoint YBTransitionCardLayout::targetContentOffsetForProposedContentOffset(GRPo
 {
     if (!pivotIndexPath_) return YBCardLayout::targetContentOffsetForProposedContentOffset(proposed);
     _prepareIfNeeded();
-    const int64_t item = pivotIndexPath_->item;
+    const int64_t item = pivotIndexPath_->item();
     return {0, itemSize().height * double(item) + (item >= 1 ? viewTextTopMargin() : 0)};
 }

@@ -1,7 +1,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
-#include "platform/dispatch/KQOnce.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -45,11 +45,17 @@ std::string ZAVOnDiskPath(const std::string& path) {
     return !path.empty() && path.front() == '/' ? KQRoot::resolve(path) : path;
 }
 
+namespace {
+// A shared instance, so that the test environment forgets the answer between tests.
+struct ZAVRole {
+    bool watchSide = false;
+};
+}  // namespace
+
 bool ZAVIsWatchSide() {
-    static KQOnce once;
-    static bool watchSide = false;
-    once.call([] {
-        watchSide = !KQFileManager::defaultManager()->fileExistsAtPath(KQRoot::resolve(ZAVPhoneRoleMarkerPath));
-    });
-    return watchSide;
+    return KQShared<ZAVRole>::get([] {
+        auto role = std::make_shared<ZAVRole>();
+        role->watchSide = !KQFileManager::defaultManager()->fileExistsAtPath(KQRoot::resolve(ZAVPhoneRoleMarkerPath));
+        return role;
+    })->watchSide;
 }

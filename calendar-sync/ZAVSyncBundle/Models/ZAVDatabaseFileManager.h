@@ -34,5 +34,5 @@ protected:
 // state root); "" (SQLite's private temporary database) and ":memory:" stay.
 std::string ZAVOnDiskPath(const std::string& path);
 
-// Answered once per process.
+// Answered once per process (the test environment forgets it between tests).
 bool ZAVIsWatchSide();

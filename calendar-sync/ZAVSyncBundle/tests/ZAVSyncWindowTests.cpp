@@ -23,7 +23,11 @@ protected:
         auto source = KQCalendarStoreTesting::seedSource({});
         calendarID = KQCalendarStoreTesting::seedCalendar(source, {});
     }
-
+    void TearDown() override
+    {
+        tiny.reset();
+        ZizaziTest::TearDown();
+    }
 
     static double now() { return KQDate::now().timeIntervalSinceReferenceDate(); }
 

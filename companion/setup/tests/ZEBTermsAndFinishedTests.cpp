@@ -620,6 +620,16 @@ TEST_F(ZEBSetupFinishedTests, TheHoldLastsUntilTheWatchIsPreparedAndIsReleasedOn
     EXPECT_EQ(page->holdBeforeDisplaying(), std::optional<bool>(false)) << "no hold while migrating";
 }
 
+TEST_F(ZEBSetupFinishedTests, AnActiveWatchChangeIsLoggedOnTheMainQueueNotInThePost) {
+    launchWithWatch(3);
+    makePage();
+    const std::string line = "(ZEBSetupFinishedViewController) Active Watch Changed during Latchwell.";
+    KQNotificationCenter::defaultCenter().postNotificationName(VXPairedDeviceRegistryDeviceDidBecomeActive);
+    EXPECT_FALSE(log().contains(line));
+    runUntilIdle();
+    EXPECT_EQ(log().count(line), 1u);
+}
+
 TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessTheUserReset) {
     launchWithWatch(3);
     auto coordinator = ZEBGlobalAlertPresentationCoordinator::sharedInstance();

@@ -146,7 +146,7 @@ class QVMedicalRecordCategoryViewController : public XJTableViewController,
 public:
     static std::shared_ptr<QVMedicalRecordCategoryViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
     ~QVMedicalRecordCategoryViewController() override;
-    // Makes the real page for its class name, over the stand-in.
+    // Registers the page's factory under its class name.
     static void registerNamedFactory();
 
     void reloadData();

@@ -39,8 +39,8 @@ std::shared_ptr<UXCollectionViewCell> QVAppSwooshStripSource::collectionViewCell
                                                                                                    UXIndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<QVAppCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifierForIndexPath(QVAppCollectionViewCell::reuseIdentifier, indexPath));
-    if (!cell || indexPath.item < 0 || size_t(indexPath.item) >= items.size()) return cell;
-    const KQDictionary& storeData = items[size_t(indexPath.item)];
+    if (!cell || indexPath.item() < 0 || size_t(indexPath.item()) >= items.size()) return cell;
+    const KQDictionary& storeData = items[size_t(indexPath.item())];
     cell->setStoreData(storeData);
     cell->setDisplayMode(displayMode);
     cell->setImageAnimated(XJAppImageManagerDefaultAppIcon(), false);
@@ -68,8 +68,8 @@ GRSize QVAppSwooshStripSource::collectionViewLayoutSizeForItemAtIndexPath(UXColl
 }
 
 void QVAppSwooshStripSource::collectionViewDidSelectItemAtIndexPath(UXCollectionView&, UXIndexPath indexPath) {
-    if (indexPath.item < 0 || size_t(indexPath.item) >= items.size() || !selection_) return;
-    selection_(XJStoreDataAdditions::xj_storeID(items[size_t(indexPath.item)]));
+    if (indexPath.item() < 0 || size_t(indexPath.item()) >= items.size() || !selection_) return;
+    selection_(XJStoreDataAdditions::xj_storeID(items[size_t(indexPath.item())]));
 }
 
 std::shared_ptr<QVAppSwooshStrip> QVAppSwooshStrip::initWithDisplayModeIconSize(uint64_t displayMode, GRSize iconSize,

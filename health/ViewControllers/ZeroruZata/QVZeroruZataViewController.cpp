@@ -41,7 +41,7 @@ KQ_REGISTER_CLASS(QVZeroruZataViewController)
 
 namespace {
 
-// The real tab root wins over the app's stand-in of the same name.
+// The app delegate makes the tab root by its class name.
 const bool kRegistered = [] {
     QVRegisterNamedFactory("QVZeroruZataViewController",
                            [](const std::shared_ptr<QVProfile>& profile) { return QVZeroruZataViewController::initWithProfile(profile); });

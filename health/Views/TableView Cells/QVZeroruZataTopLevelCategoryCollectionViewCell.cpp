@@ -166,14 +166,14 @@ std::shared_ptr<UXCollectionViewCell> QVZeroruZataTopLevelCategoryGrid::collecti
                                                                                                             UXIndexPath path) {
     auto tile = kq::as<QVZeroruZataTopLevelCategoryCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifierForIndexPath(QVZeroruZataTopLevelCategoryCollectionViewCell::reuseIdentifier(), path));
-    if (path.item >= 0 && size_t(path.item) < categories_.size()) tile->setDisplayCategory(categories_[size_t(path.item)]);
+    if (path.item() >= 0 && size_t(path.item()) < categories_.size()) tile->setDisplayCategory(categories_[size_t(path.item())]);
     if (fontSize_) tile->setFontSize(fontSize_());
     return tile;
 }
 
 void QVZeroruZataTopLevelCategoryGrid::collectionViewDidSelectItemAtIndexPath(UXCollectionView& view, UXIndexPath path) {
-    if (path.item < 0 || size_t(path.item) >= categories_.size()) return;
-    if (tapped_) tapped_(size_t(path.item));
+    if (path.item() < 0 || size_t(path.item()) >= categories_.size()) return;
+    if (tapped_) tapped_(size_t(path.item()));
     // Deselected at once (the toolkit keeps no animation for it).
     if (auto tile = kq::as<QVZeroruZataTopLevelCategoryCollectionViewCell>(view.cellForItemAtIndexPath(path))) tile->setSelected(false);
 }

@@ -135,7 +135,7 @@ std::shared_ptr<UXCollectionViewCell> KJFavoritesViewController::collectionViewC
     UXCollectionView& view, UXIndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<KJFavoritesCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifierForIndexPath(kCellIdentifier, indexPath));
-    if (cell && indexPath.item >= 0 && static_cast<size_t>(indexPath.item) < favoritesEntries_.size())
-        cell->nameLabel()->setText(favoritesEntries_[indexPath.item]->name());
+    if (cell && indexPath.item() >= 0 && static_cast<size_t>(indexPath.item()) < favoritesEntries_.size())
+        cell->nameLabel()->setText(favoritesEntries_[indexPath.item()]->name());
     return cell;
 }

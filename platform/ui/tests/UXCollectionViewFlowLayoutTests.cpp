@@ -21,7 +21,7 @@ struct Sizes : UXCollectionViewDataSource, UXCollectionViewDelegateFlowLayout {
     }
     std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView&, UXIndexPath) override { return nullptr; }
     GRSize collectionViewLayoutSizeForItemAtIndexPath(UXCollectionView&, UXCollectionViewFlowLayout&, UXIndexPath path) override {
-        return sections[static_cast<size_t>(path.section)][static_cast<size_t>(path.item)];
+        return sections[static_cast<size_t>(path.section)][static_cast<size_t>(path.item())];
     }
 };
 

@@ -245,6 +245,10 @@ protected:
                 if (service) service->invalidate();
         }
         daemon.reset();
+        // A vote let go posts its recount to the election's queue, and that block keeps the
+        // election (and its queue) alive: let go of them while the scheduler still runs.
+        neighbours->heldPairingVote.reset();
+        neighbours->election.reset();
         runUntilIdle();
         KQDeviceTesting::setInternalInstall(std::nullopt);
         KQTestEnvironment::TearDown();

@@ -70,7 +70,7 @@ protected:
     {
         std::vector<int64_t> out;
         for (const auto& a : attributes)
-            out.push_back(a->representedElementCategory() == UXCollectionElementCategory::Cell ? a->indexPath().item : -1);
+            out.push_back(a->representedElementCategory() == UXCollectionElementCategory::Cell ? a->indexPath().item() : -1);
         return out;
     }
     std::shared_ptr<Cards> cards = std::make_shared<Cards>();
@@ -219,7 +219,7 @@ TEST_F(YBCardLayoutsTests, ATransitionMakesThePivotAndItsNeighboursAPointTaller)
     transition->_prepareIfNeeded();
     std::map<int64_t, double> heights;
     for (const auto& a : transition->layoutAttributesForElementsInRect({0, 0, 375, 667}))
-        heights[a->indexPath().item] = a->frame.size.height;
+        heights[a->indexPath().item()] = a->frame.size.height;
     EXPECT_EQ(heights[0], 104);
     EXPECT_EQ(heights[1], 85);
     EXPECT_EQ(heights[2], 85);

@@ -2,8 +2,9 @@
 
 // Fixture of the per-pairing databases: the phone-role marker in place (the
 // phone side) and a registry with one active watch, whose "DatebookSync"
-// directory the databases land in. ZAVIsWatchSide answers once per process,
-// so a watch-side test uses its own fixture without the marker.
+// directory the databases land in. ZAVIsWatchSide answers once per test (the
+// environment forgets it between tests); a watch-side test's fixture leaves
+// the marker out.
 
 #include <sqlite3.h>
 
