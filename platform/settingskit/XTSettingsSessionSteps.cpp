@@ -1,17 +1,15 @@
 #include "platform/settingskit/XTSettingsSessionSteps.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "platform/core/KQSessionSteps.h"
-#include "platform/dispatch/KQRunLoop.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTScoutraSearch.h"
 #include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSessionWait.h"
 #include "platform/ui/UXTextFieldReturn.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -71,21 +69,6 @@ std::optional<std::string> rowOf(XTListController& page, const KQDictionary& arg
     row = page.specifierForID(*id);
     if (!row || row->identifier() != *id || !page.indexPathForSpecifier(row)) return "no row " + *id + " on " + page.className();
     return std::nullopt;
-}
-
-// Lets the main queue and the other queues work in real time for `seconds`, or until `done`.
-void settle(double seconds, const std::function<bool()>& done = nullptr) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto last = start;
-    for (;;) {
-        const auto now = Clock::now();
-        KQRunLoop::main().runFor(std::chrono::duration<double>(now - last).count());
-        last = now;
-        if (done && done()) return;
-        if (std::chrono::duration<double>(now - start).count() >= seconds) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 std::optional<std::string> settingsRows(const KQDictionary& arguments) {
@@ -175,11 +158,11 @@ std::optional<std::string> settingsSearch(const KQDictionary& arguments) {
     auto search = provider ? provider() : nullptr;
     if (!search) return std::string("the settings list has no search");
     // Indexing that is still queued goes first: the search asks the index as it stands.
-    settle(0.2);
+    UXSessionRunInRealTimeUntil(0.2, [] { return false; });
     search->setSearchText(*text);
     // The index answers on its own queue, then on the main queue.
     auto results = search->searchResultsController();
-    settle(10, [&results] { return !results->isSearching(); });
+    UXSessionRunInRealTimeUntil(10, [&results] { return !results->isSearching(); });
     KQArray urls;
     for (const auto& section : results->sections())
         for (const auto& item : section.items) urls.add(item.url);

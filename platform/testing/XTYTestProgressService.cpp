@@ -1,25 +1,40 @@
 #include "platform/testing/XTYTestProgressService.h"
 
 #include "platform/kits/twinsync/XTYDefines.h"
+#include "platform/kits/twinsync/XTYSyncSession.h"
 
 namespace {
 
 // Exported on each connection: holds the service weakly, so no connection keeps it alive.
+// Like the coordinator, a check-in sends the running session when it is not the one
+// last sent on that connection.
 class WeakProvider : public XTYSyncSessionProviderInterface {
 public:
-    explicit WeakProvider(std::weak_ptr<XTYTestProgressService> service) : service_(std::move(service)) {}
+    WeakProvider(std::weak_ptr<XTYTestProgressService> service, std::weak_ptr<KQQIPCConnection> connection)
+        : service_(std::move(service)), connection_(std::move(connection)) {}
     void checkin(std::function<void(bool)> reply) override {
-        if (auto s = service_.lock()) s->checkin(std::move(reply));
-        else reply(false);
+        auto s = service_.lock();
+        if (!s) return reply(false);
+        bool entitled = false;
+        s->checkin([&](bool ok) { entitled = ok; });
+        reply(entitled);
+        auto c = connection_.lock();
+        if (!entitled || !c || s->running == lastSent_ || XTYSessionsEqual(s->running, lastSent_)) return;
+        lastSent_ = s->running;
+        c->remoteObjectProxy<XTYSyncSessionObserverInterface>()->updateSyncSession(lastSent_);
     }
     void requestActiveSyncSessionWithCompletion(
         std::function<void(XTYSyncSessionRef, std::optional<KQSet>, KQErrorRef)> reply) override {
-        if (auto s = service_.lock()) s->requestActiveSyncSessionWithCompletion(std::move(reply));
-        else reply(nullptr, std::nullopt, nullptr);
+        auto s = service_.lock();
+        if (!s) return reply(nullptr, std::nullopt, nullptr);
+        lastSent_ = s->running;
+        s->requestActiveSyncSessionWithCompletion(std::move(reply));
     }
 
 private:
     std::weak_ptr<XTYTestProgressService> service_;
+    std::weak_ptr<KQQIPCConnection> connection_;
+    XTYSyncSessionRef lastSent_;
 };
 
 }  // namespace
@@ -52,7 +67,7 @@ void XTYTestProgressService::updateSyncSessionForEveryClient(const XTYSyncSessio
 bool XTYTestProgressService::listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                                                const std::shared_ptr<KQQIPCConnection>& connection) {
     connection->setExportedInterface(XTYSyncSessionProviderQIPCInterface());
-    connection->setExportedObject(std::shared_ptr<XTYSyncSessionProviderInterface>(std::make_shared<WeakProvider>(self_)));
+    connection->setExportedObject(std::shared_ptr<XTYSyncSessionProviderInterface>(std::make_shared<WeakProvider>(self_, connection)));
     connection->setRemoteObjectInterface(XTYSyncSessionObserverQIPCInterface());
     connection->resume();
     clients_.push_back(connection);

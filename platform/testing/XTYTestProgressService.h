@@ -2,7 +2,9 @@
 
 // A fake of the coordinator's progress service for the tests of its clients
 // (XTYSyncSessionObserver users): it answers the check-in as `entitled` says
-// and the running session from `running`, and calls back the last client.
+// and the running session from `running`, and calls back the last client. As
+// the coordinator does, an entitled check-in then sends `running` as an update
+// when that client was not last sent it.
 //
 //   auto service = XTYTestProgressService::init();
 //   service->running = session;

@@ -10,6 +10,7 @@
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -56,6 +57,15 @@ protected:
         nav_->pushViewControllerAnimated(pane, false);
         pane->specifiers();
         return pane;
+    }
+    // The software update's page, pushed over the pane; nil without its row.
+    std::shared_ptr<ZEBUsageBundleDetailController> openUpdate(ZEBUsageController& pane) {
+        auto row = pane.specifierForID("app.com.orvane.VeskaSettings");
+        auto detail = row ? kq::as<ZEBUsageBundleDetailController>(pane.controllerForSpecifier(row)) : nullptr;
+        if (!detail) return nullptr;
+        detail->setSpecifier(row);
+        nav_->pushViewControllerAnimated(detail, false);
+        return detail;
     }
     static std::string value(const XTSpecifierRef& row) { return row->performGetter().stringValue(); }
     std::shared_ptr<UXNavigationController> nav_;
@@ -135,12 +145,8 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
                                         fails ? KQError::errorWithDomain(JUSErrorDomain, 1) : nullptr);
         auto pane = open();
         runUntilIdle();
-        auto row = pane->specifierForID("app.com.orvane.VeskaSettings");
-        ASSERT_TRUE(row);
-        auto detail = kq::as<ZEBUsageBundleDetailController>(pane->controllerForSpecifier(row));
+        auto detail = openUpdate(*pane);
         ASSERT_TRUE(detail);
-        detail->setSpecifier(row);
-        nav_->pushViewControllerAnimated(detail, false);
         ASSERT_EQ(detail->specifiers().size(), 4u);
         EXPECT_EQ(detail->specifiers()[1]->propertyForKey(XTValueKey).stringValue(), usageText("NO_DATA"));
         auto watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
@@ -163,6 +169,30 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
 }  // namespace
 
 namespace {
+
+// The sheet is shown by the delete row's own action and keeps working after it returns.
+TEST_F(ZEBUsageControllerTests, TheDeleteRowsSheetPurgesOnItsConfirmButtonAndNotOnCancel) {
+    startWatch();
+    JUSManagerTesting::scriptAnswer(JUSMessageUsage, usage());
+    JUSManagerTesting::scriptAnswer(JUSMessagePurgeUsageBundle, KQDictionary{});
+    auto pane = open();
+    runUntilIdle();
+    auto detail = openUpdate(*pane);
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->specifiers().back()->identifier(), "DELETE_BUTTON");
+    for (const char* answer : {"CANCEL", "DELETE_CONFIRMATION_BUTTON"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(UXTestDriver::selectRow(*detail->table(), {1, 0}));
+        runUntilIdle();
+        auto alert = kq::as<UXAlertController>(detail->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessagePurgeUsageBundle), 0);
+        ASSERT_TRUE(alert->_tapActionTitled(usageText(answer)));
+        runUntilIdle();
+    }
+    EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessagePurgeUsageBundle), 1);
+    EXPECT_FALSE(pane->specifierForID("app.com.orvane.VeskaSettings"));
+}
 
 TEST_F(ZEBUsageControllerTests, ALongStandbyThatDoesNotFitAbbreviatesBothTimes) {
     startWatch();

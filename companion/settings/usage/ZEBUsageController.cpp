@@ -349,6 +349,7 @@ void ZEBUsageBundleDetailController::confirmDeletion() {
     confirm->cancelButton = text("CANCEL");
     confirm->destructive = true;
     confirm->setButtonAction(KQSelector("delete"));
+    confirmation_ = confirm;
     confirmSpecifier(confirm);
 }
 

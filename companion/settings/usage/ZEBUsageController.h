@@ -122,6 +122,7 @@ protected:
 private:
     std::shared_ptr<ZEBUsageController> usagePane() const;
     bool deleting_ = false;
+    std::shared_ptr<XTConfirmationSpecifier> confirmation_;  // the sheet holds its row weakly
 };
 
 // The storage group's header: its title, then the available and used texts on one line.

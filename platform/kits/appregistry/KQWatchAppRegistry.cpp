@@ -5,6 +5,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/log/KQLog.h"
 
@@ -53,14 +54,14 @@ std::function<void(KQValue, KQErrorRef)> asDictionary(KQWatchAppRegistryDeviceCo
 
 std::shared_ptr<KQQIPCInterface> KQWatchAppRegistryQIPCInterface() {
     using I = KQWatchAppRegistryInterface;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<I, WatchAppRegistryRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<I, WatchAppRegistryRemote>(
         "KQWatchAppRegistryInterface",
         {
             KQQIPCOperation("fetchInstalledApplications:reply:", &I::fetchInstalledApplications),
             KQQIPCOperation("fetchInstalledComplications:reply:", &I::fetchInstalledComplications),
             KQQIPCOperation("fetchInfoForApplication:pairingID:reply:", &I::fetchInfoForApplication),
             KQQIPCOperation("fetchWatchAppBundleID:reply:", &I::fetchWatchAppBundleID),
-        });
+        }));
     return iface;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/log/KQLog.h"
 
 KQ_REGISTER_CLASS(QIWApplicationWorkspace)
@@ -26,11 +27,11 @@ KQ_LOG_HANDLE(workspaceLog, "com.orvane.veskaappregistry", "workspace")
 
 std::shared_ptr<KQQIPCInterface> QIWWorkspaceServiceInterface() {
     using I = QIWWorkspaceService;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<I, WorkspaceServiceRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<I, WorkspaceServiceRemote>(
         "QIWWorkspaceService",
         {KQQIPCOperation("getWorkspaceInfoWithCompletion:", &I::getWorkspaceInfoWithCompletion),
          KQQIPCOperation("getWorkspaceInfoIncludingHiddenApps:completion:",
-                         &I::getWorkspaceInfoIncludingHiddenAppsCompletion)});
+                         &I::getWorkspaceInfoIncludingHiddenAppsCompletion)}));
     return iface;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/backup/JXManagerTesting.h"
 
 KQ_REGISTER_CLASS(JXBackup)
@@ -136,7 +137,7 @@ std::string JXBackup::description() const {
 
 std::shared_ptr<KQQIPCInterface> JXServerQIPCInterface() {
     using P = JXServerProtocol;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<P, ServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, ServerRemote>(
         "JXServerProtocol",
         {KQQIPCOperation("listBackupsWithCompletionHandler:", &P::listBackupsWithCompletionHandler),
          KQQIPCOperation("restoreFromBackupID:forPairingID:completionHandler:",
@@ -144,7 +145,7 @@ std::shared_ptr<KQQIPCInterface> JXServerQIPCInterface() {
          KQQIPCOperation("restoreFromPairingID:forPairingID:completionHandler:",
                          &P::restoreFromPairingIDForPairingIDCompletionHandler),
          KQQIPCOperation("createBackupForPairingID:completionHandler:", &P::createBackupForPairingIDCompletionHandler),
-         KQQIPCOperation("deleteBackupID:completionHandler:", &P::deleteBackupIDCompletionHandler)});
+         KQQIPCOperation("deleteBackupID:completionHandler:", &P::deleteBackupIDCompletionHandler)}));
     return iface;
 }
 

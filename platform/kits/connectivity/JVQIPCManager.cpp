@@ -1,8 +1,10 @@
 #include "platform/kits/connectivity/JVQIPCManager.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
+
 std::shared_ptr<KQQIPCInterface> JVQIPCManager::daemonInterface() {
     using P = JVQIPCManagerDaemonProtocol;
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, JVQIPCManagerDaemonRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, JVQIPCManagerDaemonRemote>(
         "JVQIPCManagerDaemonProtocol",
         {
             KQQIPCOperation("sessionReadyForInitialStateForClientPairingID:supportsActiveDeviceSwitch:withErrorHandler:",
@@ -26,13 +28,13 @@ std::shared_ptr<KQQIPCInterface> JVQIPCManager::daemonInterface() {
                             &P::acknowledgeUserInfoIndexWithIdentifierClientPairingID),
             KQQIPCOperation("acknowledgeUserInfoResultIndexWithIdentifier:clientPairingID:",
                             &P::acknowledgeUserInfoResultIndexWithIdentifierClientPairingID),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> JVQIPCManager::clientInterface() {
     using P = JVQIPCManagerClientProtocol;
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, JVQIPCManagerClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, JVQIPCManagerClientRemote>(
         "JVQIPCManagerClientProtocol",
         {
             KQQIPCOperation("handleSessionStateChanged:", &P::handleSessionStateChanged),
@@ -47,6 +49,6 @@ std::shared_ptr<KQQIPCInterface> JVQIPCManager::clientInterface() {
             KQQIPCOperation("handleIncomingUserInfoWithPairingID:", &P::handleIncomingUserInfoWithPairingID),
             KQQIPCOperation("handleUserInfoResultWithPairingID:", &P::handleUserInfoResultWithPairingID),
             KQQIPCOperation("invalidateConnection", &P::invalidateConnection),
-        });
+        }));
     return iface;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/core/KQValue.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 
 inline constexpr const char QKComplicationServiceName[] = "com.orvane.wristlane.complication";
 // Posted when the service starts; the apps' push framework reconnects on it.
@@ -46,19 +47,19 @@ public:
 
 inline std::shared_ptr<KQQIPCInterface> QKComplicationServerInterface() {
     using P = QKComplicationQIPCServer;
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, QKComplicationQIPCServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, QKComplicationQIPCServerRemote>(
         "QKComplicationQIPCServer", {KQQIPCOperation("complicationRegister", &P::complicationRegister),
-                                     KQQIPCOperation("complicationUnregister", &P::complicationUnregister)});
+                                     KQQIPCOperation("complicationUnregister", &P::complicationUnregister)}));
     return iface;
 }
 
 inline std::shared_ptr<KQQIPCInterface> QKComplicationClientInterface() {
     using P = QKComplicationQIPCClient;
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, QKComplicationQIPCClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, QKComplicationQIPCClientRemote>(
         "QKComplicationQIPCClient",
         {KQQIPCOperation("complicationRegistrationSucceededWithDeviceToken:",
                          &P::complicationRegistrationSucceededWithDeviceToken),
          KQQIPCOperation("complicationPayloadReceived:", &P::complicationPayloadReceived),
-         KQQIPCOperation("complicationRegistrationFailed", &P::complicationRegistrationFailed)});
+         KQQIPCOperation("complicationRegistrationFailed", &P::complicationRegistrationFailed)}));
     return iface;
 }

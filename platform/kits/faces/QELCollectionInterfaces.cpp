@@ -1,5 +1,7 @@
 #include "platform/kits/faces/QELCollectionInterfaces.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
+
 const char* const QELCollectionConnService = "com.orvane.veskatimekit.collection";
 const char* const QELComplicationStoreConnService = "com.orvane.veskatimekit.complicationstore";
 
@@ -111,7 +113,7 @@ public:
 
 std::shared_ptr<KQQIPCInterface> QELCollectionServerInterface() {
     using S = QELCollectionServer;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<S, QELCollectionServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<S, QELCollectionServerRemote>(
         "QELCollectionServer",
         {
             KQQIPCOperation("registerForCollectionIdentifier:deviceUUID:withSeqId:",
@@ -125,13 +127,13 @@ std::shared_ptr<KQQIPCInterface> QELCollectionServerInterface() {
             KQQIPCOperation("removeFaceForUUID:", &S::removeFaceForUUID),
             KQQIPCOperation("resetCollection", &S::resetCollection),
             KQQIPCOperation("flushUpdatesWithIdentifier:", &S::flushUpdatesWithIdentifier),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> QELCollectionClientInterface() {
     using C = QELCollectionClient;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<C, QELCollectionClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<C, QELCollectionClientRemote>(
         "QELCollectionClient",
         {
             KQQIPCOperation("loadFullCollectionWithOrderedUUIDs:selectedUUID:facesByUUID:seqId:completion:",
@@ -149,13 +151,13 @@ std::shared_ptr<KQQIPCInterface> QELCollectionClientInterface() {
             KQQIPCOperation("upgradeFace:forUUID:seqID:", &C::upgradeFaceForUUIDSeqID),
             KQQIPCOperation("resetClientCollection", &C::resetClientCollection),
             KQQIPCOperation("flushCompleteForIdentifier:", &C::flushCompleteForIdentifier),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> QELComplicationStoreServerInterface() {
     using S = QELComplicationStoreServer;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<S, QELComplicationStoreServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<S, QELComplicationStoreServerRemote>(
         "QELComplicationStoreServer",
         {
             KQQIPCOperation("registerForCollectionIdentifier:deviceUUID:withSeqId:",
@@ -163,13 +165,13 @@ std::shared_ptr<KQQIPCInterface> QELComplicationStoreServerInterface() {
             KQQIPCOperation("updateLocalizableSampleDataTemplate:forClientIdentifier:family:",
                             &S::updateLocalizableSampleDataTemplateForClientIdentifierFamily),
             KQQIPCOperation("removeComplicationForClientIdentifier:", &S::removeComplicationForClientIdentifier),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> QELComplicationStoreClientInterface() {
     using C = QELComplicationStoreClient;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<C, QELComplicationStoreClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<C, QELComplicationStoreClientRemote>(
         "QELComplicationStoreClient",
         {
             KQQIPCOperation("loadFullCollectionWithLocalizableSampleTemplates:seqId:",
@@ -180,7 +182,7 @@ std::shared_ptr<KQQIPCInterface> QELComplicationStoreClientInterface() {
                             &C::updateLocalizableSampleTemplateForClientIdentifierFamilySeqId),
             KQQIPCOperation("removeComplicationForClientIdentifier:seqId:",
                             &C::removeComplicationForClientIdentifierSeqId),
-        });
+        }));
     return iface;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/kits/faces/QELFaceSnapshotInterfaces.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/faces/QELDaemonEnvironment.h"
 
 namespace {
@@ -35,7 +36,7 @@ public:
 
 std::shared_ptr<KQQIPCInterface> QELFaceSnapshotServerInterface() {
     using S = QELFaceSnapshotServer;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<S, QELFaceSnapshotServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<S, QELFaceSnapshotServerRemote>(
         "QELFaceSnapshotServer",
         {
             KQQIPCOperation("registerForUpdates", &S::registerForUpdates),
@@ -47,14 +48,14 @@ std::shared_ptr<KQQIPCInterface> QELFaceSnapshotServerInterface() {
             KQQIPCOperation("performAfterCompletingCurrentlyPendingSnapshots:",
                             &S::performAfterCompletingCurrentlyPendingSnapshots),
             KQQIPCOperation("createFaceForPerformanceTesting:", &S::createFaceForPerformanceTesting),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> QELFaceSnapshotClientInterface() {
     using C = QELFaceSnapshotClient;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<C, QELFaceSnapshotClientRemote>(
-        "QELFaceSnapshotClient", {KQQIPCOperation("faceSnapshotChangedForKey:", &C::faceSnapshotChangedForKey)});
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<C, QELFaceSnapshotClientRemote>(
+        "QELFaceSnapshotClient", {KQQIPCOperation("faceSnapshotChangedForKey:", &C::faceSnapshotChangedForKey)}));
     return iface;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/fs/KQBitmapFile.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXGraphics.h"
@@ -40,11 +41,11 @@ UXImageRef iconFromValue(const KQValue& value) {
 
 std::shared_ptr<KQQIPCInterface> VeskaIconFerryQLXQIPCInterface() {
     using I = VeskaIconFerryQLXQIPC;
-    // Never destroyed: icon loads on worker threads may still ask for it while the process exits.
-    static const auto* iface = new std::shared_ptr<KQQIPCInterface>(KQQIPCInterface::interfaceWithProtocol<I, IconServingRemote>(
+    // Icon loads on worker threads may still ask for it while the process exits.
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<I, IconServingRemote>(
         "VeskaIconFerryQLXQIPC",
         {KQQIPCOperation("qipcGetIconForBundleID:iconVariant:withTimeout:reply:", &I::qipcGetIconForBundleID)}));
-    return *iface;
+    return iface;
 }
 
 int64_t VeskaIconVariantForScale(double scale) { return scale > 2.0 ? 48 : 47; }

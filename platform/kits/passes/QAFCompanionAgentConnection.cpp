@@ -5,6 +5,7 @@
 #include "platform/core/KQURL.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QKPass.h"
 
@@ -204,7 +205,7 @@ KQ_LOG_HANDLE(QAFLogPayment, "com.orvane.passes", "Payment")
 
 std::shared_ptr<KQQIPCInterface> QAFCompanionServerProtocolInterface() {
     using P = QAFCompanionServerProtocol;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<P, CompanionAgentRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, CompanionAgentRemote>(
         "QAFCompanionServerProtocol",
         {
             KQQIPCOperation("connect", &P::connect),
@@ -260,13 +261,13 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionServerProtocolInterface() {
                             &P::peerPaymentAccountForPairingIDWithCompletion),
             KQQIPCOperation("trustedDeviceEnrollmentSignatureWithAccountPRID:sessionData:handler:",
                             &P::trustedDeviceEnrollmentSignatureWithAccountPRIDSessionDataHandler),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> QAFCompanionClientProtocolInterface() {
     using P = QAFCompanionClientProtocol;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<P, CompanionClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, CompanionClientRemote>(
         "QAFCompanionClientProtocol",
         {
             KQQIPCOperation("paymentPassWithUniqueIdentifier:didReceiveTransaction:",
@@ -279,7 +280,7 @@ std::shared_ptr<KQQIPCInterface> QAFCompanionClientProtocolInterface() {
                             &P::paymentPassWithUniqueIdentifierDidUpdateWithBalances),
             KQQIPCOperation("paymentPassWithUniqueIdentifier:didEnableTransactionService:",
                             &P::paymentPassWithUniqueIdentifierDidEnableTransactionService),
-        });
+        }));
     return iface;
 }
 

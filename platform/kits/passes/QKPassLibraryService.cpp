@@ -2,6 +2,7 @@
 
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCInterface.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/passes/QKPass.h"
 
 namespace {
@@ -71,7 +72,7 @@ QKEntitlementWhitelist QKEntitlementWhitelist::initWithPeerIdentity(const KQPeer
 
 std::shared_ptr<KQQIPCInterface> QKPassLibraryServiceInterface() {
     using P = QKPassLibraryServiceProtocol;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<P, PassLibraryServiceRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, PassLibraryServiceRemote>(
         "QKPassLibraryServiceProtocol",
         {
             KQQIPCOperation("serviceResumed", &P::serviceResumed),
@@ -103,17 +104,17 @@ std::shared_ptr<KQQIPCInterface> QKPassLibraryServiceInterface() {
             KQQIPCOperation("migrateDataWithHandler:", &P::migrateDataWithHandler),
             KQQIPCOperation("sortedTransitPassesForAppletDataFormat:handler:", &P::sortedTransitPassesForAppletDataFormatHandler),
             KQQIPCOperation("supportedTransitPartnersForDigitalIssuance:", &P::supportedTransitPartnersForDigitalIssuance),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> QKPassLibraryInterface() {
     using P = QKPassLibraryClientProtocol;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<P, PassLibraryClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, PassLibraryClientRemote>(
         "QKPassLibraryInterface", {
                                       KQQIPCOperation("passAdded:", &P::passAdded),
                                       KQQIPCOperation("passUpdated:", &P::passUpdated),
                                       KQQIPCOperation("passRemoved:", &P::passRemoved),
-                                  });
+                                  }));
     return iface;
 }

@@ -1,5 +1,7 @@
 #include "platform/kits/proximity/JEQSeekwellConnection.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
+
 namespace {
 
 class ControllerRemote : public KQQIPCRemoteProxy<JEQSeekwellController> {
@@ -20,20 +22,19 @@ public:
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> JEQSeekwellControllerQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<JEQSeekwellController, ControllerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<JEQSeekwellController, ControllerRemote>(
         "JEQSeekwellController",
         {KQQIPCOperation("playSoundRemotely", &JEQSeekwellController::playSoundRemotely),
-         KQQIPCOperation("playSoundAndFlashRemotely", &JEQSeekwellController::playSoundAndFlashRemotely)});
+         KQQIPCOperation("playSoundAndFlashRemotely", &JEQSeekwellController::playSoundAndFlashRemotely)}));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> JEQWhereIsMyCompanionConnectionProtocolQIPCInterface() {
-    static auto iface =
-        KQQIPCInterface::interfaceWithProtocol<JEQWhereIsMyCompanionConnectionProtocol, ClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<JEQWhereIsMyCompanionConnectionProtocol, ClientRemote>(
             "JEQWhereIsMyCompanionConnectionProtocol",
             {KQQIPCOperation("applicationIdentifierWithReply:",
                              &JEQWhereIsMyCompanionConnectionProtocol::applicationIdentifierWithReply),
              KQQIPCOperation("playedSound:", &JEQWhereIsMyCompanionConnectionProtocol::playedSound),
-             KQQIPCOperation("playedSoundAndLED:", &JEQWhereIsMyCompanionConnectionProtocol::playedSoundAndLED)});
+             KQQIPCOperation("playedSoundAndLED:", &JEQWhereIsMyCompanionConnectionProtocol::playedSoundAndLED)}));
     return iface;
 }

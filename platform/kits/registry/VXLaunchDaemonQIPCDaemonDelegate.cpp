@@ -1,5 +1,7 @@
 #include "platform/kits/registry/VXLaunchDaemonQIPCDaemonDelegate.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
+
 namespace {
 constexpr const char* kEnable = "qipcEnableVeskaDaemonsWithBool:withCompletion:";
 constexpr const char* kDeleteStore = "qipcDeletePairedStoreWithUUID:withCompletion:";
@@ -14,7 +16,7 @@ constexpr const char* kClearRecovery = "qipcClearRecoveryFlagWithCompletion:";
 
 std::shared_ptr<KQQIPCInterface> VXLaunchDaemonQIPCInterface::interface() {
     using P = VXLaunchDaemonQIPCDaemonDelegate;
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, VXLaunchDaemonQIPCDaemonRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, VXLaunchDaemonQIPCDaemonRemote>(
         "VXLaunchDaemonQIPCDaemonDelegate",
         {
             KQQIPCOperation(kEnable, &P::qipcEnableVeskaDaemonsWithBoolWithCompletion),
@@ -33,7 +35,7 @@ std::shared_ptr<KQQIPCInterface> VXLaunchDaemonQIPCInterface::interface() {
             KQQIPCOperation(kBackupHash, &P::qipcGetBackupHashWithCompletion),
             KQQIPCOperation(kCheckRecovery, &P::qipcCheckIfFlaggedForRecoveryWithCompletion),
             KQQIPCOperation(kClearRecovery, &P::qipcClearRecoveryFlagWithCompletion),
-        });
+        }));
     return iface;
 }
 

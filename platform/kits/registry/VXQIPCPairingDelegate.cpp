@@ -1,5 +1,6 @@
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/registry/VXWatchPairingExtendedMetadata.h"
 
 namespace {
@@ -76,15 +77,14 @@ std::vector<KQQIPCOperation> clientOperations() {
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> VXQIPCPairingInterface::serverExportedInterface() {
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<VXQIPCPairingDelegate, VXQIPCPairingRemote>(
-        "VXQIPCPairingDelegate", operations());
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<VXQIPCPairingDelegate, VXQIPCPairingRemote>(
+        "VXQIPCPairingDelegate", operations()));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> VXQIPCPairingInterface::clientRemoteObjectInterface() {
-    static const auto iface =
-        KQQIPCInterface::interfaceWithProtocol<VXQIPCPairingClientDelegate, VXQIPCPairingClientRemote>(
-            "VXQIPCPairingClientDelegate", clientOperations());
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<VXQIPCPairingClientDelegate, VXQIPCPairingClientRemote>(
+            "VXQIPCPairingClientDelegate", clientOperations()));
     return iface;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/registry/VXDeviceCollection.h"
 
 namespace {
@@ -44,13 +45,12 @@ std::vector<KQQIPCOperation> operations() {
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> VXQIPCRegistryInterface::serverExportedInterface() {
-    static const auto iface =
-        KQQIPCInterface::interfaceWithProtocol<VXQIPCRegistryDelegate, VXQIPCRegistryRemote>("VXQIPCRegistryDelegate", operations());
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<VXQIPCRegistryDelegate, VXQIPCRegistryRemote>("VXQIPCRegistryDelegate", operations()));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> VXQIPCRegistryInterface::clientRemoteObjectInterface() {
-    static const auto iface = [] {
+    static const auto& iface = KQQIPCLastingInterface([] {
         auto ops = operations();
         for (auto& op : ops) {
             if (op.selector() == kRetrieveSecure) op.replyClasses(0, secureValueClasses(true));
@@ -59,7 +59,7 @@ std::shared_ptr<KQQIPCInterface> VXQIPCRegistryInterface::clientRemoteObjectInte
         }
         return KQQIPCInterface::interfaceWithProtocol<VXQIPCRegistryDelegate, VXQIPCRegistryRemote>(
             "VXQIPCRegistryDelegate", std::move(ops));
-    }();
+    }());
     return iface;
 }
 

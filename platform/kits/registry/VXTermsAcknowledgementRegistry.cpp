@@ -1,5 +1,6 @@
 #include "platform/kits/registry/VXTermsAcknowledgementRegistry.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
 
 KQ_REGISTER_CLASS(VXTermsAcknowledgementRegistry)
 
@@ -39,11 +40,11 @@ VXTermsAcknowledgementRegistry::~VXTermsAcknowledgementRegistry() {
 
 std::shared_ptr<KQQIPCInterface> VXTermsAcknowledgementRegistry::interface() {
     using P = VXTermsAcknowledgementRegistryProtocol;
-    static const auto iface = KQQIPCInterface::interfaceWithProtocol<P, VXTermsAcknowledgementRegistryRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<P, VXTermsAcknowledgementRegistryRemote>(
         "VXTermsAcknowledgementRegistry", {
                                               KQQIPCOperation(kAdd, &P::addForDeviceIDWithCompletion),
                                               KQQIPCOperation(kCheck, &P::checkForAcknowledgementForDeviceIDWithCompletion),
-                                          });
+                                          }));
     return iface;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQShared.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
 
@@ -41,9 +42,9 @@ private:
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> SOSEngineServiceQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<SOSEngineService, SOSEngineServiceRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<SOSEngineService, SOSEngineServiceRemote>(
         "SOSEngineService",
-        {KQQIPCOperation("sendingLocationUpdatesWithReply:", &SOSEngineService::sendingLocationUpdatesWithReply)});
+        {KQQIPCOperation("sendingLocationUpdatesWithReply:", &SOSEngineService::sendingLocationUpdatesWithReply)}));
     return iface;
 }
 

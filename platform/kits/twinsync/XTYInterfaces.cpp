@@ -1,5 +1,7 @@
 #include "platform/kits/twinsync/XTYInterfaces.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
+
 void XTYActivityRemote::beginSyncWithOptionsCompletion(std::shared_ptr<XTYSyncOptions> options,
                                                        std::function<void(bool, KQErrorRef)> completion) {
     call("beginSyncWithOptions:completion:", options, std::move(completion));
@@ -31,28 +33,27 @@ void XTYSyncStateObserverRemote::didResetSyncForPairingID(KQUUID pairingID) {
 }
 
 std::shared_ptr<KQQIPCInterface> XTYActivityQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<XTYActivity, XTYActivityRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYActivity, XTYActivityRemote>(
         "XTYActivity",
         {
             KQQIPCOperation("beginSyncWithOptions:completion:", &XTYActivity::beginSyncWithOptionsCompletion),
             KQQIPCOperation("abortSyncWithCompletion:", &XTYActivity::abortSyncWithCompletion),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XTYActivityProgressQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<XTYActivityProgress, XTYActivityProgressRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYActivityProgress, XTYActivityProgressRemote>(
         "XTYActivityProgress",
         {
             KQQIPCOperation("activityDidCompleteSending", &XTYActivityProgress::activityDidCompleteSending),
             KQQIPCOperation("activityDidUpdateProgress:", &XTYActivityProgress::activityDidUpdateProgress),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XTYSyncStateProviderQIPCInterface() {
-    static auto iface =
-        KQQIPCInterface::interfaceWithProtocol<XTYSyncStateProviderInterface, XTYSyncStateProviderRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYSyncStateProviderInterface, XTYSyncStateProviderRemote>(
             "XTYSyncStateProviderInterface",
             {
                 // UUIDs only; the server also checks each element.
@@ -62,18 +63,17 @@ std::shared_ptr<KQQIPCInterface> XTYSyncStateProviderQIPCInterface() {
                     .replyClasses(0, {KQValueClasses::dictionary(), XTYDeviceSyncStateEntry::kqClass()}),
                 KQQIPCOperation("registerSyncStateObserverIfNeeded",
                                 &XTYSyncStateProviderInterface::registerSyncStateObserverIfNeeded),
-            });
+            }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XTYSyncStateObserverQIPCInterface() {
-    static auto iface =
-        KQQIPCInterface::interfaceWithProtocol<XTYSyncStateObserverInterface, XTYSyncStateObserverRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYSyncStateObserverInterface, XTYSyncStateObserverRemote>(
             "XTYSyncStateObserverInterface",
             {
                 KQQIPCOperation("didUpdateSyncForPairingID:", &XTYSyncStateObserverInterface::didUpdateSyncForPairingID),
                 KQQIPCOperation("didResetSyncForPairingID:", &XTYSyncStateObserverInterface::didResetSyncForPairingID),
-            });
+            }));
     return iface;
 }
 
@@ -105,7 +105,7 @@ void XTYSyncSessionObserverRemote::invalidateSyncSession(XTYSyncSessionRef sessi
 }
 
 std::shared_ptr<KQQIPCInterface> XTYToolInterfaceQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<XTYToolInterface, XTYToolRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYToolInterface, XTYToolRemote>(
         "XTYToolInterface",
         {
             KQQIPCOperation("startSyncWithOptions:", &XTYToolInterface::startSyncWithOptions),
@@ -114,38 +114,36 @@ std::shared_ptr<KQQIPCInterface> XTYToolInterfaceQIPCInterface() {
                 .replyClasses(0, {KQValueClasses::array(), XTYActivityInfo::kqClass()}),
             KQQIPCOperation("clearCurrentResumeContext", &XTYToolInterface::clearCurrentResumeContext),
             KQQIPCOperation("cancelSyncSession", &XTYToolInterface::cancelSyncSession),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XTYConnectionQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<XTYConnectionInterface, XTYConnectionRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYConnectionInterface, XTYConnectionRemote>(
         "XTYConnectionInterface",
-        {KQQIPCOperation("startSyncWithOptions:", &XTYConnectionInterface::startSyncWithOptions)});
+        {KQQIPCOperation("startSyncWithOptions:", &XTYConnectionInterface::startSyncWithOptions)}));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XTYSyncSessionProviderQIPCInterface() {
-    static auto iface =
-        KQQIPCInterface::interfaceWithProtocol<XTYSyncSessionProviderInterface, XTYSyncSessionProviderRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYSyncSessionProviderInterface, XTYSyncSessionProviderRemote>(
             "XTYSyncSessionProviderInterface",
             {
                 KQQIPCOperation("checkin:", &XTYSyncSessionProviderInterface::checkin),
                 KQQIPCOperation("requestActiveSyncSessionWithCompletion:",
                                 &XTYSyncSessionProviderInterface::requestActiveSyncSessionWithCompletion)
                     .replyClasses(1, {KQValueClasses::set(), KQValueClasses::uuid()}),
-            });
+            }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XTYSyncSessionObserverQIPCInterface() {
-    static auto iface =
-        KQQIPCInterface::interfaceWithProtocol<XTYSyncSessionObserverInterface, XTYSyncSessionObserverRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XTYSyncSessionObserverInterface, XTYSyncSessionObserverRemote>(
             "XTYSyncSessionObserverInterface",
             {
                 KQQIPCOperation("syncSessionWillStart:", &XTYSyncSessionObserverInterface::syncSessionWillStart),
                 KQQIPCOperation("updateSyncSession:", &XTYSyncSessionObserverInterface::updateSyncSession),
                 KQQIPCOperation("invalidateSyncSession:", &XTYSyncSessionObserverInterface::invalidateSyncSession),
-            });
+            }));
     return iface;
 }

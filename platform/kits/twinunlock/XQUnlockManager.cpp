@@ -3,6 +3,7 @@
 #include "platform/core/KQOnceCallback.h"
 #include "platform/core/KQShared.h"
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 #include "platform/kits/twinunlock/XQDefines.h"
 
 KQ_REGISTER_CLASS(XQUnlockManager)
@@ -41,12 +42,12 @@ void request(const XQUnlockManager::Answer& completion,
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> XQUnlockManagerQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<XQUnlockManagerInterface, XQUnlockManagerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XQUnlockManagerInterface, XQUnlockManagerRemote>(
         "XQUnlockManagerInterface",
         {
             KQQIPCOperation("unlockEnabledWithDevice:reply:", &XQUnlockManagerInterface::unlockEnabledWithDeviceReply),
             KQQIPCOperation("establishUnlockStashWithReply:", &XQUnlockManagerInterface::establishUnlockStashWithReply),
-        });
+        }));
     return iface;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/kits/twinunlock/XQUnlockServer.h"
 
+#include "platform/ipc/KQQIPCLastingInterface.h"
+
 KQ_REGISTER_CLASS(XQUnlockConnection)
 
 namespace {
@@ -106,7 +108,7 @@ private:
 
 std::shared_ptr<KQQIPCInterface> XQUnlockServerQIPCInterface() {
     using S = XQUnlockServer;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<S, XQUnlockServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<S, XQUnlockServerRemote>(
         "XQUnlockServer",
         {
             KQQIPCOperation("checkIn", &S::checkIn),
@@ -121,13 +123,13 @@ std::shared_ptr<KQQIPCInterface> XQUnlockServerQIPCInterface() {
             KQQIPCOperation("queryRemoteDeviceState:", &S::queryRemoteDeviceState),
             KQQIPCOperation("requestDeviceSetWristDetectionDisabled:completion:",
                             &S::requestDeviceSetWristDetectionDisabledCompletion),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XQUnlockClientQIPCInterface() {
     using C = XQUnlockClient;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<C, XQUnlockClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<C, XQUnlockClientRemote>(
         "XQUnlockClient",
         {
             KQQIPCOperation("didPairForUnlock:error:", &C::didPairForUnlockError),
@@ -139,17 +141,17 @@ std::shared_ptr<KQQIPCInterface> XQUnlockClientQIPCInterface() {
             KQQIPCOperation("remoteDeviceDidUnlock", &C::remoteDeviceDidUnlock),
             KQQIPCOperation("remoteDeviceDidRemoveLockout:error:", &C::remoteDeviceDidRemoveLockoutError),
             KQQIPCOperation("didGetRemoteDeviceState:error:", &C::didGetRemoteDeviceStateError),
-        });
+        }));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> XQPasscodeScreenServerQIPCInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<XQPasscodeScreenServer, XQPasscodeScreenServerRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<XQPasscodeScreenServer, XQPasscodeScreenServerRemote>(
         "XQPasscodeScreenServer",
         {
             KQQIPCOperation("requestRemoteAction:type:existingPasscode:completion:",
                             &XQPasscodeScreenServer::requestRemoteActionTypeExistingPasscodeCompletion),
-        });
+        }));
     return iface;
 }
 

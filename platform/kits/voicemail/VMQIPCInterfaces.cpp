@@ -1,6 +1,7 @@
 #include "platform/kits/voicemail/VMQIPCInterfaces.h"
 
 #include "platform/ipc/KQQIPCConnection.h"
+#include "platform/ipc/KQQIPCLastingInterface.h"
 
 bool VMEntitlementValueGrants(const KQValue& value) {
     if (value.isBool()) return value.boolValue();
@@ -125,20 +126,20 @@ std::vector<KQQIPCOperation> greetingOperations() {
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> VMAccountManagerQIPCServerInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<VMAccountManagerQIPCServer>(
-        "VMAccountManagerQIPCServer", accountOperations<VMAccountManagerQIPCServer>());
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<VMAccountManagerQIPCServer>(
+        "VMAccountManagerQIPCServer", accountOperations<VMAccountManagerQIPCServer>()));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> VMGreetingManagerQIPCServerInterface() {
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<VMGreetingManagerQIPCServer>(
-        "VMGreetingManagerQIPCServer", greetingOperations<VMGreetingManagerQIPCServer>());
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<VMGreetingManagerQIPCServer>(
+        "VMGreetingManagerQIPCServer", greetingOperations<VMGreetingManagerQIPCServer>()));
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> voicemailServerQIPCInterface() {
     using S = VMServerQIPCProtocol;
-    static auto iface = [] {
+    static const auto& iface = KQQIPCLastingInterface([] {
         std::vector<KQQIPCOperation> ops = {
             KQQIPCOperation("requestInitialState:", &S::requestInitialState)
                 .replyClasses(0, {VMVoicemailCapabilities::kqClass()})
@@ -166,13 +167,13 @@ std::shared_ptr<KQQIPCInterface> voicemailServerQIPCInterface() {
         for (auto& op : accountOperations<S>()) ops.push_back(std::move(op));
         for (auto& op : greetingOperations<S>()) ops.push_back(std::move(op));
         return KQQIPCInterface::interfaceWithProtocol<S, VMServerRemote>("VMServerQIPCProtocol", std::move(ops));
-    }();
+    }());
     return iface;
 }
 
 std::shared_ptr<KQQIPCInterface> voicemailClientQIPCInterface() {
     using C = VMClientQIPCProtocol;
-    static auto iface = KQQIPCInterface::interfaceWithProtocol<C, VMClientRemote>(
+    static const auto& iface = KQQIPCLastingInterface(KQQIPCInterface::interfaceWithProtocol<C, VMClientRemote>(
         "VMClientQIPCProtocol",
         {
             KQQIPCOperation("setCapabilities:", &C::setCapabilities),
@@ -184,6 +185,6 @@ std::shared_ptr<KQQIPCInterface> voicemailClientQIPCInterface() {
             KQQIPCOperation("setSyncInProgress:", &C::setSyncInProgress),
             KQQIPCOperation("updateAccounts:", &C::updateAccounts),
             KQQIPCOperation("transcriptionProgressDidChange:total:", &C::transcriptionProgressDidChange),
-        });
+        }));
     return iface;
 }

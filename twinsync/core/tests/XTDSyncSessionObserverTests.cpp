@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ipc/KQQIPCTesting.h"
+#include "platform/kits/twinsync/XTYSyncSessionObserver.h"
 #include "twinsync/core/XTDSyncSessionObserver.h"
 #include "twinsync/core/XTDSyncStateManager.h"
 #include "twinsync/core/tests/XTDTwinSyncTestSupport.h"
@@ -115,6 +116,51 @@ TEST_F(XTDSyncSessionObserverTests, AnEntitledClientHearsTheSessionInOrderAndChe
     clients["a"]->answerHeld(true);
     runUntilIdle();
     EXPECT_EQ(remote->events.back(), "end 2");
+}
+
+class HeardSessions : public XTYSyncSessionObserverDelegate {
+public:
+    std::vector<std::string> heard;
+    void syncSessionObserverReceivedSyncSession(const std::shared_ptr<XTYSyncSessionObserver>&,
+                                                const XTYSyncSessionRef& s) override {
+        heard.push_back("start " + RemoteObserver::labelOf(s));
+    }
+    void syncSessionObserverDidReceiveUpdate(const std::shared_ptr<XTYSyncSessionObserver>&,
+                                             const std::shared_ptr<XTYSyncSessionUpdate>& u) override {
+        heard.push_back("update " + RemoteObserver::labelOf(u->updatedSession()));
+    }
+    void syncSessionObserverDidInvalidateSyncSession(const std::shared_ptr<XTYSyncSessionObserver>&,
+                                                     const XTYSyncSessionRef& s) override {
+        heard.push_back("end " + RemoteObserver::labelOf(s));
+    }
+};
+
+// The kit's observer checks in again with no completion of its own when the
+// service goes away; the daemon's check-in is what tells its delegate of the
+// session then running.
+TEST_F(XTDSyncSessionObserverTests, AClientCheckingInAgainAfterTheServiceWentAwayHearsTheRunningSession) {
+    KQQIPCTestingIdentityScope identity(
+        KQPeerIdentity::withBundleIdentifier("com.test.companion", {{XTYProgressObserverEntitlement, true}}));
+    auto delegate = std::make_shared<HeardSessions>();
+    auto observer = XTYSyncSessionObserver::init();
+    observer->setDelegate(delegate);
+    XTYSyncSessionRef answered;
+    observer->startObservingSyncSessionsWithCompletion([&](XTYSyncSessionRef s) { answered = s; });
+    runUntilIdle();
+    EXPECT_FALSE(answered);
+    registerClient("a");
+    scheduler->scheduleSyncSession(session({info("a")}));
+    runUntilIdle();
+    ASSERT_FALSE(delegate->heard.empty());
+    ASSERT_EQ(delegate->heard.back(), "update 1");
+
+    delegate->heard.clear();
+    KQQIPCTesting::interruptService(XTYProgressConnServiceName);
+    runUntilIdle();
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"update 1"});
+    observer->invalidate();
+    clients["a"]->answerHeld(true);
+    runUntilIdle();
 }
 
 class XTDSwitchAssertionTests : public XTDTwinSyncTestFixture {

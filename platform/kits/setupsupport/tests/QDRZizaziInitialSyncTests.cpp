@@ -117,6 +117,18 @@ TEST_F(QDRZizaziInitialSyncTests, TheProgressIsTheRunningSessionsInWholePercent)
     EXPECT_EQ(QDRZizaziInitialSyncProgress(), 0);
 }
 
+TEST_F(QDRZizaziInitialSyncTests, ARelaunchedCoordinatorsRunningSessionGivesTheProgress) {
+    progress->running = session(0.5, 0);
+    startServices();
+    QDRZizaziInitialSyncMonitor::sharedMonitor();
+    runUntilIdle();
+    ASSERT_EQ(QDRZizaziInitialSyncProgress(), 25);
+    progress->running = session(1, 0.5);
+    states->postDaemonDidLaunch();
+    runUntilIdle();
+    EXPECT_EQ(QDRZizaziInitialSyncProgress(), 75);
+}
+
 TEST_F(QDRZizaziInitialSyncTests, TheFirstSyncTestAsksTheCoordinatorAndCountsSilenceAsComplete) {
     // No coordinator at all: nothing is pending.
     EXPECT_TRUE(QDRZizaziIsTwinSyncComplete());
