@@ -162,7 +162,13 @@ void QVInteractiveChartViewController::_replacePrimaryGraphViewControllerWithTim
             old->view()->removeFromSuperview();
             old->removeFromParentViewController();
         }
-        if (auto chart = weak.lock(); chart && finished) chart->_automaticAutoScale();
+        auto chart = weak.lock();
+        if (!chart || !finished) return;
+        // The new graph took its frame while scaled, which leaves its size alone:
+        // it gets its size now, so the autoscale sees its visible points.
+        chart->view()->setNeedsLayout();
+        chart->view()->layoutIfNeeded();
+        chart->_automaticAutoScale();
     };
     if (animated) {
         UXView::animateWithDuration(kScopeChangeDuration, change, done);

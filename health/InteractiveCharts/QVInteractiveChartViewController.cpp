@@ -207,19 +207,25 @@ void QVInteractiveChartViewController::_showTimeDateControls() {
 
 void QVInteractiveChartViewController::viewWillLayoutSubviews() {
     XJViewController::viewWillLayoutSubviews();
-    if (!radioButtons_) return;
+    if (!primaryGraphViewWrapper_) return;
     const GRSize size = view()->bounds().size;
     const double W = size.width, H = size.height;
-    if (_headerLineEnabled())
-        _layoutHeader();
-    else
-        _omitLayoutHeader();
+    // The first date graph is laid out before the views made after it exist:
+    // it must get its width then, or its first autoscale sees no points.
+    const bool complete = radioButtons_ != nullptr;
+    if (complete) {
+        if (_headerLineEnabled())
+            _layoutHeader();
+        else
+            _omitLayoutHeader();
+    }
     const double s = _timeScopeEnabled() ? kTimeScopeControlHeight : 0;
     const double c = _currentValueEnabled() ? kCurrentValueHeight : 0;
     const double d = dateSelectorHeight();
     const double top = bannerBottom_ + s + d;
     primaryGraphViewWrapper_->setFrame({0, top, W, H - top - c});
     if (primaryGraphViewController_) primaryGraphViewController_->view()->setFrame({0, 0, W, H - top - c});
+    if (!complete) return;
     if (_timeScopeEnabled()) {
         radioButtons_->setHidden(false);
         radioButtons_->setFrame({kSideMargin, bannerBottom_, W - 2 * kSideMargin, kTimeScopeControlHeight});

@@ -664,6 +664,40 @@ TEST_F(QVInteractiveChartViewControllerTest, NewDataAutoscalesAndTellsObserversW
     EXPECT_FALSE(recorder->zooms.empty()) << "the new date graph reports the zoom change";
 }
 
+// A second chart of a type reads the blocks the first one fetched: no new data
+// arrives, so only its own first layout can scale its y axis.
+TEST_F(QVInteractiveChartViewControllerTest, AChartOverCachedBlocksScalesItsYAxisOnceLaidOut) {
+    auto lean = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierLeanBodyMass);
+    std::vector<XJObjectRef> samples;
+    for (double value : {60.0, 70.0})
+        samples.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            lean, XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), value), KQDate(kNow - value * 1000),
+            KQDate(kNow - value * 1000)));
+    store->saveObjectsWithCompletion(samples, nullptr);
+    runUntilIdle();
+    auto opened = [&](QVInteractiveChartOptions options) {
+        auto charted = type();
+        charted->range = QVTestDateRange(kNow - kDay, kNow);
+        auto made = chart({{charted}}, options, KQValue(KQDate(kNow)));
+        runUntilIdle();
+        return made;
+    };
+    auto first = opened(0);
+    ASSERT_TRUE(graphOf(*first)->primarySeries()->yAxisRange()) << "the fetch's new data scaled the first chart";
+    for (QVInteractiveChartOptions options : {QVInteractiveChartOptions(0), QVInteractiveChartOptionNoAutomaticAutoscale}) {
+        auto again = opened(options);
+        auto graph = graphOf(*again);
+        const GRRect plot = graph->plotRectForStackOffset(0);
+        std::set<double> heights;
+        for (const auto& coordinate : graph->coordinatesForSeriesInRectScale(graph->primarySeries(), plot, 1)) {
+            heights.insert(coordinate.screenPoint.y);
+            EXPECT_TRUE(coordinate.screenPoint.y >= plot.y() && coordinate.screenPoint.y <= plot.y() + plot.height())
+                << coordinate.screenPoint.y << " outside the plot " << str(plot);
+        }
+        EXPECT_EQ(heights.size(), options ? 1u : 2u) << "points placed by value, not on the middle line; option " << options;
+    }
+}
+
 // Selection
 
 TEST_F(QVInteractiveChartViewControllerTest, OnlyContextsWithUserInfoShowOrMoveTheLollipop) {
