@@ -105,11 +105,6 @@ void QVChartExperimentsDoctorAppointments::setColor(UXColorRef color) {
     if (appointmentSeries_) appointmentSeries_->setBaseColor(std::move(color));
 }
 
-void QVChartExperimentsDoctorAppointments::viewDidLayoutSubviews() {
-    QVInteractiveChartViewController::viewDidLayoutSubviews();
-    QVChartExperimentScaleOnceLaidOut(*this);
-}
-
 // Medication dosage
 
 std::shared_ptr<QVChartExperimentsMedicationDosage> QVChartExperimentsMedicationDosage::initMedicationNameDosagesProfileColor(
@@ -144,11 +139,6 @@ std::vector<QVChartExperimentsDosage> QVChartExperimentsMedicationDosage::_parse
         dosages.push_back(dosage);
     }
     return dosages;
-}
-
-void QVChartExperimentsMedicationDosage::viewDidLayoutSubviews() {
-    QVInteractiveChartViewController::viewDidLayoutSubviews();
-    QVChartExperimentScaleOnceLaidOut(*this);
 }
 
 // Scalar bars
@@ -214,9 +204,4 @@ void QVChartExperimentsGoalLineController::configureDisplayTypesTimeScopeStackOf
     for (const auto& type : displayTypes)
         if (auto series = graphSeriesForDisplayTypeTimeScopeStackOffset(type, timeScope, stackOffset)) axes.push_back(series->yAxis());
     if (const auto& controller = primaryGraphViewController()) controller->graphView()->setAxesToShowSimultaneouslyStackOffset(axes, stackOffset);
-}
-
-void QVChartExperimentsGoalLineController::viewDidLayoutSubviews() {
-    QVInteractiveChartViewController::viewDidLayoutSubviews();
-    QVChartExperimentScaleOnceLaidOut(*this);
 }

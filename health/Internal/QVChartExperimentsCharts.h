@@ -20,9 +20,10 @@
 // The loaded primary graph's axis range and both visible ranges; nothing before the view loads.
 void QVChartExperimentApplyRequestedRanges(QVInteractiveChartViewController& chart, const XJValueRangeRef& axisRange,
                                            const XJValueRangeRef& visibleRange);
-// The experiments' sources hold every block from the start, so no arriving
-// data ever scales their y axes: after the chart's own layout this lays out
-// the graph and scales it while a shown series has no y range yet.
+// The numeric-axis experiments' sources hold every block from the start and
+// their scalar graph never scales itself, so no arriving data ever scales
+// their y axes: after the chart's own layout this lays out the graph and
+// scales it while a shown series has no y range yet.
 void QVChartExperimentScaleOnceLaidOut(QVInteractiveChartViewController& chart);
 
 class QVChartExperimentsDoctorAppointments : public QVInteractiveChartViewController {
@@ -38,7 +39,6 @@ public:
     void setColor(UXColorRef color);
     const std::shared_ptr<XJHorizontalSingleLineSeries>& appointmentSeries() const { return appointmentSeries_; }
 
-    void viewDidLayoutSubviews() override;
 protected:
     QVChartExperimentsDoctorAppointments() = default;
 
@@ -62,7 +62,6 @@ public:
     const UXColorRef& color() const { return color_; }
     void setColor(UXColorRef color) { color_ = std::move(color); }
 
-    void viewDidLayoutSubviews() override;
 protected:
     QVChartExperimentsMedicationDosage() = default;
 
@@ -107,7 +106,6 @@ public:
     void configureDisplayTypesTimeScopeStackOffset(const std::vector<XJDisplayTypeRef>& displayTypes, XJTimeScope timeScope,
                                                    int64_t stackOffset) override;
 
-    void viewDidLayoutSubviews() override;
 protected:
     QVChartExperimentsGoalLineController() = default;
 };
