@@ -2,7 +2,7 @@
 
 #include "fitness/shell/FitnessTextHelpers.h"
 #include "fitness/shell/UXFont+QYLargeDynamicFontExtensions.h"
-#include "platform/dispatch/KQOnce.h"
+#include "platform/core/KQShared.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
@@ -42,13 +42,18 @@ QYWorkoutDisplayContextRef make(const Sizes& sizes, UXFontRef value, UXFontRef g
     return context;
 }
 
-// One once-only guard per context.
+// One shared instance per context: built once per process from the screen
+// and strings of that moment, dropped between tests like every shared one.
+template <int Index>
+struct SharedContext {
+    QYWorkoutDisplayContextRef context;
+};
+
 template <int Index, class Build>
 QYWorkoutDisplayContextRef shared(Build build) {
-    static KQOnce once;
-    static QYWorkoutDisplayContextRef context;
-    once.call([&] { context = build(); });
-    return context;
+    return KQShared<SharedContext<Index>>::get([&] {
+        return std::make_shared<SharedContext<Index>>(SharedContext<Index>{build()});
+    })->context;
 }
 
 }  // namespace

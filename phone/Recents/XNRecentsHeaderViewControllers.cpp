@@ -5,6 +5,7 @@
 
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/UXFont+CallwrightAdditions.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXNavigationController.h"
@@ -14,14 +15,24 @@ KQ_REGISTER_CLASS(XNRecentsMapItemHeaderViewController)
 
 namespace {
 
+// Which missing classes were logged: a shared instance, so once per process
+// yet again in each test.
+struct RTTWarnings {
+    std::mutex mutex;
+    bool warned[2] = {false, false};
+};
+
 // A class of the real-time-text interface, looked up once; a missing one is logged once.
 std::shared_ptr<KQObject> rttObject(const char* name) {
     const KQClass* cls = KQClass::named(name);
     if (!cls) {
-        static std::once_flag warned[2];
-        std::call_once(warned[name == XNRTTUtilitiesClassName ? 0 : 1], [name] {
+        auto warnings = KQShared<RTTWarnings>::get([] { return std::make_shared<RTTWarnings>(); });
+        std::lock_guard lock(warnings->mutex);
+        bool& warned = warnings->warned[name == XNRTTUtilitiesClassName ? 0 : 1];
+        if (!warned) {
+            warned = true;
             KQLogDefault(PHDefaultLog(), "[WARN] The real-time-text class %{public}@ is not available", std::string(name));
-        });
+        }
         return nullptr;
     }
     return cls->create();

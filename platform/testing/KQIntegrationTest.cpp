@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchHostClient.h"
@@ -66,6 +67,9 @@ void KQIntegrationTest::TearDown() {
     kq::detail::kelpraBackend().reset();
     // The host is gone: later posts stay in this process.
     kq::detail::setDistributedNotificationOutbound({});
+    // A shared instance opened under this root (a store's file) must not
+    // serve the next test, whose root is new.
+    kq::detail::resetSharedInstancesForTesting();
     std::error_code ignored;
     if (!std::getenv("KQ_TEST_KEEP_ROOT")) std::filesystem::remove_all(root_, ignored);
 }

@@ -5,6 +5,8 @@
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBFakeAgentConnection.h"
+#include "platform/core/KQClassTesting.h"
+#include "platform/kits/passes/QAFCompanionAgentConnection.h"
 #include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -14,6 +16,8 @@ namespace {
 class ZEBPaymentRegionTests : public KQTestEnvironment {};
 
 TEST_F(ZEBPaymentRegionTests, WithoutTheAgentClassTheStoredValueAnswersAndNoBlockRuns) {
+    // An earlier test's fake keeps the class's name for the rest of the process.
+    KQClassTesting::ScopedClassName absent(QAFCompanionAgentConnectionClassName, nullptr);
     int calls = 0;
     EXPECT_TRUE(ZEBIsPaymentRegistrationSupportedInRegion([&](bool) { ++calls; })) << "absent: YES";
     KQUserDefaults::standardUserDefaults()->setObjectForKey(false, "ledgraRegistrationSupportedInRegion");

@@ -29,6 +29,9 @@ protected:
     void TearDown() override
     {
         for (const auto& t : tokens) KQNotificationCenter::defaultCenter().removeObserver(t);
+        // Let go before the environment resets: the player's last release
+        // ends its interruption, which must not reach the next test's journal.
+        player.reset();
         KQTestEnvironment::TearDown();
     }
     MDAssetRef asset(const std::string& name, double seconds)

@@ -46,6 +46,9 @@ void QKPassesTesting::reset() {
     s.downloads.clear();
     s.asked.clear();
     s.arbiter.reset();
+    auto& backlight = QKBacklightController::sharedInstance();
+    std::lock_guard backlightGuard(backlight.mutex_);
+    backlight.holders_.clear();
 }
 
 std::vector<std::string> QKPassesTesting::calls() {

@@ -130,6 +130,7 @@ public:
     size_t holderCount() const;
 
 private:
+    friend class QKPassesTesting;  // drops the holders a finished test left
     mutable std::mutex mutex_;
     std::vector<const void*> holders_;
 };
