@@ -87,15 +87,15 @@ std::shared_ptr<QVChartExperimentsDoctorAppointments> QVChartExperimentsDoctorAp
 }
 
 std::shared_ptr<QVChartExperimentsDoctorAppointments> QVChartExperimentsDoctorAppointments::initWithSpecificationsProfileColor(
-    const std::vector<std::string>& specifications, std::shared_ptr<QVProfile> profile, UXColorRef color) {
-    return initWithAppointmentsProfileColor(_parseSpecifications(specifications), std::move(profile), std::move(color));
+    const std::vector<std::string>& entries, std::shared_ptr<QVProfile> profile, UXColorRef color) {
+    return initWithAppointmentsProfileColor(_parseSpecifications(entries), std::move(profile), std::move(color));
 }
 
 std::vector<QVChartExperimentsDoctorAppointment> QVChartExperimentsDoctorAppointments::_parseSpecifications(
-    const std::vector<std::string>& specifications) {
+    const std::vector<std::string>& entries) {
     std::vector<QVChartExperimentsDoctorAppointment> appointments;
-    for (const auto& specification : specifications) {
-        const auto parts = KQString::split(specification, "|");
+    for (const auto& entry : entries) {
+        const auto parts = KQString::split(entry, "|");
         appointments.push_back({QVChartExperimentRelativeDate(parts.empty() ? std::string() : parts[0]), parts.size() > 1 ? parts[1] : std::string()});
     }
     return appointments;
@@ -120,18 +120,18 @@ std::shared_ptr<QVChartExperimentsMedicationDosage> QVChartExperimentsMedication
 }
 
 std::shared_ptr<QVChartExperimentsMedicationDosage> QVChartExperimentsMedicationDosage::initMedicationNameSpecificationsProfileColor(
-    std::string medicationName, const std::vector<std::string>& specifications, std::shared_ptr<QVProfile> profile,
+    std::string medicationName, const std::vector<std::string>& entries, std::shared_ptr<QVProfile> profile,
     const UXColorRef& color) {
-    return initMedicationNameDosagesProfileColor(std::move(medicationName), _parseDoseSpecifications(specifications), std::move(profile),
+    return initMedicationNameDosagesProfileColor(std::move(medicationName), _parseDoseSpecifications(entries), std::move(profile),
                                                  color);
 }
 
-std::vector<QVChartExperimentsDosage> QVChartExperimentsMedicationDosage::_parseDoseSpecifications(const std::vector<std::string>& specifications) {
+std::vector<QVChartExperimentsDosage> QVChartExperimentsMedicationDosage::_parseDoseSpecifications(const std::vector<std::string>& entries) {
     const auto formatter = KQNumberFormatter::init();
     formatter->setNumberStyle(KQNumberFormatterStyle::Decimal);
     std::vector<QVChartExperimentsDosage> dosages;
-    for (const auto& specification : specifications) {
-        const auto parts = KQString::split(specification, "|");
+    for (const auto& entry : entries) {
+        const auto parts = KQString::split(entry, "|");
         QVChartExperimentsDosage dosage;
         dosage.startDate = QVChartExperimentRelativeDate(parts.empty() ? std::string() : parts[0]);
         dosage.endDate = QVChartExperimentRelativeDate(parts.size() > 1 ? parts[1] : std::string());
@@ -180,9 +180,9 @@ void QVChartExperimentsScalarBarChart::viewDidLayoutSubviews() {
 
 // Goal lines
 
-XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColorRef& color, const std::string& specification,
+XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColorRef& color, const std::string& lineData,
                                                   XJNumericAxisRef yAxis) {
-    auto series = experimentLineSeries(color, false, true, std::move(yAxis), QVChartExperimentsLineSource::initWithData(specification));
+    auto series = experimentLineSeries(color, false, true, std::move(yAxis), QVChartExperimentsLineSource::initWithData(lineData));
     series->setExtendsLastValueToEnd(true);
     return experimentType(series, std::move(name), "");
 }
@@ -191,8 +191,8 @@ std::shared_ptr<QVChartExperimentsGoalLineController> QVChartExperimentsGoalLine
     auto chart = std::shared_ptr<QVChartExperimentsGoalLineController>(new QVChartExperimentsGoalLineController());
     const auto axis = QVChartExperimentStandardYAxis();
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions(
-        {{QVChartExperimentLineDisplayType("First", UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), kFirstSpecification, axis),
-          QVChartExperimentLineDisplayType("Second", UXColor::redColor(), kSecondSpecification, axis)}},
+        {{QVChartExperimentLineDisplayType("First", UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), kFirstLineData, axis),
+          QVChartExperimentLineDisplayType("Second", UXColor::redColor(), kSecondLineData, axis)}},
         std::move(profile), KQValue(), 0);
     chart->addChartViewObserver(chart);
     return chart;

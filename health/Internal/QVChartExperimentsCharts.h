@@ -34,8 +34,8 @@ public:
         const std::vector<QVChartExperimentsDoctorAppointment>& appointments, std::shared_ptr<QVProfile> profile, UXColorRef color);
     // "relative date|doctor's name" each; parts past the second are ignored.
     static std::shared_ptr<QVChartExperimentsDoctorAppointments> initWithSpecificationsProfileColor(
-        const std::vector<std::string>& specifications, std::shared_ptr<QVProfile> profile, UXColorRef color);
-    static std::vector<QVChartExperimentsDoctorAppointment> _parseSpecifications(const std::vector<std::string>& specifications);
+        const std::vector<std::string>& entries, std::shared_ptr<QVProfile> profile, UXColorRef color);
+    static std::vector<QVChartExperimentsDoctorAppointment> _parseSpecifications(const std::vector<std::string>& entries);
     void setColor(UXColorRef color);
     const std::shared_ptr<XJHorizontalSingleLineSeries>& appointmentSeries() const { return appointmentSeries_; }
 
@@ -55,9 +55,9 @@ public:
         const UXColorRef& color);
     // "start|end|milligrams" each, the dates relative; a dose that is not a number gives a dosage without one.
     static std::shared_ptr<QVChartExperimentsMedicationDosage> initMedicationNameSpecificationsProfileColor(
-        std::string medicationName, const std::vector<std::string>& specifications, std::shared_ptr<QVProfile> profile,
+        std::string medicationName, const std::vector<std::string>& entries, std::shared_ptr<QVProfile> profile,
         const UXColorRef& color);
-    static std::vector<QVChartExperimentsDosage> _parseDoseSpecifications(const std::vector<std::string>& specifications);
+    static std::vector<QVChartExperimentsDosage> _parseDoseSpecifications(const std::vector<std::string>& entries);
     // Kept for callers; the series keeps the colour it was made with.
     const UXColorRef& color() const { return color_; }
     void setColor(UXColorRef color) { color_ = std::move(color); }
@@ -92,15 +92,15 @@ private:
 
 // One goal-line type: a flat-ended line series in the experiments' line style
 // over the line data text, on the given axis.
-XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColorRef& color, const std::string& specification,
+XJDisplayTypeRef QVChartExperimentLineDisplayType(std::string name, const UXColorRef& color, const std::string& lineData,
                                                   XJNumericAxisRef yAxis);
 
 class QVChartExperimentsGoalLineController : public QVInteractiveChartViewController, public QVInteractiveChartViewObserver {
     KQ_CLASS(QVChartExperimentsGoalLineController, QVInteractiveChartViewController)
 
 public:
-    static constexpr const char* kFirstSpecification = "15|38.5,4|35.6,3|32.8,2|51.7,1|48.6,0:5|44.1";
-    static constexpr const char* kSecondSpecification = "24|10.5,4:4|12.3,3:8|8.5,2:13|7.1,1:2|7.2,0:8|7.3";
+    static constexpr const char* kFirstLineData = "15|38.5,4|35.6,3|32.8,2|51.7,1|48.6,0:5|44.1";
+    static constexpr const char* kSecondLineData = "24|10.5,4:4|12.3,3:8|8.5,2:13|7.1,1:2|7.2,0:8|7.3";
     static std::shared_ptr<QVChartExperimentsGoalLineController> initWithProfile(std::shared_ptr<QVProfile> profile);
     // The y axes of the types' series at the scope, shown side by side at the offset.
     void configureDisplayTypesTimeScopeStackOffset(const std::vector<XJDisplayTypeRef>& displayTypes, XJTimeScope timeScope,

@@ -1,4 +1,4 @@
-// The experiment charts: the two specification parsers, the appointments'
+// The experiment charts: the appointment and dose text parsers, the appointments'
 // restyling, the medication and goal-line series, the scalar bars' scaling
 // rule and ranges, and the y axes scaled once the charts are laid out.
 
