@@ -10,6 +10,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartActivityData.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartSupport.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXColorWithAlpha.h"
 
 KQ_REGISTER_CLASS(QVInteractiveChartActivityController)
 KQ_REGISTER_CLASS(_ActivityGoalLineAnnotationFormatter)
@@ -41,10 +42,6 @@ std::shared_ptr<XJStrokeStyle> stroke(UXColorRef color, double width, int64_t da
     return style;
 }
 
-UXColorRef withAlpha(const UXColorRef& color, double alpha) {
-    return UXColor::colorWithRedGreenBlueAlpha(color->red(), color->green(), color->blue(), alpha);
-}
-
 std::shared_ptr<XJChartSeriesPointMarker> marker(UXColorRef color, double radius) {
     auto point = XJChartSeriesPointMarker::init();
     point->setColor(std::move(color));
@@ -54,7 +51,7 @@ std::shared_ptr<XJChartSeriesPointMarker> marker(UXColorRef color, double radius
 }
 
 XJGraphSeriesRef goalLineSeriesWithColor(const UXColorRef& color) {
-    auto gradient = [&] { return XJGradientFillStyle::gradientWithFirstColorSecondColor(withAlpha(color, 0.3), withAlpha(color, 0)); };
+    auto gradient = [&] { return XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorWithAlpha(color, 0.3), UXColorWithAlpha(color, 0)); };
     auto highlightedFill = gradient(), selectedFill = gradient();
     auto line = stroke(color, 1, 1);
     auto label = XJAxisLabelStyle::init();
@@ -143,7 +140,7 @@ XJNumericAxisRef QVInteractiveChartActivityController::_activityYAxisZeroOnlySta
     style->setFillOuterPadding(4);
     style->setLocation(1);
     style->setShowGridLines(true);
-    style->setGridLineStyle(stroke(withAlpha(xj_chartGrayGraphColor(), 0.5), 0.5));
+    style->setGridLineStyle(stroke(UXColorWithAlpha(xj_chartGrayGraphColor(), 0.5), 0.5));
     auto axis = XJNumericAxis::init();
     axis->setZeroOnly(zeroOnly);
     axis->setZeroLabel(_zeroStringForStackOffsetProfile(stackOffset, profile));

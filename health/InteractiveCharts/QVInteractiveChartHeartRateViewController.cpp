@@ -18,6 +18,7 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/ui/UXDeviceClass.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXColorWithAlpha.h"
 
 KQ_REGISTER_CLASS(_QVInteractiveChartHeartRateOverlayKey)
 KQ_REGISTER_CLASS(_QVInteractiveChartHeartRateCachedDataController)
@@ -45,10 +46,6 @@ std::shared_ptr<XJAxisLabelStyle> recoloredCopy(const std::shared_ptr<XJAxisLabe
     }
     copy->setTextColor(color);
     return copy;
-}
-
-UXColorRef withAlpha(const UXColorRef& color, double alpha) {
-    return UXColor::colorWithRedGreenBlueAlpha(color->red(), color->green(), color->blue(), alpha);
 }
 
 double onePixel() {
@@ -208,7 +205,7 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     };
     const auto fading = [](const UXColorRef& top, const UXColorRef& bottom) -> XJFillStyleRef {
         if (!top || !bottom) return nullptr;
-        return XJGradientFillStyle::gradientWithFirstColorSecondColor(withAlpha(top, 0.3), withAlpha(bottom, 0));
+        return XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorWithAlpha(top, 0.3), UXColorWithAlpha(bottom, 0));
     };
     const auto style = [&](const UXColorRef& strokeColor, XJFillStyleRef fill) {
         auto presentation = XJLineSeriesPresentationStyle::init();

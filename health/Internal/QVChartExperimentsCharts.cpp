@@ -43,7 +43,7 @@ std::string unitStringOf(const std::string& text) {
 
 std::shared_ptr<XJStrokeStyle> barStroke(const UXColorRef& color, double width) {
     auto stroke = XJStrokeStyle::init();
-    stroke->setColor(QVChartExperimentColorWithAlpha(color, 0.8));
+    stroke->setColor(UXColorWithAlpha(color, 0.8));
     stroke->setLineWidth(width);
     stroke->setLineCap(1);
     return stroke;

@@ -39,7 +39,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     auto highlighted = XJLineSeriesPresentationStyle::init();
     highlighted->setStrokeStyle(stroke);
     highlighted->setPointMarker(a);
-    highlighted->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(QVChartExperimentColorWithAlpha(c, 0.3), QVChartExperimentColorWithAlpha(c, 0)));
+    highlighted->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorWithAlpha(c, 0.3), UXColorWithAlpha(c, 0)));
     highlighted->setWaveForm(0);
     auto selectedStroke = XJStrokeStyle::init();
     selectedStroke->setColor(key);
@@ -47,7 +47,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     auto selected = XJLineSeriesPresentationStyle::init();
     selected->setStrokeStyle(selectedStroke);
     selected->setPointMarker(a);
-    selected->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(QVChartExperimentColorWithAlpha(key, 0.3), QVChartExperimentColorWithAlpha(key, 0)));
+    selected->setFillStyle(XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorWithAlpha(key, 0.3), UXColorWithAlpha(key, 0)));
     selected->setWaveForm(0);
     auto series = XJLineSeries::init();
     // The platform series orders its styles unselected, selected, highlighted.

@@ -20,14 +20,10 @@ std::shared_ptr<XJStrokeStyle> stroke(UXColorRef color, double width) {
     return style;
 }
 std::shared_ptr<XJGradientFillStyle> fading(const UXColorRef& c) {
-    return XJGradientFillStyle::gradientWithFirstColorSecondColor(QVChartExperimentColorWithAlpha(c, 0.3), QVChartExperimentColorWithAlpha(c, 0));
+    return XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorWithAlpha(c, 0.3), UXColorWithAlpha(c, 0));
 }
 
 }  // namespace
-
-UXColorRef QVChartExperimentColorWithAlpha(const UXColorRef& c, double alpha) {
-    return UXColor::colorWithRedGreenBlueAlpha(c->red(), c->green(), c->blue(), alpha);
-}
 
 std::shared_ptr<XJChartSeriesPointMarker> QVChartExperimentPointMarker(UXColorRef color, double radius, int64_t style) {
     auto made = XJChartSeriesPointMarker::init();
@@ -56,7 +52,7 @@ XJNumericAxisRef QVChartExperimentStandardYAxis() {
     style->setFillOuterPadding(4);
     style->setFillBorderStyle(stroke(grey, XJUIOnePixel() * 0.5));
     style->setShowGridLines(true);
-    style->setGridLineStyle(stroke(QVChartExperimentColorWithAlpha(grey, 0.5), XJUIOnePixel()));
+    style->setGridLineStyle(stroke(UXColorWithAlpha(grey, 0.5), XJUIOnePixel()));
     auto axis = XJNumericAxis::init();
     axis->setFitsDataAutomatically(false);
     axis->setAxisStyle(style);

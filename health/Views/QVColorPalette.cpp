@@ -4,17 +4,13 @@
 
 #include "platform/core/KQException.h"
 #include "platform/ui/UXColorGrey.h"
+#include "platform/ui/UXColorWithAlpha.h"
 
 KQ_REGISTER_CLASS(QVColorPalette)
 
 namespace {
 
 std::atomic<uint64_t> composites{0};
-
-UXColorRef withAlpha(const UXColorRef& color, double alpha) {
-    if (!color) return nullptr;
-    return UXColor::colorWithRedGreenBlueAlpha(color->red(), color->green(), color->blue(), alpha);
-}
 
 }  // namespace
 
@@ -63,28 +59,28 @@ UXColorRef QVColorPalette::overlay(const UXColorRef& base, const UXColorRef& col
     return blend(base, fill(base, color, fillOpacity), GRBlendMode::Overlay, 1);
 }
 
-UXColorRef QVColorPalette::tintWithAlpha(double alpha) const { return withAlpha(tintColor_, alpha); }
+UXColorRef QVColorPalette::tintWithAlpha(double alpha) const { return UXColorWithAlpha(tintColor_, alpha); }
 
-UXColorRef QVColorPalette::tintTextColorWithAlpha(double alpha) const { return withAlpha(textColor_, alpha); }
+UXColorRef QVColorPalette::tintTextColorWithAlpha(double alpha) const { return UXColorWithAlpha(textColor_, alpha); }
 
 UXColorRef QVColorPalette::tintLinearDodgeWithFillOpacityAlpha(double fillOpacity, double alpha) const {
-    return withAlpha(blend(baseColor_, fill(baseColor_, tintColor_, fillOpacity), GRBlendMode::ColorDodge, 1), alpha);
+    return UXColorWithAlpha(blend(baseColor_, fill(baseColor_, tintColor_, fillOpacity), GRBlendMode::ColorDodge, 1), alpha);
 }
 
 UXColorRef QVColorPalette::tintOverlayWithFillOpacityAlpha(double fillOpacity, double alpha) const {
-    return withAlpha(overlay(baseColor_, tintColor_, fillOpacity), alpha);
+    return UXColorWithAlpha(overlay(baseColor_, tintColor_, fillOpacity), alpha);
 }
 
 UXColorRef QVColorPalette::tintSoftLightWithFillOpacityAlpha(double fillOpacity, double alpha) const {
-    return withAlpha(blend(baseColor_, fill(baseColor_, tintColor_, fillOpacity), GRBlendMode::SoftLight, 1), alpha);
+    return UXColorWithAlpha(blend(baseColor_, fill(baseColor_, tintColor_, fillOpacity), GRBlendMode::SoftLight, 1), alpha);
 }
 
 UXColorRef QVColorPalette::secondaryColorOverlayWithFillOpacityAlpha(double fillOpacity, double alpha) const {
-    return withAlpha(overlay(baseColor_, secondaryColor_, fillOpacity), alpha);
+    return UXColorWithAlpha(overlay(baseColor_, secondaryColor_, fillOpacity), alpha);
 }
 
 UXColorRef QVColorPalette::secondaryColorBurnWithFillOpacityAlpha(double fillOpacity, double alpha) const {
-    return withAlpha(blend(baseColor_, fill(baseColor_, secondaryColor_, fillOpacity), GRBlendMode::ColorBurn, 1),
+    return UXColorWithAlpha(blend(baseColor_, fill(baseColor_, secondaryColor_, fillOpacity), GRBlendMode::ColorBurn, 1),
                      alpha);
 }
 
@@ -171,7 +167,7 @@ UXColorRef QVColorPalette::dividerPrimaryColor() { return _secondaryColorBurn_20
 UXColorRef QVColorPalette::dividerAccentColor() { return _tintLinearDodgeAdd_10(); }
 UXColorRef QVColorPalette::bloodPressureChartDefaultArrowColor() { return tintColor_; }
 UXColorRef QVColorPalette::bloodPressureChartDefaultTopColor() { return _tintOverlay_50(); }
-UXColorRef QVColorPalette::bloodPressureBackgroundFillColor() { return withAlpha(_tintOverlay_20(), 0.05); }
+UXColorRef QVColorPalette::bloodPressureBackgroundFillColor() { return UXColorWithAlpha(_tintOverlay_20(), 0.05); }
 UXColorRef QVColorPalette::bloodPressureBackgroundTextColor() { return _secondaryColorBurn_20(); }
 UXColorRef QVColorPalette::pieChartDefaultColor() { return _secondaryOverlay_40(); }
 UXColorRef QVColorPalette::radioSelectorPillColor() { return currentStateChartGutterColor(); }
