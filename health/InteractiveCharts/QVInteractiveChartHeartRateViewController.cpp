@@ -18,6 +18,7 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/ui/UXDeviceClass.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/kits/healthinterface/charts/XJChartSeriesPointMarkerMaker.h"
 #include "platform/ui/UXColorWithAlpha.h"
 
 KQ_REGISTER_CLASS(_QVInteractiveChartHeartRateOverlayKey)
@@ -196,13 +197,6 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     const auto baseSeries = graphSeriesForDisplayTypeTimeScopeStackOffset(base, timeScope, 0);
     const double width = onePixel() + 2;
     const auto key = XJHealthKeyColor();
-    const auto marker = [](UXColorRef markerColor, double radius, int64_t markerStyle) {
-        auto made = XJChartSeriesPointMarker::init();
-        made->setColor(std::move(markerColor));
-        made->setRadius(radius);
-        made->setStyle(markerStyle);
-        return made;
-    };
     const auto fading = [](const UXColorRef& top, const UXColorRef& bottom) -> XJFillStyleRef {
         if (!top || !bottom) return nullptr;
         return XJGradientFillStyle::gradientWithFirstColorSecondColor(UXColorWithAlpha(top, 0.3), UXColorWithAlpha(bottom, 0));
@@ -220,7 +214,7 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     auto unhighlighted = style(color, nullptr);
     auto highlighted = style(color, fading(color, color));
     auto selected = style(key, fading(XJVitalsGradientTopColor(), XJVitalsGradientBottomColor()));
-    selected->setPointMarker(marker(key, 4, 0));
+    selected->setPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(key, 4, 0));
     auto series = XJLineSeries::init();
 
     // Asked for the app-wide scope, as the reference type's own chart would be.
@@ -232,9 +226,9 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     series->setFlatLastValue(switches.flatLastValue);
     series->setExtendsLastValueToEnd(switches.extendLastValue);
     if (switches.pointMarkerImages) {
-        unhighlighted->setPointMarker(marker(color, 4, 1));
-        highlighted->setPointMarker(marker(key, 4, 0));
-        series->setSelectedPointMarker(marker(key, onePixel() + 5, 0));
+        unhighlighted->setPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(color, 4, 1));
+        highlighted->setPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(key, 4, 0));
+        series->setSelectedPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(key, onePixel() + 5, 0));
     }
     if (switches.valueAxisAnnotation) {
         auto label = XJAxisLabelStyle::init();

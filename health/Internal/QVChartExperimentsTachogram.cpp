@@ -27,7 +27,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     const auto key = XJHealthKeyColor();
     const auto c = irregular ? key : UXColor::colorWithRedGreenBlueAlpha(0.9, 0.9, 0.9, 1);
     const double w = XJUIOnePixel() + (irregular ? 5 : 3), r = irregular ? 6 : 3;
-    const auto v = QVChartExperimentPointMarker(c, r, 1), a = QVChartExperimentPointMarker(key, r, 0);
+    const auto v = XJChartSeriesPointMarkerWithColorRadiusStyle(c, r, 1), a = XJChartSeriesPointMarkerWithColorRadiusStyle(key, r, 0);
     auto stroke = XJStrokeStyle::init();
     stroke->setColor(c);
     stroke->setLineWidth(w);

@@ -25,14 +25,6 @@ std::shared_ptr<XJGradientFillStyle> fading(const UXColorRef& c) {
 
 }  // namespace
 
-std::shared_ptr<XJChartSeriesPointMarker> QVChartExperimentPointMarker(UXColorRef color, double radius, int64_t style) {
-    auto made = XJChartSeriesPointMarker::init();
-    made->setColor(std::move(color));
-    made->setRadius(radius);
-    made->setStyle(style);
-    return made;
-}
-
 XJNumericAxisRef QVChartExperimentStandardYAxis() {
     const auto grey = UXColor::systemGrayColor();
     auto label = XJAxisLabelStyle::init();
@@ -61,7 +53,7 @@ XJNumericAxisRef QVChartExperimentStandardYAxis() {
 
 void QVChartExperimentApplyLineStyle(XJLineSeries& series, const UXColorRef& c, const UXColorRef& s, double width, bool endCap,
                                      bool axisAnnotation) {
-    const auto m = QVChartExperimentPointMarker(c, 3, 1);
+    const auto m = XJChartSeriesPointMarkerWithColorRadiusStyle(c, 3, 1);
     auto unhighlighted = XJLineSeriesPresentationStyle::init();
     unhighlighted->setStrokeStyle(stroke(c, width));
     unhighlighted->setWaveForm(0);
@@ -80,12 +72,12 @@ void QVChartExperimentApplyLineStyle(XJLineSeries& series, const UXColorRef& c, 
     highlighted->setWaveForm(0);
     auto selected = XJLineSeriesPresentationStyle::init();
     selected->setStrokeStyle(stroke(XJHealthKeyColor(), width));
-    selected->setPointMarker(QVChartExperimentPointMarker(s, 3, 0));
+    selected->setPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(s, 3, 0));
     selected->setFillStyle(fading(s));
     selected->setWaveForm(0);
     // The platform series orders its styles unselected, selected, highlighted.
     series.setPresentationStyles({unhighlighted, selected, highlighted});
-    series.setSelectedPointMarker(QVChartExperimentPointMarker(s, 5, 0));
+    series.setSelectedPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(s, 5, 0));
 }
 
 std::shared_ptr<QVTestingLineSeries> QVTestingLineSeries::init() { return std::shared_ptr<QVTestingLineSeries>(new QVTestingLineSeries()); }

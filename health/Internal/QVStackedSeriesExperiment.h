@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
+#include "platform/kits/healthinterface/charts/XJChartSeriesPointMarkerMaker.h"
 #include "platform/ui/UXColorWithAlpha.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeries.h"
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
@@ -19,7 +20,6 @@ class QVProfile;
 // A new numeric axis that does not fit its data: grey labels and line, a white fill, grid lines.
 XJNumericAxisRef QVChartExperimentStandardYAxis();
 // The colour at another alpha; a point marker of the colour, radius and style.
-std::shared_ptr<XJChartSeriesPointMarker> QVChartExperimentPointMarker(UXColorRef color, double radius, int64_t style);
 // The experiments' line series styles for series colour c, selection colour s and width w.
 void QVChartExperimentApplyLineStyle(XJLineSeries& series, const UXColorRef& c, const UXColorRef& s, double width, bool endCap,
                                      bool axisAnnotation);
