@@ -120,8 +120,10 @@ public:
     {
         UXSession::Outcome outcome;
         auto json = nlohmann::json::parse(script, nullptr, false);
+        // A shipped example wraps its steps in an object beside its set-up block, which the player leaves alone.
+        if (json.is_object() && json.contains("steps")) json = json["steps"];
         if (json.is_discarded() || !json.is_array()) {
-            outcome.error = "the script is not a JSON list of steps";
+            outcome.error = "the script is not a JSON list of steps (nor an object with one under \"steps\")";
             return outcome;
         }
         size_t index = 0;
