@@ -643,10 +643,11 @@ for domain, values in json.load(sys.stdin).items():
     [ -n "$line" ] || continue
     run_line "$line" >> "$out/before.log" 2>&1 || { echo "run.sh: the set-up step failed: $line (see $out/before.log)" >&2; exit 1; }
   done < <(jq -r '(.before // [])[]' <<< "$block")
+  # Each in a process group of its own, so one still running after the play goes whole.
   local beside=()
   while IFS= read -r line; do
     [ -n "$line" ] || continue
-    run_line "$line" >> "$out/beside.log" 2>&1 &
+    KQ_ROOT="$root" KQ_BUILD_DIR="$build" setsid bash -c "$line" >> "$out/beside.log" 2>&1 &
     beside+=($!)
   done < <(jq -r '(.beside // [])[]' <<< "$block")
   # The play: a session is handed to its program; a shell example runs as it is, its output the report.
@@ -656,8 +657,17 @@ for domain, values in json.load(sys.stdin).items():
     *.json) run_line "$line \"\$@\"" --session "$session" --report "$report" 2> "$out/log.txt" || status=$? ;;
     *) run_line "$line" > "$report" 2> "$out/log.txt" || status=$? ;;
   esac
-  local besides_failed=0
-  for pid in "${beside[@]}"; do wait "$pid" || besides_failed=1; done
+  # The processes beside it get a minute more to end.
+  local besides_failed=0 waited=0
+  for pid in "${beside[@]}"; do
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM -- "-$pid" 2>/dev/null || true
+      echo "run.sh: a process beside the session did not end: stopped" >> "$out/beside.log"
+      besides_failed=1
+    fi
+    wait "$pid" || besides_failed=1
+  done
   expected=$(setup '.status // 0')
   if [ "$status" -ne "$expected" ]; then
     echo "run.sh: $relative ended with status $status, not $expected (its log: $out/log.txt)" >&2
