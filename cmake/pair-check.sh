@@ -20,7 +20,7 @@ grep -q '^pairing .*…$' "$root.out" || fail "no line names the watch being pai
 grep -q '^initial sync: [0-9]* of [0-9]* clients completed$' "$root.out" || fail "no count of the clients"
 grep -q '^what the watch received:$' "$root.out" || fail "nothing of what the watch received"
 if [ "$expected" -eq 3 ]; then
-  grep -q '^  client .* failed: ' "$root.out" || fail "the failed client is not named"
+  grep -q '^  failed: [^ ]* (' "$root.out" || fail "the failed client is not named with its reason"
 else
   total=$(sed -n 's/^initial sync: [0-9]* of \([0-9]*\) clients completed$/\1/p' "$root.out")
   grep -q "^initial sync: $total of $total clients completed$" "$root.out" || fail "not every client completed"

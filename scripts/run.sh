@@ -442,7 +442,7 @@ cmd_check() {
 # terminal; elsewhere a line per client as it ends), then each client's
 # result and the count. With --verbose every line as it comes.
 pair_progress() {
-  local line log="$root/var/log/kqpair.log" tty=no total=0 ended=0 percent=0 current="" results="" label outcome
+  local line log="$root/var/log/kqpair.log" tty=no total=0 ended=0 percent=0 current="" results="" failures="" label outcome
   [ -t 1 ] && tty=yes
   : > "$log"
   while IFS= read -r line; do
@@ -470,7 +470,13 @@ pair_progress() {
       "initial sync: "*)
         if [ "$tty" = yes ]; then printf '\r\033[K%s' "$results"; fi
         echo "$line" ;;
-      "client "*" failed: "*|"pairing failed"*|"gave up "*|"the registry refused"*|"the watch "*|"no passcode"*|"the sync session ended"*)
+      # One line for every failed client, each with its reason (the error's own words when it has them).
+      "client "*" failed: "*)
+        label=${line#client }; label=${label%% failed: *}
+        outcome=${line#* failed: }
+        case "$outcome" in *"("*")") outcome=${outcome##*(}; outcome=${outcome%)} ;; esac
+        failures+="${failures:+, }$label ($outcome)" ;;
+      "pairing failed"*|"gave up "*|"the registry refused"*|"the watch "*|"no passcode"*|"the sync session ended"*)
         [ "$tty" = yes ] && printf '\r\033[K'
         echo "  $line" ;;
     esac
@@ -478,24 +484,28 @@ pair_progress() {
       printf '\r\033[K  syncing %s (%d of %d clients ended), now %s' "$percent" "$ended" "$total" "$current"
     fi
   done
+  [ -z "$failures" ] || echo "  failed: $failures"
   return 0
 }
 
-# What the watch received, short: its radio and one line per watch-side peer.
+# What the watch received, short: its radio and the messages counted on one
+# line, then a line for each watch-side peer that holds something.
 watch_summary() {
   "$kqpair" watch | awk '
     /^  radio / { sub(/^  /, ""); radio = radio (radio ? ", " : "") $0; next }
     /^  received on / { messages += $(NF - 1); services++; next }
     /^  synced domain / { domains++; next }
-    { print }
+    /^  [^ ]+: *$/ { next }
+    { peers[++count] = $0 }
     END {
-      if (radio) print "  " radio
-      if (services) print "  " messages " messages on " services " device-link services, " domains + 0 " synced preference domains"
-    }' | cut -c1-160 || true
+      print "  " (radio ? radio "; " : "") messages + 0 " messages on " services + 0 " device-link services, " domains + 0 " synced preference domains"
+      for (i = 1; i <= count; i++) print peers[i]
+    }' | cut -c1-140 || true
 }
 
 cmd_pair() {
-  start_host
+  # The two ready lines (every daemon's label) are the verbose output's.
+  if [ "$verbose" = yes ]; then start_host; else start_host > "$root/var/log/ready.txt"; fi
   echo "root: $root"
   echo "build: $build"
   local timings="" paired=0
