@@ -644,8 +644,8 @@ for domain, values in json.load(sys.stdin).items():
     for line in ${peers:-default}; do
       local peer=() paired=0
       [ "$line" = default ] || peer=(--peer "$line")
-      "$kqpair" pair --watchsim "${peer[@]}" --timeout "${KQ_PAIR_TIMEOUT:-120}" > "$root/var/log/kqpair-pair.log" || paired=$?
-      grep 'initial sync: \|pairing failed' "$root/var/log/kqpair-pair.log" | sed 's/^kqpair: /  paired: /' || true
+      "$kqpair" pair --watchsim "${peer[@]}" --timeout "${KQ_PAIR_TIMEOUT:-120}" >> "$root/var/log/kqpair-pair.log" || paired=$?
+      grep 'initial sync: \|pairing failed' "$root/var/log/kqpair-pair.log" | tail -n 1 | sed 's/^kqpair: /  paired: /' || true
       [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/kqpair-pair.log)" >&2; exit 1; }
     done
   fi
