@@ -137,7 +137,7 @@ for dir in "${KQ_BUILD_DIR:-}" build-release build; do
   [ -n "$dir" ] && [ -d "$dir" ] || continue
   if [ -f "$dir/build.ninja" ] && [ "${KQ_NO_BUILD:-}" != 1 ]; then
     cmake --build "$dir" -j "${KQ_JOBS:-$(nproc)}" >&2
-  elif [ ! -x "$dir/platform/tools/kqhostd" ]; then
+  elif [ ! -x "$dir/platform/tools/kqhostd" ] && [ "$dir" != "${KQ_BUILD_DIR:-}" ]; then
     continue
   fi
   build=$(cd "$dir" && pwd)
@@ -147,7 +147,8 @@ if [ -z "$build" ]; then
   KQ_BUILD=test scripts/setup.sh >&2
   build=$src/build
 fi
-if [ ! -x "$build/platform/tools/kqhostd" ] || [ ! -x "$build/platform/tools/watchsim" ]; then
+# An example that runs its program alone needs neither (one that needs them says so when they do not start).
+if [ "$mode" != example ] && { [ ! -x "$build/platform/tools/kqhostd" ] || [ ! -x "$build/platform/tools/watchsim" ]; }; then
   echo "run.sh: $build has no kqhostd and watchsim" >&2
   exit 1
 fi
