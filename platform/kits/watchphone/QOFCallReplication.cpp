@@ -61,6 +61,11 @@ std::shared_ptr<QOFCallReplication> QOFCallReplication::shared() {
     });
 }
 
+QOFCallReplication::~QOFCallReplication() {
+    if (!link_) return;
+    for (const auto& token : link_->observers) KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
 void QOFCallReplication::start() {
     link_ = std::make_shared<Link>();
     link_->service = QLXService::initWithService(QOFCallReplicationServiceName);

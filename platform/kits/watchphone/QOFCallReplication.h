@@ -35,6 +35,7 @@ public:
     static KQDictionary callsMessage();
     // One of the watch's messages; the answer to send back, or nil when none.
     static KQValue handleWatchMessage(const KQDictionary& message);
+    ~QOFCallReplication() override;
 
 protected:
     QOFCallReplication() = default;
