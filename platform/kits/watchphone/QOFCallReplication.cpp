@@ -42,6 +42,13 @@ WXCallRef ringingCall(const std::string& identifier) {
 struct QOFCallReplication::Link : QLXServiceDelegate {
     QLXServiceRef service;
     std::vector<KQObserverToken> observers;
+    std::weak_ptr<QOFCallReplication> owner;
+
+    // A watch that comes into reach (paired after start, or back) gets the calls as they are.
+    void serviceConnectedDevicesChanged(const QLXServiceRef&, const std::vector<QLXDeviceRef>& devices) override {
+        if (devices.empty()) return;
+        if (auto self = owner.lock()) self->scheduleSend();
+    }
 
     void serviceAccountIncomingDataFromIDContext(const QLXServiceRef&, const QLXAccountRef&, const KQData& data,
                                                  const std::string& fromID, const QLXMessageContextRef&) override {
@@ -69,8 +76,9 @@ QOFCallReplication::~QOFCallReplication() {
 void QOFCallReplication::start() {
     link_ = std::make_shared<Link>();
     link_->service = QLXService::initWithService(QOFCallReplicationServiceName);
-    link_->service->addDelegateQueue(link_, KQQueue::main());
     std::weak_ptr<QOFCallReplication> weak = std::static_pointer_cast<QOFCallReplication>(shared_from_this());
+    link_->owner = weak;
+    link_->service->addDelegateQueue(link_, KQQueue::main());
     for (const char* name : kCallChanges)
         link_->observers.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
             name, nullptr, KQQueue::main(), [weak](const KQNotification&) {

@@ -6,8 +6,9 @@
 // (binary property lists on data messages):
 //   phone -> watch  {"kind": "calls", "calls": [{"identifier", "destination",
 //                    "status" (the call centre's number), "outgoing"}]}: the
-//                   phone's own audio and video calls, at start and after
-//                   every call change, coalesced within one main-queue turn;
+//                   phone's own audio and video calls, at start, after
+//                   every call change and when a watch comes into reach,
+//                   coalesced within one main-queue turn;
 //                   {"kind": "dialed", "destination", "identifier"?} and
 //                   {"kind": "answered", "identifier"?, "answered"}: the
 //                   outcome of one of the watch's requests.
