@@ -154,6 +154,7 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
 
     EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
     EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
+    EXPECT_TRUE(fileExists(cards() + "/NEW.cardpass/pass.json"));  // another process, or a later start, sees it
     EXPECT_EQ(library.addPassWithStatus(samplePass("")), QKPassLibraryAddPassStatus::Refused);
     EXPECT_FALSE(library.replacePassWithPass(samplePass("ABSENT")));
     library.removePass(library.passWithUniqueID("ONDISK"));
