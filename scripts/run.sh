@@ -284,6 +284,8 @@ install_root() {
   install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
   install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
   install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
+  # The fitness app asks the icon daemon for its watch apps' icons.
+  install -m 0644 "$src/fitness/entitlements.plist" "$root/etc/entitlements/Rorovuz.plist"
   # The face creation extension's program alone may add faces to the library.
   install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/entitlements/DialForge.plist"
 
@@ -393,17 +395,17 @@ print_installed() {
   echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
   echo "voicemail: vmaild starts when an entitled voicemail client connects; its storage usage: KQ_ROOT=$root $build/platform/tools/pane-host $root/System/Share/UsageBundles/VoxUsage.bundle --storage"
   if [ -x "$build/platform/tools/pane-host" ]; then
-    echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
+    echo "watch backups (veskabackupd starts on demand; --backups <name>:<bytes>,... (test builds) files backups for it first, before its first start; a backup of the paired watch asks watchsim peer \"backup\"): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
   fi
   if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
     [ -f "$root/etc/media-remote.plist" ] || cp "$src/daemons/veskamedialinkagent/media-remote.example.plist" "$root/etc/media-remote.plist"
-    echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}"
+    echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}, and the audio controls {op: audio, request: {kind: getVolume | setVolume, volume | getRoutes | pickRoute, portType}}"
   fi
   if [ -x "$build/pass-agent/QAFCompanionAgent" ]; then
     echo "pass agent (QAFCompanionAgent starts on a pass or preference notification; ends on a locale change): its log $root/var/log/QAFCompanionAgent.log; watchsim peer \"passes\", {op: send, service: general | relevancy | remoteadmin, type, bytes}; its card reminders $root/var/db/backgroundtasks/com.orvane.passes.service.plist (a minute instead of five with ShortenReminders true in the com.orvane.cardvaned domain), its bulletins in $root/var/db/bulletins/journal"
   fi
   if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
-    echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"
+    echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\"), replicated to watchsim peer \"phone\", {op: dial, destination} or {op: answer}"
   fi
   local audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
   if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then

@@ -81,6 +81,9 @@ struct WatchPeerRegistration {
 kq::detail::QLXFrame watchProtobufFrame(std::string service, uint16_t type, KQData payload,
                                         const kq::detail::QLXFrame* answering = nullptr);
 
+// A property list of the watch as one data message (binary); none when it cannot be encoded.
+std::optional<kq::detail::QLXFrame> watchPropertyListFrame(std::string service, const KQValue& plist);
+
 // The store a run of sessions leaves on the watch: a reset session replaces
 // it, change type 3 removes the identifier, any other type adds or replaces.
 std::vector<ZWTestPeer::Change> watchStoreAfter(const std::vector<ZWTestPeer::Session>& sessions);
