@@ -288,6 +288,8 @@ install_root() {
   install -m 0644 "$src/fitness/entitlements.plist" "$root/etc/entitlements/Rorovuz.plist"
   # The face creation extension's program alone may add faces to the library.
   install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/entitlements/DialForge.plist"
+  # The passcode screen attaches to the paired-unlock daemon as its screen and as a client.
+  install -m 0644 "$src/twinunlock/passcodescreen/entitlements.plist" "$root/etc/entitlements/PasscodeScreen.plist"
 
   # The simulated watch that pair and unpair use, advertising on the radio
   # under its pairing name (its pairing payload: version 2); setup pairs by

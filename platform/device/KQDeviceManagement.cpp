@@ -3,9 +3,20 @@
 #include "platform/device/KQDeviceTesting.h"
 
 #include "platform/core/KQShared.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -19,6 +30,7 @@ const char* const KQDeviceManagementRestrictionsKey = "Restrictions";
 const char* const KQDeviceManagementSettingAllowEraseContentAndSettings = "allowEraseContentAndSettings";
 const char* const KQDeviceManagementSettingForceWristDetection = "forceWristDetection";
 const char* const KQDeviceManagementPasscodeKey = "Passcode";
+const char* const KQDeviceManagementPasscodeStatePath = "/var/db/DeviceManagement/Passcode.plist";
 const char* const KQDeviceManagementSettingAllowPasscodeModification = "allowPasscodeModification";
 const char* const KQDeviceManagementErrorDomain = "KQDeviceManagementErrorDomain";
 const char* const KQDeviceManagementSettingAllowOnDeviceAppInstallation = "allowOnDeviceAppInstallation";
@@ -35,11 +47,21 @@ namespace {
 
 // Outside ManagementState: clang takes a nested class's member initializers as
 // unknown until the enclosing class is complete, so optional<> could not make one.
+struct PasscodeVerifier {
+    KQData salt;
+    int64_t rounds = 0;
+    KQData hash;
+};
+
 struct ManagementPasscode {
     bool set = false;
     int32_t unlockScreenType = 0;
     std::optional<int32_t> maximumFailedAttempts;
+    // What this process set last; the test face reads it. Checks use the verifier when there is one.
     std::string passcode;
+    std::optional<PasscodeVerifier> verifier;
+    // The state file as last read (modification time, size, inode), so a change by another process is seen.
+    std::optional<std::tuple<int64_t, int64_t, uint64_t>> fileStamp;
     std::vector<std::pair<std::string, std::string>> changes;
     int failuresLeft = 0;
     KQErrorRef failure;
@@ -68,6 +90,79 @@ std::map<std::string, int32_t>& valuesLocked(ManagementState& s) {
     return *s.values;
 }
 
+KQ_LOG_HANDLE(managementLog, "com.kq.device", "DeviceManagement")
+
+constexpr int64_t kVerifierRounds = 10000;
+constexpr size_t kVerifierSaltLength = 16;
+constexpr size_t kVerifierHashLength = 32;
+
+std::optional<KQData> derive(const std::string& passcode, const KQData& salt, int64_t rounds) {
+    if (rounds <= 0 || rounds > 10'000'000) return std::nullopt;
+    KQData out(kVerifierHashLength);
+    if (PKCS5_PBKDF2_HMAC(passcode.data(), static_cast<int>(passcode.size()), salt.data(), static_cast<int>(salt.size()),
+                          static_cast<int>(rounds), EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::tuple<int64_t, int64_t, uint64_t>> stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::tuple<int64_t, int64_t, uint64_t>{int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                                                  int64_t(st.st_size), uint64_t(st.st_ino)};
+}
+
+// The passcode state other processes wrote: whether one is set and its verifier (salted PBKDF2, never the passcode).
+void readStateFileLocked(ManagementPasscode& p) {
+    const std::string path = KQRoot::resolve(KQDeviceManagementPasscodeStatePath);
+    auto stamp = stampOf(path);
+    if (!stamp || stamp == p.fileStamp) return;
+    p.fileStamp = stamp;
+    KQValue state = KQPlist::read(path);
+    if (!state.isDictionary()) return;
+    KQDictionary d = state.dictionaryValue();
+    p.set = d.get("PasscodeSet").boolValue();
+    p.verifier.reset();
+    if (p.set && d.get("Salt").isData() && d.get("Verifier").isData() && d.get("Rounds").isInteger())
+        p.verifier = PasscodeVerifier{d.get("Salt").dataValue(), d.get("Rounds").integerValue(), d.get("Verifier").dataValue()};
+}
+
+// Owner-only, in an owner-only folder: no other local user may read the verifier or reset the passcode.
+void writeStateFileLocked(ManagementPasscode& p, const std::string& passcode) {
+    KQDictionary d{{"PasscodeSet", p.set}};
+    p.verifier.reset();
+    if (p.set) {
+        KQData salt(kVerifierSaltLength);
+        if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) == 1)
+            if (auto hash = derive(passcode, salt, kVerifierRounds)) p.verifier = PasscodeVerifier{salt, kVerifierRounds, *hash};
+        if (!p.verifier) KQLogError(managementLog(), "Could not make the passcode's verifier; it is kept in memory only");
+    }
+    if (p.verifier) {
+        d.set(KQValue("Salt"), KQValue(p.verifier->salt));
+        d.set(KQValue("Rounds"), KQValue(p.verifier->rounds));
+        d.set(KQValue("Verifier"), KQValue(p.verifier->hash));
+    }
+    const std::string path = KQRoot::resolve(KQDeviceManagementPasscodeStatePath);
+    auto manager = KQFileManager::defaultManager();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    KQErrorRef error;
+    auto data = KQPlist::dataFromValue(KQValue(d), KQPlistFormat::Binary);
+    if (!manager->createDirectoryAtPath(folder, true, {{KQFilePosixPermissions, int64_t(0700)}}, &error) ||
+        !data || !manager->writeData(*data, path, KQDataWritingOwnerOnly, &error)) {
+        KQLogError(managementLog(), "Could not write the passcode state: %@", error);
+        return;
+    }
+    p.fileStamp = stampOf(path);
+}
+
+bool matchesLocked(const ManagementPasscode& p, const std::string& passcode) {
+    if (!p.set) return true;
+    if (!p.verifier) return p.passcode == passcode;
+    auto hash = derive(passcode, p.verifier->salt, p.verifier->rounds);
+    return hash && hash->size() == p.verifier->hash.size() &&
+           CRYPTO_memcmp(hash->data(), p.verifier->hash.data(), hash->size()) == 0;
+}
+
 ManagementState::Passcode& passcodeLocked(ManagementState& s) {
     if (!s.passcode) {
         s.passcode.emplace();
@@ -80,6 +175,7 @@ ManagementState::Passcode& passcodeLocked(ManagementState& s) {
                 s.passcode->maximumFailedAttempts = d.get("MaximumFailedPasscodeAttempts").intValue();
         }
     }
+    readStateFileLocked(*s.passcode);
     return *s.passcode;
 }
 
@@ -106,8 +202,7 @@ std::optional<int32_t> KQDeviceManagement::maximumFailedPasscodeAttempts() const
 bool KQDeviceManagement::unlockDeviceWithPasscode(const std::string& passcode, KQErrorRef* outError) const {
     auto& s = managementState();
     std::lock_guard guard(s.lock);
-    auto& p = passcodeLocked(s);
-    if (!p.set || p.passcode == passcode) return true;
+    if (matchesLocked(passcodeLocked(s), passcode)) return true;
     if (outError) *outError = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
     return false;
 }
@@ -123,7 +218,7 @@ bool KQDeviceManagement::changePasscodeFromTo(const std::string& from, const std
         error = p.failure ? p.failure : KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
     } else if (!allowed) {
         error = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeModificationNotAllowed);
-    } else if (p.set && p.passcode != from) {
+    } else if (!matchesLocked(p, from)) {
         error = KQError::make(KQDeviceManagementErrorDomain, KQDeviceManagementErrorPasscodeIncorrect);
     }
     if (error) {
@@ -132,6 +227,7 @@ bool KQDeviceManagement::changePasscodeFromTo(const std::string& from, const std
     }
     p.passcode = to;
     p.set = !to.empty();
+    writeStateFileLocked(p, to);
     p.changes.emplace_back(from, to);
     return true;
 }
@@ -142,6 +238,7 @@ void KQDeviceTesting::setPasscode(const std::string& passcode) {
     auto& p = passcodeLocked(s);
     p.passcode = passcode;
     p.set = !passcode.empty();
+    writeStateFileLocked(p, passcode);
 }
 
 std::string KQDeviceTesting::currentPasscode() {
@@ -167,7 +264,11 @@ void KQDeviceTesting::failPasscodeChanges(int count, KQErrorRef error) {
 void KQDeviceTesting::setPasscodeSet(bool set) {
     auto& s = managementState();
     std::lock_guard guard(s.lock);
-    passcodeLocked(s).set = set;
+    auto& p = passcodeLocked(s);
+    p.set = set;
+    // Kept with the passcode last set, so every process sees the same answer.
+    if (p.verifier || std::filesystem::exists(KQRoot::resolve(KQDeviceManagementPasscodeStatePath)))
+        writeStateFileLocked(p, p.passcode);
 }
 
 void KQDeviceTesting::setUnlockScreenType(int32_t type) {

@@ -26,6 +26,10 @@ extern const char* const KQDeviceManagementSettingForceWristDetection;  // "forc
 // "PasscodeSet" (boolean), "UnlockScreenType" (number) and
 // "MaximumFailedPasscodeAttempts" (number; absent: none configured).
 extern const char* const KQDeviceManagementPasscodeKey;  // "Passcode"
+// The passcode state every process shares, once a passcode has been set or changed:
+// {"PasscodeSet", "Salt", "Rounds", "Verifier"}, the verifier a salted PBKDF2 (HMAC-SHA-256) of
+// the passcode, never the passcode itself; owner-only (path ours). It overrides the seeded "PasscodeSet".
+extern const char* const KQDeviceManagementPasscodeStatePath;  // "/var/db/DeviceManagement/Passcode.plist"
 // Forbidden (2) stops passcode changes.
 extern const char* const KQDeviceManagementSettingAllowPasscodeModification;  // "allowPasscodeModification"
 // Forbidden (2) stops all diagnostic submission.
@@ -83,7 +87,7 @@ public:
     KQRestrictionValue effectiveEraseContentAndSettings() const {
         return effectiveBoolValueForSetting(KQDeviceManagementSettingAllowEraseContentAndSettings);
     }
-    // The passcode itself is held in memory only, never written anywhere.
+    // The passcode itself is never written anywhere: other processes check against the shared verifier.
     // True when `passcode` is the device's passcode (any passcode, or none, unlocks a device without one).
     bool unlockDeviceWithPasscode(const std::string& passcode, KQErrorRef* outError) const;
     // An empty `to` removes the passcode.

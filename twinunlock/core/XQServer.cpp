@@ -28,7 +28,10 @@ public:
     XQServerFace(std::weak_ptr<XQServer> server, bool passcodeScreen)
         : server_(std::move(server)), passcodeScreen_(passcodeScreen) {}
 
-    void checkIn() override { client([](XQServer& s) { s.checkIn(); }); }
+    // The passcode screen checks in too: its first message is what makes the daemon take it.
+    void checkIn() override {
+        if (auto server = server_.lock()) server->checkIn();
+    }
     void pairForUnlockWithPasscode(std::string passcode) override {
         client([&](XQServer& s) { s.pairForUnlockWithPasscode(passcode); });
     }

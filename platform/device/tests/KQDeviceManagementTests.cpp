@@ -1,6 +1,10 @@
 #include "platform/device/KQDeviceManagement.h"
 
+#include "platform/device/KQDeviceState.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQRoot.h"
+
+#include <sys/stat.h>
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
@@ -88,6 +92,42 @@ TEST_F(DeviceManagementTest, AppInstallationOnTheDeviceIsAllowedUnlessForbidden)
         KQDeviceTesting::setRestriction(KQDeviceManagementSettingAllowOnDeviceAppInstallation, value);
         EXPECT_EQ(connection->isOnDeviceAppInstallationAllowed(), allowed) << value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Another process reads the shared state afresh: the in-memory answers are forgotten.
+void asAnotherProcess() { kq::detail::resetDeviceManagement(); }
+
+TEST_F(DeviceManagementTest, APasscodeSetHereIsCheckedInAnotherProcessWithoutBeingWrittenDown) {
+    auto connection = KQDeviceManagement::sharedConnection();
+    KQErrorRef error;
+    ASSERT_TRUE(connection->changePasscodeFromTo("", "482913", &error)) << error;
+    asAnotherProcess();
+    EXPECT_TRUE(connection->isPasscodeSet());
+    EXPECT_FALSE(connection->unlockDeviceWithPasscode("000000", &error));
+    EXPECT_EQ(error ? error->code() : 0, KQDeviceManagementErrorPasscodeIncorrect);
+    EXPECT_TRUE(connection->unlockDeviceWithPasscode("482913", nullptr));
+
+    // The state file holds a verifier, not the passcode, and only its owner may read it.
+    const std::string path = KQRoot::resolve(KQDeviceManagementPasscodeStatePath);
+    EXPECT_EQ(readFile(KQDeviceManagementPasscodeStatePath).value_or("482913").find("482913"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(path.substr(0, path.rfind('/')).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A change made by the other process is seen here, and removing the passcode is too.
+    ASSERT_TRUE(connection->changePasscodeFromTo("482913", "1234", &error)) << error;
+    asAnotherProcess();
+    EXPECT_FALSE(connection->changePasscodeFromTo("482913", "", &error));
+    ASSERT_TRUE(connection->changePasscodeFromTo("1234", "", &error)) << error;
+    asAnotherProcess();
+    EXPECT_FALSE(connection->isPasscodeSet());
+    EXPECT_TRUE(connection->unlockDeviceWithPasscode("anything", nullptr));
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 
 namespace {
 
 struct State {
     std::mutex lock;
+    bool seeded = false;
     std::set<std::string> phone;
     std::map<std::string, std::string> watch;  // language -> minimum version
     std::set<std::string> dictation;
@@ -19,10 +22,32 @@ struct State {
     bool restricted = false;
 };
 
-State& state() {
+State& rawState() {
     static State s;
     return s;
 }
+
+// What the phone's assistant services support, from the state file on first use.
+void seedLocked(State& s) {
+    if (s.seeded) return;
+    s.seeded = true;
+    const KQDictionary d = KQPlist::read(KQRoot::resolve(KQAssistantStatePath)).dictionaryValue();
+    for (const KQValue& v : d.get("PhoneLanguages").arrayValue())
+        if (v.isString()) s.phone.insert(v.stringValue());
+    for (const auto& [language, version] : d.get("WatchLanguages").dictionaryValue())
+        if (language.isString() && version.isString()) s.watch[language.stringValue()] = version.stringValue();
+    for (const KQValue& v : d.get("DictationLanguages").arrayValue())
+        if (v.isString()) s.dictation.insert(v.stringValue());
+    if (d.get("CurrentLanguage").isString()) s.current = d.get("CurrentLanguage").stringValue();
+    s.restricted = d.get("Restricted").boolValue();
+}
+
+// The state under its lock, seeded.
+struct Locked {
+    std::lock_guard<std::mutex> guard{rawState().lock};
+    State& s = rawState();
+    Locked() { seedLocked(s); }
+};
 
 std::vector<int> versionParts(const std::string& version) {
     std::vector<int> parts;
@@ -52,6 +77,8 @@ void setError(std::string* error, const std::string& language) {
 
 }  // namespace
 
+const char* const KQAssistantStatePath = "/etc/assistant.plist";
+
 KQAssistantPreferences& KQAssistantPreferences::sharedPreferences() {
     static KQAssistantPreferences preferences;
     return preferences;
@@ -72,25 +99,25 @@ void KQAssistantPreferences::synchronize() {
 }
 
 bool KQAssistantConnection::assistantIsSupportedForLanguageCode(const std::string& language, std::string* error) {
-    std::lock_guard guard(state().lock);
-    const bool ok = state().phone.count(language) > 0;
+    Locked locked;
+    const bool ok = locked.s.phone.count(language) > 0;
     if (!ok) setError(error, language);
     return ok;
 }
 
 bool KQAssistantConnection::vokraIsSupportedForLanguageCode(const std::string& language, const std::string&,
                                                             const std::string& productVersion, std::string* error) {
-    std::lock_guard guard(state().lock);
-    auto found = state().watch.find(language);
-    const bool ok = found != state().watch.end() && !productVersion.empty() &&
+    Locked locked;
+    auto found = locked.s.watch.find(language);
+    const bool ok = found != locked.s.watch.end() && !productVersion.empty() &&
                     versionParts(productVersion) >= versionParts(found->second);
     if (!ok) setError(error, language);
     return ok;
 }
 
 std::string KQAssistantConnection::currentLanguageCode() {
-    std::lock_guard guard(state().lock);
-    return state().current;
+    Locked locked;
+    return locked.s.current;
 }
 
 bool KQDictationConnection::dictationIsEnabled() {
@@ -98,15 +125,15 @@ bool KQDictationConnection::dictationIsEnabled() {
 }
 
 bool KQDictationConnection::dictationIsSupportedForLanguageCode(const std::string& language, std::string* error) {
-    std::lock_guard guard(state().lock);
-    const bool ok = state().dictation.count(language) > 0;
+    Locked locked;
+    const bool ok = locked.s.dictation.count(language) > 0;
     if (!ok) setError(error, language);
     return ok;
 }
 
 bool KQAssistantIsRestricted() {
-    std::lock_guard guard(state().lock);
-    return state().restricted;
+    Locked locked;
+    return locked.s.restricted;
 }
 
 std::optional<std::string> KQAssistantLanguageIdentifierForLocale(const std::string& localeIdentifier) {
@@ -124,32 +151,34 @@ void KQAssistantTestingReset() {
 
 namespace KQAssistantTesting {
 void reset() {
-    std::lock_guard guard(state().lock);
-    state().phone.clear();
-    state().watch.clear();
-    state().dictation.clear();
-    state().current.clear();
-    state().restricted = false;
+    Locked locked;
+    locked.s.phone.clear();
+    locked.s.watch.clear();
+    locked.s.dictation.clear();
+    locked.s.current.clear();
+    locked.s.restricted = false;
+    // The file is read again on the next use (a test's root has none).
+    locked.s.seeded = false;
     KQAssistantTestingReset();
 }
 void setPhoneLanguageSupported(const std::string& language, bool supported) {
-    std::lock_guard guard(state().lock);
-    supported ? (void)state().phone.insert(language) : (void)state().phone.erase(language);
+    Locked locked;
+    supported ? (void)locked.s.phone.insert(language) : (void)locked.s.phone.erase(language);
 }
 void setWatchLanguageSupported(const std::string& language, const std::string& minimumVersion) {
-    std::lock_guard guard(state().lock);
-    state().watch[language] = minimumVersion;
+    Locked locked;
+    locked.s.watch[language] = minimumVersion;
 }
 void setDictationLanguageSupported(const std::string& language, bool supported) {
-    std::lock_guard guard(state().lock);
-    supported ? (void)state().dictation.insert(language) : (void)state().dictation.erase(language);
+    Locked locked;
+    supported ? (void)locked.s.dictation.insert(language) : (void)locked.s.dictation.erase(language);
 }
 void setCurrentLanguageCode(const std::string& language) {
-    std::lock_guard guard(state().lock);
-    state().current = language;
+    Locked locked;
+    locked.s.current = language;
 }
 void setRestricted(bool restricted) {
-    std::lock_guard guard(state().lock);
-    state().restricted = restricted;
+    Locked locked;
+    locked.s.restricted = restricted;
 }
 }  // namespace KQAssistantTesting

@@ -3,11 +3,15 @@
 // The phone's voice assistant and dictation services: the shared preferences
 // the user's choices go to, the support questions per language (phone side,
 // and watch side per system name and version), and the restriction test.
-// Nothing is supported until the test face says so: a phone without these
-// services answers NO to every question.
+// What is supported is the device's: the state file below, read on first use,
+// or the test face. A phone without these services answers NO to every question.
 
 #include <optional>
 #include <string>
+
+// {"PhoneLanguages": [language], "WatchLanguages": {language: minimum watch version},
+//  "DictationLanguages": [language], "CurrentLanguage": language, "Restricted": bool} (ours).
+extern const char* const KQAssistantStatePath;  // "/etc/assistant.plist"
 
 // Kept in the preferences domain "com.orvane.assistant.support" (ours), so a
 // choice outlives the process.

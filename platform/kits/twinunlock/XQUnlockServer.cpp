@@ -3,6 +3,7 @@
 #include "platform/ipc/KQQIPCLastingInterface.h"
 
 KQ_REGISTER_CLASS(XQUnlockConnection)
+KQ_REGISTER_CLASS(XQPasscodeScreenConnection)
 
 namespace {
 
@@ -104,6 +105,24 @@ private:
     std::weak_ptr<XQUnlockClient> client_;
 };
 
+// What the screen's connection exports: the screen, held weakly. A screen
+// that is gone answers at once, so the watch is never left waiting.
+class XQWeakScreen : public XQPasscodeScreenServer {
+public:
+    explicit XQWeakScreen(std::weak_ptr<XQPasscodeScreenServer> screen) : screen_(std::move(screen)) {}
+    void requestRemoteActionTypeExistingPasscodeCompletion(int64_t action, int64_t passcodeType,
+                                                          std::optional<std::string> existingPasscode,
+                                                          std::function<void(KQValue, KQErrorRef)> completion) override {
+        if (auto s = screen_.lock())
+            return s->requestRemoteActionTypeExistingPasscodeCompletion(action, passcodeType, std::move(existingPasscode),
+                                                                        std::move(completion));
+        completion(KQValue(), KQError::make(KQBaseErrorDomain, KQQIPCConnectionInvalid));
+    }
+
+private:
+    std::weak_ptr<XQPasscodeScreenServer> screen_;
+};
+
 }  // namespace
 
 std::shared_ptr<KQQIPCInterface> XQUnlockServerQIPCInterface() {
@@ -180,3 +199,30 @@ void XQUnlockConnection::setInvalidationHandler(std::function<void()> handler) {
 }
 
 void XQUnlockConnection::invalidate() { connection_->invalidate(); }
+
+std::shared_ptr<XQPasscodeScreenConnection> XQPasscodeScreenConnection::initWithScreen(
+    std::weak_ptr<XQPasscodeScreenServer> screen) {
+    auto made = std::shared_ptr<XQPasscodeScreenConnection>(new XQPasscodeScreenConnection());
+    made->connection_ = KQQIPCConnection::initWithServiceName(XQPasscodeScreenServiceName);
+    made->connection_->setRemoteObjectInterface(XQUnlockServerQIPCInterface());
+    made->connection_->setExportedInterface(XQPasscodeScreenServerQIPCInterface());
+    made->connection_->setExportedObject(
+        std::static_pointer_cast<XQPasscodeScreenServer>(std::make_shared<XQWeakScreen>(std::move(screen))));
+    std::weak_ptr<KQQIPCConnection> weak = made->connection_;
+    made->connection_->setInterruptionHandler([weak] {
+        if (auto c = weak.lock()) c->remoteObjectProxy<XQUnlockServer>()->checkIn();
+    });
+    made->connection_->resume();
+    made->connection_->remoteObjectProxy<XQUnlockServer>()->checkIn();
+    return made;
+}
+
+XQPasscodeScreenConnection::~XQPasscodeScreenConnection() {
+    if (connection_) connection_->invalidate();
+}
+
+void XQPasscodeScreenConnection::setInvalidationHandler(std::function<void()> handler) {
+    connection_->setInvalidationHandler(std::move(handler));
+}
+
+void XQPasscodeScreenConnection::invalidate() { connection_->invalidate(); }

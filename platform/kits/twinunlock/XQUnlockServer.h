@@ -92,3 +92,25 @@ protected:
 private:
     std::shared_ptr<KQQIPCConnection> connection_;
 };
+
+// The passcode screen's side: one connection to the daemon's passcode-screen
+// service exporting `screen` (held weakly). It checks in at once so the
+// daemon takes it as the passcode screen, and again after an interruption
+// (a restarted daemon has forgotten it).
+class XQPasscodeScreenConnection : public KQObject {
+    KQ_CLASS(XQPasscodeScreenConnection, KQObject)
+
+public:
+    static std::shared_ptr<XQPasscodeScreenConnection> initWithScreen(std::weak_ptr<XQPasscodeScreenServer> screen);
+    ~XQPasscodeScreenConnection() override;
+
+    // Runs once when the daemon refuses the screen (no entitlement) or the connection ends for good.
+    void setInvalidationHandler(std::function<void()> handler);
+    void invalidate();
+
+protected:
+    XQPasscodeScreenConnection() = default;
+
+private:
+    std::shared_ptr<KQQIPCConnection> connection_;
+};

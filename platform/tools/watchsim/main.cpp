@@ -5,22 +5,46 @@
 
 #include "platform/core/KQCommandLine.h"
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/plist/KQJSON.h"
 
 int main(int argc, char** argv) {
     const std::string usage = "usage: watchsim [--script <watch.plist>]\n"
                               "       watchsim --code <radio peer>\n"
                               "       watchsim --radio-event <radio peer> <event>\n"
+                              "       watchsim --peer <hosted peer> <request JSON>\n"
                               "  the simulated watch of the state root ($KQ_ROOT): the device link's other end and\n"
                               "  the radio's scripted watch; the script defaults to <root>/etc/watchsim.plist.\n"
                               "  --code asks the running simulator for the pairing code that peer's watch shows;\n"
-                              "  --radio-event has it play a radio event of that peer (requestPairing: its watch asks to pair).";
+                              "  --radio-event has it play a radio event of that peer (requestPairing: its watch asks to pair);\n"
+                              "  --peer hands a hosted peer of the default watch a request and prints its answer as JSON.";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
-    std::string script, codePeer, eventPeer, event;
+    std::string script, codePeer, eventPeer, event, hostedPeer, request;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--script" && i + 1 < argc) script = argv[++i];
         else if (std::string(argv[i]) == "--code" && i + 1 < argc) codePeer = argv[++i];
         else if (std::string(argv[i]) == "--radio-event" && i + 2 < argc) eventPeer = argv[++i], event = argv[++i];
+        else if (std::string(argv[i]) == "--peer" && i + 2 < argc) hostedPeer = argv[++i], request = argv[++i];
         else return kq::usageStatus(usage, false);
+    }
+    if (!hostedPeer.empty()) {
+        if (!script.empty() || !codePeer.empty() || !eventPeer.empty()) return kq::usageStatus(usage, false);
+        KQValue asked = KQJSON::valueWithData(KQData(request.begin(), request.end()));
+        if (!asked.isDictionary()) {
+            std::fprintf(stderr, "watchsim: the request is no JSON object\n");
+            return kq::usageStatus(usage, false);
+        }
+        auto answer = kq::detail::socketAsk(
+            "watchsim.sock", KQDictionary{{"op", "peer"}, {"name", hostedPeer}, {"request", asked.dictionaryValue()}});
+        if (!answer || !answer->get("ok").boolValue()) {
+            std::fprintf(stderr, "watchsim: %s did not take the request (is the simulator running on this root?)\n",
+                         hostedPeer.c_str());
+            return 1;
+        }
+        KQDictionary shown = *answer;
+        for (const char* key : {"op", "rid", "ok"}) shown.remove(KQValue(key));
+        auto text = KQJSON::dataWithValue(KQValue(shown));
+        std::printf("%s\n", text ? std::string(text->begin(), text->end()).c_str() : "{}");
+        return 0;
     }
     if (!eventPeer.empty()) {
         if (!script.empty() || !codePeer.empty()) return kq::usageStatus(usage, false);
