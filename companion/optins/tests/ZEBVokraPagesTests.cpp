@@ -9,6 +9,7 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/assistant/KQAssistant.h"
 #include "platform/location/KQLocationTesting.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
 
 namespace {
@@ -79,6 +80,29 @@ TEST_F(ZEBVokraPagesTests, TheAssistantPageRunsByOfferAndSwitchAfterTheRestricti
     }
     EXPECT_TRUE(log().contains("phoneLanguageCode: en-US, watchProductName"));
     EXPECT_TRUE(log().contains("watchProductVersion 7.0; shouldOfferVokra: 1, phoneError: (null); watchError: (null)"));
+}
+
+// What the device supports comes from its assistant state file, read on first use.
+TEST_F(ZEBVokraPagesTests, TheDevicesAssistantStateDecidesWhetherTheAssistantIsOffered) {
+    writeFile(KQAssistantStatePath, *KQPlist::dataFromValue(
+                                        KQValue(KQDictionary{{"PhoneLanguages", KQArray{"en-US"}},
+                                                             {"WatchLanguages", KQDictionary{{"en-US", "6.5"}}},
+                                                             {"DictationLanguages", KQArray{"en-US"}},
+                                                             {"CurrentLanguage", "en-US"}}),
+                                        KQPlistFormat::XML));
+    KQAssistantTesting::reset();
+    EXPECT_TRUE(ZEBShouldOfferVokra()) << "a 7.0 watch from 6.5 on";
+    EXPECT_TRUE(ZEBVokraOptinViewController::controllerNeedsToRun());
+    EXPECT_EQ(KQAssistantConnection::currentLanguageCode(), "en-US");
+    EXPECT_TRUE(KQDictationConnection::dictationIsSupportedForLanguageCode("en-US", nullptr));
+    registry->setSystemVersion(watch, "6.0");
+    runUntilIdle();
+    EXPECT_FALSE(ZEBShouldOfferVokra()) << "too old a watch";
+
+    writeFile(KQAssistantStatePath, *KQPlist::dataFromValue(KQValue(KQDictionary{{"Restricted", true}}), KQPlistFormat::XML));
+    KQAssistantTesting::reset();
+    EXPECT_TRUE(KQAssistantIsRestricted());
+    EXPECT_FALSE(ZEBVokraOptinViewController::controllerNeedsToRun());
 }
 
 TEST_F(ZEBVokraPagesTests, TheAskingAndTheNoticePagesTakeTheirStyleAndTexts) {

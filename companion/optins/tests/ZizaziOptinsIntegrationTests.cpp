@@ -10,15 +10,25 @@
 class ZizaziOptinsIntegrationTests : public KQSessionProcessTest {};
 
 TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThroughThePasscodeAndUnlockPages) {
-    // A phone with a passcode: a watch passcode made leads on to unlocking with the phone.
+    // A phone with a passcode (a watch passcode made leads on to unlocking with the phone) and with its voice
+    // assistant on, in English; without a watch that offers the assistant, its page only tells of it.
     std::filesystem::create_directories(root() + "/etc");
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Passcode", KQDictionary{{"PasscodeSet", true}}}}, root() + "/etc/device.plist",
-                               KQPlistFormat::XML));
+    std::filesystem::create_directories(root() + "/var/owner/Library/Preferences");
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion", "assistant", "dictation"}},
+                                            {"Passcode", KQDictionary{{"PasscodeSet", true}}}},
+                               root() + "/etc/device.plist", KQPlistFormat::XML));
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"PhoneLanguages", KQArray{"en-US", "en-GB"}},
+                                            {"DictationLanguages", KQArray{"en-US", "en-GB"}}, {"CurrentLanguage", "en-US"}},
+                               root() + "/etc/assistant.plist", KQPlistFormat::XML));
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Assistant Enabled", true}},
+                               root() + "/var/owner/Library/Preferences/com.orvane.assistant.support.plist"));
     startHost();
     startSimulator();
     ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_OPTINS_SESSION).value_or("")), 0) << errors();
     const std::string log = errors();
-    for (const char* line : {"Opt-in page ZEBLOCTOptinViewController: ", "Opt-in page ZEBDiagnosticsOptinViewController: \"Diagnostics\" style 86",
+    for (const char* line : {"Opt-in page ZEBLOCTOptinViewController: ", "Vokra enabled on Phone; Setting FYI: (YES)",
+                             "Opt-in page ZEBVokraOptinViewController: ", "Opt-in page ZEBDictationOptinViewController: ",
+                             "Opt-in page ZEBDiagnosticsOptinViewController: \"Diagnostics\" style 86",
                              "Learn more ABOUT_DIAGNOSTICS_PRIVACY: 0 bullets", "Enabling SKWP for Companion.",
                              "Opt-in page ZEBUnifiedOptinFYIViewController: \"Shared Settings\" style 96",
                              "Opt-in page ZEBPasscodeChoiceViewController: \"Watch Passcode\" style 90; buttons suggested=Create a Passcode", "The watch reports passcodeCreated",
@@ -27,6 +37,15 @@ TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThrou
                              "Opt-in page ZEBUnlockPlaceholderViewController: \"Unlock with Phone\" style 64; buttons ",
                              "The watch reports unlockPaired"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The assistant's page told of it in its summary style; dictation, accepted, is on from then on.
+    const size_t vokra = log.find("Opt-in page ZEBVokraOptinViewController: ");
+    ASSERT_NE(vokra, std::string::npos);
+    EXPECT_NE(log.substr(vokra, log.find('\n', vokra) - vokra).find(" style 96;"), std::string::npos) << log;
+    EXPECT_EQ(KQPlist::read(root() + "/var/owner/Library/Preferences/com.orvane.assistant.support.plist")
+                  .dictionaryValue()
+                  .get("Dictation Enabled")
+                  .boolValue(),
+              true);
     // Declined on the page, so the profile now says no.
     EXPECT_NE(log.find("Use Fresh State -> Wants Unified FYI Pane"), std::string::npos) << log;
     // The placeholder finished: the flow map goes on past the pages this watch does not need (the payment
