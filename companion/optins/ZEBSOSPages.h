@@ -33,7 +33,7 @@ public:
     static constexpr double kEligibilityTimeout = 5;
 
     std::optional<std::string> okayButtonTitle() override;
-    double okayButtonTopPadding() const;
+    double okayButtonTopPadding() const override;
     bool wantsLightenBlendedScreen() override { return true; }
     bool legacyButtonStyles() override { return true; }
     void viewDidLoad() override;
@@ -79,7 +79,7 @@ public:
     std::optional<std::string> imageResource() override;
     std::optional<std::string> suggestedButtonTitle() override;
     std::optional<std::string> alternateButtonTitle() override;
-    double alternateButtonDetailTextPaddingWithImage() const { return 0; }
+    double alternateButtonDetailTextPaddingWithImage() const override { return 0; }
     bool wantsLightenBlendedScreen() override { return true; }
     bool legacyButtonStyles() override { return true; }
     void suggestedButtonPressed() override;

@@ -121,11 +121,11 @@ std::optional<std::string> ZEBTidoraChoiceViewController::imageResource() {
     return ZEBDeviceAssetPath(name);
 }
 
-double ZEBTidoraChoiceViewController::sidePadding() {
+double ZEBTidoraChoiceViewController::sidePadding() const {
     return XKTScreenValueGetRelevantZoomValue({16, 43.5, 53.5, 53.5, 53.5}, 16);
 }
 
-double ZEBTidoraChoiceViewController::verticalTitleInset() { return XKTScreenValueGetRelevantValue({0, 0, 0, 20, 20}); }
+double ZEBTidoraChoiceViewController::verticalTitleInset() const { return XKTScreenValueGetRelevantValue({0, 0, 0, 20, 20}); }
 
 void ZEBTidoraChoiceViewController::viewDidLoad() {
     ZEBOptinViewController::viewDidLoad();
@@ -160,8 +160,6 @@ GRSize pillFittingSize(const UXButton& pill, GRSize within) {
 
 void ZEBTidoraChoiceViewController::viewDidLayoutSubviews() {
     ZEBOptinViewController::viewDidLayoutSubviews();
-    // The kit's page has no title inset of its own: the page moves the title down itself.
-    titleLabel()->setFrame(titleLabel()->frame().offsetBy(0, verticalTitleInset()));
     auto value = [](std::array<double, 5> values) { return XKTScreenValueGetRelevantValue(values); };
     const GRRect bounds = view()->bounds();
     const double W = bounds.width(), H = bounds.height(), P = sidePadding();

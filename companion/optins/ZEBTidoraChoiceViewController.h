@@ -52,8 +52,8 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     // Layout measures by screen class (zoomed display: 16 side padding).
-    double sidePadding();
-    double verticalTitleInset();
+    double sidePadding() const override;
+    double verticalTitleInset() const override;
 
     bool isDyadixSetup();
     // From any queue: handled on the main queue.

@@ -44,9 +44,9 @@ public:
     std::optional<std::string> okayButtonTitle() override;
     bool wantsLightenBlendedScreen() override { return true; }
     void okayButtonPressed() override;
-    double sidePadding() const;
-    double imageDetailPadding() const;
-    double okayButtonTopPadding() const;
+    double sidePadding() const override;
+    double imageDetailPadding() const override;
+    double okayButtonTopPadding() const override;
 
     static constexpr double kBulletFontSize = 14.5;
 

@@ -71,7 +71,7 @@ public:
     void suggestedButtonPressed() override { finish(); }
     void alternateButtonPressed() override;
 
-    double alternateButtonDetailTextPaddingWithImage() const { return 0; }
+    double alternateButtonDetailTextPaddingWithImage() const override { return 0; }
     double _horizontalPadding() const;
     double noHWImageOffset();
     double noHWDetailOffset() const { return 15.0; }

@@ -14,7 +14,6 @@ KQ_REGISTER_CLASS(XKTSetupOptinViewController)
 
 namespace {
 
-constexpr double kMargin = 16;
 constexpr double kGap = 12;
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -76,21 +75,28 @@ void XKTSetupOptinViewController::loadView() {
 void XKTSetupOptinViewController::viewDidLayoutSubviews() {
     ZEBSetupPageViewController::viewDidLayoutSubviews();
     const double width = view()->bounds().width();
+    if (const double inset = verticalTitleInset(); inset != 0) titleLabel()->setFrame(titleLabel()->frame().offsetBy(0, inset));
     double y = titleLabel()->frame().maxY() + kGap;
-    const double textWidth = std::max(0.0, width - 2 * kMargin);
+    const double side = sidePadding();
+    const double textWidth = std::max(0.0, width - 2 * side);
     const double detailHeight = detailLabel_->sizeThatFits({textWidth, 1e6}).height;
-    detailLabel_->setFrame({kMargin, y, textWidth, detailHeight});
-    y += detailHeight + kGap;
+    detailLabel_->setFrame({side, y, textWidth, detailHeight});
+    y += detailHeight;
     if (imageView_) {
         const GRSize size = imageView_->image() ? imageView_->image()->size() : GRSize{};
+        y += imageDetailPadding();
         imageView_->setFrame({(width - size.width) / 2, y, size.width, size.height});
-        y += size.height + kGap;
+        y += size.height;
     }
     for (const auto* button : {&suggested_, &alternate_, &okay_, &learnMore_, &moreOptions_}) {
         if (!*button) continue;
+        double gap = kGap;
+        if (button == &okay_) gap = okayButtonTopPadding();
+        else if (button == &alternate_ && imageView_) gap = alternateButtonDetailTextPaddingWithImage();
+        y += gap;
         const GRSize size = (*button)->sizeThatFits({textWidth, 1e6});
         (*button)->setFrame({(width - size.width) / 2, y, size.width, size.height});
-        y += size.height + kGap;
+        y += size.height;
     }
 }
 

@@ -44,6 +44,14 @@ public:
     virtual std::optional<std::string> imageResource() { return std::nullopt; }
     virtual bool legacyButtonStyles() { return false; }
     virtual bool wantsLightenBlendedScreen() { return false; }
+    // Layout, in points: the texts' and buttons' side padding, the title's extra distance from the top,
+    // the gap between the body text and the image, the gap above the OK button, and the gap above the
+    // second button when an image stands between it and the body text.
+    virtual double sidePadding() const { return 16; }
+    virtual double verticalTitleInset() const { return 0; }
+    virtual double imageDetailPadding() const { return 12; }
+    virtual double okayButtonTopPadding() const { return 12; }
+    virtual double alternateButtonDetailTextPaddingWithImage() const { return 12; }
 
     // What the buttons send.
     virtual void suggestedButtonPressed() {}

@@ -107,6 +107,48 @@ TEST_F(ZEBOptinPatternTests, NoOrEmptyImageLeavesTheImageOutAndAMissingTextShows
     EXPECT_TRUE(show<ZEBDiagnosticsOptinViewController>()->imageView());
 }
 
+// A page that sets every layout hook apart from the kit's own gaps.
+class PaddedPage : public ZEBOptinViewController {
+    KQ_CLASS(PaddedPage, ZEBOptinViewController)
+
+public:
+    static std::shared_ptr<PaddedPage> init() {
+        auto page = std::shared_ptr<PaddedPage>(new PaddedPage());
+        page->_initOptinPageWithStyle(0);
+        return page;
+    }
+    std::optional<std::string> detailString() override { return std::string("Body"); }
+    std::optional<std::string> imageResource() override { return ZEBDeviceAssetPath("Screen-Diagnostics"); }
+    std::optional<std::string> alternateButtonTitle() override { return std::string("Later"); }
+    std::optional<std::string> okayButtonTitle() override { return std::string("OK"); }
+    double sidePadding() const override { return 40; }
+    double verticalTitleInset() const override { return 9; }
+    double imageDetailPadding() const override { return 5; }
+    double okayButtonTopPadding() const override { return 31; }
+    double alternateButtonDetailTextPaddingWithImage() const override { return 0; }
+};
+KQ_REGISTER_CLASS(PaddedPage)
+
+TEST_F(ZEBOptinPatternTests, TheKitLayoutTakesEachPagesPaddingHooks) {
+    auto plain = show<EmptyImagePage>();
+    auto page = show<PaddedPage>();
+    // Laid out twice: the title inset must not add up.
+    page->viewDidLayoutSubviews();
+    EXPECT_EQ(page->titleLabel()->frame().y(), plain->titleLabel()->frame().y() + 9);
+    const GRRect detail = page->detailLabel()->frame();
+    EXPECT_EQ(detail.x(), 40);
+    EXPECT_EQ(detail.width(), 375 - 80);
+    ASSERT_TRUE(page->imageView());
+    const GRRect image = page->imageView()->frame();
+    EXPECT_EQ(image.y(), detail.maxY() + 5);
+    const GRRect later = page->alternateChoiceButton()->frame();
+    EXPECT_EQ(later.y(), image.maxY());
+    EXPECT_EQ(page->okayButton()->frame().y(), later.maxY() + 31);
+    // The kit's own gaps stay for a page that sets none.
+    EXPECT_EQ(plain->okayButton()->frame().y(), plain->detailLabel()->frame().maxY() + 12);
+    EXPECT_EQ(plain->detailLabel()->frame().x(), 16);
+}
+
 TEST_F(ZEBOptinPatternTests, ArtworkTakesTheWatchGenerationSuffix) {
     struct Case {
         std::string version, loopra, vokra;
