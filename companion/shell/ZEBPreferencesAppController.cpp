@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "companion/internal/ZEBInternalUserStudyAssetManager.h"
 #include "companion/setup/ZEBBackupManager.h"
 #include "companion/setup/ZEBSetupFlowPreferences.h"
 #include "companion/shell/ZEBAppearanceController.h"
@@ -479,6 +480,15 @@ void ZEBPreferencesAppController::presentSetupFlowWithModeAnimated(uint64_t mode
     ZEBBruteForceNetworkReachabilityMonitor::checkServerReachabilityWithCompletion([](bool reachable) {
         KQLogDefault(zeb_log(), "Brute Force Network Reachability: %@", KQString::yesNo(reachable));
     });
+    // The internal study page runs outside a camera test only while its storage server answers.
+    auto storeStudyReachability = [weak](bool reachable) {
+        if (auto app = weak.lock()) app->isSparwellReachable_ = reachable;
+        KQLogDefault(zeb_log(), "Sparwell Network Reachability: %@", KQString::yesNo(reachable));
+    };
+    if (auto study = ZEBInternalUserStudyAssetManager::URLString())
+        ZEBBruteForceNetworkReachabilityMonitor::checkServerReachability(*study, storeStudyReachability);
+    else
+        storeStudyReachability(false);
     KQLogDefault(zeb_log(), "Presenting Setup controller %@!", setupController_->description());
     auto engine = setupController_;
     auto root = window_ ? window_->rootViewController() : nullptr;

@@ -138,6 +138,26 @@ TEST_F(ZEBUserStudyPageTests, RunsOnlyOnInternalInstallsWithVideoBundleAndAccept
     }
 }
 
+TEST_F(ZEBUserStudyPageTests, OutsideACameraTestThePageRunsWhenTheStudyServerAnsweredAsSetupWasPresented) {
+    setCameraTest(0);
+    for (const bool answers : {true, false, true}) {
+        SCOPED_TRACE(answers);
+        KQURLSessionTesting::reset();
+        if (answers)
+            KQURLSessionTesting::addHandler("GET", "http://127.0.0.1:8080/prefix",
+                                            [](const KQURLTestRequest&) { return KQURLTestReply(); });
+        app->presentSetupFlowAnimated(false);
+        runUntilIdle();
+        ASSERT_TRUE(app->setupController());
+        writeFile(video(), std::string("scan video"));  // setup starts without a video; the pairing records one
+        EXPECT_EQ(app->isSparwellReachable(), answers);
+        EXPECT_EQ(ZEBInternalUserStudyViewController::controllerNeedsToRun(), answers);
+        EXPECT_TRUE(log().contains(std::string("Sparwell Network Reachability: ") + (answers ? "YES" : "NO")));
+        app->dismissSetupFlowAnimated(false);
+        runUntilIdle();
+    }
+}
+
 TEST_F(ZEBUserStudyPageTests, TheMutedVideoLoopsInItsRotatedLayerAndTwoTapsZoomAndReturn) {
     makePage();
     runUntilQuiet(5);
