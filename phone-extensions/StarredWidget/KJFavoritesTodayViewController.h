@@ -2,7 +2,8 @@
 
 // The favourites widget of the today view: the favourites collection with an
 // empty-state line, the expanded mode offered only past four favourites, at
-// most eight cells, and a height that follows the cells within the host's room.
+// most eight cells, and a height that follows the cells within the host's room,
+// whether the host asks for an update or the favourites change.
 
 #include "platform/kits/telephonyui/KJFavoritesViewController.h"
 #include "platform/ui/UXWidgetHost.h"
@@ -23,6 +24,8 @@ public:
     int64_t collectionViewNumberOfItemsInSection(UXCollectionView& view, int64_t section) override;
     void widgetActiveDisplayModeDidChangeWithMaximumSize(UXWidgetDisplayMode mode, GRSize maximumSize) override;
     void widgetPerformUpdateWithCompletionHandler(UpdateCompletion completion) override;
+    // The store changed: the widget refreshes itself as for the host, resizing when the entries changed.
+    void favoritesControllerDidChange() override { widgetPerformUpdateWithCompletionHandler({}); }
     // The content's width; its height, capped by a non-zero maximum.
     void updatePreferredSizeForSize(GRSize maximumSize);
 

@@ -4,6 +4,8 @@
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXApplication.h"
 
 namespace {
 
@@ -21,7 +23,9 @@ std::vector<PCFavoritesEntryRef> entries(size_t count, const std::string& prefix
 class StarredWidgetTest : public KQTestEnvironment {
 protected:
     std::unique_ptr<UXWidgetHost> hostWith(size_t favorites) {
-        if (favorites) EXPECT_TRUE(PCFavoritesSaveEntries(entries(favorites)));
+        if (favorites) {
+            EXPECT_TRUE(PCFavoritesSaveEntries(entries(favorites)));
+        }
         widget = KJFavoritesTodayViewController::init();
         std::string error;
         auto host = UXWidgetHost::withController(widget, 320, &error);
@@ -98,6 +102,8 @@ TEST_F(StarredWidgetTest, ARefreshReportsNoDataWithoutChangeAndResizesBeforeRepo
 
     ASSERT_TRUE(PCFavoritesSaveEntries(entries(6, "g")));
     runUntilIdle();
+    // What the widget shows falls behind the store (the change notification is the other road).
+    widget->setFavoritesEntriesCompletionHandler({}, {});
     setItemHeight(200);
     std::vector<double> heightsWhenReported;
     widget->widgetPerformUpdateWithCompletionHandler(
@@ -110,12 +116,48 @@ TEST_F(StarredWidgetTest, ARefreshReportsNoDataWithoutChangeAndResizesBeforeRepo
     EXPECT_EQ(host->context()->widgetLargestAvailableDisplayMode(), UXWidgetDisplayMode::Expanded);
 }
 
+TEST_F(StarredWidgetTest, AStoreChangeReachesTheWidgetWithoutTheHostAsking) {
+    auto host = hostWith(2);
+    ASSERT_EQ(widget->favoritesEntries().size(), 2u);
+    host->layout();
+    setItemHeight(40);
+    host->setDisplayMode(UXWidgetDisplayMode::Compact, 110);
+    ASSERT_EQ(widget->preferredContentSize().height, 80);
+    ASSERT_TRUE(PCFavoritesSaveEntries(entries(6, "g")));
+    runUntilIdle();
+    ASSERT_EQ(widget->favoritesEntries().size(), 6u);
+    EXPECT_EQ(widget->preferredContentSize().height, 110) << "resized to the room for six rows";
+    EXPECT_EQ(widget->favoritesEntries().front()->name(), "g0");
+    EXPECT_EQ(host->context()->widgetLargestAvailableDisplayMode(), UXWidgetDisplayMode::Expanded);
+    EXPECT_EQ(widget->collectionViewNumberOfItemsInSection(*widget->collectionView(), 0), 6);
+    EXPECT_TRUE(host->results().empty()) << "no update was asked for";
+}
+
+TEST_F(StarredWidgetTest, ATapOnAFavoritePerformsItsActionAndOffTheRowsNothing) {
+    auto host = hostWith(3);
+    auto window = UXWindow::init();
+    window->setFrame({0, 0, 320, 480});
+    window->setRootViewController(widget);
+    window->makeKeyAndVisible();
+    widget->view()->setFrame({0, 0, 320, 480});
+    widget->view()->layoutIfNeeded();
+    runUntilIdle();
+    const double row = KJFavoritesViewController::kItemSize.height;
+    UXTestDriver::tap({160, row * 1.5});
+    runUntilIdle();
+    EXPECT_EQ(PCFavoritesTesting::performedActions(), std::vector<std::string>{std::string(PCActionTypeAudioCall) + " 5551"});
+    UXTestDriver::tap({160, row * 3.5});
+    runUntilIdle();
+    EXPECT_EQ(PCFavoritesTesting::performedActions().size(), 1u) << "below the last row";
+}
+
 TEST_F(StarredWidgetTest, AWidgetReleasedBeforeTheBatchEndsOnlyReports) {
     auto made = KJFavoritesTodayViewController::init();
     made->setExtensionContext(UXWidgetExtensionContext::initWithWidth(320));
     made->loadViewIfNeeded();
     ASSERT_TRUE(PCFavoritesSaveEntries(entries(3)));
     runUntilIdle();
+    made->setFavoritesEntriesCompletionHandler({}, {});
     std::vector<UXWidgetUpdateResult> results;
     made->widgetPerformUpdateWithCompletionHandler([&](UXWidgetUpdateResult r) { results.push_back(r); });
     std::weak_ptr<KJFavoritesTodayViewController> gone = made;

@@ -6,11 +6,15 @@
 #include <filesystem>
 
 #include "platform/fs/KQBundle.h"
+#include "platform/log/KQLog.h"
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLabel.h"
 
 namespace {
 
 constexpr const char kCellIdentifier[] = "KJFavoritesCell";
+
+KQ_LOG_HANDLE(favoritesLog, "com.orvane.TelephonyUI", "favorites")
 
 class KJFavoritesCollectionViewCell : public UXCollectionViewCell {
     KQ_CLASS(KJFavoritesCollectionViewCell, UXCollectionViewCell)
@@ -81,9 +85,23 @@ void KJFavoritesViewController::loadView() {
     setView(view);
 }
 
+KJFavoritesViewController::~KJFavoritesViewController() { KQNotificationCenter::defaultCenter().removeObserver(changes_); }
+
 void KJFavoritesViewController::viewDidLoad() {
     UXViewController::viewDidLoad();
     collectionView_->setDataSource(std::dynamic_pointer_cast<UXCollectionViewDataSource>(shared_from_this()));
+    std::weak_ptr<KJFavoritesViewController> weak =
+        std::static_pointer_cast<KJFavoritesViewController>(shared_from_this());
+    collectionView_->addGestureRecognizer(UXTapGestureRecognizer::initWithAction([weak](UXGestureRecognizer& tap) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto item = self->collectionView_->indexPathForItemAtPoint(tap.locationInView(self->collectionView_.get())))
+            self->didSelectItemAtIndexPath(*item);
+    }));
+    if (favoritesController_ && !changes_)
+        changes_ = KQNotificationCenter::defaultCenter().addObserver<KJFavoritesViewController>(
+            weak, KJFavoritesControllerFavoritesEntriesDidChangeNotification, favoritesController_.get(), nullptr,
+            [](KJFavoritesViewController& self, const KQNotification&) { self.favoritesControllerDidChange(); });
     if (contentUnavailableView_) view()->addSubview(contentUnavailableView_);
     setFavoritesEntriesCompletionHandler(favoritesController_ ? favoritesController_->favoritesEntries()
                                                               : std::vector<PCFavoritesEntryRef>{},
@@ -138,4 +156,16 @@ std::shared_ptr<UXCollectionViewCell> KJFavoritesViewController::collectionViewC
     if (cell && indexPath.item() >= 0 && static_cast<size_t>(indexPath.item()) < favoritesEntries_.size())
         cell->nameLabel()->setText(favoritesEntries_[indexPath.item()]->name());
     return cell;
+}
+
+void KJFavoritesViewController::favoritesControllerDidChange() {
+    setFavoritesEntriesCompletionHandler(favoritesController_->favoritesEntries(), {});
+}
+
+void KJFavoritesViewController::didSelectItemAtIndexPath(UXIndexPath indexPath) {
+    if (indexPath.item() < 0 || static_cast<size_t>(indexPath.item()) >= favoritesEntries_.size()) return;
+    const auto entry = favoritesEntries_[indexPath.item()];
+    entry->performActionWithCompletion([entry](bool started) {
+        if (!started) KQLogError(favoritesLog(), "Could not perform the favorite (%@).", entry->description());
+    });
 }

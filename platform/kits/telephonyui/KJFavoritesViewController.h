@@ -2,7 +2,9 @@
 
 // The telephony interface's favourites collection: the favourites
 // controller's entries as a column of rows, each the favourite's name, and a
-// content-unavailable view in their place while there are none.
+// content-unavailable view in their place while there are none. A tap on a
+// row performs its favourite; the controller's change notification sets the
+// entries anew, so what is shown follows the store without being asked.
 //
 // The framework's texts sit in its own bundle (identifier
 // KJFrameworkBundleIdentifier), whose strings table "KJFavorites" holds the
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/kits/telephonyinterface/KJFavoritesController.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXCollectionViewFlowLayout.h"
 #include "platform/ui/UXViewController.h"
@@ -54,7 +57,14 @@ public:
     std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view,
                                                                               UXIndexPath indexPath) override;
 
+    // The favourites controller's entries changed: shows them (setFavoritesEntriesCompletionHandler).
+    virtual void favoritesControllerDidChange();
+    // Performs the entry of the item (a failure to start is logged); nothing past the entries.
+    void didSelectItemAtIndexPath(UXIndexPath indexPath);
+
     static constexpr GRSize kItemSize{320, 55};
+
+    ~KJFavoritesViewController() override;
 
 protected:
     KJFavoritesViewController() = default;
@@ -62,6 +72,7 @@ protected:
 
 private:
     void showEntriesOrUnavailable();
+    KQObserverToken changes_;
     std::vector<PCFavoritesEntryRef> favoritesEntries_;
     std::shared_ptr<UXCollectionView> collectionView_;
     std::shared_ptr<UXCollectionViewFlowLayout> layout_;
