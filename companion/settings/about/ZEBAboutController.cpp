@@ -17,10 +17,12 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTAboutDetailViewController.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/settingskit/XTTableCell.h"
 #include "platform/stores/telephony/QTRemoteBundleInfo.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXHelpViewController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 KQ_REGISTER_CLASS(ZEBAboutDataSource)
 KQ_REGISTER_CLASS(ZEBAboutController)
@@ -468,7 +470,40 @@ std::vector<XTSpecifierRef> ZEBAboutNameEditingController::specifiers() {
     return XTListController::specifiers();
 }
 
+std::shared_ptr<XTTableCell> ZEBAboutNameEditingController::cellForSpecifier(const XTSpecifierRef& specifier) {
+    auto cell = XTListController::cellForSpecifier(specifier);
+    auto editable = specifier == textSpecifier_ ? kq::as<XTEditableTextCell>(cell) : nullptr;
+    if (auto field = editable ? editable->textField() : nullptr) {
+        UXTextInputTraits traits = UXTextFieldInputTraits(*field);
+        traits.autocapitalizationType = UXTextAutocapitalizationTypeSentences;
+        traits.autocorrectionType = UXTextAutocorrectionTypeNo;
+        traits.returnKeyType = UXReturnKeyTypeDone;
+        UXTextFieldSetInputTraits(*field, traits);
+        field->setAdjustsFontSizeToFitWidth(true);
+        field->setTextAlignment(UXTextAlignment::Left);
+    }
+    return cell;
+}
+
+std::shared_ptr<UXTextField> ZEBAboutNameEditingController::nameField() {
+    specifiers();
+    auto path = textSpecifier_ ? indexPathForSpecifier(textSpecifier_) : std::nullopt;
+    auto cell = path && table() ? kq::as<XTEditableTextCell>(table()->cellForRowAtIndexPath(*path)) : nullptr;
+    return cell ? cell->textField() : nullptr;
+}
+
+void ZEBAboutNameEditingController::viewDidAppear(bool animated) {
+    XTListController::viewDidAppear(animated);
+    if (auto field = nameField()) field->becomeFirstResponder();
+}
+
+void ZEBAboutNameEditingController::suspend() {
+    XTListController::suspend();
+    if (auto field = nameField(); field && field->isEditing()) field->resignFirstResponder();
+}
+
 void ZEBAboutNameEditingController::viewWillDisappear(bool animated) {
+    if (auto field = nameField(); field && field->isEditing()) field->resignFirstResponder();
     XTListController::viewWillDisappear(animated);
     auto source = ZEBAboutDataSource::sharedInstance();
     for (const auto& r : source->specifiers())

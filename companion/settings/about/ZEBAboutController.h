@@ -129,14 +129,21 @@ protected:
 };
 
 // The name page: one text row; an empty name changes nothing, the page closes on return.
+// Its field (sentence capitals, no corrections, shrinking left-aligned text, a Done key) takes
+// the keyboard when the page comes on screen and gives it up when the page goes or is suspended.
 class ZEBAboutNameEditingController : public XTListController {
     KQ_CLASS(ZEBAboutNameEditingController, XTListController)
 
 public:
     static std::shared_ptr<ZEBAboutNameEditingController> init();
     std::vector<XTSpecifierRef> specifiers() override;
+    std::shared_ptr<XTTableCell> cellForSpecifier(const XTSpecifierRef& specifier) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void suspend() override;
     const XTSpecifierRef& textSpecifier() const { return textSpecifier_; }
+    // The name row's field once its cell is made; none before.
+    std::shared_ptr<UXTextField> nameField();
 
 protected:
     ZEBAboutNameEditingController() = default;

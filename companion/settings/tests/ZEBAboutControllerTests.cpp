@@ -14,6 +14,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXHelpViewController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 namespace {
 
@@ -223,6 +224,32 @@ TEST_F(ZEBAboutControllerTests, RenamingSendsTheNameWhichWinsOverTheRegistryAndA
     EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageSetDeviceName), 1);
     EXPECT_EQ(value("NAME_CELL_ID"), "New");
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZEBAboutControllerTests, TheNameFieldTakesTheKeyboardOnScreenAndGivesItUpWhenThePageGoesOrIsSuspended) {
+    startWatch(false, KQDictionary{{VXDevicePropertyName, "Old"}});
+    open();
+    auto page = ZEBAboutNameEditingController::init();
+    nav_->pushViewControllerAnimated(page, false);
+    page->view()->setFrame({0, 0, 375, 667});
+    page->view()->layoutIfNeeded();
+    auto field = page->nameField();
+    ASSERT_TRUE(field);
+    const UXTextInputTraits traits = UXTextFieldInputTraits(*field);
+    EXPECT_EQ(traits.autocapitalizationType, UXTextAutocapitalizationTypeSentences);
+    EXPECT_EQ(traits.autocorrectionType, UXTextAutocorrectionTypeNo);
+    EXPECT_EQ(traits.returnKeyType, UXReturnKeyTypeDone);
+    EXPECT_TRUE(field->adjustsFontSizeToFitWidth());
+    EXPECT_EQ(field->textAlignment(), UXTextAlignment::Left);
+    EXPECT_FALSE(field->isEditing());
+    page->viewDidAppear(false);
+    EXPECT_TRUE(field->isEditing());
+    page->suspend();
+    EXPECT_FALSE(field->isEditing());
+    page->viewDidAppear(false);
+    ASSERT_TRUE(field->isEditing());
+    page->viewWillDisappear(false);
+    EXPECT_FALSE(field->isEditing());
 }
 
 TEST_F(ZEBAboutControllerTests, TheUserGuideOfAFourWatchIsFour) { checkUserGuide("4.3", "4.0"); }
