@@ -413,6 +413,10 @@ std::shared_ptr<UXViewController> XTListController::controllerForSpecifier(const
     return controller;
 }
 
+void XTListController::lazyLoadBundle(const XTSpecifierRef& specifier) {
+    if (auto controller = controllerForSpecifier(specifier)) showControllerAnimate(controller, true);
+}
+
 void XTListController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {
     XTController::setPreferenceValueSpecifier(value, specifier);
 }
@@ -555,8 +559,8 @@ void XTListController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIn
         case XTCellType::LinkList:
             if (auto target = row->target(); target && !row->controllerLoadAction().isEmpty())
                 KQSelectors::perform(target, row->controllerLoadAction(), KQArray{KQValue(row)});
-            else if (auto controller = controllerForSpecifier(row))
-                showControllerAnimate(controller, true);
+            else
+                lazyLoadBundle(row);
             break;
         case XTCellType::Button:
             if (auto confirmation = std::dynamic_pointer_cast<XTConfirmationSpecifier>(row)) {

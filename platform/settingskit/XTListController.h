@@ -113,6 +113,9 @@ public:
     // resolved in this page's bundle, then the platform), a bundle row's principal,
     // or XTListItemsController for a choice list; nil (logged) when none is made.
     virtual std::shared_ptr<UXViewController> controllerForSpecifier(const XTSpecifierRef& specifier);
+    // Opens the row's page now, as a tap does; a row naming a pane bundle loads it then. A row
+    // whose target answers a controller-load action reaches the list through it.
+    virtual void lazyLoadBundle(const XTSpecifierRef& specifier);
     // Folders where rows naming a bundle (XTBundlePathKey) find it.
     static void setBundleFolders(std::vector<std::string> folders);
     static std::vector<std::string> bundleFolders();

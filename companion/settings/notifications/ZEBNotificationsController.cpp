@@ -30,6 +30,9 @@ KQ_REGISTER_CLASS(ZEBNotificationsOnlyAppListController)
 KQ_REGISTER_CLASS(ZEBReminderListController)
 KQ_REGISTER_CLASS(ZEBTocksetAppWithNotificationsController)
 KQ_REGISTER_CLASS(ZEBSampleApplicationListController)
+KQ_REGISTER_METHOD(ZEBNotificationsDataSource, "lazyLoadBundle:", [](ZEBNotificationsDataSource& self, const KQArray& args) {
+    self.lazyLoadBundle(args.get(0).objectAs<XTSpecifier>());
+})
 KQ_REGISTER_METHOD(ZEBNotificationsDataSource, "showOnTrovikState:", [](ZEBNotificationsDataSource& self, const KQArray& args) {
     return self.showOnTrovikState(args.get(0).objectAs<XTSpecifier>());
 })
@@ -202,6 +205,14 @@ void ZEBNotificationsDataSource::refreshPWSections() {
     unfilteredPWSections_ = gateway->sections();
 }
 
+void ZEBNotificationsDataSource::lazyLoadBundle(const XTSpecifierRef& specifier) {
+    for (const auto& observer : observerObjects())
+        if (auto list = std::dynamic_pointer_cast<ZEBNotificationsController>(observer)) {
+            list->lazyLoadBundle(specifier);
+            return;
+        }
+}
+
 std::string ZEBNotificationsDataSource::localizedPrefsStringForString(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", "Settings");
 }
@@ -213,6 +224,9 @@ std::vector<XTSpecifierRef> ZEBNotificationsDataSource::loadSpecifiers() {
     plist.set("items", ZEBPaneBundleItems([this](const std::string& key) { return std::optional<std::string>(localizedPrefsStringForString(key)); },
                                           false, [](const std::string& id) { return ZEBNotificationsSkipsPaneBundle(id); }));
     auto links = SpecifiersFromPlist(plist, self, nullptr, "");
+    // The rows' target is this data source: a tap reaches the list through the load action.
+    for (const auto& row : links)
+        if (row->propertyForKey(XTBundlePathKey).isString()) row->setControllerLoadAction(KQSelector("lazyLoadBundle:"));
     for (auto& row : hardcodedSpecifiers()) links.push_back(row);
     for (auto& row : specifiersForTocksetAppsWithNotifications()) links.push_back(row);
     ZEBRemoveRowsOfRemovedSystemApps(links);

@@ -66,6 +66,9 @@ public:
     KQValue notificationsIndicatorActive(const XTSpecifierRef& specifier);
     void setNotificationsIndicatorActiveSpecifier(const KQValue& value, const XTSpecifierRef& specifier);
     std::string localizedPrefsStringForString(const std::string& key);
+    // The pane-bundle rows' controller-load action: the first Notifications list that observes
+    // this data source opens the row's page (nothing without one).
+    void lazyLoadBundle(const XTSpecifierRef& specifier);
 
     const std::vector<XTSpecifierRef>& internalSpecifiers() const { return internalSpecifiers_; }
     const std::vector<ZEBSectionRef>& pwSections() const { return pwSections_; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/UXNavigationController.h"
+
 #include "companion/settings/notifications/ZEBNotificationsController.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "companion/shell/tests/ZEBFakeAgentConnection.h"
@@ -300,6 +302,26 @@ TEST_F(ZEBNotificationsTests, TheAppPanes) {
     auto appPane = ZEBNotificationAppController::init();
     list->showControllerAnimate(appPane, false);
     EXPECT_EQ(appPane->settingsMode(), 1);
+}
+
+TEST_F(ZEBNotificationsTests, ALoadActionOnTheDataSourceOpensThePageFromTheNotificationsList) {
+    startWatch();
+    auto source = ZEBNotificationsDataSource::sharedInstance();
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Pane", source, {}, {}, nullptr,
+                                                                              XTCellType::Link, nullptr);
+    row->setPropertyForKey(std::string("ZEBNotificationAppController"), XTDetailClassKey);
+    row->setControllerLoadAction(KQSelector("lazyLoadBundle:"));
+    KQSelectors::perform(source, row->controllerLoadAction(), KQArray{KQValue(row)});  // no list yet: nothing
+
+    auto list = ZEBNotificationsController::init();
+    auto nav = UXNavigationController::initWithRootViewController(list);
+    list->specifiers();
+    KQSelectors::perform(source, row->controllerLoadAction(), KQArray{KQValue(row)});
+    runUntilIdle();
+    auto pane = std::dynamic_pointer_cast<ZEBNotificationAppController>(nav->topViewController());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->settingsMode(), 1) << "opened through the list, in its notifications mode";
+    EXPECT_EQ(pane->specifier(), row);
 }
 
 }  // namespace
