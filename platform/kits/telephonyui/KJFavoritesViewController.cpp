@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char kCellIdentifier[] = "KJFavoritesCell";
 
-KQ_LOG_HANDLE(favoritesLog, "com.orvane.TelephonyUI", "favorites")
+KQ_LOG_HANDLE(favoritesLog, KJFrameworkBundleIdentifier, "favorites")
 
 class KJFavoritesCollectionViewCell : public UXCollectionViewCell {
     KQ_CLASS(KJFavoritesCollectionViewCell, UXCollectionViewCell)
