@@ -185,7 +185,8 @@ TEST_F(WatchSimulatorTest, WatchWithNoAcknowledgementTimesTheMessageOut) {
 TEST_F(WatchSimulatorTest, FramesNobodyServesWaitBoundedAndWakeTheirServiceOncePerWindow) {
     constexpr const char kNobody[] = "com.kq.test.nobody";
     startHost();
-    startSimulator({{"WaitingLimits", KQDictionary{{"Frames", 16}}}});
+    // One window for the whole test: however long the sends take, the host is asked once.
+    startSimulator({{"WaitingLimits", KQDictionary{{"Frames", 16}, {"WakeSeconds", 3600}}}});
     connectPhone();
     KQSignalCounter arrived;
     service->setProtobufActionForIncomingRequestsOfType([&](const QLXProtobufRef&) { arrived.signal(); }, 9);
@@ -200,9 +201,7 @@ TEST_F(WatchSimulatorTest, FramesNobodyServesWaitBoundedAndWakeTheirServiceOnceP
     ASSERT_TRUE(status);
     EXPECT_EQ(status->get("waiting").dictionaryValue().get(kNobody).unsignedValue(), 16u);
     EXPECT_FALSE(status->get("waiting").dictionaryValue().contains(kWatchService));
-    const uint64_t attempts = status->get("wakeAttempts").dictionaryValue().get(kNobody).unsignedValue();
-    EXPECT_GE(attempts, 1u);
-    EXPECT_LT(attempts, 20u);
+    EXPECT_EQ(status->get("wakeAttempts").dictionaryValue().get(kNobody).unsignedValue(), 1u);
     EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "no more than 16 wait"));
 }
 

@@ -41,8 +41,6 @@ KQ_LOG_HANDLE(simLog, "com.kq.watchsim", "sim")
 
 // A fixed identifier, so scripts and tests can name the default watch.
 constexpr const char* kDefaultWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
-// The launch host is asked to wake an unserved service at most once in this many seconds.
-constexpr double kWakeAttemptWindowSeconds = 2;
 
 int gSignalRead = -1;
 double now() { return kq::tools::monotonicSeconds(); }
@@ -178,6 +176,7 @@ private:
         if (limits.get("Frames").isNumber()) waitingLimits_.frames = std::max<size_t>(1, limits.get("Frames").unsignedValue());
         if (limits.get("Bytes").isNumber()) waitingLimits_.bytes = limits.get("Bytes").unsignedValue();
         if (limits.get("Seconds").isNumber()) waitingLimits_.seconds = limits.get("Seconds").doubleValue();
+        if (limits.get("WakeSeconds").isNumber()) wakeWindowSeconds_ = limits.get("WakeSeconds").doubleValue();
         for (const KQValue& v : script.get("Watches").arrayValue()) {
             KQDictionary d = v.dictionaryValue();
             auto device = KQUUID::initWithUUIDString(d.get("Device").stringValue());
@@ -529,7 +528,7 @@ private:
         // Once per window, not once per frame: a service nobody serves must not cost every later send a round trip.
         const double t = now();
         auto last = lastWakeAttempt_.find(service);
-        if (last != lastWakeAttempt_.end() && t - last->second < kWakeAttemptWindowSeconds) return;
+        if (last != lastWakeAttempt_.end() && t - last->second < wakeWindowSeconds_) return;
         lastWakeAttempt_[service] = t;
         ++wakeAttempts_[service];
         auto path = kq::detail::runSocketPath("notify.sock");
@@ -812,6 +811,8 @@ private:
     std::map<std::string, double> lastWakeAttempt_;
     std::map<std::string, uint64_t> wakeAttempts_;
     WaitingLimits waitingLimits_;
+    // The launch host is asked to wake an unserved service at most once in this many seconds.
+    double wakeWindowSeconds_ = 2;
     // Device-link service -> the open connection to its "<service>-qlxwake" wake-up service.
     struct WakeLink {
         std::shared_ptr<KQQIPCPeerConnection> connection;
