@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/core/KQConstantTable.h"
-
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
