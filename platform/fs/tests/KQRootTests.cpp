@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/fs/tests/KQTempRootFixture.h"
@@ -69,6 +73,26 @@ TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {
     EXPECT_EQ(KQRoot::joinConfined(base, "plain.plist"), base + "/plain.plist");
     EXPECT_EQ(KQRoot::joinConfined(base, "..hidden"), base + "/..hidden");
     EXPECT_EQ(KQRoot::joinConfined(base, "inside"), base + "/inside");
+}
+
+// Worker threads resolve paths while the process exits (an icon written to the caches as the app
+// ends): the root outlives the exit handlers that destroy the process's statics.
+TEST(KQRootExitTest, APathResolvesWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);  // a fault found as the process ends may hang its report: fail, never hang
+            static std::atomic<bool> reading{false};
+            std::thread([] {
+                for (;;) {
+                    if (KQUserCachesDirectory().empty()) std::_Exit(2);
+                    reading = true;
+                }
+            }).detach();
+            while (!reading) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
