@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
+#include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/fs/tests/KQTempRootFixture.h"
@@ -75,24 +77,32 @@ TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {
     EXPECT_EQ(KQRoot::joinConfined(base, "inside"), base + "/inside");
 }
 
-// Worker threads resolve paths while the process exits (an icon written to the caches as the app
-// ends): the root outlives the exit handlers that destroy the process's statics.
-TEST(KQRootExitTest, APathResolvesWhileTheProcessExits) {
+// Worker threads resolve paths and look up strings while the process exits (an icon written to the
+// caches, a list reloaded as the app ends): what they read outlives the exit handlers that destroy the
+// process's statics.
+TEST(KQFilesAtExitTest, PathsAndTheMainBundleAreReadWhileTheProcessExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ::alarm(60);  // a fault found as the process ends may hang its report: fail, never hang
-            static std::atomic<bool> reading{false};
-            std::thread([] {
-                for (;;) {
-                    if (KQUserCachesDirectory().empty()) std::_Exit(2);
-                    reading = true;
-                }
-            }).detach();
-            while (!reading) std::this_thread::yield();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const std::pair<const char*, bool (*)()> readers[] = {
+        {"root", [] { return !KQUserCachesDirectory().empty(); }},
+        {"main bundle", [] { return KQBundle::mainBundle() != nullptr; }},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(
+            {
+                ::alarm(60);  // a fault found as the process ends may hang its report: fail, never hang
+                static std::atomic<bool> reading{false};
+                std::thread([read = read] {
+                    for (;;) {
+                        if (!read()) std::_Exit(2);
+                        reading = true;
+                    }
+                }).detach();
+                while (!reading) std::this_thread::yield();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace
