@@ -355,7 +355,10 @@ PCMutableContactRef PCFSDeserialize(const KQData& data) {
     if (r.tag() != 1) fail("Archive version not supported");
     if (r.tag() != 1) fail("Archive type not supported");
     if (r.tag() != 1) fail("Archive must start with identifier");
-    auto c = PCMutableContact::initWithIdentifier(r.string().value_or(""));
+    // The writer leaves an empty identifier out, so an archive holding one is none it wrote.
+    const std::optional<std::string> identifier = r.string();
+    if (!identifier || identifier->empty()) fail("Archive must start with identifier");
+    auto c = PCMutableContact::initWithIdentifier(*identifier);
     std::vector<PCLabeledValue<PCPhoneNumber>> phones;
     std::vector<PCLabeledValue<std::string>> emails, urls;
     std::vector<PCLabeledValue<PCPostalAddress>> postals;

@@ -15,8 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     KQ_FUZZ_CHECK(contact);
-    auto back = PCFSDeserialize(PCFSSerialize(*contact));
+    // What the writer makes of a record read must read back: a refusal here is a finding, not an input error.
+    const KQData written = PCFSSerialize(*contact);
+    PCMutableContactRef back;
+    try {
+        back = PCFSDeserialize(written);
+    } catch (const KQException&) {
+        KQ_FUZZ_CHECK(false);
+    }
     KQ_FUZZ_CHECK(back && back->identifier() == contact->identifier());
+    KQ_FUZZ_CHECK(PCFSSerialize(*back) == written);
     return 0;
 }
 
@@ -30,5 +38,6 @@ std::vector<KQData> kqFuzzSeeds() {
     full->setEmailAddresses({PCLabeledValue<std::string>::labeledValueWithLabelValue("_$!<Home>!$_", "a@b")});
     full->setPostalAddresses({PCLabeledValue<PCPostalAddress>::labeledValueWithLabelValue("x", PCPostalAddress{"s"})});
     full->setNonGregorianBirthday(PCDateComponents{std::nullopt, 1, 2, 3, false, std::string("hebrew")});
-    return {PCFSSerialize(*bare), PCFSSerialize(*full)};
+    // An empty identifier the reader once took and the writer then left out.
+    return {PCFSSerialize(*bare), PCFSSerialize(*full), KQData{0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}};
 }

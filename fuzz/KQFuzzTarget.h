@@ -20,6 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 std::vector<KQData> kqFuzzSeeds();
 
+// A seed of a target whose first byte picks what the rest of the input is.
+inline KQData kqFuzzSeedChoosing(uint8_t choice, const KQData& body) {
+    KQData seed{choice};
+    seed.insert(seed.end(), body.begin(), body.end());
+    return seed;
+}
+inline KQData kqFuzzSeedChoosing(uint8_t choice, const std::string& body) {
+    return kqFuzzSeedChoosing(choice, KQData(body.begin(), body.end()));
+}
+
 // A broken invariant ends the run the way a sanitizer finding does.
 #define KQ_FUZZ_CHECK(condition) \
     do {                         \

@@ -115,30 +115,8 @@ void JOCompanionCamera::start() {
 
     messageCenter_ = ZEKCameraMessageCenter::initWithQLXServiceIdentifier(JORemoteCameraServiceIdentifier, JOCameraLog());
     messageCenter_->setDelegate(std::static_pointer_cast<JOCompanionCamera>(shared_from_this()));
-    struct Mapping {
-        uint16_t id;
-        const KQClass* request;
-        const KQClass* response;
-    };
-    for (const Mapping& m : std::initializer_list<Mapping>{
-             {JOMessageIDOpenCamera, JOOpenCameraRequest::kqClass(), JOOpenCameraResponse::kqClass()},
-             {JOMessageIDPressShutter, JOPressShutterRequest::kqClass(), JOPressShutterResponse::kqClass()},
-             {JOMessageIDBeginBurstCapture, JOBeginBurstCaptureRequest::kqClass(), JOBeginBurstCaptureResponse::kqClass()},
-             {JOMessageIDEndBurstCapture, JOEndBurstCaptureRequest::kqClass(), JOEndBurstCaptureResponse::kqClass()},
-             {JOMessageIDSetCaptureMode, JOSetCaptureModeRequest::kqClass(), JOSetCaptureModeResponse::kqClass()},
-             {JOMessageIDStartCapture, JOStartCaptureRequest::kqClass(), JOStartCaptureResponse::kqClass()},
-             {JOMessageIDStopCapture, JOStopCaptureRequest::kqClass(), JOStopCaptureResponse::kqClass()},
-             {JOMessageIDSetFocusPoint, JOSetFocusPointRequest::kqClass(), nullptr},
-             {JOMessageIDCameraOpenStateChange, JOCameraOpenStateChangeRequest::kqClass(),
-              JOCameraOpenStateChangeResponse::kqClass()},
-             {JOMessageIDUpdateThumbnail, JOUpdateThumbnailRequest::kqClass(), nullptr},
-             {JOMessageIDCameraStateChanged, JOCameraStateChangedRequest::kqClass(), nullptr},
-             {JOMessageIDSetZoom, JOSetZoomRequest::kqClass(), JOSetZoomResponse::kqClass()},
-             {JOMessageIDSetFlashMode, JOSetFlashModeRequest::kqClass(), JOSetFlashModeResponse::kqClass()},
-             {JOMessageIDSetHDRMode, JOSetHDRModeRequest::kqClass(), JOSetHDRModeResponse::kqClass()},
-             {JOMessageIDSetGlimraMode, JOSetGlimraModeRequest::kqClass(), JOSetGlimraModeResponse::kqClass()},
-         })
-        messageCenter_->mapPBRequestToResponseMessageID(m.request, m.response, m.id);
+    for (const auto& m : JORemoteCameraMessageMappings())
+        messageCenter_->mapPBRequestToResponseMessageID(m.request, m.response, m.messageID);
     auto self = shared_from_this();
     for (const auto& [id, selector] : std::initializer_list<std::pair<uint16_t, const char*>>{
              {JOMessageIDOpenCamera, "openCamera:"},

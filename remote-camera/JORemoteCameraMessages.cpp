@@ -221,3 +221,25 @@ const WPFieldTable& JOEndBurstCaptureResponse::fieldTable() const {
                                     jo<K::UInt32, &C::_numberOfPhotos>(2, "numberOfPhotos")};
     return table;
 }
+
+const std::vector<JORemoteCameraMessageMapping>& JORemoteCameraMessageMappings() {
+    static const auto* mappings = new std::vector<JORemoteCameraMessageMapping>{
+        {JOMessageIDOpenCamera, JOOpenCameraRequest::kqClass(), JOOpenCameraResponse::kqClass()},
+        {JOMessageIDPressShutter, JOPressShutterRequest::kqClass(), JOPressShutterResponse::kqClass()},
+        {JOMessageIDBeginBurstCapture, JOBeginBurstCaptureRequest::kqClass(), JOBeginBurstCaptureResponse::kqClass()},
+        {JOMessageIDEndBurstCapture, JOEndBurstCaptureRequest::kqClass(), JOEndBurstCaptureResponse::kqClass()},
+        {JOMessageIDSetCaptureMode, JOSetCaptureModeRequest::kqClass(), JOSetCaptureModeResponse::kqClass()},
+        {JOMessageIDStartCapture, JOStartCaptureRequest::kqClass(), JOStartCaptureResponse::kqClass()},
+        {JOMessageIDStopCapture, JOStopCaptureRequest::kqClass(), JOStopCaptureResponse::kqClass()},
+        {JOMessageIDSetFocusPoint, JOSetFocusPointRequest::kqClass(), nullptr},
+        {JOMessageIDCameraOpenStateChange, JOCameraOpenStateChangeRequest::kqClass(),
+         JOCameraOpenStateChangeResponse::kqClass()},
+        {JOMessageIDUpdateThumbnail, JOUpdateThumbnailRequest::kqClass(), nullptr},
+        {JOMessageIDCameraStateChanged, JOCameraStateChangedRequest::kqClass(), nullptr},
+        {JOMessageIDSetZoom, JOSetZoomRequest::kqClass(), JOSetZoomResponse::kqClass()},
+        {JOMessageIDSetFlashMode, JOSetFlashModeRequest::kqClass(), JOSetFlashModeResponse::kqClass()},
+        {JOMessageIDSetHDRMode, JOSetHDRModeRequest::kqClass(), JOSetHDRModeResponse::kqClass()},
+        {JOMessageIDSetGlimraMode, JOSetGlimraModeRequest::kqClass(), JOSetGlimraModeResponse::kqClass()},
+    };
+    return *mappings;
+}

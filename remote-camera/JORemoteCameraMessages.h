@@ -227,3 +227,15 @@ class JOEndBurstCaptureResponse : public WPCodable {
     JO_SCALAR_FIELD(uint32_t, numberOfPhotos, NumberOfPhotos, 0)
     JO_SCALAR_FIELD(bool, success, Success, true)
     JO_RECORD_END(JOEndBurstCaptureResponse);
+
+class KQClass;
+
+// Each request the watch and the phone exchange, with the record of its
+// response (none: the request is answered without one). The camera maps
+// its message center with it, and it tells how a frame's body reads.
+struct JORemoteCameraMessageMapping {
+    uint16_t messageID;
+    const KQClass* request;
+    const KQClass* response;
+};
+const std::vector<JORemoteCameraMessageMapping>& JORemoteCameraMessageMappings();

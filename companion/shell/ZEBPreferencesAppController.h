@@ -5,6 +5,7 @@
 // companion controller, and the setup flow while it is presented. Reached by
 // every screen through the shared application. Main thread only.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -179,6 +180,10 @@ public:
     void systemDidWake();
     void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
                                           const KQValue& fromValue) override;
+    // Before the process exits: the registry's threads may still deliver while the exit handlers run, so
+    // the app stops taking the registry's property changes and notifications first.
+    void stopRegistryDeliveries();
+    bool registryDeliveriesStopped() const { return registryDeliveriesStopped_.load(); }
     void _registerVXObserver();
     bool didRegisterVXObserver() const { return didRegisterVXObserver_; }
     void _allowInteractionsWithSettingsControllers(bool allow);
@@ -406,6 +411,7 @@ private:
     std::vector<std::string> launchSteps_;
     std::vector<std::string> processedURLs_;
     std::vector<KQObserverToken> observers_;
+    std::atomic<bool> registryDeliveriesStopped_{false};
     KQTimerSourceRef taskCompletionTimeout_;
     KQTimerSourceRef inactiveDeviceTimerSource_;
     KQTimerSourceRef migrationDismissDelayTimer_;

@@ -241,6 +241,7 @@ void ZEBPreferencesAppController::applicationWillTerminate(UXApplication&) {
     auto defaults = KQUserDefaults::standardUserDefaults();
     defaults->setObjectForKey(std::string(), ZEBPreferencePositionKey);
     defaults->synchronize();
+    stopRegistryDeliveries();
 }
 
 bool ZEBPreferencesAppController::applicationContinueUserActivity(UXApplication& application, const UXUserActivity& activity) {

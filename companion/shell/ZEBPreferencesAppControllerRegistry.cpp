@@ -2,6 +2,8 @@
 // displayed watch, pairing failures, status and compatibility changes, the
 // trouble-connecting alert and the setup background time-out.
 
+#include <utility>
+
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
@@ -318,9 +320,21 @@ void ZEBPreferencesAppController::_allowInteractionsWithSettingsControllers(bool
     if (settingsSplitView_) settingsSplitView_->view()->setUserInteractionEnabled(allow);
 }
 
+void ZEBPreferencesAppController::stopRegistryDeliveries() {
+    if (registryDeliveriesStopped_.exchange(true)) return;
+    if (activeWatch_)
+        activeWatch_->removePropertyObserverForPropertyChanges(
+            std::static_pointer_cast<VXDevicePropertyObserver>(
+                std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())),
+            kObservedProperties);
+    for (const auto& token : std::exchange(observers_, {})) KQNotificationCenter::defaultCenter().removeObserver(token);
+    KQLogDefault(zeb_log(), "Stopped taking registry changes");
+}
+
 void ZEBPreferencesAppController::devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device,
                                                                    const std::string& property, const KQValue&) {
-    if (!device) return;
+    // A change already on its way when deliveries stopped.
+    if (!device || registryDeliveriesStopped_.load()) return;
     if (!activeWatch_ || pairingIDOf(std::const_pointer_cast<VXDevice>(device)) != activeWatch_->pairingID()) {
         KQLogDefault(zeb_log(), "Inactive device %@ changed %@", device->description(), property);
         return;

@@ -1,4 +1,6 @@
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
@@ -18,5 +20,9 @@ int main(int argc, char** argv) {
         // Accounts saved to the paired watch travel on the watch-settings link.
         ZEBInstallPairedDeviceSaveOverWatchSettings();
     }
-    return UXApplicationMain(argc, argv, "ZEBPreferencesAppController", "");
+    const int status = UXApplicationMain(argc, argv, "ZEBPreferencesAppController", "");
+    // A session ends by returning here: the registry's deliveries stop before the exit handlers run.
+    if (auto app = std::dynamic_pointer_cast<ZEBPreferencesAppController>(KQShared<UXApplication>::peek()))
+        app->stopRegistryDeliveries();
+    return status;
 }

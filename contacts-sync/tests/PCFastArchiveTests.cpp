@@ -94,6 +94,9 @@ TEST(PCFastArchive, MalformedInputFailsWithItsReason) {
         {{0x02, 0x00}, "Archive version not supported"},
         {{0x01, 0x00, 0x02, 0x00}, "Archive type not supported"},
         {{0x01, 0x00, 0x01, 0x00, 0x03, 0x00}, "Archive must start with identifier"},
+        // An empty or absent identifier: the writer never writes one, so it could not read its own archive back.
+        {{0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, "Archive must start with identifier"},
+        {cat({kHeader, {0xFF, 0xFF, 0xFF, 0xFF}}), "Archive must start with identifier"},
         {cat({kHeader, {0x02}}), "Unable to read string length"},
         {cat({kHeader, {0xF0, 0xFF, 0xFF, 0xFF, 'a', 'b'}}), "Unable to read string contents"},  // no huge allocation
         {cat({kHeader, str("ID"), {0x09, 0x80}}), "Unrecognized tag value"},

@@ -33,6 +33,17 @@ void logChangeResult(bool success, const KQErrorRef& error) {
                  error ? error->description() : std::string("(null)"));
 }
 
+// The first bytes of our own link to a received file (never a link the watch named).
+KQData headOf(const std::string& path) {
+    KQData head(SNPSRecordingHeadBytes);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    head.resize(n > 0 ? size_t(n) : 0);
+    return head;
+}
+
 bool allowedExtension(const std::string& extension) {
     if (extension.empty() || extension.size() > 10) return false;
     for (unsigned char c : extension)
@@ -87,31 +98,59 @@ std::shared_ptr<SNPSSyncDaemon> SNPSSyncDaemon::init() {
     return daemon;
 }
 
+SNPSMessage SNPSDecodeMessage(const KQData& data) {
+    SNPSMessage message;
+    const KQClassSet allowed{KQValueClasses::data(), KQValueClasses::date(), KQValueClasses::dictionary(),
+                             KQValueClasses::number()};
+    KQValue root = KQKeyedUnarchiver::unarchivedObjectOfClasses(allowed, data, &message.error);
+    if (!root.isDictionary()) {
+        if (!message.error) message.error = KQError::errorWithDomain(KQBaseErrorDomain, KQCoderReadCorruptError);
+        return message;
+    }
+    message.error = nullptr;
+    const KQDictionary values = root.dictionaryValue();
+    if (values.get("t").isNumber()) message.type = values.get("t").integerValue();
+    if (values.get("d").isData()) message.imageData = values.get("d").dataValue();
+    message.created = dateOf(values.get("c"));
+    return message;
+}
+
+bool SNPSIsScreenRecordingHead(const KQData& head) {
+    if (head.size() < 8) return false;
+    const uint32_t size = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+    const std::string type(head.begin() + 4, head.begin() + 8);
+    // A file-type box holds at least its major brand and minor version.
+    if (type == "ftyp") return size >= 16;
+    if (type != "moov" && type != "mdat" && type != "wide" && type != "free" && type != "skip" && type != "pnot")
+        return false;
+    // 0: the box runs to the end of the file; 1: a 64-bit size (header included) follows the type.
+    if (size == 1) {
+        if (head.size() < 16) return false;
+        uint64_t large = 0;
+        for (size_t i = 8; i < 16; ++i) large = large << 8 | head[i];
+        return large >= 16;
+    }
+    return size == 0 || size >= 8;
+}
+
 void SNPSSyncDaemon::serviceAccountIncomingDataFromIDContext(const QLXServiceRef& service, const QLXAccountRef& account,
                                                              const KQData& data, const std::string& fromID,
                                                              const QLXMessageContextRef& context) {
     (void)service, (void)account;
     const std::string identifier = context ? context->outgoingResponseIdentifier() : std::string();
     KQLogDefault(snpsLog(), "Received message with ID: %@,", identifier);
-    KQErrorRef error;
-    const KQClassSet allowed{KQValueClasses::data(), KQValueClasses::date(), KQValueClasses::dictionary(),
-                             KQValueClasses::number()};
-    KQValue root = KQKeyedUnarchiver::unarchivedObjectOfClasses(allowed, data, &error);
-    if (root.isNil() || !root.isDictionary()) {
-        if (!error) error = KQError::errorWithDomain(KQBaseErrorDomain, KQCoderReadCorruptError);
-        KQLogError(snpsLog(), "Failed to unarchive screenshot data with error: %@", error->description());
-    }
-    const KQDictionary message = root.isDictionary() ? root.dictionaryValue() : KQDictionary{};
-    const int64_t type = message.get("t").isNumber() ? message.get("t").integerValue() : 0;
-    const KQValue imageData = message.get("d");
+    const SNPSMessage message = SNPSDecodeMessage(data);
+    if (message.error)
+        KQLogError(snpsLog(), "Failed to unarchive screenshot data with error: %@", message.error->description());
+    const int64_t type = message.type;
     auto decode = [&]() -> GRImageRef {
-        return imageData.isData() ? GRImageCreateWithData(imageData.dataValue(), SNPSImageLimits) : nullptr;
+        return message.imageData ? GRImageCreateWithData(*message.imageData, SNPSImageLimits) : nullptr;
     };
     if (type == int64_t(SNPSMessageType::Screenshot)) {
         KQLogDefault(snpsLog(), "Message is screenshot.");
         if (GRImageRef image = decode()) {
             KQLogDefault(snpsLog(), "Generated image, sending to PhotoLibrary.");
-            const std::optional<KQDate> created = dateOf(message.get("c"));
+            const std::optional<KQDate> created = message.created;
             PXPhotoLibraryChanges::performChangesCompletionHandler(
                 [&] {
                     auto request = PXAssetCreationRequest::creationRequestForAssetFromImage(image);
@@ -158,6 +197,11 @@ void SNPSSyncDaemon::serviceAccountIncomingResourceAtURLMetadataFromIDContext(
     if (type == int64_t(SNPSMessageType::ScreenRecording)) {
         KQLogDefault(snpsLog(), "Message is screen recording. Sending to PhotoLibrary");
         auto incoming = SNPSIncomingFile::initWithQLXURL(url);
+        // The metadata's type is the watch's word only: the bytes must be a movie file too.
+        if (incoming->URL() && !SNPSIsScreenRecordingHead(headOf(incoming->URL()->path()))) {
+            KQLogError(snpsLog(), "Received file is not a screen recording; not importing it");
+            incoming->unlinkURL();
+        }
         if (incoming->URL()) {
             const std::optional<KQDate> created = dateOf(metadata.get("c"));
             PXPhotoLibraryChanges::performChangesCompletionHandler(

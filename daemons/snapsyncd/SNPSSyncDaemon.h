@@ -8,12 +8,16 @@
 // Nothing goes back to the watch.
 //
 // Everything from the watch is untrusted: images decode within caps on bytes
-// and pixels, a recording's extension is cut to [A-Za-z0-9]{1,10} (else
-// none), and no received path is followed through a symbolic link.
+// and pixels, a recording is imported only when its bytes are a movie file,
+// its extension is cut to [A-Za-z0-9]{1,10} (else none), and no received
+// path is followed through a symbolic link.
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/core/KQDate.h"
+#include "platform/core/KQError.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/graphics/GRPNG.h"
 #include "platform/log/KQLog.h"
@@ -26,6 +30,22 @@ enum class SNPSMessageType : int64_t { Screenshot = 0, WatchFace = 1, ScreenReco
 
 // What a watch image may be: an encoded screenshot or face image.
 inline constexpr GRImageDecodeLimits SNPSImageLimits{size_t(16) << 20, uint64_t(16) << 20};
+
+// A data message from the watch: a secure keyed archive of a dictionary with
+// "t" (the type), "d" (the encoded image) and "c" (the creation date).
+struct SNPSMessage {
+    int64_t type = 0;                 // 0 when absent or not a number
+    std::optional<KQData> imageData;  // "d" when it is data
+    std::optional<KQDate> created;    // "c" when it is a date
+    KQErrorRef error;                 // set when the bytes are no archive of a dictionary
+};
+SNPSMessage SNPSDecodeMessage(const KQData& data);
+
+// Whether a file's first bytes are those of a screen recording: an ISO base
+// media (movie) file, whose first box is a file-type box or one of the boxes
+// an older movie file starts with. Sixteen bytes are enough to tell.
+inline constexpr size_t SNPSRecordingHeadBytes = 16;
+bool SNPSIsScreenRecordingHead(const KQData& head);
 
 class SNPSSyncDaemon : public QLXServiceDelegate, public std::enable_shared_from_this<SNPSSyncDaemon> {
 public:

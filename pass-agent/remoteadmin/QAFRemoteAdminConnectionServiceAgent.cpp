@@ -75,7 +75,8 @@ QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(
         QAFWarning(QAFLogPayment(), "No consistency check background task; scheduling one for %@", KQValue(date));
         agent->scheduleConsistencyCheckPluggedIn(date, false);
     }
-    agent->domainAccessor_ = QEJDomainAccessor::initWithDomain(QAFDefaultsDomain);
+    // Without an active watch (after an unpair the record may stay) it reads as empty and drops writes.
+    agent->domainAccessor_ = QEJDomainAccessor::initWithDomainOrNoWatch(QAFDefaultsDomain);
 
     agent->lockStateToken_ = -1;
     agent->lockStateToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, KQQueue::main(), [weak](int) {

@@ -130,7 +130,7 @@ void QAFRemoteAdminConnectionServiceAgent::_unregisterWebServiceWithDiagnosticRe
     old->invalidateBackgroundSession();
     old->setArchiver({});
     auto finish = [old, completion = std::move(completion)] {
-        auto global = QEJDomainAccessor::initWithDomain(QEJGlobalDomain);
+        auto global = QEJDomainAccessor::initWithDomainOrNoWatch(QEJGlobalDomain);
         global->removeObjectForKey(QKUserHasDisabledPeerPaymentKey);
         global->synchronize();
         QEJManager::init()->synchronizeVeskaDomainKeys(QEJGlobalDomain, KQSet{KQValue(QKUserHasDisabledPeerPaymentKey)});

@@ -390,7 +390,7 @@ void QAWCompanionPassLibrary::countPassesOfTypeHandler(uint64_t type, std::funct
 }
 
 std::shared_ptr<QKPaymentPass> QAWCompanionPassLibrary::paymentPassForSyncedDefault(const char* key) {
-    auto uniqueID = QEJDomainAccessor::initWithDomain(QAFDefaultsDomain)->stringForKey(key);
+    auto uniqueID = QEJDomainAccessor::initWithDomainOrNoWatch(QAFDefaultsDomain)->stringForKey(key);
     if (!uniqueID) return nullptr;
     return std::dynamic_pointer_cast<QKPaymentPass>(passWithUniqueID(*uniqueID));
 }

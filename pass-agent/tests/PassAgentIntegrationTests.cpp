@@ -301,6 +301,41 @@ TEST_F(PassAgentIntegrationTest, NotificationsStartTheAgentWhichMirrorsDispatche
     EXPECT_NE(jobPid(kLabel), pid);
 }
 
+// After an unpair the registry keeps the watch's record, neither paired nor active. A process without the
+// client entitlement that connects to the agent's service starts nothing; started by a notification, the agent
+// comes up without a watch and ends cleanly.
+TEST_F(PassAgentIntegrationTest, AfterAnUnpairItStartsOnlyForEntitledCallersAndEndsCleanly) {
+    registry_.reset();
+    VXTestRegistryDevice record;
+    record.pairingID = *KQUUID::initWithUUIDString(kWatch);
+    record.paired = false;
+    record.active = false;
+    registry_ = VXTestRegistry::initListeningWithDevice(record);
+    // Without a paired watch the agent's start waits for a pairing store first: not the 30 s here.
+    ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(VXPairedDeviceRegistryPreferencesDomain,
+                                                                 VXPairingStorePathWaitSecondsKey, 0.5));
+
+    auto stranger = connect(_QAFCompanionServerConnServiceName);
+    EXPECT_FALSE(request(stranger, {{"op", "anything"}}));
+    stranger->cancel();
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log",
+                                          std::string("it lacks the ") + QAFCompanionAgentClientEntitlement + " entitlement"));
+    EXPECT_EQ(jobPid(kLabel), 0);
+
+    KQSignalCounter started;
+    const int token = KQKelpra::registerDispatch(QAWCompanionAgentStartedKelpraNotificationName, KQQueue::global(),
+                                                 [&](int) { started.signal(); });
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(started.waitFor(1));
+    const pid_t pid = jobPid(kLabel);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForExit(pid));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log",
+                                          std::string(kLabel) + " (" + std::to_string(pid) + ") ended: status 0"));
+    KQKelpra::cancel(token);
+}
+
 TEST_F(PassAgentIntegrationTest, LaunchedLockedItServesPreferencesAndInitialisesAtTheFirstUnlock) {
     auto setBrokerState = [](const char* name, uint64_t state) {
         int token = KQKelpra::registerCheck(name);

@@ -1,8 +1,10 @@
 #include "platform/companionsettings/XKTNotificationAppController.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <utility>
 
+#include "platform/core/KQConstantTable.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
@@ -29,8 +31,8 @@ UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 
 bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& device, const std::string& capability) {
-    // Never destroyed: a registry notification on a worker queue may still ask while the process exits.
-    static const auto& uuids = *new const std::map<std::string, std::string>{
+    // Registry changes ask this on the registry's threads, which may run while the process exits.
+    static constexpr std::pair<std::string_view, std::string_view> uuids[] = {
         {"wheelchair", "E5E86144-6C47-4545-8F52-A5D468C1DA85"},
         {"telephony", "4AA3FF3B-3224-42E6-995E-481F49AE9260"},
         {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},
@@ -41,8 +43,8 @@ bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& de
         {"backlightAwakeExtend", "C3D4E5F6-1A2B-4C3D-8E9F-0A1B2C3D4E5F"},
         {"appStickinessBehavior", "D4E5F6A7-2B3C-4D5E-9F0A-1B2C3D4E5F60"},
     };
-    auto it = uuids.find(capability);
-    std::string uuid = it != uuids.end() ? it->second : capability;
+    const std::string_view* known = kqConstantLookup(uuids, capability);
+    const std::string uuid = known ? std::string(*known) : capability;
     if (!KQUUID::initWithUUIDString(uuid)) return false;
     return VXDeviceSupportsCapability(device, uuid);
 }

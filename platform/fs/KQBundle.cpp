@@ -19,12 +19,20 @@
 
 namespace {
 
-std::mutex gBundleMutex;
-std::shared_ptr<KQBundle> gMainBundle;
-bool gMainBundleSet = false;
-std::vector<std::string> gPreferredLanguages{"en"};
-bool gResetHookAdded = false;
-std::string gModelKeySuffix = "PHONE";
+// Never destroyed: worker threads still look up strings and resources while the exit handlers run.
+struct BundleState {
+    std::mutex mutex;
+    std::shared_ptr<KQBundle> mainBundle;
+    bool mainBundleSet = false;
+    std::vector<std::string> preferredLanguages{"en"};
+    bool resetHookAdded = false;
+    std::string modelKeySuffix = "PHONE";
+};
+
+BundleState& bundleState() {
+    static BundleState& s = *new BundleState;
+    return s;
+}
 
 // Loaded bundles by real path; kept for the life of the process, as their code is.
 struct Loader {
@@ -60,14 +68,14 @@ bool staysInFolder(const std::string& part) {
 }
 
 void addResetHookLocked() {
-    if (gResetHookAdded) return;
-    gResetHookAdded = true;
+    if (bundleState().resetHookAdded) return;
+    bundleState().resetHookAdded = true;
     kq::detail::addTestResetHook([] {
-        std::lock_guard lock(gBundleMutex);
-        gMainBundle.reset();
-        gMainBundleSet = false;
-        gPreferredLanguages = {"en"};
-        gModelKeySuffix = "PHONE";
+        std::lock_guard lock(bundleState().mutex);
+        bundleState().mainBundle.reset();
+        bundleState().mainBundleSet = false;
+        bundleState().preferredLanguages = {"en"};
+        bundleState().modelKeySuffix = "PHONE";
     });
 }
 
@@ -181,35 +189,35 @@ std::shared_ptr<KQBundle> KQBundle::bundleWithPath(const std::string& path) {
 
 std::shared_ptr<KQBundle> KQBundle::mainBundle() {
     {
-        std::lock_guard lock(gBundleMutex);
-        if (gMainBundleSet) return gMainBundle;
+        std::lock_guard lock(bundleState().mutex);
+        if (bundleState().mainBundleSet) return bundleState().mainBundle;
     }
     auto bundle = bundleWithPath(executableFolder());
-    std::lock_guard lock(gBundleMutex);
+    std::lock_guard lock(bundleState().mutex);
     addResetHookLocked();
-    if (!gMainBundleSet) {
-        gMainBundle = bundle;
-        gMainBundleSet = true;
+    if (!bundleState().mainBundleSet) {
+        bundleState().mainBundle = bundle;
+        bundleState().mainBundleSet = true;
     }
-    return gMainBundle;
+    return bundleState().mainBundle;
 }
 
 void KQBundle::setMainBundle(std::shared_ptr<KQBundle> bundle) {
-    std::lock_guard lock(gBundleMutex);
+    std::lock_guard lock(bundleState().mutex);
     addResetHookLocked();
-    gMainBundle = std::move(bundle);
-    gMainBundleSet = gMainBundle != nullptr;
+    bundleState().mainBundle = std::move(bundle);
+    bundleState().mainBundleSet = bundleState().mainBundle != nullptr;
 }
 
 void KQBundle::setPreferredLanguages(std::vector<std::string> languages) {
-    std::lock_guard lock(gBundleMutex);
+    std::lock_guard lock(bundleState().mutex);
     addResetHookLocked();
-    gPreferredLanguages = std::move(languages);
+    bundleState().preferredLanguages = std::move(languages);
 }
 
 std::vector<std::string> KQBundle::preferredLanguages() {
-    std::lock_guard lock(gBundleMutex);
-    return gPreferredLanguages;
+    std::lock_guard lock(bundleState().mutex);
+    return bundleState().preferredLanguages;
 }
 
 std::string KQBundle::bundleIdentifier() const { return info_.get(KQBundleIdentifierKey).stringValue(); }
@@ -225,8 +233,8 @@ std::optional<std::string> KQBundle::principalClassName() const {
 std::vector<std::string> KQBundle::languageFolders() const {
     std::vector<std::string> languages;
     {
-        std::lock_guard lock(gBundleMutex);
-        languages = gPreferredLanguages;
+        std::lock_guard lock(bundleState().mutex);
+        languages = bundleState().preferredLanguages;
     }
     if (auto region = info_.get(KQDevelopmentRegionKey); region.isString()) languages.push_back(region.stringValue());
     languages.push_back("Base");
@@ -564,14 +572,14 @@ std::shared_ptr<KQBundle> KQBundle::bundleWithIdentifier(const std::string& iden
 }
 
 std::string KQBundle::modelSpecificLocalizedStringKeyForKey(const std::string& key) {
-    std::lock_guard lock(gBundleMutex);
-    return key + "_" + gModelKeySuffix;
+    std::lock_guard lock(bundleState().mutex);
+    return key + "_" + bundleState().modelKeySuffix;
 }
 
 void KQBundle::setDeviceModelKeySuffix(std::string suffix) {
-    std::lock_guard lock(gBundleMutex);
+    std::lock_guard lock(bundleState().mutex);
     addResetHookLocked();
-    gModelKeySuffix = suffix.empty() ? std::string("PHONE") : std::move(suffix);
+    bundleState().modelKeySuffix = suffix.empty() ? std::string("PHONE") : std::move(suffix);
 }
 
 std::optional<std::string> KQBundle::pathForImageNamed(const std::string& name, const std::shared_ptr<KQBundle>& bundle,

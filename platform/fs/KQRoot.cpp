@@ -17,8 +17,16 @@ namespace {
 
 KQLogHandle rootLog() { return KQLogCreate("com.kq.fs", "root"); }
 
-std::mutex gRootMutex;
-std::string gRoot;  // empty until first use
+// Never destroyed, since worker threads still resolve paths while the exit handlers
+// run; made at first use, since other libraries' static initialisers resolve paths.
+struct Root {
+    std::mutex mutex;
+    std::string path;  // empty until first use
+};
+Root& root() {
+    static Root& r = *new Root;
+    return r;
+}
 
 std::string stripTrailingSlashes(std::string p) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -78,14 +86,16 @@ std::optional<std::string> realPath(const std::string& p) {
 }  // namespace
 
 std::string KQRoot::path() {
-    std::lock_guard lock(gRootMutex);
-    if (gRoot.empty()) gRoot = absoluteNormal(defaultRoot());
-    return gRoot;
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    if (r.path.empty()) r.path = absoluteNormal(defaultRoot());
+    return r.path;
 }
 
 void KQRoot::setPathForTesting(const std::string& path) {
-    std::lock_guard lock(gRootMutex);
-    gRoot = path.empty() ? std::string() : absoluteNormal(path);
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    r.path = path.empty() ? std::string() : absoluteNormal(path);
 }
 
 std::string KQRoot::resolve(std::string_view absolutePath) {

@@ -20,6 +20,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/ipc/KQQIPCFrame.h"
 #include "platform/ipc/KQQIPCReadingLink.h"
@@ -475,10 +477,30 @@ struct Listener {
     int wake[2] = {-1, -1};
     std::weak_ptr<QIPCAcceptor> acceptor;
     const QIPCAcceptor* acceptorKey = nullptr;
+    // Connections the launch host accepted (and checked) before it started us.
+    std::vector<int> accepted;
 };
 
+// False once nobody accepts for the listener any more.
+bool serveAccepted(Listener& listener, int fd) {
+    auto acceptor = listener.acceptor.lock();
+    auto identity = socketPeerIdentity(fd);
+    if (!acceptor || !identity) {
+        ::close(fd);
+        return acceptor != nullptr;
+    }
+    auto link = std::make_shared<SocketLink>(fd, std::move(*identity), false);
+    acceptor->acceptLink(link);
+    link->start();
+    return true;
+}
+
 void acceptLoop(std::shared_ptr<Listener> listener) {
-    for (;;) {
+    bool serving = true;
+    for (int fd : std::exchange(listener->accepted, {}))
+        if (serving) serving = serveAccepted(*listener, fd);
+        else ::close(fd);
+    while (serving) {
         pollfd fds[2] = {{listener->fd, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
         if (r < 0 && errno == EINTR) continue;
@@ -488,17 +510,7 @@ void acceptLoop(std::shared_ptr<Listener> listener) {
             continue;
         }
         int fd = socketAccept(listener->fd);
-        if (fd < 0) continue;
-        auto acceptor = listener->acceptor.lock();
-        auto identity = socketPeerIdentity(fd);
-        if (!acceptor || !identity) {
-            ::close(fd);
-            if (!acceptor) break;
-            continue;
-        }
-        auto link = std::make_shared<SocketLink>(fd, std::move(*identity), false);
-        acceptor->acceptLink(link);
-        link->start();
+        if (fd >= 0) serving = serveAccepted(*listener, fd);
     }
     ::close(listener->wake[0]);
     if (!listener->boundPath.empty()) {
@@ -508,9 +520,11 @@ void acceptLoop(std::shared_ptr<Listener> listener) {
     // A handed-over socket stays open: the launch host takes it back when we exit.
 }
 
-std::map<std::string, int> handedOverSockets() {
-    std::map<std::string, int> out;
-    const char* env = std::getenv("KQ_SOCKET_FDS");
+// "service=fd;..." from the launch host: its listening sockets (KQ_SOCKET_FDS)
+// or the connections it accepted for us (KQ_ACCEPTED_FDS).
+std::multimap<std::string, int> handedOverDescriptors(const char* variable) {
+    std::multimap<std::string, int> out;
+    const char* env = std::getenv(variable);
     if (!env) return out;
     std::string all = env;
     size_t start = 0;
@@ -525,7 +539,7 @@ std::map<std::string, int> handedOverSockets() {
                 ::fcntl(fd, F_SETFD, FD_CLOEXEC);
                 int on = 1;
                 ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-                out[pair.substr(0, eq)] = fd;
+                out.emplace(pair.substr(0, eq), fd);
             }
         }
         start = end + 1;
@@ -535,7 +549,8 @@ std::map<std::string, int> handedOverSockets() {
 
 class SocketTransport final : public QIPCTransport {
 public:
-    SocketTransport() : handedOver_(handedOverSockets()) {}
+    SocketTransport()
+        : handedOver_(handedOverDescriptors("KQ_SOCKET_FDS")), accepted_(handedOverDescriptors("KQ_ACCEPTED_FDS")) {}
 
     bool listen(const std::string& service, std::weak_ptr<QIPCAcceptor> acceptor, const KQPeerIdentity&) override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -547,6 +562,9 @@ public:
         auto handed = handedOver_.find(service);
         if (handed != handedOver_.end()) {
             listener->fd = handed->second;
+            auto [from, to] = accepted_.equal_range(service);
+            for (auto it = from; it != to; ++it) listener->accepted.push_back(it->second);
+            accepted_.erase(from, to);
         } else {
             auto path = qipcSocketPath(service);
             if (!path) {
@@ -599,7 +617,8 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Listener>> listeners_;
-    std::map<std::string, int> handedOver_;
+    std::multimap<std::string, int> handedOver_;
+    std::multimap<std::string, int> accepted_;
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 //
 // A launch host may hand listening sockets over: KQ_SOCKET_FDS holds
 // "service=fd" pairs separated by ";", and listening on such a service takes
-// that descriptor instead of binding a new socket.
+// that descriptor instead of binding a new socket. KQ_ACCEPTED_FDS, in the
+// same form, holds connections to those services the host accepted (and
+// checked) before it started the process; they are served first.
 
 #include <cstddef>
 

@@ -19,6 +19,11 @@ std::optional<KQLaunchConfiguration> KQLaunchConfiguration::fromValue(const KQVa
     if (c.arguments.empty()) c.arguments.push_back(c.program);
     for (const KQValue& s : d.get("Services").arrayValue())
         if (s.isString() && !s.stringValue().empty()) c.services.push_back(s.stringValue());
+    for (const auto& [service, entitlement] : d.get("ServiceEntitlements").dictionaryValue()) {
+        if (!service.isString() || !entitlement.isString() || entitlement.stringValue().empty())
+            return fail("ServiceEntitlements maps service names to entitlement names");
+        c.serviceEntitlements[service.stringValue()] = entitlement.stringValue();
+    }
     for (const auto& [stream, events] : d.get("LaunchEvents").dictionaryValue())
         for (const auto& [eventName, entry] : events.dictionaryValue()) {
             std::string notification = entry.dictionaryValue().get("Notification").stringValue();

@@ -6,6 +6,10 @@
 //   Program          absolute path of the executable
 //   ProgramArguments array of strings (argv; defaults to the program alone)
 //   Services         array of service names whose sockets the host holds
+//   ServiceEntitlements { service: entitlement }: a connection to the service
+//                    starts the daemon only for a caller that holds the
+//                    entitlement as a true boolean (others are refused before
+//                    it starts; a running daemon checks its callers itself)
 //   LaunchEvents     { stream: { eventName: { "Notification": name } } }, or
 //                    { "Service": name } for a device-link service the watch
 //                    simulator asks the host to wake
@@ -17,6 +21,7 @@
 //   Activities       { identifier: { "Interval": seconds } }
 //   Disabled         bool
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +46,7 @@ struct KQLaunchConfiguration {
     std::string program;
     std::vector<std::string> arguments;
     std::vector<std::string> services;
+    std::map<std::string, std::string> serviceEntitlements;
     std::vector<KQLaunchMatchingRule> matching;
     // (path under the root, true: keep alive while it exists)
     std::vector<std::pair<std::string, bool>> keepAlivePaths;

@@ -1,18 +1,20 @@
 #include "platform/settingskit/XKTDeviceVariants.h"
 
-#include <map>
+#include <string_view>
+#include <utility>
 
+#include "platform/core/KQConstantTable.h"
 #include "platform/settingskit/XKTWatchView.h"
 
 std::string XKTLocalizedVariantSizeForProductType(const std::string& productType) {
     // Within a model generation the odd product number is the smaller case; the third
     // generation names its cases by screen height.
-    static const std::map<std::string, std::string> sizes{
+    static constexpr std::pair<std::string_view, std::string_view> sizes[] = {
         {"Wrist1,1", "Compact"}, {"Wrist1,2", "Regular"}, {"Wrist2,1", "Compact"},
         {"Wrist2,2", "Regular"}, {"Wrist3,1", "394h"},    {"Wrist3,2", "448h"},
     };
-    auto found = sizes.find(productType);
-    return found == sizes.end() ? std::string() : found->second;
+    const std::string_view* found = kqConstantLookup(sizes, productType);
+    return found ? std::string(*found) : std::string();
 }
 
 XKTMaterial XKTMaterialForDeviceMaterial(int64_t deviceMaterial) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <utility>
 
+#include "platform/core/KQConstantTable.h"
 #include "platform/core/KQShared.h"
 #include "platform/ui/UXGraphics.h"
 
@@ -49,13 +51,13 @@ UXColorRef caseColor(XKTMaterial material) {
 }  // namespace
 
 XKTVariantSize XKTVariantSizeForProductType(const std::string& productType) {
-    static const std::map<std::string, XKTVariantSize> sizes{
+    static constexpr std::pair<std::string_view, XKTVariantSize> sizes[] = {
         {"Wrist1,1", XKTVariantSize::Compact}, {"Wrist1,2", XKTVariantSize::Regular},
         {"Wrist2,1", XKTVariantSize::Compact}, {"Wrist2,2", XKTVariantSize::Regular},
         {"Wrist3,1", XKTVariantSize::Medium},  {"Wrist3,2", XKTVariantSize::Large},
     };
-    auto found = sizes.find(productType);
-    return found == sizes.end() ? XKTVariantSize::Unknown : found->second;
+    const XKTVariantSize* found = kqConstantLookup(sizes, productType);
+    return found ? *found : XKTVariantSize::Unknown;
 }
 
 std::shared_ptr<XKTWatchView> XKTWatchView::initWithStyle(int64_t style) {

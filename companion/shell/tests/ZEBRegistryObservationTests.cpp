@@ -475,6 +475,31 @@ TEST_F(ZEBRegistryObservationTests, ACellularWatchOnAPhoneTooOldForItAsksForANew
 }
 
 
+// Before the process exits the app stops taking the registry's deliveries: a change of the kept watch that
+// arrives afterwards reaches none of its handlers, nor does a registry notification.
+TEST_F(ZEBRegistryObservationTests, AfterTheRegistryDeliveriesStopNothingOfTheRegistryReachesTheApp) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    int essentialChanges = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, nullptr, [&](const KQNotification&) { ++essentialChanges; });
+    registry->setCapabilities(watch, {XKTCellularDataCapabilityUUID});
+    runUntilIdle();
+    ASSERT_EQ(essentialChanges, 1);
+
+    app->stopRegistryDeliveries();
+    EXPECT_TRUE(app->registryDeliveriesStopped());
+    registry->setCapabilities(watch, {});
+    runUntilIdle();
+    // Straight to the handler too: a change already on its way when the deliveries stopped.
+    app->devicePropertyDidChangeFromValue(app->activeWatch(), VXDevicePropertyCapabilities, KQValue());
+    post(VXPairedDeviceRegistryDeviceDidUnpairNotification, {{VXPairedDeviceRegistryPairingIDKey, watch}});
+    EXPECT_EQ(essentialChanges, 1);
+    EXPECT_EQ(log().count("Device unpaired:"), 0u);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
 class ZEBNearbyAndPowerTests : public ZEBRegistryObservationTests {
 protected:
     static void advertise(const KQUUID& id, const std::string& name) {

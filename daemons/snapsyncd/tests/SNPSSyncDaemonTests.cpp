@@ -206,8 +206,11 @@ TEST_F(SnapSyncTest, UndecodablePayloadsAndImagesAreDropped) {
     EXPECT_EQ(posts, 0);
 }
 
+// The start of a movie file: a file-type box (size 20, "ftyp", brand "qt  ", version, one compatible brand).
+const KQData kMovieHead{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 2, 0, 'q', 't', ' ', ' '};
+
 TEST_F(SnapSyncTest, ARecordingIsLinkedImportedAndUnlinked) {
-    peers[kFirst]->sendResource("x.mov", KQData{'m', 'o', 'o', 'v'}, KQDictionary{{"t", 2}, {"c", KQDate(99.0)}});
+    peers[kFirst]->sendResource("x.mov", kMovieHead, KQDictionary{{"t", 2}, {"c", KQDate(99.0)}});
     runUntilIdle();
     auto assets = imported();
     ASSERT_EQ(assets.size(), 1u);
@@ -215,7 +218,7 @@ TEST_F(SnapSyncTest, ARecordingIsLinkedImportedAndUnlinked) {
     EXPECT_EQ(assets[0]->properties().creationDate, KQDate(99.0));
     const std::string video = *assets[0]->properties().videoPath;
     EXPECT_EQ(std::filesystem::path(video).extension(), ".mov");
-    EXPECT_EQ(KQFileManager::defaultManager()->contentsAtPath(video), (KQData{'m', 'o', 'o', 'v'}));
+    EXPECT_EQ(KQFileManager::defaultManager()->contentsAtPath(video), kMovieHead);
     EXPECT_TRUE(incomingLinks().empty());
     EXPECT_EQ(KQOSTransaction::count(), 0u);
     EXPECT_TRUE(logged("Message is screen recording. Sending to PhotoLibrary"));
@@ -228,6 +231,45 @@ TEST_F(SnapSyncTest, ARecordingIsLinkedImportedAndUnlinked) {
     EXPECT_TRUE(incomingLinks().empty());
     EXPECT_EQ(log().count("Message is screen recording."), 1u);
     EXPECT_EQ(log().count("Finished processing video from message with ID:"), 3u);
+}
+
+// Type 2 is the watch's claim only: a file that is no movie is never imported, and its link goes at once.
+TEST_F(SnapSyncTest, ARecordingWhoseBytesAreNoMovieIsNotImported) {
+    const KQData png = GRImagePNGData(*solid(2, 2, 1));
+    for (const KQData& bytes : {png, KQData{'m', 'o', 'o', 'v'}, KQData{}, KQData(64, 0)}) {
+        log().clear();
+        peers[kFirst]->sendResource("x.mov", bytes, KQDictionary{{"t", 2}});
+        runUntilIdle();
+        EXPECT_TRUE(logged("Received file is not a screen recording; not importing it"));
+        EXPECT_TRUE(incomingLinks().empty());
+    }
+    EXPECT_TRUE(imported().empty());
+    EXPECT_EQ(KQOSTransaction::count(), 0u);
+}
+
+TEST(SNPSRecordingHeadTest, MovieFilesByTheirFirstBox) {
+    auto head = [](std::initializer_list<uint8_t> size, const char* type, std::initializer_list<uint8_t> rest = {}) {
+        KQData out(size);
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), rest);
+        return out;
+    };
+    const struct {
+        const char* name;
+        KQData head;
+        bool recording;
+    } cases[] = {
+        {"file-type box", kMovieHead, true},
+        {"file-type box too short for its brand", head({0, 0, 0, 12}, "ftyp", {'q', 't', ' ', ' '}), false},
+        {"movie box of an older file", head({0, 0, 0, 8}, "moov"), true},
+        {"media data to the end of the file", head({0, 0, 0, 0}, "mdat"), true},
+        {"free space box with a 64-bit size", head({0, 0, 0, 1}, "wide", {0, 0, 0, 0, 0, 0, 0, 16}), true},
+        {"64-bit size shorter than its header", head({0, 0, 0, 1}, "wide", {0, 0, 0, 0, 0, 0, 0, 8}), false},
+        {"box size below its header", head({0, 0, 0, 7}, "moov"), false},
+        {"another box first", head({0, 0, 0, 8}, "IHDR"), false},
+        {"fewer than 8 bytes", KQData{0, 0, 0, 8, 'm', 'o', 'o'}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SNPSIsScreenRecordingHead(c.head), c.recording) << c.name;
 }
 
 TEST_F(SnapSyncTest, TheIncomingFileLinkAndItsName) {

@@ -48,7 +48,8 @@ public:
         } else if (op == "sendRecording") {
             frame.kind = QLXFrameKind::Resource;
             frame.resourceName = "recording.mov";
-            frame.payload = KQData{'m', 'o', 'o', 'v'};
+            // A movie file's first box: the phone imports only what is one.
+            frame.payload = KQData{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 2, 0, 'q', 't', ' ', ' '};
             frame.metadata = KQDictionary{{"t", int64_t(2)}, {"c", KQDate::now()}};
         } else {
             return false;

@@ -35,6 +35,36 @@ TEST_F(RemoteAdminTest, ConstructionMakesTheTargetDeviceServiceQueuesAndLockObse
     EXPECT_TRUE(KQKelpra::isValid(agent->lockStateToken()));
 }
 
+// After an unpair the registry keeps the watch's record, neither paired nor active: there is no watch's
+// synced domain to bind to.
+class RemoteAdminAfterUnpairTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        QAFRemoteAdminTaskFacility::setShared(std::make_shared<QAFRemoteAdminTaskFacility>());
+        VXTestRegistryDevice record;
+        record.paired = false;
+        record.active = false;
+        registry = VXTestRegistry::initListeningWithDevice(record);
+    }
+    void TearDown() override {
+        QAFRemoteAdminTaskFacility::setShared(nullptr);
+        registry.reset();
+        KQTestEnvironment::TearDown();
+    }
+    std::shared_ptr<VXTestRegistry> registry;
+};
+
+TEST_F(RemoteAdminAfterUnpairTest, WithoutAnActiveWatchTheAgentStartsReadsNoFlagAndStoresNone) {
+    auto agent = QAFRemoteAdminConnectionServiceAgent::initWithCompanionPaymentPassDatabase(QAWCompanionPaymentPassDatabase::init());
+    runUntilIdle();
+    ASSERT_TRUE(agent->domainAccessor());
+    EXPECT_EQ(agent->domainAccessor()->domain(), QAFDefaultsDomain);
+    // No registration in the context: marked complete, into nowhere, so the next start checks again.
+    EXPECT_EQ(log().count("Notice: Brennock reregister complete"), 1u);
+    EXPECT_FALSE(agent->domainAccessor()->boolForKey(QAFPerformedBrennockRegistrationIfNeededKey));
+}
+
 TEST_F(RemoteAdminTest, RetiredRequestsAreLoggedAndNeverAnsweredOtherTypesAreUnhandled) {
     for (uint16_t type : {QAFRemoteAdminPerformRequestType, QAFRemoteAdminAvailabilityRequestType}) {
         const size_t before = log().count("Error: No longer implemented!");

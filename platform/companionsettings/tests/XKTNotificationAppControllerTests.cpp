@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/prefs/QEJTesting.h"
+#include "platform/settingskit/XKTDeviceVariants.h"
+#include "platform/settingskit/XKTWatchView.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/testing/VXPairedWatchTest.h"
 #include "platform/ui/UXTestDriver.h"
@@ -183,6 +187,26 @@ TEST_F(XKTNotificationAppControllerTest, CapabilitiesByNameOfTheActiveWatch) {
     EXPECT_FALSE(XKTDeviceHasCapabilityForString("no such capability"));
     registry->setActiveDevice(std::nullopt);
     EXPECT_FALSE(XKTDeviceHasCapabilityForString("wheelchair"));
+}
+
+// A registry change handled on a worker thread may ask for a capability while the process exits and its
+// statics are destroyed (an exit handler registered before the first use runs after them, as that late
+// change does). The names and the sizes of watch variants are read the same way.
+TEST(XKTCapabilityTablesTest, TheTablesOutliveTheProcesssStatics) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                if (XKTDeviceHasCapabilityForString(nullptr, "wheelchair")) std::_Exit(3);
+                if (XKTVariantSizeForProductType("Wrist3,2") != XKTVariantSize::Large) std::_Exit(4);
+                if (XKTLocalizedVariantSizeForProductType("Wrist1,1") != "Compact") std::_Exit(5);
+            });
+            if (XKTDeviceHasCapabilityForString(nullptr, "wheelchair")) std::_Exit(2);
+            (void)XKTVariantSizeForProductType("Wrist1,1");
+            (void)XKTLocalizedVariantSizeForProductType("Wrist1,1");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(XKTNotificationAppControllerTest, AllCapabilitiesOfAGivenWatch) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/fs/tests/KQTempRootFixture.h"
@@ -69,6 +75,34 @@ TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {
     EXPECT_EQ(KQRoot::joinConfined(base, "plain.plist"), base + "/plain.plist");
     EXPECT_EQ(KQRoot::joinConfined(base, "..hidden"), base + "/..hidden");
     EXPECT_EQ(KQRoot::joinConfined(base, "inside"), base + "/inside");
+}
+
+// Worker threads resolve paths and look up strings while the process exits (an icon written to the
+// caches, a list reloaded as the app ends): what they read outlives the exit handlers that destroy the
+// process's statics.
+TEST(KQFilesAtExitTest, PathsAndTheMainBundleAreReadWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, bool (*)()> readers[] = {
+        {"root", [] { return !KQUserCachesDirectory().empty(); }},
+        {"main bundle", [] { return KQBundle::mainBundle() != nullptr; }},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(
+            {
+                ::alarm(60);  // a fault found as the process ends may hang its report: fail, never hang
+                static std::atomic<bool> reading{false};
+                std::thread([read = read] {
+                    for (;;) {
+                        if (!read()) std::_Exit(2);
+                        reading = true;
+                    }
+                }).detach();
+                while (!reading) std::this_thread::yield();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

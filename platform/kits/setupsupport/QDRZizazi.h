@@ -64,6 +64,20 @@ inline constexpr const char QDRZizaziDemoDeviceMarker[] = "QDRZizaziDemoDevice";
 // request answered (0 for its own news), ...}.
 inline constexpr const char QDRZizaziLinkService[] = "com.orvane.private.zizazi.setup";
 
+// One message of the watch on the setup link, as the controller reads it:
+// none for bytes that are no dictionary with a string "Answer".
+struct QDRZizaziAnswer {
+    std::string name;
+    uint64_t sequence = 0;
+    // "languageResult": its "Result" when it is 0 to 65535.
+    std::optional<uint16_t> languageResult;
+    // "watchReady": its "Demo".
+    bool demo = false;
+    // The whole message ("warrantyMarker" and "offlineTerms" hand it on).
+    KQDictionary values;
+};
+std::optional<QDRZizaziAnswer> QDRZizaziDecodeAnswer(const KQData& data);
+
 class QDRZizaziControllerLinkDelegate;
 
 class QDRZizaziController : public KQObject {

@@ -371,10 +371,30 @@ void QDRZizaziController::_setTransportReachableForTesting(bool reachable) {
     if (auto strong = delegate()) reachable ? strong->transportBecameReachable() : strong->transportBecameUnreachable();
 }
 
+std::optional<QDRZizaziAnswer> QDRZizaziDecodeAnswer(const KQData& data) {
+    const KQValue value = KQPlist::valueFromData(data);
+    if (!value.isDictionary() || !value.dictionaryValue()["Answer"].isString()) return std::nullopt;
+    QDRZizaziAnswer answer;
+    answer.values = value.dictionaryValue();
+    answer.name = answer.values["Answer"].stringValue();
+    answer.sequence = uint64_t(answer.values["Sequence"].integerValue());
+    if (answer.name == "languageResult") {
+        const int64_t result = answer.values["Result"].integerValue();
+        if (result >= 0 && result <= 0xFFFF) answer.languageResult = uint16_t(result);
+    }
+    if (answer.name == "watchReady") answer.demo = answer.values["Demo"].boolValue();
+    return answer;
+}
+
 void QDRZizaziController::linkReceived(const KQData& data) {
-    const KQDictionary answer = KQPlist::valueFromData(data).dictionaryValue();
-    const std::string name = answer["Answer"].stringValue();
-    const uint64_t sequence = uint64_t(answer["Sequence"].integerValue());
+    const std::optional<QDRZizaziAnswer> decoded = QDRZizaziDecodeAnswer(data);
+    if (!decoded) {
+        KQLogDefault(link_log(), "ignoring setup answer of %zu bytes", data.size());
+        return;
+    }
+    const KQDictionary& answer = decoded->values;
+    const std::string& name = decoded->name;
+    const uint64_t sequence = decoded->sequence;
     auto take = [&](auto& completions) {
         std::lock_guard lock(mutex_);
         typename std::decay_t<decltype(completions)>::mapped_type completion;
@@ -387,9 +407,8 @@ void QDRZizaziController::linkReceived(const KQData& data) {
     };
     auto& center = KQNotificationCenter::defaultCenter();
     if (name == "languageResult") {
-        const int64_t result = answer["Result"].integerValue();
-        if (result < 0 || result > 0xFFFF) return;
-        if (auto completion = take(languageCompletions_)) completion(uint16_t(result));
+        if (!decoded->languageResult) return;
+        if (auto completion = take(languageCompletions_)) completion(*decoded->languageResult);
     } else if (name == "warrantyMarker") {
         if (auto completion = take(warrantyCompletions_)) completion(answer);
     } else if (name == "offlineTerms") {
@@ -406,7 +425,7 @@ void QDRZizaziController::linkReceived(const KQData& data) {
         center.postNotificationName(QDRZizaziDidFailToCreatePasscodeNotification);
     } else if (name == "watchReady") {
         KQDictionary info;
-        if (answer["Demo"].boolValue()) info.set(QDRZizaziWatchReadyDeviceKey, std::string(QDRZizaziDemoDeviceMarker));
+        if (decoded->demo) info.set(QDRZizaziWatchReadyDeviceKey, std::string(QDRZizaziDemoDeviceMarker));
         center.postNotificationName(QDRZizaziWatchReadyNotification, nullptr, info);
         if (auto strong = delegate()) strong->remoteDidBecomeAvailable();
     } else {

@@ -23,6 +23,23 @@ KQErrorRef makeError(int64_t code, const std::string& text) {
     return KQError::errorWithDomain(JUSErrorDomain, code, KQDictionary{{"KQLocalizedDescription", text}});
 }
 
+}  // namespace
+
+JUSAnswer JUSDecodeAnswer(const KQData& bytes) {
+    KQValue answer = KQPlist::valueFromData(bytes);
+    if (!answer.isDictionary()) return {std::nullopt, makeError(JUSErrorBadAnswer, "unreadable answer")};
+    const KQDictionary dict = answer.dictionaryValue();
+    if (dict.contains("error") && dict["domain"].isString())
+        return {std::nullopt, KQError::errorWithDomain(dict["domain"].stringValue(), dict["code"].integerValue(),
+                                                       KQDictionary{{"KQLocalizedDescription", dict["error"].stringValue()},
+                                                                    {"deviceData", dict["deviceData"]}})};
+    if (dict.contains("error")) return {std::nullopt, makeError(JUSErrorWatchFailed, dict["error"].stringValue())};
+    if (dict["answer"].isDictionary()) return {dict["answer"].dictionaryValue(), nullptr};
+    return {};
+}
+
+namespace {
+
 struct Pending {
     JUSManager::InfoCompletion completion;
     KQQueueRef queue;
@@ -65,20 +82,8 @@ public:
         if (!context) return;
         auto p = take(context->incomingResponseIdentifier());
         if (!p) return;
-        KQErrorRef decodeError;
-        KQValue answer = KQPlist::valueFromData(protobuf->data(), &decodeError);
-        if (!answer.isDictionary()) return finish(std::move(p), std::nullopt, makeError(JUSErrorBadAnswer, "unreadable answer"));
-        const KQDictionary dict = answer.dictionaryValue();
-        if (dict.contains("error") && dict["domain"].isString())
-            return finish(std::move(p), std::nullopt,
-                          KQError::errorWithDomain(dict["domain"].stringValue(), dict["code"].integerValue(),
-                                                   KQDictionary{{"KQLocalizedDescription", dict["error"].stringValue()},
-                                                                {"deviceData", dict["deviceData"]}}));
-        if (dict.contains("error"))
-            return finish(std::move(p), std::nullopt, makeError(JUSErrorWatchFailed, dict["error"].stringValue()));
-        std::optional<KQDictionary> info;
-        if (dict["answer"].isDictionary()) info = dict["answer"].dictionaryValue();
-        finish(std::move(p), std::move(info), nullptr);
+        JUSAnswer answer = JUSDecodeAnswer(protobuf->data());
+        finish(std::move(p), std::move(answer.info), answer.error);
     }
 
     void serviceAccountIdentifierDidSendWithSuccessError(const QLXServiceRef&, const QLXAccountRef&,

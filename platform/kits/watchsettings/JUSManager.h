@@ -126,6 +126,17 @@ private:
 };
 using JUSManagerRef = std::shared_ptr<JUSManager>;
 
+// An answer's bytes from the watch, a property list: {"answer": dictionary}
+// gives the info, {"error": text} an error (of the watch's own "domain" and
+// "code" when the domain is a string, else JUSErrorWatchFailed), and bytes
+// that are no dictionary JUSErrorBadAnswer. Neither is set for an answer
+// with neither (a command done).
+struct JUSAnswer {
+    std::optional<KQDictionary> info;
+    KQErrorRef error;
+};
+JUSAnswer JUSDecodeAnswer(const KQData& bytes);
+
 // The watch side: the answer to one request from the watch's script entry
 // (its "SystemSettings" dictionary: "About", "Legal", "Locales", "Usage",
 // "Accounts", "AccountSaves"); commands are appended to `record` ("renames",

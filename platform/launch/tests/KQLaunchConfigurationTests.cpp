@@ -9,6 +9,7 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
         {"Label", "com.kq.daemon"},
         {"Program", "/opt/kq/daemon"},
         {"Services", KQArray{"com.kq.daemon.qipc", "com.kq.daemon.peer"}},
+        {"ServiceEntitlements", KQDictionary{{"com.kq.daemon.qipc", "com.kq.daemon.client"}}},
         {"LaunchEvents",
          KQDictionary{{"com.orvane.tollerd.matching",
                        KQDictionary{{"wake", KQDictionary{{"Notification", "com.kq.wake"}}}}},
@@ -24,6 +25,7 @@ TEST(KQLaunchConfigurationTest, ReadsEveryKey) {
     EXPECT_EQ(c->label, "com.kq.daemon");
     EXPECT_EQ(c->arguments, std::vector<std::string>{"/opt/kq/daemon"});
     EXPECT_EQ(c->services, (std::vector<std::string>{"com.kq.daemon.qipc", "com.kq.daemon.peer"}));
+    EXPECT_EQ(c->serviceEntitlements, (std::map<std::string, std::string>{{"com.kq.daemon.qipc", "com.kq.daemon.client"}}));
     ASSERT_EQ(c->matching.size(), 2u);
     EXPECT_EQ(c->matching[0].stream, "com.kq.devicelink");
     EXPECT_EQ(c->matching[0].service, "com.kq.qlx");
@@ -64,6 +66,11 @@ TEST(KQLaunchConfigurationTest, RefusesConfigurationsThatCannotBeRun) {
         {"label with a slash", KQDictionary{{"Label", "../x"}, {"Program", "/bin/x"}}},
         {"no program", KQDictionary{{"Label", "x"}}},
         {"relative program", KQDictionary{{"Label", "x"}, {"Program", "bin/x"}}},
+        // A restriction that cannot be read is refused, never dropped.
+        {"entitlement not a name", KQDictionary{{"Label", "x"}, {"Program", "/bin/x"},
+                                                 {"ServiceEntitlements", KQDictionary{{"s", true}}}}},
+        {"empty entitlement", KQDictionary{{"Label", "x"}, {"Program", "/bin/x"},
+                                            {"ServiceEntitlements", KQDictionary{{"s", ""}}}}},
     };
     for (const auto& [name, plist] : cases) {
         std::string error;

@@ -63,16 +63,20 @@ std::string textOf(const xmlNode* node) {
 }
 
 // A person's or organisation's name: given names, then family name, else its text.
+// Empty parts add no space, so the name stays single-spaced.
 std::string nameOf(const xmlNode* name) {
     if (!name) return {};
     std::string given, family;
+    auto append = [](std::string& to, const std::string& part) {
+        if (!part.empty()) to += (to.empty() ? "" : " ") + part;
+    };
     for (const xmlNode* c = name->children; c; c = c->next) {
-        if (isElement(c, "given")) given += (given.empty() ? "" : " ") + textOf(c);
-        if (isElement(c, "family")) family += (family.empty() ? "" : " ") + textOf(c);
+        if (isElement(c, "given")) append(given, textOf(c));
+        if (isElement(c, "family")) append(family, textOf(c));
     }
     if (given.empty() && family.empty()) return textOf(name);
-    if (given.empty() || family.empty()) return given + family;
-    return given + " " + family;
+    append(given, family);
+    return given;
 }
 
 KQErrorRef validationError(const std::string& reason) {

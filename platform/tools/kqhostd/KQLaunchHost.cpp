@@ -56,6 +56,12 @@ struct Job {
         int fd;
     };
     std::vector<ServiceSocket> serviceSockets;
+    // Connections the host took and checked, handed to the daemon it starts for them.
+    struct Accepted {
+        std::string service;
+        int fd;
+    };
+    std::vector<Accepted> accepted;
     struct HeldEvent {
         std::string stream;
         KQDictionary event;
@@ -206,7 +212,7 @@ private:
         for (size_t i = firstService; i < fds.size(); ++i)
             if (fds[i].revents & POLLIN) {
                 Job* job = serviceOwners[i - firstService].first;
-                if (job->pid == 0) startJob(*job, "connection");
+                if (job->pid == 0) connectionArrived(*job, serviceOwners[i - firstService].second);
             }
         runTimers();
         dropBroken();
@@ -307,6 +313,32 @@ private:
 
     // ---- daemons
 
+    // A service that names an entitlement starts its daemon only for a caller
+    // holding it: anyone may connect, and starting a daemon is work done for
+    // the caller before the daemon itself can refuse it. The host takes the
+    // connection, checks the caller and hands the connection over.
+    void connectionArrived(Job& job, int listener) {
+        const auto socket = std::ranges::find(job.serviceSockets, listener, &Job::ServiceSocket::fd);
+        if (socket == job.serviceSockets.end()) return;
+        const auto required = job.config.serviceEntitlements.find(socket->service);
+        if (required == job.config.serviceEntitlements.end()) return startJob(job, "connection");
+        const int fd = kq::detail::socketAccept(listener);
+        if (fd < 0) return;
+        const auto caller = kq::detail::socketPeerIdentity(fd);
+        if (!caller || !caller->hasBooleanEntitlement(required->second)) {
+            KQLogError(hostLog(), "did not start %{public}@ for %{public}@ on %{public}@: it lacks the %{public}@ entitlement",
+                       job.config.label, caller ? caller->description() : std::string("a process gone"), socket->service,
+                       required->second);
+            ::close(fd);
+            return;
+        }
+        job.accepted.push_back({socket->service, fd});
+        startJob(job, "connection");
+        // Not started (stopping, throttled, a failed fork): the caller sees its connection end.
+        for (const auto& a : job.accepted) ::close(a.fd);
+        job.accepted.clear();
+    }
+
     void startJob(Job& job, const char* why) {
         // A job kept alive is not started again while the host shuts down.
         if (job.pid != 0 || job.disabled || stopping_) return;
@@ -319,9 +351,14 @@ private:
             if (!fdList.empty()) fdList += ";";
             fdList += socket.service + "=" + std::to_string(nextFd++);
         }
+        std::string acceptedList;
+        for (const auto& a : job.accepted) {
+            if (!acceptedList.empty()) acceptedList += ";";
+            acceptedList += a.service + "=" + std::to_string(nextFd++);
+        }
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
-            for (const char* drop : {"KQ_ROOT=", "KQ_TRANSPORT=", "KQ_SOCKET_FDS=", "KQ_LAUNCH_LABEL=",
+            for (const char* drop : {"KQ_ROOT=", "KQ_TRANSPORT=", "KQ_SOCKET_FDS=", "KQ_ACCEPTED_FDS=", "KQ_LAUNCH_LABEL=",
                                      "KQ_IDLE_EXIT_SECONDS=", "KQ_SCHEDULER="})
                 if (entry.starts_with(drop)) entry.clear();
             if (!entry.empty()) env.push_back(entry);
@@ -329,6 +366,7 @@ private:
         env.push_back("KQ_ROOT=" + KQRoot::path());
         env.push_back("KQ_TRANSPORT=sockets");
         env.push_back("KQ_SOCKET_FDS=" + fdList);
+        if (!acceptedList.empty()) env.push_back("KQ_ACCEPTED_FDS=" + acceptedList);
         env.push_back("KQ_LAUNCH_LABEL=" + job.config.label);
         char idle[64];
         std::snprintf(idle, sizeof idle, "%g", job.config.idleExitSeconds);
@@ -342,6 +380,7 @@ private:
         std::string outPath = KQRootLogPath(job.config.label + ".stderr");
         std::vector<int> sources;
         for (const auto& socket : job.serviceSockets) sources.push_back(socket.fd);
+        for (const auto& a : job.accepted) sources.push_back(a.fd);
         pid_t parent = ::getpid();
 
         pid_t pid = ::fork();

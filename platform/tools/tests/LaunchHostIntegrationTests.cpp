@@ -73,6 +73,30 @@ TEST_F(LaunchHostTest, RealServerRefusesClientsWithoutTrustedEntitlement) {
     }
 }
 
+// A service whose launch configuration names an entitlement: a caller without it is refused by the host and
+// starts nothing; an entitled caller starts the daemon and is served on the very connection the host checked.
+TEST_F(LaunchHostTest, AServiceNamingAnEntitlementStartsItsDaemonOnlyForACallerHoldingIt) {
+    installTestDaemon("com.kq.test.daemon", {{"ServiceEntitlements", KQDictionary{{kEchoService, kEchoEntitlement}}}});
+    grantEntitlements({{kEchoEntitlement, false}});
+    startHost();
+    auto refused = connect();
+    EXPECT_FALSE(request(refused, {{"op", "pid"}}));
+    refused->cancel();
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log",
+                                          std::string("it lacks the ") + kEchoEntitlement + " entitlement"));
+    EXPECT_EQ(jobPid("com.kq.test.daemon"), 0);
+    EXPECT_EQ(readRootFile("/var/log/kqhostd.log").find("started com.kq.test.daemon"), std::string::npos);
+
+    grantEntitlements({{kEchoEntitlement, true}});
+    auto client = connect();
+    const pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    auto second = connect();
+    EXPECT_EQ(daemonPid(second), pid);
+    client->cancel();
+    second->cancel();
+}
+
 TEST_F(LaunchHostTest, NotificationCrossesProcessesAndStateOutlivesTheDaemon) {
     startWithDaemon();
     ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());

@@ -180,6 +180,31 @@ TEST_F(WatchSimulatorTest, WatchWithNoAcknowledgementTimesTheMessageOut) {
     EXPECT_EQ(receivedByWatch(), std::vector<std::string>{id});  // it arrived, but was never acknowledged
 }
 
+// A thousand frames to a service nobody serves: a bounded few wait, the launch host is asked for it once
+// per window instead of once per waiting frame, and a served service still gets its frame.
+TEST_F(WatchSimulatorTest, FramesNobodyServesWaitBoundedAndWakeTheirServiceOncePerWindow) {
+    constexpr const char kNobody[] = "com.kq.test.nobody";
+    startHost();
+    // One window for the whole test: however long the sends take, the host is asked once.
+    startSimulator({{"WaitingLimits", KQDictionary{{"Frames", 16}, {"WakeSeconds", 3600}}}});
+    connectPhone();
+    KQSignalCounter arrived;
+    service->setProtobufActionForIncomingRequestsOfType([&](const QLXProtobufRef&) { arrived.signal(); }, 9);
+    for (int i = 0; i < 1000; ++i) {
+        auto sent = simulator({{"op", "send"}, {"service", kNobody}, {"type", 1}, {"bytes", bytesOf(std::to_string(i))}});
+        ASSERT_TRUE(sent && sent->get("ok").boolValue()) << i;
+    }
+    auto sent = simulator({{"op", "send"}, {"service", kWatchService}, {"type", 9}, {"bytes", bytesOf("served")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    EXPECT_TRUE(arrived.waitFor(1));
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get("waiting").dictionaryValue().get(kNobody).unsignedValue(), 16u);
+    EXPECT_FALSE(status->get("waiting").dictionaryValue().contains(kWatchService));
+    EXPECT_EQ(status->get("wakeAttempts").dictionaryValue().get(kNobody).unsignedValue(), 1u);
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "no more than 16 wait"));
+}
+
 TEST_F(WatchSimulatorTest, WatchMessageWakesTheDaemonThatServesIt) {
     KQDictionary events{{"com.kq.devicelink", KQDictionary{{"watch-message", KQDictionary{{"Service", kWatchService}}}}}};
     installTestDaemon("com.kq.test.daemon", {{"LaunchEvents", events}});

@@ -27,6 +27,7 @@
 #include "platform/tools/KQToolSupport.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
 #include "platform/tools/watchsim/KQWatchRadio.h"
+#include "platform/tools/watchsim/KQWatchWaitingFrames.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJManager.h"
 
@@ -56,7 +57,7 @@ struct Watch {
     std::optional<bool> nearby;
     bool isDefault = false;
     // Messages from the watch wait here while it is out of reach or nobody serves them.
-    std::vector<std::pair<std::string, KQData>> waiting;  // (service, encoded frame)
+    WaitingFrames waiting;
     // The watch's copy of each synced preference domain.
     KQDictionary syncedDomains;
 };
@@ -123,7 +124,9 @@ public:
                 fds.push_back({p->fd, short(POLLIN | (p->outbox.empty() ? 0 : POLLOUT)), 0});
                 writing |= !p->outbox.empty();
             }
-            int timeout = !delayed_.empty() ? 20 : writing ? 200 : -1;
+            bool holding = false;
+            for (const auto& w : watches_) holding |= !w.waiting.empty();
+            int timeout = !delayed_.empty() ? 20 : writing ? 200 : holding ? 500 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
             if (fds[1].revents & POLLIN) accept(phones_, PeerKind::Phone);
@@ -141,6 +144,7 @@ public:
                 dropBroken();
             }
             runDelayed();
+            tendWaiting();
             dropBroken();
         }
         for (auto& p : peers_) ::close(p->fd);
@@ -168,11 +172,17 @@ private:
             std::fprintf(stderr, "watchsim: no script at %s\n", path.c_str());
             return false;
         }
+        const KQDictionary limits = script.get("WaitingLimits").dictionaryValue();
+        if (limits.get("Frames").isNumber()) waitingLimits_.frames = std::max<size_t>(1, limits.get("Frames").unsignedValue());
+        if (limits.get("Bytes").isNumber()) waitingLimits_.bytes = limits.get("Bytes").unsignedValue();
+        if (limits.get("Seconds").isNumber()) waitingLimits_.seconds = limits.get("Seconds").doubleValue();
+        if (limits.get("WakeSeconds").isNumber()) wakeWindowSeconds_ = limits.get("WakeSeconds").doubleValue();
         for (const KQValue& v : script.get("Watches").arrayValue()) {
             KQDictionary d = v.dictionaryValue();
             auto device = KQUUID::initWithUUIDString(d.get("Device").stringValue());
             if (!device) continue;
             Watch w;
+            w.waiting = WaitingFrames(waitingLimits_);
             w.device = *device;
             if (d.get("Name").isString()) w.name = d.get("Name").stringValue();
             if (d.get("Build").isString()) w.build = d.get("Build").stringValue();
@@ -198,6 +208,7 @@ private:
         }
         if (watches_.empty()) {
             Watch w;
+            w.waiting = WaitingFrames(waitingLimits_);
             w.device = *KQUUID::initWithUUIDString(kDefaultWatch);
             w.isDefault = true;
             watches_.push_back(std::move(w));
@@ -339,6 +350,7 @@ private:
             for (const KQValue& s : m.get("services").arrayValue()) {
                 p.services.insert(s.stringValue());
                 woken_.erase(s.stringValue());
+                lastWakeAttempt_.erase(s.stringValue());
             }
             send(p, stateMessage());
             flushWaiting();
@@ -450,18 +462,20 @@ private:
     void sendToPhone(Watch& w, const QLXFrame& frame) {
         auto bytes = kq::detail::encodeFrame(frame);
         if (!bytes) return;
-        w.waiting.emplace_back(frame.service, *bytes);
+        if (size_t pushedOut = w.waiting.hold(frame.service, *bytes, now()))
+            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(pushedOut),
+                       frame.service, int64_t(waitingLimits_.frames));
         flushWaiting();
-        for (const auto& [service, unused] : w.waiting)
-            if (!servedBy(service)) wake(service);
         // A service woken through its wake-up connection hears of every message that finds nobody.
         if (!servedBy(frame.service)) {
+            wake(frame.service);
             auto link = wakeConnections_.find(frame.service);
             if (link != wakeConnections_.end() && link->second.ended->load()) {
                 // Its daemon ended: connecting again starts it again.
                 link->second.connection->cancel();
                 wakeConnections_.erase(link);
                 woken_.erase(frame.service);
+                lastWakeAttempt_.erase(frame.service);
                 wake(frame.service);
                 link = wakeConnections_.find(frame.service);
             }
@@ -482,21 +496,41 @@ private:
 
     void flushWaiting() {
         for (auto& w : watches_) {
-            if (!w.linkUp) continue;
-            std::vector<std::pair<std::string, KQData>> still;
-            for (auto& [service, bytes] : w.waiting) {
-                bool sent = false;
-                for (const auto& p : peers_)
-                    if (p->kind == PeerKind::Phone && p->services.count(service))
-                        sent |= send(*p, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
-                if (!sent) still.emplace_back(service, bytes);
-            }
-            w.waiting.swap(still);
+            if (!w.linkUp || w.waiting.empty()) continue;
+            w.waiting.deliver([this](const std::string& service) { return servedBy(service); },
+                              [&](const std::string& service, const KQData& bytes) {
+                                  bool sent = false;
+                                  for (const auto& p : peers_)
+                                      if (p->kind == PeerKind::Phone && p->services.count(service))
+                                          sent |= send(*p, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
+                                  return sent;
+                              });
         }
+    }
+
+    // Frames past their time are dropped; a service still unserved is asked for again once its window passed.
+    void tendWaiting() {
+        const double t = now();
+        std::set<std::string> unserved;
+        for (auto& w : watches_) {
+            if (w.waiting.empty()) continue;
+            for (const auto& [service, dropped] : w.waiting.expire(t))
+                KQLogError(simLog(), "dropped %d frames to %{public}@: nobody took them in %g seconds", int64_t(dropped),
+                           service, waitingLimits_.seconds);
+            for (const auto& [service, count] : w.waiting.counts())
+                if (!servedBy(service)) unserved.insert(service);
+        }
+        for (const auto& service : unserved) wake(service);
     }
 
     void wake(const std::string& service) {
         if (woken_.count(service)) return;
+        // Once per window, not once per frame: a service nobody serves must not cost every later send a round trip.
+        const double t = now();
+        auto last = lastWakeAttempt_.find(service);
+        if (last != lastWakeAttempt_.end() && t - last->second < wakeWindowSeconds_) return;
+        lastWakeAttempt_[service] = t;
+        ++wakeAttempts_[service];
         auto path = kq::detail::runSocketPath("notify.sock");
         int fd = path ? kq::detail::socketConnect(*path) : -1;
         if (fd < 0) {
@@ -551,6 +585,14 @@ private:
             answer.set("radio", radio_.status());
             answer.set("radioPipes", radio_.pipes());
             answer.set("peers", peersStatus());
+            std::map<std::string, uint64_t> waiting;
+            for (const auto& watch : watches_)
+                for (const auto& [service, count] : watch.waiting.counts()) waiting[service] += count;
+            KQDictionary waitingStatus, attempts;
+            for (const auto& [service, count] : waiting) waitingStatus.set(service, count);
+            for (const auto& [service, count] : wakeAttempts_) attempts.set(service, count);
+            answer.set("waiting", waitingStatus);
+            answer.set("wakeAttempts", attempts);
         } else if (op == "radioPairingData") {
             // What the watch shows the user to scan; only the control socket gives it out.
             auto key = radio_.pairingKey(m.get("peer").stringValue());
@@ -767,6 +809,11 @@ private:
     static constexpr size_t kKeptAcknowledgements = 1024;
     std::vector<std::string> phoneAcknowledged_;
     std::set<std::string> woken_;
+    std::map<std::string, double> lastWakeAttempt_;
+    std::map<std::string, uint64_t> wakeAttempts_;
+    WaitingLimits waitingLimits_;
+    // The launch host is asked to wake an unserved service at most once in this many seconds.
+    double wakeWindowSeconds_ = 2;
     // Device-link service -> the open connection to its "<service>-qlxwake" wake-up service.
     struct WakeLink {
         std::shared_ptr<KQQIPCPeerConnection> connection;

@@ -39,7 +39,10 @@
 // Synced preference requests (the phone's QEJManager) update the receiving
 // watch's copy of the domain.
 // A send to a service that no phone process serves is held and the launch
-// host is asked to wake the daemon that serves it.
+// host is asked to wake the daemon that serves it (at most once a window).
+// The script's "WaitingLimits" {Frames, Bytes, Seconds, WakeSeconds} bound
+// the frames held per service, their age and that window (128, 32 MB, 120 s
+// and 2 s); status "waiting" and "wakeAttempts" count them per service.
 
 #include <string>
 

@@ -51,7 +51,8 @@ public:
     void notifyDelegateAccountsDidChange();
 
     void updateAccounts();
-    void updateAccountWithDictionary(VMMutableAccount& account, const KQDictionary& parameters);
+    // The state and login a carrier parameter file (or its change notice) gives the account.
+    static void updateAccountWithDictionary(VMMutableAccount& account, const KQDictionary& parameters);
     static std::string accountFileURLForUUID(const KQUUID& uuid);
 
     bool isPasscodeChangeSupportedForAccountUUID(const KQUUID& account);

@@ -399,6 +399,19 @@ TEST_F(XJCDADocumentTest, AFixtureGivesItsSummaryFields) {
     EXPECT_EQ(sample->sampleType(), XJDocumentType::documentTypeForIdentifier(XJDocumentTypeIdentifierCDA));
 }
 
+// Name parts the document leaves empty add no space to what a document row shows.
+TEST_F(XJCDADocumentTest, NamesJoinOnlyTheirPartsThatHaveText) {
+    auto patient = [](const std::string& name) {
+        auto sample = makeDocument(dataOf("<ClinicalDocument xmlns=\"urn:hl7-org:v3\"><recordTarget><patientRole><patient>"
+                                          "<name>" + name + "</name></patient></patientRole></recordTarget></ClinicalDocument>"));
+        return sample ? sample->document()->patientName() : std::string("(none)");
+    };
+    EXPECT_EQ(patient("<given>Ada</given><given></given><family>Zed</family>"), "Ada Zed");
+    EXPECT_EQ(patient("<given> </given><given>Ada</given><family/>"), "Ada");
+    EXPECT_EQ(patient("<given/><family>Zed</family><family>Ott</family>"), "Zed Ott");
+    EXPECT_EQ(patient("<prefix>Dr</prefix> Ada  Zed "), "Dr Ada Zed");
+}
+
 TEST_F(XJCDADocumentTest, BadDataGivesTheValidationErrorAndNoSample) {
     const std::string root = "<ClinicalDocument xmlns=\"urn:hl7-org:v3\"><title>&x;</title></ClinicalDocument>";
     KQData oversized = dataOf("<ClinicalDocument xmlns=\"urn:hl7-org:v3\"><title>");
