@@ -46,8 +46,6 @@ std::string localized(const std::string& key, const std::string& table) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
 }
 
-bool appDefault(const char* key) { return KQUserDefaults::standardUserDefaults()->boolForKey(key); }
-
 ZEBDeviceRef shownWatch() { return ZEBShownWatch(); }
 
 int64_t indexOfID(const std::vector<XTSpecifierRef>& rows, const std::string& id) {

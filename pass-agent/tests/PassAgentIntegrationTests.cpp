@@ -125,7 +125,7 @@ protected:
         pass->localizedDescription = "Ticket " + serial;
         auto written = QKPassWriteBundle(*pass, QKCardsDirectoryPath());
         EXPECT_TRUE(written);
-        if (written && logo) EXPECT_TRUE(KQFileManager::defaultManager()->writeData(*logo, *written + "/logo.png"));
+        if (written && logo) { EXPECT_TRUE(KQFileManager::defaultManager()->writeData(*logo, *written + "/logo.png")); }
         return pass->uniqueID;
     }
 

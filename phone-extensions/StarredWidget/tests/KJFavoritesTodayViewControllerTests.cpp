@@ -21,7 +21,7 @@ std::vector<PCFavoritesEntryRef> entries(size_t count, const std::string& prefix
 class StarredWidgetTest : public KQTestEnvironment {
 protected:
     std::unique_ptr<UXWidgetHost> hostWith(size_t favorites) {
-        if (favorites) EXPECT_TRUE(PCFavoritesSaveEntries(entries(favorites)));
+        if (favorites) { EXPECT_TRUE(PCFavoritesSaveEntries(entries(favorites))); }
         widget = KJFavoritesTodayViewController::init();
         std::string error;
         auto host = UXWidgetHost::withController(widget, 320, &error);
