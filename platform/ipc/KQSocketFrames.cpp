@@ -75,8 +75,10 @@ std::array<uint8_t, 4> lengthHeader(const KQData& frame) {
 
 KQData withLength(const KQData& frame) {
     const auto header = lengthHeader(frame);
-    KQData whole(header.begin(), header.end());
-    whole.insert(whole.end(), frame.begin(), frame.end());
+    // Sized once: growing a four-byte vector trips a false -Warray-bounds of GCC 12 at -O2.
+    KQData whole(header.size() + frame.size());
+    std::copy(header.begin(), header.end(), whole.begin());
+    std::copy(frame.begin(), frame.end(), whole.begin() + header.size());
     return whole;
 }
 
