@@ -4,9 +4,12 @@
 #   KQ_BUILD=release scripts/setup.sh a Release build for running, in build-release/
 #   KQ_BUILD=fuzz scripts/setup.sh    the libFuzzer targets (clang, ASan + UBSan), in build-fuzz/
 #   KQ_JOBS=N                         build with N jobs (default: every core)
+#   KQ_WERROR=1                       every compiler warning is an error (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KQ_JOBS:-$(nproc)}
+werror=OFF
+[ "${KQ_WERROR:-0}" = 1 ] && werror=ON
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -39,16 +42,18 @@ fi
 
 if [ "${KQ_BUILD:-test}" = release ]; then
   dir=build-release
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON \
+    -DKQ_WERROR=$werror
 elif [ "${KQ_BUILD:-test}" = fuzz ]; then
   dir=build-fuzz
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \
-    -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON
+    -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON -DKQ_WERROR=$werror
   cmake --build "$dir" -j "$jobs" --target fuzz_all
   exit 0
 else
   dir=build
   # The benchmarks are the release build's; the test build leaves them out.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=OFF
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=OFF \
+    -DKQ_WERROR=$werror
 fi
 cmake --build "$dir" -j "$jobs"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the whole test suite (extra arguments go to ctest). Builds first: the
-# whole scripts/setup.sh when build/ is missing, else an incremental build.
-#   KQ_JOBS=N   build and test with N jobs (default: every core)
+# whole scripts/setup.sh when build/ is missing or warnings are to be errors,
+# else an incremental build.
+#   KQ_JOBS=N     build and test with N jobs (default: every core)
+#   KQ_WERROR=1   every compiler warning is an error (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KQ_JOBS:-$(nproc)}
-if [ -f build/build.ninja ]; then
+if [ -f build/build.ninja ] && [ "${KQ_WERROR:-0}" != 1 ]; then
   cmake --build build -j "$jobs"
 else
   KQ_BUILD=test scripts/setup.sh

@@ -15,15 +15,17 @@
 
 namespace {
 std::atomic<uint64_t> allocations{0};
-}
+// Out of line: a free inlined beside the allocation below is taken by GCC for a mismatch.
+[[gnu::noinline]] void releaseAllocation(void* p) noexcept { std::free(p); }
+}  // namespace
 
 void* operator new(size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { releaseAllocation(p); }
+void operator delete(void* p, size_t) noexcept { releaseAllocation(p); }
 
 namespace {
 

@@ -114,13 +114,15 @@ protected:
         c->setModificationDate(KQDate::dateWithTimeIntervalSince1970(modified1970));
         return c;
     }
+    // "c0007": the prefix, then the number in four digits.
+    static std::string numbered(const std::string& prefix, int i) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d", i);
+        return prefix + digits;
+    }
     static std::vector<PCMutableContactRef> contacts(int n, const std::string& prefix = "c") {
         std::vector<PCMutableContactRef> out;
-        for (int i = 0; i < n; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%s%04d", prefix.c_str(), i);
-            out.push_back(contact(name));
-        }
+        for (int i = 0; i < n; ++i) out.push_back(contact(numbered(prefix, i)));
         return out;
     }
 
@@ -183,9 +185,7 @@ TEST_F(ZNTSyncSessionTest, NewContactsGoOutInWalkOrderWithConsecutivePacketNumbe
     auto received = sync();
     ASSERT_EQ(received.size(), 56u);
     for (int i = 0; i < 55; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "add c%04d", i);
-        EXPECT_EQ(received[i].what, name);
+        EXPECT_EQ(received[i].what, numbered("add c", i));
     }
     EXPECT_EQ(received.back().what, "favorites");
     // The kit's window refuses changes along the way; a refused change took no number, so

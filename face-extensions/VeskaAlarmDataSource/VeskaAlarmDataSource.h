@@ -37,7 +37,7 @@ public:
     static std::string bundleIdentifier();
     static ZFContentRef _alarmContentWithFireDate(const KQDate& fireDate, bool isSnoozing);
     // The provider of this kind of source for a fire date; none here.
-    virtual ZFRelevanceProviderRef relevanceProviderForDate(const KQDate& date) const { return nullptr; }
+    virtual ZFRelevanceProviderRef relevanceProviderForDate(const KQDate& /*date*/) const { return nullptr; }
     ZFElementRef _alarmElementWithFireDate(const KQDate& fireDate, bool isSnoozing, const std::string& identifier) const;
 
 protected:

@@ -292,7 +292,7 @@ TEST_F(QVActivityChartControllerTest, StacksAxesAndTheGoalText) {
         EXPECT_TRUE(axis->zeroOnly());
         EXPECT_EQ(axis->bottomLabelPadding(), i == 2 ? 5 : 0) << "only the stand axis";
         EXPECT_EQ(axis->maximumLabelCount(), 20);
-        if (i < 2) EXPECT_EQ(axis->zeroLabel(), zeros[i]);
+        if (i < 2) { EXPECT_EQ(axis->zeroLabel(), zeros[i]); }
     }
     for (int64_t offset = 0; offset < 3; ++offset)
         EXPECT_EQ(graphOf(*chart)->axesToShowSimultaneouslyForStackOffset(offset).size(), 2u) << "bars and goal line share the axis";

@@ -383,7 +383,7 @@ TEST_F(QVCalendarScrollerTest, ScrollingUpForYearsNeverEndsAndKeepsTheWeekUnderT
         controller->scrollViewDidScroll(*scroll);
         // The week that was centred stays where it was on screen, give or take the 120-point step.
         for (const auto& row : controller->weekViews())
-            if (row->currentWeekStartDate() == week) EXPECT_NEAR(row->frame().y() - scroll->contentOffset().y, screenY + 120, 1e-6);
+            if (row->currentWeekStartDate() == week) { EXPECT_NEAR(row->frame().y() - scroll->contentOffset().y, screenY + 120, 1e-6); }
     }
     EXPECT_EQ(controller->weekViews().size(), 32u);
     EXPECT_LT(controller->weekViews()[0]->currentWeekStartDate(), day(2025, 1, 1));

@@ -83,7 +83,7 @@ TEST_F(QVClinicalAccountDetailsTest, RowsFollowTheOwnerAndTheLastUpdateFallsBack
         for (const auto& section : page->sections()) rows.push_back(section.size());
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(page->lastUpdate(), c.lastUpdate);
-        if (c.owner) EXPECT_EQ(page->tableView()->cellForRowAtIndexPath({1, 0})->detailTextLabel()->text(), "Ana Ruiz");
+        if (c.owner) { EXPECT_EQ(page->tableView()->cellForRowAtIndexPath({1, 0})->detailTextLabel()->text(), "Ana Ruiz"); }
         navigation->popViewControllerAnimated(false);
         runUntilIdle();
     }

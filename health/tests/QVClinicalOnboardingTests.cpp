@@ -375,7 +375,7 @@ TEST_F(QVClinicalProviderSearchTest, SectionsByKindWithNoFirstHeaderWhileAQueryI
             EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 0), 0.0);
             EXPECT_EQ(table.titleForHeaderInSection(0), L("HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS"));
         }
-        if (c.sections == 2) EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 1), UXTableViewAutomaticDimension);
+        if (c.sections == 2) { EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 1), UXTableViewAutomaticDimension); }
         EXPECT_EQ(page->showingNoLocations(), c.sections == 0);
     }
 }

@@ -83,7 +83,7 @@ TEST_F(QVClinicalSettingsTest, TheFooterLinkOpensOnlyTheFixedSettingsAddressAndA
     auto page = show();
     auto text = QVClinicalSettingsOptInLayout::_footerTextViewString();
     const auto linkTitle = XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_SETTINGS_ANALYTICS_SETTINGS_LINK_TITLE");
-    if (auto range = text->rangeOfString(linkTitle)) EXPECT_EQ(text->attributesAtIndex(range->location).link, QVClinicalSettingsShareHealthDataSettingsURL);
+    if (auto range = text->rangeOfString(linkTitle)) { EXPECT_EQ(text->attributesAtIndex(range->location).link, QVClinicalSettingsShareHealthDataSettingsURL); }
     KQApplicationTesting::installApplication("com.orvane.settings", {"settingshost"});
     auto view = UXTextView::initWithFrame({});
     EXPECT_FALSE(page->textViewShouldInteractWithURLInRangeInteraction(*view, *KQURL::URLWithString("https://elsewhere.example/x"), {},

@@ -102,7 +102,7 @@ TEST_F(QVDataListCellsTest, DateAndIntervalRowsHaveNoSourceAndAnswerTheirDates) 
         EXPECT_EQ(qv_startDateForDataObject(c.object), c.start);
         EXPECT_EQ(qv_endDateForDataObject(c.object), c.end);
         EXPECT_EQ(qv_sourceForDataObject(c.object) != nullptr, c.source);
-        if (!c.source) EXPECT_FALSE(qv_deviceForDataObject(c.object));
+        if (!c.source) { EXPECT_FALSE(qv_deviceForDataObject(c.object)); }
     }
     EXPECT_TRUE(date->isEqual(*QVDataListDate::dateWithDate(day)));
     EXPECT_EQ(interval->duration(), 3600);

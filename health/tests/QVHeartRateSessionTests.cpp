@@ -155,8 +155,9 @@ TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndS
         EXPECT_EQ(cell->reuseIdentifier(), "FixedChartReuseIdentifier");
         EXPECT_EQ(cell->hostedView(), chart->view());
         EXPECT_FALSE(chart->parentViewController()) << "the view is hosted, the controller is no child";
-        if (c.rows == 2)
+        if (c.rows == 2) {
             EXPECT_EQ(page->metadataSection()->rows()[0].first, "a");
+        }
     }
 }
 

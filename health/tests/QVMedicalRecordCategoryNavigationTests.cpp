@@ -139,7 +139,7 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, EachRowOpensItsPageAndLeavesItsAct
         ASSERT_NE(top(), page.get());
         EXPECT_EQ(top()->className(), c.opens);
         EXPECT_EQ(top()->navigationItem()->largeTitleDisplayMode(), c.largeTitle);
-        if (auto timeline = dynamic_cast<Timeline*>(top())) EXPECT_EQ(timeline->showSearchBar(), c.searchBar);
+        if (auto timeline = dynamic_cast<Timeline*>(top())) { EXPECT_EQ(timeline->showSearchBar(), c.searchBar); }
         if (c.activity.count()) EXPECT_EQ(lastTransition(), c.activity);
         else EXPECT_EQ(profile->userActivityManager()->_activityChain().count(), before);
     }

@@ -49,7 +49,7 @@ TEST_F(QVMedicalRecordTableViewUtilityTest, RegistersTheHeaderAndFifteenCellIden
         auto cell = table->dequeueReusableCellWithIdentifier(identifier);
         ASSERT_TRUE(cell) << identifier;
         EXPECT_EQ(cell->reuseIdentifier(), identifier);
-        if (identifier != "Cell") EXPECT_EQ(cell->className(), identifier);
+        if (identifier != "Cell") { EXPECT_EQ(cell->className(), identifier); }
     }
     auto header = table->dequeueReusableHeaderFooterViewWithIdentifier("QVMedicalRecordTimelineHeaderView");
     EXPECT_TRUE(std::dynamic_pointer_cast<QVMedicalRecordTimelineHeaderView>(header));
@@ -83,7 +83,7 @@ TEST_F(QVMedicalRecordTableViewUtilityTest, EachRowTakesOnlyTheSettingsItsTypeAl
         EXPECT_EQ(cell->separatorInsets(), (QVMedicalRecordSeparatorInsets{0, 30, 0, 4})) << c.type;
         EXPECT_EQ(cell->extraTopPadding(), c.padding) << c.type;
         // A section header shows its own style-0 separator from set-up; others start hidden with style 1.
-        if (c.type != 10) EXPECT_EQ(cell->separatorView()->dashStyle(), c.dash ? 0 : 1) << c.type;
+        if (c.type != 10) { EXPECT_EQ(cell->separatorView()->dashStyle(), c.dash ? 0 : 1) << c.type; }
         EXPECT_EQ(!cell->separatorView()->isHidden(), c.dash || c.type == 10) << c.type;
     }
     auto titled = std::dynamic_pointer_cast<QVMedicalRecordTimelineContentSubtitleCell>(cellFor(*item(5)));

@@ -359,7 +359,7 @@ TEST_F(QVMedicalRecordTimelinePageTest, CategoryAndAllRecordsPagesRecordTheirAct
         navigation->popToRootViewControllerAnimated(false);
         show(c.page);
         EXPECT_EQ(activities->indexedActivities().size(), c.title ? 1u : 0u);
-        if (c.title) EXPECT_TRUE(activities->indexedActivities().contains(*c.title));
+        if (c.title) { EXPECT_TRUE(activities->indexedActivities().contains(*c.title)); }
         // Restoration goes on with the page itself.
         EXPECT_EQ(c.page->applyTransitionActivity({}), std::static_pointer_cast<QVUserActivityResponder>(c.page));
     }

@@ -105,7 +105,7 @@ TEST_F(QVSpecialisedListDataProvidersTest, SleepGroupsByNightLatestNightFirstAnd
     for (uint64_t i = 0; i < 3; ++i) {
         auto sample = std::dynamic_pointer_cast<const XJSample>(list->objectAtIndexForSection(i, 0));
         ASSERT_TRUE(sample);
-        if (i) EXPECT_LT(std::dynamic_pointer_cast<const XJSample>(list->objectAtIndexForSection(i - 1, 0))->startDate(), sample->startDate());
+        if (i) { EXPECT_LT(std::dynamic_pointer_cast<const XJSample>(list->objectAtIndexForSection(i - 1, 0))->startDate(), sample->startDate()); }
         EXPECT_EQ(list->secondaryTextForObject(sample), XJHealthFrameworkLocalizedString(labels[i]));
     }
 

@@ -134,7 +134,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    int64_t numberOfSectionsInTableView(UXTableView& table) override { return 2; }
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

@@ -35,7 +35,7 @@ public:
     void updateView();
     void cancelAction();
 
-    uint64_t numberOfRowsForAccountsView(VMAccountsView& view) override { return accounts_.size(); }
+    uint64_t numberOfRowsForAccountsView(VMAccountsView&) override { return accounts_.size(); }
     std::shared_ptr<UXButton> accountsViewButtonForRowAtIndex(VMAccountsView& view, uint64_t index) override;
     std::optional<std::string> titleForAccountsView(VMAccountsView& view) override;
     void accountsViewButtonTappedForRowWithIndex(VMAccountsView& view, uint64_t index) override;

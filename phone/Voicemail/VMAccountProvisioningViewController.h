@@ -40,7 +40,7 @@ public:
     const VMAccountRef& selectedAccount() const { return selectedAccount_; }
     const UXDelayedWorkRef& passcodeWatchdog() const { return watchdog_; }
 
-    uint64_t numberOfRowsForAccountsView(VMAccountsView& view) override { return accounts().size(); }
+    uint64_t numberOfRowsForAccountsView(VMAccountsView&) override { return accounts().size(); }
     std::shared_ptr<UXButton> accountsViewButtonForRowAtIndex(VMAccountsView& view, uint64_t index) override;
     std::optional<std::string> titleForAccountsView(VMAccountsView& view) override;
     void accountsViewButtonTappedForRowWithIndex(VMAccountsView& view, uint64_t index) override;

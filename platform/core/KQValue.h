@@ -71,6 +71,13 @@ public:
     using Kind = KQValueKind;
 
     KQValue() noexcept = default;  // nil
+    KQValue(const KQValue&) = default;
+    KQValue(KQValue&&) = default;
+    // Only a named value takes an assignment: the copy a lookup returns
+    // (`dictionary[key] = value`) would take it and change nothing.
+    KQValue& operator=(const KQValue&) & = default;
+    KQValue& operator=(KQValue&&) & = default;
+    ~KQValue() = default;
     KQValue(std::nullptr_t) noexcept {}
     static KQValue null();
 

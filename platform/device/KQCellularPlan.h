@@ -138,19 +138,19 @@ struct KQCellularPlanTesting {
     // What the set-up operations answer; reset with the process-wide state.
     struct SetUp {
         bool shouldOfferRemotePlan = false;
-        std::shared_ptr<KQCellularPlanItem> selectedPlan;
-        std::vector<KQErrorRef> useErrors;
+        std::shared_ptr<KQCellularPlanItem> selectedPlan{};
+        std::vector<KQErrorRef> useErrors{};
         int64_t consentType = 0;
-        std::shared_ptr<KQCellularPlanItem> consentPlan;
+        std::shared_ptr<KQCellularPlanItem> consentPlan{};
         std::string consentMessage = "Consent required";
         bool allowAddOrSetUp = false;
-        std::vector<std::shared_ptr<KQCellularSubscriptionContext>> subscriptions;
+        std::vector<std::shared_ptr<KQCellularSubscriptionContext>> subscriptions{};
         bool offerTrial = false;
-        std::string trialType;
+        std::string trialType{};
         std::string carrierName = "Carrier";
-        KQErrorRef setUpError;
+        KQErrorRef setUpError{};
         // When set: `cellularPlanIsSetUp` answers YES once it was asked that many times.
-        std::optional<int> setUpAfterAsks;
+        std::optional<int> setUpAfterAsks{};
     };
     static void setSetUp(SetUp setUp);
     // Posts the change notification (from a global queue), with a fetch error in the user info when given.

@@ -133,15 +133,20 @@ void QLXSocketLink::defaultDidChange(const std::optional<KQUUID>& device) {
         if (!device || device == simulatorDefault_) return;  // none, or what the simulator told
         simulatorDefault_ = device;
     }
-    std::lock_guard lock(writeMutex_);
-    if (!isConnectedToSimulator()) return;
-    kq::detail::socketWriteDictionary(fd_, {{"op", "setDefault"}, {"device", device->UUIDString()}});
+    write({{"op", "setDefault"}, {"device", device->UUIDString()}});
 }
 
 void QLXSocketLink::transmit(const KQUUID& device, KQData frame) {
+    write({{"op", "frame"}, {"device", device.UUIDString()}, {"bytes", std::move(frame)}});
+}
+
+void QLXSocketLink::write(const KQDictionary& message) {
     std::lock_guard lock(writeMutex_);
     if (!isConnectedToSimulator()) return;  // lost in the air, as over a real radio
-    kq::detail::socketWriteDictionary(fd_, {{"op", "frame"}, {"device", device.UUIDString()}, {"bytes", std::move(frame)}});
+    if (kq::detail::socketWriteDictionary(fd_, message)) return;
+    // A simulator that stopped reading, or is gone: the reader ends the link and takes its watches down.
+    KQLogError(socketLinkLog(), "the watch simulator took no %{public}@", message.get("op").stringValue());
+    ::shutdown(fd_, SHUT_RDWR);
 }
 
 std::optional<QLXDeviceProperties> QLXSocketLink::describe(const KQUUID& device) {

@@ -48,6 +48,8 @@ private:
     std::vector<KQUUID> applyState(const KQDictionary& message, std::vector<std::pair<KQUUID, bool>>& newlyPaired,
                                    std::optional<KQUUID>& switchedTo);
     void readLoop();
+    // One message to the simulator; one it does not take drops the link.
+    void write(const KQDictionary& message);
 
     mutable std::mutex mutex_;
     std::mutex writeMutex_;

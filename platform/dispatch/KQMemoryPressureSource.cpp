@@ -1,9 +1,19 @@
 #include "platform/dispatch/KQMemoryPressureSource.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/dispatch/KQDispatchEngine.h"
+
+using kq::detail::Engine;
 
 namespace {
 
@@ -13,8 +23,55 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry* r = new Registry();
+    static Registry* r = new Registry();  // the kernel watcher may outlive static destruction
     return *r;
+}
+
+// Unprivileged processes may only watch windows of whole multiples of 2 s.
+struct KernelTrigger {
+    const char* line;
+    uint64_t level;
+};
+constexpr KernelTrigger kKernelTriggers[] = {{"some 150000 2000000", KQMemoryPressureWarn},
+                                             {"full 150000 2000000", KQMemoryPressureCritical}};
+constexpr int kCalmMilliseconds = 10000;
+
+void watchKernel(std::vector<pollfd> fds, std::vector<uint64_t> levels) {
+    bool raised = false;
+    for (;;) {
+        const int ready = ::poll(fds.data(), fds.size(), raised ? kCalmMilliseconds : -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return;
+        uint64_t level = 0;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents & (POLLERR | POLLNVAL | POLLHUP)) return;
+            if (fds[i].revents & POLLPRI) level |= levels[i];
+        }
+        if (ready == 0) level = KQMemoryPressureNormal;  // calm since the last trigger
+        if (level == 0) continue;
+        raised = level != KQMemoryPressureNormal;
+        // A test that switched to the deterministic scheduler delivers its own events.
+        if (!Engine::shared().deterministic()) KQMemoryPressureSource::deliver(level);
+    }
+}
+
+void armKernelTriggers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<pollfd> fds;
+        std::vector<uint64_t> levels;
+        for (const auto& trigger : kKernelTriggers) {
+            const int fd = ::open("/proc/pressure/memory", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (::write(fd, trigger.line, std::strlen(trigger.line) + 1) < 0) {
+                ::close(fd);
+                continue;
+            }
+            fds.push_back({fd, POLLPRI, 0});
+            levels.push_back(trigger.level);
+        }
+        if (!fds.empty()) std::thread(watchKernel, std::move(fds), std::move(levels)).detach();
+    });
 }
 
 }  // namespace
@@ -25,33 +82,22 @@ KQMemoryPressureSourceRef KQMemoryPressureSource::create(uint64_t mask, KQQueueR
 }
 
 KQMemoryPressureSource::KQMemoryPressureSource(PrivateTag, uint64_t mask, KQQueueRef queue, std::function<void()> handler)
-    : mask_(mask), queue_(std::move(queue)), handler_(std::move(handler)) {}
+    : KQEventSource(std::move(queue), std::move(handler)), mask_(mask) {}
 
-KQMemoryPressureSource::~KQMemoryPressureSource() = default;
-
-void KQMemoryPressureSource::resume() {
-    std::lock_guard lock(registry().mutex);
-    if (active_ || cancelled_) return;
-    active_ = true;
-    registry().sources.push_back(weak_from_this());
+void KQMemoryPressureSource::didResume() {
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().sources.push_back(std::static_pointer_cast<KQMemoryPressureSource>(shared_from_this()));
+    }
+    if (!Engine::shared().deterministic()) armKernelTriggers();
 }
 
-void KQMemoryPressureSource::cancel() {
+void KQMemoryPressureSource::didCancel() {
     std::lock_guard lock(registry().mutex);
-    cancelled_ = true;
-    active_ = false;
-    auto& all = registry().sources;
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [this](const auto& w) {
-                                 auto s = w.lock();
-                                 return !s || s.get() == this;
-                             }),
-              all.end());
-}
-
-bool KQMemoryPressureSource::isCancelled() const {
-    std::lock_guard lock(registry().mutex);
-    return cancelled_;
+    std::erase_if(registry().sources, [this](const auto& w) {
+        auto s = w.lock();
+        return !s || s.get() == this;
+    });
 }
 
 void KQMemoryPressureSource::deliver(uint64_t level) {
@@ -59,27 +105,7 @@ void KQMemoryPressureSource::deliver(uint64_t level) {
     {
         std::lock_guard lock(registry().mutex);
         for (const auto& w : registry().sources)
-            if (auto s = w.lock(); s && s->active_ && (s->mask_ & level)) targets.push_back(std::move(s));
+            if (auto s = w.lock(); s && (s->mask_ & level)) targets.push_back(std::move(s));
     }
     for (const auto& s : targets) s->notify(level & s->mask_);
-}
-
-void KQMemoryPressureSource::notify(uint64_t level) {
-    {
-        std::lock_guard lock(registry().mutex);
-        pending_ |= level;
-        if (queued_) return;
-        queued_ = true;
-    }
-    queue_->async([self = shared_from_this()] {
-        std::function<void()> handler;
-        {
-            std::lock_guard lock(registry().mutex);
-            self->queued_ = false;
-            self->data_ = std::exchange(self->pending_, 0);
-            if (self->cancelled_) return;
-            handler = self->handler_;
-        }
-        if (handler) handler();
-    });
 }

@@ -45,6 +45,12 @@ std::shared_ptr<void> KQQueue::getCurrentSpecific(const void* key) {
 
 void KQQueue::async(std::function<void()> block) { Engine::shared().async(*this, std::move(block)); }
 
+void KQQueue::asyncUnlessCurrent(std::function<void()> block) {
+  if (!block) return;
+  if (isCurrent()) block();
+  else async(std::move(block));
+}
+
 void KQQueue::sync(const std::function<void()>& block) { Engine::shared().sync(*this, block); }
 
 void KQQueue::after(double seconds, std::function<void()> block) {

@@ -62,6 +62,8 @@ class KQQueue : public std::enable_shared_from_this<KQQueue> {
   static std::shared_ptr<void> getCurrentSpecific(const void* key);
 
   void async(std::function<void()> block);
+  // Runs `block` at once when the caller holds this queue (isCurrent), else queues it.
+  void asyncUnlessCurrent(std::function<void()> block);
   // Runs `block` and waits for it. Inline on the caller's thread when the queue is free;
   // on the main thread for the main queue and queues targeting it. Fatal when the caller
   // already holds this queue or one of its targets (it would wait for itself), and when it

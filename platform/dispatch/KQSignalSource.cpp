@@ -79,9 +79,7 @@ struct ReaderStop {
 }  // namespace
 
 KQSignalSource::KQSignalSource(PrivateTag, int signal, KQQueueRef queue, std::function<void()> handler)
-    : signal_(signal), queue_(std::move(queue)), handler_(std::move(handler)) {}
-
-KQSignalSource::~KQSignalSource() = default;
+    : KQEventSource(std::move(queue), std::move(handler)), signal_(signal) {}
 
 KQSignalSourceRef KQSignalSource::create(int signal, KQQueueRef queue, std::function<void()> handler) {
   if (!queue) kq::detail::dispatchFatal("KQSignalSource::create without a queue");
@@ -89,13 +87,10 @@ KQSignalSourceRef KQSignalSource::create(int signal, KQQueueRef queue, std::func
   return std::make_shared<KQSignalSource>(PrivateTag{}, signal, std::move(queue), std::move(handler));
 }
 
-void KQSignalSource::resume() {
+void KQSignalSource::didResume() {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.m);
-  if (active_ || cancelled_) return;
-  active_ = true;
-  auto& list = r.sources[signal_];
-  list.push_back(weak_from_this());
+  r.sources[signal_].push_back(std::static_pointer_cast<KQSignalSource>(shared_from_this()));
   if (Engine::shared().deterministic() || r.previous.count(signal_)) return;
   startReader(r);
   struct sigaction sa {};
@@ -106,13 +101,9 @@ void KQSignalSource::resume() {
   if (sigaction(signal_, &sa, &old) == 0) r.previous[signal_] = old;
 }
 
-void KQSignalSource::cancel() {
+void KQSignalSource::didCancel() {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.m);
-  if (cancelled_) return;
-  cancelled_ = true;
-  if (!active_) return;
-  active_ = false;
   auto& list = r.sources[signal_];
   std::erase_if(list, [&](const std::weak_ptr<KQSignalSource>& w) {
     auto s = w.lock();
@@ -126,12 +117,6 @@ void KQSignalSource::cancel() {
   }
 }
 
-bool KQSignalSource::isCancelled() const {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.m);
-  return cancelled_;
-}
-
 void KQSignalSource::deliver(int signal) {
   std::vector<KQSignalSourceRef> targets;
   {
@@ -142,28 +127,5 @@ void KQSignalSource::deliver(int signal) {
     for (auto& w : it->second)
       if (auto s = w.lock()) targets.push_back(std::move(s));
   }
-  for (auto& s : targets) s->notify();
-}
-
-void KQSignalSource::notify() {
-  bool post = false;
-  {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.m);
-    if (!active_) return;
-    ++pending_;
-    post = !std::exchange(queued_, true);
-  }
-  if (post) queue_->async([self = shared_from_this()] { self->runHandler(); });
-}
-
-void KQSignalSource::runHandler() {
-  {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.m);
-    queued_ = false;
-    if (!active_) return;
-    data_ = std::exchange(pending_, 0);
-  }
-  if (handler_) handler_();
+  for (auto& s : targets) s->notify(1);
 }

@@ -179,11 +179,12 @@ std::shared_ptr<KQBundle> KQBundle::bundleWithPath(const std::string& path) {
     std::shared_ptr<KQBundle> bundle(new KQBundle());
     bundle->path_ = path;
     while (bundle->path_.size() > 1 && bundle->path_.back() == '/') bundle->path_.pop_back();
-    moveOlderLanguageFolders(bundle->path_);
-    bundle->info_ = readPlistFile(KQFolderManifestPath(bundle->path_, {KQBundleIdentifierKey, KQPrincipalClassKey,
-                                                                       KQBundleExecutableKey, KQBundleKindKey,
-                                                                       KQDevelopmentRegionKey}))
-                        .dictionaryValue();
+    const std::string manifest = KQRoot::onceForPath(bundle->path_, [&] {
+        moveOlderLanguageFolders(bundle->path_);
+        return KQFolderManifestPath(bundle->path_, {KQBundleIdentifierKey, KQPrincipalClassKey, KQBundleExecutableKey,
+                                                    KQBundleKindKey, KQDevelopmentRegionKey});
+    });
+    bundle->info_ = readPlistFile(manifest).dictionaryValue();
     return bundle;
 }
 

@@ -6,9 +6,12 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/core/KQAssert.h"
+#include "platform/core/KQShared.h"
 #include "platform/fs/KQFileErrors.h"
 #include "platform/log/KQFileLogging.h"
 #include "platform/log/KQLog.h"
@@ -161,6 +164,35 @@ bool KQRoot::moveOlderStore(const std::string& older, const std::string& current
     }
     KQLogDefault(rootLog(), "Moved %{public}@ to %{public}@", older, current);
     return true;
+}
+
+std::string KQRoot::onceForPath(const std::string& path, const std::function<std::string()>& move) {
+    struct Done {
+        std::once_flag once;
+        std::string answer;
+    };
+    struct Table {
+        std::mutex mutex;
+        std::map<std::string, std::shared_ptr<Done>> done;
+    };
+    static Table* table = [] {
+        auto* made = new Table();  // a late lookup at exit still finds it
+        kq::detail::addTestResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->done.clear();
+        });
+        return made;
+    }();
+    std::shared_ptr<Done> entry;
+    {
+        std::lock_guard lock(table->mutex);
+        auto& slot = table->done[path];
+        if (!slot) slot = std::make_shared<Done>();
+        entry = slot;
+    }
+    // Outside the table's lock: a move may look up other paths.
+    std::call_once(entry->once, [&] { entry->answer = move(); });
+    return entry->answer;
 }
 
 std::optional<std::string> KQRoot::findOlderStore(const std::string& folder, int depth,

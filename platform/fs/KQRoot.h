@@ -36,6 +36,10 @@ public:
     // paths). A database moves with its "-wal" and "-shm" files. True when
     // something was moved.
     static bool moveOlderStore(const std::string& older, const std::string& current);
+    // Runs `move` (an older layout's moves for `path`) the first time this
+    // process asks for that path, and keeps what it returns; later calls for
+    // the path return that at once. The test environment forgets them between tests.
+    static std::string onceForPath(const std::string& path, const std::function<std::string()>& move);
     // The one path `depth` levels below `folder` (1: its entries; 2: theirs
     // too) whose last component `matches`; none when there is none or more.
     static std::optional<std::string> findOlderStore(const std::string& folder, int depth,

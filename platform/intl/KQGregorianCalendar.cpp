@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include <limits>
+#include <mutex>
 
 #include "platform/intl/KQLocale.h"
 
@@ -59,9 +60,61 @@ LocaleWeek weekOfLocale(const std::string& identifier) {
 
 }  // namespace
 
+struct KQGregorianCalendar::ICUState {
+    std::mutex mutex;  // short sections: making and handing out the calendars
+    uint64_t generation = 0;  // moves on with every setter
+    std::unique_ptr<icu::GregorianCalendar> prototype;  // never moved itself: only cloned
+    uint64_t prototypeGeneration = 0;
+    std::unique_ptr<icu::GregorianCalendar> working;  // the one calls move, one at a time
+    uint64_t workingGeneration = 0;
+    bool busy = false;
+};
+
 class KQGregorianCalendarICU {
 public:
-    static std::unique_ptr<icu::GregorianCalendar> make(const KQGregorianCalendar& c) {
+    // A calendar of `c`'s settings to move freely until it goes: the kept one,
+    // or a clone of it while another call has that one.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(KQGregorianCalendar::ICUState* state, icu::GregorianCalendar* kept) : state_(state), calendar_(kept) {}
+        explicit Lease(std::unique_ptr<icu::GregorianCalendar> own) : own_(std::move(own)), calendar_(own_.get()) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() {
+            if (!state_) return;
+            std::lock_guard lock(state_->mutex);
+            state_->busy = false;
+        }
+        icu::GregorianCalendar* operator->() const { return calendar_; }
+        explicit operator bool() const { return calendar_ != nullptr; }
+
+    private:
+        KQGregorianCalendar::ICUState* state_ = nullptr;
+        std::unique_ptr<icu::GregorianCalendar> own_;
+        icu::GregorianCalendar* calendar_ = nullptr;
+    };
+
+    static Lease make(const KQGregorianCalendar& c) {
+        KQGregorianCalendar::ICUState& state = *c.icu_;
+        std::lock_guard lock(state.mutex);
+        if (!state.prototype || state.prototypeGeneration != state.generation) {
+            state.prototype = build(c);
+            state.prototypeGeneration = state.generation;
+        }
+        if (!state.prototype) return {};
+        if (state.busy) return Lease(std::unique_ptr<icu::GregorianCalendar>(state.prototype->clone()));
+        if (!state.working || state.workingGeneration != state.generation) {
+            state.working.reset(state.prototype->clone());
+            state.workingGeneration = state.generation;
+        }
+        if (!state.working) return {};
+        state.busy = true;
+        return Lease(&state, state.working.get());
+    }
+
+private:
+    static std::unique_ptr<icu::GregorianCalendar> build(const KQGregorianCalendar& c) {
         UErrorCode status = U_ZERO_ERROR;
         auto zone = c.timeZone() ? c.timeZone() : KQTimeZone::systemTimeZone();
         icu::TimeZone* icuZone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone->name()));
@@ -77,6 +130,15 @@ public:
         return calendar;
     }
 };
+
+KQGregorianCalendar::KQGregorianCalendar() : icu_(std::make_unique<ICUState>()) {}
+
+KQGregorianCalendar::~KQGregorianCalendar() = default;
+
+void KQGregorianCalendar::settingsChanged() {
+    std::lock_guard lock(icu_->mutex);
+    ++icu_->generation;
+}
 
 std::shared_ptr<KQGregorianCalendar> KQGregorianCalendar::currentCalendar() {
     return calendarWithTimeZone(KQTimeZone::systemTimeZone(), KQLocale::currentLocale()->localeIdentifier());
@@ -108,14 +170,24 @@ std::shared_ptr<KQGregorianCalendar> KQGregorianCalendar::calendarWithTimeZone(s
 
 void KQGregorianCalendar::setTimeZone(std::shared_ptr<KQTimeZone> zone) {
     zone_ = zone ? std::move(zone) : KQTimeZone::systemTimeZone();
+    settingsChanged();
 }
 
 void KQGregorianCalendar::setFirstWeekday(int64_t weekday) {
-    if (weekday >= 1 && weekday <= 7) firstWeekday_ = weekday;
+    if (weekday < 1 || weekday > 7) return;
+    firstWeekday_ = weekday;
+    settingsChanged();
 }
 
 void KQGregorianCalendar::setMinimumDaysInFirstWeek(int64_t days) {
-    if (days >= 1 && days <= 7) minimumDaysInFirstWeek_ = days;
+    if (days < 1 || days > 7) return;
+    minimumDaysInFirstWeek_ = days;
+    settingsChanged();
+}
+
+void KQGregorianCalendar::setRepeatedWallTime(KQRepeatedWallTime repeated) {
+    repeated_ = repeated;
+    settingsChanged();
 }
 
 KQDateComponents KQGregorianCalendar::componentsFromDate(uint32_t units, const KQDate& date) const {

@@ -36,18 +36,18 @@ enum KQCalendarUnit : uint32_t {
 
 // Unset fields are absent. Weekdays count from 1 (Sunday) to 7 (Saturday).
 struct KQDateComponents {
-    std::optional<int64_t> era;
-    std::optional<int64_t> year;
-    std::optional<int64_t> month;
-    std::optional<int64_t> day;
-    std::optional<int64_t> hour;
-    std::optional<int64_t> minute;
-    std::optional<int64_t> second;
-    std::optional<int64_t> weekday;
-    std::optional<int64_t> weekdayOrdinal;
-    std::optional<int64_t> weekOfMonth;
-    std::optional<int64_t> weekOfYear;
-    std::optional<int64_t> yearForWeekOfYear;
+    std::optional<int64_t> era{};
+    std::optional<int64_t> year{};
+    std::optional<int64_t> month{};
+    std::optional<int64_t> day{};
+    std::optional<int64_t> hour{};
+    std::optional<int64_t> minute{};
+    std::optional<int64_t> second{};
+    std::optional<int64_t> weekday{};
+    std::optional<int64_t> weekdayOrdinal{};
+    std::optional<int64_t> weekOfMonth{};
+    std::optional<int64_t> weekOfYear{};
+    std::optional<int64_t> yearForWeekOfYear{};
 
     bool operator==(const KQDateComponents&) const = default;
 };
@@ -81,7 +81,7 @@ public:
     int64_t minimumDaysInFirstWeek() const { return minimumDaysInFirstWeek_; }
     void setMinimumDaysInFirstWeek(int64_t days);
     KQRepeatedWallTime repeatedWallTime() const { return repeated_; }
-    void setRepeatedWallTime(KQRepeatedWallTime repeated) { repeated_ = repeated; }
+    void setRepeatedWallTime(KQRepeatedWallTime repeated);
 
     KQDateComponents componentsFromDate(uint32_t units, const KQDate& date) const;
     int64_t component(KQCalendarUnit unit, const KQDate& date) const;
@@ -111,10 +111,19 @@ public:
 
     std::string description() const override;
 
+    ~KQGregorianCalendar() override;
+
 protected:
-    KQGregorianCalendar() = default;
+    KQGregorianCalendar();
 
 private:
+    friend class KQGregorianCalendarICU;
+    // The ICU calendar of these settings, made once and again after a setter;
+    // calls borrow it, or a clone of it while another call has it.
+    struct ICUState;
+    void settingsChanged();
+
+    std::unique_ptr<ICUState> icu_;
     std::shared_ptr<KQTimeZone> zone_;
     int64_t firstWeekday_ = 1;
     int64_t minimumDaysInFirstWeek_ = 1;

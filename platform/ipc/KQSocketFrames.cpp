@@ -9,10 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,10 +26,23 @@
 namespace kq::detail {
 namespace {
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+// Waits for room only until the deadline: a peer that stops reading fails the
+// write (errno ETIMEDOUT) instead of holding the writer for ever.
+bool writeAll(int fd, const uint8_t* bytes, size_t count, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (count > 0) {
-        ssize_t n = ::send(fd, bytes, count, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                errno = ETIMEDOUT;
+                return false;
+            }
+            pollfd room{fd, POLLOUT, 0};
+            if (::poll(&room, 1, int(std::min<int64_t>(left.count(), INT_MAX))) < 0 && errno != EINTR) return false;
+            continue;
+        }
         if (n <= 0) return false;
         bytes += n;
         count -= static_cast<size_t>(n);
@@ -60,8 +75,10 @@ std::array<uint8_t, 4> lengthHeader(const KQData& frame) {
 
 KQData withLength(const KQData& frame) {
     const auto header = lengthHeader(frame);
-    KQData whole(header.begin(), header.end());
-    whole.insert(whole.end(), frame.begin(), frame.end());
+    // Sized once: growing a four-byte vector trips a false -Warray-bounds of GCC 12 at -O2.
+    KQData whole(header.size() + frame.size());
+    std::copy(header.begin(), header.end(), whole.begin());
+    std::copy(frame.begin(), frame.end(), whole.begin() + header.size());
     return whole;
 }
 
@@ -83,16 +100,16 @@ bool fillAddress(const std::string& path, sockaddr_un& address) {
 
 }  // namespace
 
-bool socketWriteFrame(int fd, const KQData& frame) {
+bool socketWriteFrame(int fd, const KQData& frame, std::chrono::milliseconds timeout) {
     if (frame.size() > kSocketFrameMaxBytes) return false;
     // One buffer, so a frame is never interleaved with another writer's.
     KQData whole = withLength(frame);
-    return writeAll(fd, whole.data(), whole.size());
+    return writeAll(fd, whole.data(), whole.size(), timeout);
 }
 
-bool socketWriteDictionary(int fd, const KQDictionary& message) {
+bool socketWriteDictionary(int fd, const KQDictionary& message, std::chrono::milliseconds timeout) {
     auto frame = encodeSocketDictionary(message);
-    return frame && socketWriteFrame(fd, *frame);
+    return frame && socketWriteFrame(fd, *frame, timeout);
 }
 
 SocketReadStatus socketReadFrame(int fd, KQData& frame) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -21,9 +22,15 @@ inline constexpr uint32_t kSocketFrameMaxBytes = 8u << 20;
 
 enum class SocketReadStatus { Frame, Closed, Oversized, Failed };
 
-// Blocking; restarts on EINTR. Writes never raise SIGPIPE.
-bool socketWriteFrame(int fd, const KQData& frame);
-bool socketWriteDictionary(int fd, const KQDictionary& message);
+// How long a blocking write waits for a peer to take a whole frame.
+inline constexpr std::chrono::milliseconds kSocketWriteTimeOut{10000};
+
+// Blocking, restarting on EINTR, for at most `timeout`: false (errno
+// ETIMEDOUT) when the peer has not taken the frame by then, which leaves the
+// stream cut mid-frame, so the caller drops the connection. Writes never
+// raise SIGPIPE.
+bool socketWriteFrame(int fd, const KQData& frame, std::chrono::milliseconds timeout = kSocketWriteTimeOut);
+bool socketWriteDictionary(int fd, const KQDictionary& message, std::chrono::milliseconds timeout = kSocketWriteTimeOut);
 SocketReadStatus socketReadFrame(int fd, KQData& frame);
 // A frame that is not a binary property-list dictionary counts as Failed.
 SocketReadStatus socketReadDictionary(int fd, KQDictionary& message);

@@ -42,6 +42,10 @@ struct Service {
     KQBackgroundTaskScheduler::JobHandler handler;
     std::string path;
     KQDictionary jobs;  // name -> job, as on disk
+    // Due jobs handed to the handler's queue: still in the table (so a process
+    // that ends first hands them over again at its next start), no longer the
+    // service's to see or run.
+    std::set<std::string> handedOver;
 };
 
 struct State {
@@ -108,7 +112,8 @@ void scheduleActivity(const std::string& service, const std::string& name, const
             {
                 std::lock_guard<std::mutex> lock(state().mutex);
                 auto it = state().services.find(service);
-                if (it != state().services.end() && it->second->jobs.contains(name)) s = it->second;
+                if (it != state().services.end() && it->second->jobs.contains(name) && !it->second->handedOver.count(name))
+                    s = it->second;
             }
             // Still there: its conditions do not hold yet.
             if (s) activity->setState(KQActivityState::Defer);
@@ -134,9 +139,24 @@ bool evaluate(KQDictionary& job, const KQBackgroundConditions& c) {
     return true;
 }
 
-void handOver(const std::shared_ptr<Service>& s, const std::string& name, const KQValue& job) {
+// `taken` runs once the handler has returned.
+void handOver(const std::shared_ptr<Service>& s, const std::string& name, const KQValue& job,
+              std::function<void()> taken = {}) {
     auto handler = s->handler;
-    s->queue->async([handler, name, job] { handler(name, job); });
+    s->queue->async([handler, name, job, taken = std::move(taken)] {
+        handler(name, job);
+        if (taken) taken();
+    });
+}
+
+// The handler has taken the job: it leaves the table, unless it was added
+// again meanwhile or the service has ended since.
+void tookOver(const std::string& service, const std::shared_ptr<Service>& s, const std::string& name) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    auto it = state().services.find(service);
+    if (it == state().services.end() || it->second != s || !s->handedOver.erase(name)) return;
+    s->jobs.remove(name);
+    writeTableLocked(*s);
 }
 
 void attempt(const std::string& service, const std::string& name) {
@@ -148,16 +168,15 @@ void attempt(const std::string& service, const std::string& name) {
         if (it == state().services.end()) return;
         s = it->second;
         KQValue held = s->jobs.get(name);
-        if (!held.isDictionary()) return;
+        if (!held.isDictionary() || s->handedOver.count(name)) return;
         job = held.dictionaryValue();
         if (!evaluate(job, state().conditions)) return;
-        // A job runs once: it leaves the table before its handler sees it.
-        s->jobs.remove(name);
-        writeTableLocked(*s);
+        // A job runs once: it leaves the table once its handler has taken it.
+        s->handedOver.insert(name);
     }
     KQActivityScheduler::unregister(activityIdentifier(service, name));
     KQLogInfo(logHandle(), "Job %{public}@ of %{public}@ is due", name, service);
-    handOver(s, name, KQValue(job));
+    handOver(s, name, KQValue(job), [service, s, name] { tookOver(service, s, name); });
 }
 
 std::shared_ptr<Service> serviceNamed(const std::string& service) {
@@ -195,6 +214,7 @@ void KQBackgroundTaskScheduler::addJob(const std::string& serviceIdentifier, con
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         s->jobs.set(name, job);
+        s->handedOver.erase(name);  // the new job replaces the one being handled
         writeTableLocked(*s);
     }
     scheduleActivity(serviceIdentifier, name, job);
@@ -205,6 +225,7 @@ void KQBackgroundTaskScheduler::removeJob(const std::string& serviceIdentifier, 
     if (!s) return;
     {
         std::lock_guard<std::mutex> lock(state().mutex);
+        s->handedOver.erase(name);
         if (!s->jobs.contains(name)) return;
         s->jobs.remove(name);
         writeTableLocked(*s);
@@ -216,14 +237,16 @@ KQValue KQBackgroundTaskScheduler::copyJob(const std::string& serviceIdentifier,
     auto s = serviceNamed(serviceIdentifier);
     if (!s) return {};
     std::lock_guard<std::mutex> lock(state().mutex);
-    return s->jobs.get(name);
+    return s->handedOver.count(name) ? KQValue() : s->jobs.get(name);
 }
 
 KQDictionary KQBackgroundTaskScheduler::copyAllJobs(const std::string& serviceIdentifier) {
     auto s = serviceNamed(serviceIdentifier);
     if (!s) return {};
     std::lock_guard<std::mutex> lock(state().mutex);
-    return s->jobs;
+    KQDictionary jobs = s->jobs;
+    for (const auto& name : s->handedOver) jobs.remove(name);
+    return jobs;
 }
 
 void KQBackgroundTaskTesting::setConditions(const KQBackgroundConditions& conditions) {

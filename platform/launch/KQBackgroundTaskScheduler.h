@@ -4,7 +4,8 @@
 // window and conditions, kept under the root so it outlives the process, and
 // handed back to the service's job handler once, when its window has opened
 // and its conditions hold (or its window has ended: then marked expired).
-// A job that ran leaves the table.
+// A job leaves the table once its handler has returned (a process that ends
+// before that hands it over again at its next start).
 //
 // Each job rides on a background activity "<service>.job.<name>", so under
 // the launch host a job that falls due while its daemon is not running

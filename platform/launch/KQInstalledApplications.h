@@ -8,12 +8,12 @@
 #include <string>
 
 struct KQInstalledApplicationRecord {
-    std::string bundleIdentifier;
+    std::string bundleIdentifier{};
     // The store's item identifier; none for an app that did not come from the store.
-    std::optional<std::string> storeItemIdentifier;
+    std::optional<std::string> storeItemIdentifier{};
     bool isBetaBuild = false;
     // The name the phone shows for it.
-    std::string localizedName;
+    std::string localizedName{};
     // Kept from the user by a restriction.
     bool isRestricted = false;
 };

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -42,8 +43,9 @@ public:
         int fd = -1;
         uint64_t generation = 0;
         bool sent = false;
-        // A second try covers a host that went away since the last request.
-        for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+        bool stuck = false;
+        // A second try covers a host that went away since the last request, not one that stopped reading.
+        for (int attempt = 0; attempt < 2 && !sent && !stuck; ++attempt) {
             if (!connectLocked()) return std::nullopt;
             fd = fd_;
             generation = generation_;
@@ -56,7 +58,10 @@ public:
                     std::lock_guard<std::mutex> check(mutex_);
                     current = fd_ == fd && generation_ == generation;
                 }
-                sent = current && socketWriteDictionary(fd, message);
+                sent = current && socketWriteDictionary(fd, message, timeout);
+                stuck = current && !sent && errno == ETIMEDOUT;
+                // Cut mid-frame or broken: the reader ends this line and closes it.
+                if (current && !sent) ::shutdown(fd, SHUT_RDWR);
             }
             lock.lock();
             if (!sent && fd_ == fd) {
@@ -64,7 +69,10 @@ public:
                 ++generation_;
             }
         }
-        if (!sent) return std::nullopt;
+        if (!sent) {
+            if (stuck) KQLogError(hostLog(), "the launch host took no request for %lld ms", (long long)timeout.count());
+            return std::nullopt;
+        }
         bool done = replied_.wait_for(lock, timeout, [&] { return replies_.count(rid) || generation_ != generation; });
         if (!done || !replies_.count(rid)) return std::nullopt;
         KQDictionary reply = std::move(replies_[rid]);

@@ -35,8 +35,9 @@ public:
     // processes of the root's owner); a disabled running daemon gets SIGTERM.
     static bool setJobEnabled(const std::string& label, bool enabled);
 
-    // One request and its reply (nullopt when the host is gone or does not
-    // answer in time).
+    // One request and its reply: nullopt when the host is gone, takes no
+    // request within `timeout` (the line is dropped then) or does not answer
+    // within it.
     static std::optional<KQDictionary> request(KQDictionary message,
                                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };

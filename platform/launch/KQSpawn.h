@@ -19,10 +19,10 @@ public:
 };
 
 struct KQSpawnRecord {
-    std::string path;
-    std::vector<std::string> arguments;
+    std::string path{};
+    std::vector<std::string> arguments{};
     pid_t pid = 0;                 // 0: not started
-    std::optional<int> exitStatus;  // once reaped: the status, or 128 + the signal
+    std::optional<int> exitStatus{};  // once reaped: the status, or 128 + the signal
 };
 
 class KQSpawnTesting {

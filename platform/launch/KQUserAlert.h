@@ -15,16 +15,16 @@
 #include "platform/core/KQValue.h"
 
 struct KQUserAlertRequest {
-    std::string header;
-    std::string message;
-    std::string defaultButtonTitle;
-    std::string alternateButtonTitle;  // empty: none
+    std::string header{};
+    std::string message{};
+    std::string defaultButtonTitle{};
+    std::string alternateButtonTitle{};  // empty: none
     // Notification alerts only.
     bool topMost = false;
     bool keepOnUnlock = false;  // stays up when the phone is unlocked
     int32_t level = 0;
     double timeout = 0;  // 0: none
-    std::string otherButtonTitle;  // notification alerts only; empty: none
+    std::string otherButtonTitle{};  // notification alerts only; empty: none
 };
 
 enum class KQUserAlertResponse : uint32_t { Default = 0, Alternate = 1, Other = 2, Cancel = 3 };

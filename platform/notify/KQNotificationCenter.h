@@ -21,12 +21,12 @@
 #include "platform/dispatch/KQQueue.h"
 
 struct KQNotification {
-    std::string name;
+    std::string name{};
     // Identity of the posting object, for comparison only: a queued block may
     // run after the poster is gone, so use `strongObject()` to reach it.
     const KQObject* object = nullptr;
-    std::weak_ptr<const KQObject> objectRef;
-    KQDictionary userInfo;
+    std::weak_ptr<const KQObject> objectRef{};
+    KQDictionary userInfo{};
 
     std::shared_ptr<const KQObject> strongObject() const { return objectRef.lock(); }
 };

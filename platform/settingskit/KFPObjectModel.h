@@ -55,8 +55,8 @@ struct KFPRow {
 };
 
 struct KFPSection {
-    std::vector<KFPRow> rows;
-    std::string title;
+    std::vector<KFPRow> rows{};
+    std::string title{};
 };
 
 struct KFPTableViewOM {

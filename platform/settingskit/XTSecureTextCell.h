@@ -9,7 +9,7 @@
 #include "platform/settingskit/XTSpecifier.h"
 #include "platform/settingskit/XTTableCell.h"
 
-inline constexpr XTCellType XTCellTypeSecureEditText = static_cast<XTCellType>(12);
+inline constexpr XTCellType XTCellTypeSecureEditText = XTCellType::SecureEditText;
 
 // A secure edit-text cell for the row (its field starts empty), its keys
 // from the row's "keyboard", "autoCaps" and "autoCorrection" properties.

@@ -26,6 +26,7 @@ enum class XTCellType : int64_t {
     Slider = 5,
     Switch = 6,
     EditText = 8,
+    SecureEditText = 12,  // an edit-text row of a secret (XTSecureTextCell.h)
     Button = 13,
     Spinner = 15,    // busy placeholder
 };

@@ -34,13 +34,13 @@ struct VXTestRegistryDevice {
     bool active = true;
     bool archived = false;
     // Capability UUID texts.
-    std::set<std::string> capabilities;
+    std::set<std::string> capabilities{};
     // Further properties, key to value; they win over the fields above.
-    KQDictionary properties;
+    KQDictionary properties{};
     // Secure properties: stored in the secure store, the record keeps their IDs.
-    KQDictionary secureProperties;
+    KQDictionary secureProperties{};
     // A fixed pairing ID; a random one when none.
-    std::optional<KQUUID> pairingID;
+    std::optional<KQUUID> pairingID{};
 };
 
 class VXTestRegistry : public VXRegistryServer {

@@ -29,6 +29,16 @@ int installSignalPipe(std::initializer_list<int> signals, int saFlags) {
     return gSignalPipe[0];
 }
 
+void restoreDefaultSignals(std::initializer_list<int> signals) {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : signals) ::sigaction(sig, &sa, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 double monotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();

@@ -10,6 +10,11 @@ namespace kq::tools {
 // off the signal context. Returns the pipe's non-blocking read end, or -1.
 int installSignalPipe(std::initializer_list<int> signals, int saFlags = 0);
 
+// In a child between fork and exec: `signals` get their default dispositions
+// first, then the mask is emptied, so one that was held back meanwhile can
+// never run the parent's handler in the child. Async-signal-safe.
+void restoreDefaultSignals(std::initializer_list<int> signals);
+
 // Seconds on a clock that never jumps.
 double monotonicSeconds();
 

@@ -17,10 +17,10 @@
 // One thing handed to the sheet: a text, an image or a file (by URL), with
 // the subject a mail of it takes.
 struct UXActivityItem {
-    std::optional<std::string> text;
-    UXImageRef image;
-    std::optional<std::string> fileURL;
-    std::optional<std::string> subject;
+    std::optional<std::string> text{};
+    UXImageRef image{};
+    std::optional<std::string> fileURL{};
+    std::optional<std::string> subject{};
 };
 
 class UXActivityViewController : public UXViewController {

@@ -461,6 +461,6 @@ inline bool UXContentSizeCategoryDidChange(const std::optional<std::string>& pre
 // With `--session <script> --report <file>` (and optionally `--png <file>`)
 // it plays the script on virtual time instead of running the loop (UXSession.h) and returns 0 when every
 // step passed, 2 with the failing step on stderr otherwise (no report is
-// written then); 64 for a bad command line.
+// written then); a bad command line gets the usage and 2 as well.
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
                       const std::string& delegateClassName);

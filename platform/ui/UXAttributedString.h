@@ -42,12 +42,12 @@ struct UXParagraphStyle {
 
 // The attributes the toolkit knows; an absent member is an absent attribute.
 struct UXTextAttributes {
-    UXFontRef font;
-    UXColorRef foregroundColor;
-    std::optional<double> baselineOffset;
-    std::optional<UXParagraphStyle> paragraphStyle;
+    UXFontRef font{};
+    UXColorRef foregroundColor{};
+    std::optional<double> baselineOffset{};
+    std::optional<UXParagraphStyle> paragraphStyle{};
     // The address a link run opens (text views act on it).
-    std::optional<std::string> link;
+    std::optional<std::string> link{};
     // Writing-direction overrides (2: left to right, override); empty for none.
     std::vector<int64_t> writingDirection = {};
     // A text attachment: the image drawn in place of the run's character

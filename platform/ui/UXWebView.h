@@ -31,7 +31,7 @@ class UXWebViewDelegate {
 public:
     virtual ~UXWebViewDelegate() = default;
     // NO: the navigation is not performed.
-    virtual bool webViewShouldStartLoadWithRequestNavigationType(UXWebView&, const std::string& url, UXWebViewNavigationType) {
+    virtual bool webViewShouldStartLoadWithRequestNavigationType(UXWebView&, const std::string& /*url*/, UXWebViewNavigationType) {
         return true;
     }
     virtual void webViewDidFinishLoad(UXWebView&) {}

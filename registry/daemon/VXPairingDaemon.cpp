@@ -34,8 +34,6 @@ namespace {
 KQLogHandle log() { return vx_daemon_log(); }
 
 constexpr const char kBulletinServiceName[] = "com.orvane.veskaregistry-qws-alert";
-// The controller's own errors.
-constexpr const char kControllerErrorDomain[] = "com.orvane.VeskaRegistry";
 
 std::shared_ptr<VXQueue> daemonQueue() { return VXQueue::registryDaemonQueue(); }
 

@@ -47,7 +47,7 @@ std::shared_ptr<KQQIPCConnection> gConnection;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     return KQDaemonRuntime::main(1, argv, "fake-camera-app", [] {
         gConnection = KQQIPCConnection::initWithServiceName(CCCameraServiceName);
         gConnection->setExportedInterface(CCCameraConnectionInterface());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/ui/UXButton.h"
 
@@ -14,17 +13,10 @@ public:
     GRSize touchSize() const { return touchSize_; }
     void setTouchSize(GRSize size) { touchSize_ = size; }
     bool pointInsideWithEvent(GRPoint point, const UXEvent* event) const override;
-    // The press feedback's strength (negative darkens) and the name tests find it by; data only.
-    double charge() const { return charge_; }
-    void setCharge(double charge) { charge_ = charge; }
-    const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
-    void setAccessibilityIdentifier(std::string identifier) { accessibilityIdentifier_ = std::move(identifier); }
 
 protected:
     YBTouchButton() = default;
 
 private:
     GRSize touchSize_;
-    double charge_ = 0;
-    std::string accessibilityIdentifier_;
 };

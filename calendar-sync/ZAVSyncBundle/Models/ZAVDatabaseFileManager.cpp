@@ -25,10 +25,9 @@ std::optional<std::string> ZAVDatabaseFileManager::pairingID() {
 }
 
 std::optional<std::string> ZAVDatabaseFileManager::syncStateDBPathFor(const std::string& fileName) {
-    auto storePath = pairingStorePath();
+    const auto storePath = pairingStorePath();
     // The registry names absolute paths; anything else is treated as none.
-    if (storePath && (storePath->empty() || storePath->front() != '/')) storePath.reset();
-    if (!storePath) {
+    if (!storePath || storePath->empty() || storePath->front() != '/') {
         KQLogError(phoneLog(), "pairingStorePath is nil. Pairing state will not be saved correctly.");
         return std::nullopt;
     }

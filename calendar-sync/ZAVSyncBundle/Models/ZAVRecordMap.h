@@ -45,7 +45,8 @@ public:
     const std::optional<std::string>& path() const { return path_; }
 
 protected:
-    explicit ZAVRecordMapImpl(std::optional<std::string> path = std::nullopt) : path_(std::move(path)) {}
+    ZAVRecordMapImpl() = default;
+    explicit ZAVRecordMapImpl(std::optional<std::string> path) : path_(std::move(path)) {}
 
 private:
     std::optional<std::string> path_;
@@ -90,7 +91,9 @@ public:
     sqlite3* _connection() const { return db_; }
 
 private:
-    explicit ZAVRecordMapSqliteImpl(std::optional<std::string> path = std::nullopt) : ZAVRecordMapImpl(std::move(path)) {}
+    // Two constructors here and in the base, not a defaulted argument: GCC 12 at -O2 reads a moved empty path as unset.
+    ZAVRecordMapSqliteImpl() = default;
+    explicit ZAVRecordMapSqliteImpl(std::optional<std::string> path) : ZAVRecordMapImpl(std::move(path)) {}
     void open();
     void prepareStatements();
     void insertTableIfNeeded();

@@ -38,7 +38,7 @@ TEST_F(ZEBOAGenericTermsUIRequestTests, TheWarrantyAddsTheThirdDocumentAndItsHea
         EXPECT_TRUE(headers.contains("X-Vyrm-Paired-Client-Info"));
         EXPECT_EQ(headers.get("X-Vyrm-Device-Model").stringValue(), "M1234");
         EXPECT_EQ(headers.contains("X-Vyrm-Show-Warranty"), c.warranty);
-        if (c.warranty) EXPECT_EQ(headers.get("X-Vyrm-Show-Warranty").stringValue(), "true");
+        if (c.warranty) { EXPECT_EQ(headers.get("X-Vyrm-Show-Warranty").stringValue(), "true"); }
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(ZEBHealthChoiceTests, RunsOnlyWhenTheLookupSaysInTimeThatThereIsNoMoveGoa
         SCOPED_TRACE(c.name);
         KVUIMoveGoalTesting::setAnswer(c.answer);
         EXPECT_EQ(ZEBHealthChoiceViewController::controllerNeedsToRun(), c.runs);
-        if (c.fault) EXPECT_TRUE(log().contains(c.fault));
+        if (c.fault) { EXPECT_TRUE(log().contains(c.fault)); }
     }
     EXPECT_EQ(KVUIMoveGoalTesting::answerHeld(false), 1);
     runUntilIdle();  // the late answer finds the lookup's state still there, and changes nothing

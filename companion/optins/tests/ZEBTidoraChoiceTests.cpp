@@ -220,7 +220,7 @@ TEST_F(ZEBTidoraChoiceTests, LayoutStacksTheShownControlsInTheScrollView) {
         EXPECT_GT(upper.width(), 0);
         const GRRect skip = page->lowerSkipButton()->frame();
         const GRRect above = c.lower ? page->lowerButton()->frame() : upper;
-        if (c.lower) EXPECT_EQ(above.y(), upper.maxY() + 8);
+        if (c.lower) { EXPECT_EQ(above.y(), upper.maxY() + 8); }
         EXPECT_EQ(skip.y(), above.maxY() + 8);
         // The spinner is hidden here, so the skip button is the lowest shown control.
         const double B = skip.maxY() + 5;

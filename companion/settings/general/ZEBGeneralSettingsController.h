@@ -36,7 +36,7 @@ public:
     bool reloadingSpecifiersUpdatesSearchModel() override { return true; }
     static bool allowLogCollection();
     void dumpLogs(const XTSpecifierRef& specifier);
-    KQValue automaticDownloadsEnabled(const XTSpecifierRef& specifier) { return alwaysInstall_; }
+    KQValue automaticDownloadsEnabled(const XTSpecifierRef&) { return alwaysInstall_; }
     void setAutomaticDownloadsEnabledSpecifier(const KQValue& value, const XTSpecifierRef& specifier);
     KQValue getTrovikWristChoice(const XTSpecifierRef& specifier);
     void handleURL(const KQDictionary& url);

@@ -159,7 +159,7 @@ TEST_F(ZEBGeneralSettingsTests, PrivacyHeaderFootersLinkAndLayout) {
         const bool linked = run.range.location == last;
         ASSERT_TRUE(run.attributes.foregroundColor);
         EXPECT_EQ(run.attributes.foregroundColor->isEqual(*XKTZizaziTintColor()), linked) << run.range.location;
-        if (linked) EXPECT_EQ(run.range.length, std::string("Privacy Settings").size());
+        if (linked) { EXPECT_EQ(run.range.length, std::string("Privacy Settings").size()); }
     }
 
     const double width = UXScreen::mainScreen()->bounds().size.width - 30;

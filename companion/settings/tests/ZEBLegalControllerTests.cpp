@@ -22,8 +22,6 @@ KQDictionary documents(bool sarURLAdded = false) {
                         {kJUSLegalDocumentsBuiltinAppsKey, "<p>Apps</p>"}};
 }
 
-std::string legal(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBLegalTable); }
-
 class ZEBLegalControllerTests : public ZEBSettingsListTestBase {
 protected:
     void SetUp() override {

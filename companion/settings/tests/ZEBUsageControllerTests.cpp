@@ -162,7 +162,7 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
         EXPECT_EQ(nav_->topViewController() == detail, fails);
         auto alert = kq::as<UXAlertController>(detail->presentedViewController());
         EXPECT_EQ(bool(alert), fails);
-        if (alert) EXPECT_NE(alert->message().value_or("").find("Usage Bundle Controller Loading"), std::string::npos);
+        if (alert) { EXPECT_NE(alert->message().value_or("").find("Usage Bundle Controller Loading"), std::string::npos); }
     }
 }
 

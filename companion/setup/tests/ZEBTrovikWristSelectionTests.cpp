@@ -81,7 +81,7 @@ TEST_F(ZEBTrovikWristSelectionTests, ModeChangesReportTheirPhasesAndUnsupportedO
         EXPECT_EQ(log().contains(KQFormat("Unsupported State Change from %lu to %lu!", (unsigned long)from,
                                           (unsigned long)s.to)),
                   s.unsupported);
-        if (s.to == 2) EXPECT_EQ(view->pairedTitleLabel()->text(), std::optional<std::string>("UPDATE_YOUR_WATCH"));
+        if (s.to == 2) { EXPECT_EQ(view->pairedTitleLabel()->text(), std::optional<std::string>("UPDATE_YOUR_WATCH")); }
         from = s.to;
     }
     EXPECT_EQ(phases(), expected);

@@ -718,7 +718,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, InstallShowsThePausedAlertOrInstallsInO
         runUntilIdle();
         pane->install();
         EXPECT_EQ(alert() != nullptr, c.alert);
-        if (alert()) EXPECT_EQ(alert()->message(), "INSTALLATION_PAUSED_BATTERY");
+        if (alert()) { EXPECT_EQ(alert()->message(), "INSTALLATION_PAUSED_BATTERY"); }
         EXPECT_EQ(pane->subState(), c.state) << "nothing starts";
     }
 

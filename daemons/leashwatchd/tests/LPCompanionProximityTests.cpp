@@ -28,8 +28,9 @@ protected:
         KQTestEnvironment::TearDown();
     }
     void start(bool userStudy = false) {
-        if (userStudy)
+        if (userStudy) {
             ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(LPUserStudyDomain, LPLeashDataCollectionModeKey, true));
+        }
         monitor_ = LPCompanionProximity::init();
         runUntilIdle();
     }

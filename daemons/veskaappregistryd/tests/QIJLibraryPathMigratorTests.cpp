@@ -50,11 +50,11 @@ TEST_F(QIJLibraryPathMigratorTest, MovesTheLegacyFolderAsEachStartingPointAllows
         EXPECT_EQ(fm->fileExistsAtPath(source), c.sourceLeft);
         if (c.destinationHolds) {
             EXPECT_TRUE(fm->fileExistsAtPath(destination + "/" + c.destinationHolds));
-            if (c.source && c.destinationRemovable) EXPECT_TRUE(fm->fileExistsAtPath(destination + "/Applications"));
+            if (c.source && c.destinationRemovable) { EXPECT_TRUE(fm->fileExistsAtPath(destination + "/Applications")); }
         } else {
             EXPECT_FALSE(fm->fileExistsAtPath(destination));
         }
-        if (c.source && c.destinationRemovable) EXPECT_FALSE(fm->fileExistsAtPath(destination + "/new.txt"));
+        if (c.source && c.destinationRemovable) { EXPECT_FALSE(fm->fileExistsAtPath(destination + "/new.txt")); }
         KQFileManagerTesting::reset();
     }
 }

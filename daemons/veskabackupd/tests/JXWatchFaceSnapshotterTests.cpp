@@ -39,7 +39,7 @@ TEST_F(JXWatchFaceSnapshotterTest, TheImageIsWrittenWhenItComesInTimeAndOnlyThen
         EXPECT_EQ(log().count("Timed out waiting for snapshot from QEL") - timeOutsBefore, c.timeOuts);
         auto bytes = KQFileManager::defaultManager()->contentsAtPath(path);
         EXPECT_EQ(bool(bytes), c.written);
-        if (bytes) EXPECT_EQ(std::string(bytes->begin() + 1, bytes->begin() + 4), "PNG");
+        if (bytes) { EXPECT_EQ(std::string(bytes->begin() + 1, bytes->begin() + 4), "PNG"); }
         runUntilQuiet(10);
     }
     EXPECT_TRUE(log().contains("Failed to instantiate the Face Snapshot singleton"));

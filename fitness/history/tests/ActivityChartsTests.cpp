@@ -288,8 +288,9 @@ TEST_F(ActiveHoursChartTest, TheSampleLineIsWrittenOnlyWithDebugLogging) {
     KQLogSetDebugEnabled(false);
     ASSERT_EQ(count(), 1u);
     for (const auto& line : log().lines())
-        if (line.fullText.starts_with("Got "))
+        if (line.fullText.starts_with("Got ")) {
             EXPECT_EQ(line.fullText, "Got 0 stand hour samples starting 2001-01-01 00:00:00 +0000 ending 2001-01-01 00:00:00 +0000");
+        }
 }
 
 }  // namespace

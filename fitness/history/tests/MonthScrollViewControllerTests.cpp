@@ -162,7 +162,7 @@ TEST_F(MonthScrollTest, TheTitleComesFromTheRowAcrossTheMiddleAndAStatusBarTapFa
     const auto& rows = controller->weekViews();
     for (const auto& row : rows) {
         const GRRect frame = controller->scrollView()->convertRectToView(row->frame(), controller->view().get());
-        if (frame.y() < 667.0 / 2 && frame.maxY() > 667.0 / 2) EXPECT_EQ(delegate->months.back(), row->currentWeekStartDate());
+        if (frame.y() < 667.0 / 2 && frame.maxY() > 667.0 / 2) { EXPECT_EQ(delegate->months.back(), row->currentWeekStartDate()); }
     }
 
     for (int step = 0; step < 40; ++step) scrollTo(24);

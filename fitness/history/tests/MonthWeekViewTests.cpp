@@ -113,7 +113,7 @@ TEST_F(MonthWeekRowTest, GoalAndChangeLabelsFollowTheWholePercentAndRoundAwayFro
         row->setEnergyGoalPreviousEnergyGoalFormattingManager(c.goal, c.previous, *formatting);
         const auto& change = *row->goalPercentChangeTextLabel();
         EXPECT_EQ(change.text().value_or(""), c.change.value_or(""));
-        if (c.color) EXPECT_TRUE(change.textColor()->isEqual(*c.color));
+        if (c.color) { EXPECT_TRUE(change.textColor()->isEqual(*c.color)); }
         const auto goalText = row->goalTextLabel()->attributedText();
         if (!c.goal) {
             EXPECT_EQ(row->goalTextLabel()->text().value_or(""), "");

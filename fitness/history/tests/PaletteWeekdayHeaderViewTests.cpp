@@ -106,7 +106,7 @@ TEST_F(WeekdayHeaderTest, MarkingTodayAnotherDayOfTheWeekOrAnotherWeek) {
         EXPECT_TRUE(same(marked.weekDayLabel()->foregroundColor(), UXColor::colorWithWhiteAlpha(1, 0.99)));
         EXPECT_EQ(same(header->weekdayLabels()[4]->weekDayLabel()->foregroundColor(), move(0.99)), c.todayLetterHighlighted);
         for (size_t i = 0; i < 7; ++i)
-            if (i != c.marked) EXPECT_TRUE(header->weekdayLabels()[i]->circle()->isHidden()) << i;
+            if (i != c.marked) { EXPECT_TRUE(header->weekdayLabels()[i]->circle()->isHidden()) << i; }
     }
 }
 

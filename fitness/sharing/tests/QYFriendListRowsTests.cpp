@@ -65,7 +65,7 @@ TEST_F(FriendListRowsTest, LinesSitOnTheBaselinesOfTheSortModeAndPushesTakeLineT
         EXPECT_DOUBLE_EQ(name.frame().y() + name.firstBaseline(), 28) << c.mode;
         EXPECT_DOUBLE_EQ(lastBaseline(*cell->detailLineOneLabel()), c.one) << c.mode;
         EXPECT_EQ(cell->detailLineTwoLabel()->superview() != nullptr, c.two.has_value()) << c.mode;
-        if (c.two) EXPECT_DOUBLE_EQ(lastBaseline(*cell->detailLineTwoLabel()), *c.two) << c.mode;
+        if (c.two) { EXPECT_DOUBLE_EQ(lastBaseline(*cell->detailLineTwoLabel()), *c.two) << c.mode; }
         EXPECT_DOUBLE_EQ(cell->_lastBaseline(), c.two.value_or(c.one)) << c.mode;
     }
 }

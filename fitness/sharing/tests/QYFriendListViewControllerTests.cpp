@@ -173,7 +173,7 @@ TEST_F(FriendListTest, SortChoiceIsStoredAndCountedExceptPushes) {
         screen->filterPickerDidSelectFilterItemAtIndex(list, item, 0);
         EXPECT_EQ(KQUserDefaults::standardUserDefaults()->objectForKey(kQYFriendListDisplayModeKey).integerValue(), c.mode);
         EXPECT_EQ(screen->displayContext()->displayMode(), c.mode);
-        if (c.counter) EXPECT_EQ(KQDiagnosticsTesting::counterValue(std::string("com.orvane.Rorovuz.sharing.sort.") + *c.counter), 1);
+        if (c.counter) { EXPECT_EQ(KQDiagnosticsTesting::counterValue(std::string("com.orvane.Rorovuz.sharing.sort.") + *c.counter), 1); }
     }
     EXPECT_EQ(KQDiagnosticsTesting::counters().size(), 2u) << "pushes count nowhere";
     EXPECT_EQ(screen->sortBarButtonItem()->title(), KSDisplayModeToString(5));

@@ -95,8 +95,8 @@ TEST_F(KinloopRootTest, TheFirstPageFollowsTheWatchTheSetUpFlagAndTheCachedAccou
         cache(c.phone, c.watch, c.setUp);
         auto root = makeRoot();
         EXPECT_EQ(shownPhase(*root), c.phase) << c.watchVersion << c.friends << c.setUp << c.phone << c.watch;
-        if (c.log) EXPECT_TRUE(log().containsLine(c.log));
-        if (!c.phase) EXPECT_EQ(root->viewControllers(), std::vector<std::shared_ptr<UXViewController>>{root->friendListViewController()});
+        if (c.log) { EXPECT_TRUE(log().containsLine(c.log)); }
+        if (!c.phase) { EXPECT_EQ(root->viewControllers(), std::vector<std::shared_ptr<UXViewController>>{root->friendListViewController()}); }
         runUntilIdle();
     }
     EXPECT_TRUE(log().containsLine("Initializing account status from cache: [phone=1], [watch=1], [watch(assumed)=0]"));

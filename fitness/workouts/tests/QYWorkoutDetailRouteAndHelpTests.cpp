@@ -80,8 +80,8 @@ TEST_F(RouteWeatherTest, BlocksExistWithTheirDataAndALoneBlockTakesTheLeftPlace)
         if (c.route) cell->setLocationReadings(readings(3));
         EXPECT_EQ(cell->mapView() != nullptr, c.route);
         EXPECT_EQ(cell->weatherView() != nullptr, c.temperature);
-        if (c.route) EXPECT_EQ(leadingOf(cell->mapView()), c.mapLeading);
-        if (c.temperature) EXPECT_EQ(leadingOf(cell->weatherView()), c.weatherLeading);
+        if (c.route) { EXPECT_EQ(leadingOf(cell->mapView()), c.mapLeading); }
+        if (c.temperature) { EXPECT_EQ(leadingOf(cell->weatherView()), c.weatherLeading); }
         EXPECT_EQ(cell->separatorView()->isHidden(), c.separatorHidden);
         EXPECT_EQ(cell->currentConstraints().size(), c.constraints);
     }

@@ -91,7 +91,7 @@ TEST_F(WorkoutsListRowTest, FramesPlaceTheColumnGoalDateChevronAndSeparator) {
             EXPECT_EQ(chevron.maxX(), 375 - 15);
             EXPECT_EQ(date.maxX(), chevron.x() - 6);
             EXPECT_LE(type.maxX(), date.x()) << "the type text stops before the date";
-            if (brand) EXPECT_GT(type.height(), typeLineHeight(workout(brand)) * 1.5);
+            if (brand) { EXPECT_GT(type.height(), typeLineHeight(workout(brand)) * 1.5); }
             GRRect separator = cell->separatorView()->frame();
             EXPECT_EQ(separator.x(), last ? 0 : 15);
             EXPECT_EQ(separator.maxX(), 375);

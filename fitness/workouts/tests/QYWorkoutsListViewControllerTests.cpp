@@ -169,7 +169,7 @@ TEST_F(WorkoutsListScreenTest, TheSwipeDeleteAlertsThreeAnswers) {
         ASSERT_TRUE(alert->_tapActionTitled(c.title));
         runUntilIdle();
         ASSERT_EQ(XJHealthStoreTesting::deletions().size(), before + (c.deletes ? 1 : 0));
-        if (c.deletes) EXPECT_EQ(XJHealthStoreTesting::deletions().back().options, c.options);
+        if (c.deletes) { EXPECT_EQ(XJHealthStoreTesting::deletions().back().options, c.options); }
     }
 }
 

@@ -688,7 +688,7 @@ TEST_F(WebServiceContextTest, APaymentContextGoesToItsPairingAndForeignReadsAnsw
         EXPECT_EQ(host.sharedContext == context, c.toRemoteAdministration);
         const auto previousPath = QAFPaymentWebServiceContextPathForDevice(previousDevice());
         EXPECT_EQ(exists(previousPath), c.toPreviousWatch);
-        if (c.toPreviousWatch) EXPECT_EQ(QKPaymentWebServiceContextWithArchive(*previousPath), context);
+        if (c.toPreviousWatch) { EXPECT_EQ(QKPaymentWebServiceContextWithArchive(*previousPath), context); }
     }
 
     host.sharedContext = context;

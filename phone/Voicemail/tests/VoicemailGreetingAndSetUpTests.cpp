@@ -105,10 +105,10 @@ TEST_F(GreetingAndSetUpTest, TheScreenRendersEachStateOfTheModel) {
         EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), c.spinner ? screen->progressItem() : screen->saveItem());
         EXPECT_EQ(screen->tableView()->isUserInteractionEnabled(), c.tableEnabled);
         EXPECT_EQ(screen->tableView()->allowsSelection(), c.selectable);
-        if (c.play) EXPECT_EQ(playback->playStopButton()->titleForState(UXControlState::Normal), c.play);
-        if (c.record) EXPECT_EQ(playback->recordStopButton()->titleForState(UXControlState::Normal), c.record);
-        if (c.playEnabled) EXPECT_EQ(playback->playStopButton()->isEnabled(), *c.playEnabled);
-        if (c.recordEnabled) EXPECT_EQ(playback->recordStopButton()->isEnabled(), *c.recordEnabled);
+        if (c.play) { EXPECT_EQ(playback->playStopButton()->titleForState(UXControlState::Normal), c.play); }
+        if (c.record) { EXPECT_EQ(playback->recordStopButton()->titleForState(UXControlState::Normal), c.record); }
+        if (c.playEnabled) { EXPECT_EQ(playback->playStopButton()->isEnabled(), *c.playEnabled); }
+        if (c.recordEnabled) { EXPECT_EQ(playback->recordStopButton()->isEnabled(), *c.recordEnabled); }
         if (c.progressAlpha) {
             EXPECT_EQ(slider->progressView()->alpha(), *c.progressAlpha);
             EXPECT_EQ(slider->timelineSlider()->alpha(), 1 - *c.progressAlpha);
@@ -223,7 +223,7 @@ TEST_F(GreetingAndSetUpTest, TheGreetingChangeFlowChoosesOnlyWithTwoEligibleAcco
         flow->loadViewIfNeeded();
         auto top = flow->topViewController();
         EXPECT_EQ(top ? top->className() : std::string(), c.top ? c.top : "");
-        if (!c.top) EXPECT_TRUE(log().contains("No accounts were found."));
+        if (!c.top) { EXPECT_TRUE(log().contains("No accounts were found.")); }
     }
 }
 
@@ -306,10 +306,11 @@ TEST_F(GreetingAndSetUpTest, ASetUpPasscodeLeadsToTheGreetingScreenOrEndsAndTheW
         auto greeting = kq::as<PHVoicemailGreetingViewController>(navigation->topViewController());
         EXPECT_EQ(bool(greeting), c.greetingPushed);
         EXPECT_EQ(!setUp->presentedViewController(), c.dismissed);
-        if (c.errorPrompt) EXPECT_EQ(pin->errorPrompt(), c.errorPrompt);
+        if (c.errorPrompt) { EXPECT_EQ(pin->errorPrompt(), c.errorPrompt); }
         if (c.reply == VMTestVoicemailServer::ReplyKind::FailureWithError ||
-            c.reply == VMTestVoicemailServer::ReplyKind::SuccessWithError)
+            c.reply == VMTestVoicemailServer::ReplyKind::SuccessWithError) {
             EXPECT_TRUE(pin->errorPrompt()) << "the error's texts";
+        }
         EXPECT_TRUE(setUp->passcodeWatchdog()->isCancelled() || setUp->passcodeWatchdog()->hasRun());
         if (greeting) {
             greeting->loadViewIfNeeded();

@@ -266,7 +266,7 @@ TEST_F(VoicemailMessageActionsTest, TranscriptFeedbackRatesOnlyNegativeOrPositiv
         inbox->messageTranscriptViewDidReportFeedback(*cell->transcriptView(), c.feedback);
         auto journal = server->journal();
         ASSERT_EQ(journal.size(), before + (c.rating ? 1 : 0));
-        if (c.rating) EXPECT_EQ(journal.back(), *c.rating);
+        if (c.rating) { EXPECT_EQ(journal.back(), *c.rating); }
         auto alert = kq::as<UXAlertController>(inbox->presentedViewController());
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), "VOICEMAIL_TRANSCRIPTION_ALERT_TITLE");

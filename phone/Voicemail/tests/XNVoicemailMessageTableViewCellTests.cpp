@@ -141,7 +141,7 @@ TEST_F(XNVoicemailMessageTableViewCellTest, SlotsAreNamedAndPrioritisedPerArrang
         EXPECT_EQ(statePriorities(*switched)["metadataViewBottomLayoutConstraint"], c.metadataBottom) << label;
         EXPECT_EQ(statePriorities(*switched)["toolbarBottomLayoutConstraint"], c.toolbarBottom) << label;
         EXPECT_EQ(statePriorities(*switched)["playerControlsViewTopLayoutConstraint"], c.playerTop) << label;
-        if (c.expanded) EXPECT_EQ(switched->transcriptView()->isHidden(), !c.transcript) << label;
+        if (c.expanded) { EXPECT_EQ(switched->transcriptView()->isHidden(), !c.transcript) << label; }
     }
 }
 

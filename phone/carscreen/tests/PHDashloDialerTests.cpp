@@ -465,7 +465,7 @@ TEST_F(InCallKeypadTest, ALimitedKeypadLeavesTheBarFreeWithEndFocused) {
 TEST_F(InCallKeypadTest, DigitsBackAndEndShareOneBaselineThirtyPointsDown) {
     present();
     for (const auto& c : keypad_->_buttonConstraints()) {
-        if (c->firstAnchor().attribute() == UXLayoutAttribute::LastBaseline) EXPECT_DOUBLE_EQ(c->constant(), 30);
+        if (c->firstAnchor().attribute() == UXLayoutAttribute::LastBaseline) { EXPECT_DOUBLE_EQ(c->constant(), 30); }
     }
     auto view = kq::as<PHDashloInCallDialerView>(keypad_->dialerController()->dialerView());
     ASSERT_TRUE(view);

@@ -69,8 +69,9 @@ TEST_F(CallContainerTest, CellsSitEdgeToEdgeAtEqualWidthsAndTakeTheirTextsOnALat
     EXPECT_EQ(ties, (std::vector<std::string>{"container|1", "0|2", "1|container"}));
     for (const auto& c : container_->visibleCells()[2]->constraints())
         if (c->firstAnchor().attribute() == UXLayoutAttribute::CenterY && c->secondAnchor() &&
-            c->secondAnchor()->item().get() == container_.get())
+            c->secondAnchor()->item().get() == container_.get()) {
             EXPECT_NEAR(c->constant(), 62.5 / 6, 1e-9);
+        }
     EXPECT_EQ(container_->visibleCells()[0]->frame().height(), 62.5);
 }
 

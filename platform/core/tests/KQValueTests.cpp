@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/core/KQError.h"
@@ -10,6 +11,12 @@
 #include "platform/core/KQValue.h"
 
 namespace {
+
+// A lookup answers a copy: assigning to it would change nothing, so it does not compile.
+static_assert(!std::is_assignable_v<decltype(std::declval<KQDictionary&>()[KQValue("key")]), KQValue>);
+static_assert(!std::is_assignable_v<decltype(std::declval<KQArray&>()[0]), KQValue>);
+static_assert(!std::is_assignable_v<decltype(std::declval<KQDictionary&>().get(KQValue("key"))), const char*>);
+static_assert(std::is_assignable_v<KQValue&, KQValue> && std::is_assignable_v<KQValue&, const KQValue&>);
 
 TEST(KQValue, ConstructorsPickTheKindOfTheirArgument) {
     struct Case {

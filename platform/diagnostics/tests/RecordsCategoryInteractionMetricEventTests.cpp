@@ -16,7 +16,7 @@ TEST(RecordsCategoryInteractionMetricEventTest, TheCategoryIdIsWrittenOnlyWhenSe
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->type(), 1u);
         EXPECT_EQ(decoded->hasCategoryId(), optedIn);
-        if (optedIn) EXPECT_EQ(decoded->categoryId(), 11);
+        if (optedIn) { EXPECT_EQ(decoded->categoryId(), 11); }
     }
 }
 

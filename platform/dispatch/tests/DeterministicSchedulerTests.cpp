@@ -4,6 +4,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/dispatch/KQSemaphore.h"
+#include "platform/dispatch/KQMemoryPressureSource.h"
 #include "platform/dispatch/KQSignalSource.h"
 #include "platform/dispatch/tests/DispatchTestSupport.h"
 
@@ -329,6 +330,32 @@ TEST_F(Det, SignalsAreDeliveredByTheTestFaceMergedOnTheQueue) {
   KQDispatchTesting::runUntilIdle();
   EXPECT_EQ(seen.size(), 1u);
   EXPECT_EQ(KQSignalSource::create(SIGKILL, q, [] {}), nullptr);
+}
+
+TEST_F(Det, MemoryPressureReachesTheSourcesWhoseMaskHoldsItsLevelMergedOnTheQueue) {
+  auto q = KQQueue::serial("com.test.pressure");
+  std::vector<uint64_t> warned, normal;
+  KQMemoryPressureSourceRef warnings, calm;
+  warnings = KQMemoryPressureSource::create(KQMemoryPressureWarn | KQMemoryPressureCritical, q,
+                                            [&] { warned.push_back(warnings->data()); });
+  calm = KQMemoryPressureSource::create(KQMemoryPressureNormal, q, [&] { normal.push_back(calm->data()); });
+  KQDispatchTesting::deliverMemoryPressure(KQMemoryPressureWarn);  // nothing resumed yet
+  warnings->resume();
+  calm->resume();
+  KQDispatchTesting::deliverMemoryPressure(KQMemoryPressureWarn);
+  KQDispatchTesting::deliverMemoryPressure(KQMemoryPressureCritical);
+  KQDispatchTesting::deliverMemoryPressure(KQMemoryPressureWarn);
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(warned, (std::vector<uint64_t>{KQMemoryPressureWarn | KQMemoryPressureCritical}));
+  EXPECT_TRUE(normal.empty());
+  KQDispatchTesting::deliverMemoryPressure(KQMemoryPressureNormal);
+  warnings->cancel();
+  KQDispatchTesting::deliverMemoryPressure(KQMemoryPressureCritical);
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(warned.size(), 1u);
+  EXPECT_EQ(normal, (std::vector<uint64_t>{KQMemoryPressureNormal}));
+  EXPECT_TRUE(warnings->isCancelled());
+  calm->cancel();
 }
 
 TEST_F(Det, MainRunLoopDrainsMainQueueAndItsTimers) {

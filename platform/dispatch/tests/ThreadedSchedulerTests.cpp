@@ -1,6 +1,7 @@
 // The production scheduler on real threads. Nothing here depends on timing: every wait is
 // on a semaphore or group that the work itself signals.
 #include "platform/dispatch/KQGroup.h"
+#include "platform/dispatch/KQMemoryPressureSource.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -8,9 +9,12 @@
 #include "platform/dispatch/KQUnfairLock.h"
 #include "platform/dispatch/tests/DispatchTestSupport.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -129,4 +133,25 @@ TEST_F(Threaded, KernelSignalRunsItsHandlerOnTheQueueAndCancelRestoresTheDisposi
   struct sigaction now {};
   sigaction(SIGUSR2, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// Where the kernel has memory-pressure triggers, a resumed source is fed by them.
+TEST_F(Threaded, AResumedMemoryPressureSourceArmsTheKernelsTriggers) {
+  const char* kernel = "/proc/pressure/memory";
+  const int probe = open(kernel, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const char trigger[] = "some 150000 2000000";
+  const bool armable = probe >= 0 && write(probe, trigger, sizeof trigger) > 0;
+  if (probe >= 0) close(probe);
+  if (!armable) GTEST_SKIP() << "this kernel has no memory-pressure triggers";
+  auto watched = [&] {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec) == kernel) ++count;
+    return count;
+  };
+  auto source = KQMemoryPressureSource::create(KQMemoryPressureWarn | KQMemoryPressureCritical, KQQueue::global(), [] {});
+  source->resume();
+  EXPECT_EQ(watched(), 2) << "one trigger for warnings, one for critical pressure";
+  source->cancel();
 }

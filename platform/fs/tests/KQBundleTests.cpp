@@ -53,12 +53,15 @@ TEST_F(KQBundleTest, AnOlderLayoutsManifestAndLanguageFoldersAreMovedOnceAndRead
     std::filesystem::rename(path + "/Bundle.plist", path + "/Manifest.plist");
     std::filesystem::rename(path + "/en.lang", path + "/en.older");
     std::filesystem::rename(path + "/Base.lang", path + "/Base.older");
-    write("Resources.plist", KQDictionary{{"Version", 1}}, false);  // no manifest key: a resource, not moved
-    auto bundle = KQBundle::bundleWithPath(path);
+    const std::string twice = under("Twice.bundle");
+    std::filesystem::create_directories(twice);
+    std::filesystem::copy_file(path + "/Manifest.plist", twice + "/Manifest.plist");
+    ASSERT_TRUE(fm->writeData(*kq::detail::encodePlist(KQDictionary{{"Version", 1}}, false, nullptr),
+                              twice + "/Resources.plist"));  // no manifest key: a resource, not moved
+    auto bundle = KQBundle::bundleWithPath(twice);
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleIdentifier(), "") << "two candidates: neither is taken";
 
-    std::filesystem::remove(path + "/Resources.plist");
     bundle = KQBundle::bundleWithPath(path);
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleIdentifier(), "com.orvane.callwright");
@@ -67,6 +70,10 @@ TEST_F(KQBundleTest, AnOlderLayoutsManifestAndLanguageFoldersAreMovedOnceAndRead
     EXPECT_TRUE(fm->fileExistsAtPath(path + "/Bundle.plist"));
     EXPECT_FALSE(fm->fileExistsAtPath(path + "/Manifest.plist"));
     EXPECT_EQ(bundle->localizations(), (std::vector<std::string>{"Base", "en"}));
+    // Looked for once per process and path: what an older layout leaves later stays until the next process.
+    write("fr.older/Localizable.strings", KQDictionary{{"CALL", "Appeler"}}, false);
+    ASSERT_TRUE(KQBundle::bundleWithPath(path));
+    EXPECT_TRUE(fm->fileExistsAtPath(path + "/fr.older/Localizable.strings"));
 
     // A folder whose only property list names no manifest key keeps it.
     const std::string plain = under("Plain.bundle");

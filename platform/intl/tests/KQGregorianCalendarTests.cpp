@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -34,6 +38,27 @@ TEST(KQGregorianCalendarTests, ComponentsOfAnInstantFollowTheZone) {
     EXPECT_EQ(c.weekday, 2);  // a Monday
     EXPECT_FALSE(c.second.has_value());
     EXPECT_EQ(calendarIn("Asia/Tokyo")->component(KQCalendarUnitHour, utc(1798434000)), 14);
+}
+
+// A calendar keeps its ICU calendar between calls: a setter still takes effect at
+// once, and calls from several threads at a time each get their own answer.
+TEST(KQGregorianCalendarTests, ACalendarFollowsItsSettersAndAnswersCallsFromManyThreads) {
+    auto calendar = calendarIn("UTC");
+    EXPECT_EQ(calendar->component(KQCalendarUnitHour, utc(1798434000)), 5);
+    calendar->setTimeZone(KQTimeZone::timeZoneWithName("Asia/Tokyo"));
+    EXPECT_EQ(calendar->component(KQCalendarUnitHour, utc(1798434000)), 14);
+    EXPECT_EQ(calendar->startOfWeekForDate(utc(1798434000)), utc(1798297200));  // Sunday 27 December, Tokyo
+    calendar->setFirstWeekday(2);
+    EXPECT_EQ(calendar->startOfWeekForDate(utc(1798434000)), utc(1798383600));  // Monday 28 December
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int hour = 0; hour < 200; ++hour)
+                if (calendar->component(KQCalendarUnitHour, utc(1798434000 + 3600.0 * hour)) != (14 + hour) % 24) ++wrong;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(KQGregorianCalendarTests, RepeatedAndSkippedWallTimesResolveOneWay) {

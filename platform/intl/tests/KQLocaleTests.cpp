@@ -121,6 +121,6 @@ TEST_F(KQLocaleTest, CalendarPiecesFollowTheLocale)
         EXPECT_EQ(locale->isRightToLeftCalendarLocale(), c.rightToLeft);
         const auto symbols = locale->veryShortStandaloneWeekdaySymbols();
         ASSERT_EQ(symbols.size(), 7u);
-        if (!c.rightToLeft) EXPECT_EQ(symbols[0], c.sunday);
+        if (!c.rightToLeft) { EXPECT_EQ(symbols[0], c.sunday); }
     }
 }

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "platform/ipc/KQQIPCFrame.h"
 #include "platform/plist/KQPlist.h"
@@ -79,6 +82,35 @@ TEST(SocketOutboxTest, SendsStraightAndKeepsOnlyWhatTheSocketDidNotTake) {
     ::close(fds[1]);
     EXPECT_FALSE(kq::detail::SocketOutbox().send(fds[0], tiny));  // the peer is gone
     ::close(fds[0]);
+}
+
+// A blocking write waits for a reading peer, however slow, and gives up on one that
+// stops reading once its deadline has passed.
+TEST(SocketWriteTest, AWholeFrameGoesToAReaderAndAPeerThatStopsReadingFailsItAfterTheDeadline) {
+    const KQData big(4 << 20, 0x5a);
+    for (const bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "reading peer" : "peer that stops reading");
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        auto written = std::async(std::launch::async, [&] {
+            const auto deadline = reads ? kq::detail::kSocketWriteTimeOut : std::chrono::milliseconds(300);
+            const bool ok = kq::detail::socketWriteFrame(fds[0], big, deadline);
+            return std::make_pair(ok, ok ? 0 : errno);
+        });
+        KQData got;
+        if (reads) { ASSERT_EQ(kq::detail::socketReadFrame(fds[1], got), kq::detail::SocketReadStatus::Frame); }
+        const bool returned = written.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        ::close(fds[1]);  // lets a write that is still blocked return
+        ASSERT_TRUE(returned) << "the write is still blocked";
+        const auto [ok, error] = written.get();
+        EXPECT_EQ(ok, reads);
+        if (reads) {
+            EXPECT_EQ(got, big);
+        } else {
+            EXPECT_EQ(error, ETIMEDOUT);
+        }
+        ::close(fds[0]);
+    }
 }
 
 // A link's checked frame serves only the very bytes it checked, and only until forgotten.

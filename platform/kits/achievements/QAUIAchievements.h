@@ -88,9 +88,9 @@ protected:
 
 namespace QAUITesting {
 struct Texts {
-    std::optional<std::string> title, achieved, unachieved;
+    std::optional<std::string> title{}, achieved{}, unachieved{};
     // The share text; the wording about a friend's earning (the achieved text when unset).
-    std::optional<std::string> share, friendAchieved;
+    std::optional<std::string> share{}, friendAchieved{};
 };
 void setTexts(const std::string& uniqueName, Texts texts);
 // (unique name, rendered on the main thread) of every thumbnail rendered.

@@ -91,7 +91,7 @@ protected:
     QAUIAchievementFormatter() = default;
 
 private:
-    std::string description() const;
+    std::string description() const override;
     int64_t style_ = 0;
     bool formatsForFriend_ = false;
     JEHAchievementRef achievement_;

@@ -12,9 +12,9 @@ KQ_REGISTER_CLASS(MXContactSearchManager)
 namespace {
 
 struct Task {
-    MXComposeTesting::Search search;
-    std::vector<std::vector<MXComposeRecipientRef>> batches;
-    std::weak_ptr<MXSearchConsumer> consumer;
+    MXComposeTesting::Search search{};
+    std::vector<std::vector<MXComposeRecipientRef>> batches{};
+    std::weak_ptr<MXSearchConsumer> consumer{};
     bool delivered = false;
 };
 

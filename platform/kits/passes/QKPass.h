@@ -82,9 +82,9 @@ struct QKPassBeacon {
 // Formats of ours: 1 QR, 2 PDF417, 3 Aztec, 4 one-dimensional (Code 128).
 struct QKBarcode {
     int64_t format = 1;
-    std::string message;
+    std::string message{};
     std::string messageEncoding = "iso-8859-1";
-    std::string altText;
+    std::string altText{};
     bool operator==(const QKBarcode&) const = default;
 };
 

@@ -93,11 +93,11 @@ struct JEQSendRecord {
     uint16_t type = 0;
     bool isResponse = false;
     int64_t priority = 0;
-    std::string responseIdentifier;
+    std::string responseIdentifier{};
     bool expectsResponse = false;
     int64_t retryCount = 0;
     double retryInterval = 0;
-    std::string identifier;  // "" when the link refused every try
+    std::string identifier{};  // "" when the link refused every try
 };
 
 // Base of a device-link service delegate that sends protobufs with retries.

@@ -25,7 +25,7 @@ public:
 
     void applicationIdentifierWithReply(std::function<void(std::string)> reply) override;
     void playedSound(bool didPlay) override;
-    void playedSoundAndLED(bool didPlay) override {}
+    void playedSoundAndLED(bool /*didPlay*/) override {}
 
 protected:
     JEQWhereIsMyCompanionConnection() = default;

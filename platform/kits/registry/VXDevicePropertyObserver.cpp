@@ -53,18 +53,32 @@ void VXPairedDeviceRegistry::removePropertyObserver(const DeviceRef& device,
     });
 }
 
+// Compared on the devices queue, told on the main queue (observers are often views), in order.
 void VXPairedDeviceRegistry::_queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection) {
     std::erase_if(propertyWatches_, [](const PropertyWatch& watch) { return watch.observer.expired(); });
     if (!collection) return;
+    struct Change {
+        std::weak_ptr<VXDevicePropertyObserver> observer;
+        DeviceRef device;
+        std::string property;
+        KQValue before;
+    };
+    std::vector<Change> changes;
     for (auto& watch : propertyWatches_) {
         auto device = collection->objectForKeyedSubscript(watch.pairingID);
         if (!device) continue;
-        auto observer = watch.observer.lock();
         for (auto& [property, last] : watch.lastValues) {
             KQValue now = device->valueForProperty(property);
             if (now == last) continue;
-            KQValue before = std::exchange(last, now);
-            if (observer) observer->devicePropertyDidChangeFromValue(device, property, before);
+            changes.push_back({watch.observer, device, property, std::exchange(last, now)});
         }
     }
+    if (changes.empty()) return;
+    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
+    KQQueue::main()->async([weak, changes = std::move(changes)] {
+        if (!weak.lock()) return;
+        for (const auto& change : changes)
+            if (auto observer = change.observer.lock())
+                observer->devicePropertyDidChangeFromValue(change.device, change.property, change.before);
+    });
 }

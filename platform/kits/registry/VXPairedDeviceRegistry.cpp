@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
@@ -123,7 +125,27 @@ std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance()
     return KQShared<VXPairedDeviceRegistry>::get([] {
         auto registry = std::shared_ptr<VXPairedDeviceRegistry>(new VXPairedDeviceRegistry());
         registry->startFollowingDevices();
+        // Registered after the queues' engine exists, so it runs before that goes. An exit
+        // from one of the kit's own queues leaves them as they are: they cannot wait for themselves.
+        static std::once_flag atExit;
+        std::call_once(atExit, [] {
+            std::atexit([] {
+                auto kit = KQShared<VXPairedDeviceRegistry>::peek();
+                if (kit && !kit->devicesQueue_->isCurrent() && !kit->assertionQueue_->isCurrent()) endSharedInstance();
+            });
+        });
         return registry;
+    });
+}
+
+void VXPairedDeviceRegistry::postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications) {
+    if (notifications.empty()) return;
+    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
+    KQQueue::main()->async([weak, notifications = std::move(notifications)] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& center = KQNotificationCenter::defaultCenter();
+        for (const auto& [name, info] : notifications) center.postNotificationName(name, self.get(), info);
     });
 }
 
@@ -161,9 +183,9 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
         return;
     }
     if (!collection) return;  // unreachable: nothing is known to have changed
-    auto& center = KQNotificationCenter::defaultCenter();
+    std::vector<std::pair<std::string, KQDictionary>> changes;
     auto post = [&](const char* name, const KQUUID& id) {
-        center.postNotificationName(name, this, {{VXPairedDeviceRegistryPairingIDKey, id}});
+        changes.emplace_back(name, KQDictionary{{VXPairedDeviceRegistryPairingIDKey, id}});
     };
     for (const auto& id : pairedSeen_)
         if (std::find(paired.begin(), paired.end(), id) == paired.end()) post(VXPairedDeviceRegistryDeviceDidUnpairNotification, id);
@@ -176,6 +198,7 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     }
     pairedSeen_ = std::move(paired);
     activeSeen_ = active;
+    postOnMainQueue(std::move(changes));
 }
 
 std::shared_ptr<KQQIPCConnection> VXPairedDeviceRegistry::connection() {

@@ -120,9 +120,9 @@ public:
 
     static std::shared_ptr<VXPairedDeviceRegistry> sharedInstance();
     ~VXPairedDeviceRegistry() override;
-    // The kit's orderly end, for a client process before it returns from main
-    // (its statics go after that, and the kit's queues must not run then): the
-    // shared instance, if there is one, is invalidated and dropped.
+    // The kit's orderly end (its statics go after it, and the kit's queues
+    // must not run then): the shared instance, if there is one, is
+    // invalidated and dropped. It runs by itself when the process exits.
     static void endSharedInstance();
     // Follows no more registry changes, lets the work under way on the kit's
     // queues finish (waits: never call it on them) and closes the connections.
@@ -226,6 +226,9 @@ protected:
     VXPairedDeviceRegistry();
 
 private:
+    // Every notification the kit posts goes out on the main queue, where
+    // observers may touch views, in the order given, from this registry.
+    void postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications);
     void startFollowingDevices();
     void _queue_compareDevices();
     void _queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection);

@@ -248,20 +248,14 @@ void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const V
     }
     seenErrors = std::move(errors);
     if (!seenOnce_) failures.clear();  // the first look only learns what there is
-    if (!failures.empty()) {
-        std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
-        KQQueue::main()->async([weak, failures] {
-            auto self = weak.lock();
-            if (!self) return;
-            for (const auto& [device, code] : failures)
-                KQNotificationCenter::defaultCenter().postNotificationName(
-                    VXPairedDeviceRegistryDeviceDidFailToPairNotification, self.get(),
-                    {{VXPairedDeviceRegistryPairingIDKey, *device->pairingID()},
-                     {VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))},
-                     {VXPairedDeviceRegistryErrorKey,
-                      KQValue(std::shared_ptr<const KQObject>(KQError::make(VXPairingErrorDomain, code, {})))}});
-        });
-    }
+    std::vector<std::pair<std::string, KQDictionary>> notifications;
+    for (const auto& [device, code] : failures)
+        notifications.emplace_back(
+            VXPairedDeviceRegistryDeviceDidFailToPairNotification,
+            KQDictionary{{VXPairedDeviceRegistryPairingIDKey, *device->pairingID()},
+                         {VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))},
+                         {VXPairedDeviceRegistryErrorKey,
+                          KQValue(std::shared_ptr<const KQObject>(KQError::make(VXPairingErrorDomain, code, {})))}});
     std::vector<DeviceRef> requests;
     std::vector<KQUUID> bluetoothPaired;
     for (const auto& id : collection->allPairingIDs()) {
@@ -274,16 +268,10 @@ void VXPairedDeviceRegistry::_queue_comparePairing(const std::shared_ptr<const V
     const bool first = !seenOnce_;
     bluetoothPairedSeen_ = std::move(bluetoothPaired);
     if (first) requests.clear();  // the first look only learns what there is
-    if (requests.empty()) return;
-    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
-    KQQueue::main()->async([weak, requests = std::move(requests)] {
-        auto self = weak.lock();
-        if (!self) return;
-        for (const auto& device : requests)
-            KQNotificationCenter::defaultCenter().postNotificationName(
-                VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification, self.get(),
-                {{VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))}});
-    });
+    for (const auto& device : requests)
+        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidReceiveBTPairingRequestNotification,
+                                   KQDictionary{{VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device))}});
+    postOnMainQueue(std::move(notifications));
 }
 
 // ---- discovery

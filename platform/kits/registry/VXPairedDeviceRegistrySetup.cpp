@@ -4,7 +4,6 @@
 #include "platform/kits/registry/VXDeviceCollection.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
-#include "platform/notify/KQNotificationCenter.h"
 
 namespace {
 
@@ -63,21 +62,14 @@ void VXPairedDeviceRegistry::_queue_compareStatus(const std::shared_ptr<const VX
     compatibilitySeen_ = compatibility;
     if (!statusChanged && !compatibilityChanged) return;
     auto device = activeRecord(collection);
-    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
-    KQQueue::main()->async([weak, status, compatibility, device, statusChanged, compatibilityChanged] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto& center = KQNotificationCenter::defaultCenter();
-        if (statusChanged)
-            center.postNotificationName(VXPairedDeviceRegistryStatusDidChange, self.get(),
-                                        {{VXPairedDeviceRegistryStatusKey, status}});
-        if (statusChanged && status == kStatusPairing)
-            center.postNotificationName(VXPairedDeviceRegistryDeviceDidBeginPairingNotification, self.get(), {});
-        if (compatibilityChanged) {
-            KQDictionary info{{VXPairedDeviceRegistryCompatibilityStateKey, static_cast<uint64_t>(compatibility)}};
-            if (device) info.set(VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device)));
-            center.postNotificationName(VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, self.get(),
-                                        info);
-        }
-    });
+    std::vector<std::pair<std::string, KQDictionary>> notifications;
+    if (statusChanged) notifications.emplace_back(VXPairedDeviceRegistryStatusDidChange, KQDictionary{{VXPairedDeviceRegistryStatusKey, status}});
+    if (statusChanged && status == kStatusPairing)
+        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidBeginPairingNotification, KQDictionary{});
+    if (compatibilityChanged) {
+        KQDictionary info{{VXPairedDeviceRegistryCompatibilityStateKey, static_cast<uint64_t>(compatibility)}};
+        if (device) info.set(VXPairedDeviceRegistryDevice, KQValue(std::shared_ptr<const KQObject>(device)));
+        notifications.emplace_back(VXPairedDeviceRegistryDeviceDidEnterCompatibilityStateNotification, info);
+    }
+    postOnMainQueue(std::move(notifications));
 }

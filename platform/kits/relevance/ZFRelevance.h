@@ -183,7 +183,7 @@ public:
 
     virtual std::vector<std::string> supportedSections() const { return {ZFDefaultSectionIdentifier}; }
     // The handler may run on any thread, once per call.
-    virtual void getElementsInSection(const std::string& section, Handler handler) { handler({}); }
+    virtual void getElementsInSection(const std::string& /*section*/, Handler handler) { handler({}); }
     virtual void resume() {}
     virtual void pause() {}
 
@@ -201,7 +201,7 @@ class ZFBundleConfiguration : public KQObject {
     KQ_CLASS(ZFBundleConfiguration, KQObject)
 
 public:
-    virtual const KQClass* dataSourceClassForKey(const std::string& key) const { return nullptr; }
+    virtual const KQClass* dataSourceClassForKey(const std::string& /*key*/) const { return nullptr; }
 
 protected:
     ZFBundleConfiguration() = default;

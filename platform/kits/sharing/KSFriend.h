@@ -93,7 +93,7 @@ public:
         std::string templateUniqueName{};
         KQDateComponents earnedDateComponents{};
         std::optional<double> value{};
-        std::string unit;  // "" for none
+        std::string unit{};  // "" for none
     };
     static std::shared_ptr<const KSFriendAchievement> friendAchievementWithValues(Values values);
     const Values& values() const { return values_; }

@@ -33,10 +33,10 @@ public:
     virtual void managerScanRequestDidLocateUpdate(QWZManager&, const QWZDescriptorRef&, const KQErrorRef&) {}
     virtual void managerDidChangeProgressOnDownload(QWZManager&, const QWZDownloadRef&) {}
     virtual void managerDidFailDownload(QWZManager&, const QWZDownloadRef&, const KQErrorRef&) {}
-    virtual void managerDidFinishDownload(QWZManager&, const QWZDownloadRef&, bool willProceedWithInstallation,
-                                          bool waitingForAdmissionControl) {}
+    virtual void managerDidFinishDownload(QWZManager&, const QWZDownloadRef&, bool /*willProceedWithInstallation*/,
+                                          bool /*waitingForAdmissionControl*/) {}
     virtual void managerWillProceedWithInstallation(QWZManager&, const QWZDescriptorRef&) {}
-    virtual void managerInstallationOfUpdateCanProceed(QWZManager&, const QWZDescriptorRef&, bool canProceed) {}
+    virtual void managerInstallationOfUpdateCanProceed(QWZManager&, const QWZDescriptorRef&, bool /*canProceed*/) {}
     virtual void managerDidFailInstallation(QWZManager&, const QWZDescriptorRef&, const KQErrorRef&) {}
     virtual void managerDidFinishInstallation(QWZManager&, const QWZDescriptorRef&) {}
 };

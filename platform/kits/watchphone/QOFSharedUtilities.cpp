@@ -116,12 +116,7 @@ double host_ticks_elapsed_to_seconds(int64_t ticks) {
     return static_cast<double>(nanoseconds) / 1000000000.0;
 }
 
-void qof_ensure_on_main_queue(std::function<void()> block) {
-    if (!block) return;
-    auto main = KQQueue::main();
-    if (main->isCurrent()) block();
-    else main->async(std::move(block));
-}
+void qof_ensure_on_main_queue(std::function<void()> block) { KQQueue::main()->asyncUnlessCurrent(std::move(block)); }
 
 std::shared_ptr<KQBundle> QOFBSFrameworkBundle() {
     auto s = state();

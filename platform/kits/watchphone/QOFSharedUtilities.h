@@ -3,8 +3,8 @@
 // The watch phone shared utilities of the watch-phone kit: device facts, an
 // experiment switch, key building, call disconnect reason texts, a tick
 // conversion, array filtering, idle-time blocks on the main run loop and
-// debouncing. The phone pane builds this source into its bundle, which
-// exports the C entries (KQ_BUNDLE_EXPORT); daemons link the kit.
+// debouncing. The phone pane and the daemons link the kit; its C entries
+// (KQ_BUNDLE_EXPORT) are found through the pane's bundle as well.
 
 #include <cstdint>
 #include <functional>

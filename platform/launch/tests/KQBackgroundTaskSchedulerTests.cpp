@@ -58,6 +58,33 @@ TEST_F(BackgroundTaskSchedulerTest, JobsOutliveTheProcessAndRunAtTheNextStartWhe
     EXPECT_EQ(delivered, (std::vector<std::string>{"late", "later"}));
 }
 
+TEST_F(BackgroundTaskSchedulerTest, ADueJobStaysInTheTableUntilItsHandlerHasTakenIt) {
+    auto handlers = KQQueue::serial("com.test.jobs.handler");
+    handlers->suspend();  // the job is due, but its handler has not run
+    ASSERT_TRUE(KQBackgroundTaskScheduler::initialize(kService, handlers, [](const std::string&, const KQValue&) {}));
+    KQBackgroundTaskScheduler::addJob(kService, "due", jobIn(10));
+    KQBackgroundTaskScheduler::addJob(kService, "again", jobIn(10));
+    advance(10);
+    EXPECT_TRUE(KQBackgroundTaskScheduler::copyAllJobs(kService).empty()) << "handed over, no longer the service's";
+    EXPECT_EQ(KQBackgroundTaskTesting::persistedJobs(kService).allKeys(), (KQArray{"again", "due"}));
+    KQBackgroundTaskTesting::reset();  // the process ends before the handler runs
+    handlers->resume();
+    runUntilIdle();
+    EXPECT_EQ(KQBackgroundTaskTesting::persistedJobs(kService).count(), 2u);
+
+    // The next start hands both over again; a handler that adds its job anew keeps that one.
+    ASSERT_TRUE(KQBackgroundTaskScheduler::initialize(kService, nullptr, [this](const std::string& name, const KQValue&) {
+        delivered.push_back(name);
+        if (name == "again") KQBackgroundTaskScheduler::addJob(kService, name, jobIn(500));
+    }));
+    runUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"again", "due"}));
+    EXPECT_EQ(KQBackgroundTaskTesting::persistedJobs(kService).allKeys(), KQArray{"again"});
+    EXPECT_TRUE(KQBackgroundTaskScheduler::copyJob(kService, "again").isDictionary());
+    advance(500);
+    EXPECT_EQ(delivered.size(), 3u);
+}
+
 TEST_F(BackgroundTaskSchedulerTest, RemovedOrReplacedJobsDoNotRunAtTheirOldTime) {
     start();
     KQBackgroundTaskScheduler::addJob(kService, "gone", jobIn(10));

@@ -26,9 +26,9 @@ TEST(XTURLHandlingTests, AnItemSplitsIntoObjectAndANumberOrARowName) {
         KQDictionary pair = ObjectAndOffsetForURLPair(c.item);
         EXPECT_EQ(pair[XTURLObjectKey].stringValue(), c.object);
         EXPECT_EQ(pair.contains(XTURLOffsetValueKey), c.offset.has_value());
-        if (c.offset) EXPECT_DOUBLE_EQ(pair[XTURLOffsetValueKey].doubleValue(), *c.offset);
+        if (c.offset) { EXPECT_DOUBLE_EQ(pair[XTURLOffsetValueKey].doubleValue(), *c.offset); }
         EXPECT_EQ(pair.contains(XTURLOffsetItemKey), c.row.has_value());
-        if (c.row) EXPECT_EQ(pair[XTURLOffsetItemKey].stringValue(), *c.row);
+        if (c.row) { EXPECT_EQ(pair[XTURLOffsetItemKey].stringValue(), *c.row); }
     }
 }
 

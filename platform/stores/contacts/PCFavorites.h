@@ -36,11 +36,11 @@ bool PCContactStoreContactSuggestionsEnabled();
 
 // The contact property an entry reaches.
 struct PCContactProperty {
-    std::string contactIdentifier;
-    std::string key;         // e.g. PCContactPhoneNumbersKey
-    std::string identifier;  // the labelled value's identifier
-    std::string value;       // the number or address
-    std::optional<std::string> label;
+    std::string contactIdentifier{};
+    std::string key{};         // e.g. PCContactPhoneNumbersKey
+    std::string identifier{};  // the labelled value's identifier
+    std::string value{};       // the number or address
+    std::optional<std::string> label{};
     bool operator==(const PCContactProperty&) const = default;
 };
 

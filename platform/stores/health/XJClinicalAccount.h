@@ -59,19 +59,19 @@ class XJClinicalGateway : public KQObject, public XJClinicalBrandable {
 
 public:
     struct Fields {
-        std::string externalID;
-        std::string title;
-        std::string subtitle;
+        std::string externalID{};
+        std::string title{};
+        std::string subtitle{};
         int64_t status = XJClinicalGatewayStatusActive;
         // Where the provider's login page is; the store adds the session's state.
-        std::string loginURL;
-        XJClinicalBrandRef brand;
+        std::string loginURL{};
+        XJClinicalBrandRef brand{};
         // What the provider says of its portal, shown under the gateway's title.
-        std::string displayableDescription;
+        std::string displayableDescription{};
         // 0 unknown, 1 a provider's portal, 2 a static (simulated) gateway.
         int64_t type = XJClinicalGatewayTypeUnknown;
         // The provider's own page about connecting, from the provider directory: outside text.
-        std::optional<std::string> informationURL;
+        std::optional<std::string> informationURL{};
     };
     static std::shared_ptr<const XJClinicalGateway> gatewayWithFields(Fields fields);
     const std::string& externalID() const { return fields_.externalID; }

@@ -22,16 +22,16 @@ class XJClinicalProviderSearchResult : public KQObject, public XJClinicalBrandab
 
 public:
     struct Fields {
-        std::string externalID;
+        std::string externalID{};
         // Names the directory batch this result came from; a new search gives a new one.
-        std::string batchID;
-        std::string title;
-        std::optional<std::string> subtitle;
-        std::optional<std::string> locality;
-        std::optional<std::string> region;
+        std::string batchID{};
+        std::string title{};
+        std::optional<std::string> subtitle{};
+        std::optional<std::string> locality{};
+        std::optional<std::string> region{};
         bool supported = false;
         bool multiple = false;
-        XJClinicalBrandRef brand;
+        XJClinicalBrandRef brand{};
     };
     static std::shared_ptr<const XJClinicalProviderSearchResult> resultWithFields(Fields fields);
     const std::string& externalID() const { return fields_.externalID; }

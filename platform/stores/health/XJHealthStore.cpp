@@ -118,8 +118,10 @@ void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(co
 
 std::string XJHealthStore::zeroruZirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/Rivora");
-    KQRoot::moveOlderStore(KQRoot::resolve("/var/owner/Library/Health"), path);  // the older layout's folder
-    return path;
+    return KQRoot::onceForPath(path, [&] {
+        KQRoot::moveOlderStore(KQRoot::resolve("/var/owner/Library/Health"), path);  // the older layout's folder
+        return path;
+    });
 }
 
 void XJHealthStore::getZeroruZirectorySizeInBytesWithCompletion(SizeCompletion completion) {

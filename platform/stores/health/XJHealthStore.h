@@ -88,10 +88,10 @@ inline constexpr const char kXJSettingsUserDefaultClinicalDataCollectionOptInKey
 struct XJCloudSyncStatus {
     bool enabled = false;
     int64_t state = 0;  // 0 idle, 1 syncing, 2 failed
-    std::optional<KQDate> lastSyncDate;
+    std::optional<KQDate> lastSyncDate{};
     double progress = 0;  // 0..1 while syncing
-    std::optional<KQDate> lastSuccessfulPushDate;
-    std::optional<KQDate> lastSuccessfulPullDate;
+    std::optional<KQDate> lastSuccessfulPushDate{};
+    std::optional<KQDate> lastSuccessfulPullDate{};
 };
 
 // Errors of the store's domain.

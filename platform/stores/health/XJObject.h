@@ -63,10 +63,10 @@ public:
 
     // What every object is made with; a nil source is the calling process's.
     struct Common {
-        XJDeviceRef device;
-        KQDictionary metadata;
-        XJSourceRef source;
-        std::optional<KQUUID> uuid;
+        XJDeviceRef device{};
+        KQDictionary metadata{};
+        XJSourceRef source{};
+        std::optional<KQUUID> uuid{};
     };
 
 protected:
@@ -189,18 +189,22 @@ private:
 };
 using XJWorkoutEventRef = std::shared_ptr<const XJWorkoutEvent>;
 
+// A workout's totals (XJWorkout::Totals); outside the class so that its
+// member initializers are known where the class defaults it.
+struct XJWorkoutTotals {
+    XJQuantityRef totalEnergyBurned{};
+    XJQuantityRef totalDistance{};
+    XJQuantityRef totalSwimmingStrokeCount{};
+    std::optional<double> duration{};  // none: end minus start
+    XJQuantityRef totalBasalEnergyBurned{};
+    XJQuantityRef totalFlightsClimbed{};  // a count; none when not measured
+};
+
 class XJWorkout : public XJSample {
     KQ_CLASS(XJWorkout, XJSample)
 
 public:
-    struct Totals {
-        XJQuantityRef totalEnergyBurned;
-        XJQuantityRef totalDistance;
-        XJQuantityRef totalSwimmingStrokeCount;
-        std::optional<double> duration;  // none: end minus start
-        XJQuantityRef totalBasalEnergyBurned;
-        XJQuantityRef totalFlightsClimbed;  // a count; none when not measured
-    };
+    using Totals = XJWorkoutTotals;
     static std::shared_ptr<const XJWorkout> workoutWithActivityTypeStartDateEndDate(int64_t activityType, KQDate start, KQDate end,
                                                                                     std::vector<XJWorkoutEventRef> events = {},
                                                                                     Totals totals = {}, Common common = {});

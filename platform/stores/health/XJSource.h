@@ -81,8 +81,8 @@ class XJDevice : public KQObject {
 
 public:
     struct Properties {
-        std::string name;
-        std::string manufacturer;
+        std::string name{};
+        std::string manufacturer{};
         std::string model = {};
         std::string hardwareVersion = {};
         std::string softwareVersion = {};

@@ -50,18 +50,21 @@ std::vector<std::pair<KQDate, KQDate>> activeSpans(const KQDate& from, const KQD
     std::stable_sort(events.begin(), events.end(),
                      [](const XJWorkoutEventRef& a, const XJWorkoutEventRef& b) { return a->startDate() < b->startDate(); });
     std::vector<std::pair<KQDate, KQDate>> spans;
-    std::optional<KQDate> runningSince = from;
+    // A flag beside the date, not an optional: GCC 12 at -O2 takes the optional's date for unset.
+    bool running = true;
+    KQDate runningSince = from;
     for (const auto& event : events) {
         if (!event) continue;
         KQDate at = std::clamp(event->startDate(), from, to);
-        if (isPause(event->type()) && runningSince) {
-            if (*runningSince < at) spans.emplace_back(*runningSince, at);
-            runningSince.reset();
-        } else if (isResume(event->type()) && !runningSince) {
+        if (isPause(event->type()) && running) {
+            if (runningSince < at) spans.emplace_back(runningSince, at);
+            running = false;
+        } else if (isResume(event->type()) && !running) {
+            running = true;
             runningSince = at;
         }
     }
-    if (runningSince && *runningSince < to) spans.emplace_back(*runningSince, to);
+    if (running && runningSince < to) spans.emplace_back(runningSince, to);
     return spans;
 }
 

@@ -71,10 +71,7 @@ bool WXDestinationIdIsPhoneNumber(const std::string& destinationID) {
     return WXHandle::inferredTypeForDestinationID(destinationID) == WXHandleType::PhoneNumber;
 }
 
-void WXDispatchMainIfNecessary(std::function<void()> block) {
-    if (KQQueue::main()->isCurrent()) block();
-    else KQQueue::main()->async(std::move(block));
-}
+void WXDispatchMainIfNecessary(std::function<void()> block) { KQQueue::main()->asyncUnlessCurrent(std::move(block)); }
 
 void WXGuaranteeExecutionOnMainThreadAsync(std::function<void()> block) {
     WXDispatchMainIfNecessary(std::move(block));

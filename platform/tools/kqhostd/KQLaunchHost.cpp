@@ -374,6 +374,8 @@ private:
         std::vector<char*> envp, argv;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        // The configuration's program runs; its arguments are only the argument vector.
+        const std::string program = job.config.program;
         std::vector<std::string> args = job.config.arguments;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -393,10 +395,7 @@ private:
             // A daemon never outlives its host.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(1);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGPIPE}) std::signal(sig, SIG_DFL);
+            kq::tools::restoreDefaultSignals({SIGCHLD, SIGTERM, SIGINT, SIGPIPE});
             int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             // Lift the sockets above the target numbers first so none is overwritten.
@@ -409,7 +408,7 @@ private:
             }
             for (size_t i = 0; i < lifted.size(); ++i) ::dup2(lifted[i], int(3 + i));
             ::close_range(unsigned(3 + lifted.size()), ~0u, 0);
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         job.pid = pid;

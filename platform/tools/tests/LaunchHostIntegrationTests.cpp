@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <poll.h>
 
@@ -42,6 +43,19 @@ TEST_F(LaunchHostTest, FirstConnectionStartsTheDaemonAndLaterOnesReachIt) {
     EXPECT_EQ(daemonPid(second), pid);
     first->cancel();
     second->cancel();
+}
+
+// The configuration's program runs whatever its argument vector's first word says.
+TEST_F(LaunchHostTest, TheConfiguredProgramRunsUnderItsOwnArgumentVector) {
+    startWithDaemon({{"ProgramArguments", KQArray{std::string("/nonexistent/echo-daemon")}}});
+    auto client = connect();
+    const pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    EXPECT_EQ(first, "/nonexistent/echo-daemon");
+    client->cancel();
 }
 
 TEST_F(LaunchHostTest, RealServerRefusesClientsWithoutTrustedEntitlement) {
@@ -334,6 +348,23 @@ TEST_F(LaunchHostTest, BrokerDropsBadFramesAndKeepsServing) {
     auto status = KQLaunchHostClient::request({{"op", "status"}});
     ASSERT_TRUE(status);
     ASSERT_EQ(status->get("jobs").arrayValue().count(), 1u);
+}
+
+// A host that takes the connection but stops reading fails a request after the
+// request's time-out instead of holding the caller for ever.
+TEST_F(LaunchHostTest, ARequestToAHostThatStopsReadingFailsAfterItsTimeOut) {
+    auto path = kq::detail::runSocketPath("notify.sock");
+    ASSERT_TRUE(path);
+    const int listener = kq::detail::socketListen(*path);  // never accepts, never reads
+    ASSERT_GE(listener, 0);
+    auto asked = std::async(std::launch::async, [] {
+        return KQLaunchHostClient::request({{"op", "status"}, {"padding", KQData(4 << 20, 1)}},
+                                           std::chrono::milliseconds(300));
+    });
+    const bool returned = asked.wait_for(kPatience) == std::future_status::ready;
+    ::close(listener);  // lets a request that is still blocked return
+    ASSERT_TRUE(returned) << "the request is still blocked";
+    EXPECT_FALSE(asked.get());
 }
 
 // With descriptors exhausted the host sheds what it cannot check (the

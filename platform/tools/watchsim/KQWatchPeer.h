@@ -54,16 +54,16 @@ struct WatchPeerKind {
 };
 
 struct WatchSyncKind {
-    std::string name;
-    std::string service;
-    KQDictionary metadataAnswer;
+    std::string name{};
+    std::string service{};
+    KQDictionary metadataAnswer{};
     // What the watch holds after these sessions (oldest first), for status; the
     // simulator adds the counts of the phone's sessions ("sessions", "endedSessions").
-    std::function<KQValue(const std::vector<ZWTestPeer::Session>& sessions)> summary;
+    std::function<KQValue(const std::vector<ZWTestPeer::Session>& sessions)> summary{};
     // What the watch sends when the phone asks it for a session (the watch
     // holds the data); none ignores the request. Gets the default watch's
     // script entry.
-    std::function<std::optional<ZWTestPeer::Offer>(const KQDictionary& watchEntry, bool reset)> source;
+    std::function<std::optional<ZWTestPeer::Offer>(const KQDictionary& watchEntry, bool reset)> source{};
 };
 
 void addWatchPeerKind(WatchPeerKind kind);

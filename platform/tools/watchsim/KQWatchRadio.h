@@ -80,13 +80,13 @@ public:
 
 private:
     struct Peer {
-        RVTestPeer script;
+        RVTestPeer script{};
         bool paired = false;
         uint64_t attempts = 0;
         uint64_t phoneUnpairs = 0;
-        KQArray centralResults;
-        KQDictionary codeFields;  // the entry's PairingVersion, Material and Size
-        std::string reportFolder;  // a watch offering a bug report
+        KQArray centralResults{};
+        KQDictionary codeFields{};  // the entry's PairingVersion, Material and Size
+        std::string reportFolder{};  // a watch offering a bug report
     };
     struct Pipe {
         std::string peer, endpoint;

@@ -638,7 +638,7 @@ TEST_F(UXTablesTest, AppearanceKeptBesideCellsTablesAndLabelsReadsBackWhileTheyL
     const void* address = cell.get();
     cell.reset();
     auto later = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
-    if (later.get() == address) EXPECT_EQ(UXTableViewCellSeparatorsOf(*later), std::nullopt);
+    if (later.get() == address) { EXPECT_EQ(UXTableViewCellSeparatorsOf(*later), std::nullopt); }
 
     EXPECT_EQ(UXScreenDefaultDirectionalLayoutMargins(), (UXView::DirectionalEdgeInsets{8, 16, 8, 16}));
     UXScreenSetDefaultDirectionalLayoutMargins({8, 20, 8, 20});

@@ -156,8 +156,11 @@ TEST_F(QOFSharedUtilitiesTest, TheBuiltBundleExportsItsFunctionsAndConstants) {
     auto url = static_cast<const char*>(bundle->symbolNamed("PreferencesWiFiCallingSettingsURLString"));
     ASSERT_TRUE(url);
     EXPECT_STREQ(url, "settingshost:root=Phone&path=com.orvane.settings.WiFiCallingSettingsBundle");
-    // Only the marked entries leave the bundle.
-    EXPECT_FALSE(bundle->symbolNamed("_Z15qof_general_logv"));
+    // They are the kit's very own: a host that links the kit holds one copy of its code.
+    EXPECT_EQ(url, PreferencesWiFiCallingSettingsURLString);
+    EXPECT_EQ(reason, &KQStringFromWXCallDisconnectedReason);
+    // Only the marked entries leave the bundle's own code.
+    EXPECT_FALSE(bundle->symbolNamed("_ZN26QOFBSSettingsAppController4initEv"));
 }
 
 }  // namespace

@@ -343,6 +343,12 @@ TEST_F(YBCityPickerTests, TheTouchButtonTestsItsCentredTouchArea)
         button->setTouchSize(c.touchSize);
         EXPECT_EQ(button->pointInsideWithEvent(c.point, nullptr), c.inside);
     }
+    // Its press strength and name are the plain button's own, whichever face sets them.
+    button->setCharge(-0.5);
+    button->setAccessibilityIdentifier("add");
+    const UXButton& plain = *button;
+    EXPECT_EQ(plain.charge(), -0.5);
+    EXPECT_EQ(plain.accessibilityIdentifier(), "add");
 }
 
 TEST_F(YBCityPickerTests, TheCellPicksOutTheFirstInsensitiveMatch)

@@ -54,8 +54,6 @@ std::optional<std::string> readUTF8(const std::string& path) {
     return text.str();
 }
 
-std::string pointerText(const void* address) { return KQFormat("%p", address); }
-
 }  // namespace
 
 // ---- the page

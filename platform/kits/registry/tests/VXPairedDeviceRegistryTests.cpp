@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "platform/core/KQShared.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/registry/VXPairingFailureNotification.h"
@@ -200,7 +202,8 @@ TEST_F(VXPairedDeviceGatesTests, CapabilitiesVersionsAndModelOfTheActiveWatch) {
     EXPECT_EQ(VXDeviceValueForProperty(device, VXDevicePropertyHWModelString), KQValue("W1,2"));
 }
 
-TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
+// Observers that touch views take them as they come: every one is posted on the main queue.
+TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcessOnTheMainQueue) {
     auto registry = VXTestRegistry::init();
     KQUUID first = registry->addDevice("First");
     KQUUID second = registry->addDevice("Second");
@@ -210,7 +213,8 @@ TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcess) {
     std::vector<KQObserverToken> tokens;
     for (const char* name : {VXPairedDeviceRegistryDeviceDidUnpairNotification, VXPairedDeviceRegistryDeviceDidBecomeActive,
                              VXPairedDeviceRegistryDeviceDidBecomeInactive, VXPairedDeviceRegistryDeviceDidPairNotification})
-        tokens.push_back(center.addObserverForName(name, nullptr, KQQueue::main(), [&seen](const KQNotification& n) {
+        tokens.push_back(center.addObserverForName(name, nullptr, nullptr, [&seen](const KQNotification& n) {
+            EXPECT_TRUE(KQQueue::main()->isCurrent()) << n.name;
             seen.emplace_back(n.name, n.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue());
         }));
     VXPairedDeviceRegistry::sharedInstance();
@@ -253,6 +257,23 @@ TEST_F(VXPairedDeviceGatesTests, AnEndedKitLetsItsWorkFinishAndFollowsNoMoreChan
     runUntilIdle();
     EXPECT_EQ(paired, before);
     center.removeObserver(token);
+}
+
+// A process that exits ends the kit first: nothing of it runs while the statics go.
+TEST_F(VXPairedDeviceGatesTests, TheKitEndsItselfBeforeTheProcesssStaticsGo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered first, so it runs after the kit's own exit handler.
+            std::atexit([] { std::_Exit(KQShared<VXPairedDeviceRegistry>::peek() ? 3 : 0); });
+            auto registry = VXTestRegistry::init();
+            registry->addDevice("Watch");
+            registry->startListening();
+            VXPairedDeviceRegistry::sharedInstance();
+            runUntilIdle();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VXPairedDeviceGatesTests, StatusAndCompatibilityAreReadAndPostedOnTheMainQueue) {
@@ -478,7 +499,8 @@ public:
     std::vector<std::string> seen;
     void devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device, const std::string& property,
                                           const KQValue& from) override {
-        seen.push_back(property + " " + from.description() + " -> " + device->valueForProperty(property).description());
+        seen.push_back(property + " " + from.description() + " -> " + device->valueForProperty(property).description() +
+                       (KQQueue::main()->isCurrent() ? "" : " off the main queue"));
     }
 };
 

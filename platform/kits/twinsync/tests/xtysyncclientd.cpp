@@ -39,7 +39,7 @@ std::shared_ptr<XTYSyncCoordinator> gCoordinator;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     return KQDaemonRuntime::main(1, argv, "xtysyncclientd", [] {
         gClient = std::make_shared<Client>();
         gCoordinator = XTYSyncCoordinator::syncCoordinatorWithServiceName("com.kq.test.twinsync.client");

@@ -181,7 +181,7 @@ TEST_F(PCContactStoreTest, VCardsCarryTheFieldsTheWriterKnows) {
 
 TEST_F(PCContactStoreTest, AValueOfContinuationBytesFoldsOnByteBoundariesAndReadsBack) {
     // Not UTF-8: no character boundary anywhere in the fold's reach.
-    for (const std::string name : {std::string(80, '\x80'), std::string(400, '\xbf'), "Z" + std::string(160, '\x9f')}) {
+    for (const std::string& name : {std::string(80, '\x80'), std::string(400, '\xbf'), "Z" + std::string(160, '\x9f')}) {
         auto c = person("B", "", name);
         KQErrorRef error;
         auto data = PCVCardSerialization::dataWithContactsError({c}, &error);

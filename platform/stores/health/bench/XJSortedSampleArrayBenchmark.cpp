@@ -5,27 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/stores/health/XJQuery.h"
+#include "platform/stores/health/bench/XJBenchmarkSamples.h"
 #include "platform/stores/health/XJSortedSampleArray.h"
 
 namespace {
 
-std::vector<XJSampleRef> samples(size_t count, double start, double step) {
-    auto type = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate);
-    auto unit = XJUnit::countPerMinuteUnit();
-    std::vector<XJSampleRef> out;
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        KQDate end(start + double(i) * step);
-        out.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-            type, XJQuantity::quantityWithUnitDoubleValue(unit, 60 + double(i % 40)), end, end));
-    }
-    return out;
-}
-
 void MergeObservedIntoLoaded(benchmark::State& state) {
-    const auto loaded = samples(10000, 0, 60);
+    const auto loaded = benchmarkSamples(10000, 0, 60);
     // Spread through the loaded range, so each lands between loaded ones.
-    const auto observed = samples(200, 30, 3000);
+    const auto observed = benchmarkSamples(200, 30, 3000);
     auto filter = _XJFilter::filterWithPredicate(std::nullopt);
     for (auto _ : state) {
         state.PauseTiming();
@@ -42,8 +30,8 @@ void MergeObservedIntoLoaded(benchmark::State& state) {
 BENCHMARK(MergeObservedIntoLoaded)->Unit(benchmark::kMicrosecond);
 
 void InsertObservedOneByOne(benchmark::State& state) {
-    const auto loaded = samples(10000, 0, 60);
-    const auto observed = samples(200, 30, 3000);
+    const auto loaded = benchmarkSamples(10000, 0, 60);
+    const auto observed = benchmarkSamples(200, 30, 3000);
     for (auto _ : state) {
         state.PauseTiming();
         auto array = XJSortedSampleArray::init();

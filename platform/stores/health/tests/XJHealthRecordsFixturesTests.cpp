@@ -110,7 +110,7 @@ TEST_F(XJHealthRecordsFixturesTest, ProvidersAreSearchableAndALoginBringsItsAcco
         runUntilIdle();
         EXPECT_EQ(success, c.succeeds);
         EXPECT_EQ(account != nullptr, c.bringsAccount);
-        if (account) EXPECT_EQ(account->gateway()->externalID(), "cedar-portal");
+        if (account) { EXPECT_EQ(account->gateway()->externalID(), "cedar-portal"); }
     }
     ASSERT_EQ(XJHealthRecordsStoreTesting::accounts().size(), 1u);
     EXPECT_EQ(XJHealthRecordsStoreTesting::accounts()[0]->subtitle(), "Riverton");

@@ -74,6 +74,11 @@ TEST_F(XJHealthStoreTest, TheOlderLayoutsFolderMovesToTheStoresFolderWithItsFile
     EXPECT_EQ(folder, pathUnderRoot("/var/owner/Library/Rivora"));
     EXPECT_EQ(readFile("/var/owner/Library/Rivora/samples.db"), std::optional<std::string>("kept"));
     EXPECT_FALSE(std::filesystem::exists(pathUnderRoot("/var/owner/Library/Health")));
+    // Looked for once per process: a folder of that name made later stays where it is.
+    std::filesystem::remove_all(folder);
+    writeFile("/var/owner/Library/Health/samples.db", std::string("later"));
+    EXPECT_EQ(XJHealthStore::zeroruZirectoryPath(), folder);
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(XJHealthStoreTest, DatesOfBirthAreTheLocalDayBothWays) {
