@@ -22,6 +22,7 @@
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/device/KQDeviceManagement.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
@@ -115,14 +116,16 @@ std::shared_ptr<ZEBSoftwareUpdateTableView> ZEBSoftwareUpdateController::softwar
     return std::dynamic_pointer_cast<ZEBSoftwareUpdateTableView>(viewIfLoaded());
 }
 
-void ZEBSoftwareUpdateController::setButton(const std::string& name, const KQSelector& action) {
-    installButtonSpecifier_->setName(name);
+// The button's name, the status message and the footer are keys of the table
+// "Software Update"; the rows show their texts.
+void ZEBSoftwareUpdateController::setButton(const std::string& key, const KQSelector& action) {
+    installButtonSpecifier_->setName(ZEBSoftwareUpdateString(key));
     if (!action.isEmpty()) installButtonSpecifier_->setButtonAction(action);
 }
 
 void ZEBSoftwareUpdateController::setFooterKey(const std::string& key) {
     footerKey_ = key;
-    installButtonGroup_->setPropertyForKey(KQValue(key), XTFooterTextGroupKey);
+    installButtonGroup_->setPropertyForKey(KQValue(ZEBSoftwareUpdateString(LocalizableGTStringKeyForKey(key))), XTFooterTextGroupKey);
 }
 
 void ZEBSoftwareUpdateController::setTableDisplayState(int64_t state) {
@@ -229,7 +232,7 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiersForState(int6
     }
     if (notes && !notes->empty()) {
         auto link = XTSpecifier::init();
-        link->setName("LEARN_MORE");
+        link->setName(ZEBSoftwareUpdateString("LEARN_MORE"));
         link->setIdentifier("DETAILED_RELEASE_NOTES_LINK");
         link->setCellType(XTCellType::Link);
         link->setDetailControllerClass(ZEBSoftwareUpdateReleaseNotesDetail::kqClass());
@@ -297,9 +300,9 @@ void ZEBSoftwareUpdateController::transitionToState(int64_t state) {
         hideProgressBarAfterDelay();
         switch (state) {
         case 3: case 5: case 6: titleCell_->setStatusMessage(size); break;
-        case 7: case 8: titleCell_->setStatusMessage("WAITING_TO_INSTALL"); break;
-        case 9: titleCell_->setStatusMessage("VERIFYING"); break;
-        case 10: titleCell_->setStatusMessage("INSTALLING"); break;
+        case 7: case 8: titleCell_->setStatusMessage(ZEBSoftwareUpdateString("WAITING_TO_INSTALL")); break;
+        case 9: titleCell_->setStatusMessage(ZEBSoftwareUpdateString("VERIFYING")); break;
+        case 10: titleCell_->setStatusMessage(ZEBSoftwareUpdateString("INSTALLING")); break;
         default: break;
         }
     }
@@ -561,12 +564,12 @@ void ZEBSoftwareUpdateController::_managerDidChangeProgressOnDownload(const QWZD
     } else if (phase == QWZProgressPhasePreparingUpdate || phase == QWZProgressPhaseWaitingForAdmissionControl) {
         transitionToState(4);
         titleCell_->setProgressDisplayStyle(1);
-        titleCell_->setStatusMessage("PREPARING");
+        titleCell_->setStatusMessage(ZEBSoftwareUpdateString("PREPARING"));
         setButton("PREPARING");
     } else if (stalled) {
         transitionToState(4);
         titleCell_->setProgressDisplayStyle(2);
-        titleCell_->setStatusMessage("PAUSED");
+        titleCell_->setStatusMessage(ZEBSoftwareUpdateString("PAUSED"));
         setButton("RESUME_DOWNLOADING");
     }
     setFooterKey(stalled ? "RESUME_DOWNLOADING_FOOTER_WIFI" : "INSTALL_BUTTON_FOOTER_WIFI");
@@ -810,11 +813,12 @@ void ZEBSoftwareUpdateController::presentTermsForInstallTonightIfNeeded() {
 }
 
 void ZEBSoftwareUpdateController::postAreYouSureNotification() {
+    const std::string cancelTonight = ZEBSoftwareUpdateString("CANCEL_INSTALL_TONIGHT");
     auto sheet = XTConfirmationSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-        "CANCEL_INSTALL_TONIGHT", shared_from_this(), {}, {}, nullptr, XTCellType::Button, nullptr);
-    sheet->title = "CANCEL_INSTALL_TONIGHT";
-    sheet->okButton = "CANCEL_INSTALL_TONIGHT";
-    sheet->cancelButton = "CANCEL";
+        cancelTonight, shared_from_this(), {}, {}, nullptr, XTCellType::Button, nullptr);
+    sheet->title = cancelTonight;
+    sheet->okButton = cancelTonight;
+    sheet->cancelButton = ZEBSoftwareUpdateString("CANCEL");
     sheet->setButtonAction("cancelInstallTonight:");
     cancelTonightSheet_ = sheet;  // the sheet holds its row weakly
     confirmSpecifier(sheet);
@@ -1036,7 +1040,7 @@ void ZEBSoftwareUpdateController::displayTurnboltBootProgressIndicatorIfNeeded()
 
 void ZEBSoftwareUpdateController::cancelUpdateInSetupPressed() {
     KQLogDefault(zeb_log(), "User Backed Out during Update UI: Present Option to Reset Pathmate");
-    const std::string everything = KQBundle::mainBundle()->localizedStringForKey("ORVANE_WATCH_ALL_STRING", "", "Localizable");
+    const std::string everything = KQBundle::mainBundle()->localizedStringForKey("ORVANE_WATCH_ALL_STRING", {}, "Localizable");
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
         std::string("EXIT_UPDATE_TITLE"), KQFormat(ZEBSoftwareUpdateString("EXIT_UPDATE_BODY_%@"), everything),
         UXAlertControllerStyle::Alert);

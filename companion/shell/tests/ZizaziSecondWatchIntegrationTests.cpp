@@ -35,7 +35,7 @@ TEST_F(ZizaziSecondWatchIntegrationTests, TheSecondWatchRestoresFromTheFirstAndI
     const std::string log = errors();
     const std::string report = read(reportPath()).value_or("");
     ASSERT_EQ(status, 0) << log << report;
-    EXPECT_NE(report.find("CURRENTLY_PAIRED_TITLE"), std::string::npos) << "the first watch's card\n" << report;
+    EXPECT_NE(report.find("Currently Paired"), std::string::npos) << "the first watch's card\n" << report;
     EXPECT_NE(log.find("Begin Restore from Other Paired Device"), std::string::npos) << log;
     EXPECT_NE(log.find("Restore from Other Paired Device Complete"), std::string::npos) << log;
     const std::string daemon = readRootFile("/var/log/veskabackupd.log");
