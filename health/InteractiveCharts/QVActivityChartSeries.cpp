@@ -90,7 +90,7 @@ std::optional<std::pair<double, double>> valueAndGoal(int64_t activityValue, con
     return std::pair{value->doubleValueForUnit(unit), g};
 }
 
-std::string appString(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable"); }
+std::string appString(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable"); }
 
 }  // namespace
 
