@@ -29,9 +29,9 @@ protected:
 TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSkipsTheWait)
 {
     seed(kFixture);
-    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "WORKOUTS"}, {"step": "report"}])"), 0)
+    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "Workouts"}, {"step": "report"}])"), 0)
         << errors();
-    EXPECT_NE(report().find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History,Workouts*,Awards,Sharing"), std::string::npos) << report();
     // The workouts list's rows of the seeded months, newest first: December's run, then November's walk.
     const std::string shown = report();
     size_t run = shown.find("text=\"ACTIVITY_37\"");
@@ -46,7 +46,7 @@ TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSki
 
     // The stored flag builds the tabs at launch: no goal query, no loading view.
     ASSERT_EQ(play(R"([{"step": "report"}])"), 0) << errors();
-    EXPECT_NE(report().find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
     log = errors();
     EXPECT_EQ(log.find("[setup]"), std::string::npos) << log;
 }
@@ -69,9 +69,9 @@ TEST_F(RorovuzIntegrationTests, QuickActionsAndTodayURLSelectTheirTabs)
               0)
         << errors();
     const std::string text = report();
-    size_t workouts = text.find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING");
-    size_t today = text.find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING", workouts);
-    size_t friends = text.find("tab items=HISTORY,WORKOUTS,AWARDS,SHARING*", today);
+    size_t workouts = text.find("tab items=History,Workouts*,Awards,Sharing");
+    size_t today = text.find("tab items=History*,Workouts,Awards,Sharing", workouts);
+    size_t friends = text.find("tab items=History,Workouts,Awards,Sharing*", today);
     EXPECT_NE(workouts, std::string::npos) << text;
     EXPECT_NE(today, std::string::npos) << text;
     EXPECT_NE(friends, std::string::npos) << text;
@@ -84,8 +84,8 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/launch.json").value_or("");
     ASSERT_FALSE(script.empty());
     ASSERT_EQ(play(script), 0) << errors();
-    EXPECT_NE(report().find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING"), std::string::npos) << report();
-    EXPECT_NE(report().find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History,Workouts*,Awards,Sharing"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
 }
 
 // The sharing tab on a fresh root: the introduction page, then (both accounts
@@ -107,7 +107,7 @@ TEST_F(RorovuzIntegrationTests, TheShippedSharingSessionSetsUpSortsFollowsALinkA
         return from == std::string::npos ? std::string() : text.substr(from, to == std::string::npos ? std::string::npos : to - from);
     };
     const std::string intro = section(1), list = section(2), sorted = section(3), inbox = section(4);
-    EXPECT_NE(intro.find("tab items=HISTORY,WORKOUTS,AWARDS,SHARING*"), std::string::npos) << intro;
+    EXPECT_NE(intro.find("tab items=History,Workouts,Awards,Sharing*"), std::string::npos) << intro;
     EXPECT_NE(intro.find("text=\"SHARING_SETUP_PRIMARY_BUTTON_TITLE\""), std::string::npos) << intro;
     EXPECT_EQ(intro.find("UXTableView"), std::string::npos) << "no list behind the page yet: " << intro;
 
