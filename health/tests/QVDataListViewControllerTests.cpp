@@ -208,7 +208,7 @@ TEST_F(QVDataListViewControllerTest, DeletingOneRowAsksForAssociatedSamplesOnlyW
         {"no associated samples", 6, std::nullopt, true, {2}, false},
         {"yes, with them", 72, "Delete Item and Data", true, {3}, false},
         {"no, without them", 72, "Delete Item Only", true, {2}, false},
-        {"cancel", 72, "CANCEL", true, {}, false},
+        {"cancel", 72, "Cancel", true, {}, false},
         {"a failure", 6, std::nullopt, false, {2}, true},
     };
     for (const auto& c : cases) {
