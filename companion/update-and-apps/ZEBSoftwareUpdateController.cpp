@@ -198,7 +198,7 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiers() {
         mutableSpecifiers() = specifiersForState(subState_);
     }
     if (navigationItem()) {
-        navigationItem()->setTitle("SOFTWARE_UPDATE");
+        navigationItem()->setTitle(ZEBSoftwareUpdateString("SOFTWARE_UPDATE"));
         if (inSetupFlow_ && !navigationItem()->leftBarButtonItem()) {
             std::weak_ptr<KQObject> weak = weak_from_this();
             navigationItem()->setLeftBarButtonItemAnimated(
@@ -558,7 +558,7 @@ void ZEBSoftwareUpdateController::_managerDidChangeProgressOnDownload(const QWZD
         transitionToState(4);
         titleCell_->setProgressDisplayStyle(1);
         const double remaining = progress->estimatedTimeRemaining();
-        titleCell_->setStatusMessage((remaining > kSevenDays || remaining <= 0) ? std::string("ESTIMATING_TIME_REMAINING")
+        titleCell_->setStatusMessage((remaining > kSevenDays || remaining <= 0) ? ZEBSoftwareUpdateString("ESTIMATING_TIME_REMAINING")
                                                                                : ZEBApproximateTimeRemainingText(remaining));
         setButton("DOWNLOADING");
     } else if (phase == QWZProgressPhasePreparingUpdate || phase == QWZProgressPhaseWaitingForAdmissionControl) {
@@ -655,8 +655,8 @@ void ZEBSoftwareUpdateController::_reallyInstall() {
 void ZEBSoftwareUpdateController::presentAlertForCoupraDenialCondition(uint64_t condition) {
     if (!(condition & QWZCoupraDenialBattery) && subState_ != 7 && subState_ != 8) return;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        std::string("INSTALLATION_PAUSED"), std::string("INSTALLATION_PAUSED_BATTERY"), UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler("OK", UXAlertActionStyle::Default, nullptr));
+        ZEBSoftwareUpdateString("INSTALLATION_PAUSED"), ZEBSoftwareUpdateString("INSTALLATION_PAUSED_BATTERY"), UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(ZEBSoftwareUpdateString("OK"), UXAlertActionStyle::Default, nullptr));
     presentPage(alert, true, nullptr);
 }
 
@@ -704,7 +704,7 @@ void ZEBSoftwareUpdateController::presentTermsRequiringPasscodeIfNecessaryWithAc
 
 void ZEBSoftwareUpdateController::presentTermsPage() {
     auto page = ZEBSoftwareUpdateLicenseController::init();
-    page->navigationItem()->setTitle("TERMS_AND_CONDITIONS");
+    page->navigationItem()->setTitle(ZEBSoftwareUpdateString("TERMS_AND_CONDITIONS"));
     auto text = UXTextView::initWithFrame(GRRect(0, 0, 320, 568));
     UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
     attributes.foregroundColor = XKTTextColor();
@@ -715,8 +715,8 @@ void ZEBSoftwareUpdateController::presentTermsPage() {
     text->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
     page->setView(text);
     std::weak_ptr<KQObject> weak = weak_from_this();
-    auto item = [weak](const char* title, UXBarButtonItemStyle style, void (ZEBSoftwareUpdateController::*action)()) {
-        auto button = UXBarButtonItem::initWithTitleStyleAction(title, style, [weak, action](UXBarButtonItem&) {
+    auto item = [weak](const char* key, UXBarButtonItemStyle style, void (ZEBSoftwareUpdateController::*action)()) {
+        auto button = UXBarButtonItem::initWithTitleStyleAction(ZEBSoftwareUpdateString(key), style, [weak, action](UXBarButtonItem&) {
             if (auto self = std::static_pointer_cast<ZEBSoftwareUpdateController>(weak.lock())) ((*self).*action)();
         });
         button->setTintColor(XKTTintColor());
@@ -924,7 +924,7 @@ void ZEBSoftwareUpdateController::handleScanError(const KQErrorRef& error) {
     if (code == QWZErrorWatchIsInstalling) return;
     const bool network = code == 3 || code == 5 || code == 7;
     const std::string message = ZEBSoftwareUpdateScanErrorMessage(network ? "NETWORK_SCAN_ERROR" : "GENERIC_SCAN_ERROR", error);
-    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(std::string("UNABLE_TO_CHECK_FOR_UPDATE"),
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(ZEBSoftwareUpdateString("UNABLE_TO_CHECK_FOR_UPDATE"),
                                                                                   message, UXAlertControllerStyle::Alert);
     // The buttons reach the page weakly: an alert left on a closed page keeps nothing alive.
     std::weak_ptr<KQObject> weak = weak_from_this();
@@ -935,14 +935,14 @@ void ZEBSoftwareUpdateController::handleScanError(const KQErrorRef& error) {
     };
     if (inSetupFlow_)
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            "START_OVER", UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) { self.unpairDevice(); })));
+            ZEBSoftwareUpdateString("START_OVER"), UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) { self.unpairDevice(); })));
     else
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            "CANCEL", UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
+            ZEBSoftwareUpdateString("CANCEL"), UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
                 if (auto nav = self.navigationController()) nav->popViewControllerAnimated(true);
             })));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        "TRY_AGAIN", UXAlertActionStyle::Default,
+        ZEBSoftwareUpdateString("TRY_AGAIN"), UXAlertActionStyle::Default,
         on([](ZEBSoftwareUpdateController& self) { self.scanForUpdatesInBackgound(false); })));
     KQLogDefault(zeb_log(), "Presenting 'unable to check for update' alert");
     presentPage(alert, true, nullptr);
@@ -1042,7 +1042,7 @@ void ZEBSoftwareUpdateController::cancelUpdateInSetupPressed() {
     KQLogDefault(zeb_log(), "User Backed Out during Update UI: Present Option to Reset Pathmate");
     const std::string everything = KQBundle::mainBundle()->localizedStringForKey("ORVANE_WATCH_ALL_STRING", {}, "Localizable");
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        std::string("EXIT_UPDATE_TITLE"), KQFormat(ZEBSoftwareUpdateString("EXIT_UPDATE_BODY_%@"), everything),
+        ZEBSoftwareUpdateString("EXIT_UPDATE_TITLE"), KQFormat(ZEBSoftwareUpdateString("EXIT_UPDATE_BODY_%@"), everything),
         UXAlertControllerStyle::Alert);
     std::weak_ptr<KQObject> weak = weak_from_this();
     auto on = [weak](auto body) {
@@ -1051,10 +1051,10 @@ void ZEBSoftwareUpdateController::cancelUpdateInSetupPressed() {
         };
     };
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        "EXIT_UPDATE_EXIT_BUTTON", UXAlertActionStyle::Destructive,
+        ZEBSoftwareUpdateString("EXIT_UPDATE_EXIT_BUTTON"), UXAlertActionStyle::Destructive,
         on([](ZEBSoftwareUpdateController& self) { self.unpairDevice(); })));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        "EXIT_UPDATE_PBAutomationStringContinueButton", UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
+        ZEBSoftwareUpdateString("EXIT_UPDATE_PBAutomationStringContinueButton"), UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
             KQLogDefault(zeb_log(), "User Did Not Reset Pathmate.");
             if (self.subState_ == 2 && !self.update_) self.scanForUpdatesInBackgound(false);
         })));

@@ -56,7 +56,9 @@ TEST_F(ZEBUnlockPagesTests, ThePlaceholderRunsWhenMandatoryForALongPasscodeOrFor
         EXPECT_TRUE(log().contains(std::string("ZEBUnlockPlaceholderViewController isMandatory ") +
                                    (c.alphanumeric ? "YES" : "NO")));
         EXPECT_EQ(log().contains("hasAutolockCapability"), c.capabilityLog != nullptr);
-        if (c.capabilityLog) EXPECT_TRUE(log().contains(c.capabilityLog));
+        if (c.capabilityLog) {
+            EXPECT_TRUE(log().contains(c.capabilityLog));
+        }
         EXPECT_TRUE(log().contains(std::string("ZEBUnlockPlaceholderViewController controllerNeedsToRun ") +
                                    (c.runs ? "YES" : "NO")));
     }

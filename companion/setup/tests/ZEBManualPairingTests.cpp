@@ -107,7 +107,7 @@ TEST_F(ZEBPasskeyEntryTests, DisplayFollowsTheTextAndLongTextIsNeverTaken) {
     for (size_t i = 0; i < 6; ++i) {
         const auto& dash = page->pinKeyView()->dashLayers()[i];
         EXPECT_EQ(dash->isHidden(), i < 3) << i;
-        EXPECT_EQ(dash->text(), i < 3 ? "–" : "–") << i;
+        EXPECT_EQ(dash->text(), "–") << i;
     }
     type("1234567");
     EXPECT_TRUE(page->entered.empty());

@@ -217,9 +217,9 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ScanResultsSortIntoUpToDateNoticeQuietA
         auto presented = alert();
         ASSERT_EQ(presented != nullptr, c.alertMessage != nullptr);
         if (!presented) continue;
-        EXPECT_EQ(presented->title(), "UNABLE_TO_CHECK_FOR_UPDATE");
+        EXPECT_EQ(presented->title(), "Unable to Check for Update");
         EXPECT_EQ(presented->message(), c.alertMessage) << "no internal hints outside internal installs";
-        EXPECT_TRUE(presented->actionTitled("CANCEL") && presented->actionTitled("TRY_AGAIN"));
+        EXPECT_TRUE(presented->actionTitled("Cancel") && presented->actionTitled("Try Again"));
     }
     // After a first scan result, Idle shows "up to date".
     pane = ZEBSoftwareUpdateController::init();
@@ -255,17 +255,17 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSet
     pane->loadViewIfNeeded();
     pane->_managerScanRequestDidLocateUpdate(nullptr, error(8));
     ASSERT_TRUE(alert());
-    EXPECT_TRUE(alert()->actionTitled("START_OVER"));
-    EXPECT_FALSE(alert()->actionTitled("CANCEL"));
+    EXPECT_TRUE(alert()->actionTitled("Start Over"));
+    EXPECT_FALSE(alert()->actionTitled("Cancel"));
 }
 
 TEST_F(ZEBSoftwareUpdateControllerTests, ProgressShowsRemainingTimeOnlyInsideSevenDaysAndStalledDownloads) {
     auto d = update("6.0");
     pane->handleManagerState(3, d, nullptr);
     for (auto [remaining, text] : std::vector<std::pair<double, std::string>>{
-             {604800, "About 7 days remaining"}, {604801, "ESTIMATING_TIME_REMAINING"},
+             {604800, "About 7 days remaining"}, {604801, "Estimating time remaining…"},
              {90, "About 2 minutes remaining"}, {1, "About 1 second remaining"},
-             {0, "ESTIMATING_TIME_REMAINING"}, {-1, "ESTIMATING_TIME_REMAINING"}}) {
+             {0, "Estimating time remaining…"}, {-1, "Estimating time remaining…"}}) {
         pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhaseDownloading, remaining));
         EXPECT_EQ(pane->display().statusMessage, text) << remaining;
     }
@@ -718,7 +718,10 @@ TEST_F(ZEBSoftwareUpdateControllerTests, InstallShowsThePausedAlertOrInstallsInO
         runUntilIdle();
         pane->install();
         EXPECT_EQ(alert() != nullptr, c.alert);
-        if (alert()) EXPECT_EQ(alert()->message(), "INSTALLATION_PAUSED_BATTERY");
+        if (alert()) {
+            EXPECT_EQ(alert()->title(), "Installation Paused");
+            EXPECT_EQ(alert()->message(), "Keep your watch on its charger: the update goes on once its battery has charged enough.");
+        }
         EXPECT_EQ(pane->subState(), c.state) << "nothing starts";
     }
 
@@ -800,13 +803,13 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheSetupBootIndicatorAndTheCancelAlert)
     pane->transitionToState(2);
     pane->cancelUpdateInSetupPressed();
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), "EXIT_UPDATE_TITLE");
-    alert()->_tapActionTitled("EXIT_UPDATE_PBAutomationStringContinueButton");
+    EXPECT_EQ(alert()->title(), "Stop the Update?");
+    alert()->_tapActionTitled("Continue");
     runUntilIdle();
     EXPECT_EQ(pane->subState(), 2);
     pane->cancelUpdateInSetupPressed();
     ASSERT_TRUE(alert());
-    alert()->_tapActionTitled("EXIT_UPDATE_EXIT_BUTTON");
+    alert()->_tapActionTitled("Stop Update");
     runUntilIdle();
     for (const auto& request : registry->pairingRequests()) EXPECT_EQ(request.find("unpair"), std::string::npos) << request;
 }
