@@ -1251,6 +1251,8 @@ void Checker::checkTables(KQStringKeyReport& report) {
             continue;
         }
         if (!entry) {
+            const auto& own = owner->callersTexts;
+            if (std::find(own.begin(), own.end(), std::make_pair(use.table, use.key)) != own.end()) continue;
             if (reported.insert({use.owner, use.table, use.key}).second)
                 report.problems.push_back(use.owner + ": the table " + quoted + " lacks the key \"" + use.key + "\" asked for at " +
                                           use.where);

@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A program, bundle or library whose texts live in one folder's tables.
@@ -60,6 +61,10 @@ struct KQStringOwner {
         std::optional<size_t> arguments;  // a format: how many it takes
     };
     std::vector<ExpectedKey> expected{};
+    // Keys (table, key) left out of the table on purpose: their callers pass
+    // texts of their own that differ (one key, two pages), which a missing
+    // key answers.
+    std::vector<std::pair<std::string, std::string>> callersTexts{};
 };
 
 struct KQStringKeyUse {

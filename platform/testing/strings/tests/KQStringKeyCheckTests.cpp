@@ -124,6 +124,12 @@ TEST_F(KQStringKeyCheckTest, NamesEachMissingKeyAndEachFormatThatDoesNotTakeItsA
         "at app/Texts.cpp:25 passes",
     };
     EXPECT_EQ(problems, expected);
+
+    // A key left to its callers' own texts is no missing key.
+    owners[0].callersTexts = {{"Main", "NO_KEY"}};
+    const KQStringKeyReport own = KQCheckStringKeys(root.string(), owners);
+    for (const auto& problem : own.problems) EXPECT_EQ(problem.find("NO_KEY"), std::string::npos) << problem;
+    EXPECT_EQ(own.problems.size(), expected.size() - 1);
 }
 
 }  // namespace

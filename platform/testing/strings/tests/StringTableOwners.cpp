@@ -402,6 +402,8 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"LocalizableDict", "SYNC_SETTINGS_FOOTER_SYNC_PENDING_UNKNOWN_SPACE_REMAINING", std::nullopt},
             {"LocalizableDict", "SYNC_SETTINGS_FOOTER_SYNCING_UNKNOWN_SPACE_REMAINING", std::nullopt},
         },
+        // The synced-music list and the older pane word the footer apart.
+        .callersTexts = {{"Localizable", "SYNC_SETTINGS_FOOTER_DESCRIPTION"}},
     },
     {
         .name = "VeskaPhotosZizaziSettings pane",
