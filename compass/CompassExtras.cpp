@@ -13,7 +13,7 @@
 
 std::string CompassLocalizedString(const std::string& key)
 {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 void ConvertDegreeSignToString(double degrees, std::string* out, CoordinateComponent component)

@@ -133,7 +133,7 @@ void CallwrightApplication::refreshDynamicApplicationShortcuts() {
         if (!found && enhanced) {
             KQLogDefault(PHDefaultLog(), "Adding voicemail application shortcut");
             auto bundle = KQBundle::mainBundle();
-            std::string title = bundle ? bundle->localizedStringForKey("OPEN_VOICEMAIL", "", "InfoPlist") : std::string();
+            std::string title = bundle ? bundle->localizedStringForKey("OPEN_VOICEMAIL", {}, "InfoPlist") : std::string();
             items.push_back(UXApplicationShortcutItem::initWithTypeLocalizedTitle(
                 PHShortcutItemTypeVoicemail, title, std::nullopt,
                 UXApplicationShortcutIcon::iconWithTemplateImageName("VoicemailShortcutIcon")));

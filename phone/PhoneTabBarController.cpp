@@ -175,7 +175,7 @@ void PhoneTabBarController::_willAppearInRemoteViewController() {
     bool authorised = authorizedToUseContactStore();
     showTabs(authorised, true, authorised, true, false);
     auto bundle = KQBundle::mainBundle();
-    contactsPrompt_ = bundle ? bundle->localizedStringForKey("CREATE_NEW_CALL", "", "General") : std::string("CREATE_NEW_CALL");
+    contactsPrompt_ = bundle ? bundle->localizedStringForKey("CREATE_NEW_CALL", {}, "General") : std::string("CREATE_NEW_CALL");
     if (contactsViewController_) contactsViewController_->navigationItem()->setPrompt(*contactsPrompt_);
     switchToTab(PhoneTabViewTypeContacts);
 }

@@ -314,6 +314,11 @@ install_root() {
   install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
   install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
   install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
+  install_library_bundle platform/kits/sharing/Kinloop.library                      # the activity-sharing texts
+  install_library_bundle platform/kits/weather/VeskaWeather.library                 # the weather kit's texts
+  install_library_bundle daemons/callmirrord/VeskaPhone.library                     # the call texts the watch shows
+  mkdir -p "$root/System/Share/Frameworks/Wellcore.library"                          # the health framework's texts
+  cp -R "$src/platform/stores/health/Wellcore.library/." "$root/System/Share/Frameworks/Wellcore.library/"
 
   local kind bundle
   for kind in "${bundle_kinds[@]}"; do rm -rf "$root$(bundle_folder "$kind")"; done

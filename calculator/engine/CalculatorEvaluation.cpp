@@ -166,7 +166,7 @@ using namespace kq::detail;
 std::string calculatorEvaluateExpression(const std::optional<std::string>& expression)
 {
     if (!expression)
-        return KQBundle::mainBundle()->localizedStringForKey("Error", "", "Localizable");
+        return KQBundle::mainBundle()->localizedStringForKey("Error", {}, "Localizable");
 
     // Heap-allocated at exactly its size so that a reading past it is caught.
     std::unique_ptr<char[]> buffer(new char[kResultCapacity + 1]());

@@ -39,7 +39,7 @@ std::shared_ptr<CalculatorNumberFormatter> CalculatorNumberFormatter::initWithCo
 
 CalculatorNumberFormatter::CalculatorNumberFormatter(int64_t maximumDigitCount) : maximumDigitCount_(maximumDigitCount)
 {
-    std::string error = KQBundle::mainBundle()->localizedStringForKey("Error", "", "Localizable");
+    std::string error = KQBundle::mainBundle()->localizedStringForKey("Error", {}, "Localizable");
     setNumberStyle(KQNumberFormatterStyle::Decimal);
     setNotANumberSymbol(error);
     setNilSymbol(error);

@@ -80,7 +80,7 @@ void NearPairNotifierService::prepareNotificationInfrastructureIfNeeded() {
 void NearPairNotifierService::_postAppRemovedPinwallNotification() {
     prepareNotificationInfrastructureIfNeeded();
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve(ZMPairingProximityBundlePath));
-    auto text = [&](const char* key) { return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : key; };
+    auto text = [&](const char* key) { return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key; };
     bulletinProvider_->insertZizaziBulletinWithTitleMessage(text("WATCH_NEARBY_TITLE"), text("WATCH_NEARBY_MESSAGE"));
     KQLogDefault(notifierLog(), "Posted Bulletin");
 }

@@ -51,7 +51,7 @@ KQ_REGISTER_METHOD(ZEBOrvaneIDController, "setPassword:withSpecifier:", [](ZEBOr
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBOrvaneIDTable); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBOrvaneIDTable); }
 
 constexpr std::array<ZEBOrvaneIDController::Service, 4> kServices{ZEBOrvaneIDController::Nimbrel, ZEBOrvaneIDController::Chirva,
                                                                   ZEBOrvaneIDController::Ocutel, ZEBOrvaneIDController::HarvelStore};

@@ -33,7 +33,7 @@ ZEB_REGISTER_AUTOMATION_DESCRIPTION(ZEBOrvaneIDLoginViewController)
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 void present(const std::shared_ptr<UXViewController>& presenter, const std::shared_ptr<UXAlertController>& alert) {
     if (presenter) presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);
@@ -104,7 +104,7 @@ void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresenting
 
 namespace {
 
-std::string pageText(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string pageText(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 double screenValue(std::array<double, 5> values) { return XKTScreenValueGetRelevantValue(values); }
 

@@ -47,7 +47,7 @@ KQ_REGISTER_CLASS(ZEBServiceLoginViewController)
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 std::shared_ptr<ATAccount> accountOf(Service service, const ATAccountStore& store) {
     switch (service) {

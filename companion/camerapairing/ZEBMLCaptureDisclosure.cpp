@@ -19,7 +19,7 @@ std::shared_ptr<KQUserDefaults> appDefaults() { return KQUserDefaults::initWithS
 
 std::string studyText(const std::string& key) {
     auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "User_Study") : "";
+    return bundle ? bundle->localizedStringForKey(key, {}, "User_Study") : "";
 }
 
 // The last case-insensitive occurrence of `needle` in `text`; npos when none.

@@ -81,7 +81,7 @@ constexpr uint32_t kTraceCodeParsed = 733609988, kTracePairKickOff = 733609992, 
                    kTraceManualCancelled = 733610196;
 constexpr int64_t kFullScreenPresentation = 17;
 
-std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 std::string withWatchAll(const std::string& formatKey) {
     return KQFormat(localized(formatKey), localized("ORVANE_WATCH_ALL_STRING"));
 }

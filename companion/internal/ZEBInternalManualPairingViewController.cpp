@@ -46,7 +46,7 @@ std::shared_ptr<UXTextField> field() {
 std::shared_ptr<UXButton> button(const std::string& key) {
     auto b = UXButton::initWithFrame({});
     b->_setButtonType(UXButtonType::System);
-    b->setTitleForState(KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"), UXControlState::Normal);
+    b->setTitleForState(KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"), UXControlState::Normal);
     b->titleLabel()->setTextAlignment(UXTextAlignment::Center);
     b->titleLabel()->setFont(UXFont::systemFontOfSize(kFontSize));
     return b;

@@ -44,7 +44,7 @@ constexpr int64_t kDetectedDock = 5;
 
 std::string studyText(const std::string& key) {
     auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "User_Study") : "";
+    return bundle ? bundle->localizedStringForKey(key, {}, "User_Study") : "";
 }
 
 const char* yesNo(bool b) { return b ? "YES" : "NO"; }

@@ -48,7 +48,7 @@ std::string ZEBSparwellInstructionView::descriptionForPhase(int64_t phase) {
     const auto* entry = ZEBSparwellUserStudyController::phase(phase);
     if (!entry) return "";
     auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
-    return bundle ? bundle->localizedStringForKey(entry->textKey, "", "User_Study") : std::string(entry->textKey);
+    return bundle ? bundle->localizedStringForKey(entry->textKey, {}, "User_Study") : std::string(entry->textKey);
 }
 
 void ZEBSparwellInstructionView::bailOut(UXGestureRecognizer&) {

@@ -31,7 +31,7 @@ const bool registeredHealthStats = ZEBRegisterOptinPage<ZEBHealthStatsViewContro
 std::string healthText(const std::string& key) { return ZEBOptinString(key, kTable); }
 std::string fitnessText(const std::string& key) {
     auto bundle = KVUIBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key;
 }
 
 double screenWidth() { return UXScreen::mainScreen()->bounds().size.width; }

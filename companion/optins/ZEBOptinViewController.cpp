@@ -38,7 +38,7 @@ void ZEBOptinViewController::finishWithNextControllerClass(const KQClass* next) 
 }
 
 std::string ZEBOptinString(const std::string& key, const std::string& table) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 const KQClass* ZEBOptinPageClassNamed(const std::string& name) {

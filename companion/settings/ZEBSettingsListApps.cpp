@@ -314,7 +314,7 @@ void ZEBSettingsListController::addUnavailableAppsSectionIfNeeded() {
     if (!tocksetOneAppsEOL() || unavailableTocksetApps().empty()) return;
     if (auto group = specifierForID("UNAVAILABLE_APPS_GROUP_ID"); group && group->isGroup()) return;
     auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-        KQBundle::mainBundle()->localizedStringForKey("UNAVAILABLE_APPS", "", "Localizable"), shared_from_this(), {}, {},
+        KQBundle::mainBundle()->localizedStringForKey("UNAVAILABLE_APPS", {}, "Localizable"), shared_from_this(), {}, {},
         KQClass::named("ZEBUnavailableAppsViewController"), XTCellType::Link, nullptr);
     addSpecifiersAnimated({XTSpecifier::groupSpecifierWithID("UNAVAILABLE_APPS_GROUP_ID"), row}, true);
 }

@@ -43,7 +43,7 @@ KQ_REGISTER_METHOD(ZEBSettingsListController, "handmoteAppValue:", [](ZEBSetting
 namespace {
 
 std::string localized(const std::string& key, const std::string& table) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 ZEBDeviceRef shownWatch() { return ZEBShownWatch(); }

@@ -45,7 +45,7 @@ KQ_REGISTER_CLASS_METHOD(ZEBCrownOrientationChoiceViewController, UXAutomationSn
                          [](const KQArray&) { return KQValue(std::string("THIS IS THE SNAGBOOK COMPONENT")); })
 
 namespace {
-std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 const char* side(bool right) { return right ? "Right" : "Left"; }
 std::shared_ptr<UXLabel> makeLabel(const std::string& key) {
     auto label = UXLabel::initWithFrame({});

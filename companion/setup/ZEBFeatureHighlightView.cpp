@@ -128,5 +128,5 @@ GRSize ZEBFeatureHighlightView::_sizeThatFits(GRSize size, bool doLayout) const 
 std::optional<std::string> ZEBSetupFinishedFeatureView::localizedStringForString(const std::string& key) const {
     auto bundle = KQBundle::mainBundle();
     if (!bundle) return std::nullopt;
-    return bundle->localizedStringForKey(key, "", "SetupFeatures");
+    return bundle->localizedStringForKey(key, {}, "SetupFeatures");
 }

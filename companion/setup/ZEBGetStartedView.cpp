@@ -36,7 +36,7 @@ KQ_REGISTER_CLASS(ZEBSetupSeparatorView)
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 double screenValue(const std::array<double, 5>& values) { return XKTScreenValueGetRelevantValue(values); }

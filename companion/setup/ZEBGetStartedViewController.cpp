@@ -39,7 +39,7 @@ KQ_REGISTER_CLASS_METHOD(ZEBGetStartedViewController, UXAutomationSnagbookCompon
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 constexpr int64_t kStatusPairing = 1;

@@ -102,7 +102,7 @@ void ZEBManualPairingViewController::_initWithStyle(UXTableViewStyle style) {
     headerView_ = ZEBManualPairingHeader::initWithClassFrame(headerClass(), {});
     std::weak_ptr<ZEBManualPairingViewController> weak = self;
     navigationItem()->setRightBarButtonItemAnimated(
-        UXBarButtonItem::initWithTitleStyleAction(KQBundle::mainBundle()->localizedStringForKey("CANCEL", "", "Localizable"),
+        UXBarButtonItem::initWithTitleStyleAction(KQBundle::mainBundle()->localizedStringForKey("CANCEL", {}, "Localizable"),
                                                   UXBarButtonItemStyle::Plain,
                                                   [weak](UXBarButtonItem&) {
                                                       if (auto page = weak.lock()) page->controllerCancelled();

@@ -31,7 +31,7 @@ constexpr char kCellIdentifier[] = "ZEBMigrationChoiceSetupCellID";
 constexpr double kInset = 14;
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 std::shared_ptr<UXLabel> centredLabel(const std::string& key) {

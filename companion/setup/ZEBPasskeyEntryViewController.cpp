@@ -15,7 +15,7 @@ KQ_REGISTER_CLASS(ZEBPasskeyEntryViewController)
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 std::shared_ptr<UXLabel> whiteCentredLabel(double fontSize) {

@@ -35,7 +35,7 @@ KQ_REGISTER_CLASS_METHOD(ZEBInitialProperyExchangeViewController, UXAutomationSn
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 constexpr uint64_t kResetNoticeStyle = 80;

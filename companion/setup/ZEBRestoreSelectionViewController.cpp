@@ -54,7 +54,7 @@ namespace {
 constexpr const char kCellIdentifier[] = "ZEBRestoreTableViewCellID";
 constexpr double kCardHeight = 148;
 
-std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 double sideMargin() { return XKTScreenValueGetRelevantValue({10, 16, 17, 17, 17}); }
 
 std::shared_ptr<UXLabel> cardLabel(UXFontRef font, UXColorRef color, bool oneLine) {

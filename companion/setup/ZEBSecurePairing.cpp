@@ -20,7 +20,7 @@ KQ_REGISTER_CLASS(ZEBSecurePairingPasskeyEntryViewController)
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 std::string advertisedName(const VXPairedDeviceRegistry::DeviceRef& device) {

@@ -12,7 +12,7 @@
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 // The eSIM of the watch stays with it when it is unpaired this way.

@@ -42,7 +42,7 @@ namespace {
 KQLogHandle setupLog() { return zeb_setup_log(); }
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 std::string nameOf(const std::shared_ptr<KQObject>& object) { return object ? object->className() : "(null)"; }

@@ -50,7 +50,7 @@ constexpr char kKeepPlanOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
 constexpr uint64_t kResetCountType = 20;
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 constexpr uint16_t kConfigureCompatibilityState = 3;

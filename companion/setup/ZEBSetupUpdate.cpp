@@ -31,7 +31,7 @@ constexpr const char kDelayKey[] = "DelayBeforeEnteringConfigureState";
 constexpr double kDefaultTurnboltDelay = 300;
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 // The watch's own synced copy of the companion domain; none without a pairing.

@@ -42,7 +42,7 @@ KQ_REGISTER_CLASS_METHOD(ZEBTermsConditionsController, XKTPathmateControllerNeed
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 std::shared_ptr<ZEBPathmateControllerDelegate> engineOf(const std::shared_ptr<XKTPathmateControllerDelegate>& delegate) {

@@ -63,7 +63,7 @@ KQ_REGISTER_CLASS_METHOD(ZEBTrovikWristSelectionView, UXAutomationSubViewsSelect
 
 namespace {
 
-std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 std::string watchAll(const std::string& key) { return KQFormat(localized(key), localized("ORVANE_WATCH_ALL_STRING")); }
 const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 

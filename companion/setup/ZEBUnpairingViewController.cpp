@@ -15,7 +15,7 @@ KQ_REGISTER_CLASS(ZEBUnpairingViewController)
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 double roundToPixels(double value) {

@@ -136,7 +136,7 @@ void ZEBActiveWatchCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& 
     watchDetails_->setText(
         edition.empty()
             ? sizeText
-            : KQFormat(KQBundle::mainBundle()->localizedStringForKey("EDITION_NAME_AND_DEVICE_SIZE_%@_%@", "", "Localizable"),
+            : KQFormat(KQBundle::mainBundle()->localizedStringForKey("EDITION_NAME_AND_DEVICE_SIZE_%@_%@", {}, "Localizable"),
                        edition, sizeText));
     KQLogDefault(zeb_log(), "Refreshed with device %@", device->description());
 }

@@ -46,7 +46,7 @@ namespace {
 using DeviceRef = VXPairedDeviceRegistry::DeviceRef;
 
 std::string localized(const std::string& key, const char* table = "Pairing") {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 // The text, when the table has one for the key.

@@ -51,7 +51,7 @@ inline constexpr const char kUnpairMissingRowID[] = "unpair-missing";
 inline constexpr const char kSeekwellLinkPrefix[] = "skwp1://zizazimissingdevice/device?id=";
 
 std::string text(const std::string& key, const char* table = "Pairing") {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 std::string deviceName(const VXPairedDeviceRegistry::DeviceRef& device) {

@@ -45,7 +45,7 @@ KQ_REGISTER_CLASS(ZEBPreferencesAppController)
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 

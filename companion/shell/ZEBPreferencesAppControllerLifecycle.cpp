@@ -35,7 +35,7 @@ inline constexpr double kWillUnlockDelay = 0.1;
 inline constexpr double kDidUnlockDelay = 1.0;
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 }  // namespace
 
@@ -284,7 +284,7 @@ void ZEBPreferencesAppController::_presentCannotPairAnotherWatchAlert(const KQEr
         return;
     }
     auto bundle = KQBundle::mainBundle();
-    auto pairing = [&](const char* key) { return bundle->localizedStringForKey(key, "", "Pairing"); };
+    auto pairing = [&](const char* key) { return bundle->localizedStringForKey(key, {}, "Pairing"); };
     std::shared_ptr<UXAlertController> alert;
     if (code == ZEBQuickSwitchPairingErrorMaximumReached) {
         auto formatter = KQNumberFormatter::init();
@@ -293,7 +293,7 @@ void ZEBPreferencesAppController::_presentCannotPairAnotherWatchAlert(const KQEr
         alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
             pairing("MAX_WATCH_TITLE"), KQFormat(pairing("MAX_WATCH_MESSAGE"), count), UXAlertControllerStyle::Alert);
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            bundle->localizedStringForKey("OK", "", "Localizable"), UXAlertActionStyle::Cancel,
+            bundle->localizedStringForKey("OK", {}, "Localizable"), UXAlertActionStyle::Cancel,
             [](UXAlertAction&) { KQLogDefault(zeb_log(), "Maximum watches alert dismissed"); }));
     } else {
         std::weak_ptr<ZEBPreferencesAppController> weak =

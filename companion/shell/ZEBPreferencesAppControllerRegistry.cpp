@@ -23,7 +23,7 @@
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 std::string describe(const VXPairedDeviceRegistry::DeviceRef& device, const char* none = "(null)") {

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tabTitle(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "TabBar"); }
+std::string tabTitle(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "TabBar"); }
 
 void setTabItem(const std::shared_ptr<UXTabBarItem>& item, const std::string& titleKey, const std::string& image) {
     if (!item) return;

@@ -184,7 +184,7 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
                     std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
                 followUp->navigationItem()->setLeftBarButtonItemAnimated(
                     UXBarButtonItem::initWithTitleStyleAction(
-                        KQBundle::mainBundle()->localizedStringForKey("CANCEL", "", "Localizable"), UXBarButtonItemStyle::Plain,
+                        KQBundle::mainBundle()->localizedStringForKey("CANCEL", {}, "Localizable"), UXBarButtonItemStyle::Plain,
                         [weak](UXBarButtonItem&) {
                             if (auto self = weak.lock()) self->doneFollowUp();
                         }),

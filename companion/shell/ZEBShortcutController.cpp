@@ -20,7 +20,7 @@ std::vector<std::shared_ptr<UXApplicationShortcutItem>> ZEBShortcutController::s
     KQErrorRef error;
     if (ZEBCanPairAnotherWatch(&error))
         items.push_back(UXApplicationShortcutItem::initWithTypeLocalizedTitle(
-            ZEBPairWatchShortcutType, KQBundle::mainBundle()->localizedStringForKey("PAIR_A_WATCH", "", "Localizable"),
+            ZEBPairWatchShortcutType, KQBundle::mainBundle()->localizedStringForKey("PAIR_A_WATCH", {}, "Localizable"),
             std::nullopt, UXApplicationShortcutIcon::iconWithTemplateImageName("UXTabBarMyWatch")));
     else
         KQLogDefault(zeb_log(), "Not offering pairing shortcut: %@", error ? error->description() : std::string("nil"));

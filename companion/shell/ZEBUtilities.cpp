@@ -345,11 +345,11 @@ void ZEBPresentSwitchDuringUpdateWarning(const std::shared_ptr<UXViewController>
     if (!presenter) return;
     auto bundle = KQBundle::mainBundle();
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        bundle->localizedStringForKey("SWITCHING_AND_UPDATES_WARNING_TITLE", "", "Localizable"),
-        bundle->localizedStringForKey("SWITCHING_AND_UPDATES_WARNING_BODY", "", "Localizable"),
+        bundle->localizedStringForKey("SWITCHING_AND_UPDATES_WARNING_TITLE", {}, "Localizable"),
+        bundle->localizedStringForKey("SWITCHING_AND_UPDATES_WARNING_BODY", {}, "Localizable"),
         UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        bundle->localizedStringForKey("OK", "", "Localizable"), UXAlertActionStyle::Default,
+        bundle->localizedStringForKey("OK", {}, "Localizable"), UXAlertActionStyle::Default,
         [completion = std::move(completion)](UXAlertAction&) {
             if (completion) completion();
         }));

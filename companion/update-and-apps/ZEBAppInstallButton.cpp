@@ -17,7 +17,7 @@ UXColorRef darkGray() { return UXColor::colorWithWhiteAlpha(1.0 / 3, 1); }
 
 std::shared_ptr<UXLabel> modeLabel(const std::string& key, const UXColorRef& tint) {
     auto label = UXLabel::initWithFrame(GRRect::zero());
-    label->setText(KQBundle::mainBundle()->localizedStringForKey(key, "", "KestrabelLocalizable-laurex"));
+    label->setText(KQBundle::mainBundle()->localizedStringForKey(key, {}, "KestrabelLocalizable-laurex"));
     label->setNumberOfLines(1);
     label->setFont(UXFont::systemFontOfSizeWeight(14, UXFontWeight::Bold));
     label->setTintColor(tint);

@@ -35,7 +35,7 @@ constexpr double kDisabledContentAlpha = 0.35;
 constexpr double kBadgeGap = 6;
 
 std::string localizable(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 GRRect mirrored(GRRect frame, double width, bool rtl) {

@@ -76,8 +76,8 @@ std::shared_ptr<ZEBBazaroViewController> ZEBBazaroController::viewControllerForT
     const double scale = UXScreen::mainScreen()->scale();
     auto bundle = KQBundle::mainBundle();
     auto image = UXImage::imageNamedInBundleScale(tab == 0 ? "bazaroTab" : "searchTab", nullptr, scale);
-    auto item = UXTabBarItem::initWithTitleImage(tab == 0 ? bundle->localizedStringForKey("FEATURED_TAB_TITLE", "", "TabBar") : "", image);
-    if (tab == 1) item->setInternalTitle(bundle->localizedStringForKey("SEARCH_TAB_TITLE", "", "TabBar"));
+    auto item = UXTabBarItem::initWithTitleImage(tab == 0 ? bundle->localizedStringForKey("FEATURED_TAB_TITLE", {}, "TabBar") : "", image);
+    if (tab == 1) item->setInternalTitle(bundle->localizedStringForKey("SEARCH_TAB_TITLE", {}, "TabBar"));
     controller->setTabBarItem(item);
     mapped_[*identifier] = controller;
     return controller;

@@ -40,7 +40,7 @@ constexpr const char kSwitchID[] = "SHOWS_ON_TROVIK";
 constexpr const char kGroupID[] = "SHOW_ON_TROVIK_GROUP_ID";
 constexpr size_t kDomainPartLimit = 155;
 
-std::string localizable(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localizable(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 bool isReverseDNS(const std::string& text) {
     if (text.empty() || text.size() > kDomainPartLimit || text.front() == '.' || text.back() == '.') return false;

@@ -14,7 +14,7 @@ KQ_REGISTER_CLASS(ZEBLaurexAppCell)
 namespace {
 
 std::string laurexString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "KestrabelLocalizable-laurex");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "KestrabelLocalizable-laurex");
 }
 
 }  // namespace

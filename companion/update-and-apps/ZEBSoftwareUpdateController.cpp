@@ -22,6 +22,7 @@
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/device/KQDeviceManagement.h"
+#include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
@@ -115,14 +116,16 @@ std::shared_ptr<ZEBSoftwareUpdateTableView> ZEBSoftwareUpdateController::softwar
     return std::dynamic_pointer_cast<ZEBSoftwareUpdateTableView>(viewIfLoaded());
 }
 
-void ZEBSoftwareUpdateController::setButton(const std::string& name, const KQSelector& action) {
-    installButtonSpecifier_->setName(name);
+// The button's name, the status message and the footer are keys of the table
+// "Software Update"; the rows show their texts.
+void ZEBSoftwareUpdateController::setButton(const std::string& key, const KQSelector& action) {
+    installButtonSpecifier_->setName(ZEBSoftwareUpdateString(key));
     if (!action.isEmpty()) installButtonSpecifier_->setButtonAction(action);
 }
 
 void ZEBSoftwareUpdateController::setFooterKey(const std::string& key) {
     footerKey_ = key;
-    installButtonGroup_->setPropertyForKey(KQValue(key), XTFooterTextGroupKey);
+    installButtonGroup_->setPropertyForKey(KQValue(ZEBSoftwareUpdateString(LocalizableGTStringKeyForKey(key))), XTFooterTextGroupKey);
 }
 
 void ZEBSoftwareUpdateController::setTableDisplayState(int64_t state) {
@@ -195,7 +198,7 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiers() {
         mutableSpecifiers() = specifiersForState(subState_);
     }
     if (navigationItem()) {
-        navigationItem()->setTitle("SOFTWARE_UPDATE");
+        navigationItem()->setTitle(ZEBSoftwareUpdateString("SOFTWARE_UPDATE"));
         if (inSetupFlow_ && !navigationItem()->leftBarButtonItem()) {
             std::weak_ptr<KQObject> weak = weak_from_this();
             navigationItem()->setLeftBarButtonItemAnimated(
@@ -229,7 +232,7 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiersForState(int6
     }
     if (notes && !notes->empty()) {
         auto link = XTSpecifier::init();
-        link->setName("LEARN_MORE");
+        link->setName(ZEBSoftwareUpdateString("LEARN_MORE"));
         link->setIdentifier("DETAILED_RELEASE_NOTES_LINK");
         link->setCellType(XTCellType::Link);
         link->setDetailControllerClass(ZEBSoftwareUpdateReleaseNotesDetail::kqClass());
@@ -297,9 +300,9 @@ void ZEBSoftwareUpdateController::transitionToState(int64_t state) {
         hideProgressBarAfterDelay();
         switch (state) {
         case 3: case 5: case 6: titleCell_->setStatusMessage(size); break;
-        case 7: case 8: titleCell_->setStatusMessage("WAITING_TO_INSTALL"); break;
-        case 9: titleCell_->setStatusMessage("VERIFYING"); break;
-        case 10: titleCell_->setStatusMessage("INSTALLING"); break;
+        case 7: case 8: titleCell_->setStatusMessage(ZEBSoftwareUpdateString("WAITING_TO_INSTALL")); break;
+        case 9: titleCell_->setStatusMessage(ZEBSoftwareUpdateString("VERIFYING")); break;
+        case 10: titleCell_->setStatusMessage(ZEBSoftwareUpdateString("INSTALLING")); break;
         default: break;
         }
     }
@@ -555,18 +558,18 @@ void ZEBSoftwareUpdateController::_managerDidChangeProgressOnDownload(const QWZD
         transitionToState(4);
         titleCell_->setProgressDisplayStyle(1);
         const double remaining = progress->estimatedTimeRemaining();
-        titleCell_->setStatusMessage((remaining > kSevenDays || remaining <= 0) ? std::string("ESTIMATING_TIME_REMAINING")
+        titleCell_->setStatusMessage((remaining > kSevenDays || remaining <= 0) ? ZEBSoftwareUpdateString("ESTIMATING_TIME_REMAINING")
                                                                                : ZEBApproximateTimeRemainingText(remaining));
         setButton("DOWNLOADING");
     } else if (phase == QWZProgressPhasePreparingUpdate || phase == QWZProgressPhaseWaitingForAdmissionControl) {
         transitionToState(4);
         titleCell_->setProgressDisplayStyle(1);
-        titleCell_->setStatusMessage("PREPARING");
+        titleCell_->setStatusMessage(ZEBSoftwareUpdateString("PREPARING"));
         setButton("PREPARING");
     } else if (stalled) {
         transitionToState(4);
         titleCell_->setProgressDisplayStyle(2);
-        titleCell_->setStatusMessage("PAUSED");
+        titleCell_->setStatusMessage(ZEBSoftwareUpdateString("PAUSED"));
         setButton("RESUME_DOWNLOADING");
     }
     setFooterKey(stalled ? "RESUME_DOWNLOADING_FOOTER_WIFI" : "INSTALL_BUTTON_FOOTER_WIFI");
@@ -652,8 +655,8 @@ void ZEBSoftwareUpdateController::_reallyInstall() {
 void ZEBSoftwareUpdateController::presentAlertForCoupraDenialCondition(uint64_t condition) {
     if (!(condition & QWZCoupraDenialBattery) && subState_ != 7 && subState_ != 8) return;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        std::string("INSTALLATION_PAUSED"), std::string("INSTALLATION_PAUSED_BATTERY"), UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler("OK", UXAlertActionStyle::Default, nullptr));
+        ZEBSoftwareUpdateString("INSTALLATION_PAUSED"), ZEBSoftwareUpdateString("INSTALLATION_PAUSED_BATTERY"), UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(ZEBSoftwareUpdateString("OK"), UXAlertActionStyle::Default, nullptr));
     presentPage(alert, true, nullptr);
 }
 
@@ -701,7 +704,7 @@ void ZEBSoftwareUpdateController::presentTermsRequiringPasscodeIfNecessaryWithAc
 
 void ZEBSoftwareUpdateController::presentTermsPage() {
     auto page = ZEBSoftwareUpdateLicenseController::init();
-    page->navigationItem()->setTitle("TERMS_AND_CONDITIONS");
+    page->navigationItem()->setTitle(ZEBSoftwareUpdateString("TERMS_AND_CONDITIONS"));
     auto text = UXTextView::initWithFrame(GRRect(0, 0, 320, 568));
     UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSize(13));
     attributes.foregroundColor = XKTTextColor();
@@ -712,8 +715,8 @@ void ZEBSoftwareUpdateController::presentTermsPage() {
     text->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
     page->setView(text);
     std::weak_ptr<KQObject> weak = weak_from_this();
-    auto item = [weak](const char* title, UXBarButtonItemStyle style, void (ZEBSoftwareUpdateController::*action)()) {
-        auto button = UXBarButtonItem::initWithTitleStyleAction(title, style, [weak, action](UXBarButtonItem&) {
+    auto item = [weak](const char* key, UXBarButtonItemStyle style, void (ZEBSoftwareUpdateController::*action)()) {
+        auto button = UXBarButtonItem::initWithTitleStyleAction(ZEBSoftwareUpdateString(key), style, [weak, action](UXBarButtonItem&) {
             if (auto self = std::static_pointer_cast<ZEBSoftwareUpdateController>(weak.lock())) ((*self).*action)();
         });
         button->setTintColor(XKTTintColor());
@@ -810,11 +813,12 @@ void ZEBSoftwareUpdateController::presentTermsForInstallTonightIfNeeded() {
 }
 
 void ZEBSoftwareUpdateController::postAreYouSureNotification() {
+    const std::string cancelTonight = ZEBSoftwareUpdateString("CANCEL_INSTALL_TONIGHT");
     auto sheet = XTConfirmationSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-        "CANCEL_INSTALL_TONIGHT", shared_from_this(), {}, {}, nullptr, XTCellType::Button, nullptr);
-    sheet->title = "CANCEL_INSTALL_TONIGHT";
-    sheet->okButton = "CANCEL_INSTALL_TONIGHT";
-    sheet->cancelButton = "CANCEL";
+        cancelTonight, shared_from_this(), {}, {}, nullptr, XTCellType::Button, nullptr);
+    sheet->title = cancelTonight;
+    sheet->okButton = cancelTonight;
+    sheet->cancelButton = ZEBSoftwareUpdateString("CANCEL");
     sheet->setButtonAction("cancelInstallTonight:");
     cancelTonightSheet_ = sheet;  // the sheet holds its row weakly
     confirmSpecifier(sheet);
@@ -920,7 +924,7 @@ void ZEBSoftwareUpdateController::handleScanError(const KQErrorRef& error) {
     if (code == QWZErrorWatchIsInstalling) return;
     const bool network = code == 3 || code == 5 || code == 7;
     const std::string message = ZEBSoftwareUpdateScanErrorMessage(network ? "NETWORK_SCAN_ERROR" : "GENERIC_SCAN_ERROR", error);
-    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(std::string("UNABLE_TO_CHECK_FOR_UPDATE"),
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(ZEBSoftwareUpdateString("UNABLE_TO_CHECK_FOR_UPDATE"),
                                                                                   message, UXAlertControllerStyle::Alert);
     // The buttons reach the page weakly: an alert left on a closed page keeps nothing alive.
     std::weak_ptr<KQObject> weak = weak_from_this();
@@ -931,14 +935,14 @@ void ZEBSoftwareUpdateController::handleScanError(const KQErrorRef& error) {
     };
     if (inSetupFlow_)
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            "START_OVER", UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) { self.unpairDevice(); })));
+            ZEBSoftwareUpdateString("START_OVER"), UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) { self.unpairDevice(); })));
     else
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            "CANCEL", UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
+            ZEBSoftwareUpdateString("CANCEL"), UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
                 if (auto nav = self.navigationController()) nav->popViewControllerAnimated(true);
             })));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        "TRY_AGAIN", UXAlertActionStyle::Default,
+        ZEBSoftwareUpdateString("TRY_AGAIN"), UXAlertActionStyle::Default,
         on([](ZEBSoftwareUpdateController& self) { self.scanForUpdatesInBackgound(false); })));
     KQLogDefault(zeb_log(), "Presenting 'unable to check for update' alert");
     presentPage(alert, true, nullptr);
@@ -1036,9 +1040,9 @@ void ZEBSoftwareUpdateController::displayTurnboltBootProgressIndicatorIfNeeded()
 
 void ZEBSoftwareUpdateController::cancelUpdateInSetupPressed() {
     KQLogDefault(zeb_log(), "User Backed Out during Update UI: Present Option to Reset Pathmate");
-    const std::string everything = KQBundle::mainBundle()->localizedStringForKey("ORVANE_WATCH_ALL_STRING", "", "Localizable");
+    const std::string everything = KQBundle::mainBundle()->localizedStringForKey("ORVANE_WATCH_ALL_STRING", {}, "Localizable");
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        std::string("EXIT_UPDATE_TITLE"), KQFormat(ZEBSoftwareUpdateString("EXIT_UPDATE_BODY_%@"), everything),
+        ZEBSoftwareUpdateString("EXIT_UPDATE_TITLE"), KQFormat(ZEBSoftwareUpdateString("EXIT_UPDATE_BODY_%@"), everything),
         UXAlertControllerStyle::Alert);
     std::weak_ptr<KQObject> weak = weak_from_this();
     auto on = [weak](auto body) {
@@ -1047,10 +1051,10 @@ void ZEBSoftwareUpdateController::cancelUpdateInSetupPressed() {
         };
     };
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        "EXIT_UPDATE_EXIT_BUTTON", UXAlertActionStyle::Destructive,
+        ZEBSoftwareUpdateString("EXIT_UPDATE_EXIT_BUTTON"), UXAlertActionStyle::Destructive,
         on([](ZEBSoftwareUpdateController& self) { self.unpairDevice(); })));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        "EXIT_UPDATE_PBAutomationStringContinueButton", UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
+        ZEBSoftwareUpdateString("EXIT_UPDATE_PBAutomationStringContinueButton"), UXAlertActionStyle::Cancel, on([](ZEBSoftwareUpdateController& self) {
             KQLogDefault(zeb_log(), "User Did Not Reset Pathmate.");
             if (self.subState_ == 2 && !self.update_) self.scanForUpdatesInBackgound(false);
         })));

@@ -39,7 +39,7 @@ double pixelRound(double value) {
 }  // namespace
 
 std::string ZEBSoftwareUpdateString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Software Update");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Software Update");
 }
 
 // Status table

@@ -15,7 +15,7 @@ KQ_REGISTER_METHOD(ZEBUnavailableAppDetailViewController, "removeRow:", [](ZEBUn
 
 namespace {
 
-std::string localizable(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localizable(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 }  // namespace
 

@@ -40,7 +40,7 @@ const KQLogHandle& QOFLog() {
 
 std::string QOFLocalizedString(const std::string& key) {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve(kFrameworkPath));
-    return bundle ? bundle->localizedStringForKey(key, "", "") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "") : key;
 }
 
 bool qof_isCuplinkCall(const WXCall& call) { return call.provider()->isCuplinkProvider(); }

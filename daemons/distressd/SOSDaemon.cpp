@@ -104,7 +104,7 @@ void SOSDaemon::stopSendingLocationUpdateNotification() {
 void SOSDaemon::takeLocationStatusBarAssertion() {
     auto assertion = KQStatusBarOverrideAssertion::create(KQStatusBarStyleOverrideLocation, int32_t(::getpid()),
                                                           false, true);
-    assertion->setStatusString(KQBundle::mainBundle()->localizedStringForKey("SOS_USING_YOUR_LOCATION", "", ""));
+    assertion->setStatusString(KQBundle::mainBundle()->localizedStringForKey("SOS_USING_YOUR_LOCATION", {}, ""));
     const std::string described = assertion->description();
     assertion->setInvalidationHandler(
         [described] { KQLogDefault(sosLog(), "Location status bar assertion invalidated: %{public}@", described); });

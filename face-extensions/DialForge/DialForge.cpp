@@ -32,7 +32,7 @@ const KQLogHandle& logExtension() {
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(QELEDialForgeViewController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}) : key;
 }
 
 bool isAccessibilitySize() {

@@ -28,7 +28,7 @@ constexpr int kSmallCapsFeature = 38, kUpperToSmallCaps = 1;
 
 std::string localized(const char* key) {
     auto bundle = KQBundle::bundleForClass(QYActivityTodayWidgetViewController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : std::string();
 }
 
 double screenWidth() { return UXScreen::mainScreen()->bounds().size.width; }

@@ -15,7 +15,7 @@ namespace {
 
 std::string appString(const std::string& key) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key;
 }
 
 const std::string& nameOf(const JEHAchievement& a) { return a.achievementTemplate()->uniqueName(); }

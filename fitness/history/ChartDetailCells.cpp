@@ -30,7 +30,7 @@ constexpr const char* kWheelchairSuffix = "_WHEELCHAIR";
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : "";
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : "";
 }
 
 void placeAt(UXView& view, double x, double y) {

@@ -466,7 +466,7 @@ UXAttributedStringRef QYWorkoutFormattingManager::_formattedGoalForDetailViewWit
     case 3: colors = KVUIMetricColors::energyColors(); break;
     default: {
         auto bundle = KVUIBundle();
-        text = bundle ? bundle->localizedStringForKey("WORKOUT_OPEN_GOAL", "", "Localizable") : std::string("WORKOUT_OPEN_GOAL");
+        text = bundle ? bundle->localizedStringForKey("WORKOUT_OPEN_GOAL", {}, "Localizable") : std::string("WORKOUT_OPEN_GOAL");
         colors = KVUIMetricColors::keyColors();
     }
     }

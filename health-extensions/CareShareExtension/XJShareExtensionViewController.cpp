@@ -25,7 +25,7 @@ constexpr const char kSectionTemplateRule[] = "ClinicalDocument/component/struct
 
 std::string L(const std::string& key) {
     auto bundle = XJHealthUIBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Sanavue-Localizable") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Sanavue-Localizable") : key;
 }
 
 bool endsWithXML(std::string name) {

@@ -198,7 +198,7 @@ std::string QVInteractiveChartViewController::replaceRangeClause(const std::stri
     const std::string separator = XJAnnotationRangeSeparator;
     const size_t at = text.find(separator);
     if (at == std::string::npos) return text;
-    const std::string format = KQBundle::mainBundle()->localizedStringForKey("RANGE_CLAUSE_%@_%@", "", "Quillmere-Localizable");
+    const std::string format = KQBundle::mainBundle()->localizedStringForKey("RANGE_CLAUSE_%@_%@", {}, "Quillmere-Localizable");
     return KQFormat(format, text.substr(0, at), text.substr(at + separator.size()));
 }
 

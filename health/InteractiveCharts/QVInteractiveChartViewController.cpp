@@ -20,7 +20,7 @@ constexpr double kCurrentValueHeight = 52;
 constexpr double kBottomDividerInset = 25;
 
 std::string appString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
 }
 
 UXColorRef grey() { return UXColor::systemGrayColor(); }

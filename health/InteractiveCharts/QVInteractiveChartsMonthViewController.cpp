@@ -61,7 +61,7 @@ void QVInteractiveChartsMonthViewController::viewDidLoad()
                                                            }),
         false);
     navigationItem()->setLeftBarButtonItemAnimated(
-        UXBarButtonItem::initWithTitleStyleAction(KQBundle::mainBundle()->localizedStringForKey("TODAY", "", "Quillmere-Localizable"),
+        UXBarButtonItem::initWithTitleStyleAction(KQBundle::mainBundle()->localizedStringForKey("TODAY", {}, "Quillmere-Localizable"),
                                                   UXBarButtonItemStyle::Done,
                                                   [weakSelf](UXBarButtonItem&) {
                                                       if (auto self = weakSelf.lock()) self->didTapTodayButton();

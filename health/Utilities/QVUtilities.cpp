@@ -163,7 +163,7 @@ std::optional<std::string> QVStringForXJTimeScope(XJTimeScope timeScope, bool sh
     if (timeScope < 0 || timeScope > 4) return std::nullopt;
     std::string key = names[timeScope];
     if (shortName) key = "SHORT_" + key;
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
 }
 
 bool QVIsRunningDemoMode() {
@@ -192,5 +192,5 @@ std::optional<std::string> QVDisplayableStatusForAccountState(int64_t state, int
     return XJHealthUIClinicalLocalizedString(key);
 }
 std::string QVLocalizedString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
 }

@@ -23,7 +23,7 @@ void QVSpinnerView::_setupSubviews() {
     auto descriptor = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(UXFontTextStyleTitle3, 0x2, 0);
     label_->setFont(UXFont::fontWithDescriptorSize(descriptor, descriptor.pointSize));
     label_->setTextColor(UXColor::colorWithWhiteAlpha(0.5, 1));
-    label_->setText(KQBundle::mainBundle()->localizedStringForKey("CONNECTING", "", "Quillmere-Localizable"));
+    label_->setText(KQBundle::mainBundle()->localizedStringForKey("CONNECTING", {}, "Quillmere-Localizable"));
     addSubview(label_);
     UXLayoutConstraint::activateConstraints({
         spinner_->centerXAnchor().constraintEqualToAnchor(centerXAnchor()),

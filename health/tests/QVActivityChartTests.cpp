@@ -120,13 +120,13 @@ TEST_F(QVActivityChartTest, CollatorCountsDaysThatReachTheirGoalAndWritesThePerS
     EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeWeek), "") << "nothing counted";
     for (int64_t i = 0; i < 7; ++i) collator->processCoordinateUserInfo(info(day(10 + i, i < 5 ? 400 : 100, 300), 0));
     collator->processCoordinateUserInfo(nullptr);
-    EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeWeek), "DAYS_EXCEEDING_GOAL 5 7");
-    EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeMonth), "DAYS_EXCEEDING_GOAL 5 7");
+    EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeWeek), "5 of 7 days over goal");
+    EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeMonth), "5 of 7 days over goal");
     EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeYear), "");
     EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, XJTimeScopeDay), "");
     EXPECT_EQ(collator->detailStringWithProfileTimeScope(*profile, 6), std::nullopt);
     EXPECT_EQ(collator->activitySummaryDetailStringWithActivitySummaryProfileActivityValue(day(1, 250.4, 300), *profile, 0),
-              "ACTIVITY_GOAL_IN_LEGEND 250 300 kcal");
+              "250/300 kcal");
     EXPECT_EQ(collator->activitySummaryDetailStringWithActivitySummaryProfileActivityValue(day(1, -1, 300), *profile, 0), "");
     EXPECT_EQ(collator->activitySummaryDetailStringWithActivitySummaryProfileActivityValue(day(1, 1, 300), *profile, 4), "");
 }
@@ -200,14 +200,14 @@ TEST_F(QVActivityChartTest, LegendUpdatesAtMostEveryFifthOfASecondWhileScrolling
     bars->updateLegendsForTimeScopeRange(XJTimeScopeWeek, week());
     runUntilIdle();
     bars->updateLegendsForTimeScopeRange(XJTimeScopeWeek, week());
-    EXPECT_EQ(detail(), "DAYS_EXCEEDING_GOAL 1 2");
+    EXPECT_EQ(detail(), "1 of 2 days over goal");
     EXPECT_TRUE(bars->detailLegendEntries()[0]->color()->isEqual(*xj_activityLegendLabelColor()));
 
     bars->_setDrawingDuringScrolling(true);
     const double last = bars->lastLegendUpdateTime();
     advance(0.1);
     bars->updateLegendsForTimeScopeRange(XJTimeScopeYear, week());
-    EXPECT_EQ(detail(), "DAYS_EXCEEDING_GOAL 1 2") << "within 0.2 s while scrolling: nothing";
+    EXPECT_EQ(detail(), "1 of 2 days over goal") << "within 0.2 s while scrolling: nothing";
     EXPECT_EQ(bars->lastLegendUpdateTime(), last);
     advance(0.15);
     bars->updateLegendsForTimeScopeRange(XJTimeScopeYear, week());
@@ -217,11 +217,11 @@ TEST_F(QVActivityChartTest, LegendUpdatesAtMostEveryFifthOfASecondWhileScrolling
     bars->updateLegendsForTimeScopeRange(XJTimeScopeDay, week());  // fetches the day scale's points
     runUntilIdle();
     bars->updateLegendsForTimeScopeRange(XJTimeScopeDay, week());
-    EXPECT_EQ(detail(), "ACTIVITY_GOAL_IN_LEGEND 400 300 kcal") << "outside scrolling every request updates";
+    EXPECT_EQ(detail(), "400/300 kcal") << "outside scrolling every request updates";
 
     bars->setDataSource(nullptr);
     bars->updateLegendsForTimeScopeRange(XJTimeScopeWeek, week());
-    EXPECT_EQ(detail(), "ACTIVITY_GOAL_IN_LEGEND 400 300 kcal") << "a failed query leaves the legend";
+    EXPECT_EQ(detail(), "400/300 kcal") << "a failed query leaves the legend";
     bool logged = false;
     for (const auto& line : log().lines())
         if (line.fullText.rfind("Unable to determine points for chart legend update: ", 0) == 0) logged = line.publicText.find("<private>") != std::string::npos;
@@ -300,7 +300,7 @@ TEST_F(QVActivityChartControllerTest, StacksAxesAndTheGoalText) {
     EXPECT_EQ(QVActivityDataTypeCodeForActivityValue(9), 3);
     EXPECT_EQ(QVActivityTitleForActivityValue(9, *profile), "None");
     EXPECT_EQ(_ActivityGoalLineAnnotationFormatter::init()->stringFromNumberDisplayTypeUnitController(300, nullptr, nullptr),
-              "GOAL_LINE_AXIS_LABEL 300");
+              "Goal 300");
 }
 
 TEST_F(QVActivityChartControllerTest, RingsOnlyAtTheDayScaleForTheDayBeforeAnEndAtMidnight) {

@@ -129,8 +129,8 @@ TEST_F(QVAddDataManualEntryItemTest, ADateRangeKeepsItsEndsInOrderBothWaysAndPas
     range->setDelegate(delegate);
     const auto& cells = range->tableViewCells();
     ASSERT_EQ(cells.size(), 2u);
-    EXPECT_EQ(kq::as<QVManualDataEntryTableViewCell>(cells[0])->displayName(), "STARTS");
-    EXPECT_EQ(kq::as<QVManualDataEntryTableViewCell>(cells[1])->displayName(), "ENDS");
+    EXPECT_EQ(kq::as<QVManualDataEntryTableViewCell>(cells[0])->displayName(), "Starts");
+    EXPECT_EQ(kq::as<QVManualDataEntryTableViewCell>(cells[1])->displayName(), "Ends");
     auto ends = [&] {
         auto value = range->generateValue().objectAs<const XJValueRange>();
         return std::pair{value->minValue().dateValue(), value->maxValue().dateValue()};

@@ -101,7 +101,7 @@ TEST_F(QVAppDelegateTest, TheTabsStandAtTheirPositionsWithMedicalIDOnlyWithTelep
         bool telephony;
         std::vector<std::string> titles;
     };
-    for (const Case& c : {Case{false, {"TODAY", "HEALTH_DATA", "SOURCES"}}, Case{true, {"TODAY", "HEALTH_DATA", "SOURCES", "MEDICAL_ID"}}}) {
+    for (const Case& c : {Case{false, {"Today", "Health Data", "Sources"}}, Case{true, {"Today", "Health Data", "Sources", "Medical ID"}}}) {
         auto delegate = launch(c.telephony, true);
         EXPECT_EQ(titles(*delegate), c.titles) << c.telephony;
         EXPECT_EQ(delegate->window()->rootViewController(), delegate->tabBarController());
@@ -269,7 +269,7 @@ public:
     static std::shared_ptr<OfferingDataPage> make() {
         auto page = std::shared_ptr<OfferingDataPage>(new OfferingDataPage());
         page->_initWithLayoutNameBundle(std::nullopt, nullptr);
-        page->setTabBarItem(UXTabBarItem::initWithTitleImage("HEALTH_DATA", nullptr));
+        page->setTabBarItem(UXTabBarItem::initWithTitleImage("Health Data", nullptr));
         return page;
     }
     void askToReplaceAccountWithCredentialPersistentID(const XJClinicalAccountRef& account, const std::string& credential) override {

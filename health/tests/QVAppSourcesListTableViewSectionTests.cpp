@@ -63,7 +63,7 @@ TEST_F(QVAppSourcesListTableViewSectionTest, RowsFollowTheInstalledAppsAndTheUni
     EXPECT_TRUE(std::dynamic_pointer_cast<QVSpinnerTableViewCell>(section->cellForRowTable(0, *owner->table))) << "loading";
 
     fetch();
-    ASSERT_EQ(rows(), (std::vector<std::string>{"NONE"})) << "no app ever asked";
+    ASSERT_EQ(rows(), (std::vector<std::string>{"None"})) << "no app ever asked";
     std::optional<bool> deselect;
     auto none = select(0, &deselect);
     EXPECT_EQ(none->selectionStyle(), UXTableViewCellSelectionStyle::None);
@@ -72,19 +72,19 @@ TEST_F(QVAppSourcesListTableViewSectionTest, RowsFollowTheInstalledAppsAndTheUni
 
     app("gone", false);
     fetch();
-    ASSERT_EQ(rows(), (std::vector<std::string>{"UNINSTALLED_APPS"})) << "every app uninstalled";
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Uninstalled Apps"})) << "every app uninstalled";
     select(0, &deselect);
     ASSERT_EQ(owner->pushed.size(), 1u);
     auto uninstalled = std::dynamic_pointer_cast<QVUninstalledAppSourcesViewController>(owner->pushed[0]);
     ASSERT_TRUE(uninstalled);
-    EXPECT_EQ(uninstalled->navigationItem()->title(), "UNINSTALLED_APPS");
+    EXPECT_EQ(uninstalled->navigationItem()->title(), "Uninstalled Apps");
     EXPECT_EQ(uninstalled->profile(), owner->profile());
     EXPECT_EQ(deselect, false);
 
     app("alpha", true);
     app("beta", true);
     fetch();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"alpha", "beta", "UNINSTALLED_APPS"})) << "store order, gone apps behind one row";
+    EXPECT_EQ(rows(), (std::vector<std::string>{"alpha", "beta", "Uninstalled Apps"})) << "store order, gone apps behind one row";
 
     KQApplicationTesting::installApplication("com.example.gone");
     fetch();

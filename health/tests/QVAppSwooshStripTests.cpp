@@ -69,7 +69,7 @@ TEST_F(QVAppSwooshStripTest, TheItemShowsItsPriceOrThatItIsInstalledAndReuseClea
     } cases[] = {
         {{{"name", "Paid"}, {"offers", KQArray{offer}}}, "$1.99"},
         {{{"name", "Free"}, {"offers", KQArray{free}}}, ""},
-        {{{"name", "Mine"}, {"offers", KQArray{offer}}, {"AppTableViewCellIsInstalledKey", true}}, "APP_ALREADY_INSTALLED"},
+        {{{"name", "Mine"}, {"offers", KQArray{offer}}, {"AppTableViewCellIsInstalledKey", true}}, "Installed"},
     };
     for (const auto& c : cases) {
         cell->setStoreData(c.record);

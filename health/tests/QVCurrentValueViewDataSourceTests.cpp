@@ -94,7 +94,7 @@ TEST_F(QVCurrentValueViewDataSourceTest, NilFormatterAnswerKeepsThePreviousLine)
     auto view = QVInteractiveChartCurrentValueView::init();
     EXPECT_EQ(source->secondaryStringForCurrentValueView(*view), "This week");
     source->setShouldUseLastRecordedDate(true);
-    EXPECT_EQ(source->secondaryStringForCurrentValueView(*view), "MOST_RECENT_START_OF_CYCLE");
+    EXPECT_EQ(source->secondaryStringForCurrentValueView(*view), "Most Recent Start of Cycle");
 }
 
 TEST_F(QVCurrentValueViewDataSourceTest, ColumnsAndColourComeFromTheFormatterAndTheType) {

@@ -132,13 +132,13 @@ TEST_F(QVDataListViewControllerTest, TheSpinnerRunsUntilTheFirstUpdateAndTheEmpt
         EXPECT_FALSE(p->spinner()->isAnimating());
         EXPECT_TRUE(p->spinner()->isHidden());
         EXPECT_EQ(showsEmptyState(*p), c.emptyState);
-        EXPECT_EQ(p->noContentView()->title(), "CHART_NO_DATA");
+        EXPECT_EQ(p->noContentView()->title(), "No Data");
         EXPECT_EQ(p->noContentView()->style(), 1);
         EXPECT_EQ(p->tableView()->isScrollEnabled(), !c.emptyState);
         EXPECT_EQ(p->editButtonItem()->isEnabled(), !c.emptyState);
         EXPECT_EQ(p->isEditing(), !c.emptyState) << "an empty complete list ends editing";
         EXPECT_EQ(p->tableView()->numberOfRowsInSection(0), c.rows);
-        EXPECT_EQ(p->navigationItem()->title(), "ALL_DATA_TITLE");
+        EXPECT_EQ(p->navigationItem()->title(), "All Recorded Data");
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(QVDataListViewControllerTest, TheCalendarButtonStandsInForEditOnlyWhenThe
         auto right = p->navigationItem()->rightBarButtonItem();
         ASSERT_TRUE(right);
         if (calendar.value_or(false)) {
-            EXPECT_EQ(right->title(), "CALENDAR");
+            EXPECT_EQ(right->title(), "Calendar");
             EXPECT_FALSE(right->isEnabled()) << "no content yet";
             provider->objects = {QVTestHeartRate(60, now)};
             update(*provider);
@@ -206,9 +206,9 @@ TEST_F(QVDataListViewControllerTest, DeletingOneRowAsksForAssociatedSamplesOnlyW
     };
     const Case cases[] = {
         {"no associated samples", 6, std::nullopt, true, {2}, false},
-        {"yes, with them", 72, "DELETE_ALL_ASSOCIATED_YES", true, {3}, false},
-        {"no, without them", 72, "DELETE_ALL_ASSOCIATED_NO", true, {2}, false},
-        {"cancel", 72, "CANCEL", true, {}, false},
+        {"yes, with them", 72, "Delete Item and Data", true, {3}, false},
+        {"no, without them", 72, "Delete Item Only", true, {2}, false},
+        {"cancel", 72, "Cancel", true, {}, false},
         {"a failure", 6, std::nullopt, false, {2}, true},
     };
     for (const auto& c : cases) {
@@ -224,8 +224,8 @@ TEST_F(QVDataListViewControllerTest, DeletingOneRowAsksForAssociatedSamplesOnlyW
         if (c.tap) {
             auto sheet = std::dynamic_pointer_cast<UXAlertController>(p->presentedViewController());
             ASSERT_TRUE(sheet);
-            EXPECT_EQ(sheet->title(), "DELETE_ALL_ASSOCIATED_TITLE");
-            EXPECT_EQ(sheet->message(), "DELETE_ALL_ASSOCIATED_MESSAGE");
+            EXPECT_EQ(sheet->title(), "Delete Associated Data?");
+            EXPECT_EQ(sheet->message(), "This item has data recorded with it. Do you want to delete that data too?");
             ASSERT_EQ(sheet->actions().size(), 3u);
             EXPECT_EQ(sheet->actions()[0]->style(), UXAlertActionStyle::Cancel);
             EXPECT_EQ(sheet->actions()[1]->style(), UXAlertActionStyle::Destructive);
@@ -268,12 +268,12 @@ TEST_F(QVDataListViewControllerTest, DeleteAllNarrowsPerTypeOrClearsAllTypesWith
     };
     const KQPredicate narrowing = XJQuery::predicateForObjectsWithMetadataKey("mine");
     const Case cases[] = {
-        {"whole list", 6, false, "DELETE_ALL_BUTTON_TITLE", "allSamples", {XJQuantityTypeIdentifierHeartRate}, 2},
-        {"narrowed", 6, true, "DELETE_ALL_BUTTON_TITLE", "type", {XJQuantityTypeIdentifierHeartRate}, 2},
-        {"heartbeat series join", 100, false, "DELETE_ALL_BUTTON_TITLE", "allSamples",
+        {"whole list", 6, false, "Delete All", "allSamples", {XJQuantityTypeIdentifierHeartRate}, 2},
+        {"narrowed", 6, true, "Delete All", "type", {XJQuantityTypeIdentifierHeartRate}, 2},
+        {"heartbeat series join", 100, false, "Delete All", "allSamples",
          {XJQuantityTypeIdentifierHeartRateVariabilitySDNN, XJDataTypeIdentifierHeartbeatSeries}, 2},
-        {"yes, with associated samples", 72, false, "DELETE_ALL_ASSOCIATED_YES_PLURAL", "allSamples", {XJWorkoutTypeIdentifier}, 3},
-        {"no, without them", 72, false, "DELETE_ALL_ASSOCIATED_NO_PLURAL", "allSamples", {XJWorkoutTypeIdentifier}, 2},
+        {"yes, with associated samples", 72, false, "Delete Items and Data", "allSamples", {XJWorkoutTypeIdentifier}, 3},
+        {"no, without them", 72, false, "Delete Items Only", "allSamples", {XJWorkoutTypeIdentifier}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

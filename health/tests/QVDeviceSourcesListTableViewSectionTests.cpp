@@ -68,7 +68,7 @@ TEST_F(QVDeviceSourcesListTableViewSectionTest, DeviceSourcesAndPeripheralsMerge
 
     fetch();
     ASSERT_TRUE(section->identifiers());
-    EXPECT_EQ(rows(), (std::vector<std::string>{"NONE"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"None"}));
     EXPECT_EQ(section->willSelectRow(0), std::nullopt);
 
     XJHealthStoreTesting::addSource(XJSource::initWithNameBundleIdentifierIsApplication("An App", "com.example.app", true));

@@ -114,9 +114,9 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     ASSERT_FALSE(p->tableView()->updates().empty());
     EXPECT_EQ(p->tableView()->updates().back().kind, Kind::ReloadData) << "later loads reload";
 
-    EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), "ALLOW_READ_ACCESS_HEADER");
-    EXPECT_EQ(p->tableView()->titleForHeaderInSection(1), "DATA_SOURCES_HEADER");
-    EXPECT_EQ(p->tableView()->titleForFooterInSection(0), "DATA_TYPE_SHARING_EXPLANATION");
+    EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), "ALLOW THESE APPS TO READ DATA");
+    EXPECT_EQ(p->tableView()->titleForHeaderInSection(1), "DATA SOURCES");
+    EXPECT_EQ(p->tableView()->titleForFooterInSection(0), "These apps can read your Heart Rate data.");
 
     // A reader gone from the fresh records stays listed until the page is opened again.
     T::setAuthorizationRecord(zed, kType, XJAuthorizationStatusNeitherAllowed, false, false);
@@ -215,13 +215,13 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, FixedOrdersAndEmptyLists
 
     auto activity = page(XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(9));
     EXPECT_FALSE(activity->navigationItem()->rightBarButtonItem()) << "no writers";
-    EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({1, 0})->text(), "NONE");
-    EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({0, 0})->text(), "NONE");
+    EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({1, 0})->text(), "None");
+    EXPECT_EQ(activity->tableView()->cellForRowAtIndexPath({0, 0})->text(), "None");
     EXPECT_FALSE(activity->tableViewShouldHighlightRowAtIndexPath(*activity->tableView(), {1, 0}));
     EXPECT_FALSE(activity->tableViewWillSelectRowAtIndexPath(*activity->tableView(), {1, 0}));
 
     auto documents = page(XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(87));
-    EXPECT_EQ(documents->tableView()->titleForHeaderInSection(0), "SHARE_DATA_HEADER_CCD");
+    EXPECT_EQ(documents->tableView()->titleForHeaderInSection(0), "SHARE CLINICAL DOCUMENTS");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(QVGenericAddDataFormsTest, AddFollowsTheValueAndTheValidationAnswers) {
     page->addButton()->_tap();
     auto alert = kq::as<UXAlertController>(page->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), "OUT_OF_RANGE_ALERT_ONE_ITEM_FORMAT_250 BPM");
+    EXPECT_EQ(alert->message(), "250 BPM is outside the usual range. Do you want to save it?");
 
     // Every quantity type of the registry has ranges; a rejection disables Add for any of them.
     auto unsupported = quantityForm(81);
@@ -174,7 +174,7 @@ TEST_F(QVGenericAddDataFormsTest, TheCategoryFormTakesItsValuesDefaultSectionsAn
         }
         EXPECT_EQ(table.numberOfRowsInSection(dateSection), c.range ? 2 : 1);
         if (!c.range) {
-            EXPECT_EQ(entryCell(page->dateEntryItem())->displayName(), "DATE");
+            EXPECT_EQ(entryCell(page->dateEntryItem())->displayName(), "Date");
         }
         EXPECT_TRUE(page->savingEnabled()) << "complete from the start";
 

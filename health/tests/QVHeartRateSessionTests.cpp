@@ -23,7 +23,7 @@ namespace {
 XJQuantityRef bpm(double value) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), value); }
 
 std::string rangeText(const std::string& value) {
-    return XJValueAndUnitString(value, KQFormat(XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"), int64_t(0)));
+    return XJValueAndUnitString(value, XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"));
 }
 
 class QVHeartRateSessionTest : public QVInteractiveChartTest {

@@ -85,7 +85,7 @@ TEST_F(QVInteractiveChartCurrentValueViewTest, NoDataShowsOnlyWhenNothingIsPendi
     EXPECT_EQ(firstLine(), "72") << "the previous line stays while data loads";
     source->pending = false;
     view->reloadData();
-    EXPECT_EQ(firstLine(), "CHART_NO_DATA");
+    EXPECT_EQ(firstLine(), "No Data");
     EXPECT_EQ(fontSizeAt(0), 25);
     EXPECT_EQ(view->secondaryLabel()->text(), "Jan 1 – 7, 2026");
 }
@@ -132,7 +132,7 @@ TEST_F(QVInteractiveChartCurrentValueViewTest, LastCycleLineAndItsFailure) {
     source->lastText = "";
     view->reloadData();
     runUntilIdle();
-    EXPECT_EQ(firstLine(), "UNKNOWN_START_DATE_OF_LAST_MENSTRUATION");
+    EXPECT_EQ(firstLine(), "Unknown");
     source->lastText = "Yesterday";
     view->reloadData();
     runUntilIdle();

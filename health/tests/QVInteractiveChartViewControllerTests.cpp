@@ -182,8 +182,8 @@ TEST_F(QVInteractiveChartViewControllerTest, EmptyStacksShowTheCentredTextsBetwe
     EXPECT_FALSE(empty->graphTopDividerView()->isHidden());
     EXPECT_FALSE(empty->graphBottomDividerView()->isHidden());
     ASSERT_TRUE(empty->dashboardEmptyHeader());
-    EXPECT_EQ(empty->dashboardEmptyHeader()->text(), "NO_SERIES_HEADER");
-    EXPECT_EQ(empty->dashboardEmptyDescription()->text(), "NO_SERIES_DESCRIPTION");
+    EXPECT_EQ(empty->dashboardEmptyHeader()->text(), "No Data");
+    EXPECT_EQ(empty->dashboardEmptyDescription()->text(), "There is no data to show for this range.");
     EXPECT_FALSE(empty->timeScopeControl()->isUserInteractionEnabled());
     const double m = (empty->graphTopDividerView()->frame().minY() + empty->graphBottomDividerView()->frame().maxY()) / 2;
     const GRRect header = empty->dashboardEmptyHeader()->frame(), description = empty->dashboardEmptyDescription()->frame();
@@ -778,7 +778,7 @@ TEST_F(QVInteractiveChartViewControllerTest, TheCurrentValueWaitsForTheDateRange
     runUntilIdle();
     EXPECT_TRUE(made->_primaryDisplayTypeHasNoData()) << "known to have nothing stored";
     made->_updateCurrentValueViewWithVisibleRange();
-    EXPECT_EQ(made->currentValueView()->valueLabel()->text().value_or(""), "CHART_NO_DATA");
+    EXPECT_EQ(made->currentValueView()->valueLabel()->text().value_or(""), "No Data");
 
     auto cycle = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({flow}, fresh, {}, 0);
     layOut(*cycle, {375, 600});
@@ -793,11 +793,10 @@ TEST_F(QVInteractiveChartViewControllerTest, RangeClausesReplaceTheFirstSeparato
     const std::string sep = XJAnnotationRangeSeparator;
     const std::vector<std::pair<std::string, std::string>> table{
         {"9:00 AM", "9:00 AM"},
-        {"9:00" + sep + "10:00", "RANGE_CLAUSE_9:00_10:00"},
-        {"1" + sep + "2" + sep + "3", "RANGE_CLAUSE_1_2" + sep + "3"},
+        {"9:00" + sep + "10:00", "9:00 to 10:00"},
+        {"1" + sep + "2" + sep + "3", "1 to 2" + sep + "3"},
         {"1 - 2", "1 - 2"},
     };
-    // The app's strings table is not installed in tests: the key is its own format.
     for (const auto& [text, expected] : table) EXPECT_EQ(QVInteractiveChartViewController::replaceRangeClause(text), expected) << text;
 }
 

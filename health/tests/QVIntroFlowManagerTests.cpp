@@ -87,8 +87,8 @@ TEST_F(QVIntroFlowManagerTest, TheConsolidationRulesDecideWhetherTheAlertShows) 
         {"already allowed", true, true, false, true, true, true, nullptr, true},
         {"no emergency SOS anywhere", false, false, false, true, true, true, nullptr, true},
         {"nothing to merge", false, true, false, false, false, true, nullptr, true},
-        {"older contacts on a phone", false, true, false, false, true, true, "MEDICAL_ID_CONSOLIDATION_ALERT_BODY", false},
-        {"Medical ID contacts, watch only", false, false, true, true, false, true, "MEDICAL_ID_CONSOLIDATION_ALERT_BODY_WATCH_ONLY", false},
+        {"older contacts on a phone", false, true, false, false, true, true, "The emergency contacts of your Medical ID and of Emergency SOS are now one list.", false},
+        {"Medical ID contacts, watch only", false, false, true, true, false, true, "The emergency contacts of your Medical ID and of Emergency SOS on your watch are now one list.", false},
         {"library absent", false, true, false, false, true, false, nullptr, false},
     };
     for (const auto& c : cases) {
@@ -143,20 +143,20 @@ TEST_F(QVIntroFlowManagerTest, LearnMoreComesBackToTheAlertAndOnlyOKMerges) {
     manager->dismissPathmate();  // not the first-run step: nothing happens
     runUntilIdle();
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), "MEDICAL_ID_CONSOLIDATION_ALERT_TITLE");
+    EXPECT_EQ(alert()->title(), "Emergency Contacts Combined");
 
-    ASSERT_TRUE(alert()->_tapActionTitled("DATA_COLLECTION_MORE_INFO_BUTTON"));
+    ASSERT_TRUE(alert()->_tapActionTitled("Learn More"));
     runUntilIdle();
     auto navigation = std::dynamic_pointer_cast<UXNavigationController>(root->presentedViewController());
     ASSERT_TRUE(navigation);
     auto learnMore = std::dynamic_pointer_cast<QVContactConsolidationLearnMoreViewController>(navigation->topViewController());
     ASSERT_TRUE(learnMore);
     learnMore->loadViewIfNeeded();
-    EXPECT_EQ(learnMore->navigationItem()->title(), "MEDICAL_ID_CONSOLIDATION_LEARN_MORE_TITLE");
+    EXPECT_EQ(learnMore->navigationItem()->title(), "Emergency Contacts");
     EXPECT_FALSE(learnMore->textView()->isEditable());
     auto done = learnMore->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->title(), "DATA_COLLECTION_MORE_INFO_DONE_BUTTON");
+    EXPECT_EQ(done->title(), "Done");
     learnMore->dismissButtonPressed();
     runUntilIdle();
     ASSERT_TRUE(alert()) << "the same question again";
@@ -223,10 +223,10 @@ TEST_F(QVIntroFlowManagerTest, TheSplashScreenIsReadyButNeverShown) {
     struct Screen : QVSplashScreenViewController {};
     auto screen = std::make_shared<Screen>();
     screen->viewDidLoad();
-    EXPECT_EQ(screen->titleText(), "SPLASH_SCREEN_MAIN_TITLE");
+    EXPECT_EQ(screen->titleText(), "Welcome to Rivora");
     ASSERT_EQ(screen->items().size(), 3u);
-    EXPECT_EQ(screen->items()[1]->title(), "SPLASH_SCREEN_TITLE_HEART");
-    EXPECT_EQ(screen->items()[2]->fullDescription(), "SPLASH_SCREEN_DESCRIPTION_NIMBREL");
+    EXPECT_EQ(screen->items()[1]->title(), "Heart Rate");
+    EXPECT_EQ(screen->items()[2]->fullDescription(), "Your health data stays up to date on all your devices signed in to Nimbrel.");
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(QVChartsMonthViewTest, TheHeaderIsPinnedUnderTheBarAndDoneReportsTheShown
     auto left = month->navigationItem()->leftBarButtonItem();
     ASSERT_TRUE(right && left);
     EXPECT_EQ(right->systemItem(), UXBarButtonSystemItem::Done);
-    EXPECT_EQ(left->title(), "TODAY");
+    EXPECT_EQ(left->title(), "Today");
     EXPECT_EQ(left->style(), UXBarButtonItemStyle::Done);
 
     auto calendar = month->calendarScrollViewController();

@@ -76,7 +76,7 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
     ASSERT_EQ(items.size(), 6u);
     std::vector<std::string> titles;
     for (const auto& item : items) titles.push_back(item->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"FIRST_NAME", "LAST_NAME", "DATE_OF_BIRTH", "BIOLOGICAL_SEX", "HEIGHT", "WEIGHT"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"First Name", "Last Name", "DATE_OF_BIRTH", "BIOLOGICAL_SEX", "Height", "Weight"}));
     EXPECT_EQ(items[0]->value(), KQValue("Ann"));
     auto sex = std::dynamic_pointer_cast<XJSimpleDataEntryMultipleChoiceItem>(items[3]);
     ASSERT_TRUE(sex);
@@ -91,8 +91,8 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
 
     KQUserDefaults::initWithSuiteName(KQPersonNameDefaultNamePreferencesDomain)->setObjectForKey(KQValue(int64_t(2)), KQPersonNameDefaultDisplayNameOrderKey);
     auto familyFirst = UserInfo::init()->defaultDataEntryItems();
-    EXPECT_EQ(familyFirst[0]->title(), "LAST_NAME");
-    EXPECT_EQ(familyFirst[1]->title(), "FIRST_NAME");
+    EXPECT_EQ(familyFirst[0]->title(), "Last Name");
+    EXPECT_EQ(familyFirst[1]->title(), "First Name");
 }
 
 TEST_F(QVPathmateFlowTest, SavingWritesTheNamesAndOnlyChangedMeasures) {
@@ -165,7 +165,7 @@ TEST_F(QVPathmateFlowTest, TheToolbarWrapsAndTheFooterFollowsTheTextSize) {
     ASSERT_TRUE(page->footerView());
     const auto font = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle3);
     EXPECT_DOUBLE_EQ(page->footerView()->frame().size.height, font->_scaledValueForValue(44) + font->_scaledValueForValue(40));
-    EXPECT_EQ(page->headerView()->titleText(), "MY_INFO");
+    EXPECT_EQ(page->headerView()->titleText(), "My Info");
     EXPECT_FALSE(page->tableView()->metrics().automaticRowHeight);
 
     const double before = page->footerView()->frame().size.height;
@@ -206,7 +206,7 @@ TEST_F(QVPathmateFlowTest, TheMedicalIDPageFollowsALateRecordAndLeadsOnByOrganDo
     navigation->pushViewControllerAnimated(page, false);
     runUntilIdle();
     ASSERT_TRUE(page->showMedicalIDButton());
-    EXPECT_EQ(page->showMedicalIDButton()->titleForState(UXControlState::Normal), "CREATE_MEDICAL_ID");
+    EXPECT_EQ(page->showMedicalIDButton()->titleForState(UXControlState::Normal), "Create Medical ID");
     page->showMedicalIDButtonTapped();
     runUntilIdle();
     auto editorNavigation = std::dynamic_pointer_cast<UXNavigationController>(navigation->presentedViewController());
@@ -223,7 +223,7 @@ TEST_F(QVPathmateFlowTest, TheMedicalIDPageFollowsALateRecordAndLeadsOnByOrganDo
     KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification, nullptr);
     runUntilIdle();
     EXPECT_FALSE(page->medicalIDIsNew());
-    EXPECT_EQ(page->showMedicalIDButton()->titleForState(UXControlState::Normal), "UPDATE_MEDICAL_ID");
+    EXPECT_EQ(page->showMedicalIDButton()->titleForState(UXControlState::Normal), "Update Medical ID");
     page->showMedicalIDButtonTapped();
     runUntilIdle();
     editor = std::dynamic_pointer_cast<XJMedicalIDViewController>(

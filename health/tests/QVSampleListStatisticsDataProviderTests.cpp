@@ -94,9 +94,9 @@ TEST_F(QVSampleListStatisticsDataProviderTest, DiscreteDaysShowMinimumAndMaximum
     list->startCollectingDataWithUpdateHandler([] {});
     runUntilIdle();
     ASSERT_EQ(list->numberOfObjectsForSection(0), 2u);
-    // The table has no strings: the key is its own format, so only the arguments show.
+    // The lowest and highest value of the day.
     const std::string text = list->textForObject(list->objectAtIndexForSection(0, 0));
-    EXPECT_EQ(text, "SHOW_ALL_DATA_MIN_MAX");
+    EXPECT_EQ(text, "60–90");
     EXPECT_NE(list->titleForSection(0), "") << "the unit's long name";
     EXPECT_EQ(QVSampleListStatisticsDataProvider::_statisticsOptionsForSampleType(
                   *XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate)),

@@ -367,7 +367,7 @@ class SpinnerViewTest : public KQTestEnvironment {};
 
 TEST_F(SpinnerViewTest, StartAndStopShowAndHideOnTheMainQueueFromAnyQueue) {
     auto view = QVSpinnerView::init();
-    EXPECT_EQ(view->label()->text(), "CONNECTING") << "no table installed: the key";
+    EXPECT_EQ(view->label()->text(), "Connecting…") << "no table installed: the key";
     EXPECT_FALSE(view->isAnimating());
     view->setHidden(true);
     KQQueue::global()->async([view] {

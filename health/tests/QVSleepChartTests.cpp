@@ -129,16 +129,16 @@ TEST_F(QVSleepChartTest, ContextItemsByScopeAndAnalysis) {
     using S = QVSleepRoomDataSource;
     const auto inBedOnly = XJSleepAnalysisUtilities::sleepAnalysisForSleepDays({QVTestNight(0, 8 * kHour)});
     auto duration = S::sleepContextItemForContextTypeTimeScopeSleepAnalysis(0, XJTimeScopeWeek, inBedOnly);
-    EXPECT_EQ(duration->title(), "TIME_IN_BED_CONTEXT_BUTTON_TITLE");
+    EXPECT_EQ(duration->title(), "Average Time in Bed");
     EXPECT_EQ(duration->attributedValue()->string(), "8h");
     EXPECT_EQ(S::sleepContextItemForContextTypeTimeScopeSleepAnalysis(0, XJTimeScopeDay, inBedOnly)->title(),
-              "TIME_IN_BED_CONTEXT_BUTTON_TITLE_DAY_SCOPE");
+              "Time in Bed");
     const auto empty = XJSleepAnalysis::emptyAnalysis();
     EXPECT_EQ(S::sleepContextItemForContextTypeTimeScopeSleepAnalysis(1, XJTimeScopeDay, empty)->value(),
-              std::optional<std::string>("BEDTIME_CONSISTENCY_IRREGULAR"));
+              std::optional<std::string>("Irregular"));
     EXPECT_EQ(S::sleepContextItemForContextTypeTimeScopeSleepAnalysis(1, XJTimeScopeWeek, empty)->value(), std::optional<std::string>("0 of 0"));
     auto efficiency = S::sleepContextItemForContextTypeTimeScopeSleepAnalysis(2, XJTimeScopeMonth, inBedOnly);
-    EXPECT_EQ(efficiency->value(), std::optional<std::string>("EFFICIENCY_CONTEXT_BUTTON_VALUE_NO_DATA"));
+    EXPECT_EQ(efficiency->value(), std::optional<std::string>("--"));
     EXPECT_FALSE(efficiency->unit()) << "efficiency sets no unit";
     const auto items = S::contextItemsForTimeScopeSleepAnalysis(XJTimeScopeWeek, empty);
     ASSERT_EQ(items.size(), 3u);
@@ -167,11 +167,11 @@ TEST_F(QVSleepChartTest, ChartedNightsCarryInBedBeforeAsleepAndAnUpdateEmptiesTh
     auto both = kq::as<XJSleepChartPointUserInfo>(points[0]->userInfo());
     auto inBed = kq::as<XJSleepChartPointUserInfo>(points[1]->userInfo());
     ASSERT_TRUE(both && inBed);
-    EXPECT_EQ(both->titles(), (std::vector<std::string>{"TIME_IN_BED_HEADER", "TIME_ASLEEP_HEADER"}));
+    EXPECT_EQ(both->titles(), (std::vector<std::string>{"TIME IN BED", "TIME ASLEEP"}));
     EXPECT_EQ(both->values().at(0)->string(), "8h");
     EXPECT_EQ(both->values().at(1)->string(), "6h");
     EXPECT_EQ(both->date(), std::optional<KQDate>(KQDate(night + 12 * kHour)));
-    EXPECT_EQ(inBed->titles(), std::vector<std::string>{"TIME_IN_BED_HEADER"});
+    EXPECT_EQ(inBed->titles(), std::vector<std::string>{"TIME IN BED"});
     EXPECT_EQ(inBed->values().size(), 1u);
 
     const auto path = XJGraphSeriesDataSource::init()->blockPathForXValueZoom(KQValue(KQDate(night + 12 * kHour)), XJTimeScopeWeek);
@@ -185,9 +185,9 @@ TEST_F(QVSleepChartTest, TheDetailViewOfAnEmptyAnalysisIsTheBlankSummary) {
     ASSERT_TRUE(outer);
     ASSERT_EQ(outer->arrangedSubviews().size(), 4u) << "main, spacer, from, to";
     auto mainHeader = kq::as<UXLabel>(kq::as<UXStackView>(outer->arrangedSubviews()[0])->arrangedSubviews()[0]);
-    EXPECT_EQ(mainHeader->text(), "TIME_IN_BED_HEADER");
+    EXPECT_EQ(mainHeader->text(), "Time in Bed");
     auto toDetail = kq::as<UXLabel>(kq::as<UXStackView>(kq::as<UXStackView>(outer->arrangedSubviews()[3])->arrangedSubviews()[0])->arrangedSubviews()[1]);
-    EXPECT_EQ(toDetail->text(), "NO_DATA");
+    EXPECT_EQ(toDetail->text(), "No Data");
 }
 
 // ---- the chart

@@ -66,13 +66,13 @@ TEST_F(QVSleepDetailTest, TheBlankSummaryHasAnEmptyTimeInBedAndNoDataRows) {
     auto summary = QVSleepDetailViewSummaryDataSource::initWithSleepAnalysis(XJSleepAnalysis::emptyAnalysis());
     EXPECT_TRUE(summary->isBlank());
     EXPECT_FALSE(summary->sleepAnalysis());
-    EXPECT_EQ(header(summary->mainSection()), "TIME_IN_BED_HEADER");
+    EXPECT_EQ(header(summary->mainSection()), "Time in Bed");
     EXPECT_EQ(detail(summary->mainSection()), "");
     EXPECT_EQ(summary->numberOfRows(), 2);
     EXPECT_EQ(summary->numberOfColumnsForRow(2), 0);
-    EXPECT_EQ(header(summary->detailSectionForRowColumn(0, 0)), "SLEEP_FROM_HEADER");
-    EXPECT_EQ(header(summary->detailSectionForRowColumn(1, 5)), "SLEEP_TO_HEADER") << "the column is ignored";
-    EXPECT_EQ(detail(summary->detailSectionForRowColumn(1, 0)), "NO_DATA");
+    EXPECT_EQ(header(summary->detailSectionForRowColumn(0, 0)), "From");
+    EXPECT_EQ(header(summary->detailSectionForRowColumn(1, 5)), "To") << "the column is ignored";
+    EXPECT_EQ(detail(summary->detailSectionForRowColumn(1, 0)), "No Data");
     EXPECT_EQ(summary->detailSectionForRowColumn(2, 0), nullptr);
 }
 
@@ -81,8 +81,8 @@ TEST_F(QVSleepDetailTest, ANightIsSummedUpAsAsleepOnlyAboveTheMachineEpsilon) {
         double asleep;
         const char* header;
         const char* value;
-    } cases[] = {{QVSleepDurationEpsilon, "TIME_IN_BED_HEADER", "8 hr"}, {0, "TIME_IN_BED_HEADER", "8 hr"},
-                 {7.5 * kHour, "TIME_ASLEEP_HEADER", "7 hr 30 min"}};
+    } cases[] = {{QVSleepDurationEpsilon, "Time in Bed", "8 hr"}, {0, "Time in Bed", "8 hr"},
+                 {7.5 * kHour, "Time Asleep", "7 hr 30 min"}};
     for (const auto& c : cases) {
         auto summary = QVSleepDetailViewSummaryDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(c.asleep, 8 * kHour)}));
         EXPECT_EQ(header(summary->mainSection()), c.header) << c.asleep;
@@ -142,7 +142,7 @@ TEST_F(QVSleepDetailTest, InterruptionsAndEfficiencyRows) {
     f.asleepDuration = 7 * kHour;
     f.inBedDuration = 8 * kHour;
     f.timeToFallAsleep = 20 * 60;
-    for (auto [count, shown] : {std::pair<int64_t, const char*>{0, "SLEEP_INTERRUPTIONS_NONE"}, {-1, "SLEEP_INTERRUPTIONS_NONE"}, {3, "3"}}) {
+    for (auto [count, shown] : {std::pair<int64_t, const char*>{0, "None"}, {-1, "None"}, {3, "3"}}) {
         f.numberOfInterruptions = count;
         auto interruptions = QVSleepDetailViewInterruptionsDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(f)}));
         EXPECT_EQ(detail(interruptions->mainSection()), shown) << count;
@@ -151,7 +151,7 @@ TEST_F(QVSleepDetailTest, InterruptionsAndEfficiencyRows) {
     auto efficiency = QVSleepDetailViewEfficiencyDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(f)}));
     EXPECT_EQ(detail(efficiency->mainSection()), "90%");
     EXPECT_EQ(detail(efficiency->detailSectionForRowColumn(0, 0)), "7 hr");
-    EXPECT_EQ(header(efficiency->detailSectionForRowColumn(1, 0)), "TIME_IN_BED_HEADER");
+    EXPECT_EQ(header(efficiency->detailSectionForRowColumn(1, 0)), "Time in Bed");
     EXPECT_EQ(efficiency->detailSectionForRowColumn(2, 0), nullptr);
 }
 
@@ -163,10 +163,10 @@ TEST_F(QVSleepDetailTest, TheDurationMemberLaysOutItsFourCases) {
         const char* row0;
         int64_t fromToRow;
     } cases[] = {
-        {7 * kHour, 8 * kHour, 3, {1, 1, 2}, "TIME_IN_BED_HEADER", 2},
-        {0, 8 * kHour, 2, {1, 2}, "SLEEP_GOAL_HEADER", 1},
-        {7 * kHour, 0, 3, {1, 2, 0}, "SLEEP_RECOMMENDED_MIN_HEADER", 1},
-        {0, 0, 2, {1, 2}, "SLEEP_RECOMMENDED_MIN_HEADER", 1},
+        {7 * kHour, 8 * kHour, 3, {1, 1, 2}, "Time in Bed", 2},
+        {0, 8 * kHour, 2, {1, 2}, "Sleep Goal", 1},
+        {7 * kHour, 0, 3, {1, 2, 0}, "Recommended Minimum", 1},
+        {0, 0, 2, {1, 2}, "Recommended Minimum", 1},
     };
     for (const auto& c : cases) {
         auto source = QVSleepDetailViewDurationDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(c.asleep, c.inBed)}));
@@ -175,10 +175,10 @@ TEST_F(QVSleepDetailTest, TheDurationMemberLaysOutItsFourCases) {
         for (int64_t row = 0; row < c.rows; ++row) EXPECT_EQ(source->numberOfColumnsForRow(row), c.columns[size_t(row)]);
         EXPECT_EQ(source->numberOfColumnsForRow(c.rows), 0);
         EXPECT_EQ(header(source->detailSectionForRowColumn(0, 0)), c.row0);
-        EXPECT_EQ(header(source->detailSectionForRowColumn(c.fromToRow, 0)), "SLEEP_FROM_HEADER");
-        EXPECT_EQ(header(source->detailSectionForRowColumn(c.fromToRow, 1)), "SLEEP_TO_HEADER");
+        EXPECT_EQ(header(source->detailSectionForRowColumn(c.fromToRow, 0)), "From");
+        EXPECT_EQ(header(source->detailSectionForRowColumn(c.fromToRow, 1)), "To");
         EXPECT_EQ(source->detailSectionForRowColumn(c.fromToRow, 2), nullptr);
-        EXPECT_EQ(header(source->mainSection()), c.asleep > 0 ? "TIME_ASLEEP_HEADER" : "TIME_IN_BED_HEADER");
+        EXPECT_EQ(header(source->mainSection()), c.asleep > 0 ? "Time Asleep" : "Time in Bed");
     }
 }
 

@@ -78,11 +78,11 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     EXPECT_TRUE(kq::as<QVInteractiveChartTableViewCell>(cellAt(*r, 0, 0).get()));
     const std::vector<int64_t> tags{cellAt(*r, 1, 0)->tag(), cellAt(*r, 1, 1)->tag(), cellAt(*r, 1, 2)->tag()};
     EXPECT_EQ(tags, (std::vector<int64_t>{3, 2, 4}));
-    EXPECT_EQ(kq::as<XJSwitchTableViewCell>(cellAt(*r, 1, 0).get())->displayText(), "ADD_TO_FAVORITES");
+    EXPECT_EQ(kq::as<XJSwitchTableViewCell>(cellAt(*r, 1, 0).get())->displayText(), "Add to Favorites");
     EXPECT_EQ(cellAt(*r, 1, 2)->textLabel()->text().value_or(""), "SHARE_DATA_TITLE");
     auto description = kq::as<QVSleepRoomDescriptionCell>(cellAt(*r, 2, 0).get());
     ASSERT_TRUE(description);
-    EXPECT_NE(description->label()->text().value_or("").find("SLEEP_ROOM_DESCRIPTION_PARAGRAPH_2"), std::string::npos);
+    EXPECT_NE(description->label()->text().value_or("").find("Set a bedtime schedule and track your time in bed to keep a regular sleep pattern."), std::string::npos);
     for (auto [section, row, highlights] : {std::tuple{0, 0, false}, {1, 0, false}, {1, 1, true}, {1, 2, true}, {2, 0, false}})
         EXPECT_EQ(r->tableViewShouldHighlightRowAtIndexPath(*table, {section, row}), highlights) << section << "," << row;
     EXPECT_EQ(r->state()->contextType(), 1u);
@@ -129,7 +129,7 @@ TEST_F(QVSleepRoomTest, ZoomingToDayShowsTheNightsDetailAndLeavingDayClearsItWhi
         for (const auto& sub : v.subviews()) collect(*sub);
     };
     collect(*detail);
-    EXPECT_NE(shown.find("TIME_ASLEEP_HEADER"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Time Asleep"), std::string::npos) << shown;
     r->didUpdateFromDateZoomToDateZoomNewVisibleRange(XJTimeScopeDay, XJTimeScopeMonth, range);
     EXPECT_FALSE(chart->disableXAxisAndInteraction());
     EXPECT_FALSE(chart->primaryGraphViewController()->detailView());

@@ -58,10 +58,10 @@ TEST_F(QVSourcesViewControllerTest, ASourceListChangeRefetchesTheSectionsUntilTh
     EXPECT_TRUE(std::dynamic_pointer_cast<QVAppSourcesListTableViewSection>((*page->tableSections())[0]));
     ASSERT_EQ(page->tableSections()->size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<QVDeviceSourcesListTableViewSection>((*page->tableSections())[1]));
-    EXPECT_EQ(page->tableView()->titleForHeaderInSection(0), "APPS_LIST_HEADER");
-    EXPECT_EQ(page->tableView()->titleForHeaderInSection(1), "DEVICES_LIST_HEADER");
-    EXPECT_EQ(firstRow(*page), "NONE");
-    EXPECT_EQ(firstRow(*page, 1), "NONE");
+    EXPECT_EQ(page->tableView()->titleForHeaderInSection(0), "Apps");
+    EXPECT_EQ(page->tableView()->titleForHeaderInSection(1), "Devices");
+    EXPECT_EQ(firstRow(*page), "None");
+    EXPECT_EQ(firstRow(*page, 1), "None");
 
     addApp("alpha");
     XJHealthStoreTesting::addSource(XJSource::initWithNameBundleIdentifierIsApplication("Band", "com.example.band", false));
@@ -93,11 +93,11 @@ TEST_F(QVSourcesViewControllerTest, AFailedRegistrationIsLoggedAndLeavesNoToken)
 
 TEST_F(QVSourcesViewControllerTest, PushedPagesHaveNoLargeTitleAndTheTabReportsItsActivity) {
     auto page = show();
-    EXPECT_EQ(page->navigationItem()->title(), "SOURCES");
+    EXPECT_EQ(page->navigationItem()->title(), "Sources");
     EXPECT_EQ(page->uniqueUserActivityType(), "com.orvane.Rivora.tab");
     const auto& activities = profile->userActivityManager()->indexedActivities();
-    ASSERT_EQ(activities.count("SOURCES"), 1u);
-    EXPECT_EQ(activities.at("SOURCES")->activityType, "com.orvane.Rivora.tab");
+    ASSERT_EQ(activities.count("Sources"), 1u);
+    EXPECT_EQ(activities.at("Sources")->activityType, "com.orvane.Rivora.tab");
     EXPECT_EQ(page->applyTransitionActivity({}), std::static_pointer_cast<QVUserActivityResponder>(page));
 
     auto pushed = UXViewController::init();

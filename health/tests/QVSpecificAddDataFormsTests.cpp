@@ -149,7 +149,7 @@ TEST_F(QVSpecificAddDataFormsTest, AWorkoutIsSavedAloneOrWithItsSamplesAndOutOfR
     page->addButton()->_tap();
     const auto message = alertMessage(*page);
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->rfind("OUT_OF_RANGE_ALERT_TWO_ITEMS_FORMAT_5", 0), 0u) << *message;
+    EXPECT_EQ(message->rfind("5 mi and ", 0), 0u) << *message;
     XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutEnergy, 2);
     type(page->activeEnergyEntryItem(), "301");
     EXPECT_FALSE(page->savingEnabled()) << "a rejected energy";
@@ -168,7 +168,7 @@ TEST_F(QVSpecificAddDataFormsTest, WhenOnlyAttachingFailsTheNextAddAttachesToThe
     runUntilIdle();
     EXPECT_EQ(XJHealthStoreTesting::objectCount(), 1u) << "the workout stays stored";
     EXPECT_TRUE(presenter->presentedViewController());
-    kq::as<UXAlertController>(page->presentedViewController())->_tapActionTitled("SAVE_FAILED_ALERT_DISMISS");
+    kq::as<UXAlertController>(page->presentedViewController())->_tapActionTitled("OK");
     page->addButton()->_tap();
     runUntilIdle();
     EXPECT_EQ(XJHealthStoreTesting::objectCount(), 2u) << "the energy attached, no second workout";
@@ -180,7 +180,7 @@ TEST_F(QVSpecificAddDataFormsTest, InsulinOpensOnBolusAndWritesTheReasonAlways) 
     auto& table = *page->tableView();
     EXPECT_EQ(table.numberOfSections(), 1);
     EXPECT_EQ(table.numberOfRowsInSection(0), 4) << "start, end, value, reason";
-    EXPECT_EQ(table.titleForFooterInSection(0), "INSULIN_DELIVERY_REASON_HELP_TEXT");
+    EXPECT_EQ(table.titleForFooterInSection(0), "Basal insulin is taken to keep blood sugar steady; bolus insulin is taken with meals or to correct high blood sugar.");
     EXPECT_EQ(page->deliveryReasonEntryItem()->entryCell()->value(), XJUIStringForInsulinDeliveryReason(2));
     type(page->valueFieldManualEntryItem(), "4.5");
     EXPECT_TRUE(page->savingEnabled());
@@ -225,8 +225,8 @@ TEST_F(QVSpecificAddDataFormsTest, BloodPressureNeedsBothValuesNamesWhatIsOutOfR
     type(page->diastolicEntryItem(), "160");
     EXPECT_TRUE(page->savingEnabled()) << "160 is out of the plausible range, not rejected";
     page->addButton()->_tap();
-    EXPECT_EQ(alertMessage(*page), "OUT_OF_RANGE_ALERT_ONE_ITEM_FORMAT_160 mmHg");
-    kq::as<UXAlertController>(page->presentedViewController())->_tapActionTitled("OUT_OF_RANGE_ALERT_CANCEL");
+    EXPECT_EQ(alertMessage(*page), "160 mmHg is outside the usual range. Do you want to save it?");
+    kq::as<UXAlertController>(page->presentedViewController())->_tapActionTitled("Cancel");
     type(page->diastolicEntryItem(), "80");
     const auto objects = page->generateXJObjects();
     ASSERT_EQ(objects.size(), 3u);

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(QVUnitPreferenceViewControllerTest, RowsAreByNameAndAPickIsWrittenAtOnceEachTime) {
     auto p = page(height);
-    EXPECT_EQ(p->navigationItem()->title(), "UNIT");
+    EXPECT_EQ(p->navigationItem()->title(), "Unit");
     EXPECT_EQ(names(*p), (std::vector<std::string>{"cm", "ft", "in*", "m"}));
     EXPECT_FALSE(p->tableView()->titleForFooterInSection(0)) << "no cautionary text, no footer";
     p->viewWillAppear(false);
@@ -89,11 +89,11 @@ TEST_F(QVUnitPreferenceViewControllerTest, WithConfirmationDoneFollowsTheChoiceA
     auto alert = kq::as<UXAlertController>(p->presentedViewController());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "");
-    EXPECT_EQ(alert->message(), "CONFIRM_UNIT_CHANGE m");
+    EXPECT_EQ(alert->message(), "Change the unit to m?");
     ASSERT_EQ(alert->actions().size(), 2u);
-    EXPECT_EQ(alert->actions()[0]->title(), "CANCEL");
+    EXPECT_EQ(alert->actions()[0]->title(), "Cancel");
     EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
-    EXPECT_EQ(alert->actions()[1]->title(), "CHANGE_UNITS");
+    EXPECT_EQ(alert->actions()[1]->title(), "Change Unit");
     alert->_tapActionTitled("CANCEL");
     runUntilIdle();
     EXPECT_EQ(unitInForce(height), "in");
@@ -101,7 +101,7 @@ TEST_F(QVUnitPreferenceViewControllerTest, WithConfirmationDoneFollowsTheChoiceA
     EXPECT_EQ(names(*p)[3], "m*");
 
     p->doneButton()->_tap();
-    kq::as<UXAlertController>(p->presentedViewController())->_tapActionTitled("CHANGE_UNITS");
+    kq::as<UXAlertController>(p->presentedViewController())->_tapActionTitled("Change Unit");
     runUntilIdle();
     EXPECT_EQ(unitInForce(height), "m");
     EXPECT_FALSE(presenter->presentedViewController()) << "written, then dismissed";

@@ -48,9 +48,9 @@ TEST_F(QVUtilitiesTest, PredicatesAreJoinedOnlyWhenBothArePresent) {
 
 TEST_F(QVUtilitiesTest, TimeScopeNamesExistOnlyFromYearToHour) {
     // No table is installed: a lookup answers its key.
-    EXPECT_EQ(QVStringForXJTimeScope(0, false), "YEAR");
-    EXPECT_EQ(QVStringForXJTimeScope(2, true), "SHORT_WEEK");
-    EXPECT_EQ(QVStringForXJTimeScope(4, false), "HOUR");
+    EXPECT_EQ(QVStringForXJTimeScope(0, false), "Year");
+    EXPECT_EQ(QVStringForXJTimeScope(2, true), "W");
+    EXPECT_EQ(QVStringForXJTimeScope(4, false), "Hour");
     for (XJTimeScope scope : {XJTimeScope{-1}, XJTimeScope{5}})
         for (bool shortName : {false, true}) EXPECT_FALSE(QVStringForXJTimeScope(scope, shortName)) << scope;
 }

@@ -318,8 +318,8 @@ TEST_F(QVZeroruZataAccountReplacementTest, WithCloudSyncOnTheRemovalIsAskedAgain
     auto second = alert();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->title(), "HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL");
-    EXPECT_EQ(titles(*second), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE", "CANCEL"}));
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*second, "CANCEL"));
+    EXPECT_EQ(titles(*second), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE", "Cancel"}));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*second, "Cancel"));
     runUntilIdle();
     EXPECT_EQ(XJHealthRecordsStoreTesting::accounts(), std::vector<XJClinicalAccountRef>{account});
     EXPECT_EQ(top()->className(), "UXViewController") << "nothing popped";

@@ -105,12 +105,12 @@ TEST_F(RivoraIntegrationTests, TheTourVisitsEveryTabAndTheProfileThenTheMedicalI
     seed(true, true);
     ASSERT_EQ(playShipped("tour.json"), 0) << errors();
     const std::string text = report();
-    EXPECT_EQ(text.find("WELCOME_TO_HEALTH"), std::string::npos) << "a completed first run is not shown again";
-    size_t at = after("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID", 0);
-    for (const char* tabs : {"tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID", "tab items=TODAY,HEALTH_DATA,SOURCES*,MEDICAL_ID",
-                             "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*", "QVProfileTableViewCell",
+    EXPECT_EQ(text.find("Welcome to Rivora"), std::string::npos) << "a completed first run is not shown again";
+    size_t at = after("tab items=Today*,Health Data,Sources,Medical ID", 0);
+    for (const char* tabs : {"tab items=Today,Health Data*,Sources,Medical ID", "tab items=Today,Health Data,Sources*,Medical ID",
+                             "tab items=Today,Health Data,Sources,Medical ID*", "QVProfileTableViewCell",
                              // the URL from the profile over Today, then the quick action from Medical ID
-                             "tab items=TODAY,HEALTH_DATA,SOURCES,MEDICAL_ID*", "tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"}) {
+                             "tab items=Today,Health Data,Sources,Medical ID*", "tab items=Today*,Health Data,Sources,Medical ID"}) {
         at = after(tabs, at);
         EXPECT_NE(at, std::string::npos) << tabs << "\n" << text;
     }
@@ -118,15 +118,15 @@ TEST_F(RivoraIntegrationTests, TheTourVisitsEveryTabAndTheProfileThenTheMedicalI
 
 TEST_F(RivoraIntegrationTests, AFreshRootWithoutTelephonyShowsTheFirstRunOverThreeTabsAndRefusesOutsideEntry) {
     seed(false, false);
-    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "SOURCES"},
+    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "Sources"},
         {"step": "openURL", "url": "rivorahealth:MedicalID"}, {"step": "quickAction", "type": "com.orvane.Rivora.opentoday"},
         {"step": "report"}])"),
               0)
         << errors();
     const std::string text = report();
-    EXPECT_NE(text.find("WELCOME_TO_HEALTH"), std::string::npos) << text;
+    EXPECT_NE(text.find("Welcome to Rivora"), std::string::npos) << text;
     // The quick action does not move the tab bar while the first run is due (the URL names a tab this device lacks).
-    EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA,SOURCES*\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("tab items=Today,Health Data,Sources*\n"), std::string::npos) << text;
 }
 
 TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAndIsNotShownAgain) {
@@ -141,12 +141,12 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
         const char* shows;
         const char* name;
     };
-    const Page pages[] = {{"text=\"NEXT\"", "welcome"},
+    const Page pages[] = {{"text=\"Next\"", "welcome"},
                           {"QVPosterImageView", "welcome with its video"},
                           {"UXTableView", "user info"},
-                          {"text=\"CREATE_MEDICAL_ID\"", "Medical ID"},
-                          {"text=\"OD_SIGN_UP\"", "organ donation"},
-                          {"text=\"GET_STARTED\"", "get started"}};
+                          {"text=\"Create Medical ID\"", "Medical ID"},
+                          {"text=\"Sign Up\"", "organ donation"},
+                          {"text=\"Get Started\"", "get started"}};
     for (size_t i = 0; i < std::size(pages); ++i) EXPECT_NE(reports[i].find(pages[i].shows), std::string::npos) << pages[i].name << "\n" << reports[i];
     // The video's address cannot be fetched from the test root: the poster stays, nothing plays and it can be tried again.
     // The line of the view that holds `text`, the one just before it in the tree.
@@ -164,13 +164,13 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     EXPECT_NE(errors().find("Fetched URL for"), std::string::npos) << "the play button asked for the address";
     EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 416, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("UXActivityIndicatorView frame=(43.5, 416, 0, 0) alpha=1 hidden=1"), std::string::npos) << "no spinner left";
-    EXPECT_EQ(reports[2].find("WELCOME_TO_HEALTH"), std::string::npos) << reports[2];
-    EXPECT_EQ(reports[3].find("OD_SIGN_UP"), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];
-    EXPECT_EQ(reports[6].find("WELCOME_TO_HEALTH"), std::string::npos) << "the flow is gone\n" << reports[6];
-    EXPECT_NE(reports[6].find("tab items=TODAY*,HEALTH_DATA,SOURCES,MEDICAL_ID"), std::string::npos) << reports[6];
+    EXPECT_EQ(reports[2].find("Welcome to Rivora"), std::string::npos) << reports[2];
+    EXPECT_EQ(reports[3].find("text=\"Sign Up\""), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];
+    EXPECT_EQ(reports[6].find("Welcome to Rivora"), std::string::npos) << "the flow is gone\n" << reports[6];
+    EXPECT_NE(reports[6].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[6];
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
-    EXPECT_EQ(report().find("WELCOME_TO_HEALTH"), std::string::npos) << report();
+    EXPECT_EQ(report().find("Welcome to Rivora"), std::string::npos) << report();
 }
 
 TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATypeWithoutDataAndComesBack) {
@@ -181,11 +181,11 @@ TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATy
     const std::vector<std::string> reports = eachReport();
     ASSERT_EQ(reports.size(), 3u) << text;
     // The video leads an unwatched category; the fixture's steps are today's, the other types have none.
-    for (const char* shows : {"QVZeroruZataCategoryVideoTableViewCell", "text=\"TODAY\"", "text=\"Steps\"", "text=\"NO_RECORDED_DATA\"",
+    for (const char* shows : {"QVZeroruZataCategoryVideoTableViewCell", "text=\"Today\"", "text=\"Steps\"", "text=\"No Recorded Data\"",
                               "text=\"Flights Climbed\""})
         EXPECT_NE(reports[0].find(shows), std::string::npos) << shows << "\n" << reports[0];
     EXPECT_EQ(reports[1].find("QVZeroruZataCategoryVideoTableViewCell"), std::string::npos) << reports[1];
-    EXPECT_NE(reports[2].find("text=\"NO_RECORDED_DATA\""), std::string::npos) << reports[2];
+    EXPECT_NE(reports[2].find("text=\"No Recorded Data\""), std::string::npos) << reports[2];
 }
 
 TEST_F(RivoraIntegrationTests, TheDisplayTypeSessionPicksAUnitThatTheTypesPageThenShowsAndListsTheStepsWriter) {
@@ -205,18 +205,18 @@ TEST_F(RivoraIntegrationTests, TheDisplayTypeSessionPicksAUnitThatTheTypesPageTh
         std::vector<const char*> shows;
     };
     const Page expected[] = {
-        {"cycling distance", {"top=QVDisplayTypeDetailViewController title=\"Cycling Distance\" items=system 4", "row 0 \"ADD_TO_FAVORITES\"",
-                              "row 1 \"SHOW_ALL_DATA\"", "row 2 \"Data Sources & Access\"", "row 3 \"UNIT | miles\""}},
-        {"unit page", {"top=QVUnitPreferenceViewController title=\"UNIT\" items=\n", "row 0 \"km\"", "row 1 \"mi\""}},
-        {"after the pick", {"row 3 \"UNIT | kilometres\""}},
+        {"cycling distance", {"top=QVDisplayTypeDetailViewController title=\"Cycling Distance\" items=system 4", "row 0 \"Add to Favorites\"",
+                              "row 1 \"Show All Data\"", "row 2 \"Data Sources & Access\"", "row 3 \"Unit | miles\""}},
+        {"unit page", {"top=QVUnitPreferenceViewController title=\"Unit\" items=\n", "row 0 \"km\"", "row 1 \"mi\""}},
+        {"after the pick", {"row 3 \"Unit | kilometres\""}},
         {"steps", {"row 2 \"Data Sources & Access\""}},
-        {"sources", {"top=QVDisplayTypeDataSourcesTableViewController", "items=system 2", "header=\"ALLOW_READ_ACCESS_HEADER\"\n    row 0 \"NONE\"",
-                     "header=\"DATA_SOURCES_HEADER\"\n    row 0 \"Trail Log\""}},
+        {"sources", {"top=QVDisplayTypeDataSourcesTableViewController", "items=system 2", "header=\"ALLOW THESE APPS TO READ DATA\"\n    row 0 \"None\"",
+                     "header=\"DATA SOURCES\"\n    row 0 \"Trail Log\""}},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
         for (const char* shows : expected[i].shows) EXPECT_NE(pages[i].find(shows), std::string::npos) << expected[i].name << ": " << shows << "\n" << pages[i];
     // A count has no unit name, so the steps page has no unit row.
-    EXPECT_EQ(pages[3].find("UNIT"), std::string::npos) << pages[3];
+    EXPECT_EQ(pages[3].find("\"Unit |"), std::string::npos) << pages[3];
 }
 
 TEST_F(RivoraIntegrationTests, TheViewDemoArgumentStartsTheDemoShellInsteadOfTheApp) {
@@ -233,10 +233,10 @@ TEST_F(RivoraIntegrationTests, TheRecordsURLOpensTheHealthRecordsPageWithItsIntr
     seed(true, true);
     ASSERT_EQ(playShipped("records.json"), 0) << errors();
     const std::string text = report();
-    EXPECT_NE(text.find("navigation top=QVMedicalRecordCategoryViewController title=\"HEALTH_RECORDS\""), std::string::npos) << text;
+    EXPECT_NE(text.find("navigation top=QVMedicalRecordCategoryViewController title=\"Health Records\""), std::string::npos) << text;
     // One section: the introduction card alone.
-    EXPECT_NE(text.find("table rows sections=1\n  section 0 header=\"\"\n    row 0 \"HEALTH_RECORDS_INTRODUCTION_TITLE_PHONE"), std::string::npos) << text;
-    EXPECT_NE(text.find("tab items=TODAY,HEALTH_DATA*,SOURCES,MEDICAL_ID"), std::string::npos) << text;
+    EXPECT_NE(text.find("table rows sections=1\n  section 0 header=\"\"\n    row 0 \"Health Records on Your Telvar"), std::string::npos) << text;
+    EXPECT_NE(text.find("tab items=Today,Health Data*,Sources,Medical ID"), std::string::npos) << text;
 }
 
 TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAccountsTimelineWithItsReconnectRow) {
@@ -247,14 +247,14 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
     const std::vector<std::string> pages = eachReport();
     ASSERT_EQ(pages.size(), 3u) << report();
     expectPagesShow(pages, {
-        {"records", {"row 0 \"ALL_RECORDS | 4\"", "row 3 \"CONDITION_CATEGORY | 2\"",
-                     "row 0 \"Lakeside Hospital | CLINICAL_ACCOUNTS_ACCOUNT_ERROR\"\n    row 1 \"North Clinic | Springfield\""}},
+        {"records", {"row 0 \"All Records | 4\"", "row 2 \"Conditions | 2\"",
+                     "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
         // Newest first, one group per day and account.
-        {"all records", {"top=QVMedicalRecordTimelineViewController title=\"ALL_RECORDS\"",
+        {"all records", {"top=QVMedicalRecordTimelineViewController title=\"All Records\"",
                          "section 0 header=\"2025-12-03 | North Clinic\"", "row 1 \"Asthma | Onset\"",
                          "section 2 header=\"2024-06-14 | Lakeside Hospital\""}},
         {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
-                     "row 0 \"Lakeside Hospital | CLINICAL_ACCOUNTS_ACCOUNT_ERROR\"\n    row 1 \"HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT\"",
+                     "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"Reconnect\"",
                      "row 1 \"Sprained ankle | Onset\""}},
     });
     // The account page holds only its own account's records.
@@ -269,13 +269,13 @@ TEST_F(RivoraIntegrationTests, AProviderFoundFromTheRecordsPageConnectsThroughIt
     const std::vector<std::string> pages = eachReport();
     ASSERT_EQ(pages.size(), 5u) << report();
     expectPagesShow(pages, {
-        {"search", {"section 0 header=\"HEALTH_RECORDS_ONBOARDING_SEARCH_SUGGESTIONS\"\n    row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"Cedar Hills Hospital | Lakeview\""}},
-        {"details", {"section 1 header=\"HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED\"\n    row 0 \"Cedar Clinic Patient Portal | Riverton\""}},
+        {"search", {"section 0 header=\"Suggestions\"\n    row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"Cedar Hills Hospital | Lakeview\""}},
+        {"details", {"section 1 header=\"Connect to Account\"\n    row 0 \"Cedar Clinic Patient Portal | Riverton\""}},
         // The records page under the flow already lists the new account.
-        {"education", {"navigation top=QVClinicalAccountEducationViewController", "text=\"HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED\"",
-                       "row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"North Clinic | Springfield\"\n    row 2 \"CLINICAL_ACCOUNTS_ADD_BUTTON\""}},
-        {"opt-in", {"text=\"IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW\""}},
-        {"records", {"row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"North Clinic | Springfield\"\n    row 2 \"CLINICAL_ACCOUNTS_ADD_BUTTON\""}},
+        {"education", {"navigation top=QVClinicalAccountEducationViewController", "text=\"Account Connected\"",
+                       "row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"North Clinic | Springfield\"\n    row 2 \"Add Account\""}},
+        {"opt-in", {"text=\"Don’t Share\""}},
+        {"records", {"row 0 \"Cedar Clinic | Riverton\"\n    row 1 \"North Clinic | Springfield\"\n    row 2 \"Add Account\""}},
     });
     // The replayed redirect meets the store's state check and changes nothing.
     EXPECT_EQ(pages[4].find("QVClinicalAccountEducationViewController"), std::string::npos) << pages[4];
@@ -292,9 +292,9 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
     // The session list's rows are listed just before its report, so they close the previous report's text.
     const std::string& list = reports[8];
-    // The row shows the workout's heart-rate range text (the keys: the test root has no string tables), not the
-    // no-value text it starts with, so its range query came back and the row was reloaded.
-    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"WORKOUTS\"\n    row 0 \"Running | SHOW_ALL_DATA_MIN_MAX "),
+    // The row shows the workout's heart-rate range, not the no-value text it starts with, so its range query came
+    // back and the row was reloaded.
+    EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"Workouts\"\n    row 0 \"Running | 92–151 BPM"),
               std::string::npos)
         << list;
     EXPECT_EQ(list.find("    row 1 "), std::string::npos) << "one workout in the fixture\n" << list;
@@ -356,13 +356,13 @@ TEST_F(RivoraIntegrationTests, TheDataTabSearchesTypesOpensThemAndRestoresTheHea
         std::vector<const char*> shows;
     };
     const Page expected[] = {
-        {"tab root", {"table rows sections=3", "section 2 header=\"\"\n    row 0 \"WATCH_VIDEO\""}},
+        {"tab root", {"table rows sections=3", "section 2 header=\"\"\n    row 0 \"Watch Video\""}},
         // Weight matches only by its keyword and comes after both names that hold the words.
         {"search", {"table rows sections=1", "row 0 \"Body Mass Index\"\n    row 1 \"Lean Body Mass\"\n    row 2 \"Weight\"\n"}},
         {"type", {"top=QVDisplayTypeDetailViewController title=\"Weight\""}},
         {"search ended", {"table rows sections=3"}},
         // The app's string tables are not installed in the test root, so keys show.
-        {"workouts", {"section 2 header=\"WORKOUT_ROUTES_HEADER\"\n    row 0 \"SHOW_ALL_DATA\"\n    row 1 \"Data Sources & Access\""}},
+        {"workouts", {"section 2 header=\"Workout Routes\"\n    row 0 \"Show All Data\"\n    row 1 \"Data Sources & Access\""}},
         {"heart", {"top=QVHeartRoomViewController title=\"Heart\""}},
     };
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -384,7 +384,7 @@ TEST_F(RivoraIntegrationTests, ASampleAddedThroughItsFormIsStoredAndShowsInTheTy
     ASSERT_EQ(reports.size(), 3u) << report();
     EXPECT_NE(report().find("table rows sections=1\n  section 0 header=\"\"\n    row 0 \"Weight\"\n"), std::string::npos) << report();
     // Typing the value is what enables the form's button.
-    EXPECT_NE(report().find("navigation top=QVDisplayTypeAddDataViewController title=\"Weight\" items=CANCEL | ADD\n"), std::string::npos)
+    EXPECT_NE(report().find("navigation top=QVDisplayTypeAddDataViewController title=\"Weight\" items=Cancel | Add\n"), std::string::npos)
         << report();
     EXPECT_NE(report().find("navigation top=QVDataListViewController"), std::string::npos) << report();
     // The time's space before the day half is the narrow no-break one.
@@ -400,19 +400,19 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
     const std::string text = report();
     // The rows come before the first report: chart; add to favourites, show all data, access; description.
     size_t at = 0;
-    for (const char* row : {"table rows sections=3", "row 0 \"ADD_TO_FAVORITES\"", "row 1 \"SHOW_ALL_DATA\"", "row 2 \"SHARE_DATA_TITLE\"",
-                            "section 2", "SLEEP_ROOM_DESCRIPTION_PARAGRAPH_1"}) {
+    for (const char* row : {"table rows sections=3", "row 0 \"Add to Favorites\"", "row 1 \"Show All Data\"", "row 2 \"Data Sources & Access\"",
+                            "section 2", "Getting enough sleep helps you stay healthy. Most adults need seven to nine hours a night."}) {
         at = text.find(row, at);
         EXPECT_NE(at, std::string::npos) << row << "\n" << text;
     }
     EXPECT_NE(reports[0].find("text=\"Dec 31, 2023\u2009\u2013\u2009Jan 6, 2024\""), std::string::npos) << "the week of the fixture's nights\n" << reports[0];
-    EXPECT_NE(reports[0].find("text=\"7 hr 15 minSLEEP_CURRENT_VALUE_CONTEXT_JOINTSLEEP_CURRENT_VALUE_ASLEEP_AVERAGE\""), std::string::npos)
+    EXPECT_NE(reports[0].find("text=\"7 hr 15 min average asleep\""), std::string::npos)
         << "the header averages the week's nights asleep\n" << reports[0];
     EXPECT_EQ(reports[0].find("QVSleepDetailView"), std::string::npos) << "no detail view at the week scope";
     EXPECT_NE(reports[1].find("QVSleepDetailView"), std::string::npos) << "the day scope shows the detail view\n" << reports[1];
-    EXPECT_NE(reports[1].find("text=\"SLEEP_FROM_HEADER\""), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("text=\"From\""), std::string::npos) << reports[1];
     EXPECT_NE(reports[1].find("text=\"Jan 2, 2024\""), std::string::npos) << "the day's date in the selector\n" << reports[1];
-    EXPECT_EQ(reports[1].find("text=\"NO_DATA\""), std::string::npos) << "the detail shows the night\n" << reports[1];
+    EXPECT_EQ(reports[1].find("text=\"No Data\""), std::string::npos) << "the detail shows the night\n" << reports[1];
     EXPECT_NE(reports[1].find("text=\"7 hr 15 min\""), std::string::npos) << reports[1];
     EXPECT_TRUE(std::filesystem::exists(picture));
 }

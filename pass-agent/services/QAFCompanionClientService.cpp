@@ -77,7 +77,7 @@ std::string QAFCompanionAgentLocalizedString(const std::string& key) {
         path = bundlePath();
     }
     auto bundle = path.empty() ? KQBundle::mainBundle() : KQBundle::bundleWithPath(path);
-    return bundle ? bundle->localizedStringForKey(key, "", QAFCompanionAgentStringTable) : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, QAFCompanionAgentStringTable) : key;
 }
 
 std::string QAFCompanionAgentLocalizedFormat(const std::string& key, const std::string& argument) {

@@ -440,7 +440,7 @@ TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsIt
     // The phone holds the card and the watch does not: its setup reminder is posted.
     ASSERT_TRUE(kqPollUntil([&] {
         return journalHasAdd([&](const KQDictionary& bulletin) {
-            return bulletin.get("title").stringValue() == "ORVANE_WATCH" &&
+            return bulletin.get("title").stringValue() == "Orvane Watch" &&
                    bulletin.get("context").dictionaryValue().get(QKLedgraBulletinPassUniqueIdentifierKey).stringValue() ==
                        card->uniqueID;
         });

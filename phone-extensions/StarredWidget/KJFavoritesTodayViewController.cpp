@@ -21,7 +21,7 @@ void KJFavoritesTodayViewController::viewDidLoad() {
     // Set before the base loads its entries, so an empty list shows it at once.
     auto bundle = KJFrameworkBundle();
     setContentUnavailableView(JOWidgetController::widgetContentUnavailableViewWithTitle(
-        bundle ? bundle->localizedStringForKey("PCFAVORITES_CONTENT_UNAVAILABLE_TITLE", "", KJFavoritesStringsTable)
+        bundle ? bundle->localizedStringForKey("PCFAVORITES_CONTENT_UNAVAILABLE_TITLE", {}, KJFavoritesStringsTable)
                : std::string()));
     KJFavoritesViewController::viewDidLoad();
 }

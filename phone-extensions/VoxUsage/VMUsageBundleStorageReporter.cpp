@@ -12,7 +12,7 @@ constexpr const char kIdentifier[] = "com.orvane.callwright";
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(VMUsageBundleStorageReporter::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "UsageBundle") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "UsageBundle") : std::string();
 }
 
 }  // namespace

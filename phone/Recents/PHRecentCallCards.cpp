@@ -73,7 +73,7 @@ std::shared_ptr<PHContactViewController> PHRecentCallCards::contactViewControlle
         card->setAllowsActions(false);
         card->setAllowsEditing(false);
         card->setAlternateName(KQBundle::mainBundle()->localizedStringForKey(
-            call->callerIdIsBlocked() ? "NO_CALLER_ID" : "UNKNOWN_CALLER", "", "PHRecents"));
+            call->callerIdIsBlocked() ? "NO_CALLER_ID" : "UNKNOWN_CALLER", {}, "PHRecents"));
     }
     card->setContactHeaderViewController(XNRecentsContactHeaderViewController::initWithRecentCall(call));
     card->setDelegate(std::shared_ptr<PCContactViewControllerDelegate>(_cardOwner()));

@@ -85,7 +85,7 @@ std::string numberText(int64_t n) {
 }
 
 std::string historyText(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "PHCallHistory");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "PHCallHistory");
 }
 
 std::string countText(const char* key, int64_t n) {

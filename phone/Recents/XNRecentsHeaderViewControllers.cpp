@@ -112,7 +112,7 @@ void XNRecentsMapItemHeaderViewController::loadView() {
         root->setContentHuggingPriorityForAxis(250, axis);
     }
     titleLabel_ = UXLabel::initWithFrame({});
-    titleLabel_->setText(KQBundle::mainBundle()->localizedStringForKey("RECENT_CALLS", "", "PHRecents"));
+    titleLabel_->setText(KQBundle::mainBundle()->localizedStringForKey("RECENT_CALLS", {}, "PHRecents"));
     auto font = UXFontCallwrightAdditions::phPreferredTightLeadingFontForTextStyle(UXFontTextStyleSubheadline);
     titleLabel_->setFont(font);
     titleLabel_->setTextColor(root->tintColor());

@@ -33,7 +33,7 @@ constexpr double kSegmentedControlWidth = 152;
 constexpr int64_t kScrollPositionTop = 1;
 
 std::string recentsText(const char* key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "PHRecents");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "PHRecents");
 }
 
 bool isMissed(const QYRecentCall& call) { return (call.callStatus() & kQYCallStatusMissed) != 0; }

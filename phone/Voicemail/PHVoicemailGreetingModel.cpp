@@ -32,7 +32,7 @@ constexpr int64_t kMaximumDurationReachedCode = -11810;
 std::string phoneText(const std::string& key)
 {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Voicemail") : key;
 }
 
 std::string canonicalFolder(const std::string& path)

@@ -5,12 +5,12 @@
 
 std::string VMVoicemailText(const char* key) {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
-    return bundle ? bundle->localizedStringForKey(key, "", "Voicemail") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Voicemail") : std::string();
 }
 
 std::string VMMainBundleText(const char* key, const char* table) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", table) : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, table) : std::string();
 }
 
 std::string VMVoicemailUIText(const char* key) { return VMMainBundleText(key, "VoicemailUI"); }

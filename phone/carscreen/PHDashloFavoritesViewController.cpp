@@ -19,7 +19,7 @@ constexpr const char kCellIdentifier[] = "PHDashloFavoritesTableViewCell";
 
 std::string favoritesString(const std::string& key) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Favorites") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Favorites") : std::string();
 }
 
 std::shared_ptr<UXLabel> rowLabel(const UXFontRef& font, float compressionResistance) {

@@ -70,7 +70,7 @@ std::shared_ptr<PHBottomBarButtonConfiguration> PHBottomBarButtonConfiguration::
     auto c = _emptyConfiguration(action, diameter, callState);
     auto title = [&](const char* key) {
         c->titleKey_ = key;
-        c->title_ = KQBundle::mainBundle()->localizedStringForKey(key, "", "BottomBar");
+        c->title_ = KQBundle::mainBundle()->localizedStringForKey(key, {}, "BottomBar");
     };
     const bool voip = callState == PHBottomBarCallStateVoIP;
     const bool voipIncoming = voip || callState == PHBottomBarCallStateTelephonyThenVoIP;

@@ -16,7 +16,7 @@ constexpr char kWordJoiner[] = "\u2060";
 std::string generalString(const std::string& key)
 {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "General") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "General") : std::string();
 }
 
 float threshold(const char* key, float fallback)

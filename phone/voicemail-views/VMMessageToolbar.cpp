@@ -24,7 +24,7 @@ std::shared_ptr<UXButton> VMMessageToolbar::makeButton(const char* titleKey)
         },
         UXControlEvents::TouchUpInside);
     auto bundle = KQBundle::mainBundle();
-    button->setTitleForState(bundle ? bundle->localizedStringForKey(titleKey, "", "VoicemailUI") : std::string(),
+    button->setTitleForState(bundle ? bundle->localizedStringForKey(titleKey, {}, "VoicemailUI") : std::string(),
                              UXControlState::Normal);
     return button;
 }

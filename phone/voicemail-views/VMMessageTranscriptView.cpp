@@ -14,7 +14,7 @@ namespace {
 std::string voicemailUIString(const char* key)
 {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "VoicemailUI") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "VoicemailUI") : std::string();
 }
 
 }  // namespace

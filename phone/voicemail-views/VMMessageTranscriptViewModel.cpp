@@ -13,7 +13,7 @@ namespace {
 std::string uiString(const char* key)
 {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "VoicemailUI") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "VoicemailUI") : std::string();
 }
 
 KQURL fixedURL(const char* text) { return *KQURL::URLWithString(text); }

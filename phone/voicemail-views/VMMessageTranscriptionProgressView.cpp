@@ -33,7 +33,7 @@ void VMMessageTranscriptionProgressView::commonInit()
     titleLabel->setFont(UXFontVoicemailUI::voicemailCaptionRegularFont());
     auto bundle = KQBundle::mainBundle();
     titleLabel->setText(
-        bundle ? bundle->localizedStringForKey("VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_MESSAGE_TRANSCRIBING", "", "VoicemailUI")
+        bundle ? bundle->localizedStringForKey("VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_MESSAGE_TRANSCRIBING", {}, "VoicemailUI")
                : std::string());
     titleLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
     titleLabel->setUserInteractionEnabled(false);

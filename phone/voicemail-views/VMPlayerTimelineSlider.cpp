@@ -25,7 +25,7 @@ std::shared_ptr<VMPlayerTimelineSlider> VMPlayerTimelineSlider::init()
 std::string VMPlayerTimelineSlider::unknownDurationText()
 {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve(kPhoneAppBundlePath));
-    return bundle ? bundle->localizedStringForKey("UNKNOWN_DURATION", "", "Voicemail") : std::string("UNKNOWN_DURATION");
+    return bundle ? bundle->localizedStringForKey("UNKNOWN_DURATION", {}, "Voicemail") : std::string("UNKNOWN_DURATION");
 }
 
 const std::shared_ptr<MDTimeFormatter>& VMPlayerTimelineSlider::timeFormatter()

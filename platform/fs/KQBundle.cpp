@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQFileManager.h"
@@ -276,16 +277,41 @@ const KQDictionary& KQBundle::stringTable(const std::string& table) const {
     return tables_.emplace(cacheKey, std::move(merged)).first->second;
 }
 
-std::string KQBundle::localizedStringForKey(const std::string& key, const std::string& value,
+namespace {
+
+KQ_LOG_HANDLE(stringsLog, "com.kq.bundle", "strings")
+
+// The keys whose absence was logged, by bundle and table: a shared instance,
+// so once per process, and again in each test.
+struct MissingTexts {
+    std::mutex mutex;
+    std::set<std::string> logged;
+};
+
+void logMissingText(const std::string& bundlePath, const std::string& table, const std::string& key) {
+    auto missing = KQShared<MissingTexts>::get([] { return std::make_shared<MissingTexts>(); });
+    {
+        std::lock_guard lock(missing->mutex);
+        if (!missing->logged.insert(bundlePath + "\n" + table + "\n" + key).second) return;
+    }
+    KQLogError(stringsLog(), "No text for the key %{public}@ in the table %{public}@ of %{public}@", key, table,
+               bundlePath);
+}
+
+}  // namespace
+
+std::string KQBundle::localizedStringForKey(const std::string& key, const std::optional<std::string>& value,
                                             const std::string& table) const {
-    KQValue text = stringTable(table.empty() ? std::string("Localizable") : table).get(key);
+    const std::string name = table.empty() ? std::string("Localizable") : table;
+    KQValue text = stringTable(name).get(key);
     if (text.isString()) return text.stringValue();
-    return value.empty() ? key : value;
+    if (!key.empty()) logMissingText(path_, name, key);
+    return value ? *value : key;
 }
 
 std::string KQBundle::localizedStringWithFormat(const std::string& key, const std::string& table,
                                                std::span<const KQFormatArg> args) const {
-    return KQStringWithValidatedFormat(localizedStringForKey(key, "", table), args);
+    return KQStringWithValidatedFormat(localizedStringForKey(key, std::nullopt, table), args);
 }
 
 std::string KQStringWithValidatedFormat(std::string_view format, std::span<const KQFormatArg> args) {
@@ -310,14 +336,9 @@ bool conversionTakes(char conversion, ArgType type) {
 }
 }  // namespace
 
-bool KQFormatMatchesArguments(std::string_view fmt, std::span<const KQFormatArg> args) {
-    std::vector<bool> used(args.size(), false);
+std::optional<std::vector<KQFormatConversion>> KQFormatConversions(std::string_view fmt) {
+    std::vector<KQFormatConversion> conversions;
     size_t next = 0;
-    auto take = [&](size_t index, char conversion) {
-        if (index >= args.size() || !conversionTakes(conversion, args[index].type())) return false;
-        used[index] = true;
-        return true;
-    };
     auto digits = [&](size_t& j) {
         size_t start = j;
         while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') ++j;
@@ -342,14 +363,15 @@ bool KQFormatMatchesArguments(std::string_view fmt, std::span<const KQFormatArg>
         size_t k = j;
         if (digits(k) && k < fmt.size() && fmt[k] == '$') {
             size_t n = std::strtoul(std::string(fmt.substr(j, k - j)).c_str(), nullptr, 10);
-            if (n == 0) return false;
+            if (n == 0) return std::nullopt;
             position = n - 1;
             j = k + 1;
         }
         annotation(j);
         while (j < fmt.size() && std::strchr("-+ #0'", fmt[j])) ++j;
         if (j < fmt.size() && fmt[j] == '*') {
-            if (position || !take(next++, 'd')) return false;
+            if (position) return std::nullopt;
+            conversions.push_back({next++, '*'});
             ++j;
         } else {
             digits(j);
@@ -357,7 +379,8 @@ bool KQFormatMatchesArguments(std::string_view fmt, std::span<const KQFormatArg>
         if (j < fmt.size() && fmt[j] == '.') {
             ++j;
             if (j < fmt.size() && fmt[j] == '*') {
-                if (position || !take(next++, 'd')) return false;
+                if (position) return std::nullopt;
+                conversions.push_back({next++, '*'});
                 ++j;
             } else {
                 digits(j);
@@ -372,10 +395,24 @@ bool KQFormatMatchesArguments(std::string_view fmt, std::span<const KQFormatArg>
             i = std::min(j + 1, fmt.size());
             continue;
         }
+        if (fmt[j] == 'n') return std::nullopt;
         size_t index = position ? *position : next;
         next = index + 1;
-        if (!take(index, fmt[j])) return false;
+        conversions.push_back({index, fmt[j]});
         i = j + 1;
+    }
+    return conversions;
+}
+
+bool KQFormatMatchesArguments(std::string_view fmt, std::span<const KQFormatArg> args) {
+    const auto conversions = KQFormatConversions(fmt);
+    if (!conversions) return false;
+    std::vector<bool> used(args.size(), false);
+    for (const auto& [index, conversion] : *conversions) {
+        // A "*" width or precision reads an integer.
+        if (index >= args.size() || !conversionTakes(conversion == '*' ? 'd' : conversion, args[index].type()))
+            return false;
+        used[index] = true;
     }
     return std::all_of(used.begin(), used.end(), [](bool u) { return u; });
 }

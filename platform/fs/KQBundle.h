@@ -53,6 +53,15 @@ inline constexpr const char* XTDataSourceClassKey = "XTDataSourceClass";
 // takes any; integers, floating point, C strings and pointers their own).
 // "%n" never matches.
 bool KQFormatMatchesArguments(std::string_view format, std::span<const KQFormatArg> args);
+// The arguments `format`'s conversions read, in order: the argument's index
+// and the conversion's letter ('*' for a width or precision read from an
+// argument). None when the format is unusable ("%n", "%0$@", a "*" in a
+// positional conversion).
+struct KQFormatConversion {
+    size_t index;
+    char conversion;
+};
+std::optional<std::vector<KQFormatConversion>> KQFormatConversions(std::string_view format);
 // `format` filled with `args` when it matches them, else empty.
 std::string KQStringWithValidatedFormat(std::string_view format, std::span<const KQFormatArg> args);
 template <class... Args>
@@ -161,9 +170,10 @@ public:
     // The dictionary of a property-list file; none when it does not read as one.
     static std::optional<KQDictionary> dictionaryWithContentsOfFile(const std::string& path);
 
-    // The text for key in table ("Localizable" when empty). A missing key gives
-    // value, or the key itself when value is empty.
-    std::string localizedStringForKey(const std::string& key, const std::string& value,
+    // The text for key in table ("Localizable" when empty). A key the table
+    // lacks gives the value the caller passed (an empty one too), or the key
+    // itself when it passed none; it is logged once per key and table.
+    std::string localizedStringForKey(const std::string& key, const std::optional<std::string>& value = std::nullopt,
                                       const std::string& table = {}) const;
     // The text for key in table used as a format for `args`. A table is
     // outside input: when its specifiers do not take exactly these arguments

@@ -107,7 +107,7 @@ void XKTSetupOptinViewController::showOptinConfirmationAlertOptinChoice(const st
     auto bundle = path.isString() ? KQBundle::bundleWithPath(path.stringValue()) : nullptr;
     if (!bundle) bundle = KQBundle::mainBundle();
     const std::string tableName = table.isString() ? table.stringValue() : "Localizable";
-    auto text = [&](const std::string& key) { return bundle->localizedStringForKey(key, "", tableName); };
+    auto text = [&](const std::string& key) { return bundle->localizedStringForKey(key, {}, tableName); };
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text(optinName + "_CONFIRMATION_TITLE"),
                                                                                  std::nullopt, UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("CANCEL"), UXAlertActionStyle::Cancel, nullptr));

@@ -49,6 +49,9 @@ protected:
     // folder and `extra` keys merged in) and the entitlements.plist beside it,
     // installed the way scripts/run.sh installs them. Returns the configuration.
     KQDictionary installDaemonFolder(const std::string& folder, const KQDictionary& extra = {});
+    // The platform's library bundles (their string tables and resources),
+    // installed under the root where scripts/run.sh installs them.
+    void installLibraryBundles();
     // This test binary's entitlements file, with the given permission bits.
     void grantEntitlements(const KQDictionary& entitlements, mode_t mode = 0644);
 

@@ -19,6 +19,12 @@ extern char** environ;
 
 class KQSessionProcessTest : public KQIntegrationTest {
 protected:
+    // The app reads its platform libraries' texts from the root, as it does when run.
+    void SetUp() override {
+        KQIntegrationTest::SetUp();
+        installLibraryBundles();
+    }
+
     // Runs `app` on `script` (with `extra` arguments); its exit status (-1
     // when it did not end in time, then killed; -2 when it could not start).
     int play(const char* app, const std::string& script, std::vector<std::string> extra = {})

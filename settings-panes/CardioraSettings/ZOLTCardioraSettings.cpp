@@ -36,7 +36,7 @@ std::shared_ptr<KQBundle> paneBundle() { return KQBundle::bundleForClass(ZOLTCar
 
 std::string text(const std::string& key, const std::string& table) {
     auto bundle = paneBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", table) : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, table) : std::string();
 }
 
 // Made once per process, as the health framework's formatting objects are costly.

@@ -48,7 +48,7 @@ std::string describe(const std::shared_ptr<KQObject>& object) { return object ? 
 
 std::string paneString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(XJCareAccessSettingsSourceListController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : std::string();
 }
 
 }  // namespace

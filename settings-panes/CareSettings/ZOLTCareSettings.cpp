@@ -31,7 +31,7 @@ std::shared_ptr<KQBundle> paneBundle() { return KQBundle::bundleForClass(ZOLTCar
 
 std::string localized(const std::string& key) {
     auto bundle = paneBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : std::string();
 }
 
 KQ_LOG_HANDLE(healthLog, "com.orvane.Rivora", "default")

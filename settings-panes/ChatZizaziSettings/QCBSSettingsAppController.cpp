@@ -26,7 +26,7 @@ namespace {
 
 std::string localized(const std::string& key) {
     auto bundle = QCBSFrameworkBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "MessagesNotificationsSpecifiers") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "MessagesNotificationsSpecifiers") : std::string();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ constexpr char kInactiveGroup[] = "InactiveGroup";
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(ZMQComplicationController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "ComplicationPaneSettings") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "ComplicationPaneSettings") : std::string();
 }
 
 YDWComplicationDefinitionRef complicationOf(const XTSpecifierRef& row) {

@@ -39,7 +39,7 @@ namespace {
 
 std::string localized(const std::string& key) {
     auto bundle = QOFBSFrameworkBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "") : key;
 }
 
 // "KEY_%@" with the wireless word in place of the placeholder.

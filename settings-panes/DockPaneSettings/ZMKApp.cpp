@@ -61,7 +61,7 @@ const std::unordered_map<std::string, std::string>& builtInNames() {
 
 std::string ZMKLocalized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(ZMKApp::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "DockPaneSettings") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "DockPaneSettings") : std::string();
 }
 
 std::shared_ptr<ZMKApp> ZMKApp::appWithBundleIDNameIcon(std::string bundleID, std::string name, UXImageRef icon) {

@@ -22,7 +22,7 @@ constexpr const char kDeleteButtonID[] = "DELETE_HEALTH_DATA";
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(QVWellnessUsageStorageReporter::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "Localizable") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localizable") : key;
 }
 
 KQ_LOG_HANDLE(usageLog, "com.orvane.Rivora", "usage")

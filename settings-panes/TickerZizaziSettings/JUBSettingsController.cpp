@@ -39,7 +39,7 @@ KQ_LOG_HANDLE(JUBComplicationLog, "com.orvane.stocks", "zizazi.complication")
 
 std::string JUBLocalizedString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(JUBSettingsController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "TickerZizaziSettings") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "TickerZizaziSettings") : key;
 }
 
 // ---- the chooser

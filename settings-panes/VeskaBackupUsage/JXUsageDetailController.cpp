@@ -20,7 +20,7 @@ constexpr const char kDeleteButtonID[] = "DELETE_BUTTON";
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(JXUsageDetailController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "Localization") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localization") : key;
 }
 
 KQLogHandle usageLog() { return KQLogCreate("com.orvane.veskabackup", "usage"); }

@@ -15,7 +15,7 @@ namespace {
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(JXUsageTableViewCell::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "Localization") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "Localization") : key;
 }
 
 std::shared_ptr<UXLabel> label(const char* style) {

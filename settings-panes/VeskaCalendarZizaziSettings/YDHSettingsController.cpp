@@ -37,7 +37,7 @@ constexpr Subsection kSubsections[] = {
 
 std::string YDHLocalizedString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(YDHSettingsController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "VeskaCalendarZizaziSettings") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "VeskaCalendarZizaziSettings") : key;
 }
 
 std::shared_ptr<YDHSettingsController> YDHSettingsController::init() {

@@ -56,7 +56,7 @@ std::shared_ptr<KQBundle> VeskaContactsSettingsBundle() {
 
 std::string YDKLocalizedString(const std::string& key) {
     auto bundle = VeskaContactsSettingsBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "VeskaContactsSettings") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "VeskaContactsSettings") : std::string();
 }
 
 bool YDKActiveWatchIsLegacy() {

@@ -22,7 +22,7 @@ constexpr uint64_t kBytesPerPhoto = 153600;
 
 std::string ZIVALocalizedString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(ZIVAZizaziSettingsController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "VeskaPhotosZizaziSettings") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "VeskaPhotosZizaziSettings") : std::string();
 }
 
 uint64_t _ziva_albumCount(const PXAssetCollectionRef& collection) {

@@ -15,7 +15,7 @@ namespace {
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(XUSettingsViewController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}) : std::string();
 }
 
 PCContactRef contactOf(const XTSpecifierRef& row) {

@@ -17,7 +17,7 @@ KQ_REGISTER_METHOD(WeatherCompanionZizaziSettingsController, "defaultCity:",
 
 std::string WeatherPaneLocalizedString(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(WeatherCompanionZizaziSettingsController::kqClass());
-    return bundle ? bundle->localizedStringForKey(key, "", "WeatherExtensionZizaziSettings") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, "WeatherExtensionZizaziSettings") : key;
 }
 
 std::shared_ptr<City> City_currentLocationCity() {

@@ -42,7 +42,7 @@ std::shared_ptr<QWZUserNotification> QWZUserNotification::init() {
 
 std::string QWZUserNotification::localizedString(const std::string& key) {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve(QWZSoftwareUpdateClientBundlePath));
-    return bundle ? bundle->localizedStringForKey(key, "") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}) : key;
 }
 
 void QWZUserNotification::showUserNotificationHeaderMessageDefButtonAltButtonZizaziPaneShowOnLockLockScreenDismissalHandler(

@@ -89,7 +89,7 @@ void Application::_updateShortcutItems()
     }
     items.push_back(UXApplicationShortcutItem::initWithTypeLocalizedTitle(
         YBShortcutItemTypeAddCity,
-        KQBundle::mainBundle()->localizedStringForKey("ADD_CITY_HOME_SCREEN_QUICK_ACTION_TITLE", "", "Localizable"),
+        KQBundle::mainBundle()->localizedStringForKey("ADD_CITY_HOME_SCREEN_QUICK_ACTION_TITLE", {}, "Localizable"),
         std::nullopt, UXApplicationShortcutIcon::iconWithType(UXApplicationShortcutIcon::Type::Add)));
     setShortcutItems(std::move(items));
 }

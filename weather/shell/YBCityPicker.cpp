@@ -52,7 +52,7 @@ PickerShared& shared()
 
 std::string localized(const std::string& key)
 {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 bool isValidCoordinate(KQLocationCoordinate2D c)

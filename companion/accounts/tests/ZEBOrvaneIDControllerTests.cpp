@@ -26,8 +26,8 @@ namespace {
 
 using Pane = ZEBOrvaneIDController;
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBOrvaneIDTable); }
-std::string alertText(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBOrvaneIDTable); }
+std::string alertText(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 KQDictionary cloud(const std::string& user = "a@x", const std::string& prid = "42") {
     return {{"identifier", "cloud-1"}, {"type", ATAccountTypeIdentifierOrvaneAccount}, {"username", user}, {"personID", prid}};

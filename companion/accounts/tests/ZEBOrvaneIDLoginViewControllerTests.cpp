@@ -150,7 +150,7 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAutomationTypesItsPasswordAndTaps
 }
 
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFailureAlertFollowsItsRulesInOrderWithFallbacks) {
-    auto text = [](const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); };
+    auto text = [](const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); };
     const KQDictionary combinedDetails{{kOAErrorDetailsTitleKey, "T"}, {kOAErrorDetailsMessageKey, "M"},
                                        {kOAErrorDetailsDismissButtonTitleKey, "Close"}, {kOAErrorDetailsActionButtonTitleKey, "Fix"},
                                        {kOAErrorDetailsActionButtonURLKey, "https://example.com/fix"}};

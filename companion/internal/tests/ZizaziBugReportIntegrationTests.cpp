@@ -50,7 +50,12 @@ TEST_F(ZizaziBugReportIntegrationTests, TheSessionTypesTheWatchsPasskeyAndFilesB
     ASSERT_TRUE(data);
     EXPECT_EQ((*data)["passkey"].integerValue(), 482913);
     // The watch asks to pair once the user chose to submit (the phone waits for its connection).
-    std::thread watch([] {
+    std::thread watch([this] {
+        // Once the reporter has gathered the phone's files (its log says so), as the shipped example does.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (errors().find("SnagbookReporter --- Successfully copied file") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         simulator({{"op", "radioEvent"}, {"peer", kWatch}, {"event", "requestPairing"}});
     });

@@ -177,7 +177,7 @@ TEST_F(ZEBLocatingPageTests, AcceptingTurnsLocatingOnAndDecliningChangesNothing)
     for (bool choice : {false, true}) {
         engine->calls.clear();
         auto page = show<ZEBLOCTOptinViewController>();
-        EXPECT_EQ(page->titleString(), "LOCT_TITLE_WATCH");
+        EXPECT_EQ(page->titleString(), "Share Watch Analytics");
         page->applyConfirmedOptin(choice);
         EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
         size_t enables = 0;

@@ -66,12 +66,12 @@ TEST_F(ZEBOptinPatternTests, TheAboutPageOpensAndClosesAnyNumberOfTimesChangingN
         page->learnMoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
         auto about = std::dynamic_pointer_cast<ZEBAboutTextViewController>(page->presentedViewController());
         ASSERT_TRUE(about);
-        EXPECT_EQ(about->titleString(), "ABOUT_LOCATION_SERVICES");
+        EXPECT_EQ(about->titleString(), "About Location Services");
         EXPECT_EQ(about->headerString(), "ABOUT_LOCATION_SERVICES_TEXT_WLAN");
         ASSERT_EQ(about->bullets().size(), 8u);
-        EXPECT_EQ(about->bullets().front(), "ABOUT_LOCATION_SERVICES_TRAFFIC");
-        EXPECT_EQ(about->bullets().back(), "ABOUT_LOCATION_SERVICES_DWELVIN");
-        EXPECT_EQ(about->footerString(), "ABOUT_LOCATION_SERVICES_TEXT_FOOTER");
+        EXPECT_EQ(about->bullets().front(), "Traffic");
+        EXPECT_EQ(about->bullets().back(), "Significant Locations");
+        EXPECT_EQ(about->footerString(), "You can turn Location Services off at any time in Privacy settings.");
         about->donePressed();
         runUntilIdle();
         EXPECT_FALSE(page->presentedViewController());

@@ -160,10 +160,10 @@ TEST_F(ZEBAppsChoiceTests, EitherChoiceTurnsAlwaysInstallOnAndMoreOptionsTurnsOn
 
 TEST_F(ZEBAppsChoiceTests, ARestoredWatchSkipsAndAMigratingWatchGetsTheUpgradeText) {
     EXPECT_TRUE(ZEBTocksetAppsChoiceViewController::controllerNeedsToRun());
-    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "TOCKSET_DETAIL");
+    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "Apps on your Telvar can show their information on your watch face.");
     registry->setCapabilities(watch, {XKTAppMigrationCapabilityKey});
     runUntilIdle();
-    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "TOCKSET_DETAIL_UPGRADE_NEEDED");
+    EXPECT_EQ(show<ZEBTocksetAppsChoiceViewController>()->detailString(), "Update your watch to use complications from apps on your Telvar.");
     ZEBBackupManager::sharedBackupManager()->_setRestoreSource(nullptr, device, device);
     EXPECT_FALSE(KQClassHooks::performClassSelector(ZEBTocksetAppsChoiceViewController::kqClass(), "controllerNeedsToRun")
                      .boolValue());

@@ -56,7 +56,9 @@ TEST_F(ZEBUnlockPagesTests, ThePlaceholderRunsWhenMandatoryForALongPasscodeOrFor
         EXPECT_TRUE(log().contains(std::string("ZEBUnlockPlaceholderViewController isMandatory ") +
                                    (c.alphanumeric ? "YES" : "NO")));
         EXPECT_EQ(log().contains("hasAutolockCapability"), c.capabilityLog != nullptr);
-        if (c.capabilityLog) { EXPECT_TRUE(log().contains(c.capabilityLog)); }
+        if (c.capabilityLog) {
+            EXPECT_TRUE(log().contains(c.capabilityLog));
+        }
         EXPECT_TRUE(log().contains(std::string("ZEBUnlockPlaceholderViewController controllerNeedsToRun ") +
                                    (c.runs ? "YES" : "NO")));
     }
@@ -71,7 +73,7 @@ TEST_F(ZEBUnlockPagesTests, ThePlaceholderShowsOkOnlyWhenMandatoryAndSendsTheRes
         EXPECT_EQ(restrictionsSent(), before + 1);
         EXPECT_EQ(page->style(), on ? 96u : 64u);
         EXPECT_EQ(bool(page->okayButton()), on);
-        EXPECT_EQ(page->detailString(), on ? "UNLOCK_OPTION_MANDATORY_TEXT" : "UNLOCK_OPTION_TEXT");
+        EXPECT_EQ(page->detailString(), on ? "Your watch unlocks when you unlock your Telvar while you wear it." : "Unlock your watch when you unlock your Telvar while you wear it.");
         EXPECT_FALSE(page->controllerAllowsNavigatingBackTo().value_or(true));
     }
 }
@@ -138,17 +140,17 @@ TEST_F(ZEBUnlockPagesTests, TheConfirmationPageLaysOutItsIllustrationTextsAndBut
     EXPECT_EQ(subtitle->frame().size.width, 375 - 70);
     EXPECT_NEAR(subtitle->frame().minY() + subtitle->firstBaseline() - subtitle->font()->capHeight(), phone.maxY() + 30, 1e-6);
     auto detail = page->detailLabel();
-    EXPECT_EQ(detail->text(), "UNLOCK_OPTION_TEXT");
+    EXPECT_EQ(detail->text(), "Unlock your watch when you unlock your Telvar while you wear it.");
     EXPECT_NEAR(detail->frame().minY() + detail->firstBaseline(), subtitle->frame().minY() + subtitle->lastLineBaseline() + 27,
                 1e-6);
     auto sub = page->subDetailLabel();
-    EXPECT_EQ(sub->text(), "UNLOCK_OPTION_SUBTEXT");
+    EXPECT_EQ(sub->text(), "You can change this later in Passcode settings.");
     EXPECT_NEAR(sub->frame().minY() + sub->firstBaseline(), detail->frame().minY() + detail->lastLineBaseline() + 27, 1e-6);
     EXPECT_TRUE(page->confirmButton()->isHidden());
 
     page->setMandatory(true);
     EXPECT_FALSE(page->confirmButton()->isHidden());
-    EXPECT_EQ(detail->text(), "UNLOCK_MANDATORY_TEXT");
+    EXPECT_EQ(detail->text(), "Your watch unlocks whenever you unlock your Telvar while you wear it.");
     EXPECT_FALSE(sub->text().has_value());
     const GRRect button = page->confirmButton()->frame();
     EXPECT_EQ(button.minX(), 43.5);
@@ -187,7 +189,7 @@ TEST_F(ZEBUnlockPagesTests, TheBackItemPutsItsLabelBesideTheIndicatorInEitherDir
     button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     auto alert = alertOver(page);
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), std::optional<std::string>("RESET_PATHMATE_TITLE"));
+    EXPECT_EQ(alert->title(), std::optional<std::string>("Start Over?"));
 }
 
 TEST_F(ZEBUnlockPagesTests, TheConfirmationPageFinishesOnce) {

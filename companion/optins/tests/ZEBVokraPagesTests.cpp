@@ -110,8 +110,8 @@ TEST_F(ZEBVokraPagesTests, TheAskingAndTheNoticePagesTakeTheirStyleAndTexts) {
     auto asking = show<ZEBVokraOptinViewController>();
     EXPECT_EQ(asking->style(), 86u);
     EXPECT_TRUE(asking->languageSupported());
-    EXPECT_EQ(asking->detailString(), "VOKRA_DETAIL");
-    EXPECT_EQ(asking->detailTitleString(), "WHAT_IS_VOKRA");
+    EXPECT_EQ(asking->detailString(), "Ask Vokra on your watch: raise your wrist and speak.");
+    EXPECT_EQ(asking->detailTitleString(), "About Vokra and Privacy");
     EXPECT_TRUE(log().contains("Vokra disabled on Phone; Setting FYI: NO, and _languageSupported: (1); "));
 
     // The notice: on, but the phone's language is not offered; the text follows the assistant's own language.
@@ -123,8 +123,8 @@ TEST_F(ZEBVokraPagesTests, TheAskingAndTheNoticePagesTakeTheirStyleAndTexts) {
         auto notice = show<ZEBVokraOptinViewController>();
         EXPECT_EQ(notice->style(), 96u);
         EXPECT_EQ(notice->languageSupported(), supported);
-        EXPECT_EQ(notice->detailString(), supported ? "VOKRA_DETAIL" : "VOKRA_FYI_NOT_SUPPORTED_BODY");
-        EXPECT_EQ(notice->detailTitleString(), supported ? "WHAT_IS_VOKRA" : "VOKRA_FYI_NOT_SUPPORTED_TITLE");
+        EXPECT_EQ(notice->detailString(), supported ? "Ask Vokra on your watch: raise your wrist and speak." : "Vokra is not available on this watch.");
+        EXPECT_EQ(notice->detailTitleString(), supported ? "About Vokra and Privacy" : "Vokra Not Available");
         EXPECT_TRUE(log().contains("Vokra enabled on Phone; Setting FYI: (YES), and _languageSupported: (" +
                                    std::to_string(supported ? 1 : 0) + "); "));
         engine->calls.clear();

@@ -42,7 +42,7 @@ TEST_F(ZEZIzazilyIntroTests, ShowsTwoTallRowsBelowTheTitleAndFinishesOnContinue)
     EXPECT_FALSE(page->imageView());
     auto& rows = page->features()->features();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->title()->text(), "LOW_HEART_TITLE") << "a text already looked up stays as it is";
+    EXPECT_EQ(rows[0]->title()->text(), "Low Heart Rate Notifications") << "a text already looked up stays as it is";
     EXPECT_EQ(rows[1]->title()->text(), "High Heart Rate");
     EXPECT_EQ(page->features()->rowHeight(), 120);
     EXPECT_EQ(page->features()->superview(), page->contentView());
@@ -56,7 +56,7 @@ TEST_F(ZEZIzazilyIntroTests, ShowsTwoTallRowsBelowTheTitleAndFinishesOnContinue)
     page->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     auto about = std::dynamic_pointer_cast<ZEBAboutTextViewController>(page->presentedViewController());
     ASSERT_TRUE(about);
-    EXPECT_EQ(about->titleString(), "ABOUT_RIDGELY");
+    EXPECT_EQ(about->titleString(), "About Ridgely");
     EXPECT_TRUE(engine->calls.empty());
     about->donePressed();
     page->suggestedChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);

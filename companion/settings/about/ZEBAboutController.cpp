@@ -66,7 +66,7 @@ KQ_REGISTER_METHOD(ZEBSEIDDetailsController, "SEIDString:", [](ZEBSEIDDetailsCon
 namespace {
 
 std::string text(const std::string& key, const char* table = ZEBAboutTable) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 std::string property(const VXPairedDeviceRegistry::DeviceRef& device, std::string_view key) {

@@ -41,7 +41,7 @@ constexpr const char kRowFile[] = "DisplayAndBrightness";
 // The toolkit's default table row height.
 constexpr double kRowHeight = 44;
 
-std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", kRowFile); }
+std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, kRowFile); }
 
 }  // namespace
 

@@ -32,7 +32,7 @@ constexpr const char kRowFile[] = "DoNotDisturb";
 std::string text(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(ZEBDNDController::kqClass());
     if (!bundle) bundle = KQBundle::mainBundle();
-    return bundle->localizedStringForKey(key, "", kRowFile);
+    return bundle->localizedStringForKey(key, {}, kRowFile);
 }
 
 bool storedBool(const std::shared_ptr<QEJDomainAccessor>& accessor, const char* key, bool absent) {

@@ -52,12 +52,12 @@ KQ_REGISTER_METHOD(ZEBPrivacyController, "showSettingsPrivacyPane", [](ZEBPrivac
 namespace {
 
 std::string text(const std::string& key, const std::string& table) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 std::string fitnessText(const std::string& key, const std::string& table) {
     auto bundle = KVUIBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", table) : key;
+    return bundle ? bundle->localizedStringForKey(key, {}, table) : key;
 }
 
 void removeIDs(std::vector<XTSpecifierRef>& rows, std::initializer_list<const char*> ids) {

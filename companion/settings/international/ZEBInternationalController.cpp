@@ -51,7 +51,7 @@ KQ_REGISTER_METHOD(ZEBInternationalLanguageSetupController, "commit",
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBInternationalTable); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBInternationalTable); }
 
 std::string component(const KQLocaleServices::Components& c, const char* key) {
     auto it = c.find(key);

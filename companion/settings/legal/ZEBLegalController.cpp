@@ -29,7 +29,7 @@ KQ_REGISTER_CLASS(ZEBBuiltinAppsPane)
 namespace {
 
 std::string text(const std::string& key, const char* table = ZEBLegalTable) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 std::weak_ptr<ZEBLegalController>& lastPane() {

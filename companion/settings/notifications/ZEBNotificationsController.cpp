@@ -72,7 +72,7 @@ namespace {
 constexpr const char kTable[] = "Notifications";
 constexpr const char kSampleDomain[] = "com.orvane.veska-sample-app";
 
-std::string text(const std::string& key, const char* table = kTable) { return KQBundle::mainBundle()->localizedStringForKey(key, "", table); }
+std::string text(const std::string& key, const char* table = kTable) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, table); }
 
 bool shownWatchHas(const char* capability) { return XKTDeviceHasCapabilityForString(ZEBShownWatch(), capability); }
 
@@ -214,7 +214,7 @@ void ZEBNotificationsDataSource::lazyLoadBundle(const XTSpecifierRef& specifier)
 }
 
 std::string ZEBNotificationsDataSource::localizedPrefsStringForString(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Settings");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Settings");
 }
 
 std::vector<XTSpecifierRef> ZEBNotificationsDataSource::loadSpecifiers() {
@@ -561,7 +561,7 @@ void ZEBNotificationsOnlyAppListController::setSpecifier(const XTSpecifierRef& s
 std::optional<std::string> ZEBNotificationsOnlyAppListController::localizedMirroringDetailFooter() {
     auto bundle = KQBundle::bundleForClass(kqClass());
     if (!bundle) bundle = KQBundle::mainBundle();
-    return bundle->localizedStringForKey(showAlerts() ? "SHOW_ALERTS_FOOTER" : "DONT_SHOW_ALERTS_FOOTER", "", "Settings");
+    return bundle->localizedStringForKey(showAlerts() ? "SHOW_ALERTS_FOOTER" : "DONT_SHOW_ALERTS_FOOTER", {}, "Settings");
 }
 
 std::shared_ptr<ZEBReminderListController> ZEBReminderListController::init() {

@@ -53,7 +53,7 @@ std::string ZEBTrovikOrientationController::wristChoice() {
     }
     auto bundle = KQBundle::bundleForClass(kqClass());
     if (!bundle) bundle = KQBundle::mainBundle();
-    return bundle->localizedStringForKey(right ? "RIGHT_HAND" : "LEFT_HAND", "", kRowFile);
+    return bundle->localizedStringForKey(right ? "RIGHT_HAND" : "LEFT_HAND", {}, kRowFile);
 }
 
 const std::shared_ptr<QEJDomainAccessor>& ZEBTrovikOrientationController::domainAccessor() {

@@ -27,7 +27,7 @@ ZEB_RESET_ACTION("resetCellularPlans:", resetCellularPlans)
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBResetTable); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBResetTable); }
 
 }  // namespace
 

@@ -40,7 +40,7 @@ KQ_REGISTER_METHOD(ZEBSOSSettingsViewController, "openHealthApp",
 
 namespace {
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBSOSStringsTable); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBSOSStringsTable); }
 
 VXPairedDeviceRegistry::DeviceRef activeWatch() { return VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice(); }
 

@@ -61,7 +61,7 @@ constexpr float kVolumeGlyphThreshold = 0.0635f;
 constexpr float kHapticGlyphThreshold = 0.001f;
 
 std::string text(const std::string& key, const char* table = kRowFile) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, table);
 }
 
 KQValue imageValue(const UXImageRef& image) { return image ? KQValue(std::static_pointer_cast<const KQObject>(image)) : KQValue(); }

@@ -165,7 +165,7 @@ TEST_F(ZEBAboutControllerTests, IdentifiersAreGroupedAndMissingOnesShowNotAvaila
     startWatch(true, KQDictionary{{VXDevicePropertyCSN, std::string(32, 'a')}, {VXDevicePropertyIMEI, std::string()},
                                   {VXDevicePropertySerialNumber, std::string()}, {VXDevicePropertyWIFIMACAddress, "aa:bb:cc"}});
     open();
-    const std::string na = KQBundle::mainBundle()->localizedStringForKey("N/A", "", ZEBAboutTable);
+    const std::string na = KQBundle::mainBundle()->localizedStringForKey("N/A", {}, ZEBAboutTable);
     EXPECT_EQ(value("IMEI_CELL_ID"), na);
     EXPECT_EQ(value("SERIAL_NUMBER_CELL_ID"), na);
     EXPECT_EQ(value("DEVICE_WIFI_ADDRESS_CELL_ID"), "AA:BB:CC");

@@ -125,12 +125,12 @@ TEST_F(ZEBLegalControllerTests, TheRFPointerIsAddedOnceOverASecureAddressWithThe
     pane_->handleLegalDocumentsError(documents(false), nullptr);
     auto markup = ZEBRFExposurePane::init()->markupString().value_or("");
     EXPECT_NE(markup.find("<a href=\"https://www.orvane.com/legal/rfexposure/TK-42/en/\">"), std::string::npos) << markup;
-    EXPECT_NE(markup.find(KQBundle::mainBundle()->localizedStringForKey("CELLULAR_INFO", "", "Tidora")), std::string::npos);
+    EXPECT_NE(markup.find(KQBundle::mainBundle()->localizedStringForKey("CELLULAR_INFO", {}, "Tidora")), std::string::npos);
 
     pane_->handleLegalDocumentsError(documents(true), nullptr);
     markup = ZEBRFExposurePane::init()->markupString().value_or("");
     EXPECT_EQ(markup.find("rfexposure"), std::string::npos);
-    EXPECT_NE(markup.find(KQBundle::mainBundle()->localizedStringForKey("CELLULAR_INFO", "", "Tidora")), std::string::npos);
+    EXPECT_NE(markup.find(KQBundle::mainBundle()->localizedStringForKey("CELLULAR_INFO", {}, "Tidora")), std::string::npos);
 }
 
 TEST_F(ZEBLegalControllerTests, PagesRunOnlyTheAppsStylingAndOnlyTheWarrantyFlipsRightToLeft) {

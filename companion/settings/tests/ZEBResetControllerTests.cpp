@@ -28,7 +28,7 @@ protected:
     void eraseAndConfirm() {
         pane_->confirmationSpecifierConfirmed(pane_->specifierForID("FULL_ERASE_CELL_ID"));
         ASSERT_TRUE(alert());
-        ASSERT_TRUE(alert()->_tapActionTitled(KQBundle::mainBundle()->localizedStringForKey("FULL_ERASE_CONFIRMATION_ACCEPT", "", ZEBResetTable)));
+        ASSERT_TRUE(alert()->_tapActionTitled(KQBundle::mainBundle()->localizedStringForKey("FULL_ERASE_CONFIRMATION_ACCEPT", {}, ZEBResetTable)));
         runUntilIdle();
     }
     void answerThePlanQuestion(const char* button, bool erases, bool keeps);
@@ -78,7 +78,7 @@ void ZEBResetControllerTests::answerThePlanQuestion(const char* button, bool era
     eraseAndConfirm();
     auto question = alert();
     ASSERT_TRUE(question);
-    ASSERT_TRUE(question->_tapActionTitled(KQBundle::mainBundle()->localizedStringForKey(button, "", "Tidora")));
+    ASSERT_TRUE(question->_tapActionTitled(KQBundle::mainBundle()->localizedStringForKey(button, {}, "Tidora")));
     runUntilIdle();
     EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageErase), erases ? 1 : 0);
     EXPECT_EQ(pane_->preserveCellPlans(), keeps);

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string sos(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBSOSStringsTable); }
+std::string sos(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBSOSStringsTable); }
 
 class ZEBSOSSettingsTests : public ZEBSettingsListTestBase {
 protected:

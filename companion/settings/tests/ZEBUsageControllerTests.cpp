@@ -15,7 +15,7 @@
 namespace {
 
 std::string usageText(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBUsageTable);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBUsageTable);
 }
 
 KQDictionary app(const std::string& name, const std::string& id, double size) {

@@ -48,7 +48,7 @@ KQ_REGISTER_METHOD(ZEBUsageBundleDetailController, "delete",
 namespace {
 
 std::string text(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", ZEBUsageTable);
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, ZEBUsageTable);
 }
 
 uint64_t bytes(const KQValue& v) { return v.isNumber() ? uint64_t(std::max(0.0, v.doubleValue())) : 0; }

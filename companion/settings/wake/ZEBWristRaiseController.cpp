@@ -36,7 +36,7 @@ constexpr const char kLoopra[] = "com.orvane.Loopra";
 constexpr const char kVeska[] = "com.orvane.veska";
 constexpr const char kSystemPrefs[] = "com.orvane.system.prefs";
 
-std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "WristRaise"); }
+std::string text(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "WristRaise"); }
 
 std::optional<std::string> stickinessFooter(int64_t seconds) {
     switch (seconds) {

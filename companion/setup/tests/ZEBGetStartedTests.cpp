@@ -63,9 +63,9 @@ TEST_F(ZEBGetStartedViewTests, TheGreetingFollowsTheHourBoundaries) {
         const char* key;
         uint64_t timeOfDay;
     } cases[] = {
-        {1, 59, "WELCOME_NIGHT", 2}, {2, 0, "WELCOME_MORNING", 0}, {11, 59, "WELCOME_MORNING", 0},
-        {12, 0, "WELCOME_DAY", 1},   {16, 59, "WELCOME_DAY", 1},   {17, 0, "WELCOME_NIGHT", 2},
-        {0, 0, "WELCOME_NIGHT", 2},
+        {1, 59, "Good Evening", 2}, {2, 0, "Good Morning", 0}, {11, 59, "Good Morning", 0},
+        {12, 0, "Good Afternoon", 1},   {16, 59, "Good Afternoon", 1},   {17, 0, "Good Evening", 2},
+        {0, 0, "Good Evening", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));
@@ -80,21 +80,21 @@ TEST_F(ZEBGetStartedViewTests, CrossingAnHourBoundaryChangesTheGreetingWithinAMi
     setTime(11, 59, 30);
     make();
     advance(ZEBGetStartedView::kWelcomeTextInterval);
-    EXPECT_EQ(view->welcomeLabel()->text(), "WELCOME_DAY");
+    EXPECT_EQ(view->welcomeLabel()->text(), "Good Afternoon");
 
     setTime(16, 59, 59);
     KQDispatchTesting::setWallTime(kStartWallTime + 17 * 3600 + 1);
     KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification);
-    EXPECT_EQ(view->welcomeLabel()->text(), "WELCOME_NIGHT");
+    EXPECT_EQ(view->welcomeLabel()->text(), "Good Evening");
     KQDispatchTesting::setWallTime(kStartWallTime + 86400 + 3 * 3600);
     KQNotificationCenter::defaultCenter().postNotificationName(UXApplicationWillEnterForegroundNotification);
-    EXPECT_EQ(view->welcomeLabel()->text(), "WELCOME_MORNING");
+    EXPECT_EQ(view->welcomeLabel()->text(), "Good Morning");
 
     view->stopUpdatingWelcomeText();
     EXPECT_FALSE(view->welcomeTextUpdater());
     KQDispatchTesting::setWallTime(kStartWallTime + 86400 + 13 * 3600);
     KQNotificationCenter::defaultCenter().postNotificationName(KQSignificantTimeChangeNotification);
-    EXPECT_EQ(view->welcomeLabel()->text(), "WELCOME_MORNING");
+    EXPECT_EQ(view->welcomeLabel()->text(), "Good Morning");
 }
 
 TEST_F(ZEBGetStartedViewTests, RadioProblemsSetTheStateAndStartAsksForTheConnectivityAlert) {
@@ -142,12 +142,12 @@ TEST_F(ZEBGetStartedViewTests, ConnectivityIsReReadOnBluetoothAndReachabilityCha
 
 TEST_F(ZEBGetStartedViewTests, TheStatusLineWaitsWhileTheRegistryIsBusy) {
     make();
-    EXPECT_EQ(view->titleLabel()->text(), "READY_TO_START");
+    EXPECT_EQ(view->titleLabel()->text(), "Bring Your Orvane Watch Near This Telvar");
     view->setPairingInfrastructureIsBusy(true);
-    EXPECT_EQ(view->titleLabel()->text(), "WAITING_FOR_VX");
+    EXPECT_EQ(view->titleLabel()->text(), "Waiting for Orvane Watch…");
     EXPECT_TRUE(log().contains("setPairingInfrastructureIsBusy: 1 "));
     view->setPairingInfrastructureIsBusy(false);
-    EXPECT_EQ(view->titleLabel()->text(), "READY_TO_START");
+    EXPECT_EQ(view->titleLabel()->text(), "Bring Your Orvane Watch Near This Telvar");
 }
 
 TEST_F(ZEBGetStartedViewTests, AProfileThatForbidsAWatchDisablesStartUntilLifted) {
@@ -166,7 +166,7 @@ TEST_F(ZEBGetStartedViewTests, WithoutMigrationDevicesTheStartButtonStartsANewPa
     make();
     EXPECT_FALSE(view->showMigrationLayout());
     EXPECT_FALSE(view->migrationButton());
-    EXPECT_EQ(view->acceptButton()->titleForState(UXControlState::Normal), "YES_START");
+    EXPECT_EQ(view->acceptButton()->titleForState(UXControlState::Normal), "Start Pairing");
 }
 
 TEST_F(ZEBGetStartedViewTests, AWatchThatCanMoveHereBringsTheMigrationButtonAboveStart) {
@@ -180,8 +180,8 @@ TEST_F(ZEBGetStartedViewTests, AWatchThatCanMoveHereBringsTheMigrationButtonAbov
     make();
     ASSERT_TRUE(view->showMigrationLayout());
     ASSERT_TRUE(view->migrationButton());
-    EXPECT_EQ(view->migrationButton()->titleForState(UXControlState::Normal), "MIGRATION_START");
-    EXPECT_EQ(view->acceptButton()->titleForState(UXControlState::Normal), "MIGRATION_START_NEW_PAIRING");
+    EXPECT_EQ(view->migrationButton()->titleForState(UXControlState::Normal), "Welcome to Your New Telvar");
+    EXPECT_EQ(view->acceptButton()->titleForState(UXControlState::Normal), "Pair Your Watch with This Telvar");
     view->layoutSubviews();
     EXPECT_EQ(view->migrationButton()->frame().maxY(), view->acceptButton()->frame().y() - 10);
     view.reset();
@@ -324,8 +324,8 @@ TEST_F(ZEBGetStartedViewControllerTests, TheViewsTapsReachTheDelegateAndTheAlert
     view->tappedStart();
     auto alert = kq::as<UXAlertController>(controller->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "PAIRING_GET_CONNECTED_ALERT_TITLE");
-    EXPECT_EQ(alert->message(), "PAIRING_GET_CONNECTED_ALERT_DETAIL_WIFI");
+    EXPECT_EQ(alert->title(), "Turn On Bluetooth and Wi‑Fi");
+    EXPECT_EQ(alert->message(), "Pairing needs Bluetooth and Wi‑Fi on this Telvar.");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
 }

@@ -69,7 +69,7 @@ TEST_F(ZEBPasskeyEntryTests, TheFieldIsASecureNumberPadThatEditsOnAppearing) {
     EXPECT_TRUE(page->passkeyField()->isEditing());
     EXPECT_TRUE(page->isObservingTextChanges());
     for (const auto& dash : page->pinKeyView()->dashLayers()) {
-        EXPECT_EQ(dash->text(), "EMPTY_DIGIT_DASH");
+        EXPECT_EQ(dash->text(), "–");
         EXPECT_FALSE(dash->isHidden());
     }
 }
@@ -107,7 +107,7 @@ TEST_F(ZEBPasskeyEntryTests, DisplayFollowsTheTextAndLongTextIsNeverTaken) {
     for (size_t i = 0; i < 6; ++i) {
         const auto& dash = page->pinKeyView()->dashLayers()[i];
         EXPECT_EQ(dash->isHidden(), i < 3) << i;
-        EXPECT_EQ(dash->text(), i < 3 ? "DIGIT_DASH" : "EMPTY_DIGIT_DASH") << i;
+        EXPECT_EQ(dash->text(), "–") << i;
     }
     type("1234567");
     EXPECT_TRUE(page->entered.empty());
@@ -142,10 +142,17 @@ TEST_F(ZEBPasskeyEntryTests, SlotsShareTheWidthAndTheFieldSitsUnderTheInstructio
     const double slot = std::floor((375 - 50) / 6.0);
     const auto& dashes = page->pinKeyView()->dashLayers();
     const double w = dashes[0]->frame().width();
+    EXPECT_GT(w, 0);
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(dashes[i]->frame().x(), slot * double(i) + std::floor((slot - w) / 2)) << i;
         EXPECT_EQ(page->pinKeyView()->digitLayers()[i]->frame(), dashes[i]->frame()) << i;
+        // Side by side, inside the view: the dash's text is a dash, not a long key.
+        EXPECT_GE(dashes[i]->frame().x(), 0) << i;
+        if (i > 0) {
+            EXPECT_LE(dashes[i - 1]->frame().maxX(), dashes[i]->frame().x()) << i;
+        }
     }
+    EXPECT_LE(dashes[5]->frame().maxX(), page->pinKeyView()->bounds().width());
     EXPECT_EQ(page->activityView()->frame().y(), page->pinKeyView()->frame().y());
 }
 
@@ -256,8 +263,8 @@ TEST_F(ZEBSecurePairingTests, DiscoveredWatchesMergeByNameAndAreNeverDropped) {
     runUntilIdle();
     ASSERT_EQ(list()->displayedDevices().size(), 2u);
     EXPECT_EQ(list()->displayedDevices()[0]->pairingID(), first);
-    // Without a string table the format is its key: the product name key, then the name the payload carries.
-    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"TROVIK_ORVANE_WATCH_ALL_STRING_Alpha", "TROVIK_ORVANE_WATCH_ALL_STRING_Bravo"}));
+    // The product name, then the name the payload carries.
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Orvane Watch Alpha", "Orvane Watch Bravo"}));
     EXPECT_EQ(list()->tableView()->cellForRowAtIndexPath({0, 0})->accessoryType(),
               UXTableViewCellAccessoryType::DisclosureIndicator);
 
@@ -272,7 +279,7 @@ TEST_F(ZEBSecurePairingTests, RowNamesComeFromTheAdvertisingPayloadCleanedForDis
     addNearbyWatch(advertised("Ab\x01" "de"));
     showFlow();
     advance(ZEBManualPairingViewController::kRefreshInterval);
-    EXPECT_EQ(list()->cellNameForRow(0), "TROVIK_ORVANE_WATCH_ALL_STRING_Abde");
+    EXPECT_EQ(list()->cellNameForRow(0), "Orvane Watch Abde");
     EXPECT_EQ(ZEBDisplayableAdvertisedName("Ab\x01" "de\x7f"), "Abde");
     EXPECT_EQ(ZEBDisplayableAdvertisedName(std::string(40, 'x')), std::string(kZEBAdvertisedNameDisplayLimit, 'x'));
     EXPECT_EQ(ZEBDisplayableAdvertisedName("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
@@ -297,8 +304,8 @@ TEST_F(ZEBSecurePairingTests, TheRefreshTimerIsMadeOnceAndStopsWithDiscoveryWhen
 TEST_F(ZEBSecurePairingTests, HeaderLaysOutBothWaysAndSizesToItsTexts) {
     showFlow();
     auto header = list()->headerView();
-    EXPECT_EQ(header->devices()->text(), "DEVICES");
-    EXPECT_EQ(header->headerLabel()->attributedText()->string(), "SECURE_PAIR_INSTRUCTIONS");
+    EXPECT_EQ(header->devices()->text(), "Devices");
+    EXPECT_EQ(header->headerLabel()->attributedText()->string(), "Choose your watch below, then enter the code it shows.");
     const GRSize size = header->sizeThatFits({375, 0});
     EXPECT_EQ(size.width, 375);
     const double instructions = header->headerLabel()->sizeThatFits({339, 1e6}).height;
@@ -328,7 +335,7 @@ TEST_F(ZEBSecurePairingTests, CancelTravelsFromTheListToThePairingDelegate) {
     showFlow();
     flow->setPairingDelegate(delegate);
     ASSERT_TRUE(list()->navigationItem()->rightBarButtonItem());
-    EXPECT_EQ(list()->navigationItem()->rightBarButtonItem()->title(), "CANCEL");
+    EXPECT_EQ(list()->navigationItem()->rightBarButtonItem()->title(), "Cancel");
     list()->navigationItem()->rightBarButtonItem()->_tap();
     EXPECT_EQ(delegate->cancelled, 1);
 }

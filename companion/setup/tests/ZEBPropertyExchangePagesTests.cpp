@@ -67,14 +67,14 @@ TEST_F(ZEBResetWatchNoticeTests, GoneWithinASecondNoDiscoveryStarts) {
 TEST_F(ZEBResetWatchNoticeTests, TheNoticeAnswersItsHooksAndItsButtonContinues) {
     show();
     EXPECT_EQ(page->style(), 80u);
-    EXPECT_EQ(page->titleString(), "RESET_WATCHES");
-    EXPECT_EQ(page->detailString(), "RESET_WATCHES_DETAIL");
+    EXPECT_EQ(page->titleString(), "Reset Your Watches");
+    EXPECT_EQ(page->detailString(), "Your watches need to be set up again to work with this Telvar.");
     EXPECT_EQ(page->imageResource(), "DeviceAssets/Screen-MagicCode");
     EXPECT_TRUE(page->legacyButtonStyles());
     EXPECT_FALSE(page->suggestedChoiceButton());
     EXPECT_FALSE(page->alternateChoiceButton());
     ASSERT_TRUE(page->learnMoreButton());
-    EXPECT_EQ(page->learnMoreButton()->titleForState(UXControlState::Normal), "CONTINUE_SETUP");
+    EXPECT_EQ(page->learnMoreButton()->titleForState(UXControlState::Normal), "Continue Setup");
     page->learnMoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_EQ(engine->calls, std::vector<std::string>{"done"});
     EXPECT_FALSE(KQClassHooks::performClassSelector(ZEBResetWatchNoticeViewController::kqClass(),
@@ -169,7 +169,7 @@ TEST_F(ZEBInitialPropertyExchangeTests, AlreadyConfiguredTheDelegateAloneRelease
     EXPECT_EQ(page->holdBeforeDisplaying(), true);
     EXPECT_EQ(page->controllerAllowsNavigatingBackTo(), false);
     EXPECT_EQ(page->waitScreenPushGracePeriod(), 5);
-    EXPECT_EQ(page->localizedDescription(), "INITIAL_PROPERTY_EXCHANGE_HOLD_DESCRIPTION");
+    EXPECT_EQ(page->localizedDescription(), "Getting your watch ready…");
 }
 
 TEST_F(ZEBInitialPropertyExchangeTests, TheLanguageAnswerReleasesTheHoldUnlessTheWatchIsUpdating) {

@@ -65,7 +65,7 @@ TEST_F(ZEBRestoreSelectionTests, WatchesComeFirstAndARowPastThemRestoresItsBacku
     const size_t watches = page->pairedDevices().size();
     ASSERT_EQ(watches, 2u);
     ASSERT_EQ(page->tableViewNumberOfRowsInSection(*page->tableView(), 0), 5);
-    EXPECT_EQ(card(0)->pairedStatusLabel()->text(), std::optional<std::string>("CURRENTLY_PAIRED_TITLE"));
+    EXPECT_EQ(card(0)->pairedStatusLabel()->text(), std::optional<std::string>("Currently Paired"));
     EXPECT_EQ(card(int64_t(watches))->deviceTitleLabel()->text(), std::optional<std::string>("Newest"));
     EXPECT_EQ(card(int64_t(watches))->pairedStatusLabel()->text(), std::optional<std::string>(""));
     ZEBWriteWatchBool(app->activeWatch(), ZEBInvertUIKey, true);
@@ -103,7 +103,7 @@ TEST_F(ZEBRestoreSelectionTests, AFailedRestoreShowsTheAlertAndTheTableIsUsableA
     select(1);
     auto alert = std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), std::optional<std::string>("RESTORE_FAILED"));
+    EXPECT_EQ(alert->title(), std::optional<std::string>("Restore Failed"));
     EXPECT_TRUE(page->tableView()->isUserInteractionEnabled());
     EXPECT_TRUE(engine->calls.empty());
     EXPECT_FALSE(ZEBBackupManager::sharedBackupManager()->didRestore());
@@ -138,7 +138,7 @@ TEST_F(ZEBRestoreSelectionTests, BackupCardsTakeTheirMaterialVersionAndRelativeD
         relative->setTimeStyle(KQDateFormatterStyle::Short);
         relative->setDoesRelativeDateFormatting(true);
         EXPECT_EQ(cell->deviceLastBackupDetailLabel()->text(),
-                  std::optional<std::string>(KQFormat(KQBundle::mainBundle()->localizedStringForKey("DATE_AND_OS_%@_%@", "", "Localizable"),
+                  std::optional<std::string>(KQFormat(KQBundle::mainBundle()->localizedStringForKey("DATE_AND_OS_%@_%@", {}, "Localizable"),
                                                       relative->stringFromDate(backup->lastModificationDate).value_or(""),
                                                       std::string(c.version))));
     }

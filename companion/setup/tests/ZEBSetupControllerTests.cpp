@@ -515,11 +515,11 @@ TEST_F(ZEBSetupControllerTests, BlockedBackOffersToStartOverAndStartingOverUnpai
         EXPECT_EQ(stack().size(), 2u) << "the back button asks instead of going back";
         auto alert = std::dynamic_pointer_cast<UXAlertController>(navigation->presentedViewController());
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->title(), std::optional<std::string>("RESET_PATHMATE_TITLE"));
-        EXPECT_EQ(alert->message(), std::optional<std::string>("RESET_PATHMATE_MESSAGE_ORVANE_WATCH_ALL_STRING"));
+        EXPECT_EQ(alert->title(), std::optional<std::string>("Start Over?"));
+        EXPECT_EQ(alert->message(), std::optional<std::string>("Pairing your Orvane Watch will stop, and you will start from the beginning."));
         ASSERT_EQ(alert->actions().size(), 2u);
         EXPECT_EQ(alert->actions()[1]->style(), UXAlertActionStyle::Cancel);
-        EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "RESET_PATHMATE_ACTION"));
+        EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "Start Over"));
         runUntilIdle();
         engine.reset();
     }

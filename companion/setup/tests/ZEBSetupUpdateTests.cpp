@@ -513,7 +513,8 @@ TEST_F(ZEBSetupUpdateTests, TheCombinedStoreSaveSetsTheStoreFlagAndCompletesAlso
 TEST_F(ZEBSetupUpdateTests, AReadyDemoWatchGetsTheWirelessCredentialsAndNoPostPairingTasks) {
     registry->setCapabilities(watch, {ZEBCapabilityCellularPlans});
     runUntilIdle();
-    KQNotification ready{QDRZizaziWatchReadyNotification};
+    KQNotification ready;
+    ready.name = QDRZizaziWatchReadyNotification;
     ready.userInfo.set(QDRZizaziWatchReadyDeviceKey, std::string(QDRZizaziDemoDeviceMarker));
     engine->trovikReadyForSetup(ready);
     EXPECT_TRUE(engine->isMoRAVAFlow());
@@ -522,7 +523,8 @@ TEST_F(ZEBSetupUpdateTests, AReadyDemoWatchGetsTheWirelessCredentialsAndNoPostPa
     EXPECT_FALSE(engine->alreadyStartedPostPairingBackgroundTasks() || engine->hasStartedSilentOrvaneIDSignIn());
     EXPECT_EQ(KQCellularPlanTesting::remoteProvisioningStarts(), 0);
     // Another ready watch in the same run stays in the demo flow.
-    engine->trovikReadyForSetup(KQNotification{QDRZizaziWatchReadyNotification});
+    ready.userInfo = {};
+    engine->trovikReadyForSetup(ready);
     EXPECT_FALSE(engine->alreadyStartedPostPairingBackgroundTasks());
 }
 

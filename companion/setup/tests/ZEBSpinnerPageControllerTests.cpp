@@ -59,14 +59,14 @@ TEST_F(ZEBSpinnerPageControllerTests, BackOffersToStartOverWithEvent20AndCancelS
     page->navigationItem()->leftBarButtonItem()->_tap();
     ASSERT_TRUE(page->alertController());
     EXPECT_EQ(page->presentedViewController(), page->alertController());
-    EXPECT_EQ(page->alertController()->title(), std::optional<std::string>("RESET_PATHMATE_TITLE"));
+    EXPECT_EQ(page->alertController()->title(), std::optional<std::string>("Start Over?"));
     EXPECT_TRUE(log().contains("User Backed Out Past a Spinner Waiting Page"));
-    page->alertController()->_tapActionTitled("CANCEL_RESET_PATHMATE_ACTION");
+    page->alertController()->_tapActionTitled("Continue Pairing");
     runUntilIdle();
     EXPECT_TRUE(log().contains("User Did Not Reset Pathmate (at Spinner Page)."));
     EXPECT_FALSE(log().contains("resetSetupFlowAnimated: called with event: 20"));
     page->back();
-    page->alertController()->_tapActionTitled("RESET_PATHMATE_ACTION");
+    page->alertController()->_tapActionTitled("Start Over");
     runUntilIdle();
     EXPECT_TRUE(log().contains("User Reset Pathmate from Spinner Page!"));
     EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 20"));

@@ -196,12 +196,12 @@ TEST_F(ZEBTermsConditionsTests, TheOfflineLicenseShowsWithoutScriptsAndAgreeingR
     license->agree();
     auto alert = std::dynamic_pointer_cast<UXAlertController>(license->presentedViewController());
     ASSERT_NE(alert, nullptr) << "agreeing asks for confirmation";
-    ASSERT_TRUE(alert->_tapActionTitled("CANCEL"));
+    ASSERT_TRUE(alert->_tapActionTitled("Cancel"));
     EXPECT_EQ(event->eventType(), 0) << "cancel records nothing";
     license->agree();
     alert = std::dynamic_pointer_cast<UXAlertController>(license->presentedViewController());
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(alert->_tapActionTitled("AGREE"));
+    ASSERT_TRUE(alert->_tapActionTitled("Agree"));
     runUntilQuiet(5);
     EXPECT_EQ(event->eventType(), VXTermsEvent::kAcceptedEventType);
     EXPECT_GT(event->eventDate(), 0);
@@ -522,7 +522,7 @@ TEST_F(ZEBTermsOnlineTests, TheOfflineMultiTermsMarkupShowsTheWatchsDocumentsAnd
     shown->pressButtonNamed("agree");
     auto alert = std::dynamic_pointer_cast<UXAlertController>(shown->presentedViewController());
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(alert->_tapActionTitled("AGREE"));
+    ASSERT_TRUE(alert->_tapActionTitled("Agree"));
     runUntilQuiet(5);
     ASSERT_NE(page->offlineMultiterms(), nullptr);
     EXPECT_EQ(page->offlineMultiterms()->eventType(), VXTermsEvent::kAcceptedEventType);
@@ -635,7 +635,7 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     auto coordinator = ZEBGlobalAlertPresentationCoordinator::sharedInstance();
     makePage();
     ASSERT_FALSE(page->isSyncComplete());
-    EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>("WATCH_IS_SYNCING"));
+    EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>("Your Watch Is Syncing"));
     EXPECT_FALSE(page->progressView()->isHidden());
 
     page->globalAlertPresentationCoordinatorSyncProgressDidUpdate(*coordinator, 0.99);
@@ -653,7 +653,7 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     page->globalAlertPresentationCoordinatorSyncProgressDidUpdate(*coordinator, 1.0);
     runUntilIdle();
     EXPECT_TRUE(page->isSyncComplete());
-    EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>("FEATURE_TITLE")) << "watch OS 3 or later";
+    EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>("What Your Watch Can Do")) << "watch OS 3 or later";
     EXPECT_FALSE(page->featureView()->features().empty()) << "with its features";
     EXPECT_GT(page->featureView()->frame().origin.y, page->titleLabel()->frame().origin.y);
     EXPECT_FALSE(page->doneButton()->isHidden());
@@ -668,7 +668,7 @@ TEST_F(ZEBSetupFinishedTests, CoordinatorProgressAndAlertsFinishThePageUnlessThe
     auto back = page->navigationItem()->leftBarButtonItem()->customView();
     ASSERT_EQ(back->subviews().size(), 3u);
     EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(back->subviews()[1])->text(),
-              std::optional<std::string>(KQBundle::mainBundle()->localizedStringForKey("BACK", "", "Localizable")));
+              std::optional<std::string>(KQBundle::mainBundle()->localizedStringForKey("BACK", {}, "Localizable")));
     page->resetPromptAnswered(true);
     EXPECT_EQ(QDRZizaziAggregateReporter::countForSuccessType(20), 1u);
     runUntilIdle();
@@ -692,7 +692,7 @@ TEST_F(ZEBSetupFinishedTests, AnOlderWatchFinishesWithAnEmptyTitleAndADismissedS
     EXPECT_EQ(page->titleLabel()->text(), std::optional<std::string>(""));
     EXPECT_TRUE(page->featureView()->features().empty());
     EXPECT_FALSE(page->watchView()->isHidden());
-    EXPECT_EQ(page->appTitleLabel()->text(), std::optional<std::string>("SYNC_DETAIL_TITLE"));
+    EXPECT_EQ(page->appTitleLabel()->text(), std::optional<std::string>("Syncing"));
 }
 
 // The coordinator's services, through the setup layer: its percent, its "not complete" (no

@@ -81,11 +81,13 @@ TEST_F(ZEBTrovikWristSelectionTests, ModeChangesReportTheirPhasesAndUnsupportedO
         EXPECT_EQ(log().contains(KQFormat("Unsupported State Change from %lu to %lu!", (unsigned long)from,
                                           (unsigned long)s.to)),
                   s.unsupported);
-        if (s.to == 2) { EXPECT_EQ(view->pairedTitleLabel()->text(), std::optional<std::string>("UPDATE_YOUR_WATCH")); }
+        if (s.to == 2) {
+            EXPECT_EQ(view->pairedTitleLabel()->text(), std::optional<std::string>("Update Your Watch"));
+        }
         from = s.to;
     }
     EXPECT_EQ(phases(), expected);
-    EXPECT_EQ(view->pairedTitleLabel()->text(), std::optional<std::string>("TROVIK_PAIRED")) << "back from update";
+    EXPECT_EQ(view->pairedTitleLabel()->text(), std::optional<std::string>("Your Watch Is Paired")) << "back from update";
 }
 
 TEST_F(ZEBTrovikWristSelectionTests, TheCheckingVersionUIShowsOnlyAfterTwoSecondsInIndeterminateMode) {
@@ -395,13 +397,13 @@ TEST_F(ZEBPathmateWristSelectionTests, TheBackButtonTogglesTheChoicesAndThenOffe
     p->back();
     auto alert = alertOver(p);
     ASSERT_TRUE(alert);
-    alert->_tapActionTitled("CANCEL_RESET_PATHMATE_ACTION");
+    alert->_tapActionTitled("Continue Pairing");
     runUntilIdle();
     EXPECT_TRUE(log().contains("User Did Not Reset Pathmate."));
     EXPECT_EQ(p->wristSelectionView()->mode(), 3u);
     EXPECT_TRUE(engine->calls.empty());
     p->back();
-    alertOver(p)->_tapActionTitled("RESET_PATHMATE_ACTION");
+    alertOver(p)->_tapActionTitled("Start Over");
     runUntilIdle();
     EXPECT_TRUE(log().contains("resetSetupFlowAnimated: called with event: 20"));
 }

@@ -322,7 +322,7 @@ TEST_F(ZEBLifecycleTests, TheGetConnectedAlertOnlyWithAPairedWatchAndBluetoothOf
         }
         EXPECT_FALSE(answer);
         XTWiFiSettingsDetail::setEnabled(false);
-        ASSERT_TRUE(alert->_tapActionTitled("GET_CONNECTED_ALERT_TURN_ON"));
+        ASSERT_TRUE(alert->_tapActionTitled("Turn On"));
         EXPECT_EQ(answer, std::optional<bool>(true));
         EXPECT_TRUE(XTBluetoothSettingsDetail::isEnabled());
         EXPECT_TRUE(XTWiFiSettingsDetail::isEnabled());
@@ -334,7 +334,7 @@ TEST_F(ZEBLifecycleTests, TheGetConnectedAlertOnlyWithAPairedWatchAndBluetoothOf
         runUntilIdle();
         alert = std::dynamic_pointer_cast<UXAlertController>(app->settingsSplitViewController()->presentedViewController());
         ASSERT_NE(alert, nullptr);
-        ASSERT_TRUE(alert->_tapActionTitled("GET_CONNECTED_ALERT_CANCEL"));
+        ASSERT_TRUE(alert->_tapActionTitled("Cancel"));
         EXPECT_EQ(answer, std::optional<bool>(false));
         EXPECT_FALSE(XTBluetoothSettingsDetail::isEnabled()) << "cancel leaves the radio off";
     }
@@ -398,7 +398,7 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
         EXPECT_EQ(shown->topViewController()->className(), kFollowUpPageName);
         auto cancel = shown->topViewController()->navigationItem()->leftBarButtonItem();
         ASSERT_NE(cancel, nullptr);
-        EXPECT_EQ(cancel->title(), "CANCEL");
+        EXPECT_EQ(cancel->title(), "Cancel");
         EXPECT_TRUE(cancel->_tap());
         runUntilIdle();
         EXPECT_EQ(app->settingsController()->presentedViewController(), nullptr) << "done: the page goes";

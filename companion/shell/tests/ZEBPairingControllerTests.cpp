@@ -112,12 +112,12 @@ TEST_F(ZEBPairingControllerTests, TheRowsFollowCapabilityLocatingAndMigrationSta
     const Case cases[] = {
         {"plain watch", {}, 1, true, 1, with({"UnpairGroup", "unpair"})},
         {"findable in the finding app", {XKTCapabilitySeekwellWatch, ZEBCapabilitySeekwell}, 1, true, 1,
-         with({"SEEKWELL_WATCH_GROUP_ID", "SEEKWELL_WATCH", "UnpairGroup", "unpair"})},
+         with({"SEEKWELL_WATCH_GROUP_ID", "Find My Watch", "UnpairGroup", "unpair"})},
         {"may be marked as missing", {ZEBCapabilitySeekwell}, 1, true, 1,
          with({"UNPAIR_MISSING_GROUP_ID", "unpair-missing", "UnpairGroup", "unpair"})},
         {"marking not supported", {ZEBCapabilitySeekwell}, 1, false, 1, with({"UnpairGroup", "unpair"})},
         {"locating off", {ZEBCapabilitySeekwell}, 2, true, 1, with({"UnpairGroup", "unpair"})},
-        {"migration watch", {}, 1, true, 4, with({"MigrationGroup", "MIGRATE_DEVICE_SINGULAR", "UnpairGroup", "unpair"})},
+        {"migration watch", {}, 1, true, 4, with({"MigrationGroup", "Move Watch to a New Telvar", "UnpairGroup", "unpair"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +128,7 @@ TEST_F(ZEBPairingControllerTests, TheRowsFollowCapabilityLocatingAndMigrationSta
         runUntilIdle();
         open(c.rowState);
         EXPECT_EQ(identifiers(), c.ids);
-        EXPECT_EQ(page->specifierForID("unpair")->name(), c.rowState == 4 ? "FORGET_MIGRATION_DEVICE" : "UNPAIR");
+        EXPECT_EQ(page->specifierForID("unpair")->name(), c.rowState == 4 ? "Forget Watch" : "Unpair Watch");
         EXPECT_TRUE(page->specifierForID("unpair")->isEnabled());
         app->settingsController()->popViewControllerAnimated(false);
     }
@@ -230,14 +230,14 @@ TEST_F(ZEBPairingControllerTests, TheCellularPlanAlertsDecideWhetherThePlanIsKep
         std::optional<bool> keep;  // none: nothing sent
     };
     const Case cases[] = {
-        {"inactive: ambiguous, confirmed", false, KQArray{1}, nullptr, "TIDORA_UNPAIR_AMBIGUOUS_PLAN_CONFIRMATION_BUTTON", true},
-        {"inactive: ambiguous, cancelled", false, KQArray{1}, nullptr, "TIDORA_UNPAIR_AMBIGUOUS_PLAN_CANCEL_BUTTON", std::nullopt},
-        {"a plan: keep", true, KQArray{1}, nullptr, "TIDORA_UNPAIR_KEEP_CONFIRMATION_BUTTON", true},
-        {"a plan: delete", true, KQArray{1}, nullptr, "TIDORA_UNPAIR_DELETE_CONFIRMATION_BUTTON", false},
-        {"a plan: cancel", true, KQArray{1}, nullptr, "TIDORA_UNPAIR_CANCEL_UNPAIR", std::nullopt},
+        {"inactive: ambiguous, confirmed", false, KQArray{1}, nullptr, "Remove Plan of Watch", true},
+        {"inactive: ambiguous, cancelled", false, KQArray{1}, nullptr, "Keep Plan", std::nullopt},
+        {"a plan: keep", true, KQArray{1}, nullptr, "Keep Plan", true},
+        {"a plan: delete", true, KQArray{1}, nullptr, "Remove Plan", false},
+        {"a plan: cancel", true, KQArray{1}, nullptr, "Cancel", std::nullopt},
         {"no plans", true, KQArray{}, nullptr, nullptr, false},
         {"query failed: ambiguous", true, std::nullopt, KQError::make("CTErrorDomain", 2),
-         "TIDORA_UNPAIR_AMBIGUOUS_PLAN_CONFIRMATION_BUTTON", true},
+         "Remove Plan of Watch", true},
     };
     start({ZEBCapabilityCellularData});
     for (const Case& c : cases) {
@@ -274,7 +274,7 @@ TEST_F(ZEBPairingControllerTests, APlanAnswerAfterTenSecondsIsIgnoredAndTheTimeO
     EXPECT_TRUE(log().contains("Timeout waiting for plans from watch!"));
     advance(2);
     EXPECT_FALSE(log().contains("Received plan query response before timeout."));
-    EXPECT_EQ(alert()->message(), std::optional<std::string>("TIDORA_UNPAIR_AMBIGUOUS_PLAN_MESSAGE"));
+    EXPECT_EQ(alert()->message(), std::optional<std::string>("Do you want to keep the cellular plan of Watch? If you remove it, Watch can no longer use cellular."));
 }
 
 TEST_F(ZEBPairingControllerTests, MarkingAsMissingMustSucceedBeforeTheUnpair) {
@@ -298,7 +298,7 @@ TEST_F(ZEBPairingControllerTests, MarkingAsMissingMustSucceedBeforeTheUnpair) {
     const auto calls = SKWPTesting::calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("markAsMissing DUID/1&x")), 1);
     ASSERT_EQ(AKDeviceLocatorConfirmationTesting::prompts().size(), 2u);
-    EXPECT_EQ(AKDeviceLocatorConfirmationTesting::prompts()[1], "user@example.org|MARK_AS_MISSING_user@example.org|CONFIRM_MARK_AS_MISSING");
+    EXPECT_EQ(AKDeviceLocatorConfirmationTesting::prompts()[1], "user@example.org|Your watch will be locked to the account user@example.org and marked as missing.|Mark as Missing");
     ASSERT_EQ(unpairs().size(), 1u);
     EXPECT_EQ(unpairs()[0], unpairRequest(false));
 }
@@ -312,9 +312,9 @@ TEST_F(ZEBPairingControllerTests, EachConfirmationSheetsConfirmButtonSendsTheUnp
         const char* cancelButton;
     };
     const Case cases[] = {
-        {"unpair", &ZEBPairingController::confirmUnpairing, "UNPAIR_CONFIRMATION_BUTTON", "CANCEL"},
-        {"unpair as missing", &ZEBPairingController::confirmUnpairingMissing, "UNPAIR_CONFIRMATION_BUTTON_MISSING",
-         "CANCEL_MISSING"},
+        {"unpair", &ZEBPairingController::confirmUnpairing, "Unpair", "Cancel"},
+        {"unpair as missing", &ZEBPairingController::confirmUnpairingMissing, "Unpair and Mark as Missing",
+         "Cancel"},
     };
     start();
     open();

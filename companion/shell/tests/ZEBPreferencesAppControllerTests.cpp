@@ -344,7 +344,7 @@ TEST_F(ZEBPreferencesAppControllerTests, BackgroundExpiryResetsSilentlyOrEndsSet
         advance(0.1);
         auto alert = std::dynamic_pointer_cast<UXAlertController>(app->window()->rootViewController()->presentedViewController());
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), std::optional<std::string>("BACKGROUND_EXPIRY_PAIRING_FAILURE_ALERT_BODY"));
+        EXPECT_EQ(alert->message(), std::optional<std::string>("Pairing stopped because Zizazi was closed. Keep Zizazi open while your watch pairs."));
     }
     app->expireTaskAssertion();
     EXPECT_TRUE(log().contains("Zizazi Released Background Assertion!"));
@@ -365,7 +365,7 @@ TEST_F(ZEBPreferencesAppControllerTests, DeclinedTermsAndANewerPhoneResetSetupWi
     app->newerCompanionRequired();
     auto alert = std::dynamic_pointer_cast<UXAlertController>(app->setupController()->navigationController()->presentedViewController());
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), std::optional<std::string>("NEWER_COMPANION_NEEDED_TITLE"));
+    EXPECT_EQ(alert->title(), std::optional<std::string>("Telvar Update Needed"));
     EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "OK"));
     runUntilIdle();
     EXPECT_EQ(QDRZizaziAggregateReporter::countForSuccessType(29), 1u);

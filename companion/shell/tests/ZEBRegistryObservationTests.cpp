@@ -37,7 +37,7 @@
 namespace {
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable");
 }
 
 class ZEBRegistryObservationTests : public ZEBAppTest {
@@ -590,7 +590,7 @@ protected:
     std::shared_ptr<UXAlertController> rootAlert() const {
         return std::dynamic_pointer_cast<UXAlertController>(app->window()->rootViewController()->presentedViewController());
     }
-    static std::string pairing(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Pairing"); }
+    static std::string pairing(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Pairing"); }
 };
 
 TEST_F(ZEBPairingStartTests, AWatchThatCannotBeJoinedOffersItsUpdateAndAFullRegistryNamesTheLimit) {

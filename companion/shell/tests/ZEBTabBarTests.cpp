@@ -80,8 +80,8 @@ TEST_F(ZEBTabBarTests, MyWatchIsTheWelcomePageUntilAWatchIsPaired) {
     EXPECT_TRUE(kq::as<ZEBGetStartedViewController>(tabs()[0]));
     EXPECT_EQ(tabs()[1], app->galleryViewController());
     auto item = app->rootViewController()->tabBarItemForViewController(tabs()[0]);
-    EXPECT_EQ(item->internalTitle(), "MY_WATCH_TAB_TITLE");
-    EXPECT_EQ(app->rootViewController()->tabBarItemForViewController(tabs()[1])->internalTitle(), "GALLERY_TAB_TITLE");
+    EXPECT_EQ(item->internalTitle(), "My Watch");
+    EXPECT_EQ(app->rootViewController()->tabBarItemForViewController(tabs()[1])->internalTitle(), "Face Gallery");
 
     KQUUID watch;
     registry = VXTestRegistry::initListeningWithWatch(watch);

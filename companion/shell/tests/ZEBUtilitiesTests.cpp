@@ -272,8 +272,8 @@ TEST_F(ZEBUtilitiesTests, SwitchDuringUpdateWarningRunsItsCompletionFromOK) {
     auto alert = std::dynamic_pointer_cast<UXAlertController>(presenter->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->preferredStyle(), UXAlertControllerStyle::Alert);
-    EXPECT_EQ(alert->title(), std::optional<std::string>("SWITCHING_AND_UPDATES_WARNING_TITLE"));
-    EXPECT_EQ(alert->message(), std::optional<std::string>("SWITCHING_AND_UPDATES_WARNING_BODY"));
+    EXPECT_EQ(alert->title(), std::optional<std::string>("Switching Watches"));
+    EXPECT_EQ(alert->message(), std::optional<std::string>("Watches cannot be switched while a software update is in progress."));
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Default);
     EXPECT_TRUE(UXTestDriver::tapAlertAction(*alert, "OK"));

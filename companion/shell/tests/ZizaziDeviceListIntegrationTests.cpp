@@ -33,9 +33,9 @@ TEST_F(ZizaziTwoWatchIntegrationTests, TheListOpenedByItsURLSwitchesWatchesAndUn
     const std::string report = read(reportPath()).value_or("");
     const size_t rows = report.find("table rows");
     ASSERT_NE(rows, std::string::npos) << report;
-    EXPECT_NE(report.substr(0, rows).find("text=\"UNPAIRING_TITLE\""), std::string::npos) << report;
+    EXPECT_NE(report.substr(0, rows).find("text=\"Unpairing\""), std::string::npos) << report;
     const std::string after = report.substr(rows);
-    EXPECT_EQ(after.find("UNPAIRING_TITLE"), std::string::npos) << report;
+    EXPECT_EQ(after.find("Unpairing"), std::string::npos) << report;
     EXPECT_NE(after.find("row 0 \"Watch | "), std::string::npos) << "the list shows on screen: " << report;
     EXPECT_EQ(after.find("Second Watch"), std::string::npos) << report;
 

@@ -115,6 +115,6 @@ TEST_F(ZizaziIntegrationTests, AFreshPhoneShowsTheWelcomePageWhoseStartPresentsS
     ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_WELCOME_START_SESSION).value_or("")), 0) << errors();
     const std::string report = read(reportPath()).value_or("");
     EXPECT_NE(report.find("ZEBGetStartedView"), std::string::npos) << report;
-    EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*,GALLERY_TAB_TITLE"), std::string::npos) << report;
+    EXPECT_NE(report.find("tab items=My Watch*,Face Gallery"), std::string::npos) << report;
     EXPECT_NE(errors().find("presenting ZEBPathmateNavigationController"), std::string::npos) << errors();
 }

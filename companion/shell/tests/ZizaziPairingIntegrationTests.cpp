@@ -317,7 +317,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
     const std::string log = errors();
     const std::string report = read(reportPath()).value_or("");
     ASSERT_EQ(status, 0) << log << report;
-    EXPECT_NE(report.find("WATCH_IS_SYNCING"), std::string::npos) << "the finished page, syncing\n" << report;
+    EXPECT_NE(report.find("Your Watch Is Syncing"), std::string::npos) << "the finished page, syncing\n" << report;
     EXPECT_NE(report.find("QDRZizaziProgressView"), std::string::npos) << report;
     EXPECT_NE(report.find("text=\"0%\""), std::string::npos) << "the ring shows its percent\n" << report;
     // The progress the page showed while the paired-sync coordinator ran the initial sync: it rises to
@@ -339,7 +339,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
     const size_t kitFull = log.find("Initial sync of ");
     ASSERT_NE(kitFull, std::string::npos) << log;
     EXPECT_NE(log.find("at 100%", kitFull), std::string::npos) << log;
-    EXPECT_NE(report.find("tab items=MY_WATCH_TAB_TITLE*"), std::string::npos) << report;
+    EXPECT_NE(report.find("tab items=My Watch*"), std::string::npos) << report;
     EXPECT_EQ(log.find("pairedTrovik was nil"), std::string::npos) << log;
     EXPECT_NE(log.find("Terms acknowledgement added"), std::string::npos) << log;
     // No account server answers here: the online terms fail and the watch's terms show.
@@ -372,14 +372,14 @@ TEST_F(ZizaziManualPairingIntegrationTests, TheShippedSessionSetsUpANewWatchThro
 // with the device's pairing time-out (120 s), so the walk waits that long.
 TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyInTheAppShowsThePairingFailureAlertAndResetsSetup) {
     std::string walk = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
-    for (size_t at; (at = walk.find("TROVIK_ORVANE_WATCH_ALL_STRING_Alpha")) != std::string::npos;)
-        walk.replace(at, 36, "TROVIK_ORVANE_WATCH_ALL_STRING_Bravo");
+    const std::string alpha = "Orvane Watch Alpha";
+    for (size_t at; (at = walk.find(alpha)) != std::string::npos;) walk.replace(at, alpha.size(), "Orvane Watch Bravo");
     const size_t typed = walk.find(R"({"step": "type", "text": "123456"},)");
     ASSERT_NE(typed, std::string::npos);
     walk = walk.substr(0, typed) + R"({"step": "type", "text": "123456"},
       {"step": "advance", "seconds": 100},
-      {"step": "waitFor", "text": "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "seconds": 120},
-      {"step": "alertAction", "title": "GENERIC_PAIRING_FAILURE_ALERT_START_OVER"},
+      {"step": "waitFor", "text": "Pairing Failed", "seconds": 120},
+      {"step": "alertAction", "title": "Start Over"},
       {"step": "waitFor", "class": "ZEBPathmateNavigationController", "gone": true, "seconds": 20}]})";
     write(root() + "/walk.json", walk);
     const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(290));
@@ -402,12 +402,12 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
       {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController"]},
       {"step": "advance", "seconds": 2},
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
-      {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
-      {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
+      {"step": "waitFor", "text": "Set Up as New Orvane Watch", "seconds": 20},
+      {"step": "tapText", "text": "Set Up as New Orvane Watch"},
       {"step": "advance", "seconds": 1},
-      {"step": "tapText", "text": "RIGHT_WRIST"},
-      {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
-      {"step": "tapText", "text": "LEFT_CROWN"},
+      {"step": "tapText", "text": "Right"},
+      {"step": "waitFor", "text": "Left", "seconds": 20},
+      {"step": "tapText", "text": "Left"},
       {"step": "advance", "seconds": 2}
     ])");
     const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(90));
@@ -451,7 +451,7 @@ TEST_F(ZizaziPairingIntegrationTests, AfterTheCameraLockOnSetupEndsWithTheWatchP
     ASSERT_TRUE(showCodeToCamera(peer));
     // The shipped walk with the camera page in place of the manual list.
     const std::string shipped = read(KQ_TEST_PAIR_NEW_WATCH_SESSION).value_or("");
-    const std::string start = R"({"step": "tapText", "text": "YES_START"},)";
+    const std::string start = R"({"step": "tapText", "text": "Start Pairing"},)";
     const size_t started = shipped.find(start), wrist = shipped.find(R"({"step": "waitFor", "class": "ZEBTrovikWristSelectionView")");
     ASSERT_NE(started, std::string::npos);
     ASSERT_NE(wrist, std::string::npos);
@@ -494,16 +494,16 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
         "ZEBTidoraChoiceViewController", "ZEBTocksetAppsChoiceViewController"]},
       {"step": "advance", "seconds": 2},
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
-      {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
-      {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
+      {"step": "waitFor", "text": "Set Up as New Orvane Watch", "seconds": 20},
+      {"step": "tapText", "text": "Set Up as New Orvane Watch"},
       {"step": "advance", "seconds": 1},
-      {"step": "tapText", "text": "RIGHT_WRIST"},
-      {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
-      {"step": "tapText", "text": "LEFT_CROWN"},
+      {"step": "tapText", "text": "Right"},
+      {"step": "waitFor", "text": "Left", "seconds": 20},
+      {"step": "tapText", "text": "Left"},
       {"step": "waitFor", "class": "PathmateSimpleTCController", "seconds": 30},
-      {"step": "tapText", "text": "AGREE"},
+      {"step": "tapText", "text": "Agree"},
       {"step": "advance", "seconds": 1},
-      {"step": "alertAction", "title": "AGREE"},
+      {"step": "alertAction", "title": "Agree"},
       {"step": "advance", "seconds": 2}
     ])");
     const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(120));
@@ -577,7 +577,7 @@ TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedU
     ASSERT_NE(update, std::string::npos) << report;
     const std::string line = report.substr(update);
     EXPECT_NE(line.find(R"("state":3)"), std::string::npos) << line;
-    EXPECT_NE(line.find(R"("button":"DOWNLOAD_AND_INSTALL")"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("button":"Download and Install")"), std::string::npos) << line;
     EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
 }
 
@@ -610,11 +610,11 @@ TEST_F(ZizaziSoftwareUpdateInstallIntegrationTests, TheInstallButtonDownloadsOnT
     const std::string report = read(reportPath()).value_or("");
     const size_t found = report.find("# software update\n");
     ASSERT_NE(found, std::string::npos) << report;
-    EXPECT_NE(report.find(R"("button":"DOWNLOAD_AND_INSTALL")", found), std::string::npos) << report;
+    EXPECT_NE(report.find(R"("button":"Download and Install")", found), std::string::npos) << report;
     const size_t downloading = report.find("# software update\n", found + 1);
     ASSERT_NE(downloading, std::string::npos) << report;
     EXPECT_NE(report.find(R"("state":4)", downloading), std::string::npos) << report.substr(downloading);
-    EXPECT_NE(report.find(R"("button":"DOWNLOADING")", downloading), std::string::npos) << report.substr(downloading);
+    EXPECT_NE(report.find(R"("button":"Downloading…")", downloading), std::string::npos) << report.substr(downloading);
     const KQArray received =
         peerStatus("softwareupdate", "5A1D0E2C-0000-4000-8000-00000000A11C").get("received").arrayValue();
     bool started = false;

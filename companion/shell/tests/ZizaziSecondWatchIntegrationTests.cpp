@@ -12,11 +12,8 @@ constexpr const char kSecond[] = "5A1D0E2C-0000-4000-8000-0000000051B2";
 class ZizaziSecondWatchIntegrationTests : public ZizaziManualPairingIntegrationTests {
 protected:
     void installMoreDaemons() override {
+        // The backup kit's bundle, with the domains a restore leaves behind, comes with the fixture's libraries.
         installDaemonFolder(KQ_TEST_BACKUP_FOLDER);
-        // The backup kit's bundle, with the domains a restore leaves behind.
-        const std::string library = root() + JXBackupKitBundlePath;
-        std::filesystem::create_directories(library);
-        std::filesystem::copy(KQ_TEST_BACKUP_LIBRARY, library, std::filesystem::copy_options::recursive);
     }
     // What the simulated watch holds of a synced domain.
     static KQDictionary watchDomain(const char* watch, const char* domain) {
@@ -35,7 +32,7 @@ TEST_F(ZizaziSecondWatchIntegrationTests, TheSecondWatchRestoresFromTheFirstAndI
     const std::string log = errors();
     const std::string report = read(reportPath()).value_or("");
     ASSERT_EQ(status, 0) << log << report;
-    EXPECT_NE(report.find("CURRENTLY_PAIRED_TITLE"), std::string::npos) << "the first watch's card\n" << report;
+    EXPECT_NE(report.find("Currently Paired"), std::string::npos) << "the first watch's card\n" << report;
     EXPECT_NE(log.find("Begin Restore from Other Paired Device"), std::string::npos) << log;
     EXPECT_NE(log.find("Restore from Other Paired Device Complete"), std::string::npos) << log;
     const std::string daemon = readRootFile("/var/log/veskabackupd.log");

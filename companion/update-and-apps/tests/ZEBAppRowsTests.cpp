@@ -19,7 +19,7 @@ using State = KQAppConduitInstallState;
 constexpr const char kContainer[] = "com.example.zed";
 constexpr const char kWatchApp[] = "com.example.zed.tocksetapp";
 
-std::string localizable(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string localizable(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 class ZEBAppRowsTests : public ZEBSettingsListTestBase {
 protected:

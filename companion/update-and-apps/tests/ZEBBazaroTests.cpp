@@ -30,8 +30,8 @@ TEST_F(ZEBBazaroTests, TwoTabsMadeOnceWithTheirIdentifiersAndItems) {
     EXPECT_EQ(store->viewControllerForTab(0), tabs[0]);
     EXPECT_FALSE(store->viewControllerForTab(2));
     auto bundle = KQBundle::mainBundle();
-    EXPECT_EQ(tabs[0]->tabBarItem()->title(), bundle->localizedStringForKey("FEATURED_TAB_TITLE", "", "TabBar"));
-    EXPECT_EQ(tabs[1]->tabBarItem()->internalTitle(), bundle->localizedStringForKey("SEARCH_TAB_TITLE", "", "TabBar"));
+    EXPECT_EQ(tabs[0]->tabBarItem()->title(), bundle->localizedStringForKey("FEATURED_TAB_TITLE", {}, "TabBar"));
+    EXPECT_EQ(tabs[1]->tabBarItem()->internalTitle(), bundle->localizedStringForKey("SEARCH_TAB_TITLE", {}, "TabBar"));
     EXPECT_TRUE(tabs[1]->tabBarItem()->title().empty());
 }
 

@@ -110,7 +110,7 @@ TEST_F(ZEBHandmoteAppListControllerTests, TheTopRowsFollowTheInstallStateAndTheB
         bool isBeta;
         std::vector<std::string> first;
     };
-    const std::string beta = KQBundle::mainBundle()->localizedStringForKey("TRIALWING_APP_INSTALL_INSTRUCTION", "", "Localizable");
+    const std::string beta = KQBundle::mainBundle()->localizedStringForKey("TRIALWING_APP_INSTALL_INSTRUCTION", {}, "Localizable");
     for (const Case& c : std::vector<Case>{{3, true, {beta, "[Sounds]"}},
                                            {4, true, {beta, "[Sounds]"}},
                                            {2, true, {"SHOW_ON_TROVIK_GROUP_ID", "SHOWS_ON_TROVIK"}},
@@ -128,7 +128,7 @@ TEST_F(ZEBHandmoteAppListControllerTests, TheTopRowsFollowTheInstallStateAndTheB
     child->setPropertyForKey(true, XTIsThirdPartyDetailKey);
     EXPECT_EQ(top(page(child)->specifiers()), (std::vector<std::string>{"Sounds", "chime"})) << "a child page has neither";
     const auto footer = page(appRow(1))->specifiers().front()->propertyForKey(XTFooterTextGroupKey).stringValue();
-    EXPECT_EQ(footer, KQBundle::mainBundle()->localizedStringForKey("TROVIK_APP_INSTALLING", "", "Localizable"));
+    EXPECT_EQ(footer, KQBundle::mainBundle()->localizedStringForKey("TROVIK_APP_INSTALLING", {}, "Localizable"));
 }
 
 TEST_F(ZEBHandmoteAppListControllerTests, TheSwitchWaitsForAFinalAnswerAndFollowsTheRestrictions) {

@@ -135,15 +135,15 @@ TEST_F(ZEBSoftwareUpdateControllerTests, EachStateShowsItsTextsButtonAndEnabledS
         const char* action;
         bool enabled;
     } cases[] = {
-        {3, 0, "size", "DOWNLOAD_AND_INSTALL", "downloadAndInstall:", true},
-        {4, 0, "size", "DOWNLOADING", "downloadAndInstall:", false},
-        {5, 0, "size", "DOWNLOADING", "downloadAndInstall:", false},
-        {6, 0, "size", "INSTALL", "install:", true},
-        {6, 2, "size", "CANCEL_INSTALL_TONIGHT", "postAreYouSureNotification", true},
-        {7, 0, "WAITING_TO_INSTALL", "INSTALL", "install:", true},
-        {8, 0, "WAITING_TO_INSTALL", "INSTALL", "install:", true},
-        {9, 0, "VERIFYING", "VERIFYING", "downloadAndInstall:", false},
-        {10, 0, "INSTALLING", "INSTALLING", "downloadAndInstall:", false},
+        {3, 0, "size", "Download and Install", "downloadAndInstall:", true},
+        {4, 0, "size", "Downloading…", "downloadAndInstall:", false},
+        {5, 0, "size", "Downloading…", "downloadAndInstall:", false},
+        {6, 0, "size", "Install Now", "install:", true},
+        {6, 2, "size", "Cancel Install Tonight", "postAreYouSureNotification", true},
+        {7, 0, "Waiting to Install", "Install Now", "install:", true},
+        {8, 0, "Waiting to Install", "Install Now", "install:", true},
+        {9, 0, "Verifying Update…", "Verifying Update…", "downloadAndInstall:", false},
+        {10, 0, "Installing…", "Installing…", "downloadAndInstall:", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state * 10 + c.requestType);
@@ -217,9 +217,9 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ScanResultsSortIntoUpToDateNoticeQuietA
         auto presented = alert();
         ASSERT_EQ(presented != nullptr, c.alertMessage != nullptr);
         if (!presented) continue;
-        EXPECT_EQ(presented->title(), "UNABLE_TO_CHECK_FOR_UPDATE");
+        EXPECT_EQ(presented->title(), "Unable to Check for Update");
         EXPECT_EQ(presented->message(), c.alertMessage) << "no internal hints outside internal installs";
-        EXPECT_TRUE(presented->actionTitled("CANCEL") && presented->actionTitled("TRY_AGAIN"));
+        EXPECT_TRUE(presented->actionTitled("Cancel") && presented->actionTitled("Try Again"));
     }
     // After a first scan result, Idle shows "up to date".
     pane = ZEBSoftwareUpdateController::init();
@@ -255,17 +255,17 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheScanAlertOnlyWhileCheckingWithItsSet
     pane->loadViewIfNeeded();
     pane->_managerScanRequestDidLocateUpdate(nullptr, error(8));
     ASSERT_TRUE(alert());
-    EXPECT_TRUE(alert()->actionTitled("START_OVER"));
-    EXPECT_FALSE(alert()->actionTitled("CANCEL"));
+    EXPECT_TRUE(alert()->actionTitled("Start Over"));
+    EXPECT_FALSE(alert()->actionTitled("Cancel"));
 }
 
 TEST_F(ZEBSoftwareUpdateControllerTests, ProgressShowsRemainingTimeOnlyInsideSevenDaysAndStalledDownloads) {
     auto d = update("6.0");
     pane->handleManagerState(3, d, nullptr);
     for (auto [remaining, text] : std::vector<std::pair<double, std::string>>{
-             {604800, "About 7 days remaining"}, {604801, "ESTIMATING_TIME_REMAINING"},
+             {604800, "About 7 days remaining"}, {604801, "Estimating time remaining…"},
              {90, "About 2 minutes remaining"}, {1, "About 1 second remaining"},
-             {0, "ESTIMATING_TIME_REMAINING"}, {-1, "ESTIMATING_TIME_REMAINING"}}) {
+             {0, "Estimating time remaining…"}, {-1, "Estimating time remaining…"}}) {
         pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhaseDownloading, remaining));
         EXPECT_EQ(pane->display().statusMessage, text) << remaining;
     }
@@ -275,16 +275,16 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ProgressShowsRemainingTimeOnlyInsideSev
 
     pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhaseStalled));
     EXPECT_EQ(pane->display().progressDisplayStyle, 2);
-    EXPECT_EQ(pane->display().statusMessage, "PAUSED");
-    EXPECT_EQ(pane->display().buttonName, "RESUME_DOWNLOADING");
+    EXPECT_EQ(pane->display().statusMessage, "Paused");
+    EXPECT_EQ(pane->display().buttonName, "Resume Download");
     EXPECT_EQ(pane->display().footerKey, "RESUME_DOWNLOADING_FOOTER_WIFI");
     pane->_managerDidChangeProgressOnDownload(download(d, QWZProgressPhasePreparingUpdate));
-    EXPECT_EQ(pane->display().statusMessage, "PREPARING");
+    EXPECT_EQ(pane->display().statusMessage, "Preparing…");
     EXPECT_EQ(pane->display().footerKey, "INSTALL_BUTTON_FOOTER_WIFI");
 
     // Another update's progress is ignored.
     pane->_managerDidChangeProgressOnDownload(download(update("7.0"), QWZProgressPhaseStalled));
-    EXPECT_EQ(pane->display().statusMessage, "PREPARING");
+    EXPECT_EQ(pane->display().statusMessage, "Preparing…");
 }
 
 TEST_F(ZEBSoftwareUpdateControllerTests, DownloadAndInstallCallbacksLeadToTheirStates) {
@@ -533,7 +533,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToThe
     EXPECT_EQ(pane->titleCell()->releaseNotesSummary(), summary);
     auto link = pane->specifierForID("DETAILED_RELEASE_NOTES_LINK");
     ASSERT_TRUE(link);
-    EXPECT_EQ(link->name(), "LEARN_MORE");
+    EXPECT_EQ(link->name(), "Learn More");
     auto page = std::dynamic_pointer_cast<ZEBSoftwareUpdateReleaseNotesDetail>(pane->controllerForSpecifier(link));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->releaseNotes(), notes);
@@ -626,7 +626,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, EmptyTermsCancelOnlyAnInstallTonightReq
     pane->handleManagerState(3, update("6.0"), nullptr);
     pane->downloadAndInstall();
     runUntilIdle();
-    EXPECT_EQ(pane->display().buttonName, "DOWNLOAD_AND_INSTALL");
+    EXPECT_EQ(pane->display().buttonName, "Download and Install");
     EXPECT_EQ(pane->display().buttonAction.name(), "downloadAndInstall:");
     EXPECT_TRUE(pane->display().buttonEnabled);
     EXPECT_FALSE(pane->installButtonSpinning());
@@ -637,8 +637,8 @@ TEST_F(ZEBSoftwareUpdateControllerTests, EmptyTermsCancelOnlyAnInstallTonightReq
     pane->presentedViewController() ? pane->dismissViewControllerAnimatedCompletion(false, nullptr) : void();
     runUntilIdle();
     pane->handleManagerState(6, update("6.0", QWZUserInstallRequestTypeTonight), nullptr);
-    settle([&] { return pane->display().buttonName == "INSTALL"; });
-    EXPECT_EQ(pane->display().buttonName, "INSTALL");
+    settle([&] { return pane->display().buttonName == "Install Now"; });
+    EXPECT_EQ(pane->display().buttonName, "Install Now");
     EXPECT_EQ(pane->display().buttonAction.name(), "install:");
     EXPECT_EQ(relay.received().back(), "SetUserInstallRequestType");
 }
@@ -656,15 +656,15 @@ TEST_F(ZEBSoftwareUpdateControllerTests, CancelInstallTonightSuccessAndFailure) 
         auto d = withTerms(update("6.0", QWZUserInstallRequestTypeTonight), "<p>T</p>");
         d->setUserDidAcceptTermsAndConditions(true);
         pane->handleManagerState(6, d, nullptr);
-        EXPECT_EQ(pane->display().buttonName, "CANCEL_INSTALL_TONIGHT");
+        EXPECT_EQ(pane->display().buttonName, "Cancel Install Tonight");
         pane->postAreYouSureNotification();
         ASSERT_TRUE(alert());
-        EXPECT_EQ(alert()->title(), "CANCEL_INSTALL_TONIGHT");
-        EXPECT_TRUE(alert()->actionTitled("CANCEL"));
-        alert()->_tapActionTitled("CANCEL_INSTALL_TONIGHT");
+        EXPECT_EQ(alert()->title(), "Cancel Install Tonight");
+        EXPECT_TRUE(alert()->actionTitled("Cancel"));
+        alert()->_tapActionTitled("Cancel Install Tonight");
         EXPECT_TRUE(pane->installButtonSpinning());
         settle([&] { return !pane->installButtonSpinning(); });
-        EXPECT_EQ(pane->display().buttonName, fails ? "CANCEL_INSTALL_TONIGHT" : "INSTALL");
+        EXPECT_EQ(pane->display().buttonName, fails ? "Cancel Install Tonight" : "Install Now");
         EXPECT_TRUE(pane->display().buttonEnabled);
         EXPECT_EQ(relay.received().back(), "SetUserInstallRequestType");
     }
@@ -718,7 +718,10 @@ TEST_F(ZEBSoftwareUpdateControllerTests, InstallShowsThePausedAlertOrInstallsInO
         runUntilIdle();
         pane->install();
         EXPECT_EQ(alert() != nullptr, c.alert);
-        if (alert()) { EXPECT_EQ(alert()->message(), "INSTALLATION_PAUSED_BATTERY"); }
+        if (alert()) {
+            EXPECT_EQ(alert()->title(), "Installation Paused");
+            EXPECT_EQ(alert()->message(), "Keep your watch on its charger: the update goes on once its battery has charged enough.");
+        }
         EXPECT_EQ(pane->subState(), c.state) << "nothing starts";
     }
 
@@ -800,13 +803,13 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheSetupBootIndicatorAndTheCancelAlert)
     pane->transitionToState(2);
     pane->cancelUpdateInSetupPressed();
     ASSERT_TRUE(alert());
-    EXPECT_EQ(alert()->title(), "EXIT_UPDATE_TITLE");
-    alert()->_tapActionTitled("EXIT_UPDATE_PBAutomationStringContinueButton");
+    EXPECT_EQ(alert()->title(), "Stop the Update?");
+    alert()->_tapActionTitled("Continue");
     runUntilIdle();
     EXPECT_EQ(pane->subState(), 2);
     pane->cancelUpdateInSetupPressed();
     ASSERT_TRUE(alert());
-    alert()->_tapActionTitled("EXIT_UPDATE_EXIT_BUTTON");
+    alert()->_tapActionTitled("Stop Update");
     runUntilIdle();
     for (const auto& request : registry->pairingRequests()) EXPECT_EQ(request.find("unpair"), std::string::npos) << request;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "face-extensions/VeskaAlarmDataSource/VeskaAlarmDataSource.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -22,6 +23,8 @@ class VeskaAlarmTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        // The plug-in's classes are linked in: its bundle's texts stand in as the main bundle's.
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_VESKAALARM_BUNDLE));
         KQIntlTesting::setSystemTimeZoneName("UTC");
         advance(8 * 3600);  // 08:00 on the first day
     }
@@ -90,7 +93,7 @@ TEST_F(VeskaAlarmTest, ElementsOfEachSourceCarryTheirTextsActionAndOneProvider) 
     auto time = kq::as<const ZLVTimeTextProvider>(nine.content()->description1TextProvider);
     ASSERT_TRUE(time);
     EXPECT_EQ(time->date(), at(9, 0));
-    EXPECT_EQ(kq::as<const ZLVSimpleTextProvider>(nine.content()->headerTextProvider)->text(), "UP_NEXT_ALARMS_TITLE");
+    EXPECT_EQ(kq::as<const ZLVSimpleTextProvider>(nine.content()->headerTextProvider)->text(), "Alarm");
 
     auto relative = kq::as<const ZLVRelativeDateTextProvider>(snoozed.content()->description1TextProvider);
     ASSERT_TRUE(relative);
@@ -98,7 +101,7 @@ TEST_F(VeskaAlarmTest, ElementsOfEachSourceCarryTheirTextsActionAndOneProvider) 
     EXPECT_EQ(relative->style(), 2);
     EXPECT_EQ(relative->units(), 0xE0u);
     EXPECT_EQ(kq::as<const ZLVSimpleTextProvider>(snoozed.content()->headerTextProvider)->text(),
-              "UP_NEXT_ALARMS_SNOOZING_TITLE");
+              "Snoozing");
 
     ASSERT_EQ(nine.relevanceProviders().size(), 1u);
     auto dated = kq::as<const ZFDateRelevanceProvider>(nine.relevanceProviders()[0]);

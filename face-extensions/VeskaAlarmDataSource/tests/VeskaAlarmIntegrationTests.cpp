@@ -50,7 +50,7 @@ TEST_F(VeskaAlarmIntegrationTest, TheHostPrintsTodaysLiveElementsAndANewSetAfter
     const auto first = answers()[0];
     ASSERT_EQ(ids(first), std::vector<std::string>{"com.orvane.VeskaAlarm.snoozed"});
     const auto content = first[0].dictionaryValue().get("content").dictionaryValue();
-    EXPECT_EQ(content.get("header").dictionaryValue().get("text").stringValue(), "SNOOZING");
+    EXPECT_EQ(content.get("header").dictionaryValue().get("text").stringValue(), "Snoozing");
     EXPECT_NE(content.get("headerImage").stringValue().find("VeskaAlarmDataSource.bundle/SG_sm_alarmscolor.png"),
               std::string::npos);
     EXPECT_EQ(first[0].dictionaryValue().get("action").dictionaryValue().get("url").stringValue(),

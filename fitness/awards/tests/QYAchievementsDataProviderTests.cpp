@@ -116,7 +116,7 @@ TEST_F(AchievementsProviderTest, SnapshotChangesOnlyWhenPublished) {
     EXPECT_EQ(provider->numberOfSections(), 7);
     EXPECT_EQ(provider->headerStringForSectionIsRecentAndRelevant(0, false), "");
     EXPECT_EQ(provider->headerStringForSectionIsRecentAndRelevant(5, false), JEHAchievementSectionActivity);
-    EXPECT_EQ(provider->headerStringForSectionIsRecentAndRelevant(0, true), "RECENT");
+    EXPECT_EQ(provider->headerStringForSectionIsRecentAndRelevant(0, true), "Recent");
     events.clear();
     deliver({a});  // same award again: no bit, no publication
     EXPECT_TRUE(events.empty());

@@ -136,7 +136,7 @@ TEST_F(AchievementsDataSourcesTest, StripWithoutAndWithRecentAwards) {
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(header->hidesKeyLine());
     EXPECT_EQ(header->leadingPadding(), 16);
-    EXPECT_EQ(header->label()->text(), "RECENT");
+    EXPECT_EQ(header->label()->text(), "Recent");
     EXPECT_NE(strip->collectionViewViewForSupplementaryElementOfKindAtIndexPath(*stripView, UXCollectionElementKindSectionFooter, {0, 0})
                   ->reuseIdentifier(),
               std::string(UXCollectionElementKindSectionFooter) + "\nEMPTY");

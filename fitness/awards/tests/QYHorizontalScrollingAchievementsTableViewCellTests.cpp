@@ -59,7 +59,7 @@ TEST_F(AwardsRowTest, TheRowIs124TallWithTheTitleAboveTheStripMirroredRightToLef
         auto cell = row(c.width);
         EXPECT_EQ(cell->sizeThatFits({c.width, 9999}), (GRSize{c.width, 124}));
         EXPECT_EQ(cell->selectionStyle(), UXTableViewCellSelectionStyle::None);
-        EXPECT_EQ(cell->titleLabel()->text(), "AWARDS");
+        EXPECT_EQ(cell->titleLabel()->text(), "Awards");
         EXPECT_EQ(cell->titleLabel()->font()->pointSize(), 22);
         const GRRect title = cell->titleLabel()->frame();
         const double w = cell->contentView()->bounds().size.width;

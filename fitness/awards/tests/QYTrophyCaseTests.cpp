@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(TrophyCaseTest, TheOverlayFadesAfterTheFirstAwardsWhetherTheyCameBeforeOrAfterTheTabShowed) {
-    EXPECT_EQ(trophies->navigationItem()->title(), "AWARDS");
+    EXPECT_EQ(trophies->navigationItem()->title(), "Awards");
     EXPECT_EQ(navigation->delegate().get(), static_cast<UXNavigationControllerDelegate*>(trophies.get()));
     EXPECT_FALSE(trophies->recentAndRelevantCollectionView()->showsHorizontalScrollIndicator());
     EXPECT_FALSE(trophies->recentAndRelevantCollectionView()->superview());

@@ -184,12 +184,12 @@ TEST_F(FitnessSharedNamesTest, UnitTextsSetValuesIn22PointsAndUnitsIn18) {
         double minutes;
         const char* text;
     };
-    for (const auto& c : {Case{135, "2 HR 15 MIN"}, Case{59.9, "0 HR 59 MIN"}, Case{-30, "-1 HR -30 MIN"}}) {
+    for (const auto& c : {Case{135, "2 hr 15 min"}, Case{59.9, "0 hr 59 min"}, Case{-30, "-1 hr -30 min"}}) {
         SCOPED_TRACE(c.minutes);
         auto time = UnitFormatter::timeIntervalHourMinuteFormatter(c.minutes);
         EXPECT_EQ(time->string(), c.text);
         std::string text = c.text;
-        size_t hr = text.find("HR"), min = text.find("MIN"), minutes = hr + 3;
+        size_t hr = text.find("hr"), min = text.find("min"), minutes = hr + 3;
         EXPECT_EQ(sizeAt(time, 0), 22);
         EXPECT_EQ(sizeAt(time, hr), 18);
         EXPECT_EQ(sizeAt(time, minutes), 22);

@@ -29,13 +29,13 @@ protected:
 TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSkipsTheWait)
 {
     seed(kFixture);
-    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "WORKOUTS"}, {"step": "report"}])"), 0)
+    ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "tab", "title": "Workouts"}, {"step": "report"}])"), 0)
         << errors();
-    EXPECT_NE(report().find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History,Workouts*,Awards,Sharing"), std::string::npos) << report();
     // The workouts list's rows of the seeded months, newest first: December's run, then November's walk.
     const std::string shown = report();
-    size_t run = shown.find("text=\"ACTIVITY_37\"");
-    size_t walk = shown.find("text=\"ACTIVITY_52\"");
+    size_t run = shown.find("text=\"Outdoor Run\"");
+    size_t walk = shown.find("text=\"Outdoor Walk\"");
     EXPECT_NE(shown.find("  QYWorkoutsListTableViewCell frame=(0, 44, 375, 86)"), std::string::npos) << shown;
     EXPECT_NE(run, std::string::npos) << shown;
     EXPECT_NE(walk, std::string::npos) << shown;
@@ -46,7 +46,7 @@ TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSki
 
     // The stored flag builds the tabs at launch: no goal query, no loading view.
     ASSERT_EQ(play(R"([{"step": "report"}])"), 0) << errors();
-    EXPECT_NE(report().find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
     log = errors();
     EXPECT_EQ(log.find("[setup]"), std::string::npos) << log;
 }
@@ -69,9 +69,9 @@ TEST_F(RorovuzIntegrationTests, QuickActionsAndTodayURLSelectTheirTabs)
               0)
         << errors();
     const std::string text = report();
-    size_t workouts = text.find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING");
-    size_t today = text.find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING", workouts);
-    size_t friends = text.find("tab items=HISTORY,WORKOUTS,AWARDS,SHARING*", today);
+    size_t workouts = text.find("tab items=History,Workouts*,Awards,Sharing");
+    size_t today = text.find("tab items=History*,Workouts,Awards,Sharing", workouts);
+    size_t friends = text.find("tab items=History,Workouts,Awards,Sharing*", today);
     EXPECT_NE(workouts, std::string::npos) << text;
     EXPECT_NE(today, std::string::npos) << text;
     EXPECT_NE(friends, std::string::npos) << text;
@@ -84,8 +84,8 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/launch.json").value_or("");
     ASSERT_FALSE(script.empty());
     ASSERT_EQ(play(script), 0) << errors();
-    EXPECT_NE(report().find("tab items=HISTORY,WORKOUTS*,AWARDS,SHARING"), std::string::npos) << report();
-    EXPECT_NE(report().find("tab items=HISTORY*,WORKOUTS,AWARDS,SHARING"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History,Workouts*,Awards,Sharing"), std::string::npos) << report();
+    EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
 }
 
 // The sharing tab on a fresh root: the introduction page, then (both accounts
@@ -107,13 +107,13 @@ TEST_F(RorovuzIntegrationTests, TheShippedSharingSessionSetsUpSortsFollowsALinkA
         return from == std::string::npos ? std::string() : text.substr(from, to == std::string::npos ? std::string::npos : to - from);
     };
     const std::string intro = section(1), list = section(2), sorted = section(3), inbox = section(4);
-    EXPECT_NE(intro.find("tab items=HISTORY,WORKOUTS,AWARDS,SHARING*"), std::string::npos) << intro;
-    EXPECT_NE(intro.find("text=\"SHARING_SETUP_PRIMARY_BUTTON_TITLE\""), std::string::npos) << intro;
+    EXPECT_NE(intro.find("tab items=History,Workouts,Awards,Sharing*"), std::string::npos) << intro;
+    EXPECT_NE(intro.find("text=\"Get Started\""), std::string::npos) << intro;
     EXPECT_EQ(intro.find("UXTableView"), std::string::npos) << "no list behind the page yet: " << intro;
 
     // Friends by day under the competition; sorted by name, then by move (Bo 610, Cy 330, Ann 120 today).
-    EXPECT_NE(list.find("section 0 header=\"FRIEND_LIST_COMPETITION_SECTION_HEADER\""), std::string::npos) << list;
-    EXPECT_NE(list.find("navigation top=QYFriendListViewController title=\"SHARING\" items=SORT_NAME | system 4 | QYFriendInboxBarButtonView[2]"),
+    EXPECT_NE(list.find("section 0 header=\"Competitions\""), std::string::npos) << list;
+    EXPECT_NE(list.find("navigation top=QYFriendListViewController title=\"Sharing\" items=Name | system 4 | QYFriendInboxBarButtonView[2]"),
               std::string::npos)
         << list;
     auto order = [](const std::string& shown, const std::vector<std::string>& names) {
@@ -127,12 +127,12 @@ TEST_F(RorovuzIntegrationTests, TheShippedSharingSessionSetsUpSortsFollowsALinkA
     };
     EXPECT_TRUE(order(list, {"Ann", "Bo", "Cy"})) << list;
     EXPECT_TRUE(order(sorted, {"Bo", "Cy", "Ann"})) << sorted;
-    EXPECT_NE(sorted.find("items=SORT_MOVE | system 4"), std::string::npos) << sorted;
+    EXPECT_NE(sorted.find("items=Move | system 4"), std::string::npos) << sorted;
 
     // The link opens Bo's day; the inbox button the inbox.
     EXPECT_NE(text.find("navigation top=QYFriendDetailCollectionViewController title=\"Bo\""), std::string::npos) << text;
     EXPECT_NE(inbox.find("navigation top=QYFriendInboxTableViewController"), std::string::npos) << inbox;
-    EXPECT_NE(inbox.find("header=\"SHARING_INBOX_PENDING\"\n    row 0 \"Dee"), std::string::npos) << inbox;
+    EXPECT_NE(inbox.find("header=\"Invitations\"\n    row 0 \"Dee"), std::string::npos) << inbox;
     const std::string log = errors();
     EXPECT_NE(log.find("Setting defaults for fitness friends setup: 1"), std::string::npos) << log;
     EXPECT_NE(log.find("Requesting friend detail with friendUUID=7B2D3C3F-4C8B-4D58-8E1F-9F0C7A1B2C3D"), std::string::npos) << log;

@@ -382,9 +382,9 @@ TEST_F(WorkoutsListProviderTest, DisplayNamesFollowTheirRules) {
         std::optional<std::string> full, shortName;
     };
     const Case cases[] = {
-        {"all workouts", QYWorkoutTypeKey::emptyKey(), "ALL_WORKOUTS", "ALL_WORKOUTS"},
-        {"indoor ride", key(13, true), "WORKOUT_FILTER_INDOOR_CYCLE_DESCRIPTION", "WORKOUT_FILTER_INDOOR_CYCLE_DESCRIPTION"},
-        {"outdoor ride", key(13), "WORKOUT_FILTER_OUTDOOR_CYCLE_DESCRIPTION", "WORKOUT_FILTER_OUTDOOR_CYCLE_DESCRIPTION"},
+        {"all workouts", QYWorkoutTypeKey::emptyKey(), "All Workouts", "All Workouts"},
+        {"indoor ride", key(13, true), "Indoor Cycle", "Indoor Cycle"},
+        {"outdoor ride", key(13), "Outdoor Cycle", "Outdoor Cycle"},
         {"pool swim", key(46, false, 1), "SWIMMING_DESCRIPTION_POOL", "SWIMMING_DESCRIPTION_POOL"},
         {"swim of an unknown location", key(46, false, 5), std::nullopt, std::nullopt},
         {"run, indoor or not", key(37, true), KVUILocalizedNameForIndoorAgnosticActivityType(37),

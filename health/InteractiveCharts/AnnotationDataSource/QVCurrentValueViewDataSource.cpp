@@ -60,7 +60,7 @@ void QVCurrentValueViewDataSource::updateDataSourceWithGraphViewDisplayTypeTimeS
 
 std::string QVCurrentValueViewDataSource::secondaryStringForCurrentValueView(QVInteractiveChartCurrentValueView&) {
     if (shouldUseLastRecordedDate_)
-        return KQBundle::mainBundle()->localizedStringForKey("MOST_RECENT_START_OF_CYCLE", "", "Quillmere-Localizable");
+        return KQBundle::mainBundle()->localizedStringForKey("MOST_RECENT_START_OF_CYCLE", {}, "Quillmere-Localizable");
     return dateIntervalString_;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using Self = QVOrvaneInternalConsentViewController;
 
-std::string legal(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Legal"); }
+std::string legal(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Legal"); }
 
 Self::NextScreenFactory& nextScreenFactory() {
     static Self::NextScreenFactory factory;

@@ -31,7 +31,7 @@ constexpr const char kValueCellIdentifier[] = "QuantityCell";
 constexpr double kCustomRowScrollOffset = 16;
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
 }
 
 // A page's reload or update may come from any thread.

@@ -15,7 +15,7 @@ constexpr int64_t kPrefixFont = 0, kValueFont = 1, kGapFont = 2, kSecondaryFont 
 constexpr double kDeferredReloadDelay = 0.1;
 
 std::string localized(const std::string& key) {
-    return KQBundle::mainBundle()->localizedStringForKey(key, "", "Quillmere-Localizable");
+    return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
 }
 
 UXAttributedStringRef text(const std::string& string, int64_t fontType) {

@@ -41,7 +41,8 @@ void QVHeartRateSession::setHeartRateRangeMinMax(const XJQuantityRef& minimum, c
     const std::string low = minimum ? text(minimum) : text(maximum);
     const std::string high = maximum ? text(maximum) : low;
     const std::string value = low == high ? low : KQFormat(QVLocalizedString("SHOW_ALL_DATA_MIN_MAX"), low, high);
-    const std::string unit = KQFormat(XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"), int64_t(0));
+    // The unit's text holds no number, so it needs no count.
+    const std::string unit = XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT");
     heartRateRange_ = XJValueAndUnitString(value, unit);
 }
 

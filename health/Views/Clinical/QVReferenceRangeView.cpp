@@ -116,7 +116,7 @@ void QVReferenceRangeView::_setupSubviews() {
     valueLabel_->setTextColor(configuration_->currentValueTextColor);
     outOfRangeLabel_ = makeLabel();
     outOfRangeLabel_->setText(
-        KQLocalizedUppercaseString(KQBundle::mainBundle()->localizedStringForKey("RECORDS_OUT_OF_RANGE", "", "Quillmere-Localizable")));
+        KQLocalizedUppercaseString(KQBundle::mainBundle()->localizedStringForKey("RECORDS_OUT_OF_RANGE", {}, "Quillmere-Localizable")));
     outOfRangeLabel_->setFont(_configuredPreferredFontForTextStyleSymbolicTraits(UXFontTextStyleCaption2, UXFontDescriptorTraitBold));
     outOfRangeLabel_->setTextColor(XJHealthKeyColor());
     outOfRangeLabel_->setHidden(true);

@@ -35,7 +35,7 @@ std::shared_ptr<QVDataProviderTableViewCell> QVDataProviderTableViewCell::initWi
 
 void QVDataProviderTableViewCell::_setupUI() {
     inactiveLabel_ = UXLabel::initWithFrame({});
-    inactiveLabel_->setText(KQBundle::mainBundle()->localizedStringForKey("INACTIVE", "", "Quillmere-Localizable"));
+    inactiveLabel_->setText(KQBundle::mainBundle()->localizedStringForKey("INACTIVE", {}, "Quillmere-Localizable"));
     inactiveLabel_->setFont(detailTextLabel()->font());
     inactiveLabel_->setNumberOfLines(0);
     inactiveLabel_->setHidden(true);

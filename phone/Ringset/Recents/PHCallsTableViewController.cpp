@@ -256,7 +256,7 @@ std::shared_ptr<PHRecentCallCards> PHRecentsTableViewController::_cardOwner() {
 namespace {
 std::string recentsText(const char* key) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "PHRecents") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "PHRecents") : std::string();
 }
 }  // namespace
 

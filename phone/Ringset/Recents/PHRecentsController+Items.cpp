@@ -12,7 +12,7 @@
 namespace {
 
 std::string recentsString(const char* key) {
-    return KQBundle::bundleForClass(PHRecentsController::kqClass())->localizedStringForKey(key, "", "PHRecents");
+    return KQBundle::bundleForClass(PHRecentsController::kqClass())->localizedStringForKey(key, {}, "PHRecents");
 }
 
 std::string callerFallback(const QYRecentCall& call) {
@@ -26,7 +26,7 @@ std::string callerFallback(const QYRecentCall& call) {
 std::string groupTitle(const std::vector<std::string>& names, KQNumberFormatter& numbers) {
     auto bundle = WXTelephonyServiceBundle();
     auto format = [&](const char* key) {
-        return bundle ? bundle->localizedStringForKey(key, "", WXTelephonyServiceStringTable) : std::string(key);
+        return bundle ? bundle->localizedStringForKey(key, {}, WXTelephonyServiceStringTable) : std::string(key);
     };
     switch (names.size()) {
         case 0: return {};

@@ -450,7 +450,7 @@ std::string PHRecentsController::formattedNameForHandleCountryCode(const WXHandl
     }
     if (name) return *name;
     return KQBundle::bundleForClass(PHRecentsController::kqClass())
-        ->localizedStringForKey("UNKNOWN_CALLER", "", "PHRecents");
+        ->localizedStringForKey("UNKNOWN_CALLER", {}, "PHRecents");
 }
 
 // Calling back.

@@ -83,7 +83,7 @@ std::shared_ptr<UXTableViewCell> PHContactsTableViewController::tableViewCellFor
         if (auto handle = handleAtIndex(path.row)) title = handle->value;
     if (title.empty()) {
         auto bundle = KQBundle::mainBundle();
-        title = bundle ? bundle->localizedStringForKey("UNKNOWN_CALLER", "", "PHRecents") : std::string();
+        title = bundle ? bundle->localizedStringForKey("UNKNOWN_CALLER", {}, "PHRecents") : std::string();
     }
     row->titleLabel()->setText(title);
     row->titleLabel()->setNumberOfLines(1);

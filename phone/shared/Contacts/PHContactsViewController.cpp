@@ -32,7 +32,7 @@ std::shared_ptr<PHContactsViewController> PHContactsViewController::initWithData
 
 std::string PHContactsViewController::tabBarIconName() {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey("CONTACTS_TITLE", "", "General") : std::string();
+    return bundle ? bundle->localizedStringForKey("CONTACTS_TITLE", {}, "General") : std::string();
 }
 
 void PHContactsViewController::viewDidLoad() {

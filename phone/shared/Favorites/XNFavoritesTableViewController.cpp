@@ -22,7 +22,7 @@ KQ_REGISTER_CLASS(XNFavoritesTableViewController)
 namespace {
 std::string favoritesText(const char* key) {
     auto bundle = KQBundle::mainBundle();
-    return bundle ? bundle->localizedStringForKey(key, "", "Favorites") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Favorites") : std::string();
 }
 
 bool pressTouchAvailable() { return UXTraitCollection{}.forceTouchCapability == 2; }

@@ -146,7 +146,7 @@ void DialerController::removeObservers() {
 }
 
 std::optional<std::string> DialerController::tabBarIconName() const {
-    return KQBundle::mainBundle()->localizedStringForKey("DIALER", "", "General");
+    return KQBundle::mainBundle()->localizedStringForKey("DIALER", {}, "General");
 }
 
 std::optional<UXImageRef> DialerController::tabBarIconImage() const {

@@ -72,7 +72,7 @@ std::shared_ptr<PHHandsetDialerLCDView> PHHandsetDialerLCDView::initWithFrameFor
     button->setTintColor(UXColor::whiteColor());
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     button->setContentCompressionResistancePriorityForAxis(750, 0);
-    button->setTitleForState(KQBundle::mainBundle()->localizedStringForKey("ADD_NUMBER", "", "Dialer"),
+    button->setTitleForState(KQBundle::mainBundle()->localizedStringForKey("ADD_NUMBER", {}, "Dialer"),
                              UXControlState::Normal);
     button->setTitleColorForState(UXColor::systemBlueColor(), UXControlState::Normal);
     button->titleLabel()->setFont(UXFont::systemFontOfSize(addNumberFontSize()));

@@ -141,13 +141,13 @@ void XNKeypadViewController::updateLocalizedSenderIdentity(const WXSenderIdentit
 void XNKeypadViewController::dialerViewSenderIdentityWasTapped(PHAbstractDialerView&, const std::string&) {
     auto bundle = KQBundle::mainBundle();
     auto sheet = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        bundle->localizedStringForKey("KEYPAD_CALL_WITH_SENDER_IDENTITY_TITLE", "", "XNKeypad"), std::nullopt,
+        bundle->localizedStringForKey("KEYPAD_CALL_WITH_SENDER_IDENTITY_TITLE", {}, "XNKeypad"), std::nullopt,
         UXAlertControllerStyle::ActionSheet);
     auto telephony = callProviderManager()->telephonyProvider();
     std::weak_ptr<XNKeypadViewController> weak = std::static_pointer_cast<XNKeypadViewController>(shared_from_this());
     if (telephony)
         for (const auto& line : telephony->prioritizedSenderIdentities()) {
-            std::string format = bundle->localizedStringForKey("KEYPAD_CALL_WITH_SENDER_IDENTITY_%@", "", "XNKeypad");
+            std::string format = bundle->localizedStringForKey("KEYPAD_CALL_WITH_SENDER_IDENTITY_%@", {}, "XNKeypad");
             std::string title = format;
             if (auto at = title.find("%@"); at != std::string::npos) title.replace(at, 2, line->localizedName());
             sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(
@@ -155,7 +155,7 @@ void XNKeypadViewController::dialerViewSenderIdentityWasTapped(PHAbstractDialerV
                     if (auto strong = weak.lock()) strong->updateLocalizedSenderIdentity(line);
                 }));
         }
-    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "XNKeypad"),
+    sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", {}, "XNKeypad"),
                                                                 UXAlertActionStyle::Cancel, {}));
     presentViewControllerAnimatedCompletion(sheet, true, {});
 }
@@ -195,7 +195,7 @@ void XNKeypadViewController::_willBeginSystemProvidedPresentationOfAlertControll
             if (video ? !WXCallCapabilities::supportsDisplayingOcutelVideoCalls()
                       : !WXCallCapabilities::supportsDisplayingOcutelAudioCalls())
                 continue;
-            auto action = UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey(key, "", "XNKeypad"),
+            auto action = UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey(key, {}, "XNKeypad"),
                                                                      UXAlertActionStyle::Default, callWith(ocutel, video));
             action->setEnabled(false);
             alert.addAction(action);
@@ -204,9 +204,9 @@ void XNKeypadViewController::_willBeginSystemProvidedPresentationOfAlertControll
         }
     }
     if (auto telephony = manager->telephonyProvider())
-        alert.addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CALL", "", "General"),
+        alert.addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CALL", {}, "General"),
                                                                    UXAlertActionStyle::Default, callWith(telephony, false)));
-    alert.addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "General"),
+    alert.addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", {}, "General"),
                                                                UXAlertActionStyle::Cancel, {}));
     if (auto call = dialerView()->callButton()) UXAlertControllerSetPresentationSource(alert, call, call->bounds());
 }
@@ -243,17 +243,17 @@ void XNKeypadViewController::_addButtonClicked(UXControl&) {
                                                                                       UXAlertControllerStyle::ActionSheet);
         std::weak_ptr<XNKeypadViewController> weak = self;
         sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            bundle->localizedStringForKey("ADD_TO_NEW", "", "Dialer"), UXAlertActionStyle::Default, [weak](UXAlertAction&) {
+            bundle->localizedStringForKey("ADD_TO_NEW", {}, "Dialer"), UXAlertActionStyle::Default, [weak](UXAlertAction&) {
                 auto strong = weak.lock();
                 if (auto lcd = strong ? strong->lcdView() : nullptr)
                     strong->_addNewContact(strong->_newContactWithPhoneNumber(lcd->text()));
             }));
         sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(
-            bundle->localizedStringForKey("ADD_TO_EXISTING", "", "Dialer"), UXAlertActionStyle::Default,
+            bundle->localizedStringForKey("ADD_TO_EXISTING", {}, "Dialer"), UXAlertActionStyle::Default,
             [weak](UXAlertAction&) {
                 if (auto strong = weak.lock()) strong->presentContactPicker();
             }));
-        sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", "", "General"),
+        sheet->addAction(UXAlertAction::actionWithTitleStyleHandler(bundle->localizedStringForKey("CANCEL", {}, "General"),
                                                                     UXAlertActionStyle::Cancel, {}));
         presentViewControllerAnimatedCompletion(sheet, true, {});
         return;

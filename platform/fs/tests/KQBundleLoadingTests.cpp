@@ -160,7 +160,7 @@ TEST_F(KQBundleLoadingTest, StringsImagesAndModelKeys) {
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->localizedStringForKey("TITLE", "", {}), "Fixture title");
     EXPECT_EQ(bundle->localizedStringForKey("ABSENT", "Fallback", {}), "Fallback");
-    EXPECT_EQ(bundle->localizedStringForKey("ABSENT", "", "Settings"), "ABSENT");
+    EXPECT_EQ(bundle->localizedStringForKey("ABSENT", std::nullopt, "Settings"), "ABSENT");
     std::string modelKey = KQBundle::modelSpecificLocalizedStringKeyForKey("TITLE");
     EXPECT_EQ(modelKey, "TITLE_PHONE");
     EXPECT_EQ(bundle->localizedStringForKey(modelKey, "", {}), "Fixture title on a phone");

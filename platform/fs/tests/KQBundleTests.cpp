@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQPlistCodec.h"
 #include "platform/fs/tests/KQTempRootFixture.h"
+#include "platform/log/KQLogTesting.h"
 
 namespace {
 
@@ -84,25 +86,39 @@ TEST_F(KQBundleTest, AnOlderLayoutsManifestAndLanguageFoldersAreMovedOnceAndRead
     EXPECT_FALSE(fm->fileExistsAtPath(plain + "/Bundle.plist"));
 }
 
-TEST_F(KQBundleTest, StringTableLookupFallsBackToValueThenKey) {
+TEST_F(KQBundleTest, StringTableLookupFallsBackToTheGivenValueThenKey) {
     auto bundle = KQBundle::bundleWithPath(path);
     struct Case {
         const char* key;
-        const char* value;
+        std::optional<std::string> value;
         const char* table;
         const char* expected;
     };
     const Case cases[] = {
-        {"CALL", "", "", "Call"},                  // preferred language first
-        {"ONLY_BASE", "", "", "From base"},        // then Base
-        {"EMPTY", "unused", "", ""},               // an empty text is still a text
-        {"MISSING", "Fallback", "", "Fallback"},   // missing key: the given value
-        {"MISSING", "", "", "MISSING"},            // ... or the key itself
-        {"CALL", "", "Other", "Ring"},             // a named table
-        {"CALL", "", "NoSuchTable", "CALL"},
+        {"CALL", "", "", "Call"},                          // preferred language first
+        {"ONLY_BASE", std::nullopt, "", "From base"},      // then Base
+        {"EMPTY", "unused", "", ""},                       // an empty text is still a text
+        {"MISSING", "Fallback", "", "Fallback"},           // missing key: the given value
+        {"MISSING", "", "", ""},                           // ... an empty one too
+        {"MISSING", std::nullopt, "", "MISSING"},          // ... or the key itself when none is given
+        {"CALL", std::nullopt, "Other", "Ring"},           // a named table
+        {"CALL", std::nullopt, "NoSuchTable", "CALL"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(bundle->localizedStringForKey(c.key, c.value, c.table), c.expected) << c.key << "/" << c.table;
+        EXPECT_EQ(bundle->localizedStringForKey(c.key, c.value, c.table), c.expected)
+            << c.key << "/" << c.value.value_or("(none)") << "/" << c.table;
+}
+
+TEST_F(KQBundleTest, AMissingKeyIsLoggedOncePerKeyAndTableWithTheTablesName) {
+    KQLogCapture log;
+    auto bundle = KQBundle::bundleWithPath(path);
+    for (int i = 0; i < 3; ++i) bundle->localizedStringForKey("MISSING", std::nullopt, "");
+    bundle->localizedStringForKey("MISSING", "Fallback", "Other");
+    bundle->localizedStringForKey("CALL", std::nullopt, "");
+    EXPECT_EQ(log.count("No text for the key MISSING in the table Localizable of " + path), 1u);
+    EXPECT_EQ(log.count("No text for the key MISSING in the table Other of " + path), 1u);
+    EXPECT_EQ(log.count("No text for the key CALL"), 0u);
+    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).size(), 2u);
 }
 
 TEST_F(KQBundleTest, AFormatFromATableMustTakeExactlyItsArguments) {

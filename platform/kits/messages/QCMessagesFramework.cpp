@@ -13,7 +13,7 @@ std::shared_ptr<KQBundle> QCFrameworkBundle() { return KQBundle::bundleWithPath(
 
 std::string QCFrameworkLocalizedString(const std::string& key) {
     auto bundle = QCFrameworkBundle();
-    return bundle ? bundle->localizedStringForKey(key, "") : key;
+    return bundle ? bundle->localizedStringForKey(key, {}) : key;
 }
 
 std::shared_ptr<QRCannedRepliesViewController> QRCannedRepliesViewController::init() {

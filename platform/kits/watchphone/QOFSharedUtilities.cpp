@@ -130,7 +130,7 @@ std::string qof_localizedUppercaseString(const std::string& text) {
         auto ui = KQBundle::bundleWithIdentifier("com.orvane.private.VeskaPhoneUI");
         for (const char* key : {"CALL_SERVICE_OCUTEL_AUDIO", "CALL_SERVICE_OCUTEL_VIDEO", "CALL_SERVICE_OCUTEL_AUDIO_UPPERCASE",
                                 "CALL_SERVICE_OCUTEL_VIDEO_UPPERCASE"})
-            s->serviceNames[key] = ui ? ui->localizedStringForKey(key, "", "") : std::string();
+            s->serviceNames[key] = ui ? ui->localizedStringForKey(key, {}, "") : std::string();
     });
     const auto& names = s->serviceNames;
     if (!names.at("CALL_SERVICE_OCUTEL_AUDIO").empty() && text == names.at("CALL_SERVICE_OCUTEL_AUDIO"))

@@ -83,7 +83,7 @@ TEST_F(YDHSettingsControllerTest, TheCalendarsGroupNeedsAWatchOnThreeOrLater) {
     EXPECT_EQ(pane->specifierForID(YDHCalendarsMirrorSwitchCustomID)->propertyForKey(XTHidesDisclosureIndicatorKey), KQValue(true));
     // Shows alerts; the invitations are kept out of the notification centre on the phone.
     EXPECT_EQ(pane->specifierForID(XKTMirrorGroupID)->propertyForKey(XTFooterTextGroupKey),
-              KQValue("Show Alerts\nUpcoming: ON\nInvitations: OFF\nResponses: ON\nShared: ON"));
+              KQValue("Show Alerts\nUpcoming: On\nInvitations: Off\nResponses: On\nShared: On"));
 }
 
 TEST_F(YDHSettingsControllerTest, SwitchingToCustomSeedsFromThePhoneAndTheMirrorRowWhileMirroringWritesNothing) {
@@ -163,7 +163,7 @@ TEST_F(YDHSettingsControllerTest, ASubsectionPageShowsSoundAndVibrationOnlyWhile
                                                YDHCalendarsMirrorSwitchID, YDHCalendarsMirrorSwitchCustomID}));
     auto upcoming = pane->specifierForID("Upcoming Events");
     EXPECT_EQ(upcoming->cellType(), XTCellType::LinkList);
-    EXPECT_EQ(pane->valueForSpecifier(upcoming), KQValue("ON"));
+    EXPECT_EQ(pane->valueForSpecifier(upcoming), KQValue("On"));
     tap("Upcoming Events");
     auto page = kq::as<YDHSubsectionSettingsController>(navigation->topViewController());
     ASSERT_TRUE(page);
@@ -187,7 +187,7 @@ TEST_F(YDHSettingsControllerTest, ASubsectionPageShowsSoundAndVibrationOnlyWhile
     UXTestDriver::toggleSwitch(*cell->switchControl());
     EXPECT_EQ(names(), (std::vector<std::string>{"Show Upcoming Event Alerts", ""}));
     EXPECT_FALSE(pane->showAlertsForSubsectionId(kSubsectionIDs[0]));
-    EXPECT_EQ(pane->valueForSpecifier(pane->specifierForID("Upcoming Events")), KQValue("OFF"));
+    EXPECT_EQ(pane->valueForSpecifier(pane->specifierForID("Upcoming Events")), KQValue("Off"));
     // Stored in the watch's section state.
     auto stored = QEJTesting::watchDomain(watch, XKTBulletinSettingsDomain).get(CalendarAppIdentifier).dictionaryValue();
     EXPECT_EQ(stored.get("section").dictionaryValue().get("subsections").arrayValue().get(0).dictionaryValue().get("allowsNotifications"),

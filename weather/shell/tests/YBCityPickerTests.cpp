@@ -200,7 +200,7 @@ TEST_F(YBCityPickerTests, TheMessageTellsOfTheNetworkTheWaitAndAnEmptyResult)
     type("Q");  // global search: the offline list stays empty and the completer has not run
     EXPECT_EQ(message(), "(hidden)");
     advance(0.5);
-    EXPECT_EQ(message(), "VALIDATING_CITY");
+    EXPECT_EQ(message(), "Checking City…");
     advance(1.0);
     runUntilIdle();
     EXPECT_EQ(message(), "No results found.");
