@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class CalculatorIntegrationTests : public KQSessionProcessTest {
@@ -71,4 +72,12 @@ TEST_F(CalculatorIntegrationTests, ALongPressOpensTheMenuAndPastePutsTheNumberOn
               0)
         << errors();
     EXPECT_EQ(shownValue(), "1,234.5");
+}
+
+TEST_F(CalculatorIntegrationTests, TheLaunchSessionsPictureShowsTheDisplayAndEveryKey)
+{
+    ASSERT_EQ(play(read(KQ_TEST_CALCULATOR_LAUNCH_SESSION).value_or("")), 0) << errors();
+    const std::string tree = KQLastReportTree(read(reportPath()).value_or(""));
+    EXPECT_GT(KQShownLabelsOfReport(tree, {375, 667}).size(), 10u) << tree;
+    KQExpectPictureShowsItsLabels(root() + "/calculator-launch.png", tree);
 }

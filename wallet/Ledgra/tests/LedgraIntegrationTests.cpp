@@ -1,5 +1,6 @@
 // The Ledgra program run headless as a real process on a fresh root.
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class LedgraIntegrationTests : public KQSessionProcessTest {
@@ -31,4 +32,12 @@ TEST_F(LedgraIntegrationTests, AnUnknownLinkIsLoggedAndNothingElseHappens) {
         {"step": "passCall", "call": "addVASPass x"}])"),
               2);
     EXPECT_NE(errors().find("step 2 (passCall): no call \"addVASPass x\""), std::string::npos) << errors();
+}
+
+TEST_F(LedgraIntegrationTests, TheLaunchSessionWritesAPictureOfItsWindow) {
+    ASSERT_EQ(play(read(KQ_TEST_LEDGRA_LAUNCH_SESSION).value_or("")), 0) << errors();
+    auto picture = KQReadPicture(root() + "/ledgra-launch.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_EQ(picture->bitmap()->width, 375u);
+    KQExpectPictureShowsItsLabels(root() + "/ledgra-launch.png", KQLastReportTree(read(reportPath()).value_or("")));
 }

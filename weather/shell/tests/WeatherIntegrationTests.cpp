@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/prefs/KQPreferences.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class WeatherIntegrationTests : public KQSessionProcessTest {
@@ -100,4 +101,17 @@ TEST_F(WeatherIntegrationTests, ASwipeMovesToTheNextPageAndTheResignSavesIt)
     ASSERT_NE(indicator, std::string::npos) << report;
     EXPECT_NE(report.find("page=2/3", indicator), std::string::npos) << report;
     EXPECT_EQ(KQPreferences::init()->integerForKey("com.orvane.weather", "ActiveCity"), 1);
+}
+
+TEST_F(WeatherIntegrationTests, TheLaunchSessionsPictureShowsTheActiveCitysPageOnItsSky)
+{
+    ASSERT_EQ(play(read(KQ_TEST_WEATHER_LAUNCH_SESSION).value_or("")), 0) << errors();
+    const std::string tree = KQLastReportTree(read(reportPath()).value_or(""));
+    EXPECT_NE(tree.find("text=\"Ridgeford\""), std::string::npos) << tree;
+    KQExpectPictureShowsItsLabels(root() + "/weather-launch.png", tree);
+    // The city's clear sky behind its page: blue at the window's top.
+    auto picture = KQReadPicture(root() + "/weather-launch.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    const uint8_t* top = picture->bitmap()->pixels.data() + (size_t(30) * picture->bitmap()->width + 10) * 4;
+    EXPECT_GT(int(top[0]), int(top[2]) + 60) << "blue over red";
 }
