@@ -622,13 +622,12 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         }
         const double right = layBarItems(item.rightBarButtonItems(), size.width - kBarMargin, true, bar.y(),
                                          [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
-        if (!item.titleView()) {
-            // Centred on the bar, kept clear of the items on either side.
-            const double clear = std::max(left, size.width - right);
+        // Centred on the bar, kept clear of the items on either side; no room, no title.
+        const double clear = std::max(left, size.width - right);
+        if (!item.titleView() && size.width - 2 * clear >= 20)
             kq::detail::drawTextInRect(context, item.title(), UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold),
-                                       dark ? UXColor::whiteColor() : UXColor::blackColor(),
-                                       {clear, bar.y(), std::max(0.0, size.width - 2 * clear), kBarHeight}, UXTextAlignment::Center);
-        }
+                                       dark ? UXColor::whiteColor() : UXColor::blackColor(), {clear, bar.y(), size.width - 2 * clear, kBarHeight},
+                                       UXTextAlignment::Center);
     }
     const auto tools = UXNavigationControllerVisibleToolbarItems(*this);
     if (tools.empty() || size.width <= 0) return;

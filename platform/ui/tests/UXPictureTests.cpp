@@ -22,6 +22,7 @@
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXSegmentedControl.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
@@ -364,4 +365,22 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     EXPECT_LT(pixel(260, 100)[0], 60) << "a dark blur as a flat dark tint";
     EXPECT_TRUE(near(pixel(50, 240), {255, 0, 0}));
     EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
+}
+
+TEST_F(UXPictureTests, WithTheKeyWindowGoneThePictureIsOfTheLastWindowThatStillShows)
+{
+    window_->setBackgroundColor(UXColor::redColor());
+    window_->makeKeyAndVisible();
+    auto car = UXWindow::initWithFrame({0, 0, 80, 48});
+    car->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1));
+    car->makeKeyAndVisible();
+    car.reset();  // a detached screen's window goes
+    const std::string path = root() + "/after.png";
+    auto outcome = UXSession::play(R"([{"step": "picture", "path": ")" + path + R"("}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    auto picture = KQReadPicture(path);
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_EQ(picture->bitmap()->width, 320u);
+    const uint8_t* p = picture->bitmap()->pixels.data();
+    EXPECT_EQ((std::array<int, 3>{p[2], p[1], p[0]}), (std::array<int, 3>{255, 0, 0}));
 }
