@@ -59,8 +59,8 @@ TEST_F(CompassIntegrationTests, ABadStepStopsTheSession)
 
 TEST_F(CompassIntegrationTests, TheLaunchSessionsPictureShowsTheHeadingAndThePlace)
 {
-    ASSERT_EQ(play(read(KQ_TEST_COMPASS_LAUNCH_SESSION).value_or("")), 0) << errors();
-    const std::string tree = KQLastReportTree(report());
-    EXPECT_TRUE(shows("London, England")) << tree;
-    KQExpectPictureShowsItsLabels(root() + "/compass-launch.png", tree);
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_COMPASS_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    EXPECT_TRUE(shows("London, England")) << report();
+    KQExpectSessionPicturesShowTheirLabels(played, report(), root());
 }

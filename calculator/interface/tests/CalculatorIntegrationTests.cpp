@@ -76,8 +76,10 @@ TEST_F(CalculatorIntegrationTests, ALongPressOpensTheMenuAndPastePutsTheNumberOn
 
 TEST_F(CalculatorIntegrationTests, TheLaunchSessionsPictureShowsTheDisplayAndEveryKey)
 {
-    ASSERT_EQ(play(read(KQ_TEST_CALCULATOR_LAUNCH_SESSION).value_or("")), 0) << errors();
-    const std::string tree = KQLastReportTree(read(reportPath()).value_or(""));
-    EXPECT_GT(KQShownLabelsOfReport(tree, {375, 667}).size(), 10u) << tree;
-    KQExpectPictureShowsItsLabels(root() + "/calculator-launch.png", tree);
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_CALCULATOR_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    ASSERT_EQ(played.pictures.size(), 1u);
+    EXPECT_GT(KQShownLabelsOfReport(KQReportTree(report, played.pictures[0].second), {375, 667}).size(), 10u) << report;
+    KQExpectSessionPicturesShowTheirLabels(played, report, root());
 }

@@ -35,9 +35,10 @@ TEST_F(LedgraIntegrationTests, AnUnknownLinkIsLoggedAndNothingElseHappens) {
 }
 
 TEST_F(LedgraIntegrationTests, TheLaunchSessionWritesAPictureOfItsWindow) {
-    ASSERT_EQ(play(read(KQ_TEST_LEDGRA_LAUNCH_SESSION).value_or("")), 0) << errors();
-    auto picture = KQReadPicture(root() + "/ledgra-launch.png");
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_LEDGRA_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    auto picture = KQReadPicture(root() + "/ledgra.png");
     ASSERT_TRUE(picture && picture->bitmap());
     EXPECT_EQ(picture->bitmap()->width, 375u);
-    KQExpectPictureShowsItsLabels(root() + "/ledgra-launch.png", KQLastReportTree(read(reportPath()).value_or("")));
+    KQExpectSessionPicturesShowTheirLabels(played, read(reportPath()).value_or(""), root());
 }

@@ -105,12 +105,13 @@ TEST_F(WeatherIntegrationTests, ASwipeMovesToTheNextPageAndTheResignSavesIt)
 
 TEST_F(WeatherIntegrationTests, TheLaunchSessionsPictureShowsTheActiveCitysPageOnItsSky)
 {
-    ASSERT_EQ(play(read(KQ_TEST_WEATHER_LAUNCH_SESSION).value_or("")), 0) << errors();
-    const std::string tree = KQLastReportTree(read(reportPath()).value_or(""));
-    EXPECT_NE(tree.find("text=\"Ridgeford\""), std::string::npos) << tree;
-    KQExpectPictureShowsItsLabels(root() + "/weather-launch.png", tree);
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_WEATHER_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    EXPECT_NE(report.find("text=\"Ridgeford\""), std::string::npos) << report;
+    KQExpectSessionPicturesShowTheirLabels(played, report, root());
     // The city's clear sky behind its page: blue at the window's top.
-    auto picture = KQReadPicture(root() + "/weather-launch.png");
+    auto picture = KQReadPicture(root() + "/weather.png");
     ASSERT_TRUE(picture && picture->bitmap());
     const uint8_t* top = picture->bitmap()->pixels.data() + (size_t(30) * picture->bitmap()->width + 10) * 4;
     EXPECT_GT(int(top[0]), int(top[2]) + 60) << "blue over red";
