@@ -163,8 +163,9 @@ if [ "$mode" = screens ]; then
   body=""
   while IFS= read -r file; do
     case "$file" in *.json) ;; *) continue ;; esac
-    jq -e '[(if type == "array" then . else .steps end)[] | select(type == "object" and .step == "picture")] | length > 0' \
-      "$file" > /dev/null 2>&1 || continue
+    # A picture step, or a host asked for its picture on the play line.
+    jq -e '([(if type == "array" then . else .steps end)[] | select(type == "object" and .step == "picture")] | length > 0)
+           or (type == "object" and (.setup.play // "" | test("--png")))' "$file" > /dev/null 2>&1 || continue
     name=${file%.json}
     name=${name//\//-}
     mkdir -p "$gallery/$name"
