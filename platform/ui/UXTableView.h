@@ -268,7 +268,7 @@ public:
     struct Metrics {
         double estimatedRowHeight = 0;
         bool automaticRowHeight = false;
-        double rowHeight = 0;  // the row height set on the table; data only
+        double rowHeight = 0;  // a row's height where neither the delegate nor an estimate gives one
         // Where the rows' separators start and end.
         UXEdgeInsets separatorInset{0, 15, 0, 0};
         int64_t separatorStyle = 1;  // 0 none
