@@ -18,6 +18,9 @@
 #   scripts/run.sh example <session>
 #                             on a fresh root, does what the session's set-up block asks, plays it
 #                             and prints its report's path and the pictures written
+#   scripts/run.sh screens    plays every shipped example that takes pictures, each as `example`
+#                             does, and gathers the pictures in the build's screens/ folder with
+#                             an index.html showing each example's by its name
 # A subcommand is one function, cmd_<name> below, and one line in the usage.
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME);
 # an example gets a fresh one of its own ($KQ_ROOT there must be an empty folder).
@@ -38,7 +41,7 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 
 usage() {
-  echo "usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>]]"
+  echo "usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens]"
 }
 
 # --- Arguments ---------------------------------------------------------------
@@ -47,7 +50,7 @@ case "${1:-}" in
   "") ;;
   -h|--help) usage; exit 0 ;;
   --check) mode=check ;;
-  pair|unpair|setup|devices|example) mode=$1 ;;
+  pair|unpair|setup|devices|example|screens) mode=$1 ;;
   *) usage >&2; exit 2 ;;
 esac
 [ $# -eq 0 ] || shift
@@ -147,6 +150,63 @@ if [ -z "$build" ]; then
   KQ_BUILD=test scripts/setup.sh >&2
   build=$src/build
 fi
+# --- The picture gallery ----------------------------------------------------------------
+# Each shipped session with a picture step, played as `example` plays it (on a root of its own,
+# with the build just brought up to date), its pictures copied to screens/<session>/ in the build.
+if [ "$mode" = screens ]; then
+  gallery=$build/screens
+  rm -rf "$gallery"
+  mkdir -p "$gallery"
+  html() { jq -rn --arg text "$1" '$text | @html'; }
+  pictures=0
+  failed=()
+  body=""
+  while IFS= read -r file; do
+    case "$file" in *.json) ;; *) continue ;; esac
+    # A picture step, or a host asked for its picture on the play line.
+    jq -e '([(if type == "array" then . else .steps end)[] | select(type == "object" and .step == "picture")] | length > 0)
+           or (type == "object" and (.setup.play // "" | test("--png")))' "$file" > /dev/null 2>&1 || continue
+    name=${file%.json}
+    name=${name//\//-}
+    mkdir -p "$gallery/$name"
+    log=$gallery/$name/run.txt
+    played=yes
+    env -u KQ_ROOT KQ_NO_BUILD=1 KQ_BUILD_DIR="$build" "$src/scripts/run.sh" example "$file" > "$log" 2>&1 || played=no
+    shots=""
+    count=0
+    while IFS= read -r picture; do
+      [ -f "$picture" ] || continue
+      cp "$picture" "$gallery/$name/"
+      shots+="<figure><img src=\"$name/$(basename "$picture")\" alt=\"\"><figcaption>$(html "$(basename "$picture")")</figcaption></figure>"
+      count=$((count + 1))
+    done < <(sed -n 's/^picture: //p' "$log")
+    pictures=$((pictures + count))
+    # The example's own root goes once its pictures are kept.
+    example_root=$(sed -n 's/^root: //p' "$log" | head -n 1)
+    case "$example_root" in "${TMPDIR:-/tmp}"/veska-ex.*) rm -rf "$example_root" ;; esac
+    note=""
+    if [ "$played" = no ]; then
+      failed+=("$file")
+      note="<p class=\"failed\">did not play to its end: see <a href=\"$name/run.txt\">its run</a></p>"
+    fi
+    body+="<section><h2>$(html "$file")</h2><p>$(html "$(setup_block "$file" | jq -r '.description // empty')")</p>$note$shots</section>"
+    echo "$file: $count pictures$([ "$played" = yes ] || echo ", did not play to its end")"
+  done < <(example_files)
+  cat > "$gallery/index.html" <<HTML
+<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Screens of the shipped examples</title>
+<style>body{font-family:sans-serif;margin:2em}section{margin-bottom:2em}figure{display:inline-block;margin:0 1em 1em 0;vertical-align:top}
+img{border:1px solid #ccc;max-height:667px}figcaption{font-size:small;color:#555}.failed{color:#b00}</style></head>
+<body><h1>Screens of the shipped examples</h1><p>$pictures pictures, each as its example's session took it.</p>
+$body
+</body></html>
+HTML
+  echo "index: $gallery/index.html"
+  echo "pictures: $pictures"
+  [ "${#failed[@]}" -eq 0 ] || { echo "run.sh: these examples did not play to their end: ${failed[*]}" >&2; exit 1; }
+  exit 0
+fi
+
 # An example that runs its program alone needs neither (one that needs them says so when they do not start).
 if [ "$mode" != example ] && { [ ! -x "$build/platform/tools/kqhostd" ] || [ ! -x "$build/platform/tools/watchsim" ]; }; then
   echo "run.sh: $build has no kqhostd and watchsim" >&2

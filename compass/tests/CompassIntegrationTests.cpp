@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class CompassIntegrationTests : public KQSessionProcessTest {
@@ -54,4 +55,12 @@ TEST_F(CompassIntegrationTests, ABadStepStopsTheSession)
     EXPECT_NE(errors().find("step 1 (authorization): \"status\" must be a whole number from 0 to 4"), std::string::npos)
         << errors();
     EXPECT_EQ(play(R"([{"step": "frames", "count": 0}])"), 2);
+}
+
+TEST_F(CompassIntegrationTests, TheLaunchSessionsPictureShowsTheHeadingAndThePlace)
+{
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_COMPASS_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    EXPECT_TRUE(shows("London, England")) << report();
+    KQExpectSessionPicturesShowTheirLabels(played, report(), root());
 }

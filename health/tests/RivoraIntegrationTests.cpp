@@ -11,6 +11,7 @@
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
 #include "platform/kits/healthinterface/charts/XJSleepCharts.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 #include "platform/ui/UXGraphics.h"
 
@@ -470,3 +471,24 @@ TEST_F(RivoraActivityChartSessionTests, TheSleepRoomPaintsItsNightsAtWeekAndDayO
 }
 
 }  // namespace
+
+// Every shipped session that takes pictures, each on the root it is played on: each picture shows
+// the labels of the tree reported just before it.
+TEST_F(RivoraIntegrationTests, EveryPictureOfTheShippedSessionsShowsTheLabelsOfItsScreen) {
+    const struct {
+        const char* session;
+        const char* fixture;
+        bool telephony;
+    } sessions[] = {
+        {"tour.json", "health.json", true},           {"sleep-room.json", "sleep-room.json", true},
+        {"activity-chart.json", "activity-chart.json", false}, {"heart-room.json", "heart-room.json", true},
+        {"chart-experiments.json", "chart-experiments.json", true},
+    };
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.session);
+        seed(s.telephony, true, s.fixture);
+        const auto played = KQReportBeforeEachPicture(read(kSessions + "/" + s.session).value_or(""));
+        ASSERT_EQ(play(played.script), 0) << errors();
+        KQExpectSessionPicturesShowTheirLabels(played, report(), root());
+    }
+}

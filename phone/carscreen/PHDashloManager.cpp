@@ -17,7 +17,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/media/MDExternalDevice.h"
 #include "platform/ui/UXGraphics.h"
-#include "platform/ui/UXTextCanvas.h"
+#include "platform/ui/UXPNGWriter.h"
 
 KQ_REGISTER_CLASS(PHDashloManager)
 
@@ -96,11 +96,10 @@ std::string PHDashloManager::privateTemporaryDirectory() {
 void PHDashloManager::screenshotDashloScreen() {
     auto window = dashloWindow();
     if (!window) return;
-    const GRRect bounds = window->screen()->bounds();
-    // The toolkit keeps views as data: the picture has the screen's size and pixels, not the views' drawing.
-    UXTextCanvas canvas(bounds.size, false, 0);
-    auto image = canvas.image();
+    // The car window's views as they are laid out now.
+    auto image = UXViewPictureImage(*window);
     auto png = UXImagePNGRepresentation(image);
+    UXReleasePictureCaches();
     if (!png) {
         KQLogError(PHDefaultLog(), "Could not make the Dashlo screenshot (%{public}@ image)", std::string(image ? "a blank" : "no"));
         return;

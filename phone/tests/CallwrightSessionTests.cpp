@@ -15,6 +15,7 @@
 #include "platform/kits/voicemail/VMStore.h"
 #include "platform/kits/voicemail/VVService.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 class CallwrightSessionTests : public KQSessionProcessTest {
 protected:
     std::string report() { return read(reportPath()).value_or(""); }
+    std::string reportTree(int n) { return KQReportTree(report(), n); }
 
     static constexpr int kFrames = 8000;
 
@@ -101,9 +103,28 @@ TEST_F(CallwrightSessionTests, TheShippedSessionShowsTheTabBarAndTheNextRunResum
     std::ifstream in(KQ_TEST_CALLWRIGHT_SESSION);
     std::stringstream script;
     script << in.rdbuf();
-    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str(), {"--png", root() + "/launch.png"}), 0) << errors();
     std::string first = report();
     EXPECT_NE(first.find("PhoneRootView frame=(0, 0, 375, 667)"), std::string::npos) << first;
+    // Both pictures show what their reports list: the keypad's (the session's picture step) and the end's.
+    KQExpectPictureShowsItsLabels(root() + "/launch-keypad.png", reportTree(1));
+    KQExpectPictureShowsItsLabels(root() + "/launch.png", reportTree(2));
+    // Each of the keypad's twelve keys shows its digit: dark strokes on the key's pale disc.
+    auto keypad = KQReadPicture(root() + "/launch-keypad.png");
+    ASSERT_TRUE(keypad && keypad->bitmap());
+    const auto keys = KQShownLabelsOfReport(reportTree(1), {375, 667});
+    size_t digits = 0;
+    for (const auto& key : keys) {
+        if (key.text.size() != 1 || std::string("0123456789*#").find(key.text) == std::string::npos) continue;
+        ++digits;
+        int dark = 0;
+        const auto& bitmap = *keypad->bitmap();
+        for (int y = int(key.frame.minY()); y < int(key.frame.maxY()); ++y)
+            for (int x = int(key.frame.minX()); x < int(key.frame.maxX()); ++x)
+                if (bitmap.pixels[(size_t(y) * bitmap.width + size_t(x)) * 4 + 1] < 100) ++dark;
+        EXPECT_GT(dark, 8) << "the key " << key.text;
+    }
+    EXPECT_EQ(digits, 12u) << reportTree(1);
     size_t second = first.find("# report 2");
     ASSERT_NE(second, std::string::npos) << first;
     EXPECT_NE(first.substr(0, second).find("tab items=Favorites,Recents,Contacts,Keypad*,Voicemail"), std::string::npos)
@@ -163,6 +184,8 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     std::stringstream script;
     script << in.rdbuf();
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    // The car window's picture shows its menu as the report lists it.
+    KQExpectPictureShowsItsLabels(root() + "/carscreen-menu.png", reportTree(1));
     // The car window is the key window while attached: the report shows its menu, Recents badged by the missed call.
     EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Keypad,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("Car window 1"), std::string::npos) << errors();

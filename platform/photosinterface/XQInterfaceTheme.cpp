@@ -61,3 +61,17 @@ void XQInterfaceManager::setCurrentTheme(XQInterfaceThemeRef theme) {
     std::lock_guard lock(state.mutex);
     state.theme = std::move(theme);
 }
+
+void XQStackViewPhotoDecoration::_drawAppearanceInContext(UXGraphicsContext& context) {
+    const GRSize size = bounds().size;
+    if (size.width <= 1 || size.height <= 1) return;
+    UXGraphicsPath frame;
+    frame.addRect({0.5, 0.5, size.width - 1, size.height - 1});
+    context.saveGState();
+    context.setStrokeColor(borderColor_ ? borderColor_ : UXColor::whiteColor());
+    context.setLineWidth(1);
+    context.beginPath();
+    context.addPath(frame);
+    context.strokePath();
+    context.restoreGState();
+}

@@ -22,6 +22,8 @@ public:
     static std::shared_ptr<XQStackViewPhotoDecoration> init();
     const UXColorRef& borderColor() const { return borderColor_; }
     void setBorderColor(UXColorRef color) { borderColor_ = std::move(color); }
+    // Pictures: the frame, one point wide along the bounds.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     XQStackViewPhotoDecoration() = default;

@@ -150,6 +150,8 @@ void XTListController::loadView() {
     const KQClass* cls = tableViewClass();
     table_ = cls ? kq::as<UXTableView>(cls->create()) : nullptr;
     if (!table_) table_ = UXTableView::initWithFrameStyle(GRRect(0, 0, 320, 568), UXTableViewStyle::Grouped);
+    // A settings row is a standard row's height unless its cell asks for another.
+    if (table_->metrics().rowHeight <= 0) table_->metrics().rowHeight = 44;
     table_->setDataSource(kq::weakAs<UXTableViewDataSource>(this));
     table_->setDelegate(kq::weakAs<UXTableViewDelegate>(this));
     setView(table_);

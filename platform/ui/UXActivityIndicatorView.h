@@ -26,6 +26,8 @@ public:
     void setHidesWhenStopped(bool hides) { hidesWhenStopped_ = hides; }
     UXActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
     void setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle style) { style_ = style; }
+    // Pictures: twelve spokes fading round the centre, grey or white by style.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXActivityIndicatorView() = default;

@@ -72,6 +72,9 @@ public:
     // Dismisses the alert (unless the action's should-dismiss test says no),
     // then runs the action's handler. False for an unknown or disabled action.
     bool _tapActionTitled(const std::string& title);
+    // Pictures: the screen dimmed, then the alert's box in the middle (an
+    // action sheet's at the bottom) with its title, message and actions.
+    void _drawOverViewInContext(UXGraphicsContext& context) override;
 
 protected:
     UXAlertController() = default;

@@ -1,5 +1,6 @@
 #include "platform/ui/UXButton.h"
 
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(UXButton)
@@ -130,4 +131,65 @@ void UXButton::touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* e
 void UXButton::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*)
 {
     if (highlighted_) setHighlighted(false);
+}
+
+namespace {
+// A subview's frame when it lies inside the bounds, else the rectangle the button gives it.
+GRRect placed(const std::shared_ptr<UXView>& view, GRRect bounds, GRRect fallback)
+{
+    if (!view) return fallback;
+    const GRRect f = view->frame();
+    const bool inside = f.width() > 0 && f.height() > 0 && f.minX() >= bounds.minX() - 0.5 && f.minY() >= bounds.minY() - 0.5 &&
+                        f.maxX() <= bounds.maxX() + 0.5 && f.maxY() <= bounds.maxY() + 0.5;
+    return inside ? f : fallback;
+}
+}  // namespace
+
+bool UXButton::_drawsSubviewItself(const UXView& subview) const
+{
+    return &subview == titleLabel_.get() || &subview == imageView_.get();
+}
+
+void UXButton::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRRect box{{0, 0}, bounds().size};
+    const UXControlState shown = state();
+    const bool system = type_ != UXButtonType::Custom;
+    const UXColorRef tint = kq::detail::effectiveTintColor(*this);
+    // Held, a button's content dims; disabled, a system button greys and a custom one fades.
+    const double dim = shown == UXControlState::Highlighted ? 0.35 : shown == UXControlState::Disabled && !system ? 0.5 : 1;
+    const UXColorRef ink = shown == UXControlState::Disabled && system ? UXColor::systemGrayColor() : tint;
+    if (auto background = backgroundImageForState(shown)) kq::detail::drawImage(context, background, box, nullptr);
+    if (type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark) {
+        const GRPoint c{box.midX(), box.midY()};
+        const double r = std::min(box.width(), box.height()) / 2 - 1;
+        const auto color = kq::detail::withAlpha(ink, dim);
+        kq::detail::strokeCircle(context, c, r, color, 1.5);
+        if (type_ == UXButtonType::ContactAdd) {
+            kq::detail::strokeLine(context, {c.x - r / 2, c.y}, {c.x + r / 2, c.y}, color, 1.5);
+            kq::detail::strokeLine(context, {c.x, c.y - r / 2}, {c.x, c.y + r / 2}, color, 1.5);
+        } else {
+            kq::detail::drawTextInRect(context, "i", UXFont::systemFontOfSizeWeight(r * 1.3, UXFontWeight::Semibold), color,
+                                       {c.x - r, c.y - r, 2 * r, 2 * r}, UXTextAlignment::Center);
+        }
+    }
+    if (auto image = currentImage(); image && !(imageView_ && imageView_->isHidden())) {
+        if (system) image = UXImage::imageWithRenderingMode(image, 2);
+        const GRRect rect = placed(imageView_, box, imageRectForContentRect(box));
+        context.saveGState();
+        context.setAlpha(dim);
+        kq::detail::drawImage(context, image, rect, kq::detail::withAlpha(ink, dim));
+        context.restoreGState();
+    }
+    const auto title = titleForState(shown);
+    if (!title || title->empty() || (titleLabel_ && (titleLabel_->isHidden() || titleLabel_->alpha() < 0.01))) return;
+    const auto& label = titleLabel();
+    UXColorRef color = titleColors_.count(shown) || titleColors_.count(UXControlState::Normal) ? titleColorForState(shown)
+                       : system                                                          ? ink
+                                                                                         : label->textColor();
+    const GRRect content{box.x() + titleInsets_.left, box.y() + titleInsets_.top, box.width() - titleInsets_.left - titleInsets_.right,
+                         box.height() - titleInsets_.top - titleInsets_.bottom};
+    const GRRect rect = placed(label, box, titleRectForContentRect(content));
+    const UXTextAlignment alignment = label->textAlignment() == UXTextAlignment::Natural ? UXTextAlignment::Center : label->textAlignment();
+    kq::detail::drawTextInRect(context, *title, label->font(), kq::detail::withAlpha(color, dim * label->alpha()), rect, alignment);
 }

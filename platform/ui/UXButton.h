@@ -83,6 +83,12 @@ public:
     UXEdgeInsets titleEdgeInsets() const { return titleInsets_; }
     void setTitleEdgeInsets(UXEdgeInsets insets) { titleInsets_ = insets; }
 
+    // Pictures: the background image, image and title of the current state (a
+    // system button's in its tint, dimmed while held, greyed while disabled);
+    // the title label and image view are drawn here, not by themselves.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    bool _drawsSubviewItself(const UXView& subview) const override;
+
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;

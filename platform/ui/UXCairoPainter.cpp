@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXTextLayout.h"
 
@@ -126,6 +127,181 @@ void paintFixedMetricsText(cairo_t* cr, const UXDrawOperation& op, const UXFontR
 }
 
 
+
+// One piece of a line in one run's font and colour.
+struct TextPiece {
+    std::string text;
+    UXFontRef font;
+    UXColorRef color;
+    double width = 0;
+};
+
+void selectFont(cairo_t* cr, const UXFontRef& font)
+{
+    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL,
+                           font->weight() >= UXFontWeight::Semibold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, font->pointSize());
+}
+
+double advanceOf(cairo_t* cr, const TextPiece& piece)
+{
+    selectFont(cr, piece.font);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, piece.text.c_str(), &extents);
+    return extents.x_advance;
+}
+
+size_t utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// The text's lines (explicit breaks), each cut into pieces where the run changes.
+std::vector<std::vector<TextPiece>> piecesOfLines(const UXAttributedString& text)
+{
+    const auto runs = text.runs();
+    const std::string& s = text.string();
+    std::vector<std::vector<TextPiece>> lines(1);
+    size_t unit = 0, run = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t length = std::min(utf8Length(static_cast<unsigned char>(s[i])), s.size() - i);
+        while (run + 1 < runs.size() && unit >= runs[run].range.location + runs[run].range.length) ++run;
+        if (s[i] == '\n') {
+            lines.emplace_back();
+        } else {
+            const auto& attributes = runs.empty() ? UXTextAttributes{} : runs[run].attributes;
+            UXFontRef font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
+            auto& line = lines.back();
+            if (line.empty() || line.back().font != font || line.back().color != attributes.foregroundColor)
+                line.push_back({{}, font, attributes.foregroundColor});
+            line.back().text.append(s, i, length);
+        }
+        unit += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return lines;
+}
+
+// Drops whole characters from the end (or the start) of a line until it and an ellipsis fit `width`.
+void truncateLine(cairo_t* cr, std::vector<TextPiece>& line, double width, bool head)
+{
+    TextPiece ellipsis{"\u2026", line.empty() ? UXAttributedString::defaultFont() : (head ? line.front() : line.back()).font,
+                       line.empty() ? nullptr : (head ? line.front() : line.back()).color};
+    ellipsis.width = advanceOf(cr, ellipsis);
+    auto total = [&] {
+        double sum = ellipsis.width;
+        for (const auto& piece : line) sum += piece.width;
+        return sum;
+    };
+    while (!line.empty() && total() > width) {
+        TextPiece& piece = head ? line.front() : line.back();
+        if (piece.text.empty()) {
+            if (head) line.erase(line.begin());
+            else line.pop_back();
+            continue;
+        }
+        if (head) {
+            piece.text.erase(0, std::min(utf8Length(static_cast<unsigned char>(piece.text[0])), piece.text.size()));
+        } else {
+            size_t last = piece.text.size() - 1;
+            while (last > 0 && (static_cast<unsigned char>(piece.text[last]) & 0xC0) == 0x80) --last;
+            piece.text.erase(last);
+        }
+        piece.width = advanceOf(cr, piece);
+    }
+    if (head) line.insert(line.begin(), ellipsis);
+    else line.push_back(ellipsis);
+}
+
+// As a label sets it: the block of lines centred vertically, each line placed
+// by the paragraph's alignment, each run in its own font and colour. A line
+// wider than the rectangle is cut with an ellipsis where the paragraph
+// truncates, else clipped at the rectangle's sides.
+void paintNaturalText(cairo_t* cr, const UXDrawOperation& op, double alpha)
+{
+    auto attributes = op.text->attributesAtIndex(0);
+    const auto paragraph = attributes.paragraphStyle;
+    const UXTextAlignment alignment = paragraph ? paragraph->alignment : UXTextAlignment::Natural;
+    auto lines = piecesOfLines(*op.text);
+    double lineHeight = 0, ascender = 0;
+    for (const auto& line : lines)
+        for (const auto& piece : line) {
+            lineHeight = std::max(lineHeight, piece.font->lineHeight());
+            ascender = std::max(ascender, piece.font->ascender());
+        }
+    if (lineHeight == 0) {
+        const auto font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
+        lineHeight = font->lineHeight();
+        ascender = font->ascender();
+    }
+    const double width = op.rect.width();
+    const bool clips = paragraph && width > 0;
+    const UXLineBreakMode mode = paragraph ? paragraph->lineBreakMode : UXLineBreakMode::ByWordWrapping;
+    const bool truncates = mode == UXLineBreakMode::ByTruncatingHead || mode == UXLineBreakMode::ByTruncatingTail ||
+                           mode == UXLineBreakMode::ByTruncatingMiddle;
+    if (clips) {
+        cairo_rectangle(cr, op.rect.x(), op.rect.y() - lineHeight, width, op.rect.height() + 2 * lineHeight);
+        cairo_clip(cr);
+    }
+    double y = op.rect.y() + (op.rect.height() - static_cast<double>(lines.size()) * lineHeight) / 2 + ascender;
+    for (auto& line : lines) {
+        double lineWidth = 0, laidOut = 0;
+        for (auto& piece : line) {
+            lineWidth += piece.width = advanceOf(cr, piece);
+            laidOut += UXAttributedString::initWithString(piece.text, UXTextAttributes::withFont(piece.font))->size().width;
+        }
+        // The fixed metrics decide what fits, as they sized the frame: a line
+        // that fits by them is drawn whole, squeezed where the face runs wider;
+        // one that does not is cut where the paragraph truncates.
+        double squeeze = 1;
+        if (clips && lineWidth > width + 0.5) {
+            if (laidOut <= width + 0.5 || !truncates) {
+                if (laidOut <= width + 0.5) squeeze = width / lineWidth;
+            } else {
+                truncateLine(cr, line, width, mode == UXLineBreakMode::ByTruncatingHead);
+                lineWidth = 0;
+                for (const auto& piece : line) lineWidth += piece.width;
+            }
+        }
+        const double shown = lineWidth * squeeze;
+        double x = op.rect.x();
+        if (alignment == UXTextAlignment::Center) x += (width - shown) / 2;
+        else if (alignment == UXTextAlignment::Right) x += width - shown;
+        for (const auto& piece : line) {
+            selectFont(cr, piece.font);
+            setCairoColor(cr, piece.color, alpha);
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, squeeze, 1);
+            cairo_move_to(cr, 0, 0);
+            cairo_show_text(cr, piece.text.c_str());
+            cairo_restore(cr);
+            x += piece.width * squeeze;
+        }
+        y += lineHeight;
+    }
+}
+
+// An image's own pixels over its size in points.
+void paintBitmap(cairo_t* cr, const UXImage& image, double alpha)
+{
+    const auto& bitmap = image.bitmap();
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0 || bitmap->pixels.size() < size_t(bitmap->width) * bitmap->height * 4)
+        return;
+    const GRSize size = image.size();
+    const int stride = int(bitmap->width) * 4;
+    // Cairo only reads a source surface.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bitmap->pixels.data()),
+                                                                   bitmap->opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                                   int(bitmap->width), int(bitmap->height), stride);
+    cairo_save(cr);
+    if (size.width > 0 && size.height > 0) cairo_scale(cr, size.width / bitmap->width, size.height / bitmap->height);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, bitmap->width, bitmap->height);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
+}
+
 void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoTextPlacement placement)
 {
     cairo_save(cr);
@@ -166,40 +342,15 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
         break;
     case UXDrawOperation::Kind::DrawText:
         if (op.text && op.text->length() > 0) {
-            // As a label sets it: the block of lines centred vertically, each
-            // line placed by the paragraph's alignment.
-            auto attributes = op.text->attributesAtIndex(0);
-            auto font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
-            cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL,
-                                   font->weight() >= UXFontWeight::Semibold ? CAIRO_FONT_WEIGHT_BOLD
-                                                                            : CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, font->pointSize());
-            setCairoColor(cr, attributes.foregroundColor, alpha);
-            auto alignment = attributes.paragraphStyle ? attributes.paragraphStyle->alignment : UXTextAlignment::Natural;
-            if (placement == CairoTextPlacement::FixedMetrics) {
-                paintFixedMetricsText(cr, op, font, alignment);
+            if (placement == CairoTextPlacement::Natural) {
+                paintNaturalText(cr, op, alpha);
                 break;
             }
-            std::vector<std::string> lines;
-            const std::string& text = op.text->string();
-            for (size_t start = 0;;) {
-                size_t end = text.find('\n', start);
-                lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-                if (end == std::string::npos) break;
-                start = end + 1;
-            }
-            double block = static_cast<double>(lines.size()) * font->lineHeight();
-            double y = op.rect.y() + (op.rect.height() - block) / 2 + font->ascender();
-            for (const auto& line : lines) {
-                cairo_text_extents_t extents;
-                cairo_text_extents(cr, line.c_str(), &extents);
-                double x = op.rect.x();
-                if (alignment == UXTextAlignment::Center) x += (op.rect.width() - extents.x_advance) / 2;
-                else if (alignment == UXTextAlignment::Right) x += op.rect.width() - extents.x_advance;
-                cairo_move_to(cr, x, y);
-                cairo_show_text(cr, line.c_str());
-                y += font->lineHeight();
-            }
+            auto attributes = op.text->attributesAtIndex(0);
+            auto font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
+            selectFont(cr, font);
+            setCairoColor(cr, attributes.foregroundColor, alpha);
+            paintFixedMetricsText(cr, op, font, attributes.paragraphStyle ? attributes.paragraphStyle->alignment : UXTextAlignment::Natural);
         }
         break;
     case UXDrawOperation::Kind::StrokeLine:
@@ -223,10 +374,22 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
     }
     case UXDrawOperation::Kind::DrawImage:
         if (op.image) {
+            // A template image drawn with a colour shows only its shape, in that colour.
+            const bool tinted = op.color && op.image->renderingMode() == 2;
+            if (tinted) cairo_push_group(cr);
+            cairo_save(cr);
             cairo_translate(cr, op.rect.x(), op.rect.y());
             GRSize size = op.image->size();
             if (size.width > 0 && size.height > 0) cairo_scale(cr, op.rect.width() / size.width, op.rect.height() / size.height);
+            paintBitmap(cr, *op.image, alpha * op.alpha);
             paintRecord(cr, *op.image, alpha * op.alpha, placement);
+            cairo_restore(cr);
+            if (tinted) {
+                cairo_pattern_t* shape = cairo_pop_group(cr);
+                setCairoColor(cr, op.color, 1);
+                cairo_mask(cr, shape);
+                cairo_pattern_destroy(shape);
+            }
         }
         break;
     }

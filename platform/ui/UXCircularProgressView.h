@@ -1,7 +1,7 @@
 #pragma once
 
 // A circular progress view: a ring whose filled arc shows the progress
-// (any scale the caller picks; 0 is empty). Data only: nothing is drawn.
+// (any scale the caller picks; 0 is empty), drawn in pictures of its window.
 
 #include <memory>
 
@@ -18,6 +18,8 @@ public:
         lastChangeAnimated_ = animated;
     }
     bool lastChangeAnimated() const { return lastChangeAnimated_; }
+    // Pictures: the ring, its arc from the top clockwise over the progress (a fraction, capped at a whole turn).
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXCircularProgressView() = default;

@@ -5,6 +5,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXKeyboard.h"
 
@@ -261,3 +262,68 @@ void UXControl::removeActionsForControlEvents(UXControlEvents events)
         entry.first = static_cast<UXControlEvents>(static_cast<uint64_t>(entry.first) & ~static_cast<uint64_t>(events));
     std::erase_if(actions_, [](const auto& entry) { return static_cast<uint64_t>(entry.first) == 0; });
 }
+
+// Pictures of the controls.
+
+void UXSwitch::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    const double fade = isEnabled() ? 1 : 0.5, radius = size.height / 2;
+    const GRRect track{0, 0, size.width, size.height};
+    if (on_) {
+        kq::detail::fillRoundedRect(context, track, radius, kq::detail::withAlpha(UXColor::systemGreenColor(), fade));
+    } else {
+        kq::detail::fillRoundedRect(context, track, radius, kq::detail::withAlpha(UXColor::whiteColor(), fade));
+        kq::detail::strokeRoundedRect(context, {1, 1, size.width - 2, size.height - 2}, radius - 1,
+                                      kq::detail::withAlpha(UXColor::colorWithWhiteAlpha(0.85, 1), fade), 2);
+    }
+    const double knob = radius - 2;
+    const GRPoint centre{on_ ? size.width - radius : radius, radius};
+    kq::detail::fillCircle(context, centre, knob, kq::detail::withAlpha(UXColor::whiteColor(), fade));
+    kq::detail::strokeCircle(context, centre, knob, kq::detail::withAlpha(UXColor::colorWithWhiteAlpha(0.8, 1), fade), 0.5);
+}
+
+void UXSlider::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRRect box{{0, 0}, bounds().size};
+    if (box.width() <= 0 || box.height() <= 0) return;
+    const double fade = isEnabled() ? 1 : 0.5;
+    const GRRect track = trackRectForBounds(box);
+    const GRRect thumb = thumbRectForBoundsTrackRectValue(box, track, value_);
+    const double split = std::clamp(thumb.midX(), track.minX(), track.maxX());
+    const GRRect low{track.x(), track.y(), split - track.x(), track.height()};
+    const GRRect high{split, track.y(), track.maxX() - split, track.height()};
+    if (auto image = minimumTrackImageForState(UXControlState::Normal)) kq::detail::drawImage(context, image, low, nullptr);
+    else kq::detail::fillRoundedRect(context, low, track.height() / 2,
+                                     kq::detail::withAlpha(minimumTrackTint_ ? minimumTrackTint_ : kq::detail::effectiveTintColor(*this), fade));
+    if (auto image = maximumTrackImageForState(UXControlState::Normal)) kq::detail::drawImage(context, image, high, nullptr);
+    else kq::detail::fillRoundedRect(context, high, track.height() / 2, kq::detail::withAlpha(UXColor::colorWithWhiteAlpha(0.72, 1), fade));
+    if (thumbView_) return;
+    const GRPoint centre{thumb.midX(), thumb.midY()};
+    const double radius = std::min(thumb.width(), thumb.height()) / 2;
+    kq::detail::fillCircle(context, centre, radius, UXColor::whiteColor());
+    kq::detail::strokeCircle(context, centre, radius, UXColor::colorWithWhiteAlpha(0.75, 1), 0.5);
+}
+
+std::string UXTextField::_shownText() const
+{
+    if (text_.empty()) return placeholder_;
+    if (!secure_) return text_;
+    std::string dots;
+    for (unsigned char c : text_)
+        if ((c & 0xC0) != 0x80) dots += "\u2022";
+    return dots;
+}
+
+void UXTextField::_drawTextInRect(UXGraphicsContext& context, GRRect rect) const
+{
+    const std::string shown = _shownText();
+    if (shown.empty()) return;
+    const UXColorRef color = text_.empty() ? UXColor::colorWithWhiteAlpha(0.7, 1) : textColor_ ? textColor_ : UXColor::blackColor();
+    const UXFontRef font = font_ ? font_ : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
+    kq::detail::drawTextInRect(context, shown, font, kq::detail::withAlpha(color, isEnabled() ? 1 : 0.5), rect,
+                               alignment_ == UXTextAlignment::Natural ? UXTextAlignment::Left : alignment_);
+}
+
+void UXTextField::_drawAppearanceInContext(UXGraphicsContext& context) { _drawTextInRect(context, {{0, 0}, bounds().size}); }

@@ -59,6 +59,8 @@ public:
     static std::shared_ptr<UXSwitch> init();
     bool isOn() const { return on_; }
     void setOnAnimated(bool on, bool animated);
+    // Pictures: the rounded track, green while on, and its knob.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXSwitch() = default;
@@ -123,6 +125,8 @@ public:
     virtual std::shared_ptr<UXImageView> createThumbView();
     const std::shared_ptr<UXImageView>& _thumbView() const { return thumbView_; }
     void layoutSubviews() override;
+    // Pictures: the track, tinted up to the value, and the thumb (a thumb view draws its own image).
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXSlider() = default;
@@ -213,6 +217,11 @@ public:
     void setKeyboardType(int64_t type) { keyboardType_ = type; }
     const UXColorRef& textColor() const { return textColor_; }
     void setTextColor(UXColorRef color) { textColor_ = std::move(color); }
+    // What the field shows: its text (a dot a character for secure entry), else its placeholder in grey.
+    std::string _shownText() const;
+    // Pictures: the shown text in `rect` of the field.
+    void _drawTextInRect(UXGraphicsContext& context, GRRect rect) const;
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXTextField() = default;

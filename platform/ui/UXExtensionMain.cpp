@@ -149,7 +149,7 @@ int KQExtensionMain(int argc, char** argv) {
     const std::string usage =
         "usage: " + program +
         " [--bundle <dir>] [--item-file <file>]... [--item-identifier <local identifier>]...\n"
-        "       [--session <script.json> --report <file> [--real-time]]\n"
+        "       [--session <script.json> --report <file> [--png <file>] [--real-time]]\n"
         "  runs the app extension on the shared items; prints how the request ended and exits 0 when\n"
         "  it completed, 1 when it was cancelled.";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
@@ -174,7 +174,7 @@ int KQExtensionMain(int argc, char** argv) {
                 return 1;
             }
             attachments.push_back(std::move(provider));
-        } else if (option == "--session" || option == "--report") {
+        } else if (option == "--session" || option == "--report" || option == "--png") {
             if (option == "--session") {
                 s.session = true;
                 scriptPath = argv[i + 1];

@@ -147,6 +147,13 @@ void UXGraphicsContext::drawImageBlendModeAlpha(UXImageRef image, GRRect rect, U
     operations_.back().alpha = alpha;
 }
 
+void UXGraphicsContext::drawImageInTint(UXImageRef image, GRRect rect, UXColorRef tint)
+{
+    const bool tinted = image && image->renderingMode() == 2;
+    drawImage(std::move(image), rect);
+    if (tinted) operations_.back().color = std::move(tint);
+}
+
 void UXGraphicsContext::_record(UXDrawOperation op)
 {
     op.clips = state_.clips;

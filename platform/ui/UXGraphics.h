@@ -72,7 +72,8 @@ struct UXDrawOperation {
     GRRect rect;
     UXAttributedStringRef text;
     UXImageRef image;
-    // DrawImage: how it combines with what is drawn (UXBlendMode) and its alpha.
+    // DrawImage: how it combines with what is drawn (UXBlendMode) and its alpha;
+    // `color`, when set, is the tint a template image is drawn in.
     int64_t blendMode = 0;
     double alpha = 1;
     // StrokeLine: from `from` to `to`, `lineWidth` wide, in `color` (the stroke colour in force).
@@ -121,6 +122,8 @@ public:
     void drawText(UXAttributedStringRef text, GRRect rect);
     void drawImage(UXImageRef image, GRRect rect);
     void drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha);
+    // A template image (rendering mode 2) drawn as its shape in `tint`; any other image as it is.
+    void drawImageInTint(UXImageRef image, GRRect rect, UXColorRef tint);
 
     // Paths: the current path grows until it is stroked, filled or clipped to, which empties it.
     // The current path is not part of the saved state.

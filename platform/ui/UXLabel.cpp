@@ -124,6 +124,9 @@ UXAttributedStringRef UXLabel::measuredText(double scale) const
     auto copy = UXMutableAttributedString::initWithString(attributedText_->string());
     for (const auto& run : attributedText_->runs()) {
         UXTextAttributes attributes = run.attributes;
+        // What styled text leaves unsaid, the label's own colour and paragraph say.
+        if (!attributes.foregroundColor) attributes.foregroundColor = textColor_;
+        if (!attributes.paragraphStyle) attributes.paragraphStyle = UXParagraphStyle{alignment_, lineBreakMode_};
         UXFontRef font = attributes.font ? attributes.font : font_;
         attributes.font = scale == 1 ? font : font->fontWithSize(font->pointSize() * scale);
         copy->setAttributesRange(attributes, run.range);
@@ -203,7 +206,22 @@ void UXLabel::drawTextInRect(GRRect rect)
 {
     UXGraphicsContext* context = UXGraphicsGetCurrentContext();
     if (!context || !attributedText_) return;
-    context->drawText(measuredText(actualScaleFactor()), rect);
+    auto text = measuredText(actualScaleFactor());
+    // Lines past the label's count are left out, the last one shown ending in an ellipsis.
+    const std::string& s = text->string();
+    size_t breaks = 0, unit = 0;
+    for (size_t i = 0; numberOfLines_ > 0 && i < s.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if ((byte & 0xC0) == 0x80) continue;
+        if (s[i] == '\n' && ++breaks == static_cast<size_t>(numberOfLines_)) {
+            auto cut = UXMutableAttributedString::mutableCopyOf(*text);
+            cut->replaceCharactersInRangeWithString({unit, cut->length() - unit}, "\u2026");
+            text = cut;
+            break;
+        }
+        unit += byte >= 0xF0 ? 2 : 1;
+    }
+    context->drawText(text, rect);
 }
 
 void UXLabel::drawRect(GRRect rect) { drawTextInRect(rect); }

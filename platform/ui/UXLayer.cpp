@@ -90,6 +90,7 @@ const std::shared_ptr<UXLayer>& UXView::layer()
 {
     if (!layer_) {
         layer_ = UXLayer::layer();
+        layer_->_setViewLayer();
         layer_->setBounds({0, 0, bounds().width(), bounds().height()});
         layer_->setPosition(center());
     }

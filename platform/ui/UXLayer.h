@@ -121,6 +121,13 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
+    // What the layer shows that a picture cannot draw (a video frame): pictures
+    // draw a box of its bounds labelled with this; none for a layer that draws.
+    virtual std::optional<std::string> _undrawnContentLabel() const { return std::nullopt; }
+    // A view's own layer is painted with its view; pictures paint the other layers under it.
+    bool _isViewLayer() const { return viewLayer_; }
+    void _setViewLayer() { viewLayer_ = true; }
+
     // Always nullptr: no animation is ever in flight here.
     std::shared_ptr<UXLayer> presentationLayer() const { return nullptr; }
 
@@ -170,6 +177,7 @@ private:
     std::weak_ptr<UXLayer> superlayer_;
     std::vector<std::shared_ptr<UXLayer>> sublayers_;
     bool geometryFlipped_ = false;
+    bool viewLayer_ = false;
     bool groupOpacity_ = true, groupBlending_ = true;
     UXImageRef contents_;
     std::string contentsGravity_ = "resize";

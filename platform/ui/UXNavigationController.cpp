@@ -8,6 +8,8 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearanceDrawing.h"
+#include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXCollectionViewController.h"
 
 KQ_REGISTER_CLASS(UXBarButtonItem)
@@ -489,4 +491,189 @@ const std::shared_ptr<UXGestureRecognizer>& UXNavigationController::interactiveP
     // Stands for the edge pan; no touches reach it here.
     if (!popGesture_) popGesture_ = UXPanGestureRecognizer::initWithAction({});
     return popGesture_;
+}
+
+// Pictures of the bars.
+
+namespace {
+
+constexpr double kBarHeight = 44, kBarMargin = 8;
+
+UXFontRef barButtonFont(const UXBarButtonItem& item)
+{
+    if (item.normalTitleFont()) return item.normalTitleFont();
+    return UXFont::systemFontOfSizeWeight(17, item.style() == UXBarButtonItemStyle::Done ? UXFontWeight::Semibold : UXFontWeight::Regular);
+}
+
+// What a bar button shows in place of a title: a system item's own word, else its title.
+std::string barButtonText(const UXBarButtonItem& item)
+{
+    if (!item.title().empty() || !item.systemItem()) return item.title();
+    switch (*item.systemItem()) {
+    case UXBarButtonSystemItem::Done: return "Done";
+    case UXBarButtonSystemItem::Cancel: return "Cancel";
+    case UXBarButtonSystemItem::Edit: return "Edit";
+    case UXBarButtonSystemItem::Save: return "Save";
+    default: return {};
+    }
+}
+
+bool isFlexibleSpace(const UXBarButtonItem& item) { return item.systemItem() == UXBarButtonSystemItemFlexibleSpace; }
+
+// How wide an item is on the bar: its custom view's width, its image's, its glyph's, or its text's.
+double barButtonWidth(const UXBarButtonItem& item)
+{
+    if (item.customView()) return item.customView()->bounds().width();
+    if (item.image()) return std::min(item.image()->size().width, 30.0);
+    if (item.systemItem() == UXBarButtonSystemItem::Add || item.systemItem() == UXBarButtonSystemItem::Action) return 22;
+    const std::string text = barButtonText(item);
+    return text.empty() ? 0 : UXAttributedString::initWithString(text, UXTextAttributes::withFont(barButtonFont(item)))->size().width;
+}
+
+// One item in `slot` of the bar (its custom view is painted as a view, not here).
+void drawBarButton(UXGraphicsContext& context, const UXBarButtonItem& item, GRRect slot, const UXColorRef& barTint)
+{
+    if (item.customView()) return;
+    const UXColorRef tint = item.isEnabled() ? (item.tintColor() ? item.tintColor() : barTint) : UXColor::colorWithWhiteAlpha(0.7, 1);
+    if (auto image = item.image()) {
+        if (image->renderingMode() != 1) image = UXImage::imageWithRenderingMode(image, 2);
+        kq::detail::drawImage(context, image,
+                              kq::detail::contentModeRect(image->size(), slot,
+                                                          image->size().width > slot.width() || image->size().height > slot.height()
+                                                              ? UXViewContentMode::ScaleAspectFit
+                                                              : UXViewContentMode::Center),
+                              tint);
+        return;
+    }
+    const GRPoint c{slot.midX(), slot.midY()};
+    if (item.systemItem() == UXBarButtonSystemItem::Add) {
+        kq::detail::strokeLine(context, {c.x - 9, c.y}, {c.x + 9, c.y}, tint, 2);
+        kq::detail::strokeLine(context, {c.x, c.y - 9}, {c.x, c.y + 9}, tint, 2);
+        return;
+    }
+    if (item.systemItem() == UXBarButtonSystemItem::Action) {
+        // A box with an arrow leaving it upwards.
+        kq::detail::strokeRoundedRect(context, {c.x - 8, c.y - 4, 16, 14}, 1, tint, 1.5);
+        kq::detail::strokeLine(context, {c.x, c.y - 12}, {c.x, c.y + 3}, tint, 1.5);
+        kq::detail::drawChevron(context, {c.x - 4, c.y - 12, 8, 4}, false, tint, 1.5);
+        return;
+    }
+    kq::detail::drawTextInRect(context, barButtonText(item), barButtonFont(item), tint, slot, UXTextAlignment::Center);
+}
+
+// Items laid from the bar's edge inwards; each gets its slot.
+template <class Each>
+double layBarItems(const std::vector<std::shared_ptr<UXBarButtonItem>>& items, double from, bool leftwards, double top, Each&& each)
+{
+    double x = from;
+    for (const auto& item : items) {
+        if (!item) continue;
+        const double width = barButtonWidth(*item);
+        const GRRect slot{leftwards ? x - width : x, top, width, kBarHeight};
+        each(*item, slot);
+        x = leftwards ? x - width - kBarMargin : x + width + kBarMargin;
+    }
+    return x;
+}
+
+// The back button's title: the item below's back item, its back title, its title, else "Back".
+std::string backTitle(UXNavigationItem& below)
+{
+    if (const auto& back = below.backBarButtonItem(); back && !back->title().empty()) return back->title();
+    if (const auto& title = below.backButtonTitle()) return *title;
+    return below.title().empty() ? "Back" : below.title();
+}
+
+
+}  // namespace
+
+void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
+{
+    auto top = topViewController();
+    const GRSize size = view()->bounds().size;
+    const UXColorRef barTint = bar_ && bar_->tintColor() ? bar_->tintColor() : kq::detail::effectiveTintColor(*view());
+    if (top && !barHidden_ && size.width > 0) {
+        const double statusBar = view()->safeAreaInsets().top;
+        const GRRect bar{0, statusBar, size.width, kBarHeight};
+        const bool dark = bar_ && bar_->barStyle() == 1;
+        if (auto image = bar_ ? bar_->backgroundImageForBarMetrics(0) : nullptr) {
+            kq::detail::drawImage(context, image, {0, 0, size.width, bar.maxY()}, nullptr);
+        } else {
+            // The bar blurs what lies under it: drawn as a flat tint that lets the content show through.
+            const UXColorRef fill = bar_ && bar_->barTintColor() ? bar_->barTintColor() : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, 0.75);
+            kq::detail::fillRoundedRect(context, {0, 0, size.width, bar.maxY()}, 0, fill);
+        }
+        if (!(bar_ && bar_->shadowImage()))
+            kq::detail::strokeLine(context, {0, bar.maxY() - 0.25}, {size.width, bar.maxY() - 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
+        auto& item = *top->navigationItem();
+        const auto& stack = viewControllers();
+        double left = kBarMargin;
+        if (item.leftBarButtonItem()) {
+            left = layBarItems({item.leftBarButtonItem()}, kBarMargin, false, bar.y(),
+                               [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
+        } else if (stack.size() > 1 && !item.hidesBackButton()) {
+            const std::string title = backTitle(*stack[stack.size() - 2]->navigationItem());
+            kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, barTint, 3);
+            const auto font = UXFont::systemFontOfSize(17);
+            const double width = std::min(UXAttributedString::initWithString(title, UXTextAttributes::withFont(font))->size().width,
+                                          size.width / 3);
+            kq::detail::drawTextInRect(context, title, font, barTint, {kBarMargin + 18, bar.y(), width, kBarHeight});
+            left = kBarMargin + 18 + width + kBarMargin;
+        }
+        const double right = layBarItems(item.rightBarButtonItems(), size.width - kBarMargin, true, bar.y(),
+                                         [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
+        // Centred on the bar, kept clear of the items on either side; no room, no title.
+        const double clear = std::max(left, size.width - right);
+        if (!item.titleView() && size.width - 2 * clear >= 20)
+            kq::detail::drawTextInRect(context, item.title(), UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold),
+                                       dark ? UXColor::whiteColor() : UXColor::blackColor(), {clear, bar.y(), size.width - 2 * clear, kBarHeight},
+                                       UXTextAlignment::Center);
+    }
+    const auto tools = UXNavigationControllerVisibleToolbarItems(*this);
+    if (tools.empty() || size.width <= 0) return;
+    const double bottom = size.height - view()->safeAreaInsets().bottom;
+    const GRRect toolbar{0, bottom - kBarHeight, size.width, kBarHeight};
+    kq::detail::fillRoundedRect(context, {0, toolbar.y(), size.width, size.height - toolbar.y()}, 0, UXColor::colorWithWhiteAlpha(0.97, 0.75));
+    kq::detail::strokeLine(context, {0, toolbar.y() + 0.25}, {size.width, toolbar.y() + 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
+    // Flexible spaces share what the items leave.
+    double used = 0;
+    size_t flexible = 0;
+    for (const auto& tool : tools) {
+        if (isFlexibleSpace(*tool)) ++flexible;
+        else used += barButtonWidth(*tool);
+    }
+    const double gaps = double(tools.size() + 1 - flexible) * kBarMargin;
+    const double spare = flexible ? std::max(0.0, size.width - used - gaps) / double(flexible) : 0;
+    double x = kBarMargin;
+    for (const auto& tool : tools) {
+        if (isFlexibleSpace(*tool)) {
+            x += spare;
+            continue;
+        }
+        const double width = barButtonWidth(*tool);
+        drawBarButton(context, *tool, {x, toolbar.y(), width, kBarHeight}, barTint);
+        x += width + kBarMargin;
+    }
+}
+
+void UXNavigationController::_forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit)
+{
+    auto top = topViewController();
+    if (!top || barHidden_ || !isViewLoaded()) return;
+    // Attached palettes sit in the bar, so they show over it.
+    for (const auto& palette : palettes_)
+        if (palette->superview() == view()) visit(*palette, view()->bounds().origin);
+    const GRSize size = view()->bounds().size;
+    const double barTop = view()->safeAreaInsets().top;
+    auto& item = *top->navigationItem();
+    // A shown view goes where its centre lands at `centre` of the root view.
+    auto place = [&](UXView& shown, GRPoint centre) { visit(shown, {shown.center().x - centre.x, shown.center().y - centre.y}); };
+    auto customViews = [&](const std::vector<std::shared_ptr<UXBarButtonItem>>& items, double from, bool leftwards) {
+        layBarItems(items, from, leftwards, barTop, [&](const UXBarButtonItem& b, GRRect slot) {
+            if (b.customView()) place(*b.customView(), {slot.midX(), slot.midY()});
+        });
+    };
+    if (item.leftBarButtonItem()) customViews({item.leftBarButtonItem()}, kBarMargin, false);
+    customViews(item.rightBarButtonItems(), size.width - kBarMargin, true);
+    if (const auto& title = item.titleView()) place(*title, {size.width / 2, barTop + kBarHeight / 2});
 }

@@ -226,7 +226,7 @@ public:
     bool _tapBackButton();
     // Made on first use (UXScrollView.h).
     const std::shared_ptr<UXNavigationBar>& navigationBar();
-    // Data here: no bar is drawn.
+    // Pictures draw the bar over the top of the content while it shows.
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
     void setNavigationBarHiddenAnimated(bool hidden, bool animated) {
@@ -239,6 +239,11 @@ public:
     const std::shared_ptr<UXGestureRecognizer>& interactivePopGestureRecognizer();
     // The top controller's view fills the navigation controller's view.
     void viewDidLayoutSubviews() override;
+    // Pictures: the bar under the status bar (the top item's title or title
+    // view, its bar buttons, the back button with the item below's title) and
+    // the toolbar with the top controller's items while it shows.
+    void _drawOverViewInContext(UXGraphicsContext& context) override;
+    void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) override;
     // Whether pushes and pops run through the custom transition machinery.
     virtual bool _usesTransitionController() const { return true; }
     // The delegate's answer (yes without a delegate).

@@ -4,6 +4,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScreen.h"
 
@@ -222,3 +223,24 @@ void UXStackView::layoutSubviews()
 
 KQ_REGISTER_CLASS(UXPageControl)
 KQ_REGISTER_CLASS(UXStackView)
+
+void UXPageControl::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    if (numberOfPages_ <= 0 || (hidesForSinglePage_ && numberOfPages_ == 1)) return;
+    const GRRect glyph = _modernBounds();
+    const double step = glyph.width() + _indicatorSpacing();
+    const double total = double(numberOfPages_) * glyph.width() + double(numberOfPages_ - 1) * _indicatorSpacing();
+    const GRSize size = bounds().size;
+    double x = (size.width - total) / 2;
+    const double y = (size.height - glyph.height()) / 2;
+    const UXColorRef current = currentTint_ ? currentTint_ : UXColor::whiteColor();
+    const UXColorRef other = kq::detail::withAlpha(current == currentTint_ ? UXColor::systemGrayColor() : UXColor::whiteColor(), 0.35);
+    for (int64_t page = 0; page < numberOfPages_; ++page, x += step) {
+        const bool shown = page == displayedPage_;
+        const GRRect box{x, y, glyph.width(), glyph.height()};
+        if (auto image = shown ? _pageIndicatorCurrentImageForPage(page) : _pageIndicatorImageForPage(page))
+            kq::detail::drawImage(context, image, box, shown ? current : other);
+        else
+            kq::detail::fillCircle(context, {box.midX(), box.midY()}, glyph.width() / 2, shown ? current : other);
+    }
+}

@@ -147,6 +147,8 @@ public:
     GRSize sizeThatFits(GRSize size) const override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override { (void)touches, (void)event; }
+    // Pictures: a dot (or glyph) a page, the displayed one in its tint.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXPageControl() = default;

@@ -1,6 +1,11 @@
 #include "platform/ui/UXPickerView.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/intl/KQLocalizedDate.h"
+#include "platform/intl/KQTimeZone.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 
 KQ_REGISTER_CLASS(UXPickerView)
 KQ_REGISTER_CLASS(UXDatePicker)
@@ -78,4 +83,51 @@ double UXPickerView::widthForComponent(int64_t component) {
         if (auto width = d->pickerViewWidthForComponent(*this, component)) return *width;
     const int64_t components = numberOfComponents();
     return components > 0 ? bounds().width() / double(components) : 0;
+}
+
+namespace {
+constexpr double kPickerRowHeight = 32;
+
+void drawSelectionLines(UXGraphicsContext& context, GRSize size)
+{
+    const double top = (size.height - kPickerRowHeight) / 2;
+    const auto grey = UXColor::colorWithWhiteAlpha(0.8, 1);
+    kq::detail::strokeLine(context, {0, top}, {size.width, top}, grey, 0.5);
+    kq::detail::strokeLine(context, {0, top + kPickerRowHeight}, {size.width, top + kPickerRowHeight}, grey, 0.5);
+}
+}  // namespace
+
+void UXPickerView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    drawSelectionLines(context, size);
+    double x = 0;
+    const int64_t around = int64_t(size.height / 2 / kPickerRowHeight);
+    for (int64_t component = 0; component < numberOfComponents(); ++component) {
+        const double width = widthForComponent(component);
+        const int64_t selected = selectedRowInComponent(component), rows = numberOfRowsInComponent(component);
+        for (int64_t row = std::max<int64_t>(0, selected - around); selected >= 0 && row < rows && row <= selected + around; ++row) {
+            auto title = attributedTitleForRowForComponent(row, component);
+            if (!title) continue;
+            const double offset = double(row - selected);
+            const GRRect rect{x + 4, (size.height - kPickerRowHeight) / 2 + offset * kPickerRowHeight, width - 8, kPickerRowHeight};
+            const auto font = UXFont::systemFontOfSize(row == selected ? 21 : 19);
+            kq::detail::drawTextInRect(context, title->string(), font,
+                                       UXColor::colorWithWhiteAlpha(0, std::max(0.15, 1 - 0.3 * std::abs(offset))), rect,
+                                       UXTextAlignment::Center);
+        }
+        x += width;
+    }
+}
+
+void UXDatePicker::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    drawSelectionLines(context, size);
+    const std::string pattern = mode_ == UXDatePickerMode::Time ? "jm" : mode_ == UXDatePickerMode::Date ? "yMMMd" : "MMMdjm";
+    const std::string text = KQLocalizedStringFromDateWithTemplate(date_, pattern, {}, timeZone_ ? timeZone_->name() : std::string());
+    kq::detail::drawTextInRect(context, text, UXFont::systemFontOfSize(21), isEnabled() ? UXColor::blackColor() : UXColor::systemGrayColor(),
+                               {8, (size.height - kPickerRowHeight) / 2, size.width - 16, kPickerRowHeight}, UXTextAlignment::Center);
 }

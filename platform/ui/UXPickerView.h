@@ -73,6 +73,9 @@ public:
     // False when the row is not there.
     bool _userSelectRowInComponent(int64_t row, int64_t component);
 
+    // Pictures: each wheel's selected row between the selection lines, its neighbours fading above and below.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+
 protected:
     UXPickerView() = default;
 
@@ -107,6 +110,9 @@ public:
 
     // The user turns the wheels to `date`: set (within the bounds), then value-changed.
     void _userSetDate(KQDate date);
+
+    // Pictures: the date written in the middle of the wheel, between the selection lines.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXDatePicker() = default;

@@ -1,6 +1,7 @@
 #include "platform/ui/UXProgressHUD.h"
 
 #include "platform/core/KQShared.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(UXProgressHUD)
@@ -29,4 +30,10 @@ void UXProgressHUD::showInView(const std::shared_ptr<UXView>& host)
     if (!host) return;
     host->addSubview(kq::as<UXView>(shared_from_this()));
     indicator_->startAnimating();
+}
+
+void UXProgressHUD::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    if (backgroundColor()) return;
+    kq::detail::fillRoundedRect(context, {{0, 0}, bounds().size}, 10, UXColor::colorWithWhiteAlpha(0, 0.75));
 }

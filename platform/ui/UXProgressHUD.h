@@ -25,6 +25,9 @@ public:
     const std::shared_ptr<UXLabel>& label() const { return label_; }
     const std::shared_ptr<UXActivityIndicatorView>& indicator() const { return indicator_; }
 
+    // Pictures: the dark rounded box its indicator and label lie on.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+
 protected:
     UXProgressHUD() = default;
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 
 #include "platform/core/KQShared.h"
 
@@ -178,3 +179,14 @@ std::atomic<bool>& customBackButtonAction() {
 void UXNavigationBar::_setUseCustomBackButtonAction(bool use) { customBackButtonAction() = use; }
 
 bool UXNavigationBar::_useCustomBackButtonAction() { return customBackButtonAction(); }
+
+void UXProgressView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    const double height = std::min(size.height, style_ == 1 ? 2.5 : 2.0);
+    const GRRect track{0, (size.height - height) / 2, size.width, height};
+    kq::detail::fillRoundedRect(context, track, height / 2, track_ ? track_ : UXColor::colorWithWhiteAlpha(0.72, 1));
+    kq::detail::fillRoundedRect(context, {track.x(), track.y(), track.width() * progress_, track.height()}, height / 2,
+                                tint_ ? tint_ : kq::detail::effectiveTintColor(*this));
+}

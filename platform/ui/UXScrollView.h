@@ -144,6 +144,8 @@ public:
     void setProgressTintColor(UXColorRef color) { tint_ = std::move(color); }
     UXColorRef trackTintColor() const { return track_; }
     void setTrackTintColor(UXColorRef color) { track_ = std::move(color); }
+    // Pictures: the track, filled in the tint up to the progress.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXProgressView() = default;

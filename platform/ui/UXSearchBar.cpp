@@ -1,6 +1,7 @@
 #include "platform/ui/UXSearchBar.h"
 
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutDirection.h"
 
@@ -79,4 +80,29 @@ void UXSearchBar::textChanged()
 {
     field_->sendActionsForControlEvents(UXControlEvents::EditingChanged);
     KQNotificationCenter::defaultCenter().postNotificationName(UXTextFieldTextDidChangeNotification, field_.get());
+}
+
+void UXSearchBar::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    if (traits_.style != UXSearchBarStyle::Minimal && !backgroundColor())
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithRedGreenBlueAlpha(0.79, 0.79, 0.81, 1));
+    if (field_->isHidden()) return;
+    // The field's box is 36 points tall at most, centred in the bar.
+    const GRRect f = field_->frame();
+    const double height = std::min(f.height(), 36.0);
+    const GRRect box{f.x(), f.y() + (f.height() - height) / 2, f.width(), height};
+    kq::detail::fillRoundedRect(context, box, 10, traits_.style == UXSearchBarStyle::Minimal ? UXColor::colorWithWhiteAlpha(0.89, 1)
+                                                                                            : UXColor::whiteColor());
+    const auto grey = UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 1);
+    const double leading = UXIsRightToLeft() ? box.maxX() - kLeadingTextInset : box.x();
+    const GRPoint lens{leading + 14, box.midY() - 1};
+    kq::detail::strokeCircle(context, lens, 5, grey, 1.5);
+    kq::detail::strokeLine(context, {lens.x + 3.5, lens.y + 3.5}, {lens.x + 7, lens.y + 7}, grey, 1.5);
+    const GRRect text = editingRectForBounds({0, 0, box.width(), box.height()});
+    context.saveGState();
+    context.translateBy(box.x(), box.y());
+    field_->_drawTextInRect(context, text);
+    context.restoreGState();
 }

@@ -76,6 +76,10 @@ public:
     void _clickSearchButton();
 
     void layoutSubviews() override;
+    // Pictures: the bar's grey (none in the minimal style), the field's rounded
+    // box with its magnifier and its text or placeholder; the field is drawn here.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    bool _drawsSubviewItself(const UXView& subview) const override { return &subview == field_.get(); }
 
 protected:
     UXSearchBar() = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXTextMeasurement.h"
 
 KQ_REGISTER_CLASS(UXSegmentedControl)
@@ -67,4 +68,22 @@ GRSize UXSegmentedControl::sizeThatFits(GRSize) const {
     double widest = 0;
     for (const auto& title : titles_) widest = std::max(widest, UXTextBoundingSizeWithLineFragments(title, font, {1e6, 1e6}).width);
     return {(widest + 24) * double(titles_.size()), std::max(28.0, font->lineHeight() + 8)};
+}
+
+void UXSegmentedControl::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0 || titles_.empty()) return;
+    const UXColorRef tint = kq::detail::withAlpha(kq::detail::effectiveTintColor(*this), isEnabled() ? 1 : 0.4);
+    const double width = size.width / double(titles_.size());
+    for (size_t i = 0; i < titles_.size(); ++i) {
+        const GRRect segment{double(i) * width, 0, width, size.height};
+        const bool selected = int64_t(i) == selected_;
+        if (selected) kq::detail::fillRoundedRect(context, segment, titles_.size() == 1 ? 4 : 0, tint);
+        if (i > 0) kq::detail::strokeLine(context, {segment.x(), 0}, {segment.x(), size.height}, tint, 1);
+        kq::detail::drawTextInRect(context, titles_[i], titleFontForState(selected ? UXControlState::Selected : UXControlState::Normal),
+                                   selected ? UXColor::whiteColor() : tint, {segment.x() + 4, 0, width - 8, size.height},
+                                   UXTextAlignment::Center);
+    }
+    kq::detail::strokeRoundedRect(context, {0.5, 0.5, size.width - 1, size.height - 1}, 4, tint, 1);
 }

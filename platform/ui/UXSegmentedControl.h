@@ -46,6 +46,8 @@ public:
     // Every segment as wide as the widest title in the normal font plus 12
     // points a side; height 28 or the font's line height plus 8, the larger.
     GRSize sizeThatFits(GRSize size) const override;
+    // Pictures: the tinted outline, the selected segment filled, each title centred in its segment.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXSegmentedControl() = default;

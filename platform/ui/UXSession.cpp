@@ -115,6 +115,18 @@ std::string& pictureDirectory()
     return directory;
 }
 
+// What a picture shows: the key window, else (a key window gone, as a car
+// screen's when it is detached) the last window made key that still shows.
+std::shared_ptr<UXWindow> windowToPicture()
+{
+    auto app = UXApplication::sharedApplication();
+    if (auto key = app->keyWindow()) return key;
+    const auto windows = app->windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (!(*it)->isHidden()) return *it;
+    return nullptr;
+}
+
 class Player {
 public:
     UXSession::Outcome play(const std::string& script)
@@ -526,7 +538,7 @@ private:
         if (path->empty()) return std::string("\"path\" must not be empty");
         // A relative path lies beside the report, so a session's pictures stay with what it wrote.
         if (path->front() != '/' && !pictureDirectory().empty()) *path = pictureDirectory() + "/" + *path;
-        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto window = kq::detail::windowToPicture();
         if (!window) return std::string("there is no key window to picture");
         if (std::string failure; !UXWriteWindowPNG(*window, *path, failure)) return failure;
         return std::nullopt;
@@ -810,7 +822,7 @@ int UXSession::runFromFiles(const std::string& scriptPath, const std::string& re
         return 2;
     }
     if (!pngPath.empty()) {
-        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto window = kq::detail::windowToPicture();
         std::string error = "there is no key window to picture";
         if (!window || !UXWriteWindowPNG(*window, pngPath, error)) {
             std::fprintf(stderr, "session: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXView.h"
 
 KQ_REGISTER_CLASS(UXTabBarItem)
@@ -61,6 +62,7 @@ const std::shared_ptr<UXTabBar>& UXTabBarController::tabBar() {
         tabBar_->setAutoresizingMask(static_cast<UXViewAutoresizing>(static_cast<uint64_t>(UXViewAutoresizing::FlexibleWidth) |
                                                                      static_cast<uint64_t>(UXViewAutoresizing::FlexibleTopMargin)));
         view()->addSubview(tabBar_);
+        tabBar_->_setTabBarController(std::static_pointer_cast<UXTabBarController>(shared_from_this()));
     }
     return tabBar_;
 }
@@ -129,4 +131,77 @@ std::optional<GRRect> UXTabBarFrameSeenFromController(UXViewController& controll
         return bar->superview() ? bar->superview()->convertRectToView(bar->frame(), controller.view().get()) : bar->frame();
     }
     return std::nullopt;
+}
+
+// Pictures of the bar.
+
+void UXTabBar::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    if (!controller_.lock()) _drawBarInContext(context);
+}
+
+void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    const bool dark = barStyle_ == 1;
+    if (!backgroundColor())
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? 0.75 : 1));
+    kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
+    auto controller = controller_.lock();
+    if (!controller) return;
+    const auto& tabs = controller->viewControllers();
+    if (tabs.empty()) return;
+    const UXColorRef tint = kq::detail::effectiveTintColor(*this);
+    const UXColorRef idle = UXColor::colorWithWhiteAlpha(dark ? 0.6 : 0.57, 1);
+    const double slot = size.width / double(tabs.size());
+    const auto font = UXFont::systemFontOfSizeWeight(10, UXFontWeight::Medium);
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        auto item = controller->tabBarItemForViewController(tabs[i]);
+        if (!item) continue;
+        const bool selected = tabs[i] == controller->selectedViewController();
+        const UXColorRef ink = selected ? tint : idle;
+        const double centre = slot * (double(i) + 0.5);
+        UXImageRef image = selected && item->selectedImage() ? item->selectedImage() : item->image();
+        if (image) {
+            // Items show their images as templates unless they asked to be drawn as they are.
+            if (image->renderingMode() != 1) image = UXImage::imageWithRenderingMode(image, 2);
+            const GRRect box = kq::detail::contentModeRect(image->size(), {centre - 15, 4, 30, 28},
+                                                          image->size().width > 30 || image->size().height > 28 ? UXViewContentMode::ScaleAspectFit
+                                                                                                               : UXViewContentMode::Center);
+            kq::detail::drawImage(context, image, box, ink);
+        }
+        const std::string title = item->title().empty() ? item->internalTitle() : item->title();
+        kq::detail::drawTextInRect(context, title, font, ink, {slot * double(i) + 2, image ? 33.0 : 16.0, slot - 4, 13},
+                                   UXTextAlignment::Center);
+        if (auto badge = item->badgeValue(); badge && !badge->empty()) {
+            const auto badgeFont = UXFont::systemFontOfSize(13);
+            const double width = std::max(18.0, badgeFont->lineHeight() * 0.6 * double(badge->size()) + 10);
+            const GRRect pill{centre + 6, 2, width, 18};
+            kq::detail::fillRoundedRect(context, pill, 9, UXColor::systemRedColor());
+            kq::detail::drawTextInRect(context, *badge, badgeFont, UXColor::whiteColor(), pill, UXTextAlignment::Center);
+        }
+    }
+}
+
+void UXTabBarController::_drawOverViewInContext(UXGraphicsContext& context)
+{
+    std::shared_ptr<UXTabBar> bar = tabBar_;
+    GRRect frame;
+    if (bar) {
+        if (bar->isHidden() || bar->alpha() < 0.01 || bar->superview() != viewIfLoaded()) return;
+        frame = bar->frame();
+        frame.origin = {frame.x() - view()->bounds().x(), frame.y() - view()->bounds().y()};
+    } else {
+        // A bar nobody asked for still shows along the bottom, above the safe area's edge.
+        const GRSize size = view()->bounds().size;
+        const double height = 49 + view()->safeAreaInsets().bottom;
+        frame = {0, size.height - height, size.width, height};
+        bar = UXTabBar::initWithFrame(frame);
+        bar->_setTabBarController(std::static_pointer_cast<UXTabBarController>(shared_from_this()));
+    }
+    context.saveGState();
+    context.translateBy(frame.x(), frame.y());
+    bar->_drawBarInContext(context);
+    context.restoreGState();
 }

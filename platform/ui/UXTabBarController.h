@@ -61,11 +61,18 @@ public:
     void setBarStyle(int64_t style) { barStyle_ = style; }
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent) { translucent_ = translucent; }
+    // Pictures: the bar and the items of its controller, each with its image,
+    // title and badge, the selected one in the tint (the controller draws it
+    // over its tab's content; a bar of no controller draws itself).
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    void _drawBarInContext(UXGraphicsContext& context);
+    void _setTabBarController(const std::shared_ptr<UXTabBarController>& controller) { controller_ = controller; }
 
 protected:
     UXTabBar() = default;
 
 private:
+    std::weak_ptr<UXTabBarController> controller_;
     int64_t barStyle_ = 0;
     bool translucent_ = true;
 };
@@ -103,6 +110,8 @@ public:
     // The user's tap on a tab: asks the delegate, selects it and tells the
     // delegate. False for no such tab and for a tab the delegate refuses.
     bool _tapTabAtIndex(size_t index);
+    // Pictures: the tab bar over the shown tab's content, which lies above it in the tree.
+    void _drawOverViewInContext(UXGraphicsContext& context) override;
     // The bar the items sit in, made on first use: 49 points tall along the
     // bottom of the controller's view, a subview of it once the view is loaded.
     const std::shared_ptr<UXTabBar>& tabBar();

@@ -156,7 +156,10 @@ std::shared_ptr<UXView> UXTableView::headerViewForSection(int64_t section) {
 
 double UXTableView::_layoutHeightForRow(UXIndexPath path) {
     const double h = heightForRowAtIndexPath(path);
-    return h == UXTableViewAutomaticDimension || h <= 0 ? estimatedHeightForRowAtIndexPath(path) : h;
+    if (h != UXTableViewAutomaticDimension && h > 0) return h;
+    // With no height of its own and no estimate, a row takes the table's row height.
+    const double estimate = estimatedHeightForRowAtIndexPath(path);
+    return estimate > 0 ? estimate : metrics_.rowHeight;
 }
 
 double UXTableView::headerHeightOf(int64_t section) {

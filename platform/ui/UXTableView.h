@@ -96,6 +96,12 @@ public:
     // The table that made the cell, held weakly.
     std::shared_ptr<class UXTableView> _tableView() const { return tableView_.lock(); }
     void _setTableView(const std::shared_ptr<class UXTableView>& table) { tableView_ = table; }
+    // Pictures: the row's background (white in a grouped table) and its
+    // selection grey; over the content, the accessory (or accessory view at the
+    // trailing edge) and the separator along the bottom.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    void _drawOverSubviewsInContext(UXGraphicsContext& context) override;
+    void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) override;
 
 protected:
     UXTableViewCell() = default;
@@ -262,7 +268,7 @@ public:
     struct Metrics {
         double estimatedRowHeight = 0;
         bool automaticRowHeight = false;
-        double rowHeight = 0;  // the row height set on the table; data only
+        double rowHeight = 0;  // a row's height where neither the delegate nor an estimate gives one
         // Where the rows' separators start and end.
         UXEdgeInsets separatorInset{0, 15, 0, 0};
         int64_t separatorStyle = 1;  // 0 none
@@ -385,6 +391,12 @@ public:
     bool _commitEditingStyle(UXTableViewCellEditingStyle style, UXIndexPath path);
     bool _moveRow(UXIndexPath from, UXIndexPath proposed);
     bool _tapAccessoryButton(UXIndexPath path);
+
+    // Pictures: the table's background (grey when grouped) with its section
+    // header titles; its background view, section header views and visible
+    // rows shown over it, as the report lists them.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) override;
 
 protected:
     UXTableView() = default;

@@ -1,8 +1,10 @@
 // Cell parts, reuse registration, visible rows, scrolling and dragging of tables.
 
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewVisibleRows.h"
 
 const std::shared_ptr<UXView>& UXTableViewCell::contentView()
 {
@@ -113,19 +115,37 @@ const std::shared_ptr<UXImageView>& UXTableViewCell::imageView()
 // detail label at its fitting size against the trailing edge less 15, centred.
 void UXTableViewCell::layoutSubviews()
 {
+    // Texts and an image given to the cell itself show in its built-in views.
+    if (!text_.empty() && (!textLabel_ || textLabel_->text().value_or("").empty())) textLabel()->setText(text_);
+    if (!detailText_.empty() && (!detailTextLabel_ || detailTextLabel_->text().value_or("").empty())) detailTextLabel()->setText(detailText_);
+    if (image_ && (!imageView_ || !imageView_->image())) imageView()->setImage(image_);
     if (contentView_) contentView_->setFrame(bounds());
     if (!contentView_) return;
     const GRRect inner = contentView_->bounds();
+    const bool detailed = detailTextLabel_ && !detailTextLabel_->text().value_or("").empty();
+    // The image (when it has one) 15 in and centred; where the texts start after it.
+    auto placeImage = [&] {
+        if (!imageView_ || !imageView_->image()) return 15.0;
+        const GRSize size = imageView_->sizeThatFits(inner.size);
+        imageView_->setFrame(GRRect(15, (inner.height() - size.height) / 2, size.width, size.height));
+        return 15 + size.width + 15;
+    };
+    if (style_ == UXTableViewCellStyle::Subtitle && detailed) {
+        // The title over the detail, the pair centred on the row, after the image when there is one.
+        const double x = placeImage();
+        const double width = std::max(0.0, inner.width() - x - 15);
+        const double title = textLabel_ ? textLabel_->sizeThatFits(GRSize(width, inner.height())).height : 0;
+        const double detail = detailTextLabel_->sizeThatFits(GRSize(width, inner.height())).height;
+        const double top = (inner.height() - title - detail) / 2;
+        if (textLabel_) textLabel_->setFrame(GRRect(x, top, width, title));
+        detailTextLabel_->setFrame(GRRect(x, top + title, width, detail));
+        return;
+    }
     if (style_ != UXTableViewCellStyle::Value1) {
         if (textLabel_) textLabel_->setFrame(GRRect(15, 0, std::max(0.0, inner.width() - 30), inner.height()));
         return;
     }
-    double x = 15;
-    if (imageView_ && imageView_->image()) {
-        const GRSize size = imageView_->sizeThatFits(inner.size);
-        imageView_->setFrame(GRRect(15, (inner.height() - size.height) / 2, size.width, size.height));
-        x = 15 + size.width + 15;
-    }
+    const double x = placeImage();
     const double room = std::max(0.0, inner.width() - x - 15);
     if (textLabel_) {
         GRSize size = textLabel_->sizeThatFits(GRSize(room, inner.height()));
@@ -186,4 +206,116 @@ std::shared_ptr<UXView> UXTableViewCell::_builtInAccessoryView() {
         addSubview(builtInAccessoryView_);
     }
     return builtInAccessoryView_;
+}
+
+// Pictures of tables and their rows.
+
+namespace {
+UXColorRef separatorColorOf(UXTableView* table)
+{
+    if (table && table->metrics().separatorColor) return table->metrics().separatorColor;
+    return UXColor::colorWithRedGreenBlueAlpha(0.78, 0.78, 0.8, 1);
+}
+}  // namespace
+
+void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    const bool grouped = style_ == UXTableViewStyle::Grouped;
+    if (!backgroundColor())
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, grouped ? UXColor::groupTableViewBackgroundColor() : UXColor::whiteColor());
+    // Section titles in the headers' room (a section's own header view is shown over it).
+    const GRPoint offset = contentOffset();
+    for (int64_t section = 0; section < numberOfSections(); ++section) {
+        const GRRect rect = rectForHeaderInSection(section);
+        if (rect.height() <= 0 || rect.maxY() <= offset.y || rect.y() >= offset.y + size.height || headerViewForSection(section)) continue;
+        auto title = titleForHeaderInSection(section);
+        if (!title || title->empty()) continue;
+        const GRRect shown{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()};
+        if (grouped) {
+            kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSize(13), UXColor::colorWithRedGreenBlueAlpha(0.43, 0.43, 0.45, 1),
+                                       {15, shown.maxY() - 24, shown.width() - 30, 18});
+        } else {
+            kq::detail::fillRoundedRect(context, shown, 0, UXColor::colorWithWhiteAlpha(0.97, 1));
+            kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold), UXColor::blackColor(),
+                                       {15, shown.y(), shown.width() - 30, shown.height()});
+        }
+    }
+}
+
+void UXTableView::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    if (backgroundView_ && !backgroundView_->superview()) {
+        backgroundView_->setFrame({{0, 0}, size});
+        backgroundView_->layoutIfNeeded();
+        visit(*backgroundView_, {0, 0});
+    }
+    // Rows and headers lie in the content, which the offset moves.
+    const GRPoint content{bounds().x() + contentOffset().x, bounds().y() + contentOffset().y};
+    kq::detail::forEachVisibleTableCell(*this, [&](UXTableViewCell& cell) { visit(cell, content); });
+    for (int64_t section = 0; section < numberOfSections(); ++section) {
+        const GRRect rect = rectForHeaderInSection(section);
+        if (rect.height() <= 0 || rect.maxY() <= contentOffset().y || rect.y() >= contentOffset().y + size.height) continue;
+        auto header = headerViewForSection(section);
+        if (!header || header->superview()) continue;
+        header->setFrame(rect);
+        header->layoutIfNeeded();
+        visit(*header, content);
+    }
+}
+
+void UXTableViewCell::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    auto table = _tableView();
+    if (!backgroundColor() && table && table->style() == UXTableViewStyle::Grouped)
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::whiteColor());
+    if (selectionStyle_ == UXTableViewCellSelectionStyle::None || !table) return;
+    const auto path = table->indexPathForCell(*this);
+    const auto highlighted = table->_indexPathsForHighlightedRows();
+    if (path && (table->indexPathForSelectedRow() == path || std::find(highlighted.begin(), highlighted.end(), *path) != highlighted.end()))
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithWhiteAlpha(0.85, 1));
+}
+
+void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0) return;
+    auto table = _tableView();
+    if (!accessoryView_) {
+        const UXColorRef tint = kq::detail::effectiveTintColor(table ? static_cast<const UXView&>(*table) : *this);
+        const double midY = size.height / 2;
+        switch (accessoryType_) {
+        case UXTableViewCellAccessoryType::DisclosureIndicator:
+            kq::detail::drawChevron(context, {size.width - 15 - 7, midY - 6.5, 7, 13}, false, UXColor::colorWithRedGreenBlueAlpha(0.78, 0.78, 0.8, 1),
+                                    2);
+            break;
+        case UXTableViewCellAccessoryType::Checkmark:
+            kq::detail::drawCheckmark(context, {size.width - 15 - 14, midY - 5.5, 14, 11}, tint, 2);
+            break;
+        case UXTableViewCellAccessoryType::DetailDisclosureButton:
+            kq::detail::strokeCircle(context, {size.width - 15 - 11, midY}, 10, tint, 1);
+            kq::detail::drawTextInRect(context, "i", UXFont::systemFontOfSizeWeight(14, UXFontWeight::Semibold), tint,
+                                       {size.width - 15 - 21, midY - 10, 20, 20}, UXTextAlignment::Center);
+            break;
+        case UXTableViewCellAccessoryType::None: break;
+        }
+    }
+    if (table && table->metrics().separatorStyle == 0) return;
+    const UXEdgeInsets& inset = separatorInset_;
+    kq::detail::strokeLine(context, {inset.left, size.height - 0.25}, {size.width - inset.right, size.height - 0.25}, separatorColorOf(table.get()),
+                           0.5);
+}
+
+void UXTableViewCell::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit)
+{
+    if (!accessoryView_ || accessoryView_->superview()) return;
+    // At the trailing edge, centred on the row.
+    const GRSize size = accessoryView_->bounds().size;
+    const GRPoint centre{bounds().width() - 15 - size.width / 2, bounds().height() / 2};
+    visit(*accessoryView_, {accessoryView_->center().x - centre.x, accessoryView_->center().y - centre.y});
 }

@@ -13,13 +13,10 @@
 
 namespace kq::detail {
 
-inline void forEachVisibleTableRow(UXTableView& table, const UXWindow& window,
-                                   const std::function<void(UXTableViewCell& cell, GRPoint origin)>& body)
+// Each visible row's cell laid out at its row's rectangle, in the table's content coordinates.
+inline void forEachVisibleTableCell(UXTableView& table, const std::function<void(UXTableViewCell& cell)>& body)
 {
-    const GRPoint offset = table.contentOffset();
-    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
-    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
-    const double top = offset.y, bottom = offset.y + table.bounds().height();
+    const double top = table.contentOffset().y, bottom = top + table.bounds().height();
     for (int64_t section = 0; section < table.numberOfSections(); ++section) {
         for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
             const auto path = UXIndexPath::indexPathForRowInSection(row, section);
@@ -29,9 +26,18 @@ inline void forEachVisibleTableRow(UXTableView& table, const UXWindow& window,
             if (!cell || cell->superview()) continue;
             cell->setFrame(rect);
             cell->layoutIfNeeded();
-            body(*cell, origin);
+            body(*cell);
         }
     }
+}
+
+inline void forEachVisibleTableRow(UXTableView& table, const UXWindow& window,
+                                   const std::function<void(UXTableViewCell& cell, GRPoint origin)>& body)
+{
+    const GRPoint offset = table.contentOffset();
+    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
+    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
+    forEachVisibleTableCell(table, [&](UXTableViewCell& cell) { body(cell, origin); });
 }
 
 }  // namespace kq::detail

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXGestureRecognizer.h"
 
 KQ_REGISTER_CLASS(UXTextView)
@@ -123,4 +124,14 @@ GRSize UXTextView::sizeThatFits(GRSize size) const
     double limit = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : size.width;
     if (limit > 0) width = std::min(width, limit);
     return {width, count * effectiveLineHeight() + textContainerInset_.top + textContainerInset_.bottom};
+}
+
+void UXTextView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    const double padding = textContainer_.lineFragmentPadding;
+    const GRRect area{textContainerInset_.left + padding, textContainerInset_.top,
+                      size.width - textContainerInset_.left - textContainerInset_.right - 2 * padding,
+                      size.height - textContainerInset_.top - textContainerInset_.bottom};
+    kq::detail::drawWrappedTextInRect(context, attributedText_, area);
 }

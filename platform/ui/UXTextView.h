@@ -98,6 +98,8 @@ public:
     bool _interactWithLinkAtIndex(size_t index, UXTextItemInteraction interaction);
 
     GRSize sizeThatFits(GRSize size) const override;
+    // Pictures: the text wrapped in the container's width from the top inset, each run in its style.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXTextView() = default;

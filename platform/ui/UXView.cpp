@@ -11,6 +11,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXAnimationTesting.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXMenuController.h"
@@ -628,7 +629,9 @@ GRSize UXImageView::sizeThatFits(GRSize) const { return image_ ? image_->size() 
 void UXImageView::drawRect(GRRect)
 {
     if (!image_) return;
-    if (UXGraphicsContext* context = UXGraphicsGetCurrentContext()) context->drawImage(image_, bounds());
+    if (UXGraphicsContext* context = UXGraphicsGetCurrentContext())
+        kq::detail::drawImage(*context, image_, kq::detail::contentModeRect(image_->size(), bounds(), contentMode()),
+                              kq::detail::effectiveTintColor(*this));
 }
 
 // MARK: - UXWindow

@@ -266,6 +266,21 @@ public:
     virtual void drawRect(GRRect rect) { (void)rect; }
     UXImageRef contents() const { return contents_; }
 
+    // Pictures of the window (UXPNGWriter.h) draw every view in its own
+    // coordinates, (0, 0) its top-left corner: its background, its drawRect
+    // record, then its kind's look, its subviews and what the kind draws over
+    // them. A plain view's kind draws nothing.
+    virtual void _drawAppearanceInContext(UXGraphicsContext& context) { (void)context; }
+    virtual void _drawOverSubviewsInContext(UXGraphicsContext& context) { (void)context; }
+    // A subview the kind draws in its own look (a button's title), left out of the picture's tree.
+    virtual bool _drawsSubviewItself(const UXView& subview) const { (void)subview; return false; }
+    // Views the kind shows outside its tree (a table's rows), each with the point of this view's
+    // coordinates that the shown view's frame is measured from.
+    using DetachedSubviewVisitor = std::function<void(UXView& view, GRPoint origin)>;
+    virtual void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) { (void)visit; }
+    // The layer when one was made (pictures read it without making one).
+    const std::shared_ptr<UXLayer>& _layerIfMade() const { return layer_; }
+
     // A still copy of the view's look now: the view and its visible subviews
     // drawn into an image. nullptr when the view has no area.
     std::shared_ptr<UXView> snapshotViewAfterScreenUpdates(bool afterUpdates);

@@ -108,6 +108,13 @@ public:
     // Compares the traits of this controller, its children and what it
     // presents with the ones last seen, and tells each that changed.
     void _traitCollectionMayHaveChanged();
+    // Pictures of the window: what the controller's kind draws over its root
+    // view's tree, in the root view's coordinates (a navigation controller's bar).
+    virtual void _drawOverViewInContext(UXGraphicsContext& context) { (void)context; }
+    // Views the kind shows over its root view outside any tree (a bar's title
+    // view and custom buttons), each with the point of the root view's
+    // coordinates that the shown view's frame is measured from.
+    virtual void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) { (void)visit; }
     // Asked by the application when this is the key window's root controller (0 default, 1 light content).
     virtual int64_t preferredStatusBarStyle() const { return 0; }
     virtual bool prefersStatusBarHidden() const { return false; }

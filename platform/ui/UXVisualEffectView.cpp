@@ -1,5 +1,7 @@
 #include "platform/ui/UXVisualEffectView.h"
 
+#include "platform/ui/UXAppearanceDrawing.h"
+
 KQ_REGISTER_CLASS(UXVisualEffectView)
 
 std::shared_ptr<UXBlurEffect> UXBlurEffect::effectWithStyle(UXBlurEffectStyle style)
@@ -38,4 +40,32 @@ std::shared_ptr<UXBackdropView> UXBackdropView::initWithFramePrivateStyle(GRRect
     view->_initWithFrame(frame);
     view->style_ = style;
     return view;
+}
+
+namespace {
+// A blur seen as the flat colour it leaves: light, extra light or dark.
+UXColorRef flatTintOfBlur(UXBlurEffectStyle style)
+{
+    switch (style) {
+    case UXBlurEffectStyle::ExtraLight: return UXColor::colorWithWhiteAlpha(0.97, 0.9);
+    case UXBlurEffectStyle::Light: return UXColor::colorWithWhiteAlpha(0.9, 0.85);
+    case UXBlurEffectStyle::Dark: return UXColor::colorWithWhiteAlpha(0.11, 0.92);
+    }
+    return UXColor::colorWithWhiteAlpha(0.97, 0.9);
+}
+}  // namespace
+
+void UXVisualEffectView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    auto* blur = kq::as<UXBlurEffect>(effect_.get());
+    if (!blur || backgroundColor()) return;
+    kq::detail::fillRoundedRect(context, {{0, 0}, bounds().size}, 0, flatTintOfBlur(blur->style()));
+}
+
+void UXBackdropView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    if (backgroundColor()) return;
+    // The private styles from 2030 up are the dark ones.
+    kq::detail::fillRoundedRect(context, {{0, 0}, bounds().size}, 0,
+                                flatTintOfBlur(style_ >= 2030 ? UXBlurEffectStyle::Dark : UXBlurEffectStyle::Light));
 }

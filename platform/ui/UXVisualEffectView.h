@@ -43,6 +43,8 @@ public:
     static std::shared_ptr<UXBackdropView> initWithFramePrivateStyle(GRRect frame, int64_t style);
     int64_t privateStyle() const { return style_; }
     void transitionToPrivateStyle(int64_t style) { style_ = style; }
+    // Pictures: the blur as a flat tint of its style.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
     // Backdrops of one group blur together; none: the view's own.
     const std::optional<std::string>& groupName() const { return groupName_; }
     void setGroupName(std::optional<std::string> name) { groupName_ = std::move(name); }
@@ -66,6 +68,8 @@ public:
     const std::shared_ptr<UXView>& contentView() const { return contentView_; }
     // The content view fills the bounds.
     void layoutSubviews() override;
+    // Pictures: a blur as a flat tint of its style (light, extra light, dark), vibrancy as nothing over it.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     UXVisualEffectView() = default;

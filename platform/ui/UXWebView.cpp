@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "platform/ui/UXAppearanceDrawing.h"
+
 KQ_REGISTER_CLASS(UXWebView)
 
 namespace {
@@ -120,4 +122,20 @@ bool UXWebView::_tapLinkAtIndex(size_t index) {
     // Only the markup's own anchors load in the view.
     if (!href.empty() && href[0] == '#') fragment_ = href.substr(1);
     return true;
+}
+
+void UXWebView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (!backgroundColor()) kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::whiteColor());
+    if (text_.empty()) return;
+    UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSize(15));
+    attributes.foregroundColor = UXColor::blackColor();
+    auto text = UXMutableAttributedString::initWithString(text_, attributes);
+    // Each link's first occurrence in the tint.
+    UXTextAttributes link = attributes;
+    link.foregroundColor = kq::detail::effectiveTintColor(*this);
+    for (const auto& l : links_)
+        if (auto range = l.text.empty() ? std::nullopt : text->rangeOfString(l.text)) text->setAttributesRange(link, *range);
+    kq::detail::drawWrappedTextInRect(context, text, {8, 8, size.width - 16, size.height - 16});
 }

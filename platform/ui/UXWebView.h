@@ -96,6 +96,9 @@ public:
     // Test face: a tap on the link at `index`; false when there is no such link.
     bool _tapLinkAtIndex(size_t index);
 
+    // Pictures: the page's text wrapped from the top, its links in the tint.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+
 protected:
     UXWebView() = default;
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class CalculatorIntegrationTests : public KQSessionProcessTest {
@@ -71,4 +72,14 @@ TEST_F(CalculatorIntegrationTests, ALongPressOpensTheMenuAndPastePutsTheNumberOn
               0)
         << errors();
     EXPECT_EQ(shownValue(), "1,234.5");
+}
+
+TEST_F(CalculatorIntegrationTests, TheLaunchSessionsPictureShowsTheDisplayAndEveryKey)
+{
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_CALCULATOR_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    ASSERT_EQ(played.pictures.size(), 1u);
+    EXPECT_GT(KQShownLabelsOfReport(KQReportTree(report, played.pictures[0].second), {375, 667}).size(), 10u) << report;
+    KQExpectSessionPicturesShowTheirLabels(played, report, root());
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/plist/KQPlist.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +93,10 @@ TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQual
     ASSERT_TRUE(KQPlist::write(info, needy + "/Bundle.plist", KQPlistFormat::XML));
     startHost();
     startSimulator();
-    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or("")), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_SETTINGS_ROOT_SESSION).value_or(""));
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, played.script), 0) << errors();
+    // The My Watch list's picture shows its rows as the report lists them.
+    KQExpectSessionPicturesShowTheirLabels(played, read(reportPath()).value_or(""), root());
     const std::string log = errors();
     // The watch lacks the breathe capability, so its pane is left out.
     EXPECT_NE(log.find("Settings root list ZEBSettingsListController: "), std::string::npos) << log;
@@ -112,8 +116,10 @@ TEST_F(ZizaziIntegrationTests, TheSettingsRootListsTheInstalledPanesTheWatchQual
 TEST_F(ZizaziIntegrationTests, AFreshPhoneShowsTheWelcomePageWhoseStartPresentsSetup) {
     startHost();
     startSimulator();
-    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_WELCOME_START_SESSION).value_or("")), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_WELCOME_START_SESSION).value_or(""));
+    ASSERT_EQ(play(KQ_TEST_ZIZAZI_PATH, played.script), 0) << errors();
     const std::string report = read(reportPath()).value_or("");
+    KQExpectSessionPicturesShowTheirLabels(played, report, root());
     EXPECT_NE(report.find("ZEBGetStartedView"), std::string::npos) << report;
     EXPECT_NE(report.find("tab items=My Watch*,Face Gallery"), std::string::npos) << report;
     EXPECT_NE(errors().find("presenting ZEBPathmateNavigationController"), std::string::npos) << errors();

@@ -9,6 +9,9 @@
 
 #include "faces/sync/QELDTandemlinkWrapper.h"
 #include "faces/tests/QELDTestFaceWatch.h"
+#include <fstream>
+
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/faces/QELCollectionInterfaces.h"
 #include "platform/kits/faces/QELDefines.h"
@@ -116,7 +119,11 @@ protected:
 
 TEST_F(DialForgeIntegrationTest, TheExampleSessionAddsAPhotosFaceToTheActiveWatchAndCompletes) {
     KQDictionary end;
-    ASSERT_EQ(run("add-photos-face.json", end), 0) << errors_;
+    // Played with a report before its picture, so the face page's picture is read against its tree.
+    const auto played = KQReportBeforeEachPicture(kqReadTextFile(KQ_DIALFORGE_SOURCE "/examples/add-photos-face.json"));
+    std::ofstream(root() + "/add-photos-face.json") << played.script;
+    ASSERT_EQ(run(root() + "/add-photos-face.json", end), 0) << errors_;
+    KQExpectSessionPicturesShowTheirLabels(played, kqReadTextFile(root() + "/dialforge-report.txt"), root());
     EXPECT_TRUE(end.get("completed").boolValue());
     EXPECT_EQ(end.get("returnedItems").integerValue(), 1);
     const auto styles = libraryStyles();

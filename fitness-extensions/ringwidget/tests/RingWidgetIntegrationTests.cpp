@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/KQHostReport.h"
@@ -20,7 +21,7 @@ protected:
     KQDictionary play(const std::string& session, int expectedStatus = 0) {
         const std::string reportPath = root() + "/report.json";
         const pid_t pid = kqSpawnTool({KQ_WIDGET_HOST_PATH, KQ_RINGWIDGET_BUNDLE, "--width", "320", "--session", session,
-                                       "--report", reportPath},
+                                       "--report", reportPath, "--png", root() + "/widget.png"},
                                       root() + "/stdout.txt", root() + "/stderr.txt");
         EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, expectedStatus) << kqReadTextFile(root() + "/stderr.txt");
         return kqReadJSONReport(reportPath);
@@ -39,6 +40,7 @@ TEST_F(RingWidgetIntegrationTest, TheHostShowsTodaysRingsFromTheHealthFixtureAnd
     const auto texts = kqShownLabelTexts(report);
     for (const char* expected : {"Move", "Exercise", "Stand", "22/30 MIN", "7/12 HRS"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    KQExpectHostPictureShowsItsLabels(root() + "/widget.png", report);
 }
 
 TEST_F(RingWidgetIntegrationTest, WithoutASummaryTheUpdateFailsAndAnUnknownStepEndsTheSession) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 namespace {
@@ -81,11 +82,12 @@ TEST_F(RorovuzIntegrationTests, QuickActionsAndTodayURLSelectTheirTabs)
 TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture)
 {
     seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/health.json").value_or(""));
-    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/launch.json").value_or("");
-    ASSERT_FALSE(script.empty());
-    ASSERT_EQ(play(script), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/launch.json").value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
     EXPECT_NE(report().find("tab items=History,Workouts*,Awards,Sharing"), std::string::npos) << report();
     EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
+    // The workouts list's picture shows its rows as the report lists them.
+    KQExpectSessionPicturesShowTheirLabels(played, report(), root());
 }
 
 // The sharing tab on a fresh root: the introduction page, then (both accounts

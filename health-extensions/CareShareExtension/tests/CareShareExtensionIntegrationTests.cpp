@@ -10,6 +10,7 @@
 #include "platform/core/KQURL.h"
 #include "platform/stores/health/XJCDADocument.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class CareShareExtensionIntegrationTests : public KQSessionProcessTest {
@@ -21,7 +22,10 @@ protected:
 };
 
 TEST_F(CareShareExtensionIntegrationTests, AZipOfRecordsImportsItsTwoValidDocuments) {
-    ASSERT_EQ(share(CSE_EXAMPLES "/records.zip", "import-records.json"), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(read(std::string(CSE_EXAMPLES) + "/import-records.json").value_or(""));
+    ASSERT_EQ(play(CSE_PROGRAM, played.script, {"--item-file", CSE_EXAMPLES "/records.zip"}), 0) << errors();
+    // The list of the archive's documents as the person importing them sees it.
+    KQExpectSessionPicturesShowTheirLabels(played, report(), root());
     const std::string rows = report();
     EXPECT_NE(rows.find("Visit Summary"), std::string::npos) << rows;
     EXPECT_NE(rows.find("Discharge Note"), std::string::npos) << rows;

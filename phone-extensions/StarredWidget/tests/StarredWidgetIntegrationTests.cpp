@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/stores/contacts/PCContact.h"
 #include "platform/stores/contacts/PCFavorites.h"
 #include "platform/testing/KQIntegrationTest.h"
@@ -16,7 +17,7 @@ protected:
     KQDictionary play(const std::string& session) {
         const std::string reportPath = root() + "/report.json";
         const pid_t pid = kqSpawnTool({KQ_WIDGET_HOST_PATH, KQ_STARRED_WIDGET_BUNDLE, "--width", "320", "--session",
-                                       session, "--report", reportPath},
+                                       session, "--report", reportPath, "--png", root() + "/widget.png"},
                                       root() + "/stdout.txt", root() + "/stderr.txt");
         EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, 0) << kqReadTextFile(root() + "/stderr.txt");
         return kqReadJSONReport(reportPath);
@@ -46,6 +47,7 @@ TEST_F(StarredWidgetIntegrationTest, FiveFavoritesOfferTheExpandedModeAndTheHeig
     const auto texts = kqShownLabelTexts(report);
     for (const char* name : {"Friend 0", "Friend 4"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
+    KQExpectHostPictureShowsItsLabels(root() + "/widget.png", report);
 }
 
 TEST_F(StarredWidgetIntegrationTest, WithoutFavoritesTheEmptyTextShowsAndExpandingIsRefused) {

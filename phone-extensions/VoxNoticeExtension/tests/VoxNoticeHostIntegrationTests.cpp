@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/kits/voicemail/VMStore.h"
 #include "platform/testing/KQIntegrationTest.h"
 #include "platform/testing/KQHostReport.h"
@@ -45,7 +46,8 @@ protected:
     KQDictionary play(const std::string& session, int expectedStatus = 0)
     {
         const std::string reportPath = root() + "/report.json";
-        const pid_t pid = kqSpawnTool({KQ_NOTIFICATION_HOST_PATH, KQ_VOX_NOTICE_BUNDLE, "--session", session, "--report", reportPath},
+        const pid_t pid = kqSpawnTool({KQ_NOTIFICATION_HOST_PATH, KQ_VOX_NOTICE_BUNDLE, "--session", session, "--report", reportPath,
+                                       "--png", root() + "/notification.png"},
                                       root() + "/stdout.txt", root() + "/stderr.txt");
         EXPECT_EQ(pid > 0 ? kqFinishTool(pid) : -2, expectedStatus) << kqReadTextFile(root() + "/stderr.txt");
         return kqReadJSONReport(reportPath);
@@ -62,6 +64,7 @@ TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
     EXPECT_EQ(report.get("responses").arrayValue(), KQArray{1});
     const auto texts = kqShownLabelTexts(report);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "+15550100"), texts.end());
+    KQExpectHostPictureShowsItsLabels(root() + "/notification.png", report);
 }
 
 TEST_F(VoxNoticeHostIntegrationTest, AnotherSchemeIsNeverOpenedAndTheEndOfTheItemPauses)

@@ -17,6 +17,7 @@
 #include "platform/media/MDExternalDevice.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/VMTestVoicemailServer.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -107,7 +108,11 @@ TEST_F(DashloManagerTest, TheScreenshotIsAPrivateFileOnlyWithACarScreen) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_GT(info.st_size, 0);
+    // The car window's views as laid out, not a blank screen.
+    auto shot = KQReadPicture(path);
+    ASSERT_TRUE(shot && shot->bitmap());
+    EXPECT_EQ(shot->bitmap()->width, 800u);
+    EXPECT_GT(KQInkPixels(*shot->bitmap(), {0, 0, 800, 480}), 200);
     struct stat folder {};
     ::stat(PHDashloManager::privateTemporaryDirectory().c_str(), &folder);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);

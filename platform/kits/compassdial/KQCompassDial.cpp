@@ -1,5 +1,6 @@
 #include "platform/kits/compassdial/KQCompassDial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -53,3 +54,37 @@ int KQCompassDialTesting::calibrationAlertCount() { return alerts(); }
 
 KQ_REGISTER_CLASS(KQCompassRotatingView)
 KQ_REGISTER_CLASS(KQCompassDialBackgroundView)
+
+void KQCompassDialBackgroundView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    const double radius = tickRadius_ > 0 ? tickRadius_ : std::min(size.width, size.height) / 2 - 12;
+    if (radius <= 0) return;
+    const GRPoint c{size.width / 2, size.height / 2};
+    auto line = [&](GRPoint from, GRPoint to, const UXColorRef& color, double width) {
+        context.saveGState();
+        context.setStrokeColor(color);
+        context.setLineWidth(width);
+        context.strokeLineSegment(from, to);
+        context.restoreGState();
+    };
+    for (int degree = 0; degree < 360; degree += 2) {
+        // Degrees run clockwise from north, up on the face.
+        const double a = (degree - 90) * std::numbers::pi / 180;
+        const bool major = degree % 30 == 0;
+        const double inner = radius - (major ? 16 : 10);
+        const UXColorRef color = degree == 0 ? UXColor::systemRedColor() : UXColor::colorWithWhiteAlpha(1, major ? 1 : 0.6);
+        line({c.x + inner * std::cos(a), c.y + inner * std::sin(a)}, {c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, color,
+             major ? 2 : 1);
+    }
+    if (snapshot_) return;
+    const GRPoint cross{c.x + crosshairOffset_.width, c.y + crosshairOffset_.height};
+    const UXColorRef grey = UXColor::colorWithWhiteAlpha(0.6, 1);
+    line({cross.x - 20, cross.y}, {cross.x + 20, cross.y}, grey, 1);
+    line({cross.x, cross.y - 20}, {cross.x, cross.y + 20}, grey, 1);
+    if (bearing_ != kNoBearing) {
+        const double a = (bearing_ - 90) * std::numbers::pi / 180;
+        line({c.x + (radius - 24) * std::cos(a), c.y + (radius - 24) * std::sin(a)}, {c.x + radius * std::cos(a), c.y + radius * std::sin(a)},
+             UXColor::systemRedColor(), 3);
+    }
+}

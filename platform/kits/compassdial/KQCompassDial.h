@@ -2,8 +2,8 @@
 
 // The compass dial framework: a rotating view that keeps a heading and
 // turns by it, the dial face (ticks, degree numbers, crosshair) and the
-// calibration alert. Nothing is drawn: the face records what it was asked
-// to show, so tests and reports can read it. Main thread only.
+// calibration alert. The face records what it was asked to show, so tests
+// and reports can read it; pictures draw its ticks and crosshair. Main thread only.
 
 #include <limits>
 #include <memory>
@@ -52,6 +52,9 @@ public:
     // After a locale or text-size change.
     void regenerateNumberImages() { ++regenerations_; }
     int regenerationCount() const { return regenerations_; }
+    // Pictures: a tick every 2 degrees on the tick circle (longer every 30, north's red),
+    // the crosshair at its offset, and the bearing's mark when there is one.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     KQCompassDialBackgroundView() = default;

@@ -1,5 +1,7 @@
 #include "platform/kits/telephonyui/KJDialerNumberPad.h"
 
+#include <algorithm>
+
 namespace {
 constexpr double kHorizontalGap = 28;
 }
@@ -8,6 +10,19 @@ std::shared_ptr<KJNumberPadLightStyleButton> KJNumberPadLightStyleButton::initFo
     auto button = std::shared_ptr<KJNumberPadLightStyleButton>(new KJNumberPadLightStyleButton());
     button->setUpForCharacter(character);
     return button;
+}
+
+void KJNumberPadLightStyleButton::_drawAppearanceInContext(UXGraphicsContext& context) {
+    const GRSize size = bounds().size;
+    const double diameter = std::min(size.width, size.height);
+    if (diameter > 0) {
+        context.saveGState();
+        context.setFillColor(UXColor::colorWithWhiteAlpha(isHighlighted() ? 0.75 : 0.9, 1));
+        context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(
+            {(size.width - diameter) / 2, (size.height - diameter) / 2, diameter, diameter}, diameter / 2));
+        context.restoreGState();
+    }
+    UXButton::_drawAppearanceInContext(context);
 }
 
 void KJNumberPadLightStyleButton::setUpForCharacter(int64_t character) {

@@ -24,6 +24,8 @@ public:
     virtual double verticalPadding() const { return kDefaultVerticalPadding; }
     virtual bool usesTelephonyGlyphsWhereAvailable() const { return false; }
     virtual bool usesButtonSaturationFilters() const { return true; }
+    // Pictures: the key's pale disc (darker while held) under its character.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     KJNumberPadLightStyleButton() = default;

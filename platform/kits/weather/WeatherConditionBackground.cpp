@@ -132,3 +132,43 @@ void WeatherClearGraphicsQualityCache()
     std::lock_guard lock(cache.mutex);
     cache.level.reset();
 }
+
+namespace {
+struct Sky {
+    UXColorRef top, bottom;
+};
+
+UXColorRef shade(double r, double g, double b) { return UXColor::colorWithRedGreenBlueAlpha(r, g, b, 1); }
+
+// The weather services' codes in four skies: storms and rain, snow, cloud and fog, and clear.
+Sky skyOf(int64_t code, bool night)
+{
+    const bool snow = (code >= 5 && code <= 7) || (code >= 13 && code <= 18) || (code >= 41 && code <= 43) || code == 46;
+    const bool rain = !snow && ((code >= 0 && code <= 12) || code == 35 || (code >= 37 && code <= 40) || code == 45 || code == 47);
+    const bool cloud = (code >= 19 && code <= 30) || code == 44;
+    if (night) {
+        if (rain || cloud) return {shade(0.12, 0.13, 0.17), shade(0.24, 0.26, 0.31)};
+        return {shade(0.03, 0.06, 0.18), shade(0.13, 0.2, 0.38)};
+    }
+    if (rain) return {shade(0.3, 0.35, 0.42), shade(0.5, 0.56, 0.62)};
+    if (snow) return {shade(0.62, 0.7, 0.8), shade(0.86, 0.9, 0.94)};
+    if (cloud) return {shade(0.45, 0.55, 0.66), shade(0.7, 0.76, 0.82)};
+    return {shade(0.16, 0.45, 0.84), shade(0.48, 0.74, 0.96)};
+}
+}  // namespace
+
+void WeatherConditionView::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRSize size = bounds().size;
+    if (size.width <= 0 || size.height <= 0 || backgroundColor()) return;
+    const bool night = forcesNight_ || (city_ && !city_->isDay());
+    const Sky sky = skyOf(condition_, night);
+    context.saveGState();
+    UXGraphicsPath box;
+    box.addRect({{0, 0}, size});
+    context.beginPath();
+    context.addPath(box);
+    context.clip();
+    context.drawLinearGradient(sky.top, sky.bottom, {0, 0}, {0, size.height});
+    context.restoreGState();
+}

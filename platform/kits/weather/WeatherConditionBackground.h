@@ -1,9 +1,9 @@
 #pragma once
 
 // The weather services' animated condition backgrounds, kept as a journal
-// without drawing: a background view holds one condition view (the
-// condition code, the single- or multi-city look, its layer), the city it
-// shows, its scroll offset and size transitions; backgrounds come from a
+// (pictures draw each condition as its sky, still): a background view holds
+// one condition view (the condition code, the single- or multi-city look, its
+// layer), the city it shows, its scroll offset and size transitions; backgrounds come from a
 // pool that hands them out per city and takes them back. Also the graphics
 // quality level, which sets how far backgrounds move. Main thread only.
 
@@ -39,6 +39,8 @@ public:
     void setForcesCondition(bool forces) { forcesCondition_ = forces; }
     bool forcesNight() const { return forcesNight_; }
     void setForcesNight(bool night) { forcesNight_ = night; }
+    // Pictures: the condition's sky as a vertical gradient (clear, cloudy, rain or snow; by day or night).
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     WeatherConditionView() = default;

@@ -2,9 +2,11 @@
 
 // The live picture of a capture session: a layer bound to its session, which
 // previews while the session runs. Its content is the session's; this
-// toolkit draws no camera picture, so only the binding and the gravity are kept.
+// toolkit draws no camera picture (pictures show a labelled box in its place),
+// so only the binding and the gravity are kept.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/media/KQCapture.h"
@@ -24,6 +26,7 @@ public:
     bool isPreviewing() const;
     const std::string& videoGravity() const { return gravity_; }
     void setVideoGravity(std::string gravity) { gravity_ = std::move(gravity); }
+    std::optional<std::string> _undrawnContentLabel() const override { return std::string("Camera preview"); }
 
 protected:
     KQCaptureVideoPreviewLayer() = default;

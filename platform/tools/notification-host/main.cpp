@@ -16,22 +16,29 @@
 #include "platform/plist/KQJSON.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNotificationExtensionHost.h"
+#include "platform/ui/UXPNGWriter.h"
 
 namespace {
 
 const char* kUsage =
     "usage: notification-host <bundle> --session <script.json> --report <file> [--width <points, default 359>]\n"
-    "  plays the session's steps against the extension and writes what it did:\n"
+    "       [--png <file>]\n"
+    "  plays the session's steps against the extension and writes what it did (--png: and a picture\n"
+    "  of its view as it ends):\n"
     "  {\"step\": \"deliver\", \"identifier\": <text>, \"userInfo\": {...}} shows a notification;\n"
     "  {\"step\": \"media\"} presses the media button; {\"step\": \"wait\", \"seconds\": <0 to 600>};\n"
     "  {\"step\": \"action\", \"identifier\": <action>} answers the last notification with that action.\n"
     "  Time is virtual: a wait costs no real time. URLs the extension opens are recorded and reported opened.";
 
-void collectLabels(const std::shared_ptr<UXView>& view, bool shown, KQArray& out) {
+// Each label with its text, whether it shows and its frame in the extension's view ([x, y, width, height]).
+void collectLabels(const std::shared_ptr<UXView>& view, const UXView& root, bool shown, KQArray& out) {
     const bool visible = shown && !view->isHidden() && view->alpha() > 0;
     if (auto label = std::dynamic_pointer_cast<UXLabel>(view))
-        if (auto text = label->text(); text && !text->empty()) out.add(KQDictionary{{"text", *text}, {"shown", visible}});
-    for (const auto& sub : view->subviews()) collectLabels(sub, visible, out);
+        if (auto text = label->text(); text && !text->empty()) {
+            const GRRect frame = view->convertRectToView(view->bounds(), &root);
+            out.add(KQDictionary{{"text", *text}, {"shown", visible}, {"frame", KQArray{frame.x(), frame.y(), frame.width(), frame.height()}}});
+        }
+    for (const auto& sub : view->subviews()) collectLabels(sub, root, visible, out);
 }
 
 bool writeJSON(const KQDictionary& value, const std::string& path) {
@@ -45,7 +52,7 @@ int main(int argc, char** argv) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(kUsage, false);
     double width = 359;
-    std::optional<std::string> session, reportPath;
+    std::optional<std::string> session, reportPath, picturePath;
     for (int i = 2; i < argc; i += 2) {
         const std::string option = argv[i];
         if (i + 1 >= argc) return kq::usageStatus(kUsage, false);
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
             if (*end || !(width >= 100 && width <= 2000)) return kq::usageStatus(kUsage, false);
         } else if (option == "--session") session = argv[i + 1];
         else if (option == "--report") reportPath = argv[i + 1];
+        else if (option == "--png") picturePath = argv[i + 1];
         else return kq::usageStatus(kUsage, false);
     }
     if (!session || !reportPath) return kq::usageStatus(kUsage, false);
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
     }
     KQArray events, labels;
     for (const auto& event : host->context()->events()) events.add(event);
-    collectLabels(host->controller()->view(), true, labels);
+    collectLabels(host->controller()->view(), *host->controller()->view(), true, labels);
     KQDictionary report{{"completed", failure.empty()},
                         {"steps", static_cast<int64_t>(played)},
                         {"events", events},
@@ -112,6 +120,10 @@ int main(int argc, char** argv) {
     if (!failure.empty()) report.set("failure", failure);
     if (!writeJSON(report, *reportPath)) {
         std::fprintf(stderr, "notification-host: cannot write %s\n", reportPath->c_str());
+        return 1;
+    }
+    if (std::string error; picturePath && !UXWriteViewPNG(*host->controller()->view(), *picturePath, error)) {
+        std::fprintf(stderr, "notification-host: %s\n", error.c_str());
         return 1;
     }
     return failure.empty() ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXWidgetHost.h"
 
@@ -22,20 +23,27 @@ namespace {
 
 const char* kUsage =
     "usage: widget-host <bundle> [--width <screen points, default 375>] [--session <script.json> --report <file>]\n"
-    "  shows the widget and asks it for an update, printing what it shows; a session's steps are\n"
+    "       [--png <file>]\n"
+    "  shows the widget and asks it for an update, printing what it shows (--png: and a picture of\n"
+    "  it as it ends); a session's steps are\n"
     "  {\"step\": \"appear\" | \"disappear\" | \"update\" | \"tap\" | \"wait\" | \"mode\",\n"
     "   \"seconds\": <for wait>, \"mode\": \"compact\" | \"expanded\", \"maxHeight\": <points, for mode>}.";
 
 constexpr double kSettle = 0.3;
 
-void collectLabels(const std::shared_ptr<UXView>& view, double alpha, KQArray& out) {
+// Each label with its text, whether it shows and its frame in the widget's view ([x, y, width, height]).
+void collectLabels(const std::shared_ptr<UXView>& view, const UXView& root, double alpha, KQArray& out) {
     const double shown = alpha * view->alpha();
     if (auto label = std::dynamic_pointer_cast<UXLabel>(view)) {
         auto attributed = label->attributedText();
         const std::string text = attributed ? attributed->string() : label->text().value_or("");
-        if (!text.empty()) out.add(KQDictionary{{"text", text}, {"shown", shown > 0 && !view->isHidden()}});
+        const GRRect frame = view->convertRectToView(view->bounds(), &root);
+        if (!text.empty())
+            out.add(KQDictionary{{"text", text},
+                                 {"shown", shown > 0 && !view->isHidden()},
+                                 {"frame", KQArray{frame.x(), frame.y(), frame.width(), frame.height()}}});
     }
-    for (const auto& sub : view->subviews()) collectLabels(sub, shown, out);
+    for (const auto& sub : view->subviews()) collectLabels(sub, root, shown, out);
 }
 
 KQDictionary report(const UXWidgetHost& host, size_t steps, bool completed, const std::string& failure,
@@ -43,7 +51,7 @@ KQDictionary report(const UXWidgetHost& host, size_t steps, bool completed, cons
     KQArray results, urls, labels;
     for (auto r : host.results()) results.add(static_cast<int64_t>(r));
     for (const auto& url : host.context()->openedURLs()) urls.add(url);
-    collectLabels(host.controller()->view(), 1, labels);
+    collectLabels(host.controller()->view(), *host.controller()->view(), 1, labels);
     KQDictionary out{{"completed", completed},
                      {"steps", static_cast<int64_t>(steps)},
                      {"results", results},
@@ -69,13 +77,22 @@ bool writeJSON(const KQDictionary& value, const std::optional<std::string>& path
     return KQFileManager::defaultManager()->writeData(*json, *path);
 }
 
+// The widget's view as the host shows it.
+bool writePicture(const UXWidgetHost& host, const std::optional<std::string>& path) {
+    if (!path) return true;
+    std::string error;
+    if (UXWriteViewPNG(*host.controller()->view(), *path, error)) return true;
+    std::fprintf(stderr, "widget-host: %s\n", error.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(kUsage, false);
     double width = 375;
-    std::optional<std::string> session, reportPath;
+    std::optional<std::string> session, reportPath, picturePath;
     for (int i = 2; i < argc; i += 2) {
         const std::string option = argv[i];
         if (i + 1 >= argc) return kq::usageStatus(kUsage, false);
@@ -85,6 +102,7 @@ int main(int argc, char** argv) {
             if (*end || !(width >= 100 && width <= 2000)) return kq::usageStatus(kUsage, false);
         } else if (option == "--session") session = argv[i + 1];
         else if (option == "--report") reportPath = argv[i + 1];
+        else if (option == "--png") picturePath = argv[i + 1];
         else return kq::usageStatus(kUsage, false);
     }
     if (session.has_value() != reportPath.has_value()) return kq::usageStatus(kUsage, false);
@@ -102,7 +120,7 @@ int main(int argc, char** argv) {
         host->update();
         KQRunLoop::main().runFor(kSettle);
         host->layout();
-        return writeJSON(report(*host, 0, true, {}), std::nullopt) ? 0 : 1;
+        return writeJSON(report(*host, 0, true, {}), std::nullopt) && writePicture(*host, picturePath) ? 0 : 1;
     }
 
     KQErrorRef readError;
@@ -141,5 +159,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "widget-host: cannot write %s\n", reportPath->c_str());
         return 1;
     }
+    if (!writePicture(*host, picturePath)) return 1;
     return failure.empty() ? 0 : 1;
 }

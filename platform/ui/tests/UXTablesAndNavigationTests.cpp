@@ -71,6 +71,34 @@ public:
     }
 };
 
+// Rows of 40 in section 0 only, the others asking for an automatic height.
+class PartlySizedRows : public Rows {
+public:
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath p) override {
+        return p.section == 0 ? 40 : UXTableViewAutomaticDimension;
+    }
+};
+
+TEST_F(UXTablesTest, ARowWithNoHeightOfItsOwnTakesTheEstimateElseTheTablesRowHeight) {
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Grouped);
+    auto rows = std::make_shared<PartlySizedRows>();
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->metrics().rowHeight = 44;
+    table->reloadData();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}), GRRect(0, 80, 320, 40)) << "the delegate's height wins";
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), GRRect(0, 120, 320, 44));
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (UXIndexPath{1, 0}));
+    table->metrics().estimatedRowHeight = 60;
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), GRRect(0, 120, 320, 60)) << "an estimate comes before the row height";
+    // A plain source with neither keeps its rows flat, as before.
+    auto flat = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+    auto plain = std::make_shared<Rows>();
+    flat->setDataSource(plain);
+    flat->reloadData();
+    EXPECT_EQ(flat->rectForRowAtIndexPath({0, 1}).height(), 0);
+}
+
 TEST_F(UXTablesTest, HeadersTakeTheirHeightInTheGeometryAndPointsFindTheirRow) {
     auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
     auto rows = std::make_shared<HeadedRows>();

@@ -1,5 +1,6 @@
 // The Ledgra program run headless as a real process on a fresh root.
 
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class LedgraIntegrationTests : public KQSessionProcessTest {
@@ -31,4 +32,13 @@ TEST_F(LedgraIntegrationTests, AnUnknownLinkIsLoggedAndNothingElseHappens) {
         {"step": "passCall", "call": "addVASPass x"}])"),
               2);
     EXPECT_NE(errors().find("step 2 (passCall): no call \"addVASPass x\""), std::string::npos) << errors();
+}
+
+TEST_F(LedgraIntegrationTests, TheLaunchSessionWritesAPictureOfItsWindow) {
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_LEDGRA_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    auto picture = KQReadPicture(root() + "/ledgra.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_EQ(picture->bitmap()->width, 375u);
+    KQExpectSessionPicturesShowTheirLabels(played, read(reportPath()).value_or(""), root());
 }

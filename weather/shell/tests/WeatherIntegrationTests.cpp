@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/prefs/KQPreferences.h"
+#include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
 class WeatherIntegrationTests : public KQSessionProcessTest {
@@ -100,4 +101,18 @@ TEST_F(WeatherIntegrationTests, ASwipeMovesToTheNextPageAndTheResignSavesIt)
     ASSERT_NE(indicator, std::string::npos) << report;
     EXPECT_NE(report.find("page=2/3", indicator), std::string::npos) << report;
     EXPECT_EQ(KQPreferences::init()->integerForKey("com.orvane.weather", "ActiveCity"), 1);
+}
+
+TEST_F(WeatherIntegrationTests, TheLaunchSessionsPictureShowsTheActiveCitysPageOnItsSky)
+{
+    const auto played = KQReportBeforeEachPicture(read(KQ_TEST_WEATHER_LAUNCH_SESSION).value_or(""));
+    ASSERT_EQ(play(played.script), 0) << errors();
+    const std::string report = read(reportPath()).value_or("");
+    EXPECT_NE(report.find("text=\"Ridgeford\""), std::string::npos) << report;
+    KQExpectSessionPicturesShowTheirLabels(played, report, root());
+    // The city's clear sky behind its page: blue at the window's top.
+    auto picture = KQReadPicture(root() + "/weather.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    const uint8_t* top = picture->bitmap()->pixels.data() + (size_t(30) * picture->bitmap()->width + 10) * 4;
+    EXPECT_GT(int(top[0]), int(top[2]) + 60) << "blue over red";
 }

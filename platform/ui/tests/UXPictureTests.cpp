@@ -1,0 +1,386 @@
+// Pictures of windows: each view kind draws its look from its frame, texts,
+// colours and states, read back pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/testing/KQPictureCheck.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayer.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSegmentedControl.h"
+#include "platform/ui/UXSession.h"
+#include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXVisualEffectView.h"
+
+namespace {
+
+using RGB = std::array<int, 3>;
+
+class UXPictureTests : public KQTestEnvironment {
+protected:
+    void SetUp() override
+    {
+        KQTestEnvironment::SetUp();
+        // Controllers' views start at the screen's size.
+        UXScreenTesting::configureMainScreen({320, 480}, 1);
+        window_ = UXWindow::initWithFrame({0, 0, 320, 480});
+        window_->setBackgroundColor(UXColor::whiteColor());
+    }
+    void TearDown() override
+    {
+        UXReleasePictureCaches();
+        KQTestEnvironment::TearDown();
+    }
+    const KQBitmap& paint()
+    {
+        picture_ = UXViewPictureImage(*window_);
+        return *picture_->bitmap();
+    }
+    RGB pixel(int x, int y)
+    {
+        const auto& bitmap = *picture_->bitmap();
+        const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+        return {p[2], p[1], p[0]};
+    }
+    int ink(GRRect region) { return KQInkPixels(*picture_->bitmap(), region); }
+    static bool near(RGB a, RGB b, int by = 24)
+    {
+        return std::abs(a[0] - b[0]) <= by && std::abs(a[1] - b[1]) <= by && std::abs(a[2] - b[2]) <= by;
+    }
+    static RGB rgb(const UXColorRef& c) { return {int(c->red() * 255 + 0.5), int(c->green() * 255 + 0.5), int(c->blue() * 255 + 0.5)}; }
+
+    std::shared_ptr<UXWindow> window_;
+    UXImageRef picture_;
+};
+
+const RGB kWhite{255, 255, 255};
+
+}  // namespace
+
+TEST_F(UXPictureTests, EachControlDrawsItsStateInItsOwnFrame)
+{
+    auto on = UXSwitch::init(), off = UXSwitch::init();
+    on->setOnAnimated(true, false);
+    on->setFrame({10, 10, 51, 31});
+    off->setFrame({80, 10, 51, 31});
+    auto slider = UXSlider::init();
+    slider->setFrame({10, 60, 200, 31});
+    slider->setValueAnimated(0.75, false);
+    auto progress = UXProgressView::initWithFrame({10, 100, 200, 4});
+    progress->setProgress(0.5);
+    auto segments = UXSegmentedControl::initWithItems({"Day", "Week"});
+    segments->setFrame({10, 120, 200, 28});
+    segments->setSelectedSegmentIndex(1);
+    auto pages = UXPageControl::initWithFrame({10, 160, 100, 37});
+    pages->setNumberOfPages(3);
+    pages->setCurrentPageIndicatorTintColor(UXColor::redColor());
+    auto spinner = UXActivityIndicatorView::initWithFrame({220, 10, 40, 40});
+    spinner->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::Gray);
+    auto field = UXTextField::init();
+    field->setFrame({10, 210, 200, 30});
+    field->setSecureTextEntry(true);
+    field->setText("secret");
+    auto empty = UXTextField::init();
+    empty->setFrame({10, 250, 200, 30});
+    empty->setPlaceholder("Name");
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{on, off, slider, progress, segments, pages, spinner, field, empty})
+        window_->addSubview(view);
+    paint();
+
+    const RGB blue = rgb(UXColor::systemBlueColor()), green = rgb(UXColor::systemGreenColor());
+    const struct {
+        const char* what;
+        int x, y;
+        std::function<bool(RGB)> holds;
+    } cases[] = {
+        {"an on switch's track is green", 20, 25, [&](RGB c) { return near(c, green); }},
+        {"an off switch's track is white inside its outline", 110, 25, [&](RGB c) { return near(c, kWhite); }},
+        {"the slider is tinted up to its value", 40, 75, [&](RGB c) { return near(c, blue, 40); }},
+        {"and grey beyond the thumb", 205, 75, [&](RGB c) { return !near(c, blue, 60) && !near(c, kWhite, 20); }},
+        {"the progress fills half of its track in the tint", 50, 102, [&](RGB c) { return near(c, blue, 40); }},
+        {"and leaves the other half grey", 180, 102, [&](RGB c) { return !near(c, blue, 60) && !near(c, kWhite, 20); }},
+        {"the selected segment is filled with the tint", 160, 122, [&](RGB c) { return near(c, blue, 40); }},
+        {"the other segment is not", 60, 122, [&](RGB c) { return near(c, kWhite); }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(c.holds(pixel(c.x, c.y))) << c.what;
+    // Pages: three dots, the current one in its tint.
+    int red = 0;
+    for (int x = 10; x < 110; ++x)
+        if (near(pixel(x, 178), {255, 0, 0}, 40)) ++red;
+    EXPECT_GT(red, 2) << "the current page's dot";
+    EXPECT_GT(ink({10, 160, 100, 37}), 40) << "the other dots";
+    EXPECT_GT(ink({220, 10, 40, 40}), 30) << "the spinner's spokes";
+    EXPECT_GT(ink({10, 210, 200, 30}), 30) << "the secure entry's dots";
+    // A placeholder is grey, never black.
+    int dark = 0, grey = 0;
+    for (int y = 250; y < 280; ++y)
+        for (int x = 10; x < 210; ++x) {
+            const RGB c = pixel(x, y);
+            if (c[0] < 80) ++dark;
+            else if (c[0] < 230) ++grey;
+        }
+    EXPECT_EQ(dark, 0);
+    EXPECT_GT(grey, 10);
+}
+
+TEST_F(UXPictureTests, AButtonShowsItsTitleInItsStateAndItsTintAndTheLabelIsNotDrawnTwice)
+{
+    auto make = [&](GRRect frame) {
+        auto button = UXButton::initWithFrame(frame);
+        button->_setButtonType(UXButtonType::System);
+        button->setTitleForState("Continue", UXControlState::Normal);
+        window_->addSubview(button);
+        return button;
+    };
+    auto normal = make({10, 10, 200, 44});
+    auto disabled = make({10, 60, 200, 44});
+    disabled->setEnabled(false);
+    auto coloured = make({10, 110, 200, 44});
+    coloured->setTitleColorForState(UXColor::redColor(), UXControlState::Normal);
+    paint();
+    auto count = [&](GRRect r, RGB colour) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (near(pixel(x, y), colour, 50)) ++n;
+        return n;
+    };
+    const RGB blue = rgb(UXColor::systemBlueColor());
+    EXPECT_GT(count(normal->frame(), blue), 20) << "a system button's title takes the tint";
+    EXPECT_EQ(count(disabled->frame(), blue), 0) << "disabled, it is grey";
+    EXPECT_GT(ink(disabled->frame()), 20);
+    EXPECT_GT(count(coloured->frame(), {255, 0, 0}), 20) << "a title colour for the state wins";
+    EXPECT_EQ(count(coloured->frame(), {0, 0, 0}), 0) << "the title label is not drawn again in its own black";
+}
+
+TEST_F(UXPictureTests, ALabelKeepsItsTextInsideItsFrameCuttingItWithAnEllipsis)
+{
+    auto label = UXLabel::initWithFrame({10, 10, 60, 21});
+    label->setText("A label far too long for its frame");
+    auto twoLines = UXLabel::initWithFrame({10, 60, 200, 60});
+    twoLines->setNumberOfLines(1);
+    twoLines->setText("first\nsecond");
+    auto styled = UXLabel::initWithFrame({10, 140, 200, 21});
+    auto text = UXMutableAttributedString::initWithString("black red", UXTextAttributes::withFont(UXFont::systemFontOfSize(17)));
+    UXTextAttributes red = UXTextAttributes::withFont(UXFont::systemFontOfSize(17));
+    red.foregroundColor = UXColor::redColor();
+    text->setAttributesRange(red, {6, 3});
+    styled->setAttributedText(text);
+    for (const auto& l : {label, twoLines, styled}) window_->addSubview(l);
+    paint();
+    EXPECT_GT(ink({10, 10, 60, 21}), 20);
+    EXPECT_EQ(ink({70, 0, 250, 40}), 0) << "nothing beyond the frame";
+    // One line shown of two: it sits centred in the frame as the only line.
+    EXPECT_GT(ink({10, 80, 200, 20}), 10);
+    EXPECT_EQ(ink({10, 100, 200, 20}), 0) << "the second line is left out";
+    int redPixels = 0, blackPixels = 0;
+    for (int y = 140; y < 161; ++y)
+        for (int x = 10; x < 210; ++x) {
+            if (near(pixel(x, y), {255, 0, 0}, 60)) ++redPixels;
+            if (near(pixel(x, y), {0, 0, 0}, 60)) ++blackPixels;
+        }
+    EXPECT_GT(redPixels, 10) << "each run in its own colour";
+    EXPECT_GT(blackPixels, 10);
+}
+
+namespace {
+
+class Rows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override { return section == 0 ? 2 : 1; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        cell->setAccessoryType(path.section == 0 ? UXTableViewCellAccessoryType::DisclosureIndicator : UXTableViewCellAccessoryType::None);
+        if (path.section == 1) {
+            auto toggle = UXSwitch::init();
+            toggle->setOnAnimated(true, false);
+            cell->setAccessoryView(toggle);
+        }
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override
+    {
+        return section == 0 ? std::optional<std::string>("GENERAL") : std::nullopt;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t section) override { return section == 0 ? 40 : 20; }
+};
+
+}  // namespace
+
+TEST_F(UXPictureTests, ATableDrawsItsRowsWithTheirAccessoriesSeparatorsAndHeaderTitles)
+{
+    auto rows = std::make_shared<Rows>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 300}, UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window_->addSubview(table);
+    paint();
+    // Header 0..40, rows 40..84 and 84..128, header 128..148, row 148..192.
+    EXPECT_TRUE(near(pixel(300, 10), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "the grouped background";
+    EXPECT_GT(ink({15, 16, 150, 24}), 10) << "the section's title";
+    EXPECT_TRUE(near(pixel(200, 60), kWhite, 2)) << "a grouped row is white";
+    EXPECT_GT(ink({15, 40, 150, 44}), 10) << "the row's text label";
+    EXPECT_GT(ink({290, 50, 20, 30}), 5) << "the disclosure chevron";
+    EXPECT_FALSE(near(pixel(200, 83), kWhite, 8)) << "the separator under the first row";
+    EXPECT_TRUE(near(pixel(5, 83), kWhite, 2)) << "which starts at its inset";
+    EXPECT_TRUE(near(pixel(262, 170), rgb(UXColor::systemGreenColor()), 30)) << "the accessory view (an on switch) at the trailing edge";
+    table->setContentOffset({0, 148});
+    paint();
+    EXPECT_GT(ink({15, 0, 150, 44}), 10) << "scrolled, the last row is at the top";
+    EXPECT_TRUE(near(pixel(200, 100), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
+}
+
+TEST_F(UXPictureTests, BarsDrawTheirTitlesItemsBadgesAndBackButtonOverTheContent)
+{
+    auto first = UXViewController::init(), second = UXViewController::init();
+    first->navigationItem()->setTitle("Watches");
+    second->navigationItem()->setTitle("About");
+    second->navigationItem()->setRightBarButtonItemAnimated(
+        UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Add, nullptr), false);
+    auto navigation = UXNavigationController::initWithRootViewController(first);
+    navigation->pushViewControllerAnimated(second, false);
+    auto other = UXViewController::init();
+    other->setTabBarItem(UXTabBarItem::initWithTitleImage("Other", nullptr));
+    navigation->setTabBarItem(UXTabBarItem::initWithTitleImage("Settings", nullptr));
+    navigation->tabBarItem()->setBadgeValue("3");
+    auto tabs = UXTabBarController::init();
+    tabs->setViewControllers({navigation, other}, {});
+    window_->setRootViewController(tabs);
+    window_->makeKeyAndVisible();
+    window_->layoutIfNeeded();
+    tabs->tabBar();
+    second->view()->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1));
+    runUntilIdle();
+    paint();
+    const RGB blue = rgb(UXColor::systemBlueColor());
+    auto count = [&](GRRect r, RGB colour, int by = 50) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (near(pixel(x, y), colour, by)) ++n;
+        return n;
+    };
+    // The bar lies over the green content below the 20-point status bar.
+    EXPECT_EQ(count({0, 0, 320, 64}, {0, 255, 0}, 40), 0) << "the bar's tint lies over the content's top";
+    EXPECT_GT(count({100, 20, 120, 44}, {0, 0, 0}), 10) << "the title";
+    EXPECT_GT(count({0, 20, 100, 44}, blue), 20) << "the back button: chevron and the root's title";
+    EXPECT_GT(count({270, 20, 50, 44}, blue), 10) << "the add button";
+    EXPECT_TRUE(near(pixel(160, 200), {0, 255, 0}, 20)) << "the content shows below the bar";
+    // The tab bar: the selected tab's title in the tint, the other's grey, the badge red.
+    EXPECT_GT(count({0, 431, 160, 49}, blue), 5);
+    EXPECT_EQ(count({160, 431, 160, 49}, blue), 0);
+    EXPECT_GT(count({80, 431, 80, 25}, rgb(UXColor::systemRedColor()), 30), 20) << "the badge";
+}
+
+TEST_F(UXPictureTests, AnAlertDimsTheScreenUnderItsBox)
+{
+    auto root = UXViewController::init();
+    window_->setRootViewController(root);
+    window_->makeKeyAndVisible();
+    auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Unpair?", "The watch is erased.", UXAlertControllerStyle::Alert);
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler("Cancel", UXAlertActionStyle::Cancel, nullptr));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler("Unpair", UXAlertActionStyle::Destructive, nullptr));
+    root->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+    runUntilIdle();
+    paint();
+    const RGB corner = pixel(5, 5);
+    EXPECT_LT(corner[0], 200) << "dimmed";
+    EXPECT_GT(pixel(160, 240)[0], 230) << "the box in the middle";
+    EXPECT_GT(ink({25, 180, 270, 120}), 40) << "its title, message and actions";
+    int red = 0;
+    for (int y = 180; y < 300; ++y)
+        for (int x = 160; x < 295; ++x)
+            if (near(pixel(x, y), rgb(UXColor::systemRedColor()), 50)) ++red;
+    EXPECT_GT(red, 10) << "the destructive action";
+}
+
+namespace {
+class UndrawnLayer : public UXLayer {
+    KQ_CLASS(UndrawnLayer, UXLayer)
+public:
+    static std::shared_ptr<UndrawnLayer> make() { return std::shared_ptr<UndrawnLayer>(new UndrawnLayer()); }
+    std::optional<std::string> _undrawnContentLabel() const override { return std::string("Video"); }
+
+protected:
+    UndrawnLayer() = default;
+};
+}  // namespace
+
+TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
+{
+    // A 10 x 20 red image fitted into a 40 x 40 view: red in the middle only.
+    UXGraphicsBeginImageContextWithOptions({10, 20}, true, 1);
+    UXColor::redColor()->setFill();
+    UXBezierPath::bezierPathWithRect({0, 0, 10, 20}).fill();
+    auto red = UXGraphicsGetImageFromCurrentImageContext();
+    UXGraphicsEndImageContext();
+    auto fitted = UXImageView::initWithImage(red);
+    fitted->setFrame({10, 10, 40, 40});
+    fitted->setContentMode(UXViewContentMode::ScaleAspectFit);
+    auto tinted = UXImageView::initWithImage(UXImage::imageWithRenderingMode(red, 2));
+    tinted->setFrame({60, 10, 40, 40});
+    tinted->setTintColor(UXColor::systemGreenColor());
+    auto bordered = UXView::initWithFrame({110, 10, 40, 40});
+    bordered->layer()->setBorderWidth(4);
+    bordered->layer()->setBorderColor(UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1));
+    auto video = UXView::initWithFrame({10, 60, 200, 120});
+    auto undrawn = UndrawnLayer::make();
+    undrawn->setFrame({0, 0, 200, 120});
+    video->layer()->addSublayer(undrawn);
+    auto blur = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
+    blur->setFrame({220, 60, 80, 80});
+    auto clipped = UXView::initWithFrame({10, 200, 50, 50});
+    clipped->setClipsToBounds(true);
+    auto inside = UXView::initWithFrame({25, 25, 100, 100});
+    inside->setBackgroundColor(UXColor::redColor());
+    clipped->addSubview(inside);
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{fitted, tinted, bordered, video, blur, clipped}) window_->addSubview(view);
+    paint();
+    EXPECT_TRUE(near(pixel(30, 30), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(12, 30), kWhite)) << "aspect fit leaves the sides";
+    EXPECT_TRUE(near(pixel(80, 30), rgb(UXColor::systemGreenColor()))) << "a template image takes the tint";
+    EXPECT_TRUE(near(pixel(111, 30), {0, 0, 255})) << "the border";
+    EXPECT_TRUE(near(pixel(130, 30), kWhite)) << "inside it";
+    EXPECT_GT(ink({10, 60, 200, 120}), 200) << "a labelled, crossed box where the video would be";
+    EXPECT_LT(pixel(260, 100)[0], 60) << "a dark blur as a flat dark tint";
+    EXPECT_TRUE(near(pixel(50, 240), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
+}
+
+TEST_F(UXPictureTests, WithTheKeyWindowGoneThePictureIsOfTheLastWindowThatStillShows)
+{
+    window_->setBackgroundColor(UXColor::redColor());
+    window_->makeKeyAndVisible();
+    auto car = UXWindow::initWithFrame({0, 0, 80, 48});
+    car->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1));
+    car->makeKeyAndVisible();
+    car.reset();  // a detached screen's window goes
+    const std::string path = root() + "/after.png";
+    auto outcome = UXSession::play(R"([{"step": "picture", "path": ")" + path + R"("}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    auto picture = KQReadPicture(path);
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_EQ(picture->bitmap()->width, 320u);
+    const uint8_t* p = picture->bitmap()->pixels.data();
+    EXPECT_EQ((std::array<int, 3>{p[2], p[1], p[0]}), (std::array<int, 3>{255, 0, 0}));
+}
