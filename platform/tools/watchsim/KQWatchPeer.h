@@ -1,6 +1,6 @@
 #pragma once
 
-// The watch-side services that a subsystem gives the watch simulator: each
+// The watch-side services that a component gives the watch simulator: each
 // kind is compiled into the watchsim executable by its own folder and is
 // hosted when the script names it under "Peers". Two shapes:
 //   WatchPeerKind  a peer of its own on one or more device-link services;
