@@ -460,6 +460,7 @@ TEST_F(DialForgeTest, TheChoiceTitlesBaselineFollowsItsConstraint) {
 
 TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOfASecond) {
     auto choice = _QELEFaceChoice::initWithFaceAssets(QELEFaceOfStyle(22), {});
+    runUntilIdle();  // the face's name arrives from the face service
     choice->faceButton()->setHighlighted(true);
     EXPECT_TRUE(choice->faceContainer()->isHighlighted());
     EXPECT_DOUBLE_EQ(choice->title()->alpha(), 0.2);

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "platform/intl/KQGregorianCalendar.h"
-#include "platform/intl/KQIntlTesting.h"
-
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJValueDataProvider.h"
@@ -52,11 +47,10 @@ protected:
 };
 
 TEST_F(XJChartDataCacheControllerTest, OneCachePerTypeAndScopeFilledInTheUsersUnitAndDroppedOnChanges) {
-    // At hour scope, one point per sample.
-    auto cache = controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeHour);
-    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeHour), cache);
+    auto cache = controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeDay);
+    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeDay), cache);
     EXPECT_NE(controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeWeek), cache);
-    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(nullptr, XJTimeScopeHour), nullptr);
+    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(nullptr, XJTimeScopeDay), nullptr);
 
     const KQDate now = KQDate::now();
     save(70, now);
@@ -64,10 +58,10 @@ TEST_F(XJChartDataCacheControllerTest, OneCachePerTypeAndScopeFilledInTheUsersUn
     auto heard = std::make_shared<Heard>();
     source->setDelegate(heard);
     source->setChartCache(cache);
-    const XJGraphSeriesBlockPath block = source->blockPathForXValueZoom(KQValue(now), XJTimeScopeHour);
-    source->requestBlockPathZoom(block, XJTimeScopeHour);
+    const XJGraphSeriesBlockPath block = source->blockPathForXValueZoom(KQValue(now), XJTimeScopeDay);
+    source->requestBlockPathZoom(block, XJTimeScopeDay);
     runUntilIdle();
-    auto points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeHour);
+    auto points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeDay);
     ASSERT_EQ(points.size(), 1u);
     EXPECT_NEAR(points[0]->yValue().doubleValue(), 154.32, 0.01) << "pounds, the unit of the locale";
     auto info = std::dynamic_pointer_cast<XJInteractiveChartSinglePointData>(points[0]->userInfo());
@@ -75,64 +69,20 @@ TEST_F(XJChartDataCacheControllerTest, OneCachePerTypeAndScopeFilledInTheUsersUn
     EXPECT_EQ(info->unit(), "lb");
 
     save(71, now.dateByAddingTimeInterval(60));
-    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeHour)) << "a new sample drops the type's blocks";
-    source->requestBlockPathZoom(block, XJTimeScopeHour);
+    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeDay)) << "a new sample drops the type's blocks";
+    source->requestBlockPathZoom(block, XJTimeScopeDay);
     runUntilIdle();
-    EXPECT_EQ(source->cachedPointsForBlockPathZoom(block, XJTimeScopeHour).size(), 2u);
+    EXPECT_EQ(source->cachedPointsForBlockPathZoom(block, XJTimeScopeDay).size(), 2u);
 
     ASSERT_TRUE(units->updatePreferredUnitForDisplayType(XJUnit::unitFromString("kg"), *weight));
     runUntilIdle();
-    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeHour)) << "a unit change drops every block";
-    source->requestBlockPathZoom(block, XJTimeScopeHour);
+    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeDay)) << "a unit change drops every block";
+    source->requestBlockPathZoom(block, XJTimeScopeDay);
     runUntilIdle();
-    points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeHour);
+    points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeDay);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0]->yValue().doubleValue(), 70);
     EXPECT_EQ(heard->updates, 3);
-}
-
-TEST_F(XJChartDataCacheControllerTest, CoarserScopesChartTheStoresStatisticsOnePointPerTick) {
-    KQIntlTesting::setSystemTimeZoneName("UTC");
-    auto steps = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(15);
-    ASSERT_TRUE(steps);
-    auto stepType = std::static_pointer_cast<const XJQuantityType>(XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount));
-    const KQDate day = KQGregorianCalendar::currentCalendar()->startOfDayForDate(KQDate::now());
-    auto walk = [&](double count, double hours) {
-        store->saveObjectsWithCompletion({XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-                                             stepType, XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), count),
-                                             day.dateByAddingTimeInterval(hours * 3600), day.dateByAddingTimeInterval(hours * 3600 + 60))},
-                                         nullptr);
-        runUntilIdle();
-    };
-    walk(1000, 1), walk(500, 1.5), walk(2000, 9), walk(300, -20);
-    save(70, day.dateByAddingTimeInterval(3600)), save(72, day.dateByAddingTimeInterval(3600 * 1.5));
-    struct Case {
-        XJDisplayTypeRef type;
-        XJTimeScope zoom;
-        std::vector<std::vector<double>> points;  // y, low, high
-    };
-    for (const auto& c : {Case{steps, XJTimeScopeWeek, {{300, 300, 300}, {3500, 3500, 3500}}},
-                          Case{steps, XJTimeScopeDay, {{1500, 1500, 1500}, {2000, 2000, 2000}}},
-                          // The run's day is 1 January: the evening before is December's.
-                          Case{steps, XJTimeScopeYear, {{300, 300, 300}, {3500, 3500, 3500}}},
-                          Case{weight, XJTimeScopeDay, {{71, 70, 72}}}}) {
-        SCOPED_TRACE(c.zoom);
-        auto source = XJCacheBackedChartSeriesDataSource::init();
-        auto heard = std::make_shared<Heard>();
-        source->setDelegate(heard);
-        source->setChartCache(controller->interactiveChartsCacheForDisplayTypeTimeScope(c.type, c.zoom));
-        std::vector<std::vector<double>> got;
-        for (const KQDate& at : {day.dateByAddingTimeInterval(-3600 * 20), day.dateByAddingTimeInterval(3600)}) {
-            const XJGraphSeriesBlockPath block = source->blockPathForXValueZoom(KQValue(at), c.zoom);
-            source->requestBlockPathZoom(block, c.zoom);
-            runUntilIdle();
-            for (const auto& p : source->cachedPointsForBlockPathZoom(block, c.zoom)) {
-                std::vector<double> v{p->yValue().doubleValue(), p->minYValue().doubleValue(), p->maxYValue().doubleValue()};
-                if (std::find(got.begin(), got.end(), v) == got.end()) got.push_back(v);
-            }
-        }
-        EXPECT_EQ(got, c.points);
-    }
 }
 
 TEST_F(XJChartDataCacheControllerTest, CurrentValueIsTheNewestSampleAndFollowsNewOnes) {

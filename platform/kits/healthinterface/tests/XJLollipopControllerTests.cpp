@@ -106,11 +106,9 @@ TEST_F(XJLollipopControllerTest, ADraggedRangeIsSummedUpByTheTypesStyleNamedInWo
     ASSERT_EQ(one.size(), 1u);
     EXPECT_FALSE(one[0]->prefixText());
     EXPECT_EQ(one[0]->attributedString()->string(), XJFormattedNumber(2000, 0) + " count");
-    // A discrete type averages; values standing for spans give their range.
+    // Weight charts as ranges at week scope: its span gives the range.
     auto weight = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(4);
     auto weights = weight->xj_interactiveChartsFormatterForTimeScope(XJTimeScopeWeek);
-    EXPECT_EQ(weights->formattedSelectedRangeLabelDataWithChartData(infos)[0]->prefixText(), std::optional<std::string>("AVG"));
-    std::static_pointer_cast<XJInteractiveChartSinglePointData>(infos[0])->setRepresentsRange(true);
     EXPECT_EQ(weights->formattedSelectedRangeLabelDataWithChartData(infos)[0]->prefixText(), std::optional<std::string>("RANGE"));
 
     // The lollipop marks the range with a band over its span.

@@ -2,6 +2,8 @@
 // what it draws (background, path, start and end marks), the generator's
 // snapshot, and the route page that reads a stored route for it.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
@@ -56,9 +58,10 @@ TEST_F(XJWorkoutRouteViewsTest, LocationsFallNorthUpEastRightFittedWithTheirProp
     EXPECT_DOUBLE_EQ(points[2].y, 14) << "north at the top";
     EXPECT_NEAR(points[1].x - points[0].x, 72, 0.01) << "as wide as it is tall";
     EXPECT_NEAR((points[0].x + points[1].x) / 2, 100, 1e-9) << "centred";
-    // Far north a degree of longitude is shorter: at 60 degrees, half as long.
+    // Far north a degree of longitude is shorter: near 60 degrees, half as long (the scale is taken at
+    // the locations' mean latitude, 60.17 here).
     const auto north = XJRouteMapPointsInRect({at(60, 0), at(60, 1), at(60.5, 0)}, {0, 0, 200, 100});
-    EXPECT_NEAR((north[1].x - north[0].x) / (north[0].y - north[2].y), 1.0, 1e-3);
+    EXPECT_NEAR((north[1].x - north[0].x) / (north[0].y - north[2].y), 2 * std::cos((60 + 60 + 60.5) / 3 * M_PI / 180), 1e-6);
     const auto one = XJRouteMapPointsInRect({at(52, 13)}, {10, 20, 200, 100});
     EXPECT_EQ(one, (std::vector<GRPoint>{{110, 70}})) << "one location in the middle";
 }

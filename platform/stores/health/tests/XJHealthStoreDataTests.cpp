@@ -595,13 +595,13 @@ TEST_F(XJHealthStoreFixtureFileTest, AFixtureWorkoutKeepsItsRouteAndAnAppsAnswer
     EXPECT_EQ(points[1].timestamp, KQDate(788920200));
     EXPECT_EQ(points[0].course, -1) << "unknown unless given";
 
-    std::optional<std::vector<XJSourceRef>> readers;
-    xj_fetchSortedAppSourcesRequiringAuthorizationForTypesWithCompletion(*store, {XJQuantityTypeIdentifierStepCount},
-                                                                         [&](auto sources, KQErrorRef) { readers = sources; });
+    std::optional<XJAuthorizationRecordsBySource> readers;
+    store->allAuthorizationRecordsForTypeCompletion(XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount),
+                                                    [&](auto records, KQErrorRef) { readers = records; });
     runUntilIdle();
     ASSERT_TRUE(readers);
-    ASSERT_EQ(readers->size(), 1u);
-    EXPECT_EQ(readers->front()->bundleIdentifier(), "com.example.trail");
+    ASSERT_EQ(readers->size(), 1u) << "the refused entries are not seeded";
+    EXPECT_EQ(readers->front().first->bundleIdentifier(), "com.example.trail");
 }
 
 TEST_F(XJHealthStoreFixtureFileTest, ASummaryDaysAgoLiesThatManyDaysBeforeTheRunsDay) {
