@@ -1,8 +1,14 @@
 // The app's own session step: the display-type page of a display type,
 // pushed onto the selected tab's navigation, for types the data browser
 // offers no row into (the activity summary), its chart at a time scope
-// (0 year … 4 hour; the one last chosen when absent):
-//   {"step": "displayTypePage", "identifier": 9, "timeScope": 3}
+// (0 year … 4 hour; the one last chosen when absent), showing the time
+// around "date" (seconds since 2001-01-01 UTC; now when absent):
+//   {"step": "displayTypePage", "identifier": 9, "timeScope": 3, "date": 725500800}
+// and a finger on the chart that shows (a table passes no touches into its
+// cells, where charts sit): down at "x", then moved to "toX" when given
+// (selecting the range between), lifted when "lift" is true; x in the chart's
+// own points:
+//   {"step": "chartTouch", "x": 250, "toX": 330}
 
 #include "health/QVAppDelegate.h"
 #include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
@@ -10,19 +16,27 @@
 #include "health/QVTabBarController.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableView.h"
 
 namespace {
 
 std::optional<std::string> displayTypePage(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"identifier", "timeScope"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"identifier", "timeScope", "date"})) return unknown;
     std::optional<std::string> error;
     const auto identifier = KQSessionSteps::number(arguments, "identifier", std::nullopt, error);
     if (!identifier) return error;
     const auto timeScope = KQSessionSteps::number(arguments, "timeScope", -1, error);
     if (!timeScope) return error;
     if (*timeScope != -1 && (*timeScope < 0 || *timeScope > 4)) return std::string("\"timeScope\" must be 0 to 4");
+    std::optional<KQDate> date;
+    if (arguments.contains("date")) {
+        const auto seconds = KQSessionSteps::number(arguments, "date", std::nullopt, error);
+        if (!seconds) return error;
+        date = KQDate(*seconds);
+    }
     auto delegate = std::dynamic_pointer_cast<QVAppDelegate>(UXApplication::sharedApplication()->delegate());
     if (!delegate || !delegate->profile() || !delegate->tabBarController()) return std::string("the app has no tabs yet");
     auto type = delegate->profile()->displayTypeController()->displayTypeWithIdentifier(int64_t(*identifier));
@@ -32,13 +46,44 @@ std::optional<std::string> displayTypePage(const KQDictionary& arguments) {
     if (*timeScope >= 0) delegate->profile()->selectedTimeScopeController()->setSelectedTimeScope(XJTimeScope(*timeScope));
     auto category = delegate->profile()->displayCategoryController()->categoryWithID(type->categoryIdentifier());
     navigation->pushViewControllerAnimated(
-        QVDisplayTypeDetailViewController::initWithDisplayTypeDisplayCategoryProfileDisplayDate(type, category, delegate->profile(), std::nullopt),
+        QVDisplayTypeDetailViewController::initWithDisplayTypeDisplayCategoryProfileDisplayDate(type, category, delegate->profile(), date),
         false);
+    return std::nullopt;
+}
+
+std::shared_ptr<XJGraphView> shownChart(const std::shared_ptr<UXView>& view) {
+    if (!view || view->isHidden()) return nullptr;
+    if (auto chart = std::dynamic_pointer_cast<XJGraphView>(view)) return chart;
+    for (const auto& subview : view->subviews())
+        if (auto chart = shownChart(subview)) return chart;
+    // A table's cells are not in the view tree.
+    if (auto table = std::dynamic_pointer_cast<UXTableView>(view))
+        for (int64_t section = 0; section < table->numberOfSections(); ++section)
+            for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row)
+                if (auto chart = shownChart(table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section)))) return chart;
+    return nullptr;
+}
+
+std::optional<std::string> chartTouch(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"x", "toX", "lift"})) return unknown;
+    std::optional<std::string> error;
+    const auto x = KQSessionSteps::number(arguments, "x", std::nullopt, error);
+    if (!x) return error;
+    const auto toX = KQSessionSteps::number(arguments, "toX", *x, error);
+    if (!toX) return error;
+    const KQValue lift = arguments.get("lift");
+    if (!lift.isNil() && !lift.isBool()) return std::string("\"lift\" is true or false");
+    auto chart = shownChart(UXApplication::sharedApplication()->keyWindow());
+    if (!chart) return std::string("no chart shows");
+    chart->_selectAtScreenX(*x, true);
+    if (*toX != *x) chart->_selectAtScreenX(*toX, false);
+    if (lift.isBool() && lift.boolValue()) chart->_endSelection();
     return std::nullopt;
 }
 
 const bool registered = [] {
     KQSessionSteps::registerStep("displayTypePage", displayTypePage);
+    KQSessionSteps::registerStep("chartTouch", chartTouch);
     return true;
 }();
 

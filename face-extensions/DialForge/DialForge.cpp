@@ -63,10 +63,6 @@ void replaceStack(UXNavigationController& navigation, const std::shared_ptr<UXVi
 
 }  // namespace
 
-std::string QELEFaceName(int64_t style) {
-    return style == QELEPhotosFaceStyle ? "Photos" : style == QELEKaleidoscopeFaceStyle ? "Kaleidoscope" : "Face";
-}
-
 std::shared_ptr<QELFace> QELEFaceOfStyle(int64_t style) {
     // The watch the phone works with now: the active one, when there is one.
     auto face = QELFace::defaultFaceOfStyle(style, ZLVRenderingContext::sharedRenderingContext()->device());
@@ -172,6 +168,12 @@ std::shared_ptr<_QELEFaceChoice> _QELEFaceChoice::initWithFaceAssets(std::shared
         weak, UXContentSizeCategoryDidChangeNotification, nullptr, KQQueue::main(),
         [](_QELEFaceChoice& me, const KQNotification&) { me._updateTitle(); });
     choice->_updateTitle();
+    QELCFaceNameForStyle(choice->face_->faceStyle(), [weak](std::optional<std::string> name) {
+        auto strong = weak.lock();
+        if (!strong || !name) return;
+        strong->faceName_ = std::move(name);
+        strong->_updateTitle();
+    });
     return choice;
 }
 
@@ -213,13 +215,13 @@ void _QELEFaceChoice::_addAssets(const QELEAssetList& assets) {
 }
 
 void _QELEFaceChoice::_updateTitle() {
-    const std::string name = QELEFaceName(face_->faceStyle());
+    const std::string name = faceName_.value_or("");
     if (isAccessibilitySize()) {
         title_->setText(name);
         titleBaselineConstraint_->setConstant(44);
     } else {
         auto bundle = KQBundle::bundleForClass(QELEDialForgeViewController::kqClass());
-        const std::string text = bundle ? bundle->localizedStringWithFormat("FORMAT_WATCH_FACE", "", name) : "";
+        const std::string text = bundle && faceName_ ? bundle->localizedStringWithFormat("FORMAT_WATCH_FACE", "", name) : "";
         // A table whose format does not fit still shows the face's name.
         title_->setText(text.empty() ? name : text);
         titleBaselineConstraint_->setConstant(QELCScreenStyle() == -1 ? 30 : 36);

@@ -30,8 +30,6 @@ inline constexpr int64_t QELECustomEditMode = 12;
 // The longest side shared images are shrunk towards.
 inline constexpr double QELEImageTargetSide = 768;
 
-// The face's name in titles.
-std::string QELEFaceName(int64_t style);
 // The two faces offered, with their content options selected.
 std::shared_ptr<QELFace> QELEFaceOfStyle(int64_t style);
 
@@ -92,7 +90,10 @@ public:
     void layoutSubviews() override;
     void buttonDidHighlight(_QELEFaceChoiceHighlightButton& button, bool highlighted) override;
     void _selected();
+    // The title names the face as the face daemon does (QELCFaceNameForStyle);
+    // it stays empty until that name arrives.
     void _updateTitle();
+    const std::optional<std::string>& faceName() const { return faceName_; }
 
 protected:
     _QELEFaceChoice() = default;
@@ -110,6 +111,7 @@ private:
     UXLayoutConstraintRef titleBaselineConstraint_;
     std::shared_ptr<QELCompanionPreviewEditor> editor_;
     KQObserverToken sizeObserver_;
+    std::optional<std::string> faceName_;
 };
 
 class QELELoadingWatchFaceViewController : public UXViewController {

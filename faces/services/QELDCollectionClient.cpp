@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "faces/services/QELDFaceNames.h"
 #include "faces/store/QELDActivityTracker.h"
 #include "faces/store/QELDStoreFiles.h"
 #include "faces/store/QELDCollectionCoordinator.h"
@@ -216,6 +217,15 @@ void QELDCollectionClient::flushUpdatesWithIdentifier(std::string identifier) {
             });
         });
     });
+}
+
+void QELDCollectionClient::faceNamesForStylesCompletion(KQArray styles, std::function<void(KQDictionary names)> completion) {
+    KQDictionary names;
+    for (const auto& style : styles) {
+        if (!style.isInteger()) continue;
+        if (auto name = QELDFaceStyleName(style.integerValue())) names.set(std::to_string(style.integerValue()), *name);
+    }
+    if (completion) completion(std::move(names));
 }
 
 // ---- notifications ------------------------------------------------------------------

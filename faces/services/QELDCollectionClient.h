@@ -39,6 +39,7 @@ public:
     void removeFaceForUUID(KQUUID uuid) override;
     void resetCollection() override;
     void flushUpdatesWithIdentifier(std::string identifier) override;
+    void faceNamesForStylesCompletion(KQArray styles, std::function<void(KQDictionary names)> completion) override;
 
     // QELDCollectionStoreObserver
     void collectionStoreLoadOrderedUUIDsSelectedUUIDFacesByUUIDSeqIdAcknowledge(

@@ -97,6 +97,11 @@ void QYFriendListViewController::loadView() {
     setView(tableView_);
 }
 
+void QYFriendListViewController::traitCollectionDidChange(const UXTraitCollection& previous) {
+    UXViewController::traitCollectionDidChange(previous);
+    if (isViewLoaded()) UXPreviewingContext::followPressTouch(previewing_, traitCollection().forceTouchCapability == 2, self(), tableView_);
+}
+
 void QYFriendListViewController::viewDidLoad() {
     UXViewController::viewDidLoad();
     navigationItem()->setTitle(appText("SHARING"));
@@ -117,7 +122,7 @@ void QYFriendListViewController::viewDidLoad() {
     });
     inboxItem_ = UXBarButtonItem::initWithCustomView(inboxButtonView_);
 
-    if (traitCollection().forceTouchCapability == 2) previewing_ = UXPreviewingContext::registerForPreviewing(self(), tableView_);
+    UXPreviewingContext::followPressTouch(previewing_, traitCollection().forceTouchCapability == 2, self(), tableView_);
 
     tableView_->metrics().separatorStyle = 1;
     tableView_->metrics().separatorColor = hairlineColor();

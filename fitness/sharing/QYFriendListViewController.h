@@ -81,6 +81,9 @@ public:
     void filterPickerDidCancel(QYFilterPickerViewController& picker) override;
     void addFriendViewControllerDidDismiss(QYAddFriendViewController& controller) override;
     void didTapInboxBarButtonView(QYFriendInboxBarButtonView& view) override;
+    // Press-to-preview follows the trait collection: registered while press touch is available.
+    void traitCollectionDidChange(const UXTraitCollection& previous) override;
+    const std::shared_ptr<UXPreviewingContext>& previewingContext() const { return previewing_; }
     std::shared_ptr<UXViewController> previewingContextViewControllerForLocation(UXPreviewingContext& context, GRPoint location) override;
     void previewingContextCommitViewController(UXPreviewingContext& context, const std::shared_ptr<UXViewController>& preview) override;
 

@@ -12,7 +12,7 @@ std::shared_ptr<FitnessDateCache> FitnessDateCache::init() {
     auto cache = std::make_shared<Made>();
     cache->currentDate_ = KQDate::now();
     cache->calendar_ = KQGregorianCalendar::currentCalendar();
-    cache->dateCache_ = XJDateCache::init();
+    cache->dateCache_ = XJDateCache::initWithCalendar(cache->calendar_);
     cache->dateCache_->registerObserver(cache);
     return cache;
 }

@@ -198,13 +198,8 @@ void QYWorkoutsListViewController::viewDidLoad() {
 void QYWorkoutsListViewController::traitCollectionDidChange(const UXTraitCollection& previous) {
     UXViewController::traitCollectionDidChange(previous);
     if (!isViewLoaded()) return;
-    const bool available = pressTouchAvailable();
-    if (!available && previewingContext_) {
-        previewingContext_->unregister();
-        previewingContext_.reset();
-    } else if (available && !previewingContext_) {
-        registerForPreviewing();
-    }
+    UXPreviewingContext::followPressTouch(previewingContext_, pressTouchAvailable(),
+                                          std::static_pointer_cast<QYWorkoutsListViewController>(shared_from_this()), tableView_);
 }
 
 void QYWorkoutsListViewController::viewWillAppear(bool animated) {

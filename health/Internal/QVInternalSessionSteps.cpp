@@ -1,6 +1,8 @@
 // The app's session steps for pictures of screens no button opens:
 //   {"step": "internalScreen", "name": "QVChartExperimentsViewController"}
-// pushes the chart experiments screen on the shown navigation stack (the class name of one experiment chart: that chart on its sample data);
+// pushes the chart experiments screen on the shown navigation stack (the class name of one experiment chart: that chart on its sample data;
+// "QVColorPaletteShowcase" the activity palette's swatches, "QVReportShowcase" the report page; "QVFeatureSetupShowcase"
+// presents the feature-setup card from the window's root);
 //   {"step": "heartRoom", "timeScope": 2, "context": 3, "info": 3, "session": 0}
 // drives the shown heart room, every key optional, applied in that order: zoom
 // the chart to a scope over the interval that ends today, select a context
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "health/Internal/QVChartExperimentsViewController.h"
+#include "health/Internal/QVInternalShowcases.h"
 #include "health/QVAppDelegate.h"
 #include "health/ViewControllers/Rooms/QVHeartRateSession.h"
 #include "health/ViewControllers/Rooms/QVHeartRoomViewController.h"
@@ -81,7 +84,16 @@ std::optional<std::string> internalScreen(const KQDictionary& arguments) {
     auto navigation = shownNavigation();
     if (!app || !navigation) return std::string("no navigation is shown");
     std::shared_ptr<UXViewController> screen;
-    if (*name == "QVChartExperimentsViewController")
+    if (*name == "QVFeatureSetupShowcase") {
+        auto root = UXApplication::sharedApplication()->keyWindow()->rootViewController();
+        root->presentViewControllerAnimatedCompletion(QVFeatureSetupShowcaseViewController::init(), true, nullptr);
+        return std::nullopt;
+    }
+    if (*name == "QVColorPaletteShowcase")
+        screen = QVColorPaletteShowcaseViewController::initWithProfileCategoryIdentifier(app->profile(), 2);
+    else if (*name == "QVReportShowcase")
+        screen = QVReportShowcaseViewController::initWithProfile(app->profile());
+    else if (*name == "QVChartExperimentsViewController")
         screen = QVChartExperimentsViewController::initWithStyleProfile(UXTableViewStyle::Grouped, app->profile());
     else
         screen = QVChartExperimentsViewController::experimentChartNamedProfile(*name, app->profile());

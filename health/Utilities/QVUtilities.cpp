@@ -175,9 +175,11 @@ std::string QVGetDemoDataResourceName() {
     return "demodata";
 }
 
-std::optional<std::string> QVDisplayableStatusForAccountState(int64_t state, int64_t gatewayStatus, bool needsRelogin) {
+std::optional<std::string> QVDisplayableStatusForAccount(const XJClinicalAccountRef& account) {
+    if (!account) return std::nullopt;
+    const int64_t gatewayStatus = account->gateway() ? account->gateway()->status() : 0;
     const char* key = nullptr;
-    switch (state) {
+    switch (account->state()) {
         case 0: key = "HEALTH_RECORDS_ACCOUNT_STATE_PENDING"; break;
         case 1:
             if (gatewayStatus == 1) key = "HEALTH_RECORDS_ACCOUNT_GATEWAY_ACTIVE";
@@ -185,7 +187,7 @@ std::optional<std::string> QVDisplayableStatusForAccountState(int64_t state, int
             else if (gatewayStatus == 3) key = "HEALTH_RECORDS_ACCOUNT_GATEWAY_REMOVED";
             break;
         case 2: key = "HEALTH_RECORDS_ACCOUNT_STATE_INACTIVE"; break;
-        case 3: key = needsRelogin ? "HEALTH_RECORDS_ACCOUNT_STATE_NEEDS_RELOGIN" : "HEALTH_RECORDS_ACCOUNT_STATE_ERROR"; break;
+        case 3: key = account->needsRelogin() ? "HEALTH_RECORDS_ACCOUNT_STATE_NEEDS_RELOGIN" : "HEALTH_RECORDS_ACCOUNT_STATE_ERROR"; break;
         default: break;
     }
     if (!key) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/KQPredicate.h"
+#include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/ui/GRGeometry.h"
@@ -50,10 +51,9 @@ std::optional<std::string> QVStringForXJTimeScope(XJTimeScope timeScope, bool sh
 bool QVIsRunningDemoMode();
 std::string QVGetDemoDataResourceName();
 
-// The status text of a health-records account from its state (0 pending,
-// 1 active, 2 inactive, 3 error), its gateway's status and whether it needs
-// a new login; nil where there is nothing to show. The overload taking the
-// account object comes with the health-records accounts.
-std::optional<std::string> QVDisplayableStatusForAccountState(int64_t state, int64_t gatewayStatus, bool needsRelogin);
+// The status text of a health-records account, by its state (0 pending,
+// 1 shown by its gateway's status, 2 inactive, 3 error, a new login needed or
+// not); nil where there is nothing to show, and for no account.
+std::optional<std::string> QVDisplayableStatusForAccount(const XJClinicalAccountRef& account);
 // The text of a key in the app's own table "Quillmere-Localizable" (the key when missing).
 std::string QVLocalizedString(const std::string& key);

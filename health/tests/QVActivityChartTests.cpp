@@ -370,6 +370,8 @@ protected:
         runUntilIdle();
         auto graph = graphOf(*chart);
         if (!graph) return -1;
+        // A series' first points rise into place over the chart's animation.
+        advance(XJGraphView::kAnimationDuration);
         graph->setNeedsLayout();
         graph->layoutIfNeeded();
         const GRRect frame = graph->convertRectToView(graph->bounds(), window.get());

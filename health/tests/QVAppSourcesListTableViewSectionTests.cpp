@@ -134,6 +134,49 @@ TEST_F(QVAppSourcesListTableViewSectionTest, EachAppOpensThePageForWhatItAskedFo
     }
 }
 
+TEST_F(QVAppSourcesListTableViewSectionTest, TheJoinedPageOpensBothPagesAndTheRecordsPageFlipsEachRecordType) {
+    const std::string condition = XJClinicalType::conditionRecordType()->identifier();
+    const std::string allergy = XJClinicalType::allergyRecordType()->identifier();
+    auto source = app("both", true, {XJQuantityTypeIdentifierHeartRate}, {condition, allergy});
+    KQApplicationTesting::setInfoDictionary(source->bundleIdentifier(), {{XJHealthClinicalHealthRecordsShareUsageDescriptionKey, "why"}});
+    auto family = std::dynamic_pointer_cast<XJSourceAuthorizationFamilyViewController>(section->_viewControllerForSelectedSource(source));
+    ASSERT_TRUE(family);
+    auto navigation = UXNavigationController::initWithRootViewController(family);
+    auto& table = *family->tableView();
+    ASSERT_EQ(family->tableViewNumberOfRowsInSection(table, 0), 2);
+    EXPECT_EQ(family->tableViewCellForRowAtIndexPath(table, {0, 0})->textLabel()->text(), "HEALTH_DATA_ROW");
+    EXPECT_EQ(family->tableViewCellForRowAtIndexPath(table, {0, 1})->textLabel()->text(), "HEALTH_RECORDS_ROW");
+    for (int64_t row : {0, 1}) {
+        family->tableViewDidSelectRowAtIndexPath(table, {0, row});
+        runUntilIdle();
+        const std::shared_ptr<UXViewController> expected =
+            row == 0 ? std::shared_ptr<UXViewController>(family->zeroruZataAuthorizationSettingsViewController)
+                     : std::shared_ptr<UXViewController>(family->clinicalAuthorizationSettingsViewController);
+        EXPECT_EQ(navigation->topViewController(), expected) << row;
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    }
+
+    // The records page: the usage text, then a checked row per asked type; a tap flips and stores that one.
+    auto records = family->clinicalAuthorizationSettingsViewController;
+    auto& list = *records->tableView();
+    ASSERT_EQ(records->numberOfSectionsInTableView(list), 2);
+    EXPECT_EQ(records->tableViewCellForRowAtIndexPath(list, {0, 0})->textLabel()->text(), "why");
+    ASSERT_EQ(records->tableViewNumberOfRowsInSection(list, 1), 2);
+    auto checked = [&](int64_t row) {
+        return records->tableViewCellForRowAtIndexPath(list, {1, row})->accessoryType() == UXTableViewCellAccessoryType::Checkmark;
+    };
+    EXPECT_EQ(records->tableViewCellForRowAtIndexPath(list, {1, 0})->textLabel()->text(), condition);
+    const bool before = checked(1);
+    records->tableViewDidSelectRowAtIndexPath(list, {1, 1});
+    EXPECT_NE(checked(1), before);
+    ASSERT_FALSE(XJAuthorizationTesting::commits().empty());
+    EXPECT_EQ(XJAuthorizationTesting::commits().back().type, allergy);
+    EXPECT_EQ(XJAuthorizationTesting::commits().back().enabled, !before);
+    records->tableViewDidSelectRowAtIndexPath(list, {0, 0});
+    EXPECT_EQ(checked(1), !before) << "the usage text is not a switch";
+}
+
 TEST_F(QVAppSourcesListTableViewSectionTest, ANonAppOrAnUnreadableBundleOpensTheMessagePage) {
     auto device = XJSource::initWithNameBundleIdentifierIsApplication("Scale", "com.example.scale", false);
     auto absent = XJSource::initWithNameBundleIdentifierIsApplication("Absent", "com.example.absent", true);

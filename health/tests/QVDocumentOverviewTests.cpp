@@ -20,6 +20,8 @@
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLabel.h"
 
@@ -176,6 +178,38 @@ TEST_F(QVDocumentOverviewTest, ReportRowsOpenTheDetailTheListOfAllAndTheSourcesP
         navigation->popViewControllerAnimated(false);
         runUntilIdle();
     }
+}
+
+TEST_F(QVDocumentOverviewTest, ADocumentsDetailPageSharesTheDocumentItselfAndRemovesTheCopyWhenTheSheetCloses) {
+    S::addObjects({document("Discharge summary", 1)});
+    auto p = page();
+    p->tableViewDidSelectRowAtIndexPath(*p->tableView(), {0, 0});
+    runUntilIdle();
+    auto detail = std::dynamic_pointer_cast<XJDataMetadataViewController>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    auto share = detail->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(share) << "the list provider answers that documents are shared";
+    ASSERT_TRUE(share->_tap());
+    runUntilIdle();
+    auto sheet = std::dynamic_pointer_cast<UXActivityViewController>(detail->presentedViewController());
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    const std::string path = sheet->activityItems()[0].fileURL.value_or("");
+    const auto written = KQFileManager::defaultManager()->contentsAtPath(path);
+    ASSERT_TRUE(written) << path;
+    EXPECT_NE(std::string(written->begin(), written->end()).find("<title>Discharge summary</title>"), std::string::npos)
+        << "the document's data, read back although the list holds none";
+    ASSERT_TRUE(sheet->_cancel());
+    runUntilIdle();
+    EXPECT_FALSE(KQFileManager::defaultManager()->fileExistsAtPath(path));
+
+    // A sample without a document offers nothing to share.
+    auto quantity = XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+        XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
+        XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("count/min"), 60), KQDate::now(), KQDate::now());
+    auto plain = XJDataMetadataViewController::initWithSampleDelegate(quantity, detail->delegate());
+    plain->loadViewIfNeeded();
+    EXPECT_FALSE(plain->navigationItem()->rightBarButtonItem());
 }
 
 TEST_F(QVDocumentOverviewTest, AFailedCountKeepsTheOldCountAndSummaryLessSamplesAreReplacedByCompleteOnes) {

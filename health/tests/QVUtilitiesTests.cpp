@@ -6,6 +6,7 @@
 #include "health/Utilities/QVUtilities.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
+#include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -73,8 +74,14 @@ TEST_F(QVUtilitiesTest, AccountStatusTexts) {
         {3, 1, false, "HEALTH_RECORDS_ACCOUNT_STATE_ERROR"},
         {4, 1, false, std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(QVDisplayableStatusForAccountState(c.state, c.gateway, c.relogin), c.key) << c.state << "/" << c.gateway;
+    for (const auto& c : cases) {
+        XJClinicalAccount::Fields fields;
+        fields.state = c.state;
+        fields.needsRelogin = c.relogin;
+        fields.gateway = XJHealthRecordsStoreTesting::gateway("g", c.gateway);
+        EXPECT_EQ(QVDisplayableStatusForAccount(XJClinicalAccount::accountWithFields(fields)), c.key) << c.state << "/" << c.gateway;
+    }
+    EXPECT_FALSE(QVDisplayableStatusForAccount(nullptr));
 }
 
 TEST_F(QVUtilitiesTest, AnAppsIconIsLoadedOnceAndAMissingOneIsNotCached) {

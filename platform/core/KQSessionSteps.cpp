@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/KQShared.h"
+
 namespace kq::detail {
 namespace {
 
@@ -87,10 +89,18 @@ namespace {
 struct ReportText {
     std::mutex mutex;
     std::string text;
+    std::vector<std::pair<std::string, std::vector<std::string>>> noted;
 };
 
 ReportText& reportText() {
-    static ReportText* made = new ReportText();
+    static ReportText* made = [] {
+        auto* text = new ReportText();
+        kq::detail::addTestResetHook([text] {
+            std::lock_guard lock(text->mutex);
+            text->noted.clear();
+        });
+        return text;
+    }();
     return *made;
 }
 
@@ -107,4 +117,24 @@ std::string KQSessionSteps::takeReportText() {
     auto& r = reportText();
     std::lock_guard lock(r.mutex);
     return std::exchange(r.text, std::string());
+}
+
+void KQSessionSteps::noteForReports(const std::string& key, const std::string& text) {
+    auto& r = reportText();
+    std::lock_guard lock(r.mutex);
+    for (auto& [noted, texts] : r.noted)
+        if (noted == key) return texts.push_back(text);
+    r.noted.push_back({key, {text}});
+}
+
+std::string KQSessionSteps::notedReportLines() {
+    auto& r = reportText();
+    std::lock_guard lock(r.mutex);
+    std::string lines;
+    for (const auto& [key, texts] : r.noted) {
+        lines += key + "=";
+        for (size_t i = 0; i < texts.size(); ++i) lines += (i ? "," : "") + texts[i];
+        lines += "\n";
+    }
+    return lines;
 }

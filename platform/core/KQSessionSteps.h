@@ -37,4 +37,10 @@ public:
     // Text a step adds to the session's report (the player takes it after the step).
     static void appendToReport(const std::string& text);
     static std::string takeReportText();
+
+    // What the process did that every later report shows: the texts noted
+    // under a key, in order, as one line "<key>=<text>,<text>" per key (keys
+    // in the order first noted); empty before anything is noted.
+    static void noteForReports(const std::string& key, const std::string& text);
+    static std::string notedReportLines();
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQShared.h"
 
 namespace {
@@ -30,6 +31,7 @@ namespace KQSensitiveURLOpener {
 bool openSensitiveURLWithOptions(const std::string& url, const KQDictionary&) {
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
+    KQSessionSteps::noteForReports("privileged links", url);
     Opened& o = opened();
     std::lock_guard<std::mutex> lock(o.mutex);
     o.urls.push_back(url);

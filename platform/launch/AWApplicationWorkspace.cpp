@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/launch/KQApplicationLauncher.h"
@@ -36,6 +37,7 @@ bool AWApplicationWorkspace::openTrustedURLWithOptions(const std::string& url, c
                                                        KQErrorRef* error) {
     KQDictionary trusted = options;
     trusted.set("TrustedURL", true);
+    KQSessionSteps::noteForReports("privileged links", url);
     return openURLWithOptions(url, trusted, error);
 }
 

@@ -117,12 +117,17 @@ std::optional<std::string> QELPhotosCreateResourceDirectory() {
     return fm->createUniqueDirectory(fm->temporaryDirectory() + "/PhotosFace-XXXXXX");
 }
 
+bool QELPhotosWriteResourceFile(const KQData& data, const std::string& path) {
+    return KQFileManager::defaultManager()->writeData(data, path,
+                                                      KQDataWritingAtomic | KQDataWritingFileProtectionCompleteUntilFirstUserAuthentication);
+}
+
 bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
                                                const std::string& directory) {
     KQDictionary d{{"imageList", imageList}};
     if (assetCollection) d.set("assetCollection", *assetCollection);
     auto data = KQPlist::dataFromValue(d, KQPlistFormat::XML);
-    return data && KQFileManager::defaultManager()->writeData(*data, directory + "/" + QELPhotosImageListFileName);
+    return data && QELPhotosWriteResourceFile(*data, directory + "/" + QELPhotosImageListFileName);
 }
 
 namespace {
@@ -171,8 +176,7 @@ std::optional<QELPhotosPhoto> transcodeSource(const PXAsset& asset, const GRImag
     GRImageDestinationOptions options;
     options.maxPixelSize = previewOnly ? kPreviewPixelSize : kWatchPixelSize;
     destination->addImage(croppedImage, options);
-    if (!destination->finalize() || !KQFileManager::defaultManager()->writeData(destination->data(), directory + "/" + file))
-        return std::nullopt;
+    if (!destination->finalize() || !QELPhotosWriteResourceFile(destination->data(), directory + "/" + file)) return std::nullopt;
     QELPhotosPhoto photo;
     photo.localIdentifier = asset.localIdentifier();
     photo.modificationDate = asset.modificationDate();
@@ -222,8 +226,6 @@ bool QELPhotosIsSyncedAlbumPhotosFace(const std::shared_ptr<QELFace>& face) {
 bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face) {
     return photosContent(face) == QELPhotosContent::Custom;
 }
-
-const QELEditOptionClass QELKaleidoscopeCustomAssetOption{"QELKaleidoscopeCustomAssetOption", false};
 
 namespace {
 VXPairedDeviceRegistry::DeviceRef registryDevice(const std::optional<KQUUID>& deviceUUID) {

@@ -67,6 +67,10 @@ private:
 std::optional<std::string> QELPhotosCreateResourceDirectory();
 // The centred band of the photo in the watch's screen proportions (4:5).
 QELPhotosCrop QELPhotosDefaultCropForAsset(const PXAsset& asset, const std::shared_ptr<ZLVDevice>& device);
+// A file of a face's resource folder (the user's pictures, their list):
+// written in one step, readable only once the phone has been unlocked after
+// it started (protection complete until first user authentication).
+bool QELPhotosWriteResourceFile(const KQData& data, const std::string& path);
 // Writes the image list (photos' dictionaries) into the folder in one step.
 bool QELPhotosWriteImageListForAssetCollection(const KQArray& imageList, const std::optional<std::string>& assetCollection,
                                                const std::string& directory);
@@ -101,11 +105,6 @@ int64_t QELImageOrientationForImageSource(const GRImageSource& source);
 bool QELPhotosIsMemoryPhotosFace(const std::shared_ptr<QELFace>& face);
 bool QELPhotosIsSyncedAlbumPhotosFace(const std::shared_ptr<QELFace>& face);
 bool QELPhotosIsCustomPhotosFace(const std::shared_ptr<QELFace>& face);
-
-// The kaleidoscope face's custom-asset option (custom edit mode 12): its
-// value 1000 stands for a picture of the user's own.
-extern const QELEditOptionClass QELKaleidoscopeCustomAssetOption;
-inline constexpr int64_t QELKaleidoscopeCustomAssetValue = 1000;
 
 // Whether the watch shows the photos face's memory (its registry capability).
 extern const char* const QELPhotosFaceMemoryCapability;  // "B88B6795-0FF5-4FCB-82FA-07E09D904414"

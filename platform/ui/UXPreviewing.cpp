@@ -31,6 +31,18 @@ std::shared_ptr<UXPreviewingContext> UXPreviewingContext::registerForPreviewing(
     return context;
 }
 
+void UXPreviewingContext::followPressTouch(std::shared_ptr<UXPreviewingContext>& context, bool available,
+                                           const std::shared_ptr<UXViewControllerPreviewingDelegate>& delegate,
+                                           const std::shared_ptr<UXView>& sourceView)
+{
+    if (!available && context) {
+        context->unregister();
+        context.reset();
+    } else if (available && !context) {
+        context = registerForPreviewing(delegate, sourceView);
+    }
+}
+
 void UXPreviewingContext::unregister()
 {
     if (auto source = sourceView()) source->removeGestureRecognizer(recognizer_);

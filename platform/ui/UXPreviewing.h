@@ -54,6 +54,12 @@ public:
     void setSourceRect(GRRect rect) { sourceRect_ = rect; }
     // Undoes the registration: the recogniser leaves the source view and no press finds this context.
     void unregister();
+    // Keeps `context` in step with press touch (a trait change): a registration
+    // is made when press touch is available and none is held, and the held one
+    // undone and dropped when it is not.
+    static void followPressTouch(std::shared_ptr<UXPreviewingContext>& context, bool available,
+                                 const std::shared_ptr<UXViewControllerPreviewingDelegate>& delegate,
+                                 const std::shared_ptr<UXView>& sourceView);
 
     // A firm press at a point of the source view: true when a preview shows.
     bool _pressAtLocation(GRPoint location);

@@ -786,6 +786,7 @@ std::string UXSession::reportOfKeyWindow()
         out += "\n";
     }
     if (auto text = UXPasteboard::generalPasteboard()->string()) out += "pasteboard text=" + kq::detail::quoted(*text) + "\n";
+    out += KQSessionSteps::notedReportLines();
     return out;
 }
 

@@ -44,7 +44,9 @@
 // A table's rows inside its visible bounds follow it, each cell laid out at its row.
 // Each tab bar controller under the key window's root adds "tab items=<title>[<badge>]…" with
 // "*" after the selected one. A report ends with "menu items=…" while the edit menu shows
-// and "pasteboard text=…" while the pasteboard holds text. With
+// and "pasteboard text=…" while the pasteboard holds text, then what the
+// process noted for reports (KQSessionSteps::noteForReports), such as
+// "privileged links=…", the links it opened without asking. With
 // `--png <file>` the player also writes a picture of the end state.
 
 #include <string>

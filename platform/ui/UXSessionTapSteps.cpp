@@ -14,7 +14,10 @@
 //     its sections' header texts and each row's label texts;
 //   {"step": "search", "text": "ste"}: activates the search controller of the
 //     first showing top controller that has one and types the text;
-//     {"step": "search"} without a text dismisses it.
+//     {"step": "search"} without a text dismisses it;
+//   {"step": "tapLink", "text": "Privacy"}: taps the link run showing that
+//     text in a text view that shows, a table's section headers and footers
+//     included (the text view's delegate decides what it opens).
 // A bar-button item with a view of its own is tapped by the text it shows.
 // The key window's tree is searched first, then each presented controller's.
 
@@ -35,6 +38,7 @@
 #include "platform/ui/UXSearchController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXTextView.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
 
@@ -314,7 +318,56 @@ StepError search(const KQDictionary& step) {
     return std::nullopt;
 }
 
+StepError tapLink(const KQDictionary& step) {
+    if (auto error = KQSessionSteps::unknownArgument(step, {"text"})) return error;
+    StepError error;
+    auto text = KQSessionSteps::string(step, "text", error);
+    if (error) return error;
+    if (!text) return std::string("\"text\" names the link");
+    std::optional<StepError> outcome;
+    std::vector<std::string> seen;
+    // Whether the view is a text view with that link, which is then tapped.
+    auto tapOne = [&](const std::shared_ptr<UXView>& v) {
+        auto textView = std::dynamic_pointer_cast<UXTextView>(v);
+        if (!textView || !textView->attributedText()) return false;
+        const auto shown = textView->attributedText();
+        for (size_t index = 0; index < shown->length(); ++index) {
+            auto link = textView->linkAtIndex(index);
+            if (!link) continue;
+            seen.push_back(shown->substringWithRange(link->second));
+            if (seen.back() == *text) {
+                textView->_interactWithLinkAtIndex(index, UXTextItemInteraction::InvokeDefaultAction);
+                outcome.emplace(std::nullopt);
+                return true;
+            }
+            index = link->second.end() - 1;
+        }
+        return false;
+    };
+    // Section headers and footers are not in the view tree.
+    std::function<bool(const std::shared_ptr<UXView>&)> tapIn = [&](const std::shared_ptr<UXView>& v) {
+        if (!v || v->isHidden()) return false;
+        if (tapOne(v)) return true;
+        for (const auto& subview : v->subviews())
+            if (tapIn(subview)) return true;
+        return false;
+    };
+    findView([&](const std::shared_ptr<UXView>& v) {
+        if (tapOne(v)) return true;
+        auto table = std::dynamic_pointer_cast<UXTableView>(v);
+        if (!table) return false;
+        for (int64_t section = 0; section < table->numberOfSections(); ++section)
+            if (tapIn(table->headerViewForSection(section)) || tapIn(table->footerViewForSection(section))) return true;
+        return false;
+    });
+    if (outcome) return *outcome;
+    std::string links;
+    for (const auto& link : seen) links += (links.empty() ? " (links: \"" : ", \"") + link + "\"";
+    return "no link showing \"" + *text + "\"" + (links.empty() ? std::string() : links + ")");
+}
+
 const bool kRegistered = [] {
+    KQSessionSteps::registerStep("tapLink", tapLink);
     KQSessionSteps::registerStep("search", search);
     KQSessionSteps::registerStep("tapText", tapText);
     KQSessionSteps::registerStep("tapRow", tapRow);

@@ -10,6 +10,9 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/ipc/KQQIPCConnection.h"
+#include "platform/kits/faces/QELCollectionInterfaces.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "platform/graphics/GRImage.h"
 #include "platform/graphics/GRPNG.h"
 #include "platform/photosfaces/QELPhotosFaces.h"
@@ -42,9 +45,11 @@ protected:
             added->push_back(face->faceStyle());
             done(true);
         });
+        QELCSetFaceNamesForTesting({{22, "Photos"}, {23, "Kaleidoscope"}});
     }
     void TearDown() override {
         QELCSetAddFaceHandlerForTesting(nullptr);
+        QELCSetFaceNamesForTesting({});
         dial.reset();
         KQTestEnvironment::TearDown();
     }
@@ -110,6 +115,11 @@ TEST_F(DialForgeTest, OneImageGivesTheChooserWithBothFacesPreviewingIt) {
         ASSERT_TRUE(source);
         EXPECT_EQ(source->pixelWidth(), 64u);
         EXPECT_EQ(source->pixelHeight(), 48u);
+        // The user's picture and its lists rest under protection until the first unlock.
+        for (const auto& entry : std::filesystem::directory_iterator(*choice->face()->resourceDirectory()))
+            EXPECT_EQ(KQFileManager::defaultManager()->protectionClassOfItemAtPath(entry.path().string()),
+                      std::optional<std::string>("completeUntilFirstUserAuthentication"))
+                << entry.path();
     }
     EXPECT_EQ(c->choices()[0]->face()->selectedOptionForCustomEditModeSlot(12, std::nullopt),
               std::optional<std::string>("QELPhotosContentEditOption:1"));
@@ -133,6 +143,69 @@ TEST_F(DialForgeTest, TwoImagesOpenThePhotosDetailScreenAndAnAddCompletesWithThe
     EXPECT_EQ(*added, std::vector<int64_t>{22});
     EXPECT_EQ(returnedItems, std::optional<size_t>(1));
     EXPECT_FALSE(cancelError);
+}
+
+// The face daemon's service, taking every call and never answering one.
+struct SilentCollection : QELCollectionServer {
+    int adds = 0;
+    void registerForCollectionIdentifierDeviceUUIDWithSeqId(std::string, std::optional<KQUUID>, std::optional<uint64_t>) override {}
+    void setSelectedFaceUUID(std::optional<KQUUID>) override {}
+    void setOrderedFaceUUIDs(KQArray) override {}
+    void updateFaceForUUIDWithConfiguration(KQUUID, std::shared_ptr<QELFaceConfiguration>) override {}
+    void updateFaceForUUIDWithResourceDirectory(KQUUID, std::optional<std::string>) override {}
+    void upgradeFaceForUUID(std::shared_ptr<QELFace>, KQUUID) override {}
+    void addFaceForUUID(std::shared_ptr<QELFace>, KQUUID) override { ++adds; }
+    void removeFaceForUUID(KQUUID) override {}
+    void resetCollection() override {}
+    void flushUpdatesWithIdentifier(std::string) override {}
+    void faceNamesForStylesCompletion(KQArray, std::function<void(KQDictionary)>) override {}
+};
+struct SilentAcceptor : KQQIPCListenerDelegate {
+    std::shared_ptr<SilentCollection> server = std::make_shared<SilentCollection>();
+    std::vector<std::shared_ptr<KQQIPCConnection>> connections;
+    bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
+                                           const std::shared_ptr<KQQIPCConnection>& connection) override {
+        connection->setExportedInterface(QELCollectionServerInterface());
+        connection->setExportedObject(std::static_pointer_cast<QELCollectionServer>(server));
+        connection->resume();
+        connections.push_back(connection);
+        return true;
+    }
+};
+
+TEST_F(DialForgeTest, AnAddTheDaemonNeverAnswersFailsAfterTwentySecondsAndLeavesTheRequestOpen) {
+    QELCSetAddFaceHandlerForTesting(nullptr);
+    auto acceptor = std::make_shared<SilentAcceptor>();
+    auto& daemon = acceptor->server;
+    auto listener = KQQIPCListener::initWithServiceName(QELCollectionConnService);
+    listener->setDelegate(acceptor);
+    listener->resume();
+    int addedNotices = 0;
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(QELCFaceDetailViewControllerDidAddFace, nullptr, nullptr,
+                                                                         [&](const KQNotification&) { ++addedNotices; });
+    start({data(jpeg(64, 48)), data(png(40, 30))});
+    auto detail = std::dynamic_pointer_cast<QELCFaceDetailViewController>(top());
+    ASSERT_TRUE(detail);
+    detail->loadViewIfNeeded();
+    auto add = detail->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(add->_tap());
+    advance(19.5);
+    EXPECT_EQ(daemon->adds, 1) << "the face reached the daemon";
+    EXPECT_FALSE(log().contains("the face could not be added"));
+    add->_tap();
+    advance(0.1);
+    EXPECT_EQ(daemon->adds, 1) << "no second add while the first waits";
+    advance(0.5);
+    EXPECT_TRUE(log().contains("the face could not be added")) << "no answer is a failure";
+    EXPECT_EQ(addedNotices, 0);
+    EXPECT_FALSE(returnedItems) << "the request is neither completed";
+    EXPECT_FALSE(cancelError) << "nor cancelled";
+    add->_tap();
+    advance(0.1);
+    EXPECT_EQ(daemon->adds, 2) << "Add can be tried again";
+    advance(21);
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    listener->invalidate();
 }
 
 TEST_F(DialForgeTest, ChoosingAFacePushesItsDetailScreenWithTheChoosersAssets) {
@@ -387,6 +460,7 @@ TEST_F(DialForgeTest, TheChoiceTitlesBaselineFollowsItsConstraint) {
 
 TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOfASecond) {
     auto choice = _QELEFaceChoice::initWithFaceAssets(QELEFaceOfStyle(22), {});
+    runUntilIdle();  // the face's name arrives from the face service
     choice->faceButton()->setHighlighted(true);
     EXPECT_TRUE(choice->faceContainer()->isHighlighted());
     EXPECT_DOUBLE_EQ(choice->title()->alpha(), 0.2);

@@ -127,6 +127,18 @@ TEST_F(CollectionClientTest, RequestsBeforeTheStoreRunAfterRegistrationInArrival
     }
 }
 
+TEST_F(CollectionClientTest, TheServiceNamesTheStylesItCuratesWithoutARegistration) {
+    auto c = connect();
+    std::optional<KQDictionary> names;
+    c.server->faceNamesForStylesCompletion(KQArray{22, 23, 999}, [&](KQDictionary answer) { names = std::move(answer); });
+    runUntilIdle();
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->count(), 2u) << "a style it does not curate is left out";
+    EXPECT_EQ(names->get("22").stringValue(), "Photos");
+    EXPECT_EQ(names->get("23").stringValue(), "Kaleidoscope");
+    EXPECT_TRUE(process->calls.empty());
+}
+
 TEST_F(CollectionClientTest, UnentitledPeersAndBadNamesAreRefused) {
     auto refused = connect(KQPeerIdentity::withBundleIdentifier("com.example.App"));
     bool invalidated = false;

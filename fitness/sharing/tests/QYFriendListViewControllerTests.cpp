@@ -230,6 +230,28 @@ TEST_F(FriendListTest, ATapOpensTheDaysEndAndAPreviewItsStart) {
     EXPECT_EQ(context->sourceRect(), row);
 }
 
+TEST_F(FriendListTest, PressToPreviewIsRegisteredOnlyWhilePressTouchIsAvailable) {
+    seed();
+    UXTraitCollection::_setDeviceForceTouchCapability(1);
+    auto screen = makeScreen();
+    EXPECT_FALSE(screen->previewingContext());
+    UXTraitCollection::_setDeviceForceTouchCapability(2);
+    screen->traitCollectionDidChange({});
+    auto context = screen->previewingContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->sourceView(), screen->tableView());
+    screen->traitCollectionDidChange({});
+    EXPECT_EQ(screen->previewingContext(), context) << "an unchanged answer keeps the registration";
+    UXTraitCollection::_setDeviceForceTouchCapability(1);
+    screen->traitCollectionDidChange({});
+    EXPECT_FALSE(screen->previewingContext());
+    GRPoint location;
+    const GRRect row = screen->tableView()->rectForRowAtIndexPath({0, 0});
+    EXPECT_FALSE(UXPreviewingContext::_contextAtWindowPoint(screen->tableView()->convertPointToView({row.midX(), row.midY()}, nullptr),
+                                                            &location))
+        << "the withdrawn registration answers no press";
+}
+
 TEST_F(FriendListTest, AtTheFriendLimitAddingShowsTheLimitAlert) {
     seed();
     std::vector<KSFriendRef> many;

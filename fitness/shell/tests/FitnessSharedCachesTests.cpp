@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fitness/shell/DataQueryObject.h"
 #include "fitness/shell/FitnessActivitySummaryCache.h"
 #include "fitness/shell/FitnessConstants.h"
 #include "fitness/shell/FitnessWorkoutsCache.h"
@@ -179,6 +180,31 @@ TEST_F(SharedCachesTest, WorkoutDaysFollowTheProvider) {
 
     cache->setNumberOfWorkoutsForCacheKey({{index(2026, 1, 5), 0}});
     EXPECT_FALSE(cache->existsWorkoutOnCacheIndex(index(2026, 1, 5)));
+}
+
+TEST_F(SharedCachesTest, AQueryHolderStopsTheQueryItHeldWhenGivenAnotherAndWhenItGoes) {
+    DataQueryObject::setHealthStore(store);
+    auto query = [&] {
+        auto made = XJActivitySummaryQuery::initWithPredicateResultsHandler(std::nullopt, [](const auto&, auto, KQErrorRef) {});
+        made->setUpdateHandler([](const auto&, auto, KQErrorRef) {});
+        store->executeQuery(made);
+        return made;
+    };
+    const size_t stoppedBefore = XJHealthStoreTesting::queriesStopped().size();
+    {
+        auto holder = DataQueryObject::init();
+        auto first = query(), second = query();
+        holder->setQuery(first);
+        holder->setQuery(first);
+        EXPECT_EQ(XJHealthStoreTesting::queriesStopped().size(), stoppedBefore) << "the same query again stops nothing";
+        holder->setQuery(second);
+        EXPECT_EQ(XJHealthStoreTesting::queriesStopped().size(), stoppedBefore + 1);
+        EXPECT_EQ(holder->query(), second);
+        holder->setNumberOfErrors(2);
+        EXPECT_EQ(holder->numberOfErrors(), 2);
+    }
+    EXPECT_EQ(XJHealthStoreTesting::queriesStopped().size(), stoppedBefore + 2) << "its end stops the held one";
+    DataQueryObject::setHealthStore(nullptr);
 }
 
 }  // namespace

@@ -528,10 +528,10 @@ void QVExportManager::_outputSerialQueue_writeSamplesForQuantityType(const std::
         if (unit && quantitySample->quantity()) value = quantitySample->quantity()->doubleValueForUnit(*unit);
         std::string sourceName = sample->source() ? sample->source()->name() : std::string();
         std::string device = _descriptionOfDevice(*sample);
-        _writeXMLRecord(type->identifier(), sourceName, {}, device, unitText, sample->metadata(), std::nullopt, std::nullopt,
+        _writeXMLRecord(type->identifier(), sourceName, sample->sourceRevision().version, device, unitText, sample->metadata(), std::nullopt, std::nullopt,
                         sample->startDate(), sample->endDate(), value);
         if (inCDA)
-            _writeCDAEntry(value, *type, sourceName, {}, device, unitText, sample->metadata(), sample->startDate(), sample->endDate());
+            _writeCDAEntry(value, *type, sourceName, sample->sourceRevision().version, device, unitText, sample->metadata(), sample->startDate(), sample->endDate());
     }
 }
 
@@ -566,7 +566,7 @@ void QVExportManager::_writeDataForCategoryType(const XJCategoryTypeRef& type) {
         QVExportValue value;
         if (category)
             if (auto word = QVExportCategoryValueString(type->code(), category->value())) value = *word;
-        _writeXMLRecord(type->identifier(), sample->source() ? sample->source()->name() : std::string(), {}, _descriptionOfDevice(*sample),
+        _writeXMLRecord(type->identifier(), sample->source() ? sample->source()->name() : std::string(), sample->sourceRevision().version, _descriptionOfDevice(*sample),
                         {}, sample->metadata(), std::nullopt, std::nullopt, sample->startDate(), sample->endDate(), value);
     }
     completedRecords_.clear();
@@ -597,7 +597,7 @@ void QVExportManager::_writeDataForCorrelationType(const XJCorrelationTypeRef& t
     for (const auto& sample : completedRecords_) {
         auto correlation = std::dynamic_pointer_cast<const XJCorrelation>(sample);
         if (!correlation) continue;
-        _writeXMLCorrelationStart(type->identifier(), sample->source() ? sample->source()->name() : std::string(), {},
+        _writeXMLCorrelationStart(type->identifier(), sample->source() ? sample->source()->name() : std::string(), sample->sourceRevision().version,
                                   _descriptionOfDevice(*sample), sample->metadata(), std::nullopt, sample->startDate(), sample->endDate());
         for (const auto& member : correlation->objects()) {
             QVExportValue value;
@@ -611,7 +611,7 @@ void QVExportManager::_writeDataForCorrelationType(const XJCorrelationTypeRef& t
             } else if (auto category = std::dynamic_pointer_cast<const XJCategorySample>(member)) {
                 if (auto word = QVExportCategoryValueString(member->sampleType()->code(), category->value())) value = *word;
             }
-            _writeXMLRecord(member->sampleType()->identifier(), member->source() ? member->source()->name() : std::string(), {},
+            _writeXMLRecord(member->sampleType()->identifier(), member->source() ? member->source()->name() : std::string(), member->sourceRevision().version,
                             _descriptionOfDevice(*member), unitText, member->metadata(), std::nullopt, std::nullopt,
                             member->startDate(), member->endDate(), value);
         }
@@ -641,7 +641,7 @@ void QVExportManager::_writeDataForWorkoutType() {
         _writeXMLWorkoutStart(_XJWorkoutActivityNameForActivityType(workout->workoutActivityType()), workout->duration() / 60.0,
                               minute->description(), distance, distanceUnit ? distanceUnit->description() : std::string(), energy,
                               energyUnit ? energyUnit->description() : std::string(),
-                              sample->source() ? sample->source()->name() : std::string(), {}, _descriptionOfDevice(*sample),
+                              sample->source() ? sample->source()->name() : std::string(), sample->sourceRevision().version, _descriptionOfDevice(*sample),
                               sample->metadata(), std::nullopt, sample->startDate(), sample->endDate());
         for (const auto& event : workout->workoutEvents()) {
             auto word = QVExportWorkoutEventTypeString(int64_t(event->type()));
@@ -744,7 +744,7 @@ void QVExportManager::_writeDataForHRVAndTachograms() {
                 QVExportValue value;
                 auto quantity = std::dynamic_pointer_cast<const XJQuantitySample>(sample);
                 if (quantity && unit && quantity->quantity()) value = quantity->quantity()->doubleValueForUnit(*unit);
-                self->_writeXMLRecord(type->identifier(), sample->source() ? sample->source()->name() : std::string(), {},
+                self->_writeXMLRecord(type->identifier(), sample->source() ? sample->source()->name() : std::string(), sample->sourceRevision().version,
                                       self->_descriptionOfDevice(*sample), unit ? unit->description() : std::string(), sample->metadata(),
                                       readings, std::nullopt, sample->startDate(), sample->endDate(), value);
                 done->signal();

@@ -239,7 +239,8 @@ void QVExportManager::_writeXMLObjectAttributes(const std::string& sourceName, c
 }
 
 void QVExportManager::_writeXMLSampleAttributes(const XJSample& sample) {
-    _writeXMLObjectAttributes(sample.source() ? sample.source()->name() : std::string(), {}, _descriptionOfDevice(sample), std::nullopt,
+    _writeXMLObjectAttributes(sample.source() ? sample.source()->name() : std::string(), sample.sourceRevision().version,
+                              _descriptionOfDevice(sample), std::nullopt,
                               sample.startDate(), sample.endDate());
 }
 
@@ -257,8 +258,10 @@ void QVExportManager::_writeXMLWorkoutRouteLocation(const XJRouteLocation& locat
     QV_ATTR(writer_, "latitude", QVExportFormatG(location.latitude));
     QV_ATTR(writer_, "longitude", QVExportFormatG(location.longitude));
     QV_ATTR(writer_, "altitude", QVExportFormatG(location.altitude));
-    // The store keeps no accuracies, course or speed for a route point.
-    for (const char* name : {"horizontalAccuracy", "verticalAccuracy", "course", "speed"}) QV_ATTR(writer_, name, QVExportFormatG(0));
+    QV_ATTR(writer_, "horizontalAccuracy", QVExportFormatG(location.horizontalAccuracy));
+    QV_ATTR(writer_, "verticalAccuracy", QVExportFormatG(location.verticalAccuracy));
+    QV_ATTR(writer_, "course", QVExportFormatG(location.course));
+    QV_ATTR(writer_, "speed", QVExportFormatG(location.speed));
     _checked(xmlTextWriterEndElement(writer_));
 }
 

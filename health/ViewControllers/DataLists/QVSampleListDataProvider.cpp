@@ -352,4 +352,4 @@ std::shared_ptr<UXViewController> QVSampleListDataProvider::accessViewController
 }
 
 // No stored sample carries a report yet: the document samples that do have not landed.
-bool QVSampleListDataProvider::shareDocumentUsingSample(const XJSampleRef&) { return false; }
+bool QVSampleListDataProvider::shareDocumentUsingSample(const XJSampleRef& sample) { return sample && sample->hasAssociatedReport(); }

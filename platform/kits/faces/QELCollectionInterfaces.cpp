@@ -33,6 +33,9 @@ public:
     void flushUpdatesWithIdentifier(std::string identifier) override {
         call("flushUpdatesWithIdentifier:", identifier);
     }
+    void faceNamesForStylesCompletion(KQArray styles, std::function<void(KQDictionary names)> completion) override {
+        call("faceNamesForStyles:completion:", styles, std::move(completion));
+    }
 };
 
 class QELCollectionClientRemote : public KQQIPCRemoteProxy<QELCollectionClient> {
@@ -127,6 +130,8 @@ std::shared_ptr<KQQIPCInterface> QELCollectionServerInterface() {
             KQQIPCOperation("removeFaceForUUID:", &S::removeFaceForUUID),
             KQQIPCOperation("resetCollection", &S::resetCollection),
             KQQIPCOperation("flushUpdatesWithIdentifier:", &S::flushUpdatesWithIdentifier),
+            KQQIPCOperation("faceNamesForStyles:completion:", &S::faceNamesForStylesCompletion)
+                .argumentClasses(0, {KQValueClasses::array(), KQValueClasses::number()}),
         }));
     return iface;
 }

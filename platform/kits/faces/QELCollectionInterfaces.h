@@ -35,6 +35,10 @@ public:
     virtual void removeFaceForUUID(KQUUID uuid) = 0;
     virtual void resetCollection() = 0;
     virtual void flushUpdatesWithIdentifier(std::string identifier) = 0;
+    // The names the daemon gives the face styles asked for (numbers), by the
+    // style's decimal text; a style it does not know is left out. Needs no
+    // registration first.
+    virtual void faceNamesForStylesCompletion(KQArray styles, std::function<void(KQDictionary names)> completion) = 0;
 };
 
 // What the face collection service tells a registered process. The three

@@ -52,6 +52,7 @@ const QELEditOptionClass QELActivityAnalogDensityEditOption{"QELActivityAnalogDe
 const QELEditOptionClass QELTavrekAnalogDensityEditOption{"QELTavrekAnalogDensityEditOption", false};
 const QELEditOptionClass QELCharacterEditOption{"QELCharacterEditOption", false};
 const QELEditOptionClass QELKaleidoscopeAssetOption{"QELKaleidoscopeAssetOption", false};
+const QELEditOptionClass QELKaleidoscopeCustomAssetOption{"QELKaleidoscopeCustomAssetOption", false};
 const QELEditOptionClass QELVideoThemeEditOption{"QELVideoThemeEditOption", false};
 const QELEditOptionClass QELTimelapseThemeEditOption{"QELTimelapseThemeEditOption", false};
 const QELEditOptionClass QELAstronomyVistaEditOption{"QELAstronomyVistaEditOption", false};

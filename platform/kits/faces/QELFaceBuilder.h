@@ -126,6 +126,11 @@ extern const QELEditOptionClass QELActivityAnalogDensityEditOption;
 extern const QELEditOptionClass QELTavrekAnalogDensityEditOption;
 extern const QELEditOptionClass QELCharacterEditOption;
 extern const QELEditOptionClass QELKaleidoscopeAssetOption;
+// The kaleidoscope face's custom-asset option (custom edit mode 12): beside
+// the built-in assets of QELKaleidoscopeAssetOption, its value 1000 stands
+// for a picture of the user's own (the face's resource directory).
+extern const QELEditOptionClass QELKaleidoscopeCustomAssetOption;
+inline constexpr int64_t QELKaleidoscopeCustomAssetValue = 1000;
 extern const QELEditOptionClass QELVideoThemeEditOption;
 extern const QELEditOptionClass QELTimelapseThemeEditOption;
 extern const QELEditOptionClass QELAstronomyVistaEditOption;

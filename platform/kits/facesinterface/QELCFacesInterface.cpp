@@ -200,16 +200,15 @@ void QELCompanionPreviewEditor::generateGalleryPreviewResourceDirectoryWithCompl
         destination->addImage(image, {});
         QELPhotosPhoto photo;
         photo.imageFile = "Image-" + std::to_string(++index) + ".jpg";
-        if (destination->finalize() &&
-            KQFileManager::defaultManager()->writeData(destination->data(), folder + "/" + photo.imageFile, KQDataWritingAtomic))
+        if (destination->finalize() && QELPhotosWriteResourceFile(destination->data(), folder + "/" + photo.imageFile))
             photos.add(photo.encodeAsDictionary());
     }
-    const bool written =
-        !ec && QELPhotosWriteImageListForAssetCollection(photos, std::nullopt, folder) &&
-        KQPlist::write(KQDictionary{{"Editor", className()},
-                                    {"AssetCount", static_cast<int64_t>(assets_.size())},
-                                    {"ImageCount", static_cast<int64_t>(images_.size())}},
-                       folder + "/Content.plist", KQPlistFormat::XML);
+    const auto content = KQPlist::dataFromValue(KQDictionary{{"Editor", className()},
+                                                             {"AssetCount", static_cast<int64_t>(assets_.size())},
+                                                             {"ImageCount", static_cast<int64_t>(images_.size())}},
+                                                KQPlistFormat::XML);
+    const bool written = !ec && QELPhotosWriteImageListForAssetCollection(photos, std::nullopt, folder) && content &&
+                         QELPhotosWriteResourceFile(*content, folder + "/Content.plist");
     if (completion) completion(written ? std::optional<std::string>(folder) : std::nullopt);
 }
 
@@ -290,6 +289,62 @@ void QELCAddFaceToLibrary(std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevi
     connection->server->flushUpdatesWithIdentifier(flush);
     // No answer from the daemon within the patience is a failure, never a silent success.
     KQQueue::main()->after(20.0, [finish] { finish(false); });
+}
+
+namespace {
+struct FaceNames {
+    std::mutex mutex;
+    std::map<int64_t, std::string> known, scripted;
+};
+FaceNames& faceNames() {
+    static auto* names = new FaceNames();
+    return *names;
+}
+}  // namespace
+
+void QELCSetFaceNamesForTesting(std::map<int64_t, std::string> names) {
+    auto& n = faceNames();
+    std::lock_guard lock(n.mutex);
+    n.scripted = std::move(names);
+    n.known.clear();
+}
+
+void QELCFaceNameForStyle(int64_t faceStyle, std::function<void(std::optional<std::string> name)> completion) {
+    auto done = std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(completion));
+    auto answer = [done](std::optional<std::string> name) {
+        KQQueue::main()->async([done, name = std::move(name)] {
+            if (!*done) return;
+            auto fn = std::move(*done);
+            *done = nullptr;
+            fn(name);
+        });
+    };
+    {
+        auto& n = faceNames();
+        std::lock_guard lock(n.mutex);
+        const auto& table = n.scripted.empty() ? n.known : n.scripted;
+        if (auto found = table.find(faceStyle); found != table.end()) return answer(found->second);
+        if (!n.scripted.empty()) return answer(std::nullopt);
+    }
+    auto connection = std::make_shared<QELCollectionConnection>(QELCollectionConnection::connect(std::make_shared<AddFaceClient>("", nullptr)));
+    if (!connection->server) return answer(std::nullopt);
+    auto finish = [connection, answer](std::optional<std::string> name) {
+        KQQueue::main()->async([connection] {
+            if (connection->connection) connection->connection->invalidate();
+        });
+        answer(std::move(name));
+    };
+    connection->server->faceNamesForStylesCompletion(KQArray{faceStyle}, [finish, faceStyle](KQDictionary names) {
+        const KQValue name = names.get(std::to_string(faceStyle));
+        if (!name.isString()) return finish(std::nullopt);
+        {
+            auto& n = faceNames();
+            std::lock_guard lock(n.mutex);
+            n.known[faceStyle] = name.stringValue();
+        }
+        finish(name.stringValue());
+    });
+    KQQueue::main()->after(5.0, [finish] { finish(std::nullopt); });
 }
 
 std::shared_ptr<QELRemoteComplicationProvider> QELSharedRemoteComplicationProvider() {

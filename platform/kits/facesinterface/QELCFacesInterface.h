@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <mutex>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,14 @@ void QELCAddFaceToLibrary(std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevi
                           std::function<void(bool added)> completion);
 // Tests put an in-process handler in the daemon's place; nullptr restores it.
 void QELCSetAddFaceHandlerForTesting(QELCAddFaceHandler handler);
+
+// The name of a face style as the face daemon gives it (its collection
+// service); once known it is kept for the process. The completion runs on
+// the main queue, with none when the daemon does not name the style, is not
+// there or does not answer within 5 s.
+void QELCFaceNameForStyle(int64_t faceStyle, std::function<void(std::optional<std::string> name)> completion);
+// Tests put these names in the daemon's place; an empty map restores it.
+void QELCSetFaceNamesForTesting(std::map<int64_t, std::string> names);
 
 // Warm-up of the framework: the remote complication provider exists once
 // asked for, and the commit coordinator runs the handlers waiting for the

@@ -8,8 +8,12 @@
 
 KQ_REGISTER_CLASS(XJDateCache)
 
-std::shared_ptr<XJDateCache> XJDateCache::init() {
+std::shared_ptr<XJDateCache> XJDateCache::init() { return initWithCalendar(nullptr); }
+
+std::shared_ptr<XJDateCache> XJDateCache::initWithCalendar(std::shared_ptr<KQGregorianCalendar> calendar) {
     auto cache = std::shared_ptr<XJDateCache>(new XJDateCache());
+    cache->calendarGiven_ = calendar != nullptr;
+    cache->calendar_ = std::move(calendar);
     cache->_recompute();
     cache->_armMidnightTimer();
     std::weak_ptr<XJDateCache> weak = cache;
@@ -34,7 +38,7 @@ void XJDateCache::unregisterObserver(const std::shared_ptr<XJDateCacheObserver>&
 
 void XJDateCache::_recompute() {
     // Read again: the zone may be the one that just changed.
-    calendar_ = KQGregorianCalendar::currentCalendar();
+    if (!calendarGiven_) calendar_ = KQGregorianCalendar::currentCalendar();
     const KQDate now = KQDate::now();
     today_ = calendar_->startOfDayForDate(now);
     auto back = [this](KQCalendarUnit unit, int64_t amount) {

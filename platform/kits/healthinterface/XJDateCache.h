@@ -34,7 +34,10 @@ class XJDateCache : public KQObject {
     KQ_CLASS(XJDateCache, KQObject)
 
 public:
+    // On the current calendar, read again at each change (a new zone included).
     static std::shared_ptr<XJDateCache> init();
+    // On the calendar given (its zone and first weekday), kept for the cache's life.
+    static std::shared_ptr<XJDateCache> initWithCalendar(std::shared_ptr<KQGregorianCalendar> calendar);
     ~XJDateCache() override;
 
     // Held weakly; adding twice keeps one.
@@ -63,6 +66,7 @@ private:
     void _armMidnightTimer();
 
     std::shared_ptr<KQGregorianCalendar> calendar_;
+    bool calendarGiven_ = false;
     KQDate today_, week_, month_, year_, endOfDay_, minuteBefore_;
     KQWeakSet<XJDateCacheObserver> observers_;
     KQTimerSourceRef timer_;

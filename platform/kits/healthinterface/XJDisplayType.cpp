@@ -213,9 +213,10 @@ UXColorRef XJDisplayType::colorWithDisplayCategoryController(const XJDisplayCate
 
 UXColorRef XJDisplayCategory::seriesColor() const { return colorFromHex(color_); }
 
-std::shared_ptr<XJInteractiveChartDataFormatter> XJDisplayType::xj_interactiveChartsFormatterForTimeScope(XJTimeScope) const {
+std::shared_ptr<XJInteractiveChartDataFormatter> XJDisplayType::xj_interactiveChartsFormatterForTimeScope(XJTimeScope timeScope) const {
     auto formatter = XJInteractiveChartDataFormatter::init();
     formatter->setDisplayType(std::static_pointer_cast<const XJDisplayType>(shared_from_this()));
+    formatter->setTimeScope(timeScope);
     return formatter;
 }
 

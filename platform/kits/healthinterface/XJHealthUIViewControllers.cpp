@@ -7,6 +7,12 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/log/KQLog.h"
+#include "platform/stores/health/XJCDADocument.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/ui/UXActivityViewController.h"
 #include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(XJViewController)
@@ -89,6 +95,60 @@ std::shared_ptr<XJDataMetadataViewController> XJDataMetadataViewController::init
     page->sample_ = std::move(sample);
     page->delegate_ = std::move(delegate);
     return page;
+}
+
+void XJDataMetadataViewController::viewDidLoad() {
+    XJTableViewController::viewDidLoad();
+    auto delegate = delegate_.lock();
+    if (!delegate || !sample_ || !delegate->shareDocumentUsingSample(sample_)) return;
+    std::weak_ptr<XJDataMetadataViewController> weak = kq::as<XJDataMetadataViewController>(shared_from_this());
+    navigationItem()->setRightBarButtonItemAnimated(
+        UXBarButtonItem::initWithBarButtonSystemItemAction(UXBarButtonSystemItem::Action,
+                                                           [weak](UXBarButtonItem&) {
+                                                               if (auto page = weak.lock()) page->_shareDocument();
+                                                           }),
+        false);
+}
+
+void XJDataMetadataViewController::_shareDocument() {
+    auto delegate = delegate_.lock();
+    auto store = delegate ? delegate->healthStore() : nullptr;
+    auto type = sample_ ? std::dynamic_pointer_cast<const XJDocumentType>(sample_->sampleType()) : nullptr;
+    if (!store || !type) return;
+    std::weak_ptr<XJDataMetadataViewController> weak = kq::as<XJDataMetadataViewController>(shared_from_this());
+    const KQUUID uuid = sample_->UUID();
+    auto found = std::make_shared<std::optional<KQData>>();
+    auto query = XJDocumentQuery::initWithDocumentTypePredicateLimitSortDescriptorsIncludeDocumentDataResultsHandler(
+        type, XJQuery::predicateForObjectsWithUUIDs({uuid}), 1, {}, true,
+        [weak, found, uuid](const auto&, std::optional<std::vector<XJCDADocumentSampleRef>> batch, bool done, KQErrorRef error) {
+            for (const auto& sample : batch.value_or(std::vector<XJCDADocumentSampleRef>{}))
+                if (sample && sample->document() && sample->document()->documentData()) *found = *sample->document()->documentData();
+            if (!done) return;
+            KQQueue::main()->async([weak, data = *found, uuid, error] {
+                auto page = weak.lock();
+                if (!page) return;
+                if (!data) {
+                    KQLogError(KQLogDefaultHandle(), "Unable to read the document to share: %{public}@", error);
+                    return;
+                }
+                auto manager = KQFileManager::defaultManager();
+                const std::string path = manager->temporaryDirectoryForApplication(KQBundle::mainBundle()->bundleIdentifier()) + "/Document-" +
+                                         uuid.UUIDString() + ".xml";
+                KQErrorRef writeError;
+                if (!manager->writeData(*data, path, KQDataWritingAtomic | KQDataWritingOwnerOnly, &writeError)) {
+                    KQLogError(KQLogDefaultHandle(), "Unable to write the document to share: %{public}@", writeError);
+                    return;
+                }
+                UXActivityItem item;
+                item.fileURL = path;
+                auto sheet = UXActivityViewController::initWithActivityItemsApplicationActivities({item});
+                sheet->setCompletionWithItemsHandler([path](const std::optional<std::string>&, bool) {
+                    KQFileManager::defaultManager()->removeItemAtPath(path);
+                });
+                page->presentViewControllerAnimatedCompletion(sheet, true, nullptr);
+            });
+        });
+    store->executeQuery(query);
 }
 
 std::shared_ptr<XJAppImageManager> XJAppImageManager::sharedImageManager() {

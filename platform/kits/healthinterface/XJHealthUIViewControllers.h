@@ -89,6 +89,10 @@ public:
     virtual bool shareDocumentUsingSample(const XJSampleRef& sample) = 0;
 };
 
+// When its delegate says the sample's document is shared, the page offers a
+// share button: the document is read back with its data from the delegate's
+// store, written owner-only to the app's temporary folder and handed to the
+// share sheet, which removes the file when it closes.
 class XJDataMetadataViewController : public XJTableViewController {
     KQ_CLASS(XJDataMetadataViewController, XJTableViewController)
 public:
@@ -96,6 +100,9 @@ public:
         XJSampleRef sample, std::weak_ptr<XJDataMetadataViewControllerDelegate> delegate);
     const XJSampleRef& sample() const { return sample_; }
     std::shared_ptr<XJDataMetadataViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void viewDidLoad() override;
+    // What the share button does; a failed read or write is logged and shares nothing.
+    void _shareDocument();
 
 protected:
     XJDataMetadataViewController() = default;

@@ -1,6 +1,6 @@
 #include "platform/kits/healthinterface/XJScrollPerformanceTestable.h"
 
-#include "platform/log/KQLog.h"
+#include "platform/ui/UXPerformanceTesting.h"
 
 std::vector<XJScrollTestRequest>& XJScrollTestRequests() {
     static std::vector<XJScrollTestRequest> requests;
@@ -8,6 +8,6 @@ std::vector<XJScrollTestRequest>& XJScrollTestRequests() {
 }
 
 void XJPerformScrollTest(UXScrollView& scrollView, const std::string& testName, int32_t iterations, double delta) {
-    KQLogDefault(KQLogDefaultHandle(), "Scroll test %{public}@: %d iterations of %f points", testName, iterations, delta);
     XJScrollTestRequests().push_back({testName, iterations, delta, &scrollView});
+    UXPerformScrollTest(scrollView, testName, iterations, static_cast<int64_t>(delta));
 }

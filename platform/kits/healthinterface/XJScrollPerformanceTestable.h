@@ -1,8 +1,8 @@
 #pragma once
 
-// The scroll test a page starts for the app's performance harness. Here it
-// is recorded (and logged) rather than run: the harness reads the requests.
-// Main thread.
+// The scroll test a page starts for the app's performance harness: kept in
+// the list of requests, then run through the toolkit's harness
+// (UXPerformanceTesting.h), which scrolls the view and times it. Main thread.
 
 #include <cstdint>
 #include <string>

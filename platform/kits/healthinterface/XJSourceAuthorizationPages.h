@@ -45,18 +45,22 @@ inline std::optional<XJSourceAppBundle> xjui_fetchAppBundleWithError(const XJSou
     return XJSourceAppBundle{source.bundleIdentifier(), record->infoDictionary};
 }
 
-// The health-records switches of one app.
+// The health-records switches of one app: its usage text, then one row per
+// record type it asked to read, checked while allowed; a tap flips that
+// decision through the context's controller and stores it at once.
 class XJClinicalAuthorizationSettingsViewController : public XJTableViewController {
     KQ_CLASS(XJClinicalAuthorizationSettingsViewController, XJTableViewController)
 public:
     static std::shared_ptr<XJClinicalAuthorizationSettingsViewController> initWithContextStyle(
-        std::shared_ptr<XJClinicalAuthorizationSequenceContext> context, UXTableViewStyle style) {
-        std::shared_ptr<XJClinicalAuthorizationSettingsViewController> page(new XJClinicalAuthorizationSettingsViewController());
-        page->_initWithStyle(style);
-        page->context_ = std::move(context);
-        return page;
-    }
+        std::shared_ptr<XJClinicalAuthorizationSequenceContext> context, UXTableViewStyle style);
     const std::shared_ptr<XJClinicalAuthorizationSequenceContext>& context() const { return context_; }
+
+    // Section 0 the usage text (when the app gave one), then the types.
+    int64_t numberOfSectionsInTableView(UXTableView& table) override;
+    int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
+    std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) override;
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
 protected:
     XJClinicalAuthorizationSettingsViewController() = default;
@@ -67,26 +71,29 @@ protected:
     }
 
 private:
+    bool _hasDescription() const;
+    std::vector<XJObjectTypeRef> _types() const;
     std::shared_ptr<XJClinicalAuthorizationSequenceContext> context_;
 };
 
-// One page that joins an app's health data page and its health-records page.
+// One page that joins an app's health data page and its health-records page:
+// a row for each, opening it on the page's navigation controller.
 class XJSourceAuthorizationFamilyViewController : public XJTableViewController {
     KQ_CLASS(XJSourceAuthorizationFamilyViewController, XJTableViewController)
 public:
     static std::shared_ptr<XJSourceAuthorizationFamilyViewController> initWithHealthStoreSource(std::shared_ptr<XJHealthStore> store,
-                                                                                                XJSourceRef source) {
-        std::shared_ptr<XJSourceAuthorizationFamilyViewController> page(new XJSourceAuthorizationFamilyViewController());
-        page->_initWithStyle(UXTableViewStyle::Grouped);
-        page->store_ = std::move(store);
-        page->source_ = std::move(source);
-        return page;
-    }
+                                                                                                XJSourceRef source);
     const XJSourceRef& source() const { return source_; }
     std::shared_ptr<XJClinicalSourceAuthorizationController> clinicalAuthorizationController;
     std::shared_ptr<XJClinicalAuthorizationSettingsViewController> clinicalAuthorizationSettingsViewController;
     std::shared_ptr<XJSourceAuthorizationController> zeroruZataAuthorizationController;
     std::shared_ptr<XJAuthorizationSettingsViewController> zeroruZataAuthorizationSettingsViewController;
+
+    // Row 0 the health data ("HEALTH_DATA_ROW"), row 1 the health records ("HEALTH_RECORDS_ROW").
+    void viewDidLoad() override;
+    int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
 protected:
     XJSourceAuthorizationFamilyViewController() = default;

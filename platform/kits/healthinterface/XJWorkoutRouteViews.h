@@ -1,10 +1,13 @@
 #pragma once
 
 // A workout's route for the screens that draw it: the readings (locations
-// in order, with whether they have been smoothed yet), a generator of small
-// map snapshots of them, and the full-screen route page. Main thread. The
-// snapshot is a plain image of the asked size here; the generator and the
-// page record what they were asked, for the test face.
+// in order, with whether they have been smoothed yet), the route map (the
+// path of the locations on a plain background, north up, fitted into the
+// rectangle with its proportions kept, a green mark where it starts and a red
+// one where it ends; one location is one mark; no map tiles), a view that
+// draws it, a generator of map snapshots, and the full-screen route page.
+// Main thread. The generator and the page also record what they were asked,
+// for the test face.
 
 #include <functional>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "platform/core/KQObject.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
 
 class XJLocationReadings : public KQObject {
@@ -43,6 +47,32 @@ private:
 };
 using XJLocationReadingsRef = std::shared_ptr<XJLocationReadings>;
 
+// The route map's colours: background, path, start and end marks.
+UXColorRef XJRouteMapBackgroundColor();
+UXColorRef XJRouteMapPathColor();
+UXColorRef XJRouteMapStartColor();
+UXColorRef XJRouteMapEndColor();
+// Where each location falls in `rect` (the map's projection, in order).
+std::vector<GRPoint> XJRouteMapPointsInRect(const std::vector<XJRouteLocation>& locations, GRRect rect);
+// Draws the route map of the locations into `rect` of the context.
+void XJDrawRouteMap(UXGraphicsContext& context, GRRect rect, const std::vector<XJRouteLocation>& locations, double lineWidth);
+
+class XJRouteMapView : public UXView {
+    KQ_CLASS(XJRouteMapView, UXView)
+
+public:
+    static std::shared_ptr<XJRouteMapView> initWithFrame(GRRect frame);
+    const XJLocationReadingsRef& locationReadings() const { return readings_; }
+    void setLocationReadings(XJLocationReadingsRef readings);
+    void drawRect(GRRect rect) override;
+
+protected:
+    XJRouteMapView() = default;
+
+private:
+    XJLocationReadingsRef readings_;
+};
+
 class XJRouteMapGenerator : public KQObject {
     KQ_CLASS(XJRouteMapGenerator, KQObject)
 
@@ -50,7 +80,7 @@ public:
     static std::shared_ptr<XJRouteMapGenerator> init();
     const XJLocationReadingsRef& locationReadings() const { return readings_; }
     void setLocationReadings(XJLocationReadingsRef readings) { readings_ = std::move(readings); }
-    // The snapshot of the readings, on a later main-queue turn.
+    // The route map of the readings at that size (screen scale), on a later main-queue turn.
     void snapshotWithSizeLineWidthCompletion(GRSize size, double lineWidth, std::function<void(UXImageRef image)> completion);
 
     struct SnapshotRequest {

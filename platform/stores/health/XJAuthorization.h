@@ -51,6 +51,10 @@ public:
     using CodingTaskResults = std::map<XJMedicalCodingTaskRef, XJMedicalCodingTaskResultRef>;
     void performCodingTasksCompletion(const std::vector<XJMedicalCodingTaskRef>& tasks,
                                       std::function<void(CodingTaskResults, KQErrorRef)> completion) const;
+    // What a record is searched by: its title (its codings' best concept, else
+    // its fallback text), its fallback text, then the concept names and the
+    // provider's texts of its codings, in coding order, each once. At once.
+    std::vector<std::string> searchTextsForRecord(const XJMedicalRecord& record) const;
     // The record as the provider sent it; nil text and a not-found error when there is none.
     void fetchRawSourceStringForHealthRecordCompletion(const XJMedicalRecordRef& record,
                                                        std::function<void(std::optional<std::string>, KQErrorRef)> completion) const;
@@ -94,7 +98,8 @@ public:
         const std::string& title, const std::string& subtitle, const std::string& description, const std::string& gatewayID,
         AccountCompletion completion) const;
     // Reads the whole open file before answering; the file must hold one JSON
-    // batch of FHIR resources for the account.
+    // batch of FHIR resources for the account, whose records then join the
+    // health store (XJMedicalRecordSources.h).
     void ingestHealthRecordsWithFHIRDocumentHandleAccountIdentifierOptionsCompletion(int fileDescriptor, const KQUUID& account,
                                                                                      int64_t options, SuccessCompletion completion) const;
 

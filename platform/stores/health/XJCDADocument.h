@@ -68,6 +68,8 @@ public:
         const KQData& documentData, KQDate start, KQDate end, KQDictionary metadata, KQErrorRef* error);
     // Nil for a sample reported without its summary.
     const XJCDADocumentRef& document() const { return document_; }
+    // The document itself is the report: it can always be read back with its data.
+    bool hasAssociatedReport() const override { return true; }
     // The same sample (same UUID) whose document keeps its summary but not its data.
     std::shared_ptr<const XJCDADocumentSample> sampleWithoutDocumentData() const;
     // The same sample as change reports carry it: without its summary.

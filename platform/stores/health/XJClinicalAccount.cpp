@@ -15,6 +15,8 @@
 #include "platform/security/KQCrypto.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/stores/health/XJMedicalRecordSources.h"
 #include "platform/stores/health/XJMakeObject.h"
 #include "platform/stores/health/XJQuery.h"
 
@@ -545,21 +547,29 @@ void XJHealthRecordsStore::ingestHealthRecordsWithFHIRDocumentHandleAccountIdent
         }
     }
     std::vector<std::string> types;
+    nlohmann::json json;
     if (!failure) {
-        auto json = nlohmann::json::parse(bytes, nullptr, false);
+        json = nlohmann::json::parse(bytes, nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
             failure = recordsError(XJHealthRecordsErrorInvalidDocument, "The document is not one JSON batch");
         } else {
             collectResourceTypes(json, types);
         }
     }
+    XJClinicalAccountRef owner;
     if (!failure) {
         auto& s = accountsState();
         std::lock_guard lock(s.mutex);
-        const bool known = std::ranges::any_of(s.accounts, [&](const auto& a) { return a->identifier() == account; });
-        if (!known) failure = recordsError(XJHealthRecordsErrorNotFound, "No account has this identifier");
+        for (const auto& a : s.accounts)
+            if (a->identifier() == account) owner = a;
+        if (!owner) failure = recordsError(XJHealthRecordsErrorNotFound, "No account has this identifier");
         else if (auto scripted = std::exchange(s.nextIngestError, nullptr)) failure = scripted;
         else s.ingested.push_back({account, std::move(types), bytes});
+    }
+    // The document's records join the health store, where the records pages and the search find them.
+    if (!failure) {
+        const auto records = XJMedicalRecordsFromFHIRDocument(json, *owner);
+        XJHealthStoreTesting::addObjects(std::vector<XJObjectRef>(records.begin(), records.end()));
     }
     queue_->async([failure, completion = std::move(completion)] {
         if (completion) completion(!failure, failure);

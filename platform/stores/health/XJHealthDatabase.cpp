@@ -268,6 +268,40 @@ std::vector<std::shared_ptr<const T>> objectsOf(const std::vector<const Stored*>
     return out;
 }
 
+// The summary with the day's steps, pushes, walking and running distance and
+// flights climbed summed from the samples that start on its day (local time),
+// where it does not carry them already; the same summary when nothing is added.
+XJActivitySummaryRef withDayStatistics(const Db& d, const XJActivitySummaryRef& summary) {
+    auto values = summary->values();
+    const KQDate start = XJDateFromDateComponents(values.dateComponents);
+    const KQDate end = XJDateFromDateComponents(XJDateOfBirthComponentsFromDate(KQDate(start.timeIntervalSinceReferenceDate() + 36 * 3600)));
+    bool added = false;
+    auto sum = [&](XJQuantityRef& field, const char* typeIdentifier, const char* unit) {
+        if (field) return;
+        auto type = XJObjectType::typeForIdentifier(typeIdentifier);
+        auto shown = XJUnit::unitFromString(unit);
+        double total = 0;
+        bool any = false;
+        for (const auto& sample : objectsOf<XJQuantitySample>(select(d, type, std::nullopt))) {
+            if (sample->startDate() < start || !(sample->startDate() < end) || !sample->quantity()) continue;
+            total += sample->quantity()->doubleValueForUnit(*shown);
+            any = true;
+        }
+        if (!any) return;
+        field = XJQuantity::quantityWithUnitDoubleValue(shown, total);
+        added = true;
+    };
+    sum(values.stepCount, XJQuantityTypeIdentifierStepCount, "count");
+    sum(values.pushCount, XJQuantityTypeIdentifierPushCount, "count");
+    sum(values.distanceWalkingRunning, XJQuantityTypeIdentifierDistanceWalkingRunning, "m");
+    sum(values.flightsClimbed, XJQuantityTypeIdentifierFlightsClimbed, "count");
+    if (!added) return summary;
+    XJObject::Common common;
+    common.uuid = summary->UUID();
+    common.source = summary->source();
+    return XJActivitySummary::activitySummaryWithValues(std::move(values), std::move(common));
+}
+
 void sortBy(std::vector<XJSampleRef>& samples, const std::vector<KQSortDescriptor>& sort) {
     if (sort.empty()) return;
     std::stable_sort(samples.begin(), samples.end(), [&](const XJSampleRef& a, const XJSampleRef& b) {
@@ -754,6 +788,8 @@ void XJHealthStore::_runQuery(const XJQueryRef& query, bool update) {
             std::stable_sort(out.begin(), out.end(), [](const XJActivitySummaryRef& a, const XJActivitySummaryRef& b) {
                 return XJDateComponentsKey(a->dateComponents()) < XJDateComponentsKey(b->dateComponents());
             });
+            if (q->statistics_)
+                for (auto& summary : out) summary = withDayStatistics(d, summary);
             return out;
         };
         if (update) {
@@ -870,7 +906,13 @@ void XJHealthStore::_notifyChanges(const std::vector<XJSampleRef>& added, const 
     }
     for (const auto& query : running) {
         bool concerned = query->type_ && byType.count(query->type_->identifier());
-        if (std::dynamic_pointer_cast<XJActivitySummaryQuery>(query)) concerned = summariesChanged;
+        if (auto summaries = std::dynamic_pointer_cast<XJActivitySummaryQuery>(query)) {
+            concerned = summariesChanged;
+            if (summaries->statistics_)
+                for (const char* identifier : {XJQuantityTypeIdentifierStepCount, XJQuantityTypeIdentifierPushCount,
+                                               XJQuantityTypeIdentifierDistanceWalkingRunning, XJQuantityTypeIdentifierFlightsClimbed})
+                    concerned = concerned || byType.count(identifier);
+        }
         if (concerned) _runQuery(query, true);
     }
 }
@@ -1920,10 +1962,46 @@ bool objectMatchesPredicate(const XJObject& object, const KQPredicate& predicate
 
 namespace {
 
+XJSourceRef fixtureSource(const KQDictionary& source) {
+    const bool watch = source.get("watch").isBool() && source.get("watch").boolValue();
+    auto made = XJSource::initWithNameBundleIdentifierIsApplication(source.get("name").stringValue(),
+                                                                    source.get("bundleIdentifier").stringValue(), !watch);
+    made->_setOrvaneWatch(watch);
+    return made;
+}
+
+// A workout's "route": [{"latitude", "longitude", "altitude", "time" (seconds
+// after the workout's start), "horizontalAccuracy", "verticalAccuracy",
+// "course", "speed"}], at least one point, each inside the workout.
+XJObjectRef fixtureRoute(const KQArray& points, const XJObjectRef& workout, const XJObject::Common& common, std::string& why) {
+    auto owner = std::dynamic_pointer_cast<const XJWorkout>(workout);
+    std::vector<XJRouteLocation> locations;
+    for (const auto& value : points) {
+        const KQDictionary point = value.isDictionary() ? value.dictionaryValue() : KQDictionary();
+        auto number = [&](const char* key, double fallback) { return point.get(key).isNumber() ? point.get(key).doubleValue() : fallback; };
+        const double latitude = number("latitude", 1000), longitude = number("longitude", 1000), time = number("time", -1);
+        if (std::fabs(latitude) > 90 || std::fabs(longitude) > 180 || time < 0 || time > owner->duration() + 1) {
+            why = "a route point without a place or a time inside the workout";
+            return nullptr;
+        }
+        locations.push_back({latitude, longitude, number("altitude", 0), KQDate(owner->startDate().timeIntervalSinceReferenceDate() + time),
+                             number("horizontalAccuracy", 0), number("verticalAccuracy", 0), number("course", -1), number("speed", -1)});
+    }
+    if (locations.empty()) {
+        why = "an empty route";
+        return nullptr;
+    }
+    XJObject::Common routeCommon = common;
+    routeCommon.uuid.reset();
+    return XJWorkoutRoute::workoutRouteWithLocations(std::move(locations), routeCommon);
+}
+
 // One entry of "samples": {"type", "value", "unit" (quantity types), "start",
 // "end" (seconds since 2001-01-01 UTC; end defaults to start), "source":
-// {"name", "bundleIdentifier"}}. Workouts give "activityType" instead of a value.
-XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why) {
+// {"name", "bundleIdentifier", "watch"}, "sourceVersion"}. Workouts give
+// "activityType" instead of a value, and may give a "route" (fixtureRoute),
+// which `route` receives.
+XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why, XJObjectRef& route) {
     auto type = XJObjectType::typeForIdentifier(entry.get("type").stringValue());
     if (!entry.get("start").isNumber()) {
         why = "no start date";
@@ -1932,14 +2010,8 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why) {
     KQDate start(entry.get("start").doubleValue());
     KQDate end = entry.get("end").isNumber() ? KQDate(entry.get("end").doubleValue()) : start;
     XJObject::Common common;
-    if (entry.get("source").isDictionary()) {
-        auto source = entry.get("source").dictionaryValue();
-        const bool watch = source.get("watch").isBool() && source.get("watch").boolValue();
-        auto made = XJSource::initWithNameBundleIdentifierIsApplication(source.get("name").stringValue(),
-                                                                        source.get("bundleIdentifier").stringValue(), !watch);
-        made->_setOrvaneWatch(watch);
-        common.source = made;
-    }
+    if (entry.get("source").isDictionary()) common.source = fixtureSource(entry.get("source").dictionaryValue());
+    common.sourceVersion = entry.get("sourceVersion").stringValue();
     XJObjectRef object;
     if (auto q = std::dynamic_pointer_cast<const XJQuantityType>(type)) {
         auto unit = XJUnit::unitFromString(entry.get("unit").stringValue());
@@ -1958,7 +2030,27 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why) {
         return nullptr;
     }
     why = validate(object);
-    return why.empty() ? object : nullptr;
+    if (!why.empty()) return nullptr;
+    if (entry.contains("route")) {
+        route = fixtureRoute(entry.get("route").arrayValue(), object, common, why);
+        if (!route) return nullptr;
+    }
+    return object;
+}
+
+// One entry of "authorizations": {"source": {"name", "bundleIdentifier"},
+// "type", "status" (0 undetermined, 1 denied, 2 allowed), "sharing",
+// "reading"}: what an app asked for one type and what it was answered.
+std::string fixtureAuthorization(const KQDictionary& entry) {
+    if (!entry.get("source").isDictionary() || entry.get("source").dictionaryValue().get("bundleIdentifier").stringValue().empty())
+        return "no source";
+    if (!XJObjectType::typeForIdentifier(entry.get("type").stringValue())) return "an unknown type";
+    const KQValue status = entry.get("status");
+    if (!status.isInteger() || status.integerValue() < 0 || status.integerValue() > 2) return "no status 0 to 2";
+    auto flag = [&](const char* key) { return entry.get(key).isBool() && entry.get(key).boolValue(); };
+    XJHealthStoreTesting::setAuthorizationRecord(fixtureSource(entry.get("source").dictionaryValue()), entry.get("type").stringValue(),
+                                                status.integerValue(), flag("sharing"), flag("reading"));
+    return {};
 }
 
 // One entry of "activitySummaries": {"day": {"year", "month", "day"} (the
@@ -2014,12 +2106,22 @@ void XJHealthStoreLoadFixtures() {
         return;
     }
     std::vector<XJObjectRef> objects;
+    std::vector<std::pair<XJObjectRef, KQUUID>> routes;
     size_t index = 0;
     for (const auto& value : root.dictionaryValue().get("samples").arrayValue()) {
         std::string why = value.isDictionary() ? std::string() : std::string("not an object");
-        XJObjectRef object = why.empty() ? fixtureObject(value.dictionaryValue(), why) : nullptr;
+        XJObjectRef route;
+        XJObjectRef object = why.empty() ? fixtureObject(value.dictionaryValue(), why, route) : nullptr;
         if (object) objects.push_back(object);
         else KQLogError(storeLog(), "Refusing entry %{public}lu of fixtures/health.json: %{public}@", static_cast<unsigned long>(index), why);
+        if (object && route) routes.emplace_back(route, object->UUID());
+        ++index;
+    }
+    index = 0;
+    for (const auto& value : root.dictionaryValue().get("authorizations").arrayValue()) {
+        const std::string why = value.isDictionary() ? fixtureAuthorization(value.dictionaryValue()) : std::string("not an object");
+        if (!why.empty())
+            KQLogError(storeLog(), "Refusing authorization %{public}lu of fixtures/health.json: %{public}@", static_cast<unsigned long>(index), why);
         ++index;
     }
     index = 0;
@@ -2031,4 +2133,15 @@ void XJHealthStoreLoadFixtures() {
         ++index;
     }
     XJHealthStoreTesting::addObjects(objects);
+    for (const auto& [route, workout] : routes) {
+        bool summaries = false, sourcesChanged = false;
+        std::vector<XJSampleRef> added;
+        {
+            Db& d = db();
+            std::lock_guard lock(d.mutex);
+            added = commitObjects(d, {route}, summaries, sourcesChanged, workout);
+            d.saves.pop_back();  // seeding is not a save
+        }
+        XJHealthStoreInternals::notify(added, summaries);
+    }
 }

@@ -25,22 +25,30 @@ XJMedicalDateRef dayOf(const std::string& text) {
     return T::day(year, month, day);
 }
 
+// {"kind", "title", "date", "codings": [{"system", "code", "display", "concept"}]}: a
+// coding's "concept" joins the store's code table.
 XJSampleRef recordOf(const KQDictionary& entry, const XJClinicalAccountRef& account, std::string& why) {
-    const std::string kind = entry.get("kind").stringValue();
     auto date = dayOf(entry.get("date").stringValue());
     if (!date) {
         why = "no valid date";
         return nullptr;
     }
-    auto fields = T::recordFields(date, kind == "condition" || kind == "allergy" ? "onsetDate" : "effectiveStartDate", account->identifier());
+    auto fields = T::recordFields(nullptr, {}, account->identifier());
     fields.fallbackDisplayString = entry.get("title").stringValue();
     fields.common.source = account->clinicalSource();
-    if (kind == "condition") return XJConditionRecord::make(fields, {});
-    if (kind == "allergy") return XJAllergyRecord::make(fields, {});
-    if (kind == "procedure") return XJProcedureRecord::make(fields, {});
-    if (kind == "unknown") return XJUnknownRecord::make(fields, {});
-    why = "an unknown record kind";
-    return nullptr;
+    for (const auto& value : entry.get("codings").arrayValue()) {
+        const KQDictionary coding = value.isDictionary() ? value.dictionaryValue() : KQDictionary();
+        const std::string system = coding.get("system").stringValue(), code = coding.get("code").stringValue();
+        if (code.empty()) {
+            why = "a coding without a code";
+            return nullptr;
+        }
+        fields.medicalRecordCodings.push_back(T::coding(system, code, coding.get("display").stringValue()));
+        if (coding.get("concept").isString()) XJHealthRecordsStoreKeepConcept(system, code, coding.get("concept").stringValue());
+    }
+    auto record = XJMakeMedicalRecordOfKind(entry.get("kind").stringValue(), std::move(fields), date);
+    if (!record) why = "an unknown record kind";
+    return record;
 }
 
 XJClinicalGatewayRef gatewayOf(const std::string& externalID, const std::string& title, const std::string& subtitle) {

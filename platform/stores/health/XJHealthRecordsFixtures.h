@@ -7,9 +7,12 @@
 //
 //   {"accounts": [{"title": "North Clinic", "subtitle": "Springfield",
 //                  "state": 1,                     (optional; 3: in error)
-//                  "records": [{"kind": "condition", "title": "Asthma", "date": "2025-12-03"}]}]}
+//                  "records": [{"kind": "condition", "title": "Asthma", "date": "2025-12-03",
+//                               "codings": [{"system": "clinical-terms", "code": "195967001",
+//                                            "display": "Asthma", "concept": "Reactive airway disease"}]}]}]}
 //
-// Kinds: "condition", "allergy", "procedure", "unknown". The provider
+// Kinds as XJMakeMedicalRecordOfKind names them; a coding's optional
+// "concept" is what the store's code table names it. The provider
 // directory and what the next first logins bring, in order:
 //
 //    "providers": [{"id": "cedar", "title": "Cedar Clinic", "locality": "Riverton",

@@ -1,5 +1,6 @@
 #include "platform/stores/health/XJMedicalRecord.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -308,14 +309,83 @@ void XJHealthRecordsStore::fetchRawSourceStringForHealthRecordCompletion(
     });
 }
 
+void XJHealthRecordsStoreKeepConcept(const std::string& system, const std::string& code, const std::string& name) {
+    auto& s = seeds();
+    std::lock_guard lock(s.mutex);
+    s.concepts[{system, code}] = name;
+}
+
+std::vector<std::string> XJHealthRecordsStore::searchTextsForRecord(const XJMedicalRecord& record) const {
+    std::vector<std::string> texts;
+    auto add = [&texts](const std::string& text) {
+        if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+    };
+    const auto& codings = record.medicalRecordCodings();
+    auto title = bestConcept(codings, record.medicalRecordPreferredSystems());
+    add(title ? title->displayString() : record.fallbackDisplayString());
+    add(record.fallbackDisplayString());
+    for (const auto& coding : codings) {
+        if (auto name = lookUp(coding)) add(*name);
+        if (coding) add(coding->displayString());
+    }
+    return texts;
+}
+
+XJMedicalRecordRef XJMakeMedicalRecordOfKind(const std::string& kind, XJMedicalRecord::RecordFields fields, XJMedicalDateRef date) {
+    auto sortedBy = [&](const char* keyPath) {
+        fields.sortDate = {keyPath, date};
+        return fields.medicalRecordCodings;
+    };
+    if (kind == "condition") {
+        XJConditionRecord::Fields kindFields;
+        kindFields.conditionCodings = sortedBy("onsetDate");
+        kindFields.onset = XJMedicalRecordValue{0, date, nullptr, nullptr, {}};
+        return XJConditionRecord::make(std::move(fields), std::move(kindFields));
+    }
+    if (kind == "allergy") {
+        XJAllergyRecord::Fields kindFields;
+        kindFields.allergyCodings = sortedBy("onsetDate");
+        kindFields.onsetDate = date;
+        return XJAllergyRecord::make(std::move(fields), std::move(kindFields));
+    }
+    if (kind == "procedure") {
+        XJProcedureRecord::Fields kindFields;
+        kindFields.procedureCodings = sortedBy("executionStartDate");
+        kindFields.executionStartDate = date;
+        return XJProcedureRecord::make(std::move(fields), std::move(kindFields));
+    }
+    if (kind == "vaccination") {
+        XJVaccinationRecord::Fields kindFields;
+        kindFields.vaccinationCodings = sortedBy("administrationDate");
+        kindFields.administrationDate = date;
+        return XJVaccinationRecord::make(std::move(fields), std::move(kindFields));
+    }
+    if (kind == "result" || kind == "vital") {
+        XJDiagnosticTestResult::Fields kindFields;
+        kindFields.diagnosticTestCodings = sortedBy("effectiveStartDate");
+        kindFields.category = kind == "vital" ? "vital-signs" : "laboratory";
+        kindFields.effectiveStartDate = date;
+        return XJDiagnosticTestResult::make(std::move(fields), std::move(kindFields));
+    }
+    if (kind == "medication") {
+        XJMedicationRecord::Fields kindFields;
+        kindFields.medicationCodings = sortedBy("assertionDate");
+        kindFields.assertionDate = date;
+        return XJMedicationRecord::make(std::move(fields), std::move(kindFields));
+    }
+    if (kind == "unknown") {
+        sortedBy("effectiveStartDate");
+        return XJUnknownRecord::make(std::move(fields), {});
+    }
+    return nullptr;
+}
+
 // ---- test face
 
 namespace XJHealthRecordsStoreTesting {
 
 void seedConcept(const std::string& system, const std::string& code, const std::string& displayString) {
-    auto& s = seeds();
-    std::lock_guard lock(s.mutex);
-    s.concepts[{system, code}] = displayString;
+    XJHealthRecordsStoreKeepConcept(system, code, displayString);
 }
 
 void seedRawSourceString(const KQUUID& record, const std::string& text) {

@@ -340,3 +340,15 @@ struct XJUnknownRecord::Fields {};
 // result whose codings resolve to nothing.
 std::vector<std::string> XJDiagnosticTestCodingsPreferredSystems();
 std::string XJDiagnosticTestResultDefaultDisplayString();
+
+// The store's code table gains what a coding stands for, as a provider's
+// document or a fixture names it; later codings of that system and code
+// resolve to it.
+void XJHealthRecordsStoreKeepConcept(const std::string& system, const std::string& code, const std::string& name);
+
+// A record of one of the kinds a provider's document or a fixture names:
+// "condition", "allergy", "procedure", "vaccination", "result" (a laboratory
+// test result), "vital" (a vital-signs one), "medication" or "unknown", sorted by `date` under the kind's own
+// key path, its codings both the record's and the kind's own. Nil for any
+// other kind.
+XJMedicalRecordRef XJMakeMedicalRecordOfKind(const std::string& kind, XJMedicalRecord::RecordFields fields, XJMedicalDateRef date);

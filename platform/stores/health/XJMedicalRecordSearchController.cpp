@@ -4,6 +4,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/intl/KQLocalizedSearch.h"
+#include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/stores/health/XJQuery.h"
@@ -70,18 +71,18 @@ void XJMedicalRecordSearchController::searchMedicalRecordUUIDsWithQueryCompletio
     const auto types = XJClinicalType::allTypes();
     pass->pending = types.size();
     if (types.empty()) return healthStore_->queue()->async([completion] { completion(std::vector<KQUUID>{}); });
-    auto texts = texts_;
+    auto records = healthRecordsStore_;
     for (const auto& type : types) {
         auto sampleQuery = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
             type, std::nullopt, 0, {},
-            [pass, completion, query, texts](const auto&, std::optional<std::vector<XJSampleRef>> results, KQErrorRef) {
+            [pass, completion, query, records](const auto&, std::optional<std::vector<XJSampleRef>> results, KQErrorRef) {
                 std::unique_lock lock(pass->mutex);
                 if (!results) pass->failed = true;
                 for (const auto& sample : results.value_or(std::vector<XJSampleRef>{})) {
                     auto record = std::dynamic_pointer_cast<const XJMedicalRecord>(sample);
                     if (!record) continue;
-                    auto candidates = texts ? texts(*record) : std::vector<std::string>{};
-                    candidates.push_back(record->fallbackDisplayString());
+                    const auto candidates =
+                        records ? records->searchTextsForRecord(*record) : std::vector<std::string>{record->fallbackDisplayString()};
                     for (const auto& text : candidates)
                         if (!KQCaseInsensitiveRangesOfString(text, query).empty()) {
                             pass->found.push_back(record->UUID());

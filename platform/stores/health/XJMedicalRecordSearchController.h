@@ -1,8 +1,9 @@
 #pragma once
 
-// Finds the health records whose text matches a query: the record's display
-// texts (`searchTexts`, else its fallback text) contain the query, compared
-// without regard to case. A test may script the answer instead.
+// Finds the health records whose text matches a query: one of the texts the
+// health-records store searches a record by (its title, fallback text and
+// concept names: XJHealthRecordsStore::searchTextsForRecord) contains the
+// query, compared without regard to case. A test may script the answer instead.
 
 #include <functional>
 #include <memory>
@@ -26,8 +27,6 @@ public:
         std::shared_ptr<XJHealthStore> healthStore, std::shared_ptr<XJHealthRecordsStore> healthRecordsStore);
     // The completion runs once, on the health store's queue; nil on failure.
     void searchMedicalRecordUUIDsWithQueryCompletion(const std::string& query, Completion completion) const;
-    // The texts a record is searched by (titles and concept names the caller knows); none: its fallback text.
-    void setSearchTextsProvider(std::function<std::vector<std::string>(const XJMedicalRecord&)> provider) { texts_ = std::move(provider); }
 
 protected:
     XJMedicalRecordSearchController() = default;
@@ -35,7 +34,6 @@ protected:
 private:
     std::shared_ptr<XJHealthStore> healthStore_;
     std::shared_ptr<XJHealthRecordsStore> healthRecordsStore_;
-    std::function<std::vector<std::string>(const XJMedicalRecord&)> texts_;
 };
 
 namespace XJMedicalRecordSearchTesting {

@@ -91,10 +91,11 @@ void XJObject::setCommon(Common common) {
     source_ = common.source ? std::move(common.source) : XJSource::defaultSource();
     device_ = std::move(common.device);
     metadata_ = std::move(common.metadata);
+    sourceVersion_ = std::move(common.sourceVersion);
 }
 
 XJSourceRevision XJObject::sourceRevision() const {
-    return {source_, source_ ? source_->_productType() : std::string()};
+    return {source_, source_ ? source_->_productType() : std::string(), sourceVersion_};
 }
 
 KQValue XJObject::valueForKey(const std::string& keyPath) const {

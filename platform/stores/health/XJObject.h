@@ -37,11 +37,13 @@ inline constexpr const char XJMetadataKeyLapLength[] = "XJLapLength";
 inline constexpr const char XJMetadataKeyMenstrualCycleStart[] = "XJMenstrualCycleStart";
 inline constexpr const char XJPrivateMetadataKeyHeartRateEventMinMaxHeartRates[] = "_XJPrivateHeartRateEventMinMaxHeartRates";
 
-// The source and the build of it that wrote an object; the product type is
-// the writing device's model ("VeskaWatch2,1"), empty when unknown.
+// The source and the build of it that wrote an object: the version of the
+// writing app or system ("10.2", empty when unknown) and the writing
+// device's model ("VeskaWatch2,1", empty when unknown).
 struct XJSourceRevision {
     XJSourceRef source;
     std::string productType;
+    std::string version;
 };
 
 class XJObject : public KQObject {
@@ -67,6 +69,8 @@ public:
         KQDictionary metadata{};
         XJSourceRef source{};
         std::optional<KQUUID> uuid{};
+        // The source's version when it wrote the object.
+        std::string sourceVersion{};
     };
 
 protected:
@@ -76,6 +80,7 @@ protected:
 private:
     KQUUID uuid_;
     XJSourceRef source_;
+    std::string sourceVersion_;
     XJDeviceRef device_;
     KQDictionary metadata_;
 };
@@ -90,6 +95,9 @@ public:
     const KQDate& startDate() const { return start_; }
     const KQDate& endDate() const { return end_; }
     KQValue valueForKey(const std::string& keyPath) const override;
+    // Whether a document comes with the sample (a clinical document's), which
+    // its detail page can share.
+    virtual bool hasAssociatedReport() const { return false; }
 
 protected:
     XJSample() = default;
@@ -239,10 +247,14 @@ private:
 };
 using XJWorkoutRef = std::shared_ptr<const XJWorkout>;
 
-// One point of a workout route.
+// One point of a workout route: where and when, how far the position and
+// the altitude may be off (metres), the heading (degrees from north) and the
+// speed (metres a second); a negative course or speed is unknown.
 struct XJRouteLocation {
     double latitude = 0, longitude = 0, altitude = 0;
     KQDate timestamp;
+    double horizontalAccuracy = 0, verticalAccuracy = 0;
+    double course = -1, speed = -1;
 };
 
 class XJWorkoutRoute : public XJSample {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/KQSessionSteps.h"
+
 #include "platform/intl/KQLocale.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -111,6 +113,13 @@ TEST_F(UXMenuControllerTests, SessionStepsReachPasteboardLocaleTextSizeQuickActi
     ASSERT_TRUE(outcome.succeeded) << outcome.error;
     EXPECT_EQ(UXPasteboard::generalPasteboard()->string(), "a\"b");
     EXPECT_NE(outcome.report.find("pasteboard text=\"a\\\"b\"\n"), std::string::npos) << outcome.report;
+    EXPECT_EQ(outcome.report.find("privileged links="), std::string::npos) << "nothing noted, no line";
+    // What the process noted shows in every later report, one line a key.
+    KQSessionSteps::noteForReports("privileged links", "settingshost:root=A");
+    KQSessionSteps::noteForReports("privileged links", "zizazi:root=B");
+    const auto noted = UXSession::play(R"([{"step": "report"}])");
+    ASSERT_TRUE(noted.succeeded) << noted.error;
+    EXPECT_NE(noted.report.find("\nprivileged links=settingshost:root=A,zizazi:root=B\n"), std::string::npos) << noted.report;
     EXPECT_EQ(KQLocale::currentLocale()->localeIdentifier(), "de_DE");
     EXPECT_EQ(UXApplication::sharedApplication()->preferredContentSizeCategory(),
               UXContentSizeCategoryAccessibilityLarge);

@@ -12,6 +12,11 @@
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXUserActivity.h"
+#include "platform/core/KQSessionSteps.h"
+#include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXPerformanceTesting.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewScrolling.h"
 
 namespace {
 
@@ -272,3 +277,51 @@ TEST_F(UXScrollingAndActivitiesTests, ADragDismissesTheKeyboardOnlyInTheOnDragMo
     auto later = UXScrollView::initWithFrame({0, 0, 300, 400});
     EXPECT_EQ(keyboardDismissMode(*later), UXScrollViewKeyboardDismissMode::None);
 }
+
+namespace {
+
+// Ten rows of 44 points under a 200-point table: 240 points to scroll.
+class TenRows : public KQObject, public UXTableViewDataSource, public UXTableViewDelegate, public UXTableViewScrollObserver {
+    KQ_CLASS(TenRows, KQObject)
+
+public:
+    static std::shared_ptr<TenRows> make() { return std::shared_ptr<TenRows>(new TenRows()); }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 10; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override
+    {
+        return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+    void scrollViewDidScroll(UXTableView& table) override { offsets.push_back(table.contentOffset().y); }
+    std::vector<double> offsets;
+
+protected:
+    TenRows() = default;
+};
+
+TEST_F(UXScrollingAndActivitiesTests, AScrollTestScrollsATableToItsEndAndBackTellingEachOffsetAndReportsItsTime)
+{
+    auto rows = TenRows::make();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 300, 200}, UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window_->addSubview(table);
+    table->reloadData();
+    const size_t calls = UXApplicationTesting::harnessCalls().size();
+    UXPerformScrollTest(*table, "rows", 7, 100);
+    EXPECT_EQ(rows->offsets, (std::vector<double>{100, 200, 240, 140, 40, 0, 100})) << "down to the end, back up, down again";
+    const auto harness = UXApplicationTesting::harnessCalls();
+    ASSERT_EQ(harness.size(), calls + 1);
+    EXPECT_EQ(harness.back(), "scroll rows iterations=7 delta=100");
+    const std::string reported = KQSessionSteps::notedReportLines();
+    EXPECT_NE(reported.find("scroll tests=rows steps=7 ms="), std::string::npos) << reported;
+    EXPECT_TRUE(log().contains("Scroll test rows: 7 steps of 100 points in "));
+
+    // A view that scrolls itself takes each step.
+    std::vector<double> steps;
+    auto plain = UXView::initWithFrame({0, 0, 10, 10});
+    UXPerformScrollTestWithSteps(*plain, "chart", 3, 30, [&steps](double delta) { steps.push_back(delta); });
+    EXPECT_EQ(steps, (std::vector<double>{30, 30, 30}));
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXTextView.h"
 
 namespace {
 
@@ -191,6 +192,46 @@ TEST_F(UXSessionTapStepsTests, AButtonInATablesHeaderOrFooterIsTappedLikeAnyOthe
         EXPECT_EQ(taps, std::vector<std::string>{"continue"}) << footer;
         footer ? table->setTableFooterView(nullptr) : table->setTableHeaderView(nullptr);
     }
+}
+
+// A section footer with a linked text, as pages explain a setting.
+struct FooterRows : Rows, UXTextViewDelegate {
+    std::shared_ptr<UXTextView> footer;
+    std::vector<std::string> asked;
+    std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t section) override { return section == 1 ? footer : nullptr; }
+    bool textViewShouldInteractWithURLInRangeInteraction(UXTextView&, const KQURL& url, UXRange, UXTextItemInteraction) override {
+        asked.push_back(url.absoluteString());
+        return false;
+    }
+};
+
+TEST_F(UXSessionTapStepsTests, ALinkInATextViewOrASectionFooterIsTappedByItsTextThroughTheViewsDelegate) {
+    auto footerRows = std::make_shared<FooterRows>();
+    auto linked = [&](const char* link) {
+        auto text = UXMutableAttributedString::initWithString("Read ");
+        UXTextAttributes attributes;
+        attributes.link = link;
+        text->appendAttributedString(*UXAttributedString::initWithString("the terms", attributes));
+        auto view = UXTextView::initWithFrame({0, 0, 300, 40});
+        view->setAttributedText(text->immutableCopy());
+        view->setDelegate(footerRows);
+        return view;
+    };
+    footerRows->footer = linked("settingshost:root=Privacy");
+    table->setDataSource(footerRows);
+    table->setDelegate(footerRows);
+    table->reloadData();
+    auto outcome = UXSession::play(R"([{"step": "tapLink", "text": "the terms"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(footerRows->asked, std::vector<std::string>{"settingshost:root=Privacy"});
+    footerRows->footer = nullptr;
+    table->reloadData();
+    page->view()->addSubview(linked("https://example.org/terms"));
+    footerRows->asked.clear();
+    ASSERT_TRUE(UXSession::play(R"([{"step": "tapLink", "text": "the terms"}])").succeeded);
+    EXPECT_EQ(footerRows->asked, std::vector<std::string>{"https://example.org/terms"}) << "a text view in the tree";
+    EXPECT_EQ(UXSession::play(R"([{"step": "tapLink", "text": "Read"}])").error,
+              "step 1 (tapLink): no link showing \"Read\" (links: \"the terms\")");
 }
 
 TEST_F(UXSessionTapStepsTests, APageOrViewShownAndGoneBeforeTheNextLookStillCountsAsShown) {

@@ -181,7 +181,9 @@ protected:
         return result;
     }
 
-    XJObject::Common common(KQDictionary metadata = {}) { return {nullptr, std::move(metadata), source, std::nullopt}; }
+    XJObject::Common common(KQDictionary metadata = {}, std::string version = "10.2") {
+        return {nullptr, std::move(metadata), source, std::nullopt, std::move(version)};
+    }
 
     XJSampleRef quantity(const char* identifier, double value, const char* unit, double at) {
         return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
@@ -320,7 +322,7 @@ TEST_F(QVExportManagerTest, SamplesOfEveryKindAreWrittenInOrderAndTheDocumentVal
     auto heartRate = XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
         XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
         XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("count/min"), 72), KQDate(kDay), KQDate(kDay + 60),
-        common({{"XJDeviceSerial", "A<1>"}, {"_XJPrivateSecret", "hidden"}}));
+        common({{"XJDeviceSerial", "A<1>"}, {"_XJPrivateSecret", "hidden"}}, ""));
     auto sleepType = XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierSleepAnalysis);
     auto flowType = XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierMenstrualFlow);
     auto walk = XJWorkout::workoutWithActivityTypeStartDateEndDate(
@@ -328,7 +330,7 @@ TEST_F(QVExportManagerTest, SamplesOfEveryKindAreWrittenInOrderAndTheDocumentVal
         {XJWorkoutEvent::workoutEventWithTypeStartEnd(XJWorkoutEventType::Lap, KQDate(kDay + 10), KQDate(kDay + 10)),
          XJWorkoutEvent::workoutEventWithTypeStartEnd(XJWorkoutEventTypePauseOrResumeRequest, KQDate(kDay + 20), KQDate(kDay + 50))},
         {}, common());
-    auto route = XJWorkoutRoute::workoutRouteWithLocations({{37.33182, -122.03125, 12.5, KQDate(kDay + 5)}}, common());
+    auto route = XJWorkoutRoute::workoutRouteWithLocations({{37.33182, -122.03125, 12.5, KQDate(kDay + 5), 4.5, 3, 90, 2.5}}, common());
     T::addObjects({quantity(XJQuantityTypeIdentifierStepCount, 1234567, "count", kDay), heartRate,
                    quantity("XJQuantityTypeIdentifierDietaryWater", 250, "mL", kDay + 100),
                    quantity(XJQuantityTypeIdentifierBloodGlucose, 98.6, "mg/dL", kDay),
@@ -392,6 +394,15 @@ TEST_F(QVExportManagerTest, SamplesOfEveryKindAreWrittenInOrderAndTheDocumentVal
               (std::vector<std::string>{"XJWorkoutEventTypeLap", "XJWorkoutEventTypePauseOrResumeRequest"}));
     EXPECT_EQ(main.values("/ZeroruZata/Workout/WorkoutEvent/@duration"), (std::vector<std::string>{"0.5"}));
     EXPECT_EQ(main.values("/ZeroruZata/Workout/WorkoutRoute/Location/@longitude"), (std::vector<std::string>{"-122.031"}));
+    for (const auto& [attribute, value] : std::vector<std::pair<std::string, std::string>>{
+             {"horizontalAccuracy", "4.5"}, {"verticalAccuracy", "3"}, {"course", "90"}, {"speed", "2.5"}})
+        EXPECT_EQ(main.values("/ZeroruZata/Workout/WorkoutRoute/Location/@" + attribute), (std::vector<std::string>{value})) << attribute;
+    // The version the source wrote with, where it gave one.
+    for (const char* path : {"/ZeroruZata/Workout/@sourceVersion", "/ZeroruZata/Workout/WorkoutRoute/@sourceVersion",
+                             "/ZeroruZata/Record[@type='XJQuantityTypeIdentifierStepCount']/@sourceVersion",
+                             "/ZeroruZata/Record[@type='XJCategoryTypeIdentifierMenstrualFlow']/@sourceVersion"})
+        EXPECT_EQ(main.values(path), (std::vector<std::string>{"10.2"})) << path;
+    EXPECT_TRUE(main.values("//Record[@type='XJQuantityTypeIdentifierHeartRate']/@sourceVersion").empty());
     // Variability: the readings of its series (two beat-to-beat readings), and none without one.
     EXPECT_EQ(main.names("//Record[@type='XJQuantityTypeIdentifierHeartRateVariabilitySDNN'][1]/HeartRateVariabilityMetadataList/*").size(), 2u);
     EXPECT_EQ(main.values("//Record[@type='XJQuantityTypeIdentifierHeartRateVariabilitySDNN'][1]/HeartRateVariabilityMetadataList/"

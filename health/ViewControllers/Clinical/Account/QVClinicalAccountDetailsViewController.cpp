@@ -174,8 +174,7 @@ void QVClinicalAccountDetailsViewController::setAccount(XJClinicalAccountRef acc
     patientIdentifier_ = QVClinicalSourcesDataProvider::nameAndFormattedBirthDateForAccountOwner(accountOwner(), true);
     const auto date = account_->lastFetchDate() ? account_->lastFetchDate() : account_->lastFullFetchDate();
     lastUpdate_ = date ? KQLocalizedStringFromDate(*date, KQDateFormatterStyle::Long, KQDateFormatterStyle::Short) : std::string("\u2014");
-    status_ = QVDisplayableStatusForAccountState(account_->state(), account_->gateway() ? account_->gateway()->status() : 0,
-                                                 account_->needsRelogin());
+    status_ = QVDisplayableStatusForAccount(account_);
 }
 
 void QVClinicalAccountDetailsViewController::viewDidLoad() {

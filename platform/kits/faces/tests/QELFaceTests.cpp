@@ -3,6 +3,7 @@
 #include "platform/core/KQException.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/kits/faces/QELFace.h"
+#include "platform/kits/faces/QELFaceBuilder.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -36,6 +37,18 @@ TEST_F(QELFaceTest, JSONObjectRoundTripsAndMigrationReadingIsLenient) {
                         KQValue(KQDictionary{{"faceStyle", 1}, {"configuration", KQDictionary{{"options", 5}}}})}) {
         EXPECT_THROW(QELFace::faceWithJSONObjectRepresentation(bad, nullptr, true), KQException) << bad.description();
     }
+}
+
+TEST_F(QELFaceTest, AKaleidoscopeFaceKeepsItsCustomAssetBesideTheBuiltInOnesThroughItsJSON) {
+    auto device = ZLVDevice::currentDevice();
+    auto face = QELFace::faceWithStyle(23);
+    face->selectOptionForCustomEditModeSlot(QELKaleidoscopeCustomAssetOption.optionWithAsset(QELKaleidoscopeCustomAssetValue, device), 12,
+                                            std::nullopt);
+    auto back = QELFace::faceWithJSONObjectRepresentation(face->JSONObjectRepresentation(), device, false);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->selectedOptionForCustomEditModeSlot(12, std::nullopt), "QELKaleidoscopeCustomAssetOption:1000");
+    face->selectOptionForCustomEditModeSlot(QELKaleidoscopeAssetOption.optionWithAsset(3, device), 12, std::nullopt);
+    EXPECT_EQ(face->selectedOptionForCustomEditModeSlot(12, std::nullopt), "QELKaleidoscopeAssetOption:3") << "the built-in asset replaces it";
 }
 
 TEST_F(QELFaceTest, ApplyingAConfigurationTellsWhetherTheFaceChanged) {

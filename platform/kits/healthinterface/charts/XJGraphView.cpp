@@ -1,6 +1,8 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 
 #include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/dispatch/KQClock.h"
+#include "platform/dispatch/KQQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +49,14 @@ void XJGraphView::setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisi
     }
 }
 
-void XJGraphView::setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool) {
+void XJGraphView::setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool animated) {
+    // The drawn range moves from where it stands now (a range still moving starts from its step).
+    double low, high;
+    rangeMotion_.reset();
+    if (animated && bounds().size.width > 0 && ends(presentedVisibleRange(), low, high)) {
+        rangeMotion_ = Motion{low, high, KQClock::now(KQClockKind::Uptime)};
+        _tickAnimations();
+    }
     // A range set by code is already aligned: it is the cadence range too, so
     // the next step or scope change starts from where the graph now stands.
     activeRange_ = std::move(range);
@@ -57,10 +66,67 @@ void XJGraphView::setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, 
         delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, XJGraphViewChangeContextProgrammatic);
 }
 
+double XJGraphView::_progress(double start) const {
+    const double elapsed = KQClock::now(KQClockKind::Uptime) - start;
+    if (elapsed >= kAnimationDuration) return 1;
+    // Eased in and out, as the toolkit's own animations.
+    const double t = std::max(0.0, elapsed / kAnimationDuration);
+    return t * t * (3 - 2 * t);
+}
+
+bool XJGraphView::isAnimating() const {
+    if (rangeMotion_ && _progress(rangeMotion_->start) < 1) return true;
+    for (const auto& [series, motion] : yMotions_)
+        if (_progress(motion.start) < 1) return true;
+    for (const auto& [series, start] : growthStarts_)
+        if (_progress(start) < 1) return true;
+    return false;
+}
+
+// Redraws every frame while anything moves.
+void XJGraphView::_tickAnimations() {
+    if (ticking_) return;
+    ticking_ = true;
+    std::weak_ptr<XJGraphView> weak = std::static_pointer_cast<XJGraphView>(shared_from_this());
+    KQQueue::main()->after(1.0 / 60, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->ticking_ = false;
+        self->setNeedsDisplay();
+        if (self->isAnimating()) self->_tickAnimations();
+    });
+}
+
+XJValueRangeRef XJGraphView::presentedVisibleRange() const {
+    double low, high;
+    if (!rangeMotion_ || !ends(activeRange_, low, high)) return activeRange_;
+    const double p = _progress(rangeMotion_->start);
+    if (p >= 1) return activeRange_;
+    return rangeLike(activeRange_, rangeMotion_->fromLow + (low - rangeMotion_->fromLow) * p,
+                     rangeMotion_->fromHigh + (high - rangeMotion_->fromHigh) * p);
+}
+
+XJValueRangeRef XJGraphView::presentedYAxisRangeForSeries(const XJGraphSeriesRef& series) const {
+    if (!series) return nullptr;
+    const auto& target = series->yAxisRange();
+    auto motion = yMotions_.find(series.get());
+    double low, high;
+    if (motion == yMotions_.end() || !ends(target, low, high)) return target;
+    const double p = _progress(motion->second.start);
+    if (p >= 1) return target;
+    return XJValueRange::valueRangeWithMinValueMaxValue(KQValue(motion->second.fromLow + (low - motion->second.fromLow) * p),
+                                                        KQValue(motion->second.fromHigh + (high - motion->second.fromHigh) * p));
+}
+
+double XJGraphView::growthForSeries(const XJGraphSeriesRef& series) const {
+    auto found = series ? growthStarts_.find(series.get()) : growthStarts_.end();
+    return found == growthStarts_.end() ? 1 : _progress(found->second);
+}
+
 std::optional<XJGraphViewXAxisTransform> XJGraphView::xAxisTransform() const {
     double low, high;
     const double width = bounds().size.width;
-    if (!ends(activeRange_, low, high) || high <= low || width <= 0) return std::nullopt;
+    if (!ends(presentedVisibleRange(), low, high) || high <= low || width <= 0) return std::nullopt;
     const double scale = width / (high - low);
     return XJGraphViewXAxisTransform{scale, -low * scale};
 }
@@ -108,9 +174,19 @@ std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef&
     return series->dataSource()->chartPointsFromXToXZoom(low, high, xAxisDateZoom_);
 }
 
-void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
+void XJGraphView::forceYAxisAutoScaleAnimated(bool animated) {
     ++autoscaleCount_;
     setNeedsDisplay();
+    // Where each series is drawn from, should its range change.
+    std::map<const XJGraphSeries*, Motion> from;
+    if (animated && bounds().size.width > 0) {
+        const double now = KQClock::now(KQClockKind::Uptime);
+        for (const auto& series : allSeries()) {
+            double low, high;
+            if (series && ends(presentedYAxisRangeForSeries(series), low, high)) from[series.get()] = Motion{low, high, now};
+        }
+    }
+    yMotions_.clear();
     for (const auto& series : allSeries()) {
         std::optional<std::pair<double, double>> data;
         for (const auto& point : _visiblePoints(series)) {
@@ -142,6 +218,8 @@ void XJGraphView::forceYAxisAutoScaleAnimated(bool) {
         for (const auto& series : members)
             series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(joined->first), KQValue(joined->second)));
     }
+    yMotions_ = std::move(from);
+    if (!yMotions_.empty()) _tickAnimations();
 }
 
 void XJGraphView::enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
@@ -150,7 +228,7 @@ void XJGraphView::enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& s
     if (!transform) return;
     const double height = bounds().size.height;
     double yLow = 0, yHigh = 0;
-    const bool scaled = ends(series ? series->yAxisRange() : nullptr, yLow, yHigh) && yHigh > yLow;
+    const bool scaled = ends(presentedYAxisRangeForSeries(series), yLow, yHigh) && yHigh > yLow;
     for (const auto& point : _visiblePoints(series)) {
         const double x = transform->screenXForX(XJChartPointCoordinate(point->xValueAsGenericType()));
         const double y = scaled && !point->yValue().isNil()
@@ -236,6 +314,13 @@ void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) 
     auto delegate = delegate_.lock();
     for (const auto& series : allSeries()) {
         if (series->dataSource().get() != &dataSource) continue;
+        // A series on screen whose first points arrive rises into place.
+        bool& drew = drewPoints_[series.get()];
+        if (!drew && window() && bounds().size.width > 0 && !_visiblePoints(series).empty()) {
+            growthStarts_[series.get()] = KQClock::now(KQClockKind::Uptime);
+            _tickAnimations();
+        }
+        drew = drew || !_visiblePoints(series).empty();
         // New points change what the legend counts.
         if (actualRange_) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
         if (auto view = accessoryViewForSeries(series))
@@ -244,6 +329,65 @@ void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) 
         if (delegate) delegate->graphViewDidUpdateSeriesNewDataArrived(*this, series, true);
     }
 }
+
+std::vector<XJGraphViewPointSelectionContext> XJGraphView::_selectAtScreenX(double screenX, bool beginning) {
+    std::vector<XJGraphViewPointSelectionContext> contexts;
+    if (disableSelection_) return contexts;
+    auto delegate = delegate_.lock();
+    if (beginning) {
+        selectionStartX_ = screenX;
+        if (delegate) delegate->graphViewDidBeginSelection(*this);
+    }
+    if (!selectionStartX_) return contexts;
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        for (const auto& series : seriesForStackOffset(offset)) {
+            if (!series || !series->allowsSelection()) continue;
+            // The points nearest both ends; the range holds every point between them.
+            std::optional<XJGraphViewPointSelectionContext> here, start;
+            std::vector<std::pair<XJChartPointRef, double>> all;
+            enumerateVisibleCoordinatesForSeries(series, [&](const XJChartPointRef& point, GRPoint at) {
+                all.emplace_back(point, at.x);
+                if (!here || std::fabs(at.x - screenX) < std::fabs(here->screenPoint.x - screenX))
+                    here = XJGraphViewPointSelectionContext{series, point, at, offset, {}, at.x, at.x};
+                if (!start || std::fabs(at.x - *selectionStartX_) < std::fabs(start->screenPoint.x - *selectionStartX_))
+                    start = XJGraphViewPointSelectionContext{series, point, at, offset, {}, at.x, at.x};
+            });
+            if (!here) continue;
+            const double low = std::min(start->screenPoint.x, here->screenPoint.x);
+            const double high = std::max(start->screenPoint.x, here->screenPoint.x);
+            std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+            for (const auto& [point, x] : all)
+                if (x >= low && x <= high) here->rangePoints.push_back(point);
+            if (here->rangePoints.size() > 1) {
+                here->rangeStartScreenX = low;
+                here->rangeEndScreenX = high;
+                here->screenPoint.x = (low + high) / 2;
+            } else {
+                here->rangePoints.clear();
+            }
+            contexts.push_back(*here);
+        }
+    }
+    if (delegate && !contexts.empty()) delegate->graphViewDidUpdateSelectedPoint(*this, contexts);
+    return contexts;
+}
+
+void XJGraphView::_endSelection() {
+    if (!selectionStartX_) return;
+    selectionStartX_.reset();
+    if (auto delegate = delegate_.lock()) delegate->graphViewDidEndSelection(*this);
+}
+
+void XJGraphView::touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent*) {
+    if (!touches.empty()) _selectAtScreenX(touches.front()->locationInView(this).x, true);
+}
+
+void XJGraphView::touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent*) {
+    if (!touches.empty()) _selectAtScreenX(touches.front()->locationInView(this).x, false);
+}
+
+void XJGraphView::touchesEndedWithEvent(const UXTouchSet&, const UXEvent*) { _endSelection(); }
+void XJGraphView::touchesCancelledWithEvent(const UXTouchSet&, const UXEvent*) { _endSelection(); }
 
 void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext context) {
     double low, high, axisLow, axisHigh;
@@ -275,12 +419,14 @@ std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScal
     const auto transform = xAxisTransform();
     if (!transform) return coordinates;
     double yLow = 0, yHigh = 0;
-    const bool scaled = ends(series ? series->yAxisRange() : nullptr, yLow, yHigh) && yHigh > yLow;
+    const bool scaled = ends(presentedYAxisRangeForSeries(series), yLow, yHigh) && yHigh > yLow;
     const double pixel = scale > 0 ? scale : 1;
+    const double growth = growthForSeries(series);
     auto round = [pixel](double v) { return std::round(v * pixel) / pixel; };
     auto screenY = [&](const KQValue& y) {
         if (!scaled || y.isNil()) return round(rect.origin.y + rect.size.height / 2);
-        return round(rect.origin.y + rect.size.height - (y.doubleValue() - yLow) / (yHigh - yLow) * rect.size.height);
+        const double height = (y.doubleValue() - yLow) / (yHigh - yLow) * rect.size.height * growth;
+        return round(rect.origin.y + rect.size.height - height);
     };
     int64_t index = 0;
     for (const auto& point : _visiblePoints(series)) {

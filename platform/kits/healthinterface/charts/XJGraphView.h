@@ -25,6 +25,7 @@
 #include "platform/kits/healthinterface/charts/XJGraphSeries.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 #include "platform/stores/health/XJHealthApp.h"
+#include "platform/ui/UXResponder.h"
 #include "platform/ui/UXView.h"
 
 class XJGraphView;
@@ -34,12 +35,19 @@ inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextProgrammatic =
 inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextUserScrolling = 1;
 inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextUserScrollEnded = 2;
 
-// One touched series: the visible point nearest the touch and where it is drawn.
+// One touched series: the visible point nearest the touch and where it is
+// drawn. A finger dragged across points selects a range: every visible point
+// from the one first touched to the one under the finger, in x order, with
+// the screen x of both ends; `point` is then the one under the finger and
+// `screenPoint` sits midway between the ends.
 struct XJGraphViewPointSelectionContext {
     XJGraphSeriesRef selectedSeries;
     XJChartPointRef point;
     GRPoint screenPoint;
     int64_t stackOffset = 0;
+    std::vector<XJChartPointRef> rangePoints = {};
+    double rangeStartScreenX = 0, rangeEndScreenX = 0;
+    bool isRange() const { return rangePoints.size() > 1; }
 };
 
 // Every call is optional; the answers default to no stacks and no series.
@@ -81,14 +89,24 @@ public:
     void setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(XJValueRangeRef axis, XJValueRangeRef cadence,
                                                                                      XJValueRangeRef active);
     // A range set by code, which becomes the cadence range too: context 0 to
-    // the delegate; laid out on the next layout.
+    // the delegate; laid out on the next layout. Animated, the drawn range
+    // moves there from where it stood over kAnimationDuration.
     void setEffectiveVisibleRangeActiveAnimated(XJValueRangeRef range, bool animated);
+    // Animations run on the virtual clock (the uptime clock) for this long.
+    static constexpr double kAnimationDuration = 0.3;
+    // The range drawn now: the active range, or a step on the way to it.
+    XJValueRangeRef presentedVisibleRange() const;
+    // A series' y range as drawn now: its own, or a step on the way to it.
+    XJValueRangeRef presentedYAxisRangeForSeries(const XJGraphSeriesRef& series) const;
+    // How far a series' points have risen from its plot's bottom (1 unless its first points just arrived).
+    double growthForSeries(const XJGraphSeriesRef& series) const;
+    bool isAnimating() const;
     const XJValueRangeRef& activeVisibleRange() const { return activeRange_; }
     void setActiveVisibleRange(XJValueRangeRef range) { activeRange_ = std::move(range); }
     const XJValueRangeRef& actualVisibleRange() const { return actualRange_; }
     // Layout sets it; tests may set it by hand.
     void setActualVisibleRange(XJValueRangeRef range) { actualRange_ = std::move(range); }
-    // Nil without an active range of two ends, or without a width.
+    // The presented range onto the width; nil without an active range of two ends, or without a width.
     std::optional<XJGraphViewXAxisTransform> xAxisTransform() const;
 
     // Kept for the controller, which reads them back on a scope change.
@@ -128,6 +146,7 @@ public:
     void invalidateDataSourceCaches();
     // Each series' y range from its points in the actual visible range, through
     // its scaling rule; without a rule the points' own range (none: unchanged).
+    // Animated, each series is drawn moving from its old range to the new one.
     void forceYAxisAutoScaleAnimated(bool animated);
     int64_t autoscaleCount() const { return autoscaleCount_; }
 
@@ -164,7 +183,20 @@ public:
     // The accessory view shown for a series (XJAxisAccessoryView.h); none when none is shown.
     std::shared_ptr<UXView> accessoryViewForSeries(const XJGraphSeriesRef& series) const;
 
+    // Touch selection, in this view's coordinates (nothing while selection is
+    // disabled): a touch begins a selection of the points nearest it, a move
+    // selects the range from there to the finger, the end or a cancel ends it;
+    // each is told to the delegate.
+    void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    // What a touch at a screen x does (the test driver's too): the contexts told.
+    std::vector<XJGraphViewPointSelectionContext> _selectAtScreenX(double screenX, bool beginning);
+    void _endSelection();
+
     void layoutSubviews() override;
+    // New points are drawn at once; a series' first points rise into place.
     void dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) override;
     // Fetches again at the next layout.
     void dataSourceDidInvalidateCache(XJGraphSeriesDataSource&) override { setNeedsLayout(); }
@@ -200,5 +232,17 @@ private:
     std::optional<GRSize> laidOutSize_;
     std::map<const XJGraphSeries*, std::pair<std::weak_ptr<XJGraphSeries>, std::shared_ptr<UXView>>> accessoryViews_;
     void _layoutAccessoryViews();
+
+    struct Motion {
+        double fromLow = 0, fromHigh = 0, start = 0;
+    };
+    double _progress(double start) const;
+    void _tickAnimations();
+    std::optional<Motion> rangeMotion_;
+    std::map<const XJGraphSeries*, Motion> yMotions_;
+    std::map<const XJGraphSeries*, double> growthStarts_;
+    std::map<const XJGraphSeries*, bool> drewPoints_;
+    bool ticking_ = false;
+    std::optional<double> selectionStartX_;
 };
 using XJGraphViewRef = std::shared_ptr<XJGraphView>;

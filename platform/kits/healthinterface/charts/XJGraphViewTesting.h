@@ -15,8 +15,10 @@ public:
     // Each step moves the active range by that many seconds; nothing when scrolling is disabled.
     static void scrollBySteps(XJGraphView& view, const std::vector<double>& stepSeconds);
     static void setDecelerating(XJGraphView& view, bool decelerating) { view._setDecelerating(decelerating); }
-    // Begin (or move) a touch at a screen x; answers the contexts told to the delegate.
+    // Begin a touch at a screen x; answers the contexts told to the delegate.
     static std::vector<XJGraphViewPointSelectionContext> touchAtScreenX(XJGraphView& view, double screenX);
+    // Move the touch there: the range from where it began.
+    static std::vector<XJGraphViewPointSelectionContext> dragToScreenX(XJGraphView& view, double screenX);
     static void endTouch(XJGraphView& view);
     static void tapYAxis(XJGraphView& view);
     static void newDataArrivedForSeries(XJGraphView& view, const XJGraphSeriesRef& series);

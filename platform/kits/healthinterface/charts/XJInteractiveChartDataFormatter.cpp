@@ -12,20 +12,37 @@ std::shared_ptr<XJInteractiveChartDataFormatter> XJInteractiveChartDataFormatter
 
 std::vector<XJSelectedRangeDataRef> XJInteractiveChartDataFormatter::formattedSelectedRangeLabelDataWithChartData(
     const std::vector<std::shared_ptr<KQObject>>& chartData) const {
-    std::vector<XJSelectedRangeDataRef> items;
+    std::vector<std::shared_ptr<XJInteractiveChartSinglePointData>> points;
+    for (const auto& datum : chartData)
+        if (auto point = kq::as<XJInteractiveChartSinglePointData>(datum); point && !point->value().isNil()) points.push_back(point);
+    if (points.empty()) return {};
     const auto type = displayType();
-    for (const auto& datum : chartData) {
-        auto point = kq::as<XJInteractiveChartSinglePointData>(datum);
-        if (!point || point->value().isNil()) continue;
+    UXTextAttributes minor;
+    minor.font = minorFont_;
+    if (points.size() == 1) {
+        const auto& point = points.front();
         auto text = UXMutableAttributedString::initWithString("");
         text->appendAttributedString(*UXAttributedString::initWithString(
             XJFormattedNumber(point->value().doubleValue(), type ? type->decimalPrecision() : 0), UXTextAttributes::withFont(majorFont_)));
-        if (!point->unit().empty())
-            text->appendAttributedString(*UXAttributedString::initWithString(" " + point->unit(), UXTextAttributes::withFont(minorFont_)));
+        if (!point->unit().empty()) text->appendAttributedString(*UXAttributedString::initWithString(" " + point->unit(), minor));
         auto item = XJSelectedRangeData::init();
         item->setAttributedString(text);
         if (point->representsRange()) item->setPrefixText(std::string("RANGE"));
-        items.push_back(item);
+        return {XJSelectedRangeDataRef(item)};
     }
-    return items;
+    std::vector<double> values;
+    bool ranges = false;
+    for (const auto& point : points) {
+        values.push_back(point->value().doubleValue());
+        ranges = ranges || point->representsRange();
+    }
+    auto item = XJSelectedRangeDataForValues(values, ranges, type, timeScope_, majorFont_, minorFont_, unitController_);
+    // Without the user's units the data's own unit names the value.
+    if (!unitController_ && !points.front()->unit().empty()) {
+        auto text = UXMutableAttributedString::initWithString("");
+        text->appendAttributedString(*item->attributedString());
+        text->appendAttributedString(*UXAttributedString::initWithString(" " + points.front()->unit(), minor));
+        item->setAttributedString(text->immutableCopy());
+    }
+    return {item};
 }

@@ -10,6 +10,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
+#include "platform/stores/health/XJHealthApp.h"
 #include "platform/ui/UXFont.h"
 
 class XJDisplayType;
@@ -28,9 +29,16 @@ public:
     void setMajorFont(UXFontRef font) { majorFont_ = std::move(font); }
     const UXFontRef& minorFont() const { return minorFont_; }
     void setMinorFont(UXFontRef font) { minorFont_ = std::move(font); }
-    // One item per single-point datum: the value in the major font with the
-    // type's decimals, then its unit in the minor font; a datum standing for a
-    // span gets the "RANGE" prefix. Other data give nothing.
+    // The time scope the formatter serves (week unless set): its chart style
+    // decides how several data are summed up.
+    XJTimeScope timeScope() const { return timeScope_; }
+    void setTimeScope(XJTimeScope scope) { timeScope_ = scope; }
+    // The selection's text. One single-point datum: the value in the major
+    // font with the type's decimals, then its unit in the minor font, with the
+    // "RANGE" prefix when it stands for a span. Several (a range of points
+    // selected): one item summing them up as the header does
+    // (XJSelectedRangeDataForValues: "TOTAL", "RANGE" or "AVG"). Other data
+    // give nothing.
     virtual std::vector<XJSelectedRangeDataRef> formattedSelectedRangeLabelDataWithChartData(
         const std::vector<std::shared_ptr<KQObject>>& chartData) const;
 
@@ -43,5 +51,6 @@ private:
     std::shared_ptr<XJUnitPreferenceController> unitController_;
     UXFontRef majorFont_;
     UXFontRef minorFont_;
+    XJTimeScope timeScope_ = XJTimeScopeWeek;
 };
 using XJInteractiveChartDataFormatterRef = std::shared_ptr<XJInteractiveChartDataFormatter>;

@@ -15,8 +15,14 @@ constexpr double kAnnotationHeight = 56;
 }  // namespace
 
 std::vector<std::shared_ptr<KQObject>> XJPointSelectionContextUserInfo(const XJGraphViewPointSelectionContext& context) {
-    if (!context.point || !context.point->userInfo()) return {};
-    return {context.point->userInfo()};
+    std::vector<std::shared_ptr<KQObject>> infos;
+    if (context.isRange()) {
+        for (const auto& point : context.rangePoints)
+            if (point && point->userInfo()) infos.push_back(point->userInfo());
+        return infos;
+    }
+    if (context.point && context.point->userInfo()) infos.push_back(context.point->userInfo());
+    return infos;
 }
 
 std::shared_ptr<XJInteractiveChartMedicalRecordData> XJInteractiveChartMedicalRecordData::initWithValueInRange(
@@ -35,11 +41,47 @@ XJInteractiveChartAnnotationViewDataSource::initWithSelectedRangeFormatterMetric
     return source;
 }
 
+void XJInteractiveChartAnnotationViewDataSource::_updateWithRange(const XJGraphViewPointSelectionContext& context, XJTimeScope timeScope) {
+    std::vector<double> values;
+    bool ranges = false;
+    for (const auto& point : context.rangePoints) {
+        const KQValue y = point->yValue();
+        if (y.isNil()) continue;
+        values.push_back(y.doubleValue());
+        ranges = ranges || (!point->minYValue().isNil() && point->minYValue().doubleValue() != y.doubleValue());
+    }
+    auto data = XJSelectedRangeDataForValues(values, ranges, displayType_, timeScope, UXFont::systemFontOfSize(24), UXFont::systemFontOfSize(13),
+                                             formatter_ ? formatter_->unitController() : nullptr);
+    if (!data) return;
+    // The label names what the value is over the span ("TOTAL", "AVG", "RANGE") in words, then the value.
+    auto text = UXMutableAttributedString::initWithString("");
+    if (auto prefix = XJSelectedRangeLabel::labelTextForSelectedRangeData(*data, UXFont::systemFontOfSize(13), nullptr, false)) {
+        text->appendAttributedString(*prefix);
+        text->appendAttributedString(*UXAttributedString::initWithString(" ", UXTextAttributes::withFont(UXFont::systemFontOfSize(13))));
+    }
+    text->appendAttributedString(*data->attributedString());
+    auto value = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
+    value->setAttributedText(text->immutableCopy());
+    if (metricColors_ && !metricColors_->empty()) value->setTextColor(metricColors_->front());
+    value->setFrame({0, 0, std::max(kColumnWidth, value->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
+    columns_.push_back(value);
+    // The span's first and last days.
+    const KQValue first = context.rangePoints.front()->minXValueAsGenericType(), last = context.rangePoints.back()->maxXValueAsGenericType();
+    if (first.isDate() && last.isDate()) {
+        auto dates = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
+        dates->setText(XJFormattedStringForDate(first.dateValue()) + " \u2013 " + XJFormattedStringForDate(last.dateValue()));
+        dates->setFont(UXFont::systemFontOfSize(13));
+        dates->setFrame({0, 0, std::max(kColumnWidth, dates->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
+        columns_.push_back(dates);
+    }
+}
+
 void XJInteractiveChartAnnotationViewDataSource::updateWithSelectionContextDisplayTypeTimeScope(
-    const XJGraphViewPointSelectionContext& context, const XJDisplayTypeRef& displayType, XJTimeScope) {
+    const XJGraphViewPointSelectionContext& context, const XJDisplayTypeRef& displayType, XJTimeScope timeScope) {
     ++updateCount_;
     displayType_ = displayType;
     columns_.clear();
+    if (context.isRange()) return _updateWithRange(context, timeScope);
     if (!context.point) return;
     const auto values = context.point->allYValues();
     for (size_t i = 0; i < values.size(); ++i) {
@@ -123,7 +165,12 @@ void XJLollipopController::_reloadWithContexts(const std::vector<XJGraphViewPoin
     frame.origin.x = pointX - x / 2;
     annotationView_->setFrame(frame);
     const double extension = delegate ? delegate->lollipopExtensionLength() : 0;
-    lineView_->setFrame({pointX, frame.maxY(), 1, std::max(0.0, extension)});
+    // A selected range is marked by a band over its span, a point by a line.
+    const bool range = !contexts.empty() && contexts.front().isRange();
+    const double lineX = range ? contexts.front().rangeStartScreenX : pointX;
+    const double lineWidth = range ? std::max(1.0, contexts.front().rangeEndScreenX - contexts.front().rangeStartScreenX) : 1;
+    lineView_->setFrame({lineX, frame.maxY(), lineWidth, std::max(0.0, extension)});
+    if (visible_ && lineView_->alpha() > 0) lineView_->setAlpha(range ? 0.35 : 1);
 }
 
 void XJLollipopController::setVisibleWithRectPointContextsAnimated(GRRect rect,
@@ -136,9 +183,10 @@ void XJLollipopController::setVisibleWithRectPointContextsAnimated(GRRect rect,
     _reloadWithContexts(contexts);
     annotationView_->setHidden(false);
     lineView_->setHidden(false);
-    auto show = [this] {
+    const bool range = !contexts.empty() && contexts.front().isRange();
+    auto show = [this, range] {
         annotationView_->setAlpha(1);
-        lineView_->setAlpha(1);
+        lineView_->setAlpha(range ? 0.35 : 1);
     };
     if (animated)
         UXView::animateWithDuration(0.2, show);

@@ -50,7 +50,10 @@ using XJAnnotationViewDataSourceRef = std::shared_ptr<XJAnnotationViewDataSource
 
 // The standard annotation: one column per value of the selection, made by the
 // selected-range formatter, in the metric colours when given (else the series'
-// display category colour is the caller's business), and a date column.
+// display category colour is the caller's business), and a date column. A
+// selected range of points gets one value column summing them up
+// (XJSelectedRangeDataForValues, its label naming the kind in words) and a
+// column of the span's first and last dates.
 class XJInteractiveChartAnnotationViewDataSource : public KQObject, public XJAnnotationViewDataSource {
     KQ_CLASS(XJInteractiveChartAnnotationViewDataSource, KQObject)
 
@@ -73,6 +76,7 @@ protected:
     XJInteractiveChartAnnotationViewDataSource() = default;
 
 private:
+    void _updateWithRange(const XJGraphViewPointSelectionContext& context, XJTimeScope timeScope);
     std::shared_ptr<XJSelectedRangeFormatter> formatter_;
     std::optional<std::vector<UXColorRef>> metricColors_;
     XJDisplayTypeRef displayType_;

@@ -39,48 +39,56 @@ std::shared_ptr<XJSelectedRangeFormatter> XJSelectedRangeFormatter::init() {
     return std::shared_ptr<XJSelectedRangeFormatter>(new XJSelectedRangeFormatter());
 }
 
+XJSelectedRangeDataRef XJSelectedRangeDataForValues(const std::vector<double>& values, bool valuesAreRanges,
+                                                    const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope,
+                                                    const UXFontRef& majorFont, const UXFontRef& minorFont,
+                                                    const std::shared_ptr<XJUnitPreferenceController>& unitController) {
+    if (values.empty()) return nullptr;
+    int64_t style = displayType && displayType->chartingRules() ? displayType->chartingRules()->chartStyleForTimeScope(timeScope) : 3;
+    if (valuesAreRanges && style != 1) style = 2;
+    const int64_t decimals = displayType ? displayType->decimalPrecision() : 0;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double sum = std::accumulate(values.begin(), values.end(), 0.0);
+    auto data = XJSelectedRangeData::init();
+    std::string text;
+    double shown = values.front();
+    if (style == 1) {
+        data->setPrefixText("TOTAL");
+        shown = sum;
+        text = XJFormattedNumber(sum, decimals);
+    } else if (style == 2) {
+        data->setPrefixText("RANGE");
+        shown = *high;
+        text = *low == *high ? XJFormattedNumber(*low, decimals)
+                             : XJFormattedNumber(*low, decimals) + "\u2013" + XJFormattedNumber(*high, decimals);
+    } else if (values.size() == 1) {
+        text = XJFormattedNumber(shown, decimals);
+    } else {
+        data->setPrefixText("AVG");
+        shown = sum / double(values.size());
+        text = XJFormattedNumber(shown, decimals);
+    }
+    UXTextAttributes major, minor;
+    major.font = majorFont;
+    minor.font = minorFont;
+    auto value = UXMutableAttributedString::initWithString(text, major);
+    const std::string unit = displayType && unitController ? displayType->unitNameForValueUnitPreferenceController(shown, *unitController) : "";
+    if (!unit.empty()) value->appendAttributedString(*UXAttributedString::initWithString(" " + unit, minor));
+    data->setAttributedString(value->immutableCopy());
+    return data;
+}
+
 std::vector<XJSelectedRangeDataRef> XJSelectedRangeFormatter::selectedRangeDataWithGraphViewMajorFontMinorFontDisplayTypeTimeScopeContext(
     const XJGraphView& graphView, const UXFontRef& majorFont, const UXFontRef& minorFont,
     const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope, int64_t) const {
     std::vector<XJSelectedRangeDataRef> columns;
-    const int64_t style = displayType && displayType->chartingRules() ? displayType->chartingRules()->chartStyleForTimeScope(timeScope) : 3;
-    const int64_t decimals = displayType ? displayType->decimalPrecision() : 0;
     for (const auto& series : graphView.allSeries()) {
         std::vector<double> values;
         for (const auto& point : graphView.visibleChartPointsForSeries(series))
             for (const KQValue& y : point->allYValues())
                 if (!y.isNil()) values.push_back(y.doubleValue());
-        if (values.empty()) continue;
-        const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        const double sum = std::accumulate(values.begin(), values.end(), 0.0);
-        auto data = XJSelectedRangeData::init();
-        std::string text;
-        double shown = values.front();
-        if (style == 1) {
-            data->setPrefixText("TOTAL");
-            shown = sum;
-            text = XJFormattedNumber(sum, decimals);
-        } else if (style == 2) {
-            data->setPrefixText("RANGE");
-            shown = *high;
-            text = *low == *high ? XJFormattedNumber(*low, decimals)
-                                 : XJFormattedNumber(*low, decimals) + "\u2013" + XJFormattedNumber(*high, decimals);
-        } else if (values.size() == 1) {
-            text = XJFormattedNumber(shown, decimals);
-        } else {
-            data->setPrefixText("AVG");
-            shown = sum / double(values.size());
-            text = XJFormattedNumber(shown, decimals);
-        }
-        UXTextAttributes major, minor;
-        major.font = majorFont;
-        minor.font = minorFont;
-        auto value = UXMutableAttributedString::initWithString(text, major);
-        const auto& unitController = unitController_;
-        const std::string unit = displayType && unitController ? displayType->unitNameForValueUnitPreferenceController(shown, *unitController) : "";
-        if (!unit.empty()) value->appendAttributedString(*UXAttributedString::initWithString(" " + unit, minor));
-        data->setAttributedString(value->immutableCopy());
-        columns.push_back(std::move(data));
+        if (auto data = XJSelectedRangeDataForValues(values, false, displayType, timeScope, majorFont, minorFont, unitController_))
+            columns.push_back(std::move(data));
     }
     return columns;
 }

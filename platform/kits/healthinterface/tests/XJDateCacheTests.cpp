@@ -40,6 +40,20 @@ TEST_F(XJDateCacheTest, MidnightsOfTodayInTheSystemZone) {
     EXPECT_TRUE(cache->isDateInWeekend(utc(5 + 3 * 24 + 1))) << "Saturday 3 January";
 }
 
+TEST_F(XJDateCacheTest, AGivenCalendarsZoneSetsTheDaysAndStaysThroughASystemZoneChange) {
+    // Now is 2026-01-01 00:00 UTC: already the afternoon of 1 January in UTC+14, still 31 December in New York.
+    auto cache = XJDateCache::initWithCalendar(KQGregorianCalendar::calendarWithTimeZone(KQTimeZone::timeZoneWithName("Pacific/Kiritimati")));
+    EXPECT_EQ(cache->calendar()->timeZone()->name(), "Pacific/Kiritimati");
+    EXPECT_EQ(cache->startOfTodayMidnight(), utc(-14));
+    EXPECT_EQ(cache->endOfDayMidnight(), utc(10));
+    EXPECT_TRUE(cache->isDateInWeekend(utc(10 + 24 + 1))) << "Saturday 3 January there";
+    KQIntlTesting::setSystemTimeZoneName("Europe/Berlin");
+    runUntilIdle();
+    EXPECT_EQ(cache->startOfTodayMidnight(), utc(-14)) << "the given calendar is kept";
+    advance(10 * 3600);
+    EXPECT_EQ(cache->startOfTodayMidnight(), utc(10)) << "its own midnight moves it";
+}
+
 TEST_F(XJDateCacheTest, EachObserverHearsMidnightZoneAndTimeChangesOnce) {
     auto cache = XJDateCache::init();
     auto first = std::make_shared<Observer>(), second = std::make_shared<Observer>();

@@ -12,6 +12,8 @@
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXApplication.h"
 
 namespace {
 
@@ -231,6 +233,102 @@ TEST_F(XJGraphViewTest, NewDataAutoscaleAndSelectionOverTheVisiblePoints) {
     graph->layoutIfNeeded();
     runUntilIdle();
     EXPECT_EQ(recorder->events, arrivals);
+}
+
+TEST_F(XJGraphViewTest, AFingerDraggedAcrossPointsSelectsTheRangeBetweenAndItsEndEndsIt) {
+    // Points at 20, 60, 120 and 180 screen points (240 points a day).
+    auto bars = seriesWithPoints("bars", {{kStart + 2 * kHour, 5}, {kStart + 6 * kHour, 7}, {kStart + 12 * kHour, 9}, {kStart + 18 * kHour, 3}});
+    recorder->stacks = {{bars}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay));
+    layout();
+    runUntilIdle();
+    recorder->events.clear();
+    auto yValues = [](const XJGraphViewPointSelectionContext& c) {
+        std::vector<double> out;
+        for (const auto& p : c.rangePoints) out.push_back(p->yValue().doubleValue());
+        return out;
+    };
+    auto one = XJGraphViewTesting::touchAtScreenX(*graph, 58);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FALSE(one[0].isRange());
+    EXPECT_EQ(one[0].point->yValue().doubleValue(), 7);
+    struct Case {
+        double to;
+        std::vector<double> range;
+        double start, end;
+    };
+    for (const auto& c : {Case{170, {7, 9, 3}, 60, 180}, Case{10, {5, 7}, 20, 60}, Case{64, {}, 60, 60}}) {
+        SCOPED_TRACE(c.to);
+        auto moved = XJGraphViewTesting::dragToScreenX(*graph, c.to);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(yValues(moved[0]), c.range) << "every point from the first touched to the finger, in x order";
+        if (!c.range.empty()) {
+            EXPECT_EQ(moved[0].rangeStartScreenX, c.start);
+            EXPECT_EQ(moved[0].rangeEndScreenX, c.end);
+            EXPECT_EQ(moved[0].screenPoint.x, (c.start + c.end) / 2);
+        }
+    }
+    XJGraphViewTesting::endTouch(*graph);
+    XJGraphViewTesting::endTouch(*graph);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"begin", "selected 1", "selected 1", "selected 1", "selected 1", "end"}))
+        << "an end without a selection tells nothing";
+    EXPECT_TRUE(XJGraphViewTesting::dragToScreenX(*graph, 100).empty()) << "no move without a touch";
+
+    // A real finger in a window does the same.
+    auto window = UXWindow::initWithFrame({0, 0, 240, 100});
+    window->addSubview(graph);
+    window->makeKeyAndVisible();
+    recorder->events.clear();
+    UXTestDriver::touchDown({20, 50});
+    UXTestDriver::touchMove({120, 50});
+    UXTestDriver::touchUp({120, 50});
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"begin", "selected 1", "selected 1", "end"}));
+}
+
+TEST_F(XJGraphViewTest, RangeChangesRescalesAndFirstDataMoveOnTheVirtualClock) {
+    auto line = seriesWithPoints("line", {{kStart + 6 * kHour, 40}, {kStart + 18 * kHour, 80}});
+    recorder->stacks = {{line}};
+    auto window = UXWindow::initWithFrame({0, 0, 240, 100});
+    window->addSubview(graph);
+    window->makeKeyAndVisible();
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 3 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay));
+    layout();
+    // The first points rise from the plot's bottom.
+    runUntilIdle();
+    graph->forceYAxisAutoScaleAnimated(false);
+    EXPECT_TRUE(graph->isAnimating());
+    auto ys = [&] {
+        std::vector<double> out;
+        for (const auto& c : graph->coordinatesForSeriesInRectScale(line, {0, 0, 240, 100}, 1)) out.push_back(c.screenPoint.y);
+        return out;
+    };
+    EXPECT_EQ(ys(), (std::vector<double>{100, 100}));
+    advance(XJGraphView::kAnimationDuration / 2);
+    EXPECT_EQ(ys(), (std::vector<double>{100, 50})) << "half way";
+    advance(XJGraphView::kAnimationDuration);
+    EXPECT_EQ(ys(), (std::vector<double>{100, 0}));
+    EXPECT_FALSE(graph->isAnimating());
+
+    // A rescale moves from the old range to the new one.
+    line->setAxisScalingRule(XJNumericFixedAxisScalingRule::ruleWithFixedRange(
+        XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(160))));
+    graph->forceYAxisAutoScaleAnimated(true);
+    EXPECT_EQ(ys(), (std::vector<double>{100, 0})) << "still the old range";
+    advance(XJGraphView::kAnimationDuration);
+    EXPECT_EQ(ys(), (std::vector<double>{75, 50}));
+
+    // An animated range change draws its way from the old range; the state is the new one at once.
+    graph->setEffectiveVisibleRangeActiveAnimated(dates(kStart + kDay, kStart + 2 * kDay), true);
+    EXPECT_EQ(text(graph->effectiveVisibleRangeActive()), text(dates(kStart + kDay, kStart + 2 * kDay)));
+    EXPECT_DOUBLE_EQ(graph->xAxisTransform()->screenXForX(kStart), 0);
+    advance(XJGraphView::kAnimationDuration / 2);
+    EXPECT_DOUBLE_EQ(graph->xAxisTransform()->screenXForX(kStart + kDay / 2), 0) << "half way there, eased";
+    advance(XJGraphView::kAnimationDuration);
+    EXPECT_DOUBLE_EQ(graph->xAxisTransform()->screenXForX(kStart + kDay), 0);
+    graph->setEffectiveVisibleRangeActiveAnimated(dates(kStart, kStart + kDay), false);
+    EXPECT_DOUBLE_EQ(graph->xAxisTransform()->screenXForX(kStart), 0) << "not animated: at once";
 }
 
 class XJAxisScalingRuleTest : public KQTestEnvironment {};

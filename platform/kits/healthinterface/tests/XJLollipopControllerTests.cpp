@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "platform/kits/healthinterface/charts/XJLollipopController.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLabel.h"
 
 namespace {
 
@@ -63,6 +67,60 @@ TEST_F(XJLollipopControllerTest, TheDataSourceIsUpdatedBeforeAnyColumnIsRead) {
     lollipop->setInvisibleAnimated(false);
     EXPECT_FALSE(lollipop->isVisible());
     EXPECT_FALSE(lollipop->firstLollipopDate());
+    journal = nullptr;
+}
+
+TEST_F(XJLollipopControllerTest, ADraggedRangeIsSummedUpByTheTypesStyleNamedInWordsAndSpannedByABand) {
+    // Steps chart as bars at every scope: a range of three days shows their total.
+    auto steps = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(15);
+    ASSERT_TRUE(steps);
+    std::vector<XJChartPointRef> days;
+    std::vector<std::shared_ptr<KQObject>> infos;
+    for (int i = 0; i < 3; ++i) {
+        auto info = XJInteractiveChartSinglePointData::init();
+        info->setValue(1000.0 * (i + 1));
+        info->setUnit("count");
+        infos.push_back(info);
+        days.push_back(XJNumericChartPoint::initWithXValueYValueUserInfo(KQValue(KQDate(86400.0 * (9000 + i))), KQValue(1000.0 * (i + 1)), info));
+    }
+    XJGraphViewPointSelectionContext range{nullptr, days[2], {150, 50}, 0, days, 100, 200};
+    EXPECT_EQ(XJPointSelectionContextUserInfo(range).size(), 3u) << "every point's user info";
+    auto source = XJInteractiveChartAnnotationViewDataSource::initWithSelectedRangeFormatterMetricColors(XJSelectedRangeFormatter::init(),
+                                                                                                          std::nullopt);
+    source->updateWithSelectionContextDisplayTypeTimeScope(range, steps, XJTimeScopeWeek);
+    ASSERT_EQ(source->numberOfColumns(), 2);
+    auto value = std::dynamic_pointer_cast<UXLabel>(source->viewForColumnAtIndex(0));
+    auto dates = std::dynamic_pointer_cast<UXLabel>(source->viewForColumnAtIndex(1));
+    ASSERT_TRUE(value && dates);
+    EXPECT_EQ(value->attributedText()->string(), "TOTAL " + XJFormattedNumber(6000, 0)) << "the label names the kind in words";
+    EXPECT_EQ(dates->text(), XJFormattedStringForDate(KQDate(86400.0 * 9000)) + " \u2013 " + XJFormattedStringForDate(KQDate(86400.0 * 9002)));
+
+    // The chart formatter's selection text of the same data.
+    auto formatter = steps->xj_interactiveChartsFormatterForTimeScope(XJTimeScopeWeek);
+    EXPECT_EQ(formatter->timeScope(), XJTimeScopeWeek);
+    const auto several = formatter->formattedSelectedRangeLabelDataWithChartData(infos);
+    ASSERT_EQ(several.size(), 1u);
+    EXPECT_EQ(several[0]->prefixText(), std::optional<std::string>("TOTAL"));
+    EXPECT_EQ(several[0]->attributedString()->string(), XJFormattedNumber(6000, 0) + " count");
+    const auto one = formatter->formattedSelectedRangeLabelDataWithChartData({infos[1]});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FALSE(one[0]->prefixText());
+    EXPECT_EQ(one[0]->attributedString()->string(), XJFormattedNumber(2000, 0) + " count");
+    // Weight charts as ranges at week scope: its span gives the range.
+    auto weight = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(4);
+    auto weights = weight->xj_interactiveChartsFormatterForTimeScope(XJTimeScopeWeek);
+    EXPECT_EQ(weights->formattedSelectedRangeLabelDataWithChartData(infos)[0]->prefixText(), std::optional<std::string>("RANGE"));
+
+    // The lollipop marks the range with a band over its span.
+    auto parent = UXView::initWithFrame({0, 0, 320, 400});
+    auto delegate = std::make_shared<Delegate>();
+    std::vector<std::string> calls;
+    journal = &calls;
+    auto lollipop = XJLollipopController::initWithAnnotationDataSourceParentViewShowSeparatorsDelegate(source, parent, true, delegate);
+    lollipop->setVisibleWithRectPointContextsAnimated({12, 40, 296, 36}, {range}, false);
+    EXPECT_EQ(lollipop->lineView()->frame().x(), 100);
+    EXPECT_EQ(lollipop->lineView()->frame().width(), 100);
+    EXPECT_LT(lollipop->lineView()->alpha(), 1);
     journal = nullptr;
 }
 

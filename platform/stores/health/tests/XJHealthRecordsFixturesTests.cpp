@@ -28,8 +28,10 @@ TEST_F(XJHealthRecordsFixturesTest, AccountsAndTheirRecordsAreSeededAndBadEntrie
     KQLogCapture log;
     const auto path = write(R"({"accounts": [
         {"title": "North Clinic", "subtitle": "Springfield", "records": [
-            {"kind": "condition", "title": "Asthma", "date": "2025-12-03"},
-            {"kind": "vital", "title": "Pulse", "date": "2025-12-03"},
+            {"kind": "condition", "title": "Asthma", "date": "2025-12-03",
+             "codings": [{"system": "clinical-terms", "code": "195967001", "concept": "Reactive airway disease"}]},
+            {"kind": "scan", "title": "Pulse", "date": "2025-12-03"},
+            {"kind": "procedure", "title": "Spirometry", "date": "2025-12-03", "codings": [{"system": "clinical-terms"}]},
             {"kind": "allergy", "title": "Pollen", "date": "12/03/2025"},
             {"kind": "unknown", "title": "Note", "date": "2025-11-30"}]},
         {"subtitle": "no title"},
@@ -40,9 +42,10 @@ TEST_F(XJHealthRecordsFixturesTest, AccountsAndTheirRecordsAreSeededAndBadEntrie
     EXPECT_EQ(accounts[0]->title(), "North Clinic");
     EXPECT_EQ(accounts[0]->subtitle(), "Springfield");
     EXPECT_TRUE(accounts[1]->hasErrorState());
-    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).size(), 3u);
+    EXPECT_EQ(log.linesAtLevel(KQLogLevel::Error).size(), 4u);
 
     std::vector<std::string> titles;
+    auto records = XJHealthRecordsStore::initWithHealthStore(XJHealthStore::init());
     auto store = XJHealthStore::init();
     for (const auto& type : XJClinicalType::allTypes()) {
         auto query = XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
@@ -52,6 +55,10 @@ TEST_F(XJHealthRecordsFixturesTest, AccountsAndTheirRecordsAreSeededAndBadEntrie
                     ASSERT_TRUE(record);
                     EXPECT_EQ(record->clinicalAccountIdentifier(), accounts[0]->identifier());
                     titles.push_back(record->fallbackDisplayString());
+                    if (record->fallbackDisplayString() == "Asthma") {
+                        EXPECT_EQ(records->searchTextsForRecord(*record), (std::vector<std::string>{"Reactive airway disease", "Asthma"}));
+                        EXPECT_EQ(record->sortDateTitle(), "Onset");
+                    }
                 }
             });
         store->executeQuery(query);

@@ -6,6 +6,8 @@
 #include "platform/core/KQException.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/stores/health/XJAuthorization.h"
+#include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -478,6 +480,63 @@ TEST_F(XJHealthStoreDataTest, DefaultsPreferencesAndBadges) {
     EXPECT_EQ(notices, 1);
 }
 
+TEST_F(XJHealthStoreDataTest, ASummarysStepsPushesDistanceAndFlightsAreTheSumsOfItsDaysSamples) {
+    // The run's day is 2026-01-01 (local); the next day's sample and a summary's own count stay out.
+    auto quantity = [](const char* identifier, double value, const char* unit, KQDate when) {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(XJQuantityType::quantityTypeForIdentifier(identifier),
+                                                                               XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), value),
+                                                                               when, when);
+    };
+    const KQDate day = XJDateFromDateComponents({2026, 1, 1});
+    const KQDate next = XJDateFromDateComponents({2026, 1, 2});
+    XJActivitySummary::Values first, second;
+    first.dateComponents = {2026, 1, 1};
+    second.dateComponents = {2026, 1, 2};
+    second.stepCount = XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), 5);
+    XJHealthStoreTesting::addObjects({XJActivitySummary::activitySummaryWithValues(first), XJActivitySummary::activitySummaryWithValues(second),
+                                      stepSample(1000, day.dateByAddingTimeInterval(3600), day.dateByAddingTimeInterval(4000)),
+                                      stepSample(234, day.dateByAddingTimeInterval(80000), day.dateByAddingTimeInterval(80100)),
+                                      stepSample(70, next, next.dateByAddingTimeInterval(60)),
+                                      quantity(XJQuantityTypeIdentifierPushCount, 12, "count", day.dateByAddingTimeInterval(100)),
+                                      quantity(XJQuantityTypeIdentifierDistanceWalkingRunning, 1.5, "km", day.dateByAddingTimeInterval(200)),
+                                      quantity(XJQuantityTypeIdentifierFlightsClimbed, 3, "count", day.dateByAddingTimeInterval(300))});
+    auto summaries = [&](bool statistics) {
+        std::vector<XJActivitySummaryRef> out;
+        auto query = XJActivitySummaryQuery::initWithPredicateResultsHandler(std::nullopt, [&](const auto&, auto found, KQErrorRef) {
+            out = found.value_or(out);
+        });
+        query->setShouldIncludeActivitySummaryStatistics(statistics);
+        store->executeQuery(query);
+        runUntilIdle();
+        return out;
+    };
+    auto value = [](const XJQuantityRef& quantity, const char* unit) {
+        return quantity ? std::optional<double>(quantity->doubleValueForUnit(*XJUnit::unitFromString(unit))) : std::nullopt;
+    };
+    auto with = summaries(true);
+    ASSERT_EQ(with.size(), 2u);
+    EXPECT_EQ(value(with[0]->values().stepCount, "count"), 1234);
+    EXPECT_EQ(value(with[0]->values().pushCount, "count"), 12);
+    EXPECT_EQ(value(with[0]->values().distanceWalkingRunning, "m"), 1500);
+    EXPECT_EQ(value(with[0]->values().flightsClimbed, "count"), 3);
+    EXPECT_EQ(value(with[1]->values().stepCount, "count"), 5) << "a summary's own count stands";
+    EXPECT_FALSE(with[1]->values().flightsClimbed) << "no samples, no value";
+    auto without = summaries(false);
+    ASSERT_EQ(without.size(), 2u);
+    EXPECT_FALSE(without[0]->values().stepCount);
+
+    // A running query hears of new steps of its day.
+    std::vector<XJActivitySummaryRef> updated;
+    auto live = XJActivitySummaryQuery::initWithPredicateResultsHandler(std::nullopt, [](const auto&, auto, KQErrorRef) {});
+    live->setUpdateHandler([&](const auto&, auto found, KQErrorRef) { updated = found.value_or(updated); });
+    store->executeQuery(live);
+    runUntilIdle();
+    save({stepSample(6, day.dateByAddingTimeInterval(5000), day.dateByAddingTimeInterval(5060))});
+    ASSERT_FALSE(updated.empty());
+    EXPECT_EQ(value(updated[0]->values().stepCount, "count"), 1240);
+    store->stopQuery(live);
+}
+
 class XJHealthStoreFixtureFileTest : public KQTestEnvironment {};
 
 TEST_F(XJHealthStoreFixtureFileTest, AFixtureFileSeedsHeadlessRunsAndRefusesBadEntriesByNumber) {
@@ -494,6 +553,55 @@ TEST_F(XJHealthStoreFixtureFileTest, AFixtureFileSeedsHeadlessRunsAndRefusesBadE
     EXPECT_TRUE(log().contains("Refusing entry 3 of fixtures/health.json"));
     XJHealthStore::init();
     EXPECT_EQ(XJHealthStoreTesting::objectCount(), 2u) << "read once";
+}
+
+TEST_F(XJHealthStoreFixtureFileTest, AFixtureWorkoutKeepsItsRouteAndAnAppsAnswersAreSeeded) {
+    writeFile("fixtures/health.json", R"({"samples": [
+        {"type": "XJWorkoutTypeIdentifier", "activityType": 52, "start": 788918400, "end": 788920200, "sourceVersion": "10.2",
+         "route": [{"latitude": 52.52, "longitude": 13.40, "altitude": 34, "time": 0, "horizontalAccuracy": 5, "verticalAccuracy": 3},
+                   {"latitude": 52.53, "longitude": 13.41, "time": 1800, "course": 45, "speed": 1.4}]},
+        {"type": "XJWorkoutTypeIdentifier", "activityType": 52, "start": 788918400, "end": 788920200,
+         "route": [{"latitude": 52.52, "longitude": 13.40, "time": 99999}]}],
+      "authorizations": [
+        {"source": {"name": "Trail Log", "bundleIdentifier": "com.example.trail"}, "type": "XJQuantityTypeIdentifierStepCount",
+         "status": 2, "reading": true},
+        {"source": {"name": "Nobody"}, "type": "XJQuantityTypeIdentifierStepCount", "status": 2},
+        {"source": {"name": "Odd", "bundleIdentifier": "com.example.odd"}, "type": "XJQuantityTypeIdentifierStepCount", "status": 7}]})");
+    auto store = XJHealthStore::init();
+    EXPECT_TRUE(log().contains("Refusing entry 1 of fixtures/health.json: a route point without a place or a time inside the workout"));
+    EXPECT_TRUE(log().contains("Refusing authorization 1 of fixtures/health.json: no source"));
+    EXPECT_TRUE(log().contains("Refusing authorization 2 of fixtures/health.json: no status 0 to 2"));
+    XJWorkoutRef workout;
+    store->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        XJWorkoutType::workoutType(), std::nullopt, 0, {}, [&](const auto&, auto results, KQErrorRef) {
+            ASSERT_TRUE(results);
+            ASSERT_EQ(results->size(), 1u);
+            workout = std::dynamic_pointer_cast<const XJWorkout>(results->front());
+        }));
+    runUntilIdle();
+    ASSERT_TRUE(workout);
+    EXPECT_EQ(workout->sourceRevision().version, "10.2");
+    std::vector<XJRouteLocation> points;
+    store->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        XJSeriesType::workoutRouteType(), XJQuery::predicateForObjectsFromWorkout(*workout), 0, {}, [&](const auto&, auto results, KQErrorRef) {
+            for (const auto& sample : results.value_or(std::vector<XJSampleRef>{}))
+                if (auto route = std::dynamic_pointer_cast<const XJWorkoutRoute>(sample)) points = route->locations();
+        }));
+    runUntilIdle();
+    ASSERT_EQ(points.size(), 2u) << "the route belongs to its workout";
+    EXPECT_EQ(points[0].horizontalAccuracy, 5);
+    EXPECT_EQ(points[0].verticalAccuracy, 3);
+    EXPECT_EQ(points[1].course, 45);
+    EXPECT_EQ(points[1].timestamp, KQDate(788920200));
+    EXPECT_EQ(points[0].course, -1) << "unknown unless given";
+
+    std::optional<XJAuthorizationRecordsBySource> readers;
+    store->allAuthorizationRecordsForTypeCompletion(XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount),
+                                                    [&](auto records, KQErrorRef) { readers = records; });
+    runUntilIdle();
+    ASSERT_TRUE(readers);
+    ASSERT_EQ(readers->size(), 1u) << "the refused entries are not seeded";
+    EXPECT_EQ(readers->front().first->bundleIdentifier(), "com.example.trail");
 }
 
 TEST_F(XJHealthStoreFixtureFileTest, ASummaryDaysAgoLiesThatManyDaysBeforeTheRunsDay) {
