@@ -2,8 +2,6 @@
 // simulated watch and unpairs it again: the launch host starts the registry,
 // the paired-sync coordinator and the sync clients on demand.
 
-#include <thread>
-
 #include "companion/shell/tests/ZizaziPairingIntegrationFixture.h"
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXSocketLink.h"
@@ -404,7 +402,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
       {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
       {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
-      {"step": "advance", "seconds": 1},
+      {"step": "waitFor", "text": "RIGHT_WRIST", "seconds": 20},
       {"step": "tapText", "text": "RIGHT_WRIST"},
       {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
       {"step": "tapText", "text": "LEFT_CROWN"},
@@ -494,15 +492,15 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
         "ZEBTidoraChoiceViewController", "ZEBTocksetAppsChoiceViewController"]},
       {"step": "advance", "seconds": 2},
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
-      {"step": "waitFor", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING", "seconds": 20},
-      {"step": "tapText", "text": "SETUP_NEW_ORVANE_WATCH_ALL_STRING"},
-      {"step": "advance", "seconds": 1},
+      {"step": "waitFor", "text": "SETUP_ORVANE_WATCH_ALL_STRING", "seconds": 20},
+      {"step": "tapText", "text": "SETUP_ORVANE_WATCH_ALL_STRING"},
+      {"step": "waitFor", "text": "RIGHT_WRIST", "seconds": 20},
       {"step": "tapText", "text": "RIGHT_WRIST"},
       {"step": "waitFor", "text": "LEFT_CROWN", "seconds": 20},
       {"step": "tapText", "text": "LEFT_CROWN"},
       {"step": "waitFor", "class": "PathmateSimpleTCController", "seconds": 30},
       {"step": "tapText", "text": "AGREE"},
-      {"step": "advance", "seconds": 1},
+      {"step": "waitFor", "class": "UXAlertController", "seconds": 30},
       {"step": "alertAction", "title": "AGREE"},
       {"step": "advance", "seconds": 2}
     ])");
@@ -553,8 +551,15 @@ protected:
             auto sent = simulator({{"op", "send"}, {"service", "com.orvane.private.meltra.otaupdate"}, {"kind", "data"},
                                    {"bytes", *bytes}});
             EXPECT_TRUE(sent && sent->get("ok").boolValue());
-            EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            // Badged once the watch's own copy of the app's settings says so.
+            EXPECT_TRUE(kqPollUntil([this] {
+                std::error_code error;
+                for (fs::recursive_directory_iterator it(root(), error), end; !error && it != end; it.increment(error))
+                    if (it->path().filename() == "com.orvane.Zizazi.plist" &&
+                        KQPlist::read(it->path().string()).dictionaryValue().get("kBadgedForSoftwareUpdateKey").boolValue())
+                        return true;
+                return false;
+            }));
         }
         EXPECT_EQ(playSession(KQ_TEST_SETTINGS_TOUR_SESSION, std::chrono::seconds(150)), 0) << errors();
         return read(reportPath()).value_or("");
