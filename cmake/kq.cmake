@@ -11,7 +11,7 @@ function(kq_add_module name)
   target_link_libraries(kq_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
-# A subsystem is one library that its executables and tests link: shared, so
+# A component is one library that its executables and tests link: shared, so
 # its code is on disk once however many programs and tests use it. STATIC
 # keeps a library whose symbols are hidden (it is built into bundles, each
 # with its own copy) a static one, as is every library of the fuzz build.
@@ -39,7 +39,7 @@ function(kq_add_library name)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
-# One GoogleTest binary per subsystem or module; ctest -j runs its cases in parallel.
+# One GoogleTest binary per component or module; ctest -j runs its cases in parallel.
 #   kq_add_test(dispatch_tests SOURCES ... LIBS ... [LABELS integration])
 function(kq_add_test name)
   if(NOT KQ_BUILD_TESTS)
@@ -123,6 +123,43 @@ function(kq_add_usage_checks)
                      ${CMAKE_BINARY_DIR}/usage-check/${program})
     set_tests_properties(${program}.usage PROPERTIES LABELS integration)
   endforeach()
+endfunction()
+
+# Every shipped example (a session or example script with a set-up block,
+# docs/examples.md) played on a fresh root by `scripts/run.sh example`, one
+# test each under the example's path; the list itself, which fails while a
+# session has no set-up block; and `scripts/run.sh pair`'s own output.
+function(kq_add_example_checks)
+  if(NOT KQ_BUILD_TESTS)
+    return()
+  endif()
+  # An app's folder or an extension's (one level down) holds them.
+  set(patterns)
+  foreach(folder * */*)
+    list(APPEND patterns ${folder}/sessions/*.json ${folder}/examples/*.json ${folder}/examples/*.sh)
+  endforeach()
+  list(TRANSFORM patterns PREPEND ${PROJECT_SOURCE_DIR}/)
+  file(GLOB candidates CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${patterns})
+  foreach(example ${candidates})
+    if(example MATCHES "^build")
+      continue()
+    endif()
+    file(READ ${PROJECT_SOURCE_DIR}/${example} text)
+    if(NOT text MATCHES "\"setup\"|\n# setup:\n")
+      continue()
+    endif()
+    add_test(NAME example:${example}
+             COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/example-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${example})
+    # A set-up may pair two watches and play two sessions before its own.
+    set_tests_properties(example:${example} PROPERTIES LABELS integration TIMEOUT 900)
+  endforeach()
+  add_test(NAME examples.list COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run.sh example)
+  set_tests_properties(examples.list PROPERTIES LABELS integration)
+  # The main job's own output: short, and exit 3 when a client's sync fails (its time cut to nothing).
+  add_test(NAME run.pair COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 0)
+  add_test(NAME run.pair.failedClient
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 3 0.001)
+  set_tests_properties(run.pair run.pair.failedClient PROPERTIES LABELS integration TIMEOUT 600)
 endfunction()
 
 # Copies every file below `source_dir` beside the current folder's outputs,

@@ -1,35 +1,28 @@
 #!/usr/bin/env bash
-# Starts the launch host and the watch simulator on a fresh per-user state
-# root and reports what they run. Stops both on Ctrl-C. Builds first (see below).
-#   scripts/run.sh            run until interrupted
-#   scripts/run.sh --check    start, report, stop (a smoke test)
-#   scripts/run.sh pair       on a fresh root, pair the simulated watch with kqpair and
-#                             run its initial sync, printing each step; then the
-#                             registry's collection and what the watch received;
-#                             exits 3 when a sync client failed, 1 when pairing did
+# Runs the system on a per-user state root: the launch host, the watch
+# simulator and what a subcommand plays beside them. Builds first (see below).
+#   scripts/run.sh            run until interrupted (Ctrl-C stops both)
+#   scripts/run.sh --check    start, print what is installed and what else runs, stop (a smoke test)
+#   scripts/run.sh pair [--from-watch] [--verbose]
+#                             on a fresh root, pair the simulated watch with kqpair and run its
+#                             initial sync, printed short and live (--verbose: every step, then
+#                             the registry's collection and the watch's app registry); --from-watch:
+#                             the watch starts the pairing at the advertising phone; exits 3 when a
+#                             sync client failed, 1 when pairing did
 #   scripts/run.sh unpair     on the root that pair left, unpair the watch again
-#   scripts/run.sh pair --from-watch   the same, with the pairing the watch starts at the
-#                             advertising phone
-#   scripts/run.sh setup      on a fresh root with the two watches of setup-watch.plist, the
-#                             companion app plays companion/sessions/pair-new-watch.json (with no
-#                             camera, the camera page's manual list: it pairs the first watch by its
-#                             passkey, sets it up as new and waits out its initial sync), then
-#                             pair-second-watch.json (the second watch by its passkey, restored from
-#                             the first), printing the setup pages each passes, its report and the
-#                             registry's collection; exits as the first app that fails does
-#   scripts/run.sh devices    on a fresh root with two simulated watches, kqpair pairs both (the second
-#                             becomes active), then the companion app plays
-#                             companion/sessions/switch-and-unpair.json: "zizazi:root=ActiveWatch" lists
-#                             both, a tap switches to the first, the second is unpaired through its own
-#                             page (the unpairing page shows meanwhile); prints what the app logged of it,
-#                             the session's report and the registry's collection; exits as the app does
-# The calculator, compass and weather apps run headless on the same root, playing a session:
-#   KQ_ROOT=<root> <build>/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]
-#   KQ_ROOT=<root> <build>/compass/Compass --session <script.json> --report <file> [--png <file>]
-#   KQ_ROOT=<root> <build>/weather/Weather --session <script.json> --report <file>
-#   KQ_ROOT=<root> <build>/fitness/Rorovuz --session <script.json> --report <file>
-# (run.sh prints the line with this run's root and build).
-# The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME).
+#   scripts/run.sh setup      on a fresh root with the two watches of setup-watch.plist, the companion
+#                             app sets up the first as new, then the second restored from the first
+#   scripts/run.sh devices    on a fresh root, kqpair pairs two watches and the companion app's device
+#                             list switches to the first and unpairs the second
+#   scripts/run.sh example    every shipped example with its one-line description
+#   scripts/run.sh example <session>
+#                             on a fresh root, does what the session's set-up block asks, plays it
+#                             and prints its report's path and the pictures written
+# A subcommand is one function, cmd_<name> below, and one line in the usage.
+# The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME);
+# an example gets a fresh one of its own ($KQ_ROOT there must be an empty folder).
+# The build is the first of $KQ_BUILD_DIR, build-release and build, brought up
+# to date first unless KQ_NO_BUILD=1 (with none, scripts/setup.sh makes build/).
 # Every daemon folder's launch.plist is installed into the root, with
 # @KQ_BUILD_DIR@ in it replaced by the build folder; the entitlements.plist
 # beside it is installed for the executable the launch.plist names. The
@@ -39,30 +32,112 @@
 # registration, its folder's twinsync-client.plist, goes to the coordinator's
 # client list (System/Share/TwinSync/Clients) under the daemon's label.
 # Built bundles are copied to their host's folder by the kind they declare.
+# The set-up block of a shipped session is described in docs/examples.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
-mode=${1:-}
-from=--watchsim
-if [ "$mode" = pair ] && [ "${2:-}" = --from-watch ]; then from=--from-watch; set -- pair; fi
-[ $# -le 1 ] || { echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup | devices]" >&2; exit 2; }
-case "$mode" in
-  ""|--check|pair|unpair|setup|devices) ;;
-  *) echo "usage: scripts/run.sh [--check | pair [--from-watch] | unpair | setup | devices]" >&2; exit 2 ;;
+
+usage() {
+  echo "usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>]]"
+}
+
+# --- Arguments ---------------------------------------------------------------
+mode=run
+case "${1:-}" in
+  "") ;;
+  -h|--help) usage; exit 0 ;;
+  --check) mode=check ;;
+  pair|unpair|setup|devices|example) mode=$1 ;;
+  *) usage >&2; exit 2 ;;
 esac
+[ $# -eq 0 ] || shift
+from=--watchsim
+verbose=no
+session=""
+while [ $# -gt 0 ]; do
+  case "$mode:$1" in
+    pair:--from-watch) from=--from-watch ;;
+    pair:--verbose) verbose=yes ;;
+    example:*) [ -z "$session" ] || { usage >&2; exit 2; }; session=$1 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
 # The modes that start from a fresh root and pair watches on it.
 fresh=no
-case "$mode" in pair|setup|devices) fresh=yes ;; esac
+case "$mode" in pair|setup|devices|example) fresh=yes ;; esac
 
-# The first build of $KQ_BUILD_DIR, build-release and build is used, brought
-# up to date first; with none, scripts/setup.sh makes build/ (the build's
-# output goes to stderr, so stdout stays this run's report).
+# --- Shipped examples ----------------------------------------------------------
+# Every session and example script the tree ships: a JSON file under a
+# sessions/ or examples/ folder that holds a list of steps (or an object with
+# "steps"), and the shell scripts of examples/. Fixture folders hold no sessions.
+example_files() {
+  find . -path './build*' -prune -o -path '*/tests/*' -prune -o -path '*/fixtures/*' -prune -o \
+    \( -path '*/sessions/*.json' -o -path '*/examples/*.json' -o -path '*/examples/*.sh' \) -print |
+    sed 's|^\./||' | sort |
+    while IFS= read -r file; do
+      case "$file" in
+        *.json) jq -e 'type == "array" or (type == "object" and has("steps"))' "$file" > /dev/null 2>&1 || continue ;;
+      esac
+      echo "$file"
+    done
+}
+
+# The set-up block of an example, as one line of JSON; nothing when it has none.
+# A JSON session holds it under "setup"; a shell example on the comment lines
+# after "# setup:", each begun with "# ".
+setup_block() {
+  case "$1" in
+    *.json) jq -c 'if type == "object" then .setup // empty else empty end' "$1" ;;
+    *.sh) awk '/^# setup:$/ { on = 1; next } on && /^#( |$)/ { sub(/^# ?/, ""); print; next } on { exit }' "$1" |
+            jq -c -s 'if length == 1 then .[0] else empty end' ;;
+  esac
+}
+
+# `scripts/run.sh example` with no session: the list, needing no build or root.
+if [ "$mode" = example ] && [ -z "$session" ]; then
+  missing=0
+  count=0
+  while IFS= read -r file; do
+    block=$(setup_block "$file" 2>/dev/null || true)
+    description=$(jq -r '.description // empty' <<< "${block:-null}" 2>/dev/null || true)
+    if [ -z "$description" ]; then
+      echo "run.sh: $file has no set-up block with a description" >&2
+      missing=$((missing + 1))
+      continue
+    fi
+    printf '%s\n    %s\n' "$file" "$description"
+    count=$((count + 1))
+  done < <(example_files)
+  echo "$count examples; play one with: scripts/run.sh example <session>"
+  [ "$missing" -eq 0 ] || exit 1
+  exit 0
+fi
+if [ "$mode" = example ]; then
+  # A path from anywhere in the tree or from where the caller stands.
+  case "$session" in /*) ;; *) [ -f "$session" ] || session=${OLDPWD:-.}/$session ;; esac
+  [ -f "$session" ] || { echo "run.sh: no session $session" >&2; exit 2; }
+  session=$(cd "$(dirname "$session")" && pwd)/$(basename "$session")
+  block=$(setup_block "$session" 2>/dev/null || true)
+  if [ -z "$block" ] || ! jq -e '.description | strings' <<< "$block" > /dev/null; then
+    echo "run.sh: $session has no set-up block (see docs/examples.md)" >&2
+    exit 2
+  fi
+  # Only the keys the runner knows: a misspelt one would be a set-up silently left out.
+  unknown=$(jq -r 'keys - ["description","play","fixtures","preferences","device","host","watch","pair","before","beside","status"] | join(", ")' <<< "$block")
+  [ -z "$unknown" ] || { echo "run.sh: $session: unknown set-up keys: $unknown" >&2; exit 2; }
+fi
+# The block's value at a jq path ("" when absent).
+setup() { jq -r "$1 // empty" <<< "$block"; }
+
+# --- The build -------------------------------------------------------------------
+# The build's output goes to stderr, so stdout stays this run's report.
 build=""
 for dir in "${KQ_BUILD_DIR:-}" build-release build; do
   [ -n "$dir" ] && [ -d "$dir" ] || continue
-  if [ -f "$dir/build.ninja" ]; then
+  if [ -f "$dir/build.ninja" ] && [ "${KQ_NO_BUILD:-}" != 1 ]; then
     cmake --build "$dir" -j "${KQ_JOBS:-$(nproc)}" >&2
-  elif [ ! -x "$dir/platform/tools/kqhostd" ]; then
+  elif [ ! -x "$dir/platform/tools/kqhostd" ] && [ "$dir" != "${KQ_BUILD_DIR:-}" ]; then
     continue
   fi
   build=$(cd "$dir" && pwd)
@@ -72,146 +147,40 @@ if [ -z "$build" ]; then
   KQ_BUILD=test scripts/setup.sh >&2
   build=$src/build
 fi
-if [ ! -x "$build/platform/tools/kqhostd" ] || [ ! -x "$build/platform/tools/watchsim" ]; then
+# An example that runs its program alone needs neither (one that needs them says so when they do not start).
+if [ "$mode" != example ] && { [ ! -x "$build/platform/tools/kqhostd" ] || [ ! -x "$build/platform/tools/watchsim" ]; }; then
   echo "run.sh: $build has no kqhostd and watchsim" >&2
   exit 1
 fi
 
-root=${KQ_ROOT:-${XDG_STATE_HOME:-$HOME/.local/state}/veska-root}
-mkdir -p "$root"
+# --- The state root ------------------------------------------------------------------
+if [ "$mode" = example ]; then
+  if [ -n "${KQ_ROOT:-}" ]; then
+    mkdir -p "$KQ_ROOT"
+    [ -z "$(ls -A "$KQ_ROOT")" ] || { echo "run.sh: an example needs a fresh root; $KQ_ROOT is not empty" >&2; exit 1; }
+    root=$KQ_ROOT
+  else
+    root=$(mktemp -d "${TMPDIR:-/tmp}/veska-ex.XXXXXX")
+  fi
+else
+  root=${KQ_ROOT:-${XDG_STATE_HOME:-$HOME/.local/state}/veska-root}
+  mkdir -p "$root"
+fi
 root=$(cd "$root" && pwd)
 # The root is cleared below: never let that be a system folder.
 if [ "$root" = / ] || [ "$root" = "$HOME" ] || [ ! -O "$root" ]; then
   echo "run.sh: refusing state root $root (use an empty folder of your own)" >&2
   exit 1
 fi
-# Pairing starts from nothing: no registry, pairing stores or synced data of an earlier watch.
-if [ "$fresh" = yes ]; then
-  rm -rf "$root/var" "$root/tmp" "$root/System/Share/TwinSync"
-fi
-# Fresh: no sockets, launch configurations or entitlements left from an earlier run.
-rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
-mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
-# The home-screen program's launch configuration marks this root as the phone
-# (the calendar engine runs as the watch side without it); the launch host
-# skips it, as it is no configuration of ours.
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
-  > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
-
-# This phone is a watch companion (the registry switches the watch-support
-# daemons only then); a device file of the root's own is left as it is.
-mkdir -p "$root/etc"
-if [ ! -f "$root/etc/device.plist" ]; then
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>Capabilities</key>\n\t<array>\n\t\t<string>watch-companion</string>\n\t</array>\n</dict>\n</plist>\n' \
-    > "$root/etc/device.plist"
-fi
-
-# The companion app counts as installed (the face daemon serves only then), and
-# the mail app the mail bootstrap daemon keeps running.
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n\t<string>com.orvane.postwick</string>\n</array>\n</plist>\n' \
-  > "$root/etc/installed-applications.plist"
 
 # Daemons that serve only a paired watch.
 watch_support=(twinsync)
-chmod 0700 "$root"
-
-while IFS= read -r plist; do
-  folder=$(dirname "$plist")
-  label=$(grep -A1 '<key>Label</key>' "$plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
-  [ -n "$label" ] || { echo "run.sh: skipped $plist (no Label)" >&2; continue; }
-  target="$root/System/Share/LaunchDaemons"
-  for name in "${watch_support[@]}"; do
-    [ "$folder" = "$src/$name" ] && target="$root/System/Share/VeskaLaunchDaemons"
-  done
-  sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$target/$label.plist"
-  # On the fresh root of pair no watch is paired yet: the watch-support
-  # daemons start switched off, and the privileged daemon switches them on
-  # when the watch pairs. (The registry remembers that it did, and the launch
-  # host does not, so on a root that keeps its watch they stay on.)
-  if [ "$fresh" = yes ] && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
-     ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
-    sed -i '0,/<dict>/s||<dict>\n\t<key>Disabled</key>\n\t<true/>|' "$target/$label.plist"
-  fi
-  program=$(grep -A1 '<key>Program</key>' "$target/$label.plist" |
-            sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
-  if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
-    install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
-  fi
-  # A daemon with more than one paired-sync service has one file each
-  # (twinsync-client-<stage>.plist), listed under "<label>.<stage>".
-  for client in "$folder"/twinsync-client*.plist; do
-    [ -f "$client" ] || continue
-    mkdir -p "$root/System/Share/TwinSync/Clients"
-    stage=$(basename "$client" .plist)
-    stage=${stage#twinsync-client}
-    install -m 0644 "$client" "$root/System/Share/TwinSync/Clients/$label${stage/#-/.}.plist"
-  done
-done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
-
-# A paired-sync client that never ends its session would hold the initial
-# sync for the coordinator's five minutes: pair gives each client at most
-# KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out (a failure).
-# The app registry syncs first: the connectivity daemon's initial sync reads
-# the watch's apps from it.
-if [ "$fresh" = yes ]; then
-  mkdir -p "$root/var/owner/Library/Preferences"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n\t<key>preferredActivityOrdering</key>\n\t<array>\n\t\t<string>com.orvane.veskaappregistryd</string>\n\t</array>\n</dict>\n</plist>\n' \
-    "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
-fi
-
-# The pairing client's own rights (it is a tool, not a daemon), and those of
-# the watch-backup service's clients that are no daemons: the companion app
-# and the settings host.
-install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
-# The companion app reads the watch's app registry (its dock pane); so does
-# the registry's test client that pair uses to show it.
-install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
-install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
-install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
-# The face creation extension's program alone may add faces to the library.
-install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/entitlements/DialForge.plist"
-
-# The simulated watch that pair and unpair use, advertising on the radio
-# under its pairing name (its pairing payload: version 2).
-if [ "$mode" = pair ] || [ "$mode" = unpair ]; then
-  install -m 0644 "$src/platform/tools/watchsim/scripts/pairing-watch.plist" "$root/etc/watchsim.plist"
-fi
-# Setup pairs by passkey: the two fresh watches whose setup side answers the app's setup link.
-if [ "$mode" = setup ]; then
-  install -m 0644 "$src/platform/tools/watchsim/scripts/setup-watch.plist" "$root/etc/watchsim.plist"
-fi
-# The device list: the pairing watch and a second one like it ("Second Watch", advertising as WatchCAB).
-if [ "$mode" = devices ]; then
-  python3 - "$src/platform/tools/watchsim/scripts/pairing-watch.plist" "$root/etc/watchsim.plist" <<'PY'
-import copy, plistlib, sys
-with open(sys.argv[1], "rb") as f:
-    script = plistlib.load(f)
-second = copy.deepcopy(script["Watches"][0])
-second.update({"Device": "5A1D0E2C-0000-4000-8000-00000000B22D", "Name": "Second Watch", "Default": False})
-second["Radio"]["name"] = "WatchCAB"
-script["Watches"].append(second)
-with open(sys.argv[2], "wb") as f:
-    plistlib.dump(script, f)
-PY
-fi
-
-# Platform library bundles (their texts), from the source tree.
-install_library_bundle() {
-  mkdir -p "$root/System/Share/PrivateLibraries/$(basename "$1")"
-  cp -R "$src/$1/." "$root/System/Share/PrivateLibraries/$(basename "$1")/"
-}
-install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
-install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
-install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
-install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
-install_library_bundle platform/kits/healthinterface/HealthInterface.library      # the health interface's texts
-install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
-install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
-install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
 
 # Loadable bundles (the build's bundles/ folder), by the host kind their
 # Bundle.plist names: panes where the companion app's settings tree looks,
 # the other kinds into folders of ours.
+bundle_kinds=(pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator
+              today-widget app-extension customization)
 bundle_folder() {
   case "$1" in
     pane) echo /System/Share/VeskaPreferenceBundles/Applications ;;
@@ -229,36 +198,152 @@ bundle_folder() {
     *) echo "" ;;
   esac
 }
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension customization; do rm -rf "$root$(bundle_folder "$kind")"; done
-for bundle in "$build"/bundles/*.bundle; do
-  [ -f "$bundle/Bundle.plist" ] || continue
-  kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
-  target=$(bundle_folder "$kind")
-  [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
-  mkdir -p "$root$target"
-  cp -R "$bundle" "$root$target/"
-done
 
-# Libraries the system opens by path: linked into the root from the build.
-link_library() {
-  [ -e "$1" ] || return 0
-  mkdir -p "$root$(dirname "$2")"
-  ln -sfn "$1" "$root$2"
+# Everything the system finds under its root: launch configurations,
+# entitlements, paired-sync clients, library bundles, loadable bundles and the
+# libraries opened by path.
+install_root() {
+  # Pairing starts from nothing: no registry, pairing stores or synced data of an earlier watch.
+  if [ "$fresh" = yes ]; then
+    rm -rf "$root/var" "$root/tmp" "$root/System/Share/TwinSync"
+  fi
+  # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
+  rm -rf "$root/run" "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
+  mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
+  # The home-screen program's launch configuration marks this root as the phone
+  # (the calendar engine runs as the watch side without it); the launch host
+  # skips it, as it is no configuration of ours.
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
+    > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
+
+  # This phone is a watch companion (the registry switches the watch-support
+  # daemons only then); a device file of the root's own is left as it is.
+  mkdir -p "$root/etc"
+  if [ ! -f "$root/etc/device.plist" ]; then
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>Capabilities</key>\n\t<array>\n\t\t<string>watch-companion</string>\n\t</array>\n</dict>\n</plist>\n' \
+      > "$root/etc/device.plist"
+  fi
+
+  # The companion app counts as installed (the face daemon serves only then), and
+  # the mail app the mail bootstrap daemon keeps running.
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n\t<string>com.orvane.Zizazi</string>\n\t<string>com.orvane.postwick</string>\n</array>\n</plist>\n' \
+    > "$root/etc/installed-applications.plist"
+  chmod 0700 "$root"
+
+  local plist folder label target name program client stage
+  while IFS= read -r plist; do
+    folder=$(dirname "$plist")
+    label=$(grep -A1 '<key>Label</key>' "$plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+    [ -n "$label" ] || { echo "run.sh: skipped $plist (no Label)" >&2; continue; }
+    target="$root/System/Share/LaunchDaemons"
+    for name in "${watch_support[@]}"; do
+      [ "$folder" = "$src/$name" ] && target="$root/System/Share/VeskaLaunchDaemons"
+    done
+    sed "s|@KQ_BUILD_DIR@|$build|g" "$plist" > "$target/$label.plist"
+    # On a fresh root no watch is paired yet: the watch-support daemons start
+    # switched off, and the privileged daemon switches them on when the watch
+    # pairs. (The registry remembers that it did, and the launch host does
+    # not, so on a root that keeps its watch they stay on.)
+    if [ "$fresh" = yes ] && [ "$target" = "$root/System/Share/VeskaLaunchDaemons" ] &&
+       ! grep -q '<key>Disabled</key>' "$target/$label.plist"; then
+      sed -i '0,/<dict>/s||<dict>\n\t<key>Disabled</key>\n\t<true/>|' "$target/$label.plist"
+    fi
+    program=$(grep -A1 '<key>Program</key>' "$target/$label.plist" |
+              sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+    if [ -f "$folder/entitlements.plist" ] && [ -n "$program" ]; then
+      install -m 0644 "$folder/entitlements.plist" "$root/etc/entitlements/$(basename "$program").plist"
+    fi
+    # A daemon with more than one paired-sync service has one file each
+    # (twinsync-client-<stage>.plist), listed under "<label>.<stage>".
+    for client in "$folder"/twinsync-client*.plist; do
+      [ -f "$client" ] || continue
+      mkdir -p "$root/System/Share/TwinSync/Clients"
+      stage=$(basename "$client" .plist)
+      stage=${stage#twinsync-client}
+      install -m 0644 "$client" "$root/System/Share/TwinSync/Clients/$label${stage/#-/.}.plist"
+    done
+  done < <(find "$src" -name launch.plist -not -path '*/build*' -not -path '*/tests/*' | sort)
+
+  # A paired-sync client that never ends its session would hold the initial
+  # sync for the coordinator's five minutes: a fresh root gives each client at
+  # most KQ_PAIR_ACTIVITY_SECONDS (10), after which it counts as timed out (a
+  # failure). The app registry syncs first: the connectivity daemon's initial
+  # sync reads the watch's apps from it.
+  if [ "$fresh" = yes ]; then
+    mkdir -p "$root/var/owner/Library/Preferences"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n\t<key>activityTimeout</key>\n\t<real>%s</real>\n\t<key>preferredActivityOrdering</key>\n\t<array>\n\t\t<string>com.orvane.veskaappregistryd</string>\n\t</array>\n</dict>\n</plist>\n' \
+      "${KQ_PAIR_ACTIVITY_SECONDS:-10}" > "$root/var/owner/Library/Preferences/com.orvane.twinsync.plist"
+  fi
+
+  # The pairing client's own rights (it is a tool, not a daemon), and those of
+  # the watch-backup service's clients that are no daemons: the companion app
+  # and the settings host.
+  install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+  # The companion app reads the watch's app registry (its dock pane); so does
+  # the registry's test client that pair uses to show it.
+  install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
+  install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
+  install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
+  # The fitness app asks the icon daemon for its watch apps' icons.
+  install -m 0644 "$src/fitness/entitlements.plist" "$root/etc/entitlements/Rorovuz.plist"
+  # The face creation extension's program alone may add faces to the library.
+  install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/entitlements/DialForge.plist"
+
+  # The simulated watch that pair and unpair use, advertising on the radio
+  # under its pairing name (its pairing payload: version 2); setup pairs by
+  # passkey the two fresh watches whose setup side answers the app's setup
+  # link; devices lists the pairing watch and a second one like it.
+  case "$mode" in
+    pair|unpair) install -m 0644 "$src/platform/tools/watchsim/scripts/pairing-watch.plist" "$root/etc/watchsim.plist" ;;
+    setup) install -m 0644 "$src/platform/tools/watchsim/scripts/setup-watch.plist" "$root/etc/watchsim.plist" ;;
+    devices) install -m 0644 "$src/platform/tools/watchsim/scripts/two-watches.plist" "$root/etc/watchsim.plist" ;;
+  esac
+
+  # Platform library bundles (their texts), from the source tree.
+  install_library_bundle() {
+    mkdir -p "$root/System/Share/PrivateLibraries/$(basename "$1")"
+    cp -R "$src/$1/." "$root/System/Share/PrivateLibraries/$(basename "$1")/"
+  }
+  install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
+  install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
+  install_library_bundle platform/kits/softwareupdate/SoftwareUpdateClient.library  # the relay's alert texts
+  install_library_bundle platform/kits/fitnessinterface/RorovuzUI.library          # the fitness framework's texts
+  install_library_bundle platform/kits/healthinterface/HealthInterface.library      # the health interface's texts
+  install_library_bundle platform/kits/messages/Chat.library                       # the messages framework's texts
+  install_library_bundle platform/kits/backup/VeskaBackup.library                   # the watch-backup exclusion list
+  install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
+
+  local kind bundle
+  for kind in "${bundle_kinds[@]}"; do rm -rf "$root$(bundle_folder "$kind")"; done
+  for bundle in "$build"/bundles/*.bundle; do
+    [ -f "$bundle/Bundle.plist" ] || continue
+    kind=$(grep -A1 '<key>KQBundleKind</key>' "$bundle/Bundle.plist" | sed -n 's:.*<string>\(.*\)</string>.*:\1:p' | head -n1)
+    target=$(bundle_folder "$kind")
+    [ -n "$target" ] || { echo "run.sh: skipped $bundle (kind \"$kind\")" >&2; continue; }
+    mkdir -p "$root$target"
+    cp -R "$bundle" "$root$target/"
+  done
+
+  # Libraries the system opens by path: linked into the root from the build.
+  link_library() {
+    [ -e "$1" ] || return 0
+    mkdir -p "$root$(dirname "$2")"
+    ln -sfn "$1" "$root$2"
+  }
+  link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
+    /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
+  link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
+    /System/Share/PrivateLibraries/Sumbrix.library/Sumbrix
+  link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
+    /System/Share/Libraries/OrientationTracking.library/OrientationTracking
+  link_library "$build/platform/libs/maps/libkqmaps.so" \
+    /System/Share/Libraries/Maps.library/Maps
+  link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
+    /System/Share/PrivateLibraries/UsagePrediction.library/UsagePrediction
+  mkdir -p "$root/var/log" "$root/tmp"
 }
-link_library "$build/platform/libs/qrvcompiler/libqrvcompiler.so" \
-  /System/Share/PrivateLibraries/QRVCompilerCore.library/QRVCompilerCore
-link_library "$build/platform/libs/sumbrix/libsumbrix.so" \
-  /System/Share/PrivateLibraries/Sumbrix.library/Sumbrix
-link_library "$build/platform/libs/orientationtracking/liborientationtracking.so" \
-  /System/Share/Libraries/OrientationTracking.library/OrientationTracking
-link_library "$build/platform/libs/maps/libkqmaps.so" \
-  /System/Share/Libraries/Maps.library/Maps
-link_library "$build/platform/libs/usageprediction/libusageprediction.so" \
-  /System/Share/PrivateLibraries/UsagePrediction.library/UsagePrediction
 
-export KQ_ROOT="$root" KQ_TRANSPORT=sockets
-unset KQ_SCHEDULER
-
+# --- The launch host and the watch simulator ---------------------------------------
 pids=()
 stop() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -269,12 +354,11 @@ trap 'exit 0' INT TERM
 
 # Starts a tool and waits (bounded) for its ready line, which it prints.
 start() {
-  local name=$1 fifo="$root/run-$1.out"
+  local name=$1 fifo="$root/run-$1.out" line=""
   rm -f "$fifo"
   mkfifo "$fifo"
   "$build/platform/tools/$name" > "$fifo" 2>> "$root/var/log/$name.stderr" &
   pids+=($!)
-  local line=""
   if ! read -r -t 30 line < "$fifo"; then
     echo "run.sh: $name did not start (see $root/var/log/)" >&2
     rm -f "$fifo"
@@ -284,208 +368,332 @@ start() {
   echo "$line"
 }
 
-mkdir -p "$root/var/log"
-start kqhostd
-start watchsim
-echo "root: $root"
-echo "launch configurations:"
-ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
-ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
-echo "bundles:"
-for kind in pane usage accounts audio-server bulletin notification-extension diagnostics relevance data-migrator today-widget app-extension customization; do
-  folder="$root$(bundle_folder "$kind")"
-  if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
-done
-[ -n "$(ls "$root/System/Share/LaunchDaemons")" ] || echo "  (none yet: a daemon joins by adding its launch.plist)"
-echo "logs: $root/var/log/"
-echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
-echo "voicemail: vmaild starts when an entitled voicemail client connects; its storage usage: KQ_ROOT=$root $build/platform/tools/pane-host $root/System/Share/UsageBundles/VoxUsage.bundle --storage"
-echo "voicemail notification: KQ_ROOT=$root $build/platform/tools/notification-host $root/System/Share/NotificationExtensions/VoxNoticeExtension.bundle --session $src/phone-extensions/VoxNoticeExtension/examples/notification.json --report <file>"
-if [ -x "$build/calculator/interface/Calculator" ]; then
-  echo "calculator: KQ_ROOT=$root $build/calculator/interface/Calculator --session <script.json> --report <file> [--png <file>]"
-fi
-if [ -x "$build/weather/Weather" ]; then
-  echo "weather: KQ_ROOT=$root $build/weather/Weather --session <script.json> --report <file>"
-fi
-if [ -x "$build/health/Rivora" ]; then
-  echo "health app: KQ_ROOT=$root $build/health/Rivora --session $src/health/sessions/tour.json --report <file> (seed $root/fixtures/health.json from $src/health/sessions/fixtures/health.json; sessions/category-page.json opens the activity category page; sessions/data-tab.json searches the Data tab, opens a result and the workouts page, and restores the heart page; sessions/add-sample.json adds a weight through its form and finds it in its list; sessions/display-type-page.json picks a unit on a type's page and opens the steps sources page; on a fresh root with telephony and $root/fixtures/organ-donation.json from sessions/fixtures/organ-donation.json: sessions/first-run.json; with -QVViewDemo: sessions/view-demo.json; the health-records page: sessions/records.json; with $root/fixtures/health-records.json seeded from $src/health/sessions/fixtures/health-records.json, sessions/records-timeline.json opens the all-records timeline and an account's timeline from that page; with $root/fixtures/health-records.json seeded from $src/health/sessions/fixtures/connect-provider.json, sessions/connect-provider.json adds an account from that page: search, provider details, the browser login's redirect, the education and opt-in pages, then replays the redirect, which is refused; the sleep room at week and day with pictures beside the report: sessions/sleep-room.json with sessions/fixtures/sleep-room.json as the health fixture; the activity chart at week and day with pictures beside the report: sessions/activity-chart.json over sessions/fixtures/activity-chart.json as the fixture; the heart room: sessions/heart-room.json with $src/health/sessions/fixtures/heart-room.json as the root's fixture; the chart experiments screen and each experiment chart, with pictures: sessions/chart-experiments.json with sessions/fixtures/chart-experiments.json as the fixture)"
-fi
-if [ -x "$build/fitness/Rorovuz" ]; then
-  echo "fitness: KQ_ROOT=$root $build/fitness/Rorovuz --session $src/fitness/sessions/launch.json --report <file> (seed $root/fixtures/health.json from $src/fitness/sessions/health.json; history.json plays the history tab); the sharing tab: --session $src/fitness/sessions/sharing.json with $src/fitness/sessions/sharing-fixture.json also as $root/var/owner/Library/Kinloop/fixture.json"
-fi
-if [ -x "$build/wallet/Ledgra/Ledgra" ]; then
-  echo "wallet: KQ_ROOT=$root $build/wallet/Ledgra/Ledgra --session <script.json> --report <file>"
-fi
-if [ -x "$build/companion/Zizazi" ]; then
-  echo "companion app (settings root with the installed panes): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
-  echo "companion app on a phone without a watch (the welcome page in My Watch; start presents setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/welcome-start.json --report <file>"
-  echo "companion app's camera pairing (a fresh root with the pairing watch as $root/etc/watchsim.plist; the code KQ_ROOT=$root $build/platform/tools/watchsim --code <radio peer> prints, drawn by $build/companion/camerapairing/pattern-frames --text <code> --out $root/etc/watch; $root/etc/camera.plist {folder: watch, interval: 0.2, loop: true}): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/camera-pairing.json --report <file> --real-time"
-  echo "companion app following the registry (start it, then pair and unpair with kqpair): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-and-unpair.json --report <file> --real-time"
-  echo "companion app saving its settings position for the next launch within 480 s: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/saved-position.json --report <file>"
-  echo "companion app My Watch list (after kqpair pair): its rows, a pane opened by its row, a settings search result: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-list-search.json --report <file> --real-time"
-  echo "companion app watch panes (after kqpair pair): text size, do not disturb and wake screen pushed to the simulated watch: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-panes.json --report <file> --real-time"
-  echo "companion app watch-fed panes (after kqpair pair): About, rename, a legal document, the region and a sync reset: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-system-settings.json --report <file> --real-time"
-  echo "companion app watch apps (after kqpair pair; seed the app-conduit records and the phone app as companion/shell/tests/ZizaziPairingIntegrationTests.cpp does): install an available app from its row, open its page, change a setting, then the store tabs: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/watch-apps.json --report <file> --real-time"
-  echo "companion app setting up a new watch through the camera page's manual list to the end of its initial sync (on a fresh root: scripts/run.sh setup): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-new-watch.json --report <file> --real-time"
-  echo "companion app setting up a second watch beside the first, restored from the first watch through the backup daemon (after pair-new-watch.json on the same root; scripts/run.sh setup plays both): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/pair-second-watch.json --report <file> --real-time"
-  echo "companion app bug reporter (beside a watchsim whose watch has a Radio report entry; send it radioEvent requestPairing): KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/bug-report.json --report <file> --real-time"
-  echo "companion app account pane (after kqpair pair, with a phone account seeded at \$KQ_ROOT/var/owner/Library/Accounts/PhoneAccounts.plist): sign the watch in: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/account-sign-in.json --report <file> --real-time"
-  echo "companion app settings tour (watchsim on $src/companion/sessions/settings-tour-watch.plist, after kqpair pair, with a phone account seeded as for the account pane): the watch's settings pages, an account sign-in, then Software Update answered by the simulated watch through swrelayd: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/settings-tour.json --report <file> --real-time"
-  echo "companion app software-update install (the settings tour's watch script with TermsAccepted true in its SoftwareUpdate Update, after kqpair pair): the install button downloads the update on the simulated watch: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/software-update-install.json --report <file> --real-time"
-  echo "companion app setup opt-in pages, from device locating to the summary and on through the passcode and unlock pages: KQ_ROOT=$root $build/companion/Zizazi --session $src/companion/sessions/optins.json --report <file>"
-  echo "companion app documenting its setup pages for the internal automation: KQ_ROOT=$root KQ_AUTOMATION_DOCUMENTATION=<file.plist> $build/companion/Zizazi --session $src/companion/sessions/settings-root.json --report <file>"
-fi
-if [ -x "$build/phone/Callwright" ]; then
-  echo "phone app with a car screen attached (menu, a favourite and the green button dial, disconnect): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carscreen.json --report <file>"
-  echo "phone app's car keypad (the car's keys dial, the in-call keypad ends the call): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carkeypad.json --report <file>"
-  echo "phone app's car voicemail player (a \"vmshow:7\" link plays message 7 of vmaild's store into <root>/tmp/car-voicemail.wav; the mailbox is subscribed by a SIM line in $root/var/owner/Library/CallHistory/seed.plist (\"subscriptions\") whose account parameters say it is provisioned): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/carvoicemail.json --report <file> --real-time"
-  echo "phone app's Voicemail tab end to end (same seeding: message 7 in the inbox with its badge, a tap plays it into <root>/tmp/voicemail.wav and the daemon marks it read, its trash button moves it to the Deleted list; then a Keypad call reaches Recents): KQ_ROOT=$root $build/phone/Callwright --session $src/phone/sessions/voicemail.json --report <file> --real-time"
-fi
-if [ -x "$build/platform/tools/pane-host" ]; then
-  echo "watch backups (veskabackupd starts on demand): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
-fi
-if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
-  [ -f "$root/etc/media-remote.plist" ] || { mkdir -p "$root/etc" && cp "$src/daemons/veskamedialinkagent/media-remote.example.plist" "$root/etc/media-remote.plist"; }
-  echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}"
-fi
-if [ -x "$build/pass-agent/QAFCompanionAgent" ]; then
-  echo "pass agent (QAFCompanionAgent starts on a pass or preference notification; ends on a locale change): its log $root/var/log/QAFCompanionAgent.log; watchsim peer \"passes\", {op: send, service: general | relevancy | remoteadmin, type, bytes}; its card reminders $root/var/db/backgroundtasks/com.orvane.passes.service.plist (a minute instead of five with ShortenReminders true in the com.orvane.cardvaned domain), its bulletins in $root/var/db/bulletins/journal"
-fi
-if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
-  echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\")"
-fi
-if [ -x "$build/compass/Compass" ]; then
-  echo "compass: KQ_ROOT=$root $build/compass/Compass --session <script.json> --report <file> [--png <file>]"
-fi
+start_host() {
+  export KQ_ROOT="$root" KQ_TRANSPORT=sockets
+  unset KQ_SCHEDULER
+  start kqhostd
+  start watchsim
+}
 
-audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
-if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
-  echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
-  if [ "$mode" = "--check" ]; then
+kqpair="$build/platform/tools/kqpair"
+indent() { sed 's/^kqpair: //; s/^/  /'; }
+
+# --- Subcommands -------------------------------------------------------------------
+
+# What is installed on the root and what else runs beside the two, each with this run's paths.
+print_installed() {
+  local kind folder
+  echo "launch configurations:"
+  ls "$root/System/Share/LaunchDaemons" | sed 's/^/  /'
+  ls "$root/System/Share/VeskaLaunchDaemons" | sed 's/^/  (watch support) /'
+  echo "bundles:"
+  for kind in "${bundle_kinds[@]}"; do
+    folder="$root$(bundle_folder "$kind")"
+    if [ -d "$folder" ]; then ls "$folder" | sed "s/^/  ($kind) /"; fi
+  done
+  echo "logs: $root/var/log/"
+  echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
+  echo "voicemail: vmaild starts when an entitled voicemail client connects; its storage usage: KQ_ROOT=$root $build/platform/tools/pane-host $root/System/Share/UsageBundles/VoxUsage.bundle --storage"
+  if [ -x "$build/platform/tools/pane-host" ]; then
+    echo "watch backups (veskabackupd starts on demand; --backups <name>:<bytes>,... (test builds) files backups for it first, before its first start; a backup of the paired watch asks watchsim peer \"backup\"): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
+  fi
+  if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
+    [ -f "$root/etc/media-remote.plist" ] || cp "$src/daemons/veskamedialinkagent/media-remote.example.plist" "$root/etc/media-remote.plist"
+    echo "media link (veskamedialinkagent starts on the watch's first media request; now playing: $root/etc/media-remote.plist): watchsim peer \"media\", {op: request, type: 14 | 2 | 5}, and the audio controls {op: audio, request: {kind: getVolume | setVolume, volume | getRoutes | pickRoute, portType}}"
+  fi
+  if [ -x "$build/pass-agent/QAFCompanionAgent" ]; then
+    echo "pass agent (QAFCompanionAgent starts on a pass or preference notification; ends on a locale change): its log $root/var/log/QAFCompanionAgent.log; watchsim peer \"passes\", {op: send, service: general | relevancy | remoteadmin, type, bytes}; its card reminders $root/var/db/backgroundtasks/com.orvane.passes.service.plist (a minute instead of five with ShortenReminders true in the com.orvane.cardvaned domain), its bulletins in $root/var/db/bulletins/journal"
+  fi
+  if [ -x "$build/daemons/callmirrord/callmirrord" ]; then
+    echo "telephony replication (callmirrord runs from load, kept alive): its log $root/var/log/callmirrord.log; calls in progress from $root/var/owner/Library/CallHistory/seed.plist (\"currentCalls\"), replicated to watchsim peer \"phone\", {op: dial, destination} or {op: answer}"
+  fi
+  local audio_bundle="$root$(bundle_folder audio-server)/Vorlen.Dashlo.bundle"
+  if [ -x "$build/platform/tools/audiohost" ] && [ -d "$audio_bundle" ]; then
+    echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
     printf '  '
     "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
       --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
   fi
-fi
-
-diag_bundle="$root$(bundle_folder diagnostics)/VitalDiagExtension.bundle"
-if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
-  echo "health diagnostics: $src/health-extensions/VitalDiagExtension/examples/capture.sh $build/platform/tools/bundle-host $diag_bundle $root"
-  if [ "$mode" = "--check" ]; then
+  local diag_bundle="$root$(bundle_folder diagnostics)/VitalDiagExtension.bundle"
+  if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
+    echo "health diagnostics (one capture, its attachments):"
     printf '  '
-    KQ_ROOT=$root "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr" | head -c 200
+    "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr" | head -c 200
     echo
   fi
-fi
+  echo "apps, extensions and their sessions: scripts/run.sh example lists them, each one command"
+}
 
-if [ -x "$build/health-extensions/CareAccessService/CareAccessService" ]; then
-  echo "health authorization service: KQ_ROOT=$root $build/health-extensions/CareAccessService/CareAccessService --session $src/health-extensions/CareAccessService/sessions/health-data.json --report <file> (also sessions/documents.json)"
-fi
+cmd_run() {
+  start_host
+  echo "root: $root"
+  echo "build: $build"
+  echo "logs: $root/var/log/; what is installed: scripts/run.sh --check"
+  echo "running; Ctrl-C stops both"
+  wait
+}
 
-alarm_bundle="$root$(bundle_folder relevance)/VeskaAlarmDataSource.bundle"
-if [ -x "$build/platform/tools/relevance-host" ] && [ -d "$alarm_bundle" ]; then
-  echo "alarm relevance (today's alarms from $root/var/owner/Library/Alarms/Alarms.plist): $src/face-extensions/VeskaAlarmDataSource/examples/session.sh $build/platform/tools/relevance-host $alarm_bundle $root"
-fi
+cmd_check() {
+  start_host
+  echo "root: $root"
+  echo "build: $build"
+  print_installed
+}
 
-if [ -x "$build/platform/tools/migration-host" ] && [ -d "$root$(bundle_folder data-migrator)" ]; then
-  echo "data migration after an update (the migrators of $root$(bundle_folder data-migrator)): $src/fitness-extensions/RingMigrator/examples/session.sh $build/platform/tools/migration-host $root"
-fi
+# Reads kqpair's pairing lines (kept whole in $root/var/log/kqpair.log) and
+# prints them short: the watch being paired, a progress line (in place on a
+# terminal; elsewhere a line per client as it ends), then each client's
+# result and the count. With --verbose every line as it comes.
+pair_progress() {
+  local line log="$root/var/log/kqpair.log" tty=no total=0 ended=0 percent=0 current="" results="" failures="" label outcome
+  [ -t 1 ] && tty=yes
+  : > "$log"
+  while IFS= read -r line; do
+    line=${line#kqpair: }
+    printf '%s\n' "$line" >> "$log"
+    if [ "$verbose" = yes ]; then printf '  %s\n' "$line"; continue; fi
+    case "$line" in
+      "discovered "*) label=${line#discovered }; echo "pairing ${label%% (*}…" ;;
+      "the phone advertises as "*) echo "pairing at the watch's request: ${line#the phone }" ;;
+      "paired over Bluetooth"|"active: "*) echo "  $line" ;;
+      "sync session started for "*" with clients: "*)
+        label=${line##* with clients: }
+        total=$(tr ',' '\n' <<< "$label" | grep -c .)
+        echo "initial sync of $total clients:" ;;
+      "client "*" session started") current=${line#client }; current=${current% session started} ;;
+      "sync progress "*) percent=${line#sync progress } ;;
+      "client "*" completed"|"client "*" finished with error "*)
+        label=${line#client }; label=${label%% *}
+        outcome=${line#client "$label" }
+        ended=$((ended + 1))
+        results+=$(printf '  %-44s %s' "$label" "$outcome")$'\n'
+        [ "$tty" = yes ] || printf '  %-44s %s\n' "$label" "$outcome" ;;
+      # Complete before kqpair looked: no session to count.
+      "initial sync completed") [ "$total" -gt 0 ] || echo "$line" ;;
+      "initial sync: "*)
+        if [ "$tty" = yes ]; then printf '\r\033[K%s' "$results"; fi
+        echo "$line" ;;
+      # One line for every failed client, each with its reason (the error's own words when it has them).
+      "client "*" failed: "*)
+        label=${line#client }; label=${label%% failed: *}
+        outcome=${line#* failed: }
+        case "$outcome" in *"("*")") outcome=${outcome##*(}; outcome=${outcome%)} ;; esac
+        failures+="${failures:+, }$label ($outcome)" ;;
+      "pairing failed"*|"gave up "*|"the registry refused"*|"the watch "*|"no passcode"*|"the sync session ended"*)
+        [ "$tty" = yes ] && printf '\r\033[K'
+        echo "  $line" ;;
+    esac
+    if [ "$tty" = yes ] && [ "$total" -gt 0 ] && [ "$ended" -lt "$total" ] && [ -n "$current" ]; then
+      printf '\r\033[K  syncing %s (%d of %d clients ended), now %s' "$percent" "$ended" "$total" "$current"
+    fi
+  done
+  [ -z "$failures" ] || echo "  failed: $failures"
+  return 0
+}
 
-widget_bundle="$root$(bundle_folder today-widget)/ringwidget.bundle"
-if [ -x "$build/platform/tools/widget-host" ] && [ -d "$widget_bundle" ]; then
-  echo "activity today widget (today's summary from $root/fixtures/health.json, e.g. $src/fitness-extensions/ringwidget/examples/health.json): KQ_ROOT=$root $build/platform/tools/widget-host $widget_bundle --session $src/fitness-extensions/ringwidget/examples/today.json --report <file>"
-fi
+# What the watch received, short: its radio and the messages counted on one
+# line, then a line for each watch-side peer that holds something.
+watch_summary() {
+  "$kqpair" watch | awk '
+    /^  radio / { sub(/^  /, ""); radio = radio (radio ? ", " : "") $0; next }
+    /^  received on / { messages += $(NF - 1); services++; next }
+    /^  synced domain / { domains++; next }
+    /^  [^ ]+: *$/ { next }
+    { peers[++count] = $0 }
+    END {
+      print "  " (radio ? radio "; " : "") messages + 0 " messages on " services + 0 " device-link services, " domains + 0 " synced preference domains"
+      for (i = 1; i <= count; i++) print peers[i]
+    }' | cut -c1-140 || true
+}
 
-starred_bundle="$root$(bundle_folder today-widget)/StarredWidget.bundle"
-if [ -x "$build/platform/tools/widget-host" ] && [ -d "$starred_bundle" ]; then
-  echo "favourites today widget (the favourites of $root/var/owner/Library/Contacts/Favorites.plist): KQ_ROOT=$root $build/platform/tools/widget-host $starred_bundle --session $src/phone-extensions/StarredWidget/examples/favorites.json --report <file>"
-fi
-
-if [ -x "$build/face-extensions/DialForge/DialForge" ] && [ -d "$root$(bundle_folder app-extension)/DialForge.bundle" ]; then
-  echo "face creation extension (after pair; adds a photos face of the JPEG to the active watch): KQ_ROOT=$root $build/face-extensions/DialForge/DialForge --item-file $src/face-extensions/DialForge/examples/Sunset.jpg --session $src/face-extensions/DialForge/examples/add-photos-face.json --report <file> --real-time"
-fi
-
-if [ -x "$build/health-extensions/CareShareExtension/CareShareExtension" ] && [ -d "$root$(bundle_folder app-extension)/CareShareExtension.bundle" ]; then
-  echo "document import share extension (imports the zip's two clinical documents into the health store): KQ_ROOT=$root $build/health-extensions/CareShareExtension/CareShareExtension --item-file $src/health-extensions/CareShareExtension/examples/records.zip --session $src/health-extensions/CareShareExtension/examples/import-records.json --report <file>"
-fi
-
-kqpair="$build/platform/tools/kqpair"
-if [ "$mode" = pair ]; then
-  echo "pairing the simulated watch (every daemon starts on demand):"
-  timings=""
-  [ -z "${KQ_PAIR_TIMINGS:-}" ] || timings=--timings
+cmd_pair() {
+  # The two ready lines (every daemon's label) are the verbose output's.
+  if [ "$verbose" = yes ]; then start_host; else start_host > "$root/var/log/ready.txt"; fi
+  echo "root: $root"
+  echo "build: $build"
+  local timings="" paired=0
+  [ -z "${KQ_PAIR_TIMINGS:-}" ] || { timings=--timings; verbose=yes; }
+  [ "$verbose" = no ] || echo "pairing the simulated watch (every daemon starts on demand):"
   # 3: paired, but a sync client failed (kqpair listed it); what the watch holds is still shown.
   # (Caught here: under set -e a failing pipeline would end the script before its message.)
-  paired=0
-  "$kqpair" pair "$from" --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | sed 's/^kqpair: /  /' || paired=$?
-  [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/)" >&2; exit 1; }
-  echo "the registry's collection:"
-  "$kqpair" list | sed 's/^kqpair: /  /'
-  echo "what the watch received:"
-  "$kqpair" watch | sed 's/^kqpair: /  /'
-  if [ -x "$build/daemons/veskaappregistryd/appregistry_test_client" ]; then
-    echo "the watch's app registry on the phone:"
-    "$build/daemons/veskaappregistryd/appregistry_test_client" --hidden | sed 's/^/  /' || true
+  "$kqpair" pair "$from" --timeout "${KQ_PAIR_TIMEOUT:-120}" $timings | pair_progress || paired=$?
+  [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/kqpair.log and $root/var/log/)" >&2; exit 1; }
+  if [ "$verbose" = yes ]; then
+    echo "the registry's collection:"
+    "$kqpair" list | indent
+    echo "what the watch received:"
+    "$kqpair" watch | indent
+    if [ -x "$build/daemons/veskaappregistryd/appregistry_test_client" ]; then
+      echo "the watch's app registry on the phone:"
+      "$build/daemons/veskaappregistryd/appregistry_test_client" --hidden | sed 's/^/  /' || true
+    fi
+  else
+    echo "what the watch received:"
+    watch_summary
+    echo "every step: $root/var/log/kqpair.log (or scripts/run.sh pair --verbose)"
   fi
   [ "$paired" -eq 0 ] || echo "run.sh: the initial sync ended with failed clients (see above and $root/var/log/)" >&2
   exit "$paired"
-fi
-if [ "$mode" = unpair ]; then
+}
+
+cmd_unpair() {
+  start_host
   echo "unpairing the watch:"
-  unpaired=0
-  "$kqpair" unpair --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /' || unpaired=$?
+  local unpaired=0
+  "$kqpair" unpair --timeout "${KQ_PAIR_TIMEOUT:-120}" | indent || unpaired=$?
   [ "$unpaired" -eq 0 ] || { echo "run.sh: unpairing failed (see $root/var/log/)" >&2; exit 1; }
   echo "the registry's collection:"
-  "$kqpair" list | sed 's/^kqpair: /  /'
-  exit 0
-fi
+  "$kqpair" list | indent
+}
 
-if [ "$mode" = setup ]; then
-  mkdir -p "$root/tmp"
-  played=0
+cmd_setup() {
+  start_host
+  local walk report played=0
   # The first watch set up as new, then the second beside it, restored from the first.
   for walk in pair-new-watch pair-second-watch; do
     echo "setting up a watch in the companion app (companion/sessions/$walk.json):"
     report="$root/tmp/$walk-report.txt"
-    KQ_ROOT="$root" "$build/companion/Zizazi" --session "$src/companion/sessions/$walk.json" \
+    "$build/companion/Zizazi" --session "$src/companion/sessions/$walk.json" \
       --report "$report" --real-time 2> "$root/tmp/$walk-log.txt" || played=$?
     echo "the setup pages it passed:"
     grep -o 'Controller Done: .*\|Pushing: .*\|Holding: .*' "$root/tmp/$walk-log.txt" | sed 's/^/  /' || true
     grep -o 'Error: no setup page of class .*' "$root/tmp/$walk-log.txt" | sed 's/^/  /' || true
-    echo "the report:"
-    sed 's/^/  /' "$report" 2>/dev/null || true
+    echo "the report: $report"
     [ "$played" -eq 0 ] || { echo "run.sh: the session stopped early (see $root/tmp/$walk-log.txt)" >&2; exit "$played"; }
   done
   echo "the registry's collection:"
-  "$kqpair" list | sed 's/^kqpair: /  /'
-  exit 0
-fi
+  "$kqpair" list | indent
+}
 
-if [ "$mode" = devices ]; then
+cmd_devices() {
+  start_host
+  local peer paired played=0 report="$root/tmp/devices-report.txt"
   echo "pairing two simulated watches with kqpair:"
   for peer in 5A1D0E2C-0000-4000-8000-00000000A11C 5A1D0E2C-0000-4000-8000-00000000B22D; do
     paired=0
-    "$kqpair" pair --watchsim --peer "$peer" --timeout "${KQ_PAIR_TIMEOUT:-120}" | sed 's/^kqpair: /  /' || paired=$?
+    "$kqpair" pair --watchsim --peer "$peer" --timeout "${KQ_PAIR_TIMEOUT:-120}" > "$root/var/log/kqpair-$peer.log" || paired=$?
+    grep 'initial sync: \|pairing failed' "$root/var/log/kqpair-$peer.log" | indent || true
     [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing $peer failed (see $root/var/log/)" >&2; exit 1; }
   done
   echo "the device list in the companion app (companion/sessions/switch-and-unpair.json):"
-  report="$root/tmp/devices-report.txt"
-  mkdir -p "$root/tmp"
-  played=0
-  KQ_ROOT="$root" "$build/companion/Zizazi" --session "$src/companion/sessions/switch-and-unpair.json" \
+  "$build/companion/Zizazi" --session "$src/companion/sessions/switch-and-unpair.json" \
     --report "$report" --real-time 2> "$root/tmp/devices-log.txt" || played=$?
   grep -o 'Registry watches: .*\|Paired device list: .*\|Select Device -> .*\|Switched to Device -> .*\|Unpair succeeded!\|Failed to Switch Devices! .*\|Unpair failed with error: .*' \
     "$root/tmp/devices-log.txt" | sed 's/^/  /' || true
-  echo "the report:"
-  sed 's/^/  /' "$report" 2>/dev/null || true
+  echo "the report: $report"
   echo "the registry's collection:"
-  "$kqpair" list | sed 's/^kqpair: /  /'
+  "$kqpair" list | indent
   [ "$played" -eq 0 ] || echo "run.sh: the session stopped early (see $root/tmp/devices-log.txt)" >&2
   exit "$played"
-fi
+}
 
-if [ "$mode" = "--check" ]; then
-  exit 0
-fi
-echo "running; Ctrl-C stops both"
-wait
+# Runs one of the block's shell lines in the source folder, beside the root and the build.
+# Further arguments are the line's "$@".
+run_line() {
+  local line=$1
+  shift
+  KQ_ROOT="$root" KQ_BUILD_DIR="$build" bash -c "$line" run.sh "$@"
+}
+
+# Plays one shipped example on its fresh root, as its set-up block asks (docs/examples.md).
+cmd_example() {
+  local relative=${session#"$src"/} out="$root/tmp/example" report line value status=0 expected pid
+  mkdir -p "$out"
+  report="$out/report.txt"
+  echo "example: $relative"
+  echo "  $(setup .description)"
+  echo "root: $root"
+  echo "build: $build"
+  # Before anything starts: the device's capabilities, the fixtures and preferences.
+  if [ -n "$(setup '.device')" ]; then
+    jq -r '.device[]' <<< "$block" | awk 'BEGIN { print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>Capabilities</key>\n\t<array>\n\t\t<string>watch-companion</string>" }
+      { print "\t\t<string>" $0 "</string>" } END { print "\t</array>\n</dict>\n</plist>" }' > "$root/etc/device.plist"
+  fi
+  while IFS=$'\t' read -r line value; do
+    [ -n "$line" ] || continue
+    case "$line" in /*|*..*) echo "run.sh: fixture $line leaves the root" >&2; exit 2 ;; esac
+    mkdir -p "$root/$(dirname "$line")"
+    cp -R "$src/$value" "$root/$line"
+  done < <(jq -r '(.fixtures // {}) | to_entries[] | "\(.key)\t\(.value)"' <<< "$block")
+  if [ -n "$(setup '.preferences')" ]; then
+    jq -c '.preferences' <<< "$block" | python3 -c '
+import json, os, plistlib, sys
+folder = os.path.join(sys.argv[1], "var/owner/Library/Preferences")
+os.makedirs(folder, exist_ok=True)
+for domain, values in json.load(sys.stdin).items():
+    if "/" in domain or domain.startswith("."):
+        sys.exit("run.sh: preference domain %s is no domain name" % domain)
+    path = os.path.join(folder, domain + ".plist")
+    current = {}
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            current = plistlib.load(f)
+    current.update(values)
+    with open(path, "wb") as f:
+        plistlib.dump(current, f)
+' "$root"
+  fi
+  # The launch host and the watch simulator, with the block's watch script; then the pairing.
+  if [ "$(setup .host)" = true ] || [ -n "$(setup .watch)" ] || [ -n "$(setup .pair)" ]; then
+    install -m 0644 "$src/$(setup '.watch // "platform/tools/watchsim/scripts/pairing-watch.plist"')" "$root/etc/watchsim.plist"
+    start_host
+  else
+    export KQ_ROOT="$root"
+    unset KQ_TRANSPORT KQ_SCHEDULER
+  fi
+  if [ -n "$(setup .pair)" ]; then
+    local peers
+    peers=$(jq -r 'if .pair == true then "" elif (.pair | type) == "array" then .pair[] else error("pair: true or a list of radio peers") end' <<< "$block")
+    for line in ${peers:-default}; do
+      local peer=() paired=0
+      [ "$line" = default ] || peer=(--peer "$line")
+      "$kqpair" pair --watchsim "${peer[@]}" --timeout "${KQ_PAIR_TIMEOUT:-120}" >> "$root/var/log/kqpair-pair.log" || paired=$?
+      grep 'initial sync: \|pairing failed' "$root/var/log/kqpair-pair.log" | tail -n 1 | sed 's/^kqpair: /  paired: /' || true
+      [ "$paired" -eq 0 ] || [ "$paired" -eq 3 ] || { echo "run.sh: pairing failed (see $root/var/log/kqpair-pair.log)" >&2; exit 1; }
+    done
+  fi
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    run_line "$line" >> "$out/before.log" 2>&1 || { echo "run.sh: the set-up step failed: $line (see $out/before.log)" >&2; exit 1; }
+  done < <(jq -r '(.before // [])[]' <<< "$block")
+  # Each in a process group of its own, so one still running after the play goes whole.
+  local beside=()
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
+    KQ_ROOT="$root" KQ_BUILD_DIR="$build" setsid bash -c "$line" >> "$out/beside.log" 2>&1 &
+    beside+=($!)
+  done < <(jq -r '(.beside // [])[]' <<< "$block")
+  # The play: a session is handed to its program; a shell example runs as it is, its output the report.
+  line=$(setup .play)
+  [ -n "$line" ] || { echo "run.sh: $relative: the set-up block says nothing to play" >&2; exit 2; }
+  case "$session" in
+    *.json) run_line "$line \"\$@\"" --session "$session" --report "$report" 2> "$out/log.txt" || status=$? ;;
+    *) run_line "$line" > "$report" 2> "$out/log.txt" || status=$? ;;
+  esac
+  # The processes beside it get a minute more to end.
+  local besides_failed=0 waited=0
+  for pid in "${beside[@]}"; do
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM -- "-$pid" 2>/dev/null || true
+      echo "run.sh: a process beside the session did not end: stopped" >> "$out/beside.log"
+      besides_failed=1
+    fi
+    wait "$pid" || besides_failed=1
+  done
+  expected=$(setup '.status // 0')
+  if [ "$status" -ne "$expected" ]; then
+    echo "run.sh: $relative ended with status $status, not $expected (its log: $out/log.txt)" >&2
+    tail -n 5 "$out/log.txt" >&2 || true
+    exit 1
+  fi
+  [ "$besides_failed" -eq 0 ] || { echo "run.sh: a process beside the session failed (see $out/beside.log)" >&2; exit 1; }
+  [ -s "$report" ] || { echo "run.sh: $relative wrote no report" >&2; exit 1; }
+  echo "played: status $status"
+  echo "report: $report"
+  find "$out" -name '*.png' | sort | sed 's/^/picture: /'
+  echo "log: $out/log.txt"
+}
+
+install_root
+"cmd_$mode"

@@ -46,8 +46,6 @@ std::string localized(const std::string& key, const std::string& table) {
     return KQBundle::mainBundle()->localizedStringForKey(key, "", table);
 }
 
-bool appDefault(const char* key) { return KQUserDefaults::standardUserDefaults()->boolForKey(key); }
-
 ZEBDeviceRef shownWatch() { return ZEBShownWatch(); }
 
 int64_t indexOfID(const std::vector<XTSpecifierRef>& rows, const std::string& id) {
@@ -100,7 +98,8 @@ const std::shared_ptr<VXDeviceDiscoveryController>& ZEBSettingsListController::d
 // ---- fixed tables
 
 std::string ZEBWatchAppIDForPaneID(const std::string& paneID) {
-    static const std::map<std::string, std::string> table{
+    // Never destroyed: a settings-list reload on a worker queue may still read it while the process exits.
+    static const auto& table = *new const std::map<std::string, std::string>{
         {"com.orvane.VeskaMapsZizaziSettings", "com.orvane.VeskaMaps"},
         {"com.orvane.VeskaMusicZizaziSettings", "com.orvane.VeskaMusic"},
         {"com.orvane.VeskaMailZizaziSettings", "com.orvane.VeskaMail"},
@@ -124,7 +123,8 @@ std::string ZEBWatchAppIDForPaneID(const std::string& paneID) {
 }
 
 bool ZEBShouldLoadIconFromWatchApp(const std::string& appID) {
-    static const std::set<std::string> local{"com.orvane.MobileCardfile", "com.orvane.VeskaAlarm", "com.orvane.reminders",
+    // The icon tables are never destroyed either (see ZEBWatchAppIDForPaneID).
+    static const auto& local = *new const std::set<std::string>{"com.orvane.MobileCardfile", "com.orvane.VeskaAlarm", "com.orvane.reminders",
                                              "com.orvane.CareSettings", "com.orvane.private.PodcastsZizaziSettings"};
     return !local.contains(appID);
 }
@@ -132,7 +132,7 @@ bool ZEBShouldLoadIconFromWatchApp(const std::string& appID) {
 std::optional<std::string> ZEBSquareIconNameForAppID(const std::string& appID) {
     if (appID == "com.orvane.MobileCardfile")
         return XKTIsDeviceCompatibleWithVersions("2", "3", ZEBActiveDevice()) ? "contacts-v3" : "contacts-v4";
-    static const std::map<std::string, std::string> table{{"com.orvane.reminders", "reminders"},
+    static const auto& table = *new const std::map<std::string, std::string>{{"com.orvane.reminders", "reminders"},
                                                           {"com.orvane.VeskaAlarm", "clock"},
                                                           {"com.orvane.CareSettings", "health"},
                                                           {"com.orvane.private.PodcastsZizaziSettings", "podcasts"}};

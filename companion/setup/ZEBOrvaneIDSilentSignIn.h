@@ -1,7 +1,7 @@
 #pragma once
 
 // What the setup engine asks of the silent account sign-in, a controller of
-// the account subsystem made by its class name
+// the accounts component made by its class name
 // ("ZEBOrvaneIDSilentSignInController"); it reports to the engine.
 
 #include <cstdint>
@@ -33,10 +33,10 @@ public:
     virtual void startSigninIn() = 0;
 };
 
-// The payment subsystem's registration holder: one shared instance, reached by class selectors.
+// The payment component's registration holder: one shared instance, reached by class selectors.
 inline constexpr const char ZEBPaymentRegistrationControllerClassName[] = "ZEBPaymentRegistrationController";
 
-// The account subsystem's store-account save to the paired watch.
+// The accounts component's store-account save to the paired watch.
 inline constexpr const char ZEBHarvelStoreAuthControllerClassName[] = "ZEBHarvelStoreAuthController";
 class ZEBHarvelStoreAuthSaving {
 public:

@@ -17,7 +17,7 @@
 
 namespace {
 
-// A controller of another subsystem, by its class name; logged while absent.
+// A controller of another component, by its class name; logged while absent.
 template <class Contract>
 std::shared_ptr<KQObject> makeNamed(const char* className, Contract*& contract) {
     const KQClass* cls = KQClass::named(className);

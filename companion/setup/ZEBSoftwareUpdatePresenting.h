@@ -1,7 +1,7 @@
 #pragma once
 
 // What the setup engine asks of the watch software-update page, a page of
-// the update subsystem made by its class name ("ZEBSoftwareUpdateController").
+// the software-update component made by its class name ("ZEBSoftwareUpdateController").
 
 #include <functional>
 #include <memory>

@@ -4,6 +4,7 @@
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/kits/backup/JXWatchLink.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 
 KQ_REGISTER_CLASS(JXServer)
@@ -59,8 +60,8 @@ JXServer::~JXServer() {
 }
 
 void JXServer::startServing() {
-    // Restored domains travel to their watch over the device link.
-    if (QLXSocketLink::install()) QLXSyncedPreferences::install();
+    // Restored domains travel to their watch over the device link, and a capture asks the watch for its own.
+    if (QLXSocketLink::install({JXWatchBackupServiceName})) QLXSyncedPreferences::install();
     else KQLogDefault(JXLogDaemon(), "No device link: restored domains stay on the phone's copy");
     gServer = init();
 }

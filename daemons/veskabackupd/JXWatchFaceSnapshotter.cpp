@@ -8,22 +8,34 @@
 
 KQ_REGISTER_CLASS(JXWatchFaceSnapshotter)
 
-KQErrorRef JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path) {
+namespace {
+
+KQData snapshotPNG(const KQUUID& pairingID) {
     if (!QELFaceSnapshotClient::sharedInstance()) {
         KQLogError(JXLogDaemon(), "Failed to instantiate the Face Snapshot singleton");
-        return nullptr;
+        return {};
     }
-    auto snapshotter = initWithPairingID(pairingID);
-    Image image = snapshotter->snapshotImage();
+    auto snapshotter = JXWatchFaceSnapshotter::initWithPairingID(pairingID);
+    JXWatchFaceSnapshotter::Image image = snapshotter->snapshotImage();
     if (!image) {
         KQLogError(JXLogDaemon(), "Failed to retrieve the watch face snapshot");
-        return nullptr;
+        return {};
     }
     KQData png = QELSnapshotImagePNGData(*image);
-    if (png.empty()) {
-        KQLogError(JXLogDaemon(), "Failed to retrieve the PNG representation of the snapshot");
-        return nullptr;
+    if (png.empty()) KQLogError(JXLogDaemon(), "Failed to retrieve the PNG representation of the snapshot");
+    return png;
+}
+
+}  // namespace
+
+KQErrorRef JXWatchFaceSnapshotter::captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path,
+                                                                        const std::optional<KQData>& watchPicture) {
+    KQData png = snapshotPNG(pairingID);
+    if (png.empty() && watchPicture && !watchPicture->empty()) {
+        KQLogDefault(JXLogDaemon(), "Using the face picture the watch sent");
+        png = *watchPicture;
     }
+    if (png.empty()) return nullptr;
     KQErrorRef error;
     if (!KQFileManager::defaultManager()->writeData(
             png, path, KQDataWritingAtomic | KQDataWritingFileProtectionCompleteUntilFirstUserAuthentication, &error)) {

@@ -5,6 +5,7 @@
 // written as a PNG file. Waits at most three seconds for it.
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ public:
     static constexpr double kSnapshotWaitSeconds = 3.0;
 
     // Nil when the file was written or no snapshot could be had; only a failed write is an error.
-    static KQErrorRef captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path);
+    // Without a snapshot the picture the watch itself sent (PNG), if any, is written instead.
+    static KQErrorRef captureWatchFaceForPairingIDToFilePath(const KQUUID& pairingID, const std::string& path,
+                                                            const std::optional<KQData>& watchPicture = std::nullopt);
 
     static std::shared_ptr<JXWatchFaceSnapshotter> initWithPairingID(const KQUUID& pairingID);
 

@@ -6,13 +6,16 @@
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
+#include "platform/kits/passes/QAFPassSyncService.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 std::shared_ptr<QAFCompanionAgent> QAFCompanionAgentStartServing() {
     if (KQDaemonRuntime::usesSockets()) {
-        if (QLXSocketLink::install({QAFGeneralServiceName, QAFRelevancyServiceName, QAFRemoteAdminServiceName}))
+        if (QLXSocketLink::install({QAFGeneralServiceName, QAFRelevancyServiceName, QAFRemoteAdminServiceName,
+                                    QAFPassSyncServiceName, QAFTargetDeviceServiceName}))
             QLXSyncedPreferences::install();
         else
             QAFError(QAFLogGeneral(), "No watch simulator: the watch cannot be reached");

@@ -704,8 +704,16 @@ void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcas
         agent->syncRoad_.reconcileDatabaseWithPaymentPassDirectory(
             [weak, changed, syncID](const std::shared_ptr<QKPass>& pass, Done passDone) {
                 *changed = true;
-                if (auto agent = weak.lock()) return agent->syncRoad_.handleAddAndSendForPass(pass, syncID, passDone);
-                passDone();
+                auto agent = weak.lock();
+                if (!agent) return passDone();
+                agent->syncRoad_.handleAddAndSendForPass(pass, syncID, [weak, pass, passDone] {
+                    // A card that waits for verification is reminded of.
+                    auto agent = weak.lock();
+                    auto payment = kq::as<QKPaymentPass>(pass);
+                    if (agent && payment && payment->activationState == 1 && agent->bulletinScheduler_)
+                        agent->bulletinScheduler_->noteWatchPaymentPassNeedsVerificationWithUniqueID(pass->uniqueID);
+                    passDone();
+                });
             },
             [weak, changed, syncID](const std::shared_ptr<QKPass>& pass, Done passDone) {
                 *changed = true;

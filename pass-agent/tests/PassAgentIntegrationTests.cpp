@@ -14,6 +14,11 @@
 #include <string>
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
+#include "pass-agent/remoteadmin/QAFRemoteAdminConnectionServiceAgent.h"
+#include "platform/kits/passes/QKPaymentWebService.h"
+#include "platform/kits/passes/QKPeerPaymentWebService.h"
+#include "platform/kits/passes/QAFTrovikDatabase.h"
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/device/KQLockState.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/core/KQURL.h"
@@ -125,8 +130,47 @@ protected:
         pass->localizedDescription = "Ticket " + serial;
         auto written = QKPassWriteBundle(*pass, QKCardsDirectoryPath());
         EXPECT_TRUE(written);
-        if (written && logo) EXPECT_TRUE(KQFileManager::defaultManager()->writeData(*logo, *written + "/logo.png"));
+        if (written && logo) {
+            EXPECT_TRUE(KQFileManager::defaultManager()->writeData(*logo, *written + "/logo.png"));
+        }
         return pass->uniqueID;
+    }
+
+    // The client service saves `card` for the default watch (the call starts the agent).
+    bool saveCard(const std::shared_ptr<QKPaymentPass>& card) {
+        grantEntitlements({{QAFCompanionAgentClientEntitlement, true}});
+        const std::string incoming = root() + "/incoming";
+        std::filesystem::create_directories(incoming);
+        auto bundle = QKPassWriteBundle(*card, incoming);
+        if (!bundle) return false;
+        auto client = QAFCompanionAgentConnection::init();
+        std::atomic<int> saved{-1};
+        client->savePaymentPassAtURL(KQURL::fileURLWithPath(*bundle).absoluteString(), card->uniqueID,
+                                     KQUUID::initWithUUIDString(kWatch), [&](bool ok) { saved = ok ? 1 : 0; });
+        return kqPollUntil([&] { return saved != -1; }) && saved == 1;
+    }
+    // The launch host's activities fall due `seconds` earlier.
+    static bool advanceHostActivities(double seconds) {
+        auto answer = KQLaunchHostClient::request({{"op", "advance-activities"}, {"seconds", seconds}});
+        return answer && answer->get("ok").boolValue();
+    }
+    // Ends the running agent (a locale change ends it with status 0).
+    bool endAgent() {
+        const pid_t pid = jobPid(kLabel);
+        return pid > 0 && KQKelpra::post(KQCurrentLocaleChangedSystemNotification) == KQKelpraStatus::OK &&
+               waitForExit(pid) && kqPollUntil([&] { return jobPid(kLabel) == 0; });
+    }
+    size_t receivedOn(const std::string& service, int64_t type) {
+        size_t count = 0;
+        for (const auto& message : received()) {
+            const KQDictionary entry = message.dictionaryValue();
+            count += entry.get("service").stringValue() == service && entry.get("type").integerValue() == type;
+        }
+        return count;
+    }
+    bool watchControl(KQDictionary request) {
+        auto answer = simulator({{"op", "peer"}, {"name", "passes"}, {"request", std::move(request)}});
+        return answer && answer->get("ok").boolValue();
     }
 
     std::shared_ptr<VXTestRegistry> registry_;
@@ -346,7 +390,8 @@ TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsIt
     ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
     EXPECT_TRUE(KQPlist::read(table).dictionaryValue().contains(job));
     const std::string handled = "Notice: Handling reminder task companion-" + card->uniqueID;
-    ASSERT_TRUE(waitForRootFileContaining(kLog, handled, std::chrono::seconds(static_cast<int>(startsIn) + 60)));
+    ASSERT_TRUE(advanceHostActivities(startsIn + 1));
+    ASSERT_TRUE(waitForRootFileContaining(kLog, handled));
     const pid_t second = jobPid(kLabel);
     EXPECT_NE(second, first);
     EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log", std::string(kLabel) + " (" + std::to_string(second) +
@@ -561,7 +606,7 @@ TEST_F(PassAgentIntegrationTest, TheWatchPassLibraryServesEachProcessThePassesIt
 
 namespace {
 
-TEST_F(PassAgentIntegrationTest, WithCandidatesTheWatchsRelevantPassesRequestBringsOnePendingMessagePerTenSeconds) {
+TEST_F(PassAgentIntegrationTest, WithCandidatesTheWatchsRelevantPassesRequestBringsOnePendingMessagePerTenSecondsAndTheRecomputedList) {
     auto pass = QKPass::init();
     pass->passTypeIdentifier = "pass.com.example.ticket";
     pass->serialNumber = "near";
@@ -578,11 +623,158 @@ TEST_F(PassAgentIntegrationTest, WithCandidatesTheWatchsRelevantPassesRequestBri
         }
         return n;
     };
+    // The list messages after the pending one: the library's recomputation announced the list again.
+    auto listsAfterPending = [&] {
+        std::vector<KQData> lists;
+        bool seenPending = false;
+        for (const auto& message : received()) {
+            KQDictionary entry = message.dictionaryValue();
+            if (entry.get("service").stringValue() != "relevancy") continue;
+            if (entry.get("type").integerValue() == 2) seenPending = true;
+            else if (seenPending && entry.get("type").integerValue() == 1) lists.push_back(entry.get("bytes").dataValue());
+        }
+        return lists;
+    };
     ASSERT_TRUE(sendFromWatch("relevancy", 3));
     ASSERT_TRUE(kqPollUntil([&] { return pending() == 1; }));
+    ASSERT_TRUE(kqPollUntil([&] { return !listsAfterPending().empty(); }));
+    auto list = QAFProtoRelevantPassesRequest::initWithData(listsAfterPending().front());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->passRelevancyTuplesCount(), 1u);
+    EXPECT_EQ(list->passRelevancyTuples()[0]->passID(), pass->uniqueID);
+    EXPECT_EQ(list->passRelevancyTuples()[0]->relevantText(), "Gate 4");
     ASSERT_TRUE(sendFromWatch("relevancy", 3));
     EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Not requesting fetch of relevant passes; requested "));
     EXPECT_EQ(pending(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kBackgroundTasks = std::string("/var/db/backgroundtasks/") + QKServiceBundleIdentifier + ".plist";
+
+TEST_F(PassAgentIntegrationTest, ADueConsistencyCheckStartsTheAgentThroughTheLaunchHost) {
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "card-c";
+    ASSERT_TRUE(saveCard(card));
+    const std::string job = std::string(QAFRemoteAdminTaskClientName) + "###" + QAFConsistencyCheckTaskIdentifier;
+    // The saved card schedules the check 180 s ahead.
+    ASSERT_TRUE(waitForRootFileContaining(kBackgroundTasks, job));
+    ASSERT_TRUE(endAgent());
+
+    ASSERT_TRUE(advanceHostActivities(181));
+    const std::string due = "Job " + job + " of " + QKServiceBundleIdentifier + " is due";
+    ASSERT_TRUE(waitForRootFileContaining(kLog, due));
+    const pid_t started = jobPid(kLabel);
+    EXPECT_GT(started, 0);
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log",
+                                          std::string(kLabel) + " (" + std::to_string(started) + ") for launch event"));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Starting consistency check process"));
+    // The next one is a day away and waits for the charger.
+    KQDictionary next;
+    ASSERT_TRUE(kqPollUntil([&] {
+        next = KQPlist::read(root() + kBackgroundTasks).dictionaryValue().get(job).dictionaryValue();
+        return next.get(KQBackgroundJobStartDateKey).doubleValue() - KQDate::now().timeIntervalSinceReferenceDate() > 86000;
+    }));
+    EXPECT_EQ(next.get(KQBackgroundJobPluggedInTimeKey).doubleValue(), 5);
+    EXPECT_EQ(logCount(due), 1u);
+}
+
+TEST_F(PassAgentIntegrationTest, AVerificationReminderAsksTheWatchsSecureElementWhetherTheCardStillWaits) {
+    ASSERT_TRUE(KQPreferences::sharedInstance()->setValueForKey(QKPassDaemonDomain, QKShortenRemindersKey, true));
+    registry_->setProperty(*KQUUID::initWithUUIDString(kWatch), QAFDevicePropertySecureElementIdentifiers,
+                           KQValue(KQArray{"SE-W"}));
+    // The agent's first full sync is over before the card comes.
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: Notifying paired sync coordinator that full sync did complete sending"));
+    // Activated as the card says, but its application on the watch's secure element still waits for verification.
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "card-v";
+    card->localizedDescription = "Violet card";
+    card->devicePaymentApplications =
+        KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-W"}, {"activationState", int64_t(1)}}};
+    ASSERT_TRUE(saveCard(card));
+    ASSERT_TRUE(waitForRootFileContaining(kBackgroundTasks, "QAWSetupReminders###watch-card-v"));
+
+    ASSERT_TRUE(advanceHostActivities(61));
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: Handling reminder task watch-card-v"));
+    ASSERT_TRUE(kqPollUntil([&] {
+        return journalHasAdd([](const KQDictionary& bulletin) {
+            return bulletin.get("context").dictionaryValue().get(QKLedgraBulletinPassUniqueIdentifierKey).stringValue() ==
+                   "card-v";
+        });
+    }));
+}
+
+TEST_F(PassAgentIntegrationTest, TheWatchsPeerPaymentCheckTellsItOnlyWhileThePhoneAloneIsRegistered) {
+    const KQDictionary registered{{QKPeerPaymentWebServiceContextRegistrationDateKey, KQDate::now()}};
+    ASSERT_TRUE(QKPaymentWebServiceContextArchiveAtPath(registered, QKPeerPaymentWebServiceSharedContextPath()));
+    // The watch's check starts the agent.
+    EXPECT_EQ(jobPid(kLabel), 0);
+    ASSERT_TRUE(sendFromWatch("targetdevice", QAFTargetDeviceCheckPeerPaymentRegistrationType));
+    EXPECT_TRUE(waitForRootFileContaining(
+        kLog, "Notice: Watch peer payment web service needs registration. Informing watch that companion is registered."));
+    ASSERT_TRUE(kqPollUntil(
+        [&] { return receivedOn("targetdevice", QAFTargetDeviceCompanionPeerPaymentRegisteredType) == 1; }));
+
+    ASSERT_TRUE(QKPaymentWebServiceContextArchiveAtPath(registered, QAFPeerPaymentWebServiceContextPath()));
+    ASSERT_TRUE(sendFromWatch("targetdevice", QAFTargetDeviceCheckPeerPaymentRegistrationType));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Companion and watch are both registered."));
+    EXPECT_EQ(receivedOn("targetdevice", QAFTargetDeviceCompanionPeerPaymentRegisteredType), 1u);
+}
+
+TEST_F(PassAgentIntegrationTest, AStandaloneWatchAndThePhoneBringEachOthersPassesInStepThroughTheSyncEngine) {
+    const KQUUID watch = *KQUUID::initWithUUIDString(kWatch);
+    registry_->setProperty(watch, QAFDevicePropertyPassesStandalone, KQValue(true));
+    registry_->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQValue(KQArray{"SE-W"}));
+    const std::string ticket = seedPass("1");
+    // The watch reported the card's transit state after the agent's first full sync.
+    ASSERT_EQ(KQKelpra::post(QKQuarrowPreferencesChangedNotification), KQKelpraStatus::OK);
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: Notifying paired sync coordinator that full sync did complete sending"));
+    ASSERT_TRUE(QAFTrovikDatabase::sharedDatabase()->setTransitStateForPassWithUniqueID(
+        KQDictionary{{"balance", "12.50"}, {"currencyCode", "EUR"}}, "card-s"));
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "card-s";
+    card->devicePaymentApplications = KQArray{KQDictionary{{"aid", "A0"}}};
+    ASSERT_TRUE(saveCard(card));
+    auto client = QAFCompanionAgentConnection::init();
+    auto events = std::make_shared<ClientEvents>();
+    client->setEvents(events);
+    std::atomic<bool> connected{false};
+    client->defaultCard([&](std::optional<std::string>) { connected = true; });
+    ASSERT_TRUE(kqPollUntil([&] { return connected.load(); }));
+
+    // The phone's ticket and the card reach the watch, the card with its application on the watch's
+    // secure element and the transit state the phone holds for it.
+    auto syncPasses = [&] { return peerStatus("passes", kWatch).get("syncPasses").dictionaryValue(); };
+    ASSERT_TRUE(kqPollUntil([&] {
+        auto passes = syncPasses();
+        return passes.contains(ticket) && passes.contains("card-s");
+    }));
+    const KQDictionary manifest = syncPasses().get("card-s").dictionaryValue().get("manifest").dictionaryValue();
+    const KQDictionary application = manifest.get("paymentApplications").arrayValue().get(0).dictionaryValue();
+    EXPECT_EQ(application.get("secureElementIdentifier").stringValue(), "SE-W");
+    EXPECT_TRUE(application.get("isOnPairedSecureElement").boolValue());
+    EXPECT_EQ(manifest.get("transit").dictionaryValue().get("balance").stringValue(), "12.50");
+    EXPECT_EQ(receivedOn("general", 1), 0u);
+
+    // A pass the watch takes by itself reaches the phone's library; one it removes leaves it.
+    auto own = QKPass::init();
+    own->passTypeIdentifier = "pass.com.example.ticket";
+    own->serialNumber = "on-watch";
+    own->uniqueID = QKGeneratePassUniqueID(own->passTypeIdentifier, own->serialNumber);
+    own->setDataAccessor(QKArchiveDataAccessor::initWithFiles({}));
+    ASSERT_TRUE(watchControl({{"op", "syncStore"}, {"passData", own->archiveData()}}));
+    ASSERT_TRUE(kqPollUntil([&] { return QKPassLibrary::sharedInstance().passWithUniqueID(own->uniqueID) != nullptr; }));
+    ASSERT_TRUE(watchControl({{"op", "syncRemove"}, {"uniqueID", ticket}}));
+    ASSERT_TRUE(kqPollUntil([&] { return QKPassLibrary::sharedInstance().passWithUniqueID(ticket) == nullptr; }));
+
+    // The card's settings changed on the watch reach the phone's clients.
+    ASSERT_TRUE(watchControl(
+        {{"op", "syncSettings"}, {"uniqueID", "card-s"}, {"settings", uint64_t(QAFPassSettingsTransactionServiceEnabled)}}));
+    ASSERT_TRUE(kqPollUntil([&] { return !events->events().empty(); }));
+    EXPECT_EQ(events->events(), std::vector<std::string>{"enabled card-s"});
 }
 
 }  // namespace

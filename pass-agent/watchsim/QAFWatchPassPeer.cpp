@@ -1,18 +1,25 @@
 // The pass agent's watch side in the watch simulator ("Peers": ["passes"]).
-// The watch acknowledges every message of the agent on its three services and
-// on a standalone watch's sync engine service (the simulator has already) and
-// records it. Its pass database keeps what
-// the general service's adds, updates and removals bring; a message carrying
-// a library hash is answered with "I hold the newest hash" (type 9). The
-// control request {op: "send", service: "general" | "relevancy" |
-// "remoteadmin" | "passsync", type, bytes} makes the watch send a request of that type
-// (a scripted delete or pass) to the phone. Status, per watch:
-// {received: [{service, type, bytes, hasLibraryHash}], passes: [unique IDs],
-// libraryHash}.
+// The watch acknowledges every message of the agent on its three services, on
+// a standalone watch's sync engine service and on the payment target device's
+// service (the simulator has already) and records it. Its pass database keeps
+// what the general service's adds, updates and removals bring; a message
+// carrying a library hash is answered with "I hold the newest hash" (type 9).
+// As a standalone watch it answers the phone's sync engine with the passes it
+// holds there (QAFPassSyncWatchSide).
+//
+// Control requests: {op: "send", service: "general" | "relevancy" |
+// "remoteadmin" | "passsync" | "targetdevice", type, bytes} makes the watch
+// send a request of that type to the phone; {op: "syncStore", passData,
+// settings}, {op: "syncRemove", uniqueID} and {op: "syncSettings", uniqueID,
+// settings} change the standalone watch's own passes and tell the phone.
+// Status, per watch: {received: [{service, type, bytes, hasLibraryHash}],
+// passes: [unique IDs], libraryHash, syncPasses: {unique ID: {passType,
+// settings, manifest}}, syncCatalog: [[unique IDs]]}.
 
 #include <map>
 #include <set>
 
+#include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/kits/passes/QAFPassSyncService.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QAFUtilities.h"
@@ -33,6 +40,7 @@ const std::map<std::string, std::string>& services() {
         {"relevancy", "com.orvane.private.meltra.ledgra.relevancy"},
         {"remoteadmin", "com.orvane.private.meltra.ledgra.remoteadmin"},
         {"passsync", QAFPassSyncServiceName},
+        {"targetdevice", QAFTargetDeviceServiceName},
     };
     return names;
 }
@@ -54,6 +62,7 @@ struct WatchPasses {
     KQArray received;
     std::set<std::string> passes;
     std::optional<KQData> libraryHash;
+    QAFPassSyncWatchSide engine;
 };
 
 class PassPeer : public kq::watchsim::WatchPeer {
@@ -70,13 +79,31 @@ public:
                                         {"type", int64_t(frame.type)},
                                         {"bytes", frame.payload},
                                         {"hasLibraryHash", hasHash}});
+        if (frame.service == QAFPassSyncServiceName)
+            for (const auto& answer : state.engine.receive(frame.type, frame.payload)) tellPhone(watch, answer);
         if (!hasHash) return;
         state.libraryHash = hash->hashData();
         host_.sendToPhone(watch, kq::watchsim::watchProtobufFrame(kGeneral, kReceivedNewLibraryHash, KQData{}));
     }
 
     bool control(const KQUUID& watch, const KQDictionary& request, KQDictionary& answer) override {
-        if (request["op"].stringValue() != "send") return false;
+        const std::string op = request["op"].stringValue();
+        QAFPassSyncWatchSide& engine = watches_[watch].engine;
+        if (op == "syncStore") {
+            auto told = engine.storePass(request["passData"].dataValue(), request["settings"].unsignedValue());
+            if (!told) return false;
+            tellPhone(watch, *told);
+            return true;
+        }
+        if (op == "syncRemove") {
+            tellPhone(watch, engine.removePass(request["uniqueID"].stringValue()));
+            return true;
+        }
+        if (op == "syncSettings") {
+            tellPhone(watch, engine.changeSettings(request["uniqueID"].stringValue(), request["settings"].unsignedValue()));
+            return true;
+        }
+        if (op != "send") return false;
         auto service = services().find(request["service"].stringValue());
         if (service == services().end()) return false;
         QLXFrame frame = kq::watchsim::watchProtobufFrame(service->second, uint16_t(request["type"].integerValue()),
@@ -93,12 +120,33 @@ public:
             for (const auto& id : state.passes) passes.add(id);
             KQDictionary entry{{"received", state.received}, {"passes", passes}};
             if (state.libraryHash) entry.set("libraryHash", *state.libraryHash);
+            KQDictionary syncPasses;
+            for (const auto& [id, held] : state.engine.passes()) {
+                auto pass = QKPass::passWithArchiveData(held.passData);
+                syncPasses.set(id, KQDictionary{{"passType", held.passType},
+                                                {"settings", held.settings},
+                                                {"manifest", pass ? pass->dictionaryRepresentation() : KQDictionary{}}});
+            }
+            entry.set("syncPasses", syncPasses);
+            if (const auto& catalog = state.engine.catalog()) {
+                KQArray groups;
+                for (const auto& group : catalog->groups()) {
+                    KQArray ids;
+                    for (const auto& id : group) ids.add(id);
+                    groups.add(ids);
+                }
+                entry.set("syncCatalog", groups);
+            }
             out.set(watch.UUIDString(), entry);
         }
         return out;
     }
 
 private:
+    void tellPhone(const KQUUID& watch, const QAFPassSyncWatchSide::Message& message) {
+        host_.sendToPhone(watch, kq::watchsim::watchProtobufFrame(QAFPassSyncServiceName, uint16_t(message.type), message.bytes));
+    }
+
     // Keeps what the message changes; answers the library hash it carries.
     static std::shared_ptr<QAFProtoHash> apply(WatchPasses& state, uint16_t type, const KQData& payload) {
         switch (type) {
@@ -136,7 +184,7 @@ private:
 const kq::watchsim::WatchPeerRegistration kRegistration{kq::watchsim::WatchPeerKind{
     "passes",
     {"com.orvane.private.meltra.ledgra.general", "com.orvane.private.meltra.ledgra.relevancy",
-     "com.orvane.private.meltra.ledgra.remoteadmin", QAFPassSyncServiceName},
+     "com.orvane.private.meltra.ledgra.remoteadmin", QAFPassSyncServiceName, QAFTargetDeviceServiceName},
     [](kq::watchsim::WatchPeerHost& host) { return std::make_unique<PassPeer>(host); }}};
 
 }  // namespace

@@ -29,8 +29,8 @@ UXColorRef XKTZizaziTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTZizaziSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.2, 1); }
 
 bool XKTDeviceHasCapabilityForString(const VXPairedDeviceRegistry::DeviceRef& device, const std::string& capability) {
-    // Never destroyed: a registry change handled on another thread may ask during the exit.
-    static const std::map<std::string, std::string>& uuids = *new std::map<std::string, std::string>{
+    // Never destroyed: a registry notification on a worker queue may still ask while the process exits.
+    static const auto& uuids = *new const std::map<std::string, std::string>{
         {"wheelchair", "E5E86144-6C47-4545-8F52-A5D468C1DA85"},
         {"telephony", "4AA3FF3B-3224-42E6-995E-481F49AE9260"},
         {"syncedMusic", "784ED593-AE41-4087-B276-8C42AA1B9C36"},

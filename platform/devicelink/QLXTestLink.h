@@ -4,7 +4,7 @@
 // encoded frames, as it will over the socket link to the watch simulator.
 //
 // Peers are generic: QLXPeer acknowledges and records what the phone sends;
-// QLXScriptedPeer also answers from a table. Each subsystem writes the watch
+// QLXScriptedPeer also answers from a table. Each component writes the watch
 // behaviour it needs on top of these in its own tests.
 
 #include <cstdint>

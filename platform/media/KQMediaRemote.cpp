@@ -8,11 +8,26 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/graphics/GRImage.h"
 #include "platform/media/KQMediaRemoteTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 
 namespace {
+
+// Stored artwork larger than the request's size goes as a JPEG that fits it;
+// artwork that fits, or that does not decode, goes as it is.
+KQData artworkFitting(const KQData& artwork, const KQMRPlaybackQueueRequest& request) {
+    const double side = std::max(request.artworkWidth, request.artworkHeight);
+    auto source = GRImageSource::createWithData(artwork);
+    if (!source || side <= 0 || double(std::max(source->pixelWidth(), source->pixelHeight())) <= side) return artwork;
+    auto destination = GRImageDestination::createWithData("type.jpeg", 1);
+    GRImageDestinationOptions options;
+    options.maxPixelSize = side;
+    destination->addImageFromSource(source, 0, options);
+    return destination->finalize() ? destination->data() : artwork;
+}
+
 
 constexpr const char* kFixturePath = "/etc/media-remote.plist";
 constexpr const char* kDefaultSystemMediaApplication = "com.orvane.Music";
@@ -202,6 +217,7 @@ void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQMRPlayerPath& path
             auto c = item->copy();
             if (!request.includeMetadata) c->setNowPlayingInfo({});
             if (request.artworkWidth <= 0) c->setArtworkData(std::nullopt);
+            else if (c->artworkData()) c->setArtworkData(artworkFitting(*c->artworkData(), request));
             return c;
         };
         if (request.byIdentifiers) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/notify/KQNotificationCenter.h"
 
@@ -34,6 +35,7 @@ struct AudioSessions {
     std::vector<MDAudioSessionChange> journal;
     std::map<bool, KQErrorRef> failNext;
     std::vector<std::string> outputs{MDAudioSessionPortBuiltInSpeaker};
+    float volume = 0.5f;
 };
 
 AudioSessions& sessions() {
@@ -170,6 +172,55 @@ void MDAudioSessionTesting::failNextSetActive(bool active, KQErrorRef error) {
     st.failNext[active] = std::move(error);
 }
 
+std::vector<std::string> MDAudioSession::availableOutputPorts() const {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    std::vector<std::string> ports{MDAudioSessionPortBuiltInSpeaker, MDAudioSessionPortBuiltInReceiver};
+    for (const auto& type : st.outputs)
+        if (std::find(ports.begin(), ports.end(), type) == ports.end()) ports.push_back(type);
+    return ports;
+}
+
+bool MDAudioSession::overrideOutputPort(const std::string& portType, KQErrorRef* error) {
+    auto ports = availableOutputPorts();
+    if (std::find(ports.begin(), ports.end(), portType) == ports.end()) {
+        if (error)
+            *error = KQError::make(MDAudioSessionErrorDomain, int64_t(MDAudioSessionError::UnavailablePort),
+                                              {{KQLocalizedDescriptionKey, "No output of type " + portType}});
+        return false;
+    }
+    bool changed;
+    {
+        auto& st = sessions();
+        std::lock_guard lock(st.mutex);
+        changed = st.outputs != std::vector<std::string>{portType};
+        st.outputs = {portType};
+        note(st, *this, "output " + portType);
+    }
+    if (changed) MDAudioSessionTesting::postRouteChange(uint64_t(MDAudioSessionRouteChangeReason::Override));
+    return true;
+}
+
+float MDAudioSession::outputVolume() const {
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    return st.volume;
+}
+
+bool MDAudioSession::setOutputVolume(float volume, KQErrorRef* error) {
+    if (!(volume >= 0.0f && volume <= 1.0f)) {
+        if (error)
+            *error = KQError::make(MDAudioSessionErrorDomain, int64_t(MDAudioSessionError::BadVolume),
+                                              {{KQLocalizedDescriptionKey, "The volume is not between 0 and 1"}});
+        return false;
+    }
+    auto& st = sessions();
+    std::lock_guard lock(st.mutex);
+    st.volume = volume;
+    note(st, *this, KQFormat("volume %.2f", double(volume)));
+    return true;
+}
+
 void MDAudioSessionTesting::setOutputPorts(std::vector<std::string> portTypes) {
     auto& st = sessions();
     std::lock_guard lock(st.mutex);
@@ -209,4 +260,5 @@ void MDAudioSessionTesting::reset() {
     st.journal.clear();
     st.failNext.clear();
     st.outputs = {MDAudioSessionPortBuiltInSpeaker};
+    st.volume = 0.5f;
 }

@@ -74,6 +74,8 @@ struct MDAudioSessionRouteDescription {
 enum class MDAudioSessionError : int64_t {
     UnknownCategory = 1,  // not one of the categories above
     Refused = 2,          // the system would not give the category (test face)
+    BadVolume = 3,        // not a number from 0 to 1
+    UnavailablePort = 4,  // no output of that port type is available
 };
 
 class MDAudioSession;
@@ -102,6 +104,15 @@ public:
     bool setActiveWithOptions(bool active, uint64_t options, KQErrorRef* error = nullptr);
     // The shared route of the process's audio (the built-in speaker unless the test face says otherwise).
     MDAudioSessionRouteDescription currentRoute() const;
+    // The outputs audio could go to now: the built-in speaker and receiver, and the current route's own.
+    std::vector<std::string> availableOutputPorts() const;
+    // Sends the process's audio to one available output; a route change
+    // (reason override) is posted when the route changed.
+    bool overrideOutputPort(const std::string& portType, KQErrorRef* error = nullptr);
+    // The system output volume, 0 to 1 (0.5 at first), shared by every session of the process.
+    float outputVolume() const;
+    // Ours: the system volume as the volume buttons set it; refuses anything outside 0 to 1.
+    bool setOutputVolume(float volume, KQErrorRef* error = nullptr);
 
 protected:
     explicit MDAudioSession(std::string name) : name_(std::move(name)) {}
@@ -113,6 +124,7 @@ private:
 struct MDAudioSessionChange {
     std::string session;  // its name
     std::string what;     // "category <name>", "category <name> mode <mode>", "refused <name>", "active", "inactive",
+                          // "output <port type>", "volume <0.00>",
                           // "inactive notify-others", "failed active", "failed inactive"
 };
 

@@ -15,6 +15,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSessionScript.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
 
@@ -109,7 +110,7 @@ std::optional<std::string> itemsOfSession(const std::string& scriptPath,
                                           std::vector<std::shared_ptr<KQItemProvider>>& attachments) {
     auto data = KQFileManager::defaultManager()->contentsAtPath(scriptPath);
     if (!data) return "cannot read " + scriptPath;
-    const KQValue script = KQJSON::valueWithData(*data, nullptr);
+    const KQValue script = UXSessionStepsOfScript(KQJSON::valueWithData(*data, nullptr));
     if (!script.isArray()) return {};  // the player reports a malformed script
     const auto folder = std::filesystem::path(scriptPath).parent_path();
     const KQArray steps = script.arrayValue();

@@ -1,4 +1,5 @@
 #include "platform/ui/UXSession.h"
+#include "platform/ui/UXSessionScript.h"
 #include "platform/ui/UXSessionWait.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
@@ -122,8 +123,9 @@ public:
     {
         UXSession::Outcome outcome;
         auto json = nlohmann::json::parse(script, nullptr, false);
-        if (json.is_discarded() || !json.is_array()) {
-            outcome.error = "the script is not a JSON list of steps";
+        const KQValue steps = json.is_discarded() ? KQValue() : UXSessionStepsOfScript(valueOfJSON(json));
+        if (!steps.isArray()) {
+            outcome.error = "the script is not a JSON list of steps (nor an object with one under \"steps\")";
             return outcome;
         }
         // What came into sight during the session, read by the steps that wait for a page.
@@ -132,13 +134,12 @@ public:
             ~RecordStop() { UXAppearanceRecord::stop(); }
         } recordStop;
         size_t index = 0;
-        for (const auto& element : json) {
+        for (const KQValue& step : steps.arrayValue()) {
             ++index;
             // A step sees what came into sight since the step before it began: a page the
             // step before brought up and took down again was shown all the same.
             previousStepStart_ = std::exchange(stepStart_, UXAppearanceRecord::position());
             UXAppearanceRecord::forgetBefore(previousStepStart_);
-            KQValue step = valueOfJSON(element);
             std::string name = step.isDictionary() ? step.dictionaryValue().get(KQValue("step")).stringValue() : "";
             std::string label = "step " + std::to_string(index) + (name.empty() ? "" : " (" + name + ")");
             if (name.empty()) {
@@ -760,6 +761,14 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
 }  // namespace kq::detail
 
 UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
+
+KQValue UXSessionStepsOfScript(const KQValue& script)
+{
+    if (script.isArray()) return script;
+    if (script.isDictionary() && script.dictionaryValue().get(KQValue("steps")).isArray())
+        return script.dictionaryValue().get(KQValue("steps"));
+    return KQValue();
+}
 
 namespace {
 

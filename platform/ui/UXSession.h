@@ -4,7 +4,9 @@
 // `--session <script> --report <file>` plays a script of steps against
 // itself on virtual time and writes what its key window shows.
 //
-// The script is a JSON list of objects, each naming its "step":
+// The script is a JSON list of objects, each naming its "step", or an object
+// holding that list under "steps" (its other keys, such as a shipped example's
+// "setup", are not the player's):
 //   {"step": "tap", "x": 120, "y": 600}      also "touchDown", "touchMove", "touchUp"
 //   {"step": "touchCancel"}
 //   {"step": "type", "text": "12+"}

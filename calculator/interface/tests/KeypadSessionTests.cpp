@@ -90,6 +90,9 @@ TEST_F(KeypadSessionTests, ABadStepStopsWithItsNameAndWritesNoReport)
         {R"([{"step": "touchUp", "x": 1, "y": 1}])", "step 1 (touchUp): no touch is down"},
         {R"([3])", "step 1: not an object with a \"step\" name"},
         {R"({"step": "tap"})", "the script is not a JSON list of steps"},
+        {R"({"setup": {}, "steps": {"step": "tap"}})", "the script is not a JSON list of steps"},
+        // Beside a set-up block the steps are still checked one by one.
+        {R"({"setup": {"program": "x"}, "steps": [{"step": "report"}, {"step": "wave"}]})", "step 2 (wave): unknown step"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -111,6 +114,9 @@ TEST_F(KeypadSessionTests, StepsOfOtherModulesComeFromTheStepTable)
     });
     EXPECT_EQ(run(R"([{"step": "shake", "strength": 2}])"), 0);
     EXPECT_EQ(seen.get(KQValue("strength")).integerValue(), 2);
+    // A shipped example's form: its set-up block is not played.
+    EXPECT_EQ(run(R"({"setup": {"step": "shake", "strength": 9}, "steps": [{"step": "shake", "strength": 3}]})"), 0);
+    EXPECT_EQ(seen.get(KQValue("strength")).integerValue(), 3);
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(R"([{"step": "shake", "strength": 5}])"), 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("step 1 (shake): too strong"), std::string::npos);

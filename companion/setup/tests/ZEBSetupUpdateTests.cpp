@@ -27,7 +27,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 
-// The update subsystem's page, registered under its name for one test.
+// The software-update component's page, registered under its name for one test.
 class ZEBTestUpdatePage : public UXViewController, public ZEBSoftwareUpdatePresenting {
 public:
     static const KQClass* kqClass() {
@@ -60,7 +60,7 @@ public:
     std::vector<std::pair<double, double>> progress;
 };
 
-// The account subsystem's silent sign-in, registered under its name for one test.
+// The accounts component's silent sign-in, registered under its name for one test.
 class ZEBTestSilentSignIn : public KQObject, public ZEBOrvaneIDSilentSignInStarting {
 public:
     static const KQClass* kqClass() {
@@ -90,7 +90,7 @@ int& paymentPrewarms() {
     return n;
 }
 
-// The account subsystem's store save, answering from another thread as the account layer may.
+// The accounts component's store save, answering from another thread as the account layer may.
 class ZEBTestStoreSave : public KQObject, public ZEBHarvelStoreAuthSaving {
 public:
     static const KQClass* kqClass() {
@@ -152,7 +152,7 @@ protected:
         registry.reset();
         KQTestEnvironment::TearDown();
     }
-    // The account subsystem's own classes stand aside: each test names the stand-in it uses.
+    // The accounts component's own classes stand aside: each test names the stand-in it uses.
     KQClassTesting::ScopedClassName noSilentSignIn{ZEBOrvaneIDSilentSignInControllerClassName, nullptr};
     KQClassTesting::ScopedClassName noStoreSave{ZEBHarvelStoreAuthControllerClassName, nullptr};
     std::shared_ptr<QEJDomainAccessor> domain() const {

@@ -378,7 +378,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyInTheAppShowsThePairing
       {"step": "advance", "seconds": 100},
       {"step": "waitFor", "text": "GENERIC_PAIRING_FAILURE_ALERT_TITLE", "seconds": 120},
       {"step": "alertAction", "title": "GENERIC_PAIRING_FAILURE_ALERT_START_OVER"},
-      {"step": "waitFor", "class": "ZEBPathmateNavigationController", "gone": true, "seconds": 20}])";
+      {"step": "waitFor", "class": "ZEBPathmateNavigationController", "gone": true, "seconds": 20}]})";
     write(root() + "/walk.json", walk);
     const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(290));
     const std::string log = errors();

@@ -1,5 +1,6 @@
 // callmirrord through real processes: kqhostd starts it at load and keeps it
-// alive; the call fixture under the root seeds the daemon's calls.
+// alive; the call fixture under the root seeds the daemon's calls; the watch
+// simulator's phone peer plays the watch.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* kLabel = "com.orvane.callmirrord";
 constexpr const char* kLog = "/var/log/callmirrord.log";
+// The simulator's watch when the script names none.
+constexpr const char* kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 
 class CallMirrorIntegrationTest : public KQIntegrationTest {
 protected:
@@ -69,6 +72,44 @@ TEST_F(CallMirrorIntegrationTest, WithTheKeysOffTheSeededCallIsLeftAlone) {
     std::string log = readRootFile(kLog);
     EXPECT_EQ(log.find("answerCall:"), std::string::npos);
     EXPECT_EQ(log.find("is armed"), std::string::npos);
+}
+
+TEST_F(CallMirrorIntegrationTest, TheWatchSeesThePhonesCallsAndItsAnswerAndDialReachTheCallCentre) {
+    seed(false, false);
+    startSimulator({{"Peers", KQArray{"phone"}}});
+    startHost();
+    auto calls = [] { return peerStatus("phone", kWatch).get("calls").arrayValue(); };
+    auto status = [&](const std::string& destination) {
+        for (const KQValue& call : calls())
+            if (call.dictionaryValue().get("destination").stringValue() == destination)
+                return call.dictionaryValue().get("status").integerValue();
+        return int64_t(-1);
+    };
+    ASSERT_TRUE(kqPollUntil([&] { return status("6505550100") == 4; }));  // ringing, as seeded
+    EXPECT_FALSE(calls()[0].dictionaryValue().get("outgoing").boolValue());
+
+    auto peer = [](KQDictionary request) {
+        auto answer = simulator({{"op", "peer"}, {"name", "phone"}, {"request", request}});
+        return answer && answer->get("ok").boolValue();
+    };
+    ASSERT_TRUE(peer({{"op", "answer"}}));
+    ASSERT_TRUE(kqPollUntil([&] { return peerStatus("phone", kWatch).get("answered").arrayValue().count() == 1; }));
+    EXPECT_TRUE(peerStatus("phone", kWatch).get("answered").arrayValue()[0].dictionaryValue().get("answered").boolValue());
+    EXPECT_TRUE(kqPollUntil([&] { return status("6505550100") == 1; }));  // active once the answer took
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "answerCall:"));
+
+    ASSERT_TRUE(peer({{"op", "dial"}, {"destination", "6505550123"}}));
+    ASSERT_TRUE(kqPollUntil([&] { return status("6505550123") == 3; }));  // sending
+    auto dialed = peerStatus("phone", kWatch).get("dialed").arrayValue();
+    ASSERT_EQ(dialed.count(), 1u);
+    EXPECT_FALSE(dialed[0].dictionaryValue().get("identifier").stringValue().empty());
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "dialWithRequest:"));
+
+    // Nothing rings any more: the watch is told so, and nothing is answered.
+    ASSERT_TRUE(peer({{"op", "answer"}}));
+    ASSERT_TRUE(kqPollUntil([&] { return peerStatus("phone", kWatch).get("answered").arrayValue().count() == 2; }));
+    EXPECT_FALSE(peerStatus("phone", kWatch).get("answered").arrayValue()[1].dictionaryValue().get("answered").boolValue());
+    EXPECT_EQ(peerStatus("phone", kWatch).get("malformed").integerValue(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "daemons/callmirrord/QOFStateManager.h"
 #include "daemons/callmirrord/QOFTelephonyReplicationHost.h"
+#include "platform/kits/watchphone/QOFCallReplication.h"
 #include "platform/kits/watchphone/QOFWatchPhoneTesting.h"
 #include "platform/kits/watchphone/QOFSharedUtilities.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
@@ -67,6 +68,31 @@ TEST_F(QOFTelephonyReplicationHostTest, SIGTERMLogsTellsTheVoicemailReplicationA
     EXPECT_TRUE(onTerminationQueue);
     EXPECT_TRUE(log().contains("Handling SIGTERM"));
     EXPECT_EQ(QOFWatchPhoneTesting::replicationJournal().back(), "VoicemailCompanionReplication handleSIGTERM");
+}
+
+}  // namespace
+
+namespace {
+
+// The watch's requests that cannot be carried out change no call and say so.
+TEST_F(QOFTelephonyReplicationHostTest, TheWatchsCallRequestsThatCannotBeCarriedOutTouchNoCall) {
+    auto active = WXTelephonyTesting::addCall("6505550100", false, false, WXCallStatus::Active);
+    struct Case {
+        KQDictionary request;
+        KQValue answer;
+    } cases[] = {
+        {{{"kind", "dial"}}, KQDictionary{{"kind", "dialed"}, {"destination", ""}}},
+        {{{"kind", "answer"}}, KQDictionary{{"kind", "answered"}, {"answered", false}}},
+        {{{"kind", "answer"}, {"identifier", active->uniqueProxyIdentifier()}}, KQDictionary{{"kind", "answered"}, {"answered", false}}},
+        {{{"kind", "hangUp"}}, KQValue()},
+        {{}, KQValue()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QOFCallReplication::handleWatchMessage(c.request), c.answer) << KQValue(c.request).description();
+    EXPECT_TRUE(WXTelephonyTesting::callJournal().empty());
+    auto calls = QOFCallReplication::callsMessage().get("calls").arrayValue();
+    ASSERT_EQ(calls.count(), 1u);
+    EXPECT_EQ(calls[0].dictionaryValue().get("status").integerValue(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // veskabackupd through real processes: the launch host starts it for a
 // client of the backup service, a helper serves the registry with two
 // watches (the new one active), and the watch simulator holds each watch's
-// synced domains.
+// synced domains; its backup peer plays the active watch's own settings and
+// face picture (the link reaches the active watch only).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 #include <string>
 
 #include "platform/core/KQUUID.h"
+#include "platform/fs/KQBitmapFile.h"
 #include "platform/kits/backup/JXManager.h"
+#include "platform/kits/faces/QELFaceSnapshots.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
 
 namespace {
@@ -24,8 +28,17 @@ protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
         installDaemonFolder(KQ_TEST_BACKUP_FOLDER, {{"IdleExitSeconds", int64_t(1)}});
-        startSimulator({{"Watches", KQArray{KQDictionary{{"Device", kFirst}},
-                                            KQDictionary{{"Device", kSecond}, {"Default", true}}}}});
+        KQBitmap face;
+        face.width = face.height = 4;
+        face.scale = 1;
+        face.pixels.assign(4 * 4 * 4, 0xC0);
+        facePicture_ = QELSnapshotImagePNGData(face);
+        startSimulator({{"Peers", KQArray{"backup"}},
+                        {"Watches", KQArray{KQDictionary{{"Device", kFirst}},
+                                            KQDictionary{{"Device", kSecond},
+                                                         {"Default", true},
+                                                         {"BackupSettings", KQDictionary{{"com.test.watch", KQDictionary{{"hand", "left"}}}}},
+                                                         {"FacePicture", facePicture_}}}}});
         startHost();
         startHelper(KQ_TEST_BACKUP_PEER_PATH, "registry ready", {"registry", kFirst, kSecond}, registryPid_);
     }
@@ -57,6 +70,7 @@ protected:
     }
 
     pid_t registryPid_ = 0;
+    KQData facePicture_;
 };
 
 TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherWatchAndDeletes) {
@@ -80,6 +94,9 @@ TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherW
     ASSERT_TRUE(backup);
     EXPECT_EQ(backup->name, "First Watch");
 
+    // The first watch is out of the link's reach: its phone copy was captured, and it was not asked.
+    EXPECT_EQ(peerStatus("backup", kFirst).get("captures").integerValue(), 0);
+
     auto listed = list();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]->uuid, backup->uuid);
@@ -94,6 +111,29 @@ TEST_F(BackupDaemonIntegrationTest, AnEntitledClientBacksUpRestoresOntoTheOtherW
     EXPECT_FALSE(restoreError) << restoreError->description();
     EXPECT_EQ(syncedDomainOnceSet(kSecond, "com.test.backup"), (KQDictionary{{"color", "blue"}, {"count", int64_t(3)}}));
     EXPECT_TRUE(syncedDomain(kFirst, "com.test.backup").empty());
+    // The restore reached the second watch's own settings.
+    EXPECT_TRUE(kqPollUntil([&] {
+        return peerStatus("backup", kSecond).get("settings").dictionaryValue().get("com.test.backup") ==
+               KQValue(KQDictionary{{"color", "blue"}, {"count", int64_t(3)}});
+    }));
+
+    // A backup of the active watch is captured from the watch itself: its settings and its face picture.
+    manager->createBackupForPairingIDCompletionHandler(*KQUUID::initWithUUIDString(kSecond), [&](KQValue result, KQErrorRef e) {
+        created = result;
+        createError = e;
+        done.signal();
+    });
+    ASSERT_TRUE(done.waitFor(3));
+    ASSERT_FALSE(createError) << createError->description();
+    auto second = created.objectAs<JXBackup>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(peerStatus("backup", kSecond).get("captures").integerValue(), 1);
+    const std::string folder = std::string(JXBackupDirectoryPath) + "/" + second->uuid->UUIDString();
+    EXPECT_EQ(KQPlist::read(root() + folder + "/Local/com.test.watch"), KQValue(KQDictionary{{"hand", "left"}}));
+    EXPECT_EQ(KQPlist::read(root() + folder + "/Local/com.test.backup"),
+              KQValue(KQDictionary{{"color", "blue"}, {"count", int64_t(3)}}));
+    EXPECT_EQ(readRootFile(folder + "/ActiveWatchFace.png"), std::string(facePicture_.begin(), facePicture_.end()));
+    EXPECT_FALSE(manager->deleteBackup(second));
 
     const std::string directory = root() + JXBackupDirectoryPath;
     EXPECT_TRUE(std::filesystem::exists(directory + "/index"));

@@ -2,6 +2,7 @@
 
 #include "daemons/veskabackupd/tests/JXBackupTest.h"
 #include "platform/fs/KQFileManagerTesting.h"
+#include "platform/kits/backup/JXWatchLink.h"
 #include "platform/prefs/QEJTesting.h"
 
 namespace {
@@ -145,6 +146,28 @@ TEST_F(JXServerPreferencesTest, WatchToWatchAppliesTheExclusionsAndCopiesTheSync
 
     QEJTesting::failNextSynchronize("com.test.kept", nullptr);
     EXPECT_TRUE(copy(source, target));
+}
+
+}  // namespace
+
+namespace {
+
+// What the watch tells is outside input: only valid domain names, dictionaries and a PNG are kept.
+TEST(JXWatchStateTest, OnlyValidDomainsAndAPNGPictureAreKept) {
+    const KQData png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0};
+    auto state = JXWatchStateFromMessage(KQDictionary{
+        {"kind", "state"},
+        {"domains", KQDictionary{{"com.test.ok", KQDictionary{{"a", 1}}}, {"../escape", KQDictionary{{"a", 1}}},
+                                 {"com.test.list", KQArray{1}}}},
+        {"facePicture", png}});
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->domains.size(), 1u);
+    EXPECT_EQ(state->domains.count("com.test.ok"), 1u);
+    EXPECT_EQ(state->facePicture, png);
+    auto notPNG = JXWatchStateFromMessage(KQDictionary{{"kind", "state"}, {"facePicture", KQData{'G', 'I', 'F', '8'}}});
+    ASSERT_TRUE(notPNG);
+    EXPECT_FALSE(notPNG->facePicture);
+    EXPECT_FALSE(JXWatchStateFromMessage(KQDictionary{{"kind", "capture"}}));
 }
 
 }  // namespace

@@ -103,6 +103,32 @@ TEST_F(MediaLinkIntegrationTest, TheWatchGetsOriginsStateAndArtworkFromTheRealAg
     ASSERT_TRUE(source->createImageAtIndex(0));
     EXPECT_EQ(watchStatus().get("malformed").unsignedValue(), 0u);
 
+    // The watch's audio controls reach the phone's audio session and are answered.
+    auto audio = [&](KQDictionary request) {
+        const size_t before = watchStatus().get("audio").arrayValue().count();
+        auto sent = simulator({{"op", "peer"}, {"name", "media"}, {"request", KQDictionary{{"op", "audio"}, {"request", request}}}});
+        EXPECT_TRUE(sent && sent->get("ok").boolValue());
+        KQDictionary answer;
+        EXPECT_TRUE(kqPollUntil([&] {
+            auto all = watchStatus().get("audio").arrayValue();
+            if (all.count() <= before) return false;
+            answer = all[before].dictionaryValue();
+            return true;
+        }));
+        return answer;
+    };
+    EXPECT_EQ(audio({{"kind", "getVolume"}}).get("volume").doubleValue(), 0.5);
+    EXPECT_EQ(audio({{"kind", "setVolume"}, {"volume", 0.75}}).get("volume").doubleValue(), 0.75);
+    KQDictionary refused = audio({{"kind", "setVolume"}, {"volume", 3.0}});
+    EXPECT_EQ(refused.get("volume").doubleValue(), 0.75);
+    EXPECT_TRUE(refused.get("error").isString());
+    KQDictionary routes = audio({{"kind", "pickRoute"}, {"portType", "Receiver"}});
+    ASSERT_EQ(routes.get("routes").arrayValue().count(), 2u);
+    for (const KQValue& route : routes.get("routes").arrayValue())
+        EXPECT_EQ(route.dictionaryValue().get("picked").boolValue(),
+                  route.dictionaryValue().get("portType").stringValue() == "Receiver");
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/veskamedialinkagent.log", "The watch set the volume to 0.75"));
+
     // SIGTERM ends the agent with status 0 and its own line.
     const pid_t pid = jobPid(kLabel);
     ASSERT_GT(pid, 0);

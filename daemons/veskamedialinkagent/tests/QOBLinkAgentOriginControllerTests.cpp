@@ -25,6 +25,18 @@ protected:
         runUntilIdle();
         KQTestEnvironment::TearDown();
     }
+    // The first item's artwork as the service answers a request of that square size.
+    KQData servedArtwork(double side) {
+        auto request = KQMRPlaybackQueueRequest::range(0, 1);
+        request.artworkWidth = request.artworkHeight = side;
+        KQData out;
+        KQMediaRemote::sharedInstance()->requestPlaybackQueueForPlayerPath(
+            {localOrigin(), std::nullopt}, request, KQQueue::main(), [&](KQMRPlaybackQueueRef queue, KQErrorRef) {
+                if (queue && !queue->items.empty() && queue->items[0]->artworkData()) out = *queue->items[0]->artworkData();
+            });
+        runUntilIdle();
+        return out;
+    }
     // A controller of the local origin whose start-up burst has gone out.
     void start() {
         controller = QOBLinkAgentOriginController::initWithOriginExternalOriginIdentifier(
@@ -244,6 +256,20 @@ TEST_F(OriginControllerTest, GetStateAnswersOnlyWhenADigestDiffers) {
     EXPECT_TRUE(log().contains("Dropping malformed get-state request"));
 }
 
+TEST_F(OriginControllerTest, TheServiceFitsStoredArtworkIntoTheRequestedSizeAndKeepsSmallerArtwork) {
+    auto served = GRImageSource::createWithData(servedArtwork(312));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->pixelWidth(), 312u);
+    EXPECT_EQ(served->pixelHeight(), 208u);
+    EXPECT_EQ(servedArtwork(600), artwork);
+    const KQData small = testJPEG(20, 20);
+    KQMediaRemoteTesting::setQueue(1, {KQMRContentItem::create("a", playingInfo("Song A", 10), small)});
+    EXPECT_EQ(servedArtwork(312), small);
+    // Bytes that are no image go as they are.
+    KQMediaRemoteTesting::setQueue(1, {KQMRContentItem::create("a", playingInfo("Song A", 10), KQData{'n', 'o'})});
+    EXPECT_EQ(servedArtwork(312), (KQData{'n', 'o'}));
+}
+
 TEST_F(OriginControllerTest, ArtworkGoesAsAJPEGOfAtMost312PixelsAndEmptyArtworkWithoutImage) {
     start();
     controller->handleRazorezavGetArtworkMessage(incoming(QOBMessageTypeGetArtwork, {}));
@@ -258,8 +284,10 @@ TEST_F(OriginControllerTest, ArtworkGoesAsAJPEGOfAtMost312PixelsAndEmptyArtworkW
         EXPECT_EQ(source->type(), "type.jpeg");
         EXPECT_EQ(source->pixelWidth(), 312u);
         EXPECT_EQ(source->pixelHeight(), 208u);
-        EXPECT_EQ(*message.jpegArtwork, QOBLinkAgentOriginController::watchArtworkFromData(artwork));
-        EXPECT_EQ(message.originalDigest, QOBCreateDigestForData(artwork));
+        // The service already fit the stored artwork into the 312-pixel request.
+        const KQData served = servedArtwork(312);
+        EXPECT_EQ(*message.jpegArtwork, QOBLinkAgentOriginController::watchArtworkFromData(served));
+        EXPECT_EQ(message.originalDigest, QOBCreateDigestForData(served));
         EXPECT_EQ(message.originIdentifier, QOBLocalOriginIdentifier);
     }
     EXPECT_TRUE(log().contains("Resized JPEG from"));

@@ -1,16 +1,20 @@
 // The watch media app's side in the watch simulator ("Peers": ["media"]).
 // The control request {op: "request", type, originIdentifier?, command?,
 // bundleID?} sends the media app's request of that type (get state carries
-// no digests, so it is always answered). Status, per watch:
+// no digests, so it is always answered); {op: "audio", request} sends an
+// audio-control request (JAKServers.h) as it is. Status, per watch:
 // {proxiedOrigins: [{uniqueIdentifier, displayName}], setStates:
 // [{originIdentifier, title, artist, bundleIdentifier, hasPlaybackQueue}],
 // artworks: [{originIdentifier, data?}], commandResults: [{errorCode,
-// statuses}], originUpdates, cloudAvailability, malformed}.
+// statuses}], originUpdates, cloudAvailability, audio: [the phone's
+// audio-control answers], malformed}.
 
 #include <map>
 
+#include "platform/kits/watchmedia/JAKServers.h"
 #include "platform/kits/watchmedia/QOBMessages.h"
 #include "platform/media/KQMediaRemote.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
 
 namespace {
@@ -25,8 +29,14 @@ public:
     explicit MediaPeer(kq::watchsim::WatchPeerHost& host) : host_(host) {}
 
     void receive(const KQUUID& watch, const QLXFrame& frame) override {
-        if (frame.kind != QLXFrameKind::Protobuf) return;
         State& s = states_[watch];
+        if (frame.service == JAKAudioControlServiceName) {
+            KQValue answer = KQPlist::valueFromData(frame.payload);
+            if (answer.isDictionary()) s.audio.add(answer);
+            else ++s.malformed;
+            return;
+        }
+        if (frame.kind != QLXFrameKind::Protobuf) return;
         switch (frame.type) {
             case QOBMessageTypeProxiedOrigins:
             case QOBMessageTypeOriginUpdates: {
@@ -87,6 +97,12 @@ public:
     }
 
     bool control(const KQUUID& watch, const KQDictionary& request, KQDictionary& answer) override {
+        if (request["op"].stringValue() == "audio") {
+            auto frame = kq::watchsim::watchPropertyListFrame(JAKAudioControlServiceName, request["request"]);
+            if (!request["request"].isDictionary() || !frame) return false;
+            host_.sendToPhone(watch, *frame);
+            return true;
+        }
         if (request["op"].stringValue() != "request") return false;
         const auto type = uint16_t(request["type"].unsignedValue());
         std::optional<int64_t> origin;
@@ -118,13 +134,14 @@ public:
                                                      {"commandResults", s.commandResults},
                                                      {"originUpdates", s.originUpdates},
                                                      {"cloudAvailability", s.cloudAvailability},
+                                                     {"audio", s.audio},
                                                      {"malformed", s.malformed}});
         return out;
     }
 
 private:
     struct State {
-        KQArray proxiedOrigins, setStates, artworks, commandResults, originUpdates, cloudAvailability;
+        KQArray proxiedOrigins, setStates, artworks, commandResults, originUpdates, cloudAvailability, audio;
         uint64_t malformed = 0;
     };
 
@@ -133,6 +150,6 @@ private:
 };
 
 const kq::watchsim::WatchPeerRegistration kRegistration{kq::watchsim::WatchPeerKind{
-    "media", {kService}, [](kq::watchsim::WatchPeerHost& host) { return std::make_unique<MediaPeer>(host); }}};
+    "media", {kService, JAKAudioControlServiceName}, [](kq::watchsim::WatchPeerHost& host) { return std::make_unique<MediaPeer>(host); }}};
 
 }  // namespace

@@ -3,6 +3,9 @@
 # under the root, prints today's live elements, then adds an alarm a minute
 # from now while the host watches and prints the new set.
 #   session.sh <relevance-host> <VeskaAlarmDataSource.bundle> <root>
+# setup:
+# {"description": "The alarm relevance plug-in: today's alarms from the example store, then one added a minute from now while the host watches.",
+#  "play": "sh face-extensions/VeskaAlarmDataSource/examples/session.sh \"$KQ_BUILD_DIR/platform/tools/relevance-host\" \"$KQ_ROOT/System/Share/RelevancePlugins/VeskaAlarmDataSource.bundle\" \"$KQ_ROOT\""}
 set -eu
 host=$1 bundle=$2 root=$3
 store="$root/var/owner/Library/Alarms/Alarms.plist"

@@ -4,6 +4,10 @@
 # folder and shows the fixed value; with a paired simulated watch running
 # (scripts/run.sh pair), the fixed key is pushed to it too.
 #   session.sh <migration-host> <root>
+# setup:
+# {"description": "The data migrators after an update fix a breathe reminder frequency no longer offered, and push the fixed key to the paired watch.",
+#  "play": "sh fitness-extensions/RingMigrator/examples/session.sh \"$KQ_BUILD_DIR/platform/tools/migration-host\" \"$KQ_ROOT\"",
+#  "pair": true}
 set -eu
 host=$1 root=$2
 domain="$root/var/owner/Library/Preferences/com.orvane.CalmBreath.settings.plist"

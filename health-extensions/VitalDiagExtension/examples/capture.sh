@@ -6,6 +6,9 @@
 # Without a root a fresh one is made (its health folder empty: the reports
 # then say which files are missing). The capture folder stays under
 # <root>/tmp/SalvexDiagnostics.XXXXXX, as the collector would find it.
+# setup:
+# {"description": "One health diagnostic capture: its attachment list, then each text attachment.",
+#  "play": "sh health-extensions/VitalDiagExtension/examples/capture.sh \"$KQ_BUILD_DIR/platform/tools/bundle-host\" \"$KQ_ROOT\"/System/Share/*/VitalDiagExtension.bundle \"$KQ_ROOT\""}
 set -eu
 host=$1 bundle=$2
 root=${3:-$(mktemp -d "${TMPDIR:-/tmp}/vitaldiag-root.XXXXXX")}

@@ -1,4 +1,5 @@
 #include "pass-agent/agent/QAFCompanionAgent.h"
+#include "pass-agent/stores/QAWBackgroundTask.h"
 
 #include <gtest/gtest.h>
 
@@ -679,6 +680,8 @@ TEST_F(CompanionAgentTest, RemoteAdministrationsRequestsReachTheAgentAndTheWatch
 
 TEST_F(CompanionAgentTest, AWatchCardAwaitsVerificationByTheStateItsOwnSecureElementReports) {
     start();
+    registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE-W"});
+    runUntilIdle();
     auto card = QKPaymentPass::init();
     card->uniqueID = "C1";
     card->activationState = 0;
@@ -690,6 +693,9 @@ TEST_F(CompanionAgentTest, AWatchCardAwaitsVerificationByTheStateItsOwnSecureEle
     runUntilIdle();
     ASSERT_TRUE(agent->hasWatchPaymentPassWithUniqueID("C1"));
     EXPECT_TRUE(agent->hasAnyWatchPaymentPasses());
+    // It reached the watch awaiting verification: both verification reminders wait.
+    EXPECT_TRUE(QAWBackgroundTaskCopyTask("QAWSetupReminders", "watch-C1"));
+    EXPECT_TRUE(QAWBackgroundTaskCopyTask("QAWSetupReminders", "2nd-watch-C1"));
     struct Case {
         const char* name;
         KQValue seids;

@@ -1,6 +1,9 @@
 #include "platform/kits/passes/QAFCompanionTargetDevices.h"
 
 #include "platform/core/KQFormat.h"
+#include "platform/devicelink/QLXDefines.h"
+#include "platform/kits/passes/QAFLogging.h"
+#include "platform/kits/passes/QAFProtoSend.h"
 
 std::vector<std::string> QAFCompanionTargetDeviceBase::journal() const {
     std::lock_guard lock(mutex_);
@@ -56,6 +59,17 @@ QAFPaymentWebServiceCompanionTargetDevice::initWithContextResponseQueue(int64_t 
     auto device = std::shared_ptr<QAFPaymentWebServiceCompanionTargetDevice>(new QAFPaymentWebServiceCompanionTargetDevice());
     device->context_ = context;
     device->queue_ = queue ? std::move(queue) : KQQueue::main();
+    device->service_ = QLXService::initWithService(QAFTargetDeviceServiceName);
+    std::weak_ptr<QAFPaymentWebServiceCompanionTargetDevice> weak = device;
+    device->service_->setProtobufActionForIncomingRequestsOfType(
+        [weak](const QLXProtobufRef&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->record("watch: checkCompanionPeerPaymentRegistrationState");
+            if (auto delegate = self->delegate()) delegate->checkCompanionPeerPaymentRegistrationState();
+        },
+        QAFTargetDeviceCheckPeerPaymentRegistrationType);
+    device->service_->addDelegateQueue(std::weak_ptr<QLXServiceDelegate>(device), device->queue_);
     return device;
 }
 
@@ -117,6 +131,14 @@ void QAFPaymentWebServiceCompanionTargetDevice::handlePreferredAIDForPassWithUni
 
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionPeerPaymentRegistration() {
     record("handleCompanionPeerPaymentRegistration");
+    QAFProtoSendWithOptions(
+        service_, QLXProtobuf::initWithProtobufData({}, QAFTargetDeviceCompanionPeerPaymentRegisteredType, false), 200,
+        KQValue(), false,
+        [](KQErrorRef error) {
+            QAFError(QAFLogPayment(), "Could not tell the watch that the companion is registered for peer payment: %@",
+                     error ? error->description() : std::string("(null)"));
+        },
+        KQDictionary{{QLXSendMessageOptionTimeoutKey, QLXMaxMessageTimeout}});
 }
 
 void QAFPaymentWebServiceCompanionTargetDevice::handleCompanionNimbrelSignout() { record("handleCompanionNimbrelSignout"); }

@@ -5,6 +5,13 @@
 // completion runs on the device's response queue with the answer the test
 // face scripted for that call or operation (by default success, no error,
 // nothing).
+//
+// One exchange reaches the watch itself, over the payment target device's
+// device-link service QAFTargetDeviceServiceName (ours): the watch asks for
+// the phone's peer-payment registration state (type 1, no fields), which
+// reaches the delegate as checkCompanionPeerPaymentRegistrationState on the
+// response queue, and handleCompanionPeerPaymentRegistration tells the
+// watch that the phone is registered (type 2, no fields).
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +25,13 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/passes/QKPaymentWebService.h"
+
+inline constexpr const char* QAFTargetDeviceServiceName = "com.orvane.private.meltra.ledgra.targetdevice";
+inline constexpr uint16_t QAFTargetDeviceCheckPeerPaymentRegistrationType = 1;
+inline constexpr uint16_t QAFTargetDeviceCompanionPeerPaymentRegisteredType = 2;
 
 // What the watch or the server tells the agent; every callback defaults to nothing.
 class QAFPaymentWebServiceCompanionTargetDeviceDelegate {
@@ -89,7 +101,9 @@ private:
     std::map<std::string, QAFTargetDeviceAnswer> answers_;
 };
 
-class QAFPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase, public QKPaymentWebServiceArchiver {
+class QAFPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase,
+                                                  public QKPaymentWebServiceArchiver,
+                                                  public QLXServiceDelegate {
     KQ_CLASS(QAFPaymentWebServiceCompanionTargetDevice, QAFCompanionTargetDeviceBase)
 
 public:
@@ -136,11 +150,14 @@ public:
     void archiveWebServiceContext(const KQDictionary& context) override;
     void archiveWebServiceBackgroundContext(const KQDictionary& context) override;
 
+    QLXServiceRef watchService() const { return service_; }
+
 protected:
     QAFPaymentWebServiceCompanionTargetDevice() = default;
 
 private:
     std::weak_ptr<QAFPaymentWebServiceCompanionTargetDeviceDelegate> delegate_;
+    QLXServiceRef service_;
 };
 
 class QAFPeerPaymentWebServiceCompanionTargetDevice : public QAFCompanionTargetDeviceBase {

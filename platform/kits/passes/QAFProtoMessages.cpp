@@ -14,6 +14,16 @@ KQ_REGISTER_CLASS(QAFProtoTrovikInitiatedAddPassRequest)
 KQ_REGISTER_CLASS(QAFProtoRelevantPassTuple)
 KQ_REGISTER_CLASS(QAFProtoRelevantPassesRequest)
 KQ_REGISTER_CLASS(QAFProtoRelevantPassesPendingRequest)
+KQ_REGISTER_CLASS(QAFProtoPassSyncStateEntry)
+KQ_REGISTER_CLASS(QAFProtoPassSyncStateRequest)
+KQ_REGISTER_CLASS(QAFProtoPassSyncState)
+KQ_REGISTER_CLASS(QAFProtoPassSyncPass)
+KQ_REGISTER_CLASS(QAFProtoPassSyncRemovePass)
+KQ_REGISTER_CLASS(QAFProtoPassSyncPassRequest)
+KQ_REGISTER_CLASS(QAFProtoPassSyncResult)
+KQ_REGISTER_CLASS(QAFProtoPassSyncSettings)
+KQ_REGISTER_CLASS(QAFProtoPassSyncCatalog)
+KQ_REGISTER_CLASS(QAFProtoPassSyncSuggestion)
 
 const WPFieldTable& QAFProtoPass::fieldTable() const {
     static const WPFieldTable table{
@@ -136,6 +146,86 @@ const WPFieldTable& QAFProtoRelevantPassesPendingRequest::fieldTable() const {
     return table;
 }
 
+const WPFieldTable& QAFProtoPassSyncStateEntry::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::String, &QAFProtoPassSyncStateEntry::_uniqueID>(1, "uniqueID"),
+        wpField<WPFieldKind::Int64, &QAFProtoPassSyncStateEntry::_passType>(2, "passType"),
+        wpField<WPFieldKind::Bytes, &QAFProtoPassSyncStateEntry::_manifestHash>(3, "manifestHash"),
+        wpField<WPFieldKind::UInt64, &QAFProtoPassSyncStateEntry::_settings>(4, "settings"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncStateRequest::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::UInt32, &QAFProtoPassSyncStateRequest::_syncID>(1, "syncID"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncState::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::UInt32, &QAFProtoPassSyncState::_syncID>(1, "syncID"),
+        wpField<WPFieldKind::Message, &QAFProtoPassSyncState::_entries>(2, "entries"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncPass::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::UInt32, &QAFProtoPassSyncPass::_syncID>(1, "syncID"),
+        wpField<WPFieldKind::Bytes, &QAFProtoPassSyncPass::_passData>(2, "passData"),
+        wpField<WPFieldKind::UInt64, &QAFProtoPassSyncPass::_settings>(3, "settings"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncRemovePass::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::UInt32, &QAFProtoPassSyncRemovePass::_syncID>(1, "syncID"),
+        wpField<WPFieldKind::String, &QAFProtoPassSyncRemovePass::_uniqueID>(2, "uniqueID"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncPassRequest::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::UInt32, &QAFProtoPassSyncPassRequest::_syncID>(1, "syncID"),
+        wpField<WPFieldKind::String, &QAFProtoPassSyncPassRequest::_uniqueID>(2, "uniqueID"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncResult::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::UInt32, &QAFProtoPassSyncResult::_syncID>(1, "syncID"),
+        wpField<WPFieldKind::String, &QAFProtoPassSyncResult::_uniqueID>(2, "uniqueID"),
+        wpField<WPFieldKind::Bool, &QAFProtoPassSyncResult::_success>(3, "success"),
+        wpField<WPFieldKind::Bytes, &QAFProtoPassSyncResult::_manifestHash>(4, "manifestHash"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncSettings::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::String, &QAFProtoPassSyncSettings::_uniqueID>(1, "uniqueID"),
+        wpField<WPFieldKind::UInt64, &QAFProtoPassSyncSettings::_settings>(2, "settings"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncCatalog::fieldTable() const {
+    static const WPFieldTable table{
+        wpField<WPFieldKind::Message, &QAFProtoPassSyncCatalog::_catalog>(1, "catalog"),
+    };
+    return table;
+}
+
+const WPFieldTable& QAFProtoPassSyncSuggestion::fieldTable() const {
+    static const WPFieldTable table;
+    return table;
+}
+
 const std::vector<QAFProtoRecordClass>& QAFProtoAllRecordClasses() {
 #define QAF_RECORD(Name) {#Name, [] { return std::static_pointer_cast<WPCodable>(Name::init()); }}
     static const std::vector<QAFProtoRecordClass> all = {
@@ -153,6 +243,16 @@ const std::vector<QAFProtoRecordClass>& QAFProtoAllRecordClasses() {
         QAF_RECORD(QAFProtoRelevantPassTuple),
         QAF_RECORD(QAFProtoRelevantPassesRequest),
         QAF_RECORD(QAFProtoRelevantPassesPendingRequest),
+        QAF_RECORD(QAFProtoPassSyncStateEntry),
+        QAF_RECORD(QAFProtoPassSyncStateRequest),
+        QAF_RECORD(QAFProtoPassSyncState),
+        QAF_RECORD(QAFProtoPassSyncPass),
+        QAF_RECORD(QAFProtoPassSyncRemovePass),
+        QAF_RECORD(QAFProtoPassSyncPassRequest),
+        QAF_RECORD(QAFProtoPassSyncResult),
+        QAF_RECORD(QAFProtoPassSyncSettings),
+        QAF_RECORD(QAFProtoPassSyncCatalog),
+        QAF_RECORD(QAFProtoPassSyncSuggestion),
     };
 #undef QAF_RECORD
     return all;

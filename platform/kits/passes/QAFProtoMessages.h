@@ -376,6 +376,240 @@ protected:
     QAFProtoRelevantPassesPendingRequest() = default;
 };
 
+// one pass of the watch's sync state
+class QAFProtoPassSyncStateEntry : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncStateEntry, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncStateEntry)
+
+    bool hasUniqueID() const { return _uniqueID.has_value(); }
+    const std::optional<std::string>& uniqueID() const { return _uniqueID; }
+    void setUniqueID(std::optional<std::string> v) { _uniqueID = std::move(v); }
+    int64_t passType() const { return _passType.value; }
+    void setPassType(int64_t v) { _passType.set(v); }
+    bool hasPassType() const { return _passType.has; }
+    void setHasPassType(bool v) { _passType.has = v; }
+    bool hasManifestHash() const { return _manifestHash.has_value(); }
+    const std::optional<KQData>& manifestHash() const { return _manifestHash; }
+    void setManifestHash(std::optional<KQData> v) { _manifestHash = std::move(v); }
+    uint64_t settings() const { return _settings.value; }
+    void setSettings(uint64_t v) { _settings.set(v); }
+    bool hasSettings() const { return _settings.has; }
+    void setHasSettings(bool v) { _settings.has = v; }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncStateEntry() = default;
+
+private:
+    std::optional<std::string> _uniqueID;
+    WPOptional<int64_t> _passType;
+    std::optional<KQData> _manifestHash;
+    WPOptional<uint64_t> _settings;
+};
+
+// pass sync type 1, from the phone: the watch's sync state is asked for
+class QAFProtoPassSyncStateRequest : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncStateRequest, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncStateRequest)
+
+    uint32_t syncID() const { return _syncID.value; }
+    void setSyncID(uint32_t v) { _syncID.set(v); }
+    bool hasSyncID() const { return _syncID.has; }
+    void setHasSyncID(bool v) { _syncID.has = v; }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncStateRequest() = default;
+
+private:
+    WPOptional<uint32_t> _syncID;
+};
+
+// pass sync type 2, from the watch: the passes it holds
+class QAFProtoPassSyncState : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncState, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncState)
+
+    uint32_t syncID() const { return _syncID.value; }
+    void setSyncID(uint32_t v) { _syncID.set(v); }
+    bool hasSyncID() const { return _syncID.has; }
+    void setHasSyncID(bool v) { _syncID.has = v; }
+    const std::vector<std::shared_ptr<QAFProtoPassSyncStateEntry>>& entries() const { return _entries; }
+    void setEntries(std::vector<std::shared_ptr<QAFProtoPassSyncStateEntry>> v) { _entries = std::move(v); }
+    void addEntries(std::shared_ptr<QAFProtoPassSyncStateEntry> v) { _entries.push_back(std::move(v)); }
+    size_t entriesCount() const { return _entries.size(); }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncState() = default;
+
+private:
+    WPOptional<uint32_t> _syncID;
+    std::vector<std::shared_ptr<QAFProtoPassSyncStateEntry>> _entries;
+};
+
+// pass sync type 3: a pass to store (from the phone), or the one asked for (from the watch)
+class QAFProtoPassSyncPass : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncPass, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncPass)
+
+    uint32_t syncID() const { return _syncID.value; }
+    void setSyncID(uint32_t v) { _syncID.set(v); }
+    bool hasSyncID() const { return _syncID.has; }
+    void setHasSyncID(bool v) { _syncID.has = v; }
+    bool hasPassData() const { return _passData.has_value(); }
+    const std::optional<KQData>& passData() const { return _passData; }
+    void setPassData(std::optional<KQData> v) { _passData = std::move(v); }
+    uint64_t settings() const { return _settings.value; }
+    void setSettings(uint64_t v) { _settings.set(v); }
+    bool hasSettings() const { return _settings.has; }
+    void setHasSettings(bool v) { _settings.has = v; }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncPass() = default;
+
+private:
+    WPOptional<uint32_t> _syncID;
+    std::optional<KQData> _passData;
+    WPOptional<uint64_t> _settings;
+};
+
+// pass sync type 4, from the phone: a pass to remove
+class QAFProtoPassSyncRemovePass : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncRemovePass, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncRemovePass)
+
+    uint32_t syncID() const { return _syncID.value; }
+    void setSyncID(uint32_t v) { _syncID.set(v); }
+    bool hasSyncID() const { return _syncID.has; }
+    void setHasSyncID(bool v) { _syncID.has = v; }
+    bool hasUniqueID() const { return _uniqueID.has_value(); }
+    const std::optional<std::string>& uniqueID() const { return _uniqueID; }
+    void setUniqueID(std::optional<std::string> v) { _uniqueID = std::move(v); }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncRemovePass() = default;
+
+private:
+    WPOptional<uint32_t> _syncID;
+    std::optional<std::string> _uniqueID;
+};
+
+// pass sync type 5, from the phone: a pass's data is asked for
+class QAFProtoPassSyncPassRequest : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncPassRequest, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncPassRequest)
+
+    uint32_t syncID() const { return _syncID.value; }
+    void setSyncID(uint32_t v) { _syncID.set(v); }
+    bool hasSyncID() const { return _syncID.has; }
+    void setHasSyncID(bool v) { _syncID.has = v; }
+    bool hasUniqueID() const { return _uniqueID.has_value(); }
+    const std::optional<std::string>& uniqueID() const { return _uniqueID; }
+    void setUniqueID(std::optional<std::string> v) { _uniqueID = std::move(v); }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncPassRequest() = default;
+
+private:
+    WPOptional<uint32_t> _syncID;
+    std::optional<std::string> _uniqueID;
+};
+
+// pass sync type 6, from the watch: what became of a type 3, 4 or 5
+class QAFProtoPassSyncResult : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncResult, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncResult)
+
+    uint32_t syncID() const { return _syncID.value; }
+    void setSyncID(uint32_t v) { _syncID.set(v); }
+    bool hasSyncID() const { return _syncID.has; }
+    void setHasSyncID(bool v) { _syncID.has = v; }
+    bool hasUniqueID() const { return _uniqueID.has_value(); }
+    const std::optional<std::string>& uniqueID() const { return _uniqueID; }
+    void setUniqueID(std::optional<std::string> v) { _uniqueID = std::move(v); }
+    bool success() const { return _success.value; }
+    void setSuccess(bool v) { _success.set(v); }
+    bool hasSuccess() const { return _success.has; }
+    void setHasSuccess(bool v) { _success.has = v; }
+    bool hasManifestHash() const { return _manifestHash.has_value(); }
+    const std::optional<KQData>& manifestHash() const { return _manifestHash; }
+    void setManifestHash(std::optional<KQData> v) { _manifestHash = std::move(v); }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncResult() = default;
+
+private:
+    WPOptional<uint32_t> _syncID;
+    std::optional<std::string> _uniqueID;
+    WPOptional<bool> _success;
+    std::optional<KQData> _manifestHash;
+};
+
+// pass sync type 7, either way: a pass's settings changed
+class QAFProtoPassSyncSettings : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncSettings, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncSettings)
+
+    bool hasUniqueID() const { return _uniqueID.has_value(); }
+    const std::optional<std::string>& uniqueID() const { return _uniqueID; }
+    void setUniqueID(std::optional<std::string> v) { _uniqueID = std::move(v); }
+    uint64_t settings() const { return _settings.value; }
+    void setSettings(uint64_t v) { _settings.set(v); }
+    bool hasSettings() const { return _settings.has; }
+    void setHasSettings(bool v) { _settings.has = v; }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncSettings() = default;
+
+private:
+    std::optional<std::string> _uniqueID;
+    WPOptional<uint64_t> _settings;
+};
+
+// pass sync type 8, either way: the catalog
+class QAFProtoPassSyncCatalog : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncCatalog, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncCatalog)
+
+    bool hasCatalog() const { return _catalog != nullptr; }
+    const std::shared_ptr<QAFProtoCatalog>& catalog() const { return _catalog; }
+    void setCatalog(std::shared_ptr<QAFProtoCatalog> v) { _catalog = std::move(v); }
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncCatalog() = default;
+
+private:
+    std::shared_ptr<QAFProtoCatalog> _catalog;
+};
+
+// pass sync type 9, from the watch: its passes changed
+class QAFProtoPassSyncSuggestion : public WPCodable {
+    KQ_CLASS(QAFProtoPassSyncSuggestion, WPCodable)
+    WP_MESSAGE_FACTORIES(QAFProtoPassSyncSuggestion)
+
+
+    const WPFieldTable& fieldTable() const override;
+
+protected:
+    QAFProtoPassSyncSuggestion() = default;
+};
+
 // Every record class by name, in the numbering table's order, each with a
 // factory of an empty record.
 struct QAFProtoRecordClass {

@@ -9,9 +9,12 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPassNotifications.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/plist/KQPlist.h"
@@ -673,11 +676,13 @@ std::shared_ptr<QKPass> QKPassLibrary::passWithUniqueID(const std::string& uniqu
 QKPassLibraryAddPassStatus QKPassLibrary::addPassWithStatus(const std::shared_ptr<QKPass>& pass) {
     if (!pass || !QKPassUniqueIDIsValid(pass->uniqueID)) return QKPassLibraryAddPassStatus::Refused;
     const bool existed = passWithUniqueID(pass->uniqueID) != nullptr;
+    // Kept as a bundle in "Cards", so another process and a later start see it; a seeded pass is replaced too.
+    if (!QKPassWriteBundle(*pass, QKCardsDirectoryPath())) return QKPassLibraryAddPassStatus::Refused;
     {
         std::lock_guard guard(mutex_);
         QKPassesTesting::record("passLibrary addPass " + pass->uniqueID);
-        std::erase_if(passes_, [&](const auto& p) { return p->uniqueID == pass->uniqueID; });
-        passes_.push_back(pass);
+        for (auto& seeded : passes_)
+            if (seeded->uniqueID == pass->uniqueID) seeded = pass;
     }
     post(existed ? "updated" : "added", pass->uniqueID);
     return QKPassLibraryAddPassStatus::Added;
@@ -747,26 +752,25 @@ std::vector<std::string> QKPassLibrary::relevantPassUniqueIDs() {
     return out;
 }
 
-void QKPassLibrary::fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler) {
-    QKPassesTesting::record("passLibrary fetchCurrentRelevantPassInfo");
-    std::optional<std::optional<std::vector<KQDictionary>>> scripted;
+std::optional<std::vector<KQDictionary>> QKPassLibrary::currentRelevantPassInfo() {
     {
         std::lock_guard guard(mutex_);
-        scripted = relevantInfo_;
+        if (relevantInfo_) return *relevantInfo_;
     }
-    std::optional<std::vector<KQDictionary>> info;
-    if (scripted) {
-        info = *scripted;
-    } else {
-        info.emplace();
-        for (const auto& id : relevantPassUniqueIDs()) {
-            auto pass = passWithUniqueID(id);
-            std::string text;
-            if (pass && !pass->embeddedLocations().empty()) text = pass->embeddedLocations().front().relevantText;
-            else if (pass && !pass->embeddedBeacons().empty()) text = pass->embeddedBeacons().front().relevantText;
-            info->push_back(KQDictionary{{QKPassLibraryRelevantInfoUniqueID, id}, {QKPassLibraryRelevantInfoRelevantText, text}});
-        }
+    std::vector<KQDictionary> info;
+    for (const auto& id : relevantPassUniqueIDs()) {
+        auto pass = passWithUniqueID(id);
+        std::string text;
+        if (pass && !pass->embeddedLocations().empty()) text = pass->embeddedLocations().front().relevantText;
+        else if (pass && !pass->embeddedBeacons().empty()) text = pass->embeddedBeacons().front().relevantText;
+        info.push_back(KQDictionary{{QKPassLibraryRelevantInfoUniqueID, id}, {QKPassLibraryRelevantInfoRelevantText, text}});
     }
+    return info;
+}
+
+void QKPassLibrary::fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler) {
+    QKPassesTesting::record("passLibrary fetchCurrentRelevantPassInfo");
+    auto info = currentRelevantPassInfo();
     KQQueue::global()->async([handler = std::move(handler), info] {
         if (handler) handler(info);
     });
@@ -774,6 +778,13 @@ void QKPassLibrary::fetchCurrentRelevantPassInfo(std::function<void(std::optiona
 
 void QKPassLibrary::recomputeRelevantPassesWithSearchMode(int64_t mode) {
     QKPassesTesting::record("passLibrary recomputeRelevantPasses " + std::to_string(mode));
+    // Every search mode reads the same passes here. The list is announced
+    // after each run, changed or not: an asker waits for that notice.
+    const auto info = currentRelevantPassInfo();
+    KQLogInfo(QAFLogRelevance(), "Recomputed relevant passes (search mode %lld): %lu", static_cast<long long>(mode),
+              static_cast<unsigned long>(info ? info->size() : 0));
+    KQDistributedNotificationCenter::defaultCenter().postNotificationName(QKPassLibraryRelevantPassesDidChangeNotification,
+                                                                          KQDistributedNotificationCenter::processName());
 }
 
 void QKPassLibrary::_setCurrentRelevantPassInfo(std::optional<std::vector<KQDictionary>> info) {

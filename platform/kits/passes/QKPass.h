@@ -400,7 +400,8 @@ public:
     std::vector<std::shared_ptr<QKPass>> passes();
     std::vector<std::shared_ptr<QKPass>> passesOfType(int64_t type);
     std::shared_ptr<QKPass> passWithUniqueID(const std::string& uniqueID);
-    // A pass with an existing unique ID replaces it.
+    // A pass with an existing unique ID replaces it. The pass is written to
+    // "Cards" (refused when it cannot be).
     QKPassLibraryAddPassStatus addPassWithStatus(const std::shared_ptr<QKPass>& pass);
     // One status for all: Refused when any pass is.
     void addPassesWithCompletionHandler(const std::vector<std::shared_ptr<QKPass>>& passes,
@@ -420,7 +421,10 @@ public:
     // relevant text of its first location or beacon), on a queue of the
     // library's; the test face may script the answer, nil included.
     void fetchCurrentRelevantPassInfo(std::function<void(std::optional<std::vector<KQDictionary>>)> handler);
-    // Nothing is computed here; the call is recorded ("passLibrary recomputeRelevantPasses <mode>").
+    // Works the relevant passes out again (as the fetch answers them) and
+    // announces the result with the distributed notification
+    // QKPassLibraryRelevantPassesDidChangeNotification, changed or not; the
+    // test face records the call ("passLibrary recomputeRelevantPasses <mode>").
     void recomputeRelevantPassesWithSearchMode(int64_t mode);
 
     // Test face.
@@ -431,6 +435,7 @@ public:
 
 private:
     void post(const std::string& kind, const std::string& uniqueID);
+    std::optional<std::vector<KQDictionary>> currentRelevantPassInfo();
     std::mutex mutex_;
     std::vector<std::shared_ptr<QKPass>> passes_;
     std::shared_ptr<QKCatalog> catalog_;

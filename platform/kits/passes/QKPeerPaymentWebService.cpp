@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPaymentWebService.h"
 #include "platform/prefs/KQPreferences.h"
@@ -21,8 +23,18 @@ std::shared_ptr<QKPeerPaymentWebService>& shared() {
 }  // namespace
 
 std::shared_ptr<QKPeerPaymentWebService> QKPeerPaymentWebService::sharedService() {
-    std::lock_guard lock(sharedMutex());
-    return shared();
+    {
+        std::lock_guard lock(sharedMutex());
+        if (shared()) return shared();
+    }
+    // Read afresh each time: the daemon that keeps it announces its changes.
+    const std::string path = QKPeerPaymentWebServiceSharedContextPath();
+    if (!KQFileManager::defaultManager()->fileExistsAtPath(path)) return nullptr;
+    return initWithContextTargetDevice(QKPeerPaymentWebServiceContextWithArchive(path), nullptr);
+}
+
+std::string QKPeerPaymentWebServiceSharedContextPath() {
+    return QKHomeDirectoryPath() + "/PeerPaymentWebServiceContext.archive";
 }
 
 void QKPeerPaymentWebService::_setSharedService(std::shared_ptr<QKPeerPaymentWebService> service) {

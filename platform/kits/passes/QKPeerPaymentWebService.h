@@ -27,7 +27,9 @@ class QKPeerPaymentWebService : public KQObject {
     KQ_CLASS(QKPeerPaymentWebService, KQObject)
 
 public:
-    // The phone's registered service; nil until the phone has one.
+    // The phone's service: the one the test face set, else one on the context
+    // the phone keeps at QKPeerPaymentWebServiceSharedContextPath(); nil
+    // while neither exists.
     static std::shared_ptr<QKPeerPaymentWebService> sharedService();
     static void _setSharedService(std::shared_ptr<QKPeerPaymentWebService> service);  // test face
 
@@ -46,6 +48,9 @@ private:
     std::shared_ptr<QAFPeerPaymentWebServiceCompanionTargetDevice> targetDevice_;
 };
 
+// "<pass framework home>/PeerPaymentWebServiceContext.archive" (ours): the
+// phone's own context, written by the pass framework's daemon.
+std::string QKPeerPaymentWebServiceSharedContextPath();
 // The context archived at `path`; empty when the file is missing or unreadable.
 KQDictionary QKPeerPaymentWebServiceContextWithArchive(const std::string& path);
 // The region of the phone's current locale ("" when it names none).

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/kits/watchphone/QOFCallReplication.h"
 #include "platform/kits/watchphone/QOFSharedUtilities.h"
 #include "platform/kits/watchphone/QOFWatchPhoneTesting.h"
 #include "platform/log/KQLog.h"
@@ -35,6 +36,8 @@ void note(const std::string& entry) {
 template <class T>
 std::shared_ptr<T> made(std::shared_ptr<T> object) {
     note(object->className() + " started");
+    // The objects share one link to the watch, which carries the calls.
+    QOFCallReplication::shared();
     return object;
 }
 

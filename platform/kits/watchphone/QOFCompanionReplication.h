@@ -2,9 +2,10 @@
 
 // The watch-phone framework's phone-to-watch replication objects for
 // telephony data: voicemail, carrier information, the country code and the
-// reply-text store. Here they only record that they exist and what they were
-// told, in a journal the test face (QOFWatchPhoneTesting.h) reads, and log one start line each
-// ("<class> started"); the replication itself runs on the watch side.
+// reply-text store. Each records that it exists and what it was told, in a
+// journal the test face (QOFWatchPhoneTesting.h) reads, and logs one start
+// line ("<class> started"); the first one made starts their shared link to
+// the watch, which replicates the phone's calls (QOFCallReplication.h).
 
 #include <memory>
 #include <string>

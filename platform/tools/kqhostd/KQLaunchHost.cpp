@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -135,7 +136,7 @@ private:
             job->configPath = folder + "/" + name;
             job->disabled = job->config.disabled;
             if (!job->disabled) bindServices(*job);
-            double now = monotonicSeconds();
+            const double now = activityNow();
             for (const auto& activity : job->config.activities)
                 job->activityDue[activity.identifier] = now + activity.interval;
             job->registered = loadActivities(job->config.label, now);
@@ -251,8 +252,13 @@ private:
         }
     }
 
+    // Activities count on a clock of their own, which the root's owner may
+    // move ahead ("advance-activities"), so a test sees a day's activity fall
+    // due without waiting for it.
+    double activityNow() const { return monotonicSeconds() + activityOffset_; }
+
     void runTimers() {
-        double now = monotonicSeconds();
+        const double now = activityNow();
         for (auto& job : jobs_) {
             for (auto& [identifier, due] : job->activityDue) {
                 if (now < due) continue;
@@ -263,7 +269,7 @@ private:
                 deliverEvent(*job, kActivityStream, {{"Activity", identifier}});
             }
             runRegistered(*job, now);
-            if (job->pid == 0 && !job->disabled && now >= job->notBefore) {
+            if (job->pid == 0 && !job->disabled && monotonicSeconds() >= job->notBefore) {
                 if (!job->heldEvents.empty()) startJob(*job, "held event");
                 else if (keepAliveHolds(*job)) startJob(*job, "keep-alive");
             }
@@ -549,7 +555,7 @@ private:
             if (ok) {
                 if (op == "activity-register")
                     job->registered[identifier] =
-                        activityFromCriteria(m.get("criteria").dictionaryValue(), monotonicSeconds());
+                        activityFromCriteria(m.get("criteria").dictionaryValue(), activityNow());
                 else
                     job->registered.erase(identifier);
                 ok = saveActivities(job->config.label, job->registered);
@@ -604,6 +610,17 @@ private:
             KQDictionary answer{{"ok", found || !wakeService.empty()}};
             if (!wakeService.empty()) answer.set("wakeService", wakeService);
             reply(c, m, answer);
+        } else if (op == "advance-activities") {
+            // A test's jump ahead in time: only processes of the root's owner, forward only.
+            const KQValue seconds = m.get("seconds");
+            const bool allowed = fromRootOwner(c) && seconds.isNumber() && std::isfinite(seconds.doubleValue()) &&
+                                 seconds.doubleValue() >= 0;
+            if (allowed) {
+                activityOffset_ += seconds.doubleValue();
+                KQLogDefault(hostLog(), "activity clock moved ahead %g s", seconds.doubleValue());
+            }
+            reply(c, m, {{"ok", allowed}});
+            if (allowed) runTimers();
         } else if (op == "status") {
             // A child may have ended before its SIGCHLD was drained: report what really runs.
             reapChildren();
@@ -745,6 +762,7 @@ private:
     std::vector<int> broken_;
     std::string brokerPath_;
     int broker_ = -1;
+    double activityOffset_ = 0;
     bool stopping_ = false;
 };
 

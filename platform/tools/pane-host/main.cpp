@@ -24,8 +24,10 @@
 // principal is made and its page printed: {"panes": [page, …]} in the order given.
 // With a watch, --watch-apps serves the watch app registry with those built-in
 // apps, and each --synced stores a value in the watch's synced domain as the
-// watch would have sent it (not a push). --backups (test builds only) serves a
-// fake watch-backup daemon in the process with those backups (<name>:<bytes>,…).
+// watch would have sent it (not a push). --backups (test builds only) files
+// those backups (<name>:<bytes>,…) in the watch-backup daemon's storage under
+// the root, which the bundle then reaches: the daemon, started by the launch
+// host (KQ_TRANSPORT=sockets), must not have read its index yet.
 // Exit status: 0, 1 when the bundle gives no page, 2 (with the usage) for a
 // bad command line, 3 for a script that is no array or a failing step
 // ("step N (name): …" on stderr).
@@ -41,6 +43,7 @@
 #include "platform/core/KQCommandLine.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/launch/KQDaemonRuntime.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/prefs/QEJTesting.h"
 #include "platform/settingskit/XTListController.h"
@@ -58,8 +61,13 @@
 #ifdef KQ_PANE_HOST_BACKUPS
 #include <cstdlib>
 
+#include "daemons/veskabackupd/JXBackupIndexManager.h"
+#include "platform/core/KQDate.h"
+#include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
-#include "platform/testing/JXTestBackupServer.h"
+#include "platform/fs/KQFileManager.h"
+
+#include "platform/core/KQString.h"
 #endif
 
 using json = nlohmann::ordered_json;
@@ -309,7 +317,8 @@ int main(int argc, char** argv) {
     if (bundlePath.empty() || (!morePaths.empty() && (runStorage || !scriptPath.empty()))) {
         return kq::usageStatus(kUsage, false);
     }
-    KQRunLoop::useVirtualTime();
+    // Daemons answer in real time: the virtual clock would see a wait for their reply as a deadlock.
+    if (!KQDaemonRuntime::usesSockets()) KQRunLoop::useVirtualTime();
 #ifdef KQ_PANE_HOST_WATCH
     std::shared_ptr<VXTestRegistry> registry;
     if (watchCapabilities || !watchVersion.empty()) {
@@ -351,9 +360,12 @@ int main(int argc, char** argv) {
     }
 #endif
 #ifdef KQ_PANE_HOST_BACKUPS
-    std::shared_ptr<JXTestBackupServer> backupServer;
     if (backups) {
-        backupServer = JXTestBackupServer::install();
+        if (!KQDaemonRuntime::usesSockets()) {
+            std::fprintf(stderr, "pane-host: --backups needs the backup daemon (KQ_TRANSPORT=sockets under kqhostd)\n");
+            return kq::usageStatus(kUsage, false);
+        }
+        std::vector<std::pair<std::string, uint64_t>> entries;
         for (const auto& entry : KQString::split(*backups, ",")) {
             auto colon = entry.rfind(':');
             char* end = nullptr;
@@ -362,7 +374,26 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "pane-host: --backups needs <name>:<bytes>,…: %s\n", entry.c_str());
                 return kq::usageStatus(kUsage, false);
             }
-            backupServer->addBackup(entry.substr(0, colon), bytes);
+            entries.emplace_back(entry.substr(0, colon), bytes);
+        }
+        // Filed in the daemon's own index under numbered IDs, so pages print the same in every run.
+        auto index = JXBackupIndexManager::init();
+        size_t number = 0;
+        for (const auto& [name, bytes] : entries) {
+            const KQUUID id = *KQUUID::initWithUUIDString(KQFormat("00000000-0000-4000-8000-%012zu", ++number));
+            auto backup = JXBackup::init();
+            backup->uuid = id;
+            backup->name = name;
+            backup->sizeInBytes = bytes;
+            backup->productType = "Wrist1,1";
+            backup->topEnclosureMaterial = 1;
+            backup->lastModificationDate = KQDate(0);
+            KQFileManager::defaultManager()->createDirectoryAtPath(index->pathToBackupID(id), true, {});
+            index->metadataIndexReadFromDiskIfNeeded().set(KQValue(id), KQValue(backup));
+        }
+        if (KQErrorRef failed = index->persistMetadataIndex()) {
+            std::fprintf(stderr, "pane-host: could not file the backups: %s\n", failed->description().c_str());
+            return 1;
         }
     }
 #else

@@ -397,9 +397,24 @@ protected:
         auto status = KQLaunchHostClient::request({{"op", "status"}});
         return status ? pid_t(status->get("jobs").arrayValue()[0].dictionaryValue().get("pid").integerValue()) : 0;
     }
+    // A daemon that exits when idle registers a one-shot activity `delay` seconds ahead and is gone
+    // again; `ran` counts the runs. Answers the first process's pid (0 when that failed).
+    pid_t daemonLeavingAnActivity(double delay) {
+        installTestDaemon("com.kq.test.daemon", {{"IdleExitSeconds", 0.3}});
+        startHost();
+        listen();
+        tokens.push_back(KQKelpra::registerDispatch("com.kq.test.activity-ran", KQQueue::global(), [this](int) { ran.signal(); }));
+        auto client = connect();
+        const pid_t first = daemonPid(client);
+        if (first <= 0 || !request(client, {{"op", "registerActivity"}, {"delay", delay}})) return 0;
+        client->cancel();
+        client.reset();
+        return waitForExit(first) ? first : 0;
+    }
 
     KQSignalCounter started;
     KQSignalCounter seen;
+    KQSignalCounter ran;
     std::vector<int> tokens;
 };
 
@@ -457,20 +472,9 @@ TEST_F(LaunchHostJobTest, DueActivityLaunchesItsDaemon) {
 }
 
 TEST_F(LaunchHostJobTest, ActivityRegisteredAtRunTimeRelaunchesTheIdleDaemon) {
-    installTestDaemon("com.kq.test.daemon", {{"IdleExitSeconds", 0.3}});
-    startHost();
-    listen();
-    KQSignalCounter ran;
-    tokens.push_back(KQKelpra::registerDispatch("com.kq.test.activity-ran", KQQueue::global(), [&](int) { ran.signal(); }));
-
-    auto client = connect();
-    pid_t first = daemonPid(client);
-    ASSERT_GT(first, 0);
     // Long enough for the first process to be gone before it falls due.
-    ASSERT_TRUE(request(client, {{"op", "registerActivity"}, {"delay", 4.0}}));
-    client->cancel();
-    client.reset();
-    ASSERT_TRUE(waitForExit(first));
+    const pid_t first = daemonLeavingAnActivity(4.0);
+    ASSERT_GT(first, 0);
     const std::string stored = root() + "/run/activities/com.kq.test.daemon.plist";
     EXPECT_TRUE(std::filesystem::exists(stored));
 
@@ -484,6 +488,21 @@ TEST_F(LaunchHostJobTest, ActivityRegisteredAtRunTimeRelaunchesTheIdleDaemon) {
     EXPECT_NE(runner, first);
     // A one-shot activity is gone from the host once delivered.
     EXPECT_FALSE(std::filesystem::exists(stored));
+}
+
+TEST_F(LaunchHostJobTest, MovingTheActivityClockAheadRunsADayAwayActivityNow) {
+    ASSERT_GT(daemonLeavingAnActivity(86400.0), 0);
+
+    auto advance = [](KQValue seconds) {
+        auto answer = KQLaunchHostClient::request({{"op", "advance-activities"}, {"seconds", seconds}});
+        return answer && answer->get("ok").boolValue();
+    };
+    EXPECT_FALSE(advance(-86400.0));
+    EXPECT_FALSE(advance("86400"));
+    ASSERT_TRUE(advance(86300.0));
+    ASSERT_TRUE(advance(int64_t(100)));
+    ASSERT_TRUE(ran.waitFor(1));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/kqhostd.log", "activity clock moved ahead 86300 s"));
 }
 
 }  // namespace

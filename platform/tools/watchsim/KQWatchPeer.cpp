@@ -1,5 +1,7 @@
 #include "platform/tools/watchsim/KQWatchPeer.h"
 
+#include "platform/plist/KQPlist.h"
+
 #include <algorithm>
 
 #include "platform/kits/companionsync/ZWDefines.h"
@@ -22,6 +24,17 @@ void addWatchPeerKind(WatchPeerKind kind) { peerKinds().push_back(std::move(kind
 void addWatchSyncKind(WatchSyncKind kind) { syncKinds().push_back(std::move(kind)); }
 const std::vector<WatchPeerKind>& watchPeerKinds() { return peerKinds(); }
 const std::vector<WatchSyncKind>& watchSyncKinds() { return syncKinds(); }
+
+std::optional<kq::detail::QLXFrame> watchPropertyListFrame(std::string service, const KQValue& plist) {
+    auto data = KQPlist::dataFromValue(plist, KQPlistFormat::Binary);
+    if (!data) return std::nullopt;
+    kq::detail::QLXFrame frame;
+    frame.kind = kq::detail::QLXFrameKind::Data;
+    frame.service = std::move(service);
+    frame.identifier = KQUUID::random().UUIDString();
+    frame.payload = std::move(*data);
+    return frame;
+}
 
 kq::detail::QLXFrame watchProtobufFrame(std::string service, uint16_t type, KQData payload,
                                         const kq::detail::QLXFrame* answering) {

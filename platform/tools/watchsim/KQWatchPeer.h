@@ -1,6 +1,6 @@
 #pragma once
 
-// The watch-side services that a subsystem gives the watch simulator: each
+// The watch-side services that a component gives the watch simulator: each
 // kind is compiled into the watchsim executable by its own folder and is
 // hosted when the script names it under "Peers". Two shapes:
 //   WatchPeerKind  a peer of its own on one or more device-link services;
@@ -80,6 +80,9 @@ struct WatchPeerRegistration {
 // A protobuf of the watch with a fresh identifier; a response to `answering` when given.
 kq::detail::QLXFrame watchProtobufFrame(std::string service, uint16_t type, KQData payload,
                                         const kq::detail::QLXFrame* answering = nullptr);
+
+// A property list of the watch as one data message (binary); none when it cannot be encoded.
+std::optional<kq::detail::QLXFrame> watchPropertyListFrame(std::string service, const KQValue& plist);
 
 // The store a run of sessions leaves on the watch: a reset session replaces
 // it, change type 3 removes the identifier, any other type adds or replaces.

@@ -385,7 +385,7 @@ private:
             delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
         else acknowledge(p.fd, w.device, frame.service, frame.identifier);
         if (auto it = hostedServices_.find(frame.service); it != hostedServices_.end())
-            it->second->receive(w.device, frame);
+            for (const auto& peer : it->second) peer->receive(w.device, frame);
         if (frame.kind != QLXFrameKind::Protobuf || frame.isResponse) return;
         if (auto it = syncPeers_.find(frame.service); it != syncPeers_.end()) {
             sendingWatch_ = w.device;
@@ -632,7 +632,8 @@ private:
         for (const auto& kind : watchPeerKinds()) {
             if (kind.name != name) continue;
             std::shared_ptr<WatchPeer> peer = kind.make(*this);
-            for (const auto& service : kind.services) hostedServices_[service] = peer;
+            // Several peers may read one service (the synced preferences).
+            for (const auto& service : kind.services) hostedServices_[service].push_back(peer);
             hostedPeers_.emplace_back(name, peer);
             return true;
         }
@@ -673,7 +674,7 @@ private:
         return out;
     }
 
-    std::map<std::string, std::shared_ptr<WatchPeer>> hostedServices_;
+    std::map<std::string, std::vector<std::shared_ptr<WatchPeer>>> hostedServices_;
     std::vector<std::pair<std::string, std::shared_ptr<WatchPeer>>> hostedPeers_;
     std::vector<WatchSyncKind> hostedSyncKinds_;
 

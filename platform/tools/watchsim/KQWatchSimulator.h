@@ -33,7 +33,7 @@
 // radioPipeOpen {peer, endpoint} / radioPipeSend {pipe, data} / radioPipeClose {pipe}
 // the watch's pipes to the phone's endpoints, and status "radio" (each peer's
 // name, paired, pairingAttempts, phoneUnpairs) and "radioPipes" (KQWatchRadio.h).
-// "Peers" [name] hosts the watch peers the subsystems give (KQWatchPeer.h):
+// "Peers" [name] hosts the watch peers the components give (KQWatchPeer.h):
 // "registry", "calendar", "contacts", "photos", "faces", "passes"; status "peers" {name: what it holds};
 // peer {name, request} a request to one of them.
 // Synced preference requests (the phone's QEJManager) update the receiving

@@ -9,15 +9,28 @@
 int main(int argc, char** argv) {
     const std::string usage = "usage: watchsim [--script <watch.plist>]\n"
                               "       watchsim --code <radio peer>\n"
+                              "       watchsim --radio-event <radio peer> <event>\n"
                               "  the simulated watch of the state root ($KQ_ROOT): the device link's other end and\n"
                               "  the radio's scripted watch; the script defaults to <root>/etc/watchsim.plist.\n"
-                              "  --code asks the running simulator for the pairing code that peer's watch shows.";
+                              "  --code asks the running simulator for the pairing code that peer's watch shows;\n"
+                              "  --radio-event has it play a radio event of that peer (requestPairing: its watch asks to pair).";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
-    std::string script, codePeer;
+    std::string script, codePeer, eventPeer, event;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--script" && i + 1 < argc) script = argv[++i];
         else if (std::string(argv[i]) == "--code" && i + 1 < argc) codePeer = argv[++i];
+        else if (std::string(argv[i]) == "--radio-event" && i + 2 < argc) eventPeer = argv[++i], event = argv[++i];
         else return kq::usageStatus(usage, false);
+    }
+    if (!eventPeer.empty()) {
+        if (!script.empty() || !codePeer.empty()) return kq::usageStatus(usage, false);
+        auto answer = kq::detail::socketAsk("watchsim.sock", KQDictionary{{"op", "radioEvent"}, {"peer", eventPeer}, {"event", event}});
+        if (!answer || !answer->get("ok").boolValue()) {
+            std::fprintf(stderr, "watchsim: the simulator did not play %s for %s (is it running on this root?)\n", event.c_str(),
+                         eventPeer.c_str());
+            return 1;
+        }
+        return 0;
     }
     if (!codePeer.empty()) {
         if (!script.empty()) return kq::usageStatus(usage, false);

@@ -29,6 +29,8 @@ std::string kindName(const WPField& f) {
         case WPFieldKind::Bytes: return "bytes";
         case WPFieldKind::String: return "string";
         case WPFieldKind::UInt32: return "uint32";
+        case WPFieldKind::UInt64: return "uint64";
+        case WPFieldKind::Int64: return "int64";
         case WPFieldKind::Bool: return "bool";
         case WPFieldKind::Message: return "message";
         default: return "other";

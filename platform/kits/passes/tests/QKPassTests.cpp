@@ -13,6 +13,8 @@
 #include "platform/kits/passes/QAFUtilities.h"
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
+#include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/security/KQCrypto.h"
@@ -152,6 +154,7 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
 
     EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
     EXPECT_EQ(library.addPassWithStatus(samplePass("NEW")), QKPassLibraryAddPassStatus::Added);
+    EXPECT_TRUE(fileExists(cards() + "/NEW.cardpass/pass.json"));  // another process, or a later start, sees it
     EXPECT_EQ(library.addPassWithStatus(samplePass("")), QKPassLibraryAddPassStatus::Refused);
     EXPECT_FALSE(library.replacePassWithPass(samplePass("ABSENT")));
     library.removePass(library.passWithUniqueID("ONDISK"));
@@ -168,6 +171,30 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
     runUntilIdle();
     EXPECT_EQ(answered, 1u);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(QKPassTest, RecomputingRelevantPassesAnnouncesTheCurrentListEachTime) {
+    QKPassLibrary& library = QKPassLibrary::sharedInstance();
+    auto plain = samplePass("PLAIN");
+    plain->setEmbeddedLocations({});
+    plain->setEmbeddedBeacons({});
+    library._setPasses({samplePass("NEAR"), plain});
+    auto announced = [] {
+        size_t n = 0;
+        for (const auto& post : KQDistributedNotificationTesting::posts())
+            n += post.rfind(std::string(QKPassLibraryRelevantPassesDidChangeNotification) + " ", 0) == 0;
+        return n;
+    };
+    library.recomputeRelevantPassesWithSearchMode(0);
+    library.recomputeRelevantPassesWithSearchMode(0);  // the same list is announced again
+    EXPECT_EQ(announced(), 2u);
+
+    std::optional<std::vector<KQDictionary>> fetched;
+    library.fetchCurrentRelevantPassInfo([&](std::optional<std::vector<KQDictionary>> info) { fetched = info; });
+    runUntilIdle();
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(*fetched, (std::vector<KQDictionary>{{{QKPassLibraryRelevantInfoUniqueID, "NEAR"},
+                                                    {QKPassLibraryRelevantInfoRelevantText, "GATE_TEXT"}}}));
 }
 
 TEST_F(QKPassTest, PassesTravelAsSecureArchivesOfTheirBundle) {
