@@ -149,8 +149,13 @@ protected:
                                      KQUUID::initWithUUIDString(kWatch), [&](bool ok) { saved = ok ? 1 : 0; });
         return kqPollUntil([&] { return saved != -1; }) && saved == 1;
     }
-    // The launch host's activities fall due `seconds` earlier.
-    static bool advanceHostActivities(double seconds) {
+    // The launch host's activities fall due `seconds` earlier, once the host holds the activity of `job` (a
+    // name in the agent's job table): the agent tells the host after it writes the table, so a jump sent on
+    // seeing the table alone could come first and leave the job a whole wait away.
+    bool advanceHostActivities(const std::string& job, double seconds) {
+        if (!waitForRootFileContaining(std::string("/run/activities/") + kLabel + ".plist",
+                                       std::string(QKServiceBundleIdentifier) + ".job." + job))
+            return false;
         auto answer = KQLaunchHostClient::request({{"op", "advance-activities"}, {"seconds", seconds}});
         return answer && answer->get("ok").boolValue();
     }
@@ -390,7 +395,7 @@ TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsIt
     ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
     EXPECT_TRUE(KQPlist::read(table).dictionaryValue().contains(job));
     const std::string handled = "Notice: Handling reminder task companion-" + card->uniqueID;
-    ASSERT_TRUE(advanceHostActivities(startsIn + 1));
+    ASSERT_TRUE(advanceHostActivities(job, startsIn + 1));
     ASSERT_TRUE(waitForRootFileContaining(kLog, handled));
     const pid_t second = jobPid(kLabel);
     EXPECT_NE(second, first);
@@ -663,7 +668,7 @@ TEST_F(PassAgentIntegrationTest, ADueConsistencyCheckStartsTheAgentThroughTheLau
     ASSERT_TRUE(waitForRootFileContaining(kBackgroundTasks, job));
     ASSERT_TRUE(endAgent());
 
-    ASSERT_TRUE(advanceHostActivities(181));
+    ASSERT_TRUE(advanceHostActivities(job, 181));
     const std::string due = "Job " + job + " of " + QKServiceBundleIdentifier + " is due";
     ASSERT_TRUE(waitForRootFileContaining(kLog, due));
     const pid_t started = jobPid(kLabel);
@@ -697,7 +702,7 @@ TEST_F(PassAgentIntegrationTest, AVerificationReminderAsksTheWatchsSecureElement
     ASSERT_TRUE(saveCard(card));
     ASSERT_TRUE(waitForRootFileContaining(kBackgroundTasks, "QAWSetupReminders###watch-card-v"));
 
-    ASSERT_TRUE(advanceHostActivities(61));
+    ASSERT_TRUE(advanceHostActivities("QAWSetupReminders###watch-card-v", 61));
     ASSERT_TRUE(waitForRootFileContaining(kLog, "Notice: Handling reminder task watch-card-v"));
     ASSERT_TRUE(kqPollUntil([&] {
         return journalHasAdd([](const KQDictionary& bulletin) {
