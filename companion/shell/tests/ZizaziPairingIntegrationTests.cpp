@@ -10,6 +10,9 @@
 
 TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
     ASSERT_TRUE(startSession(KQ_TEST_PAIR_AND_UNPAIR_SESSION));
+    // Paired only once the session's first step saw the unpaired app: started at once, a slow
+    // start of the app would find the pairing under way already.
+    ASSERT_TRUE(waitForRootFileContaining("/stderr.txt", "Key window root ", kSessionPatience)) << errors();
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(kqpair({"unpair", "--timeout", "25"}), 0) << read(root() + "/kqpair.txt").value_or("");
     const int status = endSession(std::chrono::seconds(90));
