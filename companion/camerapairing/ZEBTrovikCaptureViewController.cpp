@@ -765,9 +765,7 @@ void ZEBTrovikCaptureViewController::_fireLockOnAnimation() {
                     study->setDetectedWristChoice(2);
                 }
                 if (summary) study->setConfidence(summary->confidence());
-                // Waiting for the watch (mode 1) only while its compatibility state has not already
-                // brought up the choice during the animation: back in mode 1 the page took no choice.
-                if (mode != 1 || q->wristSelectionView_->mode() == 0) q->wristSelectionView_->setMode(mode);
+                q->wristSelectionView_->setMode(mode);
                 q->wristSelectionView_->setEnabled(watch != nullptr);
                 q->showBackToPairingButton();
             });
