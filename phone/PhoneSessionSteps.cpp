@@ -7,16 +7,18 @@
 //   {"step": "phoneTabs", "select": 5}   switches to that tab when "select" is given, then logs the
 //       tab the base view controller shows (0 without a tab bar)
 //   {"step": "voicemailRows", "list": "inbox"}  logs the rows of the Voicemail tab's "inbox",
-//       "trash" or "blocked" list: "Voicemail inbox rows 1, first 7, unread 1, open none"
+//       "trash" or "blocked" list: "Voicemail inbox rows 1, first 7, unread 1, open none"; with
+//       "rows": N it fails, logging nothing, unless the list has N rows (a "waitFor" "check" then
+//       waits for what the daemon sends)
 //   {"step": "voicemailOpen", "row": 0}  taps that message row of the inbox (it opens and plays)
 //   {"step": "voicemailTrash", "row": 0}  taps the trash button of that row of the inbox
 //   {"step": "recentsRows"} logs the Recents list's rows, the first row's call and whether the
-//       empty state shows
+//       empty state shows; "rows": N as for voicemailRows
 //   {"step": "keypadType", "keys": "5551234"}  presses those keys on the Keypad tab's pad and logs
 //       the display
 //   {"step": "keypadCall"}  presses the Keypad tab's call button and logs the number it dialled
 //   {"step": "voicemailDaemon"}  the voicemail client reaches the daemon from now on (the app's
-//       voicemail manager is made anew over it); waits up to 10 s for its first state and logs
+//       voicemail manager is made anew over it); waits up to 60 s for its first state and logs
 //       "Voicemail daemon connected 1, messages 2, subscribed 1"
 // (A report lists the tab bar's items with their badges.)
 
@@ -82,8 +84,17 @@ StepError phoneTabs(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+// Fails unless a list of `rows` rows is what "rows" asks for (when it asks).
+StepError unexpectedRows(const KQDictionary& arguments, uint64_t rows, const std::string& list) {
+    KQValue wanted = arguments.get(KQValue("rows"));
+    if (wanted.isNil()) return std::nullopt;
+    if (!wanted.isInteger() || wanted.integerValue() < 0) return std::string("\"rows\" must be a number of rows");
+    if (static_cast<uint64_t>(wanted.integerValue()) == rows) return std::nullopt;
+    return "the " + list + " has " + std::to_string(rows) + " rows";
+}
+
 StepError recentsRows(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"rows"})) return unknown;
     auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
     auto tabBar = app ? kq::as<PhoneTabBarController>(app->rootViewController()->baseViewController()) : nullptr;
     auto list = tabBar ? kq::as<XNRecentsTableViewController>(tabBar->viewControllerForTabViewType(PhoneTabViewTypeRecents))
@@ -91,6 +102,8 @@ StepError recentsRows(const KQDictionary& arguments) {
     if (!list) return std::string("there is no Recents list");
     list->loadViewIfNeeded();
     if (list->dataSourceNeedsReload()) list->reloadDataSource();
+    if (auto unexpected = unexpectedRows(arguments, static_cast<uint64_t>(list->rowCountForCurrentTableMode()), "Recents list"))
+        return unexpected;
     auto first = list->recentCallAtTableViewIndex(0);
     KQLogDefault(PHDefaultLog(), "Recents rows %lld, first %{public}@, empty state %d",
                  static_cast<long long>(list->rowCountForCurrentTableMode()), first ? first->uniqueId() : std::string("none"),
@@ -109,7 +122,7 @@ std::shared_ptr<PHVoicemailNavigationController> voicemailTab() {
 }
 
 StepError voicemailRows(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"list"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"list", "rows"})) return unknown;
     StepError error;
     auto name = KQSessionSteps::string(arguments, "list", error);
     if (error) return error;
@@ -128,6 +141,7 @@ StepError voicemailRows(const KQDictionary& arguments) {
     list->loadViewIfNeeded();
     list->reloadDataIfNeeded();
     const auto& messages = list->voicemails();
+    if (auto unexpected = unexpectedRows(arguments, messages.size(), which + " list")) return unexpected;
     long unread = std::count_if(messages.begin(), messages.end(), [](const VMVoicemailRef& m) { return m && !m->isRead(); });
     const auto& open = list->detailIndexPath();
     KQLogDefault(PHDefaultLog(), "Voicemail %{public}@ rows %lu, first %{public}@, unread %ld, open %{public}@", which,
@@ -214,7 +228,7 @@ StepError keypadCall(const KQDictionary& arguments) {
 StepError voicemailDaemon(const KQDictionary& arguments) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
     auto connection = VMDaemonConnection::installAsBackend();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!connection->hasInitialState() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto manager = VMVoicemailManager::init();

@@ -14,6 +14,5 @@ else
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# A failed test runs once more: the cross-process tests race real daemons on
-# a loaded machine. Twice failed fails.
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 "$@"
+# Each test runs once: one that fails fails the run (scripts/load-check.sh runs them under load).
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/KQShared.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/kits/proximity/ZMNearbyWatchNotifier.h"
 #include "platform/log/KQLog.h"
@@ -16,6 +17,16 @@ std::mutex& helperMutex() {
 }
 std::shared_ptr<ZMEAEventAgentHelper>& helperSlot() {
     static std::shared_ptr<ZMEAEventAgentHelper> helper;
+    // Between tests the helper goes, as shared instances do; it is released outside the lock.
+    static const bool resets = [] {
+        kq::detail::addTestResetHook([] {
+            std::shared_ptr<ZMEAEventAgentHelper> dropped;
+            std::lock_guard lock(helperMutex());
+            dropped.swap(helper);
+        });
+        return true;
+    }();
+    (void)resets;
     return helper;
 }
 

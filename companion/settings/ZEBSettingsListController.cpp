@@ -82,11 +82,13 @@ XTSpecifierRef linkRow(const std::string& name, const std::shared_ptr<KQObject>&
 std::string ZEBLocalizedSettingsString(const std::string& key) { return localized(key, "Settings"); }
 
 std::shared_ptr<KQOperationQueue> ZEBSettingsListController::sharedTopLevelIconsLazyLoadingQueue() {
-    static std::shared_ptr<KQOperationQueue> queue = [] {
+    // Never destroyed, like the tables below: a registry change handled on another thread may
+    // reload the list during the exit.
+    static const auto& queue = *new std::shared_ptr<KQOperationQueue>([] {
         auto made = KQOperationQueue::init(KQQoS::Utility);
         made->setMaxConcurrentOperationCount(8);
         return made;
-    }();
+    }());
     return queue;
 }
 
@@ -142,7 +144,7 @@ std::optional<std::string> ZEBSquareIconNameForAppID(const std::string& appID) {
 }
 
 const std::vector<std::pair<std::string, std::string>>& ZEBPaneIDsBySystemAppID() {
-    static const std::vector<std::pair<std::string, std::string>> table{
+    static const auto& table = *new const std::vector<std::pair<std::string, std::string>>{
         {"com.orvane.Maps", "com.orvane.VeskaMapsZizaziSettings"},
         {"com.orvane.postwick", "com.orvane.VeskaMailZizaziSettings"},
         {"com.orvane.almanor", "com.orvane.VeskaCalendarZizaziSettings"},
@@ -159,8 +161,8 @@ const std::vector<std::pair<std::string, std::string>>& ZEBPaneIDsBySystemAppID(
 }
 
 const std::vector<std::pair<std::string, std::string>>& ZEBCustomRootBundlePaths() {
-    static const std::vector<std::pair<std::string, std::string>> table{{"QEL_CUSTOMIZATION_ID", ZEBFaceCustomizationBundlePath},
-                                                                        {"APP_LAYOUT_ID", ZEBAppLayoutBundlePath}};
+    static const auto& table = *new const std::vector<std::pair<std::string, std::string>>{
+        {"QEL_CUSTOMIZATION_ID", ZEBFaceCustomizationBundlePath}, {"APP_LAYOUT_ID", ZEBAppLayoutBundlePath}};
     return table;
 }
 

@@ -197,7 +197,8 @@ const bool kSessionPagesRegistered = [] {
                                    list->loadViewIfNeeded();
                                    return list->scoutraSearchController();
                                }});
-    // {"step": "settingsDocument"}: the top page's document (a legal page) to the report, its title then its text.
+    // {"step": "settingsDocument"}: the top page's document (a legal page) to the report, its title then its text;
+    // fails while the document is still empty (its text comes from the watch).
     KQSessionSteps::registerStep("settingsDocument", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
         auto app = ZEBPreferencesAppController::shared();
@@ -205,6 +206,7 @@ const bool kSessionPagesRegistered = [] {
         auto pages = root ? root->viewControllers() : std::vector<std::shared_ptr<UXViewController>>{};
         auto page = pages.empty() ? nullptr : std::dynamic_pointer_cast<ZEBLegalMessagePane>(pages.back());
         if (!page || !page->webView()) return std::string("there is no document on top");
+        if (page->webView()->text().empty()) return std::string("the document on top is empty");
         KQSessionSteps::appendToReport("# settings document " + page->title() + "\n" + page->webView()->text());
         return std::nullopt;
     });

@@ -3,6 +3,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/core/KQString.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
@@ -28,6 +29,27 @@ std::string advertisedName(const VXPairedDeviceRegistry::DeviceRef& device) {
 }
 
 constexpr uint64_t kPasskeyCancelledEvent = 21;
+
+// The passkey page made last, for the session step below.
+std::weak_ptr<ZEBSecurePairingPasskeyEntryViewController>& newestPasskeyPage() {
+    static std::weak_ptr<ZEBSecurePairingPasskeyEntryViewController> page;
+    return page;
+}
+
+// {"step": "passkeyAsked"}: passes once the newest passkey page heard the registry ask for the code
+// the watch shows; a session waits for it with {"step": "waitFor", "check": {"step": "passkeyAsked"}}.
+std::optional<std::string> passkeyAsked(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
+    auto page = newestPasskeyPage().lock();
+    if (!page) return std::string("no passkey page shows");
+    if (!page->_wasAskedForPasskey()) return std::string("the watch has not asked for the passkey");
+    return std::nullopt;
+}
+
+const bool kStepRegistered = [] {
+    KQSessionSteps::registerStep("passkeyAsked", passkeyAsked);
+    return true;
+}();
 
 }  // namespace
 
@@ -132,6 +154,7 @@ std::shared_ptr<ZEBSecurePairingPasskeyEntryViewController> ZEBSecurePairingPass
     auto page = std::shared_ptr<ZEBSecurePairingPasskeyEntryViewController>(new ZEBSecurePairingPasskeyEntryViewController());
     page->_initPasskeyEntry();
     page->device_ = std::move(device);
+    newestPasskeyPage() = page;
     std::weak_ptr<ZEBSecurePairingPasskeyEntryViewController> weak = page;
     page->passcodeObserver_ = KQNotificationCenter::defaultCenter().addObserverForName(
         VXPairedDeviceRegistryDeviceNeedsPasscode, nullptr, nullptr, [weak](const KQNotification& notification) {
@@ -183,6 +206,7 @@ void ZEBSecurePairingPasskeyEntryViewController::pressedCancel() {
 void ZEBSecurePairingPasskeyEntryViewController::gotPinAndDevice(const KQNotification& notification) {
     if (passcodeObserver_) KQNotificationCenter::defaultCenter().removeObserver(passcodeObserver_);
     passcodeObserver_.reset();
+    asked_ = true;
     // The passcode the notification may carry is neither logged nor kept.
     auto device = kq::as<VXDevice>(notification.userInfo.get(VXPairedDeviceRegistryDevice).objectValue());
     const std::string name = advertisedName(device);

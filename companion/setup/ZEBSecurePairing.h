@@ -79,6 +79,8 @@ public:
     void enteredPasskey(const std::string& passkey) override;
     void pressedCancel();
     void gotPinAndDevice(const KQNotification& notification);
+    // The registry asked for the code the watch shows: a passkey typed before then reaches nobody.
+    bool _wasAskedForPasskey() const { return asked_; }
 
 protected:
     ZEBSecurePairingPasskeyEntryViewController() = default;
@@ -88,4 +90,5 @@ private:
 
     VXPairedDeviceRegistry::DeviceRef device_;
     KQObserverToken passcodeObserver_;
+    bool asked_ = false;
 };

@@ -101,7 +101,9 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->_networkingStopNotification();
                                                         }));
-    app->observers_.push_back(center.addObserverForName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, nullptr,
+    // On the main queue: the registry posts it from its own thread, and the handler reloads pages
+    // (off the main thread it also ran while the process exited, over freed statics).
+    app->observers_.push_back(center.addObserverForName(ZEBActiveDeviceEssentialPropertiesChangedNotification, nullptr, KQQueue::main(),
                                                         [weak](const KQNotification&) {
                                                             if (auto self = weak.lock()) self->versionOrCapabilitiesChanged();
                                                         }));

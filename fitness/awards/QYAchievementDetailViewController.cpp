@@ -243,7 +243,7 @@ void QYAchievementDetailTransitionAnimator::textSizeDidChange(const KQNotificati
 
 std::shared_ptr<UXView> QYAchievementDetailTransitionAnimator::presentingView_(const UXTransitionContextRef& context) const {
     // Without a presenting screen the one the transition leaves stands in.
-    auto presenting = presentingViewController_;
+    auto presenting = presentingViewController_.lock();
     if (!presenting) presenting = isPresentingWithContext(context) ? context->fromViewController() : context->toViewController();
     return presenting->view();
 }

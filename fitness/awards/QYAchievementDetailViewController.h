@@ -97,7 +97,7 @@ public:
     void prepareForAnimationsWithContext(const UXTransitionContextRef& context);
     void textSizeDidChange(const KQNotification& notification);
 
-    const std::shared_ptr<UXViewController>& presentingViewController() const { return presentingViewController_; }
+    std::shared_ptr<UXViewController> presentingViewController() const { return presentingViewController_.lock(); }
     const std::shared_ptr<QYAchievementDetailViewController>& detailViewController() const { return detailViewController_; }
     const std::shared_ptr<UXView>& conversionView() const { return conversionView_; }
     GRRect initialBadgeFrame() const { return initialBadgeFrame_; }
@@ -115,7 +115,8 @@ protected:
 
 private:
     std::shared_ptr<UXView> presentingView_(const UXTransitionContextRef& context) const;
-    std::shared_ptr<UXViewController> presentingViewController_;
+    // Weak: the presenting screen keeps its animator, which must not keep it in turn.
+    std::weak_ptr<UXViewController> presentingViewController_;
     std::shared_ptr<QYAchievementDetailViewController> detailViewController_;
     std::shared_ptr<UXView> conversionView_;
     GRRect initialBadgeFrame_{};

@@ -1,5 +1,6 @@
 #include "platform/settingskit/XTSettingsSessionSteps.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/core/KQSessionSteps.h"
@@ -184,12 +185,12 @@ std::optional<std::string> settingsSearch(const KQDictionary& arguments) {
 }
 
 std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
-    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "value", "rows"})) return unknown;
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "value", "rows", "without"})) return unknown;
     std::shared_ptr<XTListController> page;
     if (auto error = topPage(page)) return error;
+    std::vector<std::string> shown;
+    for (int64_t i = 0; auto row = page->specifierAtIndex(i); ++i) shown.push_back(row->identifier());
     if (arguments.contains("rows")) {
-        std::vector<std::string> shown;
-        for (int64_t i = 0; auto row = page->specifierAtIndex(i); ++i) shown.push_back(row->identifier());
         size_t at = 0;
         for (const auto& wanted : arguments.get("rows").arrayValue()) {
             while (at < shown.size() && shown[at] != wanted.stringValue()) ++at;
@@ -197,6 +198,9 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
             ++at;
         }
     }
+    for (const auto& unwanted : arguments.get("without").arrayValue())
+        if (std::find(shown.begin(), shown.end(), unwanted.stringValue()) != shown.end())
+            return "row " + unwanted.stringValue() + " is still shown on " + page->className();
     if (!arguments.contains("id")) return std::nullopt;
     XTSpecifierRef row;
     if (auto error = rowOf(*page, arguments, row)) return error;

@@ -68,8 +68,10 @@ void KQIntegrationTest::TearDown() {
     // The host is gone: later posts stay in this process.
     kq::detail::setDistributedNotificationOutbound({});
     // A shared instance opened under this root (a store's file) must not
-    // serve the next test, whose root is new.
+    // serve the next test, whose root is new; nor may other state kept for the
+    // process (the radio's peers, observer tables), when tests share one.
     kq::detail::resetSharedInstancesForTesting();
+    kq::detail::runTestResetHooks();
     std::error_code ignored;
     if (!std::getenv("KQ_TEST_KEEP_ROOT")) std::filesystem::remove_all(root_, ignored);
 }

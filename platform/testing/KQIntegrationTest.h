@@ -26,14 +26,16 @@ inline constexpr std::chrono::seconds kPatience{30};
 
 // Polls a condition that no descriptor signals (a file another process
 // writes, a count in a peer's status) until it holds or the patience ends.
+// Between looks it leaves the processor for a moment, so on a loaded machine
+// the processes it waits for get it.
 template <class F>
 bool kqPollUntil(F done, std::chrono::seconds timeout = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (done()) return true;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    return done();
 }
 
 class KQIntegrationTest : public ::testing::Test {

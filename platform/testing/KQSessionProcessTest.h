@@ -19,6 +19,10 @@ extern char** environ;
 
 class KQSessionProcessTest : public KQIntegrationTest {
 protected:
+    // Longer than a session's own waits, so a step that fails says so itself, with room for a
+    // loaded machine's slow start.
+    static constexpr std::chrono::seconds kSessionPatience{180};
+
     // The app reads its platform libraries' texts from the root, as it does when run.
     void SetUp() override {
         KQIntegrationTest::SetUp();
@@ -26,8 +30,17 @@ protected:
     }
 
     // Runs `app` on `script` (with `extra` arguments); its exit status (-1
-    // when it did not end in time, then killed; -2 when it could not start).
-    int play(const char* app, const std::string& script, std::vector<std::string> extra = {})
+    // when it did not end within `patience`, then killed; -2 when it could not start).
+    int play(const char* app, const std::string& script, std::vector<std::string> extra = {},
+             std::chrono::seconds patience = kSessionPatience)
+    {
+        const pid_t pid = startPlaying(app, script, std::move(extra));
+        return pid > 0 ? finishPlaying(pid, patience) : -2;
+    }
+
+    // The same in two halves, for a test that acts while the session runs: the app's pid (-1 when
+    // it could not start), then its exit status.
+    pid_t startPlaying(const char* app, const std::string& script, std::vector<std::string> extra = {})
     {
         write(root() + "/session.json", script);
         std::vector<std::string> args = {app, "--session", root() + "/session.json", "--report", reportPath()};
@@ -42,8 +55,12 @@ protected:
         pid_t pid = 0;
         int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -2;
-        bool exited = waitForExit(pid);
+        return spawned == 0 ? pid : -1;
+    }
+
+    int finishPlaying(pid_t pid, std::chrono::seconds patience = kSessionPatience)
+    {
+        bool exited = waitForExit(pid, patience);
         if (!exited) ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -7,6 +7,7 @@
 #include "platform/core/KQString.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAppearanceRecord.h"
 
 std::shared_ptr<UXLabel> UXLabel::initWithFrame(GRRect frame)
 {
@@ -51,6 +52,7 @@ void UXLabel::setText(std::optional<std::string> text)
     plain_ = true;
     attributedText_ = text ? UXAttributedString::initWithString(std::move(*text), defaultAttributes()) : nullptr;
     setNeedsDisplay();
+    if (attributedText_) UXAppearanceRecord::_noteLabelText(*this, attributedText_->string());
 }
 
 void UXLabel::setAttributedText(UXAttributedStringRef text)
@@ -58,6 +60,7 @@ void UXLabel::setAttributedText(UXAttributedStringRef text)
     plain_ = false;
     attributedText_ = std::move(text);
     setNeedsDisplay();
+    if (attributedText_) UXAppearanceRecord::_noteLabelText(*this, attributedText_->string());
 }
 
 void UXLabel::restylePlainText()

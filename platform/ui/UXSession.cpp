@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXScrollViewScrollToTop.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
@@ -138,9 +140,18 @@ public:
             outcome.error = "the script is not a JSON list of steps (nor an object with one under \"steps\")";
             return outcome;
         }
+        // What came into sight during the session, read by the steps that wait for a page.
+        UXAppearanceRecord::start();
+        struct RecordStop {
+            ~RecordStop() { UXAppearanceRecord::stop(); }
+        } recordStop;
         size_t index = 0;
         for (const KQValue& step : steps.arrayValue()) {
             ++index;
+            // A step sees what came into sight since the step before it began: a page the
+            // step before brought up and took down again was shown all the same.
+            previousStepStart_ = std::exchange(stepStart_, UXAppearanceRecord::position());
+            UXAppearanceRecord::forgetBefore(previousStepStart_);
             std::string name = step.isDictionary() ? step.dictionaryValue().get(KQValue("step")).stringValue() : "";
             std::string label = "step " + std::to_string(index) + (name.empty() ? "" : " (" + name + ")");
             if (name.empty()) {
@@ -344,28 +355,45 @@ private:
         return std::nullopt;
     }
 
+    // The headless table keeps its cells out of the tree: a row's text shows all the same.
+    static bool tableShowsText(UXTableView& table, const std::string& text)
+    {
+        for (int64_t section = 0; section < table.numberOfSections(); ++section)
+            for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
+                auto cell = table.cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section));
+                if (cell && cell->textLabel() && cell->textLabel()->text() == text) return true;
+            }
+        return false;
+    }
+
     // Whether that view or one under it has that class (or is a controller's root view of that class),
-    // or is a label showing that text.
+    // or is a label showing that text; hidden and faded-out views show nothing.
     static bool inTree(const std::shared_ptr<UXView>& view, const std::optional<std::string>& className,
                        const std::optional<std::string>& text)
     {
-        if (!view || view->isHidden()) return false;
+        if (!view || view->isHidden() || UXAppearanceRecord::isFadedOut(*view)) return false;
         auto controller = view->_viewDelegate();
         if (className && (view->className() == *className || (controller && controller->className() == *className)))
             return true;
         if (text)
             if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && label->text() == *text) return true;
-        // The headless table keeps its cells out of the tree: a row's text shows all the same.
         if (text)
-            if (auto table = std::dynamic_pointer_cast<UXTableView>(view))
-                for (int64_t section = 0; section < table->numberOfSections(); ++section)
-                    for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
-                        auto cell = table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section));
-                        if (cell && cell->textLabel() && cell->textLabel()->text() == *text) return true;
-                    }
+            if (auto table = std::dynamic_pointer_cast<UXTableView>(view); table && tableShowsText(*table, *text)) return true;
         for (const auto& subview : view->subviews())
             if (inTree(subview, className, text)) return true;
         return false;
+    }
+
+    // Whether what came into sight since the step before this one began had that class or text.
+    bool cameIntoSight(const std::optional<std::string>& className, const std::optional<std::string>& text) const
+    {
+        return UXAppearanceRecord::containsSince(previousStepStart_, [&](const UXAppearance& seen) {
+            if (className && (seen.className == *className || seen.controllerClassName == *className)) return true;
+            if (!text) return false;
+            if (seen.text == *text) return true;
+            auto table = std::dynamic_pointer_cast<UXTableView>(seen.view.lock());
+            return table && tableShowsText(*table, *text);
+        });
     }
 
     // Whether such a view shows in the key window or what its controllers present.
@@ -392,16 +420,9 @@ private:
     StepError waitFor(const KQDictionary& step)
     {
         constexpr double kMaximumSeconds = 120;
-        Arguments arguments(step, {"class", "text", "gone", "seconds"});
+        Arguments arguments(step, {"class", "text", "gone", "seconds", "check"});
         StepError error = arguments.check();
         if (error) return error;
-        std::optional<std::string> className, text;
-        if (step.contains(KQValue("class")) && !(className = arguments.string("class", error))) return error;
-        if (step.contains(KQValue("text")) && !(text = arguments.string("text", error))) return error;
-        if (!className && !text) return std::string("give a \"class\" or a \"text\"");
-        const KQValue goneValue = step.get(KQValue("gone"));
-        if (!goneValue.isNil() && !goneValue.isBool()) return std::string("\"gone\" must be true or false");
-        const bool gone = goneValue.boolValue();
         double seconds = 60;
         if (step.contains(KQValue("seconds"))) {
             auto given = arguments.number("seconds", error);
@@ -409,28 +430,40 @@ private:
             if (*given < 0 || *given > kMaximumSeconds) return std::string("\"seconds\" must lie between 0 and 120");
             seconds = *given;
         }
-        // A page or view that comes and goes again within one stretch of the loop counts as shown.
-        bool appeared = false;
-        if (!gone) {
-            UXViewController::_setAppearanceListener([&](const UXViewController& controller) {
-                if (className && controller.className() == *className) appeared = true;
-                if (auto view = controller.viewIfLoaded(); view && inTree(view, className, text)) appeared = true;
-            });
-            UXView::_setWindowEntryListener([&](const std::shared_ptr<UXView>& view) {
-                if (inTree(view, className, text)) appeared = true;
-            });
-        }
-        struct ListenerReset {
-            ~ListenerReset()
-            {
-                UXViewController::_setAppearanceListener(nullptr);
-                UXView::_setWindowEntryListener(nullptr);
-            }
-        } listenerReset;
-        if (UXSessionRunInRealTimeUntil(seconds, [&] { return appeared || shows(className, text) != gone; }))
-            return std::nullopt;
+        if (step.contains(KQValue("check"))) return waitForCheck(step, seconds);
+        std::optional<std::string> className, text;
+        if (step.contains(KQValue("class")) && !(className = arguments.string("class", error))) return error;
+        if (step.contains(KQValue("text")) && !(text = arguments.string("text", error))) return error;
+        if (!className && !text) return std::string("give a \"class\", a \"text\" or a \"check\"");
+        const KQValue goneValue = step.get(KQValue("gone"));
+        if (!goneValue.isNil() && !goneValue.isBool()) return std::string("\"gone\" must be true or false");
+        const bool gone = goneValue.boolValue();
+        // A page or view that came and went again between two looks counts as shown.
+        auto done = [&] { return gone ? !shows(className, text) : cameIntoSight(className, text) || shows(className, text); };
+        if (UXSessionRunInRealTimeUntil(seconds, done)) return std::nullopt;
         const std::string what = className ? "a view of class " + *className : "the text \"" + *text + "\"";
         return what + (gone ? " still shows" : " did not show") + " within " + number(seconds) + " s";
+    }
+
+    // {"check": {"step": "settingsCheck", ...}}: plays that step, one that only looks, again and again in
+    // real time until it passes, so a page that another process fills is read once it holds the answer.
+    // Only the passing look adds to the report.
+    StepError waitForCheck(const KQDictionary& step, double seconds)
+    {
+        if (step.count() != (step.contains(KQValue("seconds")) ? 3u : 2u))
+            return std::string("\"check\" stands alone beside \"seconds\"");
+        const KQValue check = step.get(KQValue("check"));
+        const std::string name = check.isDictionary() ? check.dictionaryValue().get(KQValue("step")).stringValue() : "";
+        if (name.empty()) return std::string("\"check\" must be a step object");
+        if (name == "waitFor") return std::string("\"check\" cannot wait itself");
+        StepError last;
+        auto passes = [&] {
+            last = run(name, check.dictionaryValue());
+            if (last) KQSessionSteps::takeReportText();
+            return !last;
+        };
+        if (UXSessionRunInRealTimeUntil(seconds, passes)) return std::nullopt;
+        return "the check " + name + " did not pass within " + number(seconds) + " s: " + last.value_or("");
     }
 
     // The innermost controller the key window's root presents (the root itself when it presents nothing).
@@ -677,6 +710,9 @@ private:
 
     std::vector<std::string> reports_;
     std::string report_;
+    // Where the current step and the one before it began in the record of appearances.
+    uint64_t stepStart_ = 0;
+    uint64_t previousStepStart_ = 0;
 };
 
 }  // namespace

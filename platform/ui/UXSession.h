@@ -17,7 +17,13 @@
 //   {"step": "advance", "seconds": 1.5}
 //   {"step": "waitFor", "class": "C"}        or "text": "…"; "gone": true; "seconds" (60, at most 120):
 //                                            waits in real time (the clocks follow it) until it shows;
+//                                            what came into sight and went again since the step before
+//                                            began counts as shown (UXAppearanceRecord.h); a hidden or
+//                                            faded-out view shows nothing, here and to "tapText";
 //                                            a session that waits for other processes runs with --real-time
+//   {"step": "waitFor", "check": {"step": "settingsCheck", …}, "seconds": 30}
+//                                            plays a step that only looks again and again, in real
+//                                            time, until it passes (what another process fills in)
 //   {"step": "alertAction", "title": "OK"}   taps that action of the alert shown on top
 //   {"step": "tab", "title": "My Watch"}     taps the tab of that title
 //   {"step": "report"}                       takes a report of the key window now

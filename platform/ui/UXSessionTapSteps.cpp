@@ -19,7 +19,8 @@
 //     text in a text view that shows, a table's section headers and footers
 //     included (the text view's delegate decides what it opens).
 // A bar-button item with a view of its own is tapped by the text it shows.
-// The key window's tree is searched first, then each presented controller's.
+// The key window's tree is searched first, then each presented controller's;
+// hidden and faded-out views (alpha below 0.01) show nothing there.
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,7 @@
 
 #include "platform/core/KQSessionSteps.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
@@ -66,7 +68,7 @@ std::vector<std::shared_ptr<UXView>> searchRoots() {
 // page under a presented form is not taken for the form.
 std::shared_ptr<UXView> findView(const std::function<bool(const std::shared_ptr<UXView>&)>& matches, bool topFirst = false) {
     std::function<std::shared_ptr<UXView>(const std::shared_ptr<UXView>&)> inTree = [&](const std::shared_ptr<UXView>& view) {
-        if (!view || view->isHidden()) return std::shared_ptr<UXView>();
+        if (!view || view->isHidden() || UXAppearanceRecord::isFadedOut(*view)) return std::shared_ptr<UXView>();
         if (matches(view)) return view;
         for (const auto& subview : view->subviews())
             if (auto found = inTree(subview)) return found;
@@ -99,7 +101,7 @@ std::shared_ptr<UXTableView> enclosingTable(const std::shared_ptr<UXView>& view)
 std::vector<std::string> shownTexts(const std::shared_ptr<UXView>& view) {
     std::vector<std::string> texts;
     std::function<void(const std::shared_ptr<UXView>&)> inTree = [&](const std::shared_ptr<UXView>& v) {
-        if (!v || v->isHidden()) return;
+        if (!v || v->isHidden() || UXAppearanceRecord::isFadedOut(*v)) return;
         if (auto label = std::dynamic_pointer_cast<UXLabel>(v)) {
             std::string text = label->text().value_or("");
             if (text.empty() && label->attributedText()) text = label->attributedText()->string();

@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXGestureRecognizer.h"
@@ -204,14 +205,21 @@ void UXView::setTransform(GRAffineTransform transform)
     if (!(old == transform)) recordChange(this, "transform", old, transform);
 }
 
-void UXView::setHidden(bool hidden) { hidden_ = hidden; }
+void UXView::setHidden(bool hidden)
+{
+    const bool was = hidden_;
+    hidden_ = hidden;
+    if (was && !hidden) UXAppearanceRecord::_noteViewCameIntoSight(*this);
+}
 
 void UXView::setAlpha(double alpha)
 {
     double old = alpha_;
+    const bool wasFadedOut = UXAppearanceRecord::isFadedOut(*this);
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     // Recorded even when unchanged: animating to the current value is still an animation.
     recordChange(this, "alpha", old, alpha_);
+    if (wasFadedOut && !UXAppearanceRecord::isFadedOut(*this)) UXAppearanceRecord::_noteViewCameIntoSight(*this);
 }
 
 void UXView::setBackgroundColor(UXColorRef color)
@@ -231,19 +239,6 @@ std::shared_ptr<UXWindow> UXView::window() const
         std::static_pointer_cast<const UXWindow>(window->shared_from_this()));
 }
 
-namespace {
-std::function<void(const std::shared_ptr<UXView>&)>& windowEntryListener()
-{
-    static std::function<void(const std::shared_ptr<UXView>&)> listener;
-    return listener;
-}
-}  // namespace
-
-void UXView::_setWindowEntryListener(std::function<void(const std::shared_ptr<UXView>&)> listener)
-{
-    windowEntryListener() = std::move(listener);
-}
-
 void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
 {
     KQ_ASSERT(view && view.get() != this);
@@ -260,7 +255,7 @@ void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
     auto toWindow = window();
     if (fromWindow != toWindow) view->moveToWindow(fromWindow, toWindow);
     view->didMoveToSuperview();
-    if (toWindow && fromWindow != toWindow && windowEntryListener()) windowEntryListener()(view);
+    if (toWindow && fromWindow != toWindow) UXAppearanceRecord::_noteViewCameIntoSight(*view);
 }
 
 void UXView::moveToWindow(const std::shared_ptr<UXWindow>& from, const std::shared_ptr<UXWindow>& to)
@@ -574,7 +569,7 @@ bool UXView::hasRunningAnimations() const
 
 std::shared_ptr<UXView> UXView::hitTestWithEvent(GRPoint point, const UXEvent* event)
 {
-    if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_ || !pointInsideWithEvent(point, event)) return nullptr;
+    if (hidden_ || UXAppearanceRecord::isFadedOut(*this) || !userInteractionEnabled_ || !pointInsideWithEvent(point, event)) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         auto sub = *it;
         GRRect f = sub->frame();

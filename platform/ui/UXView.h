@@ -230,10 +230,6 @@ public:
 
     virtual void willMoveToWindow(const std::shared_ptr<UXWindow>& window) { (void)window; }
     virtual void didMoveToWindow() {}
-    // Hears every view that has just been added into a window (with what lies under it), so a
-    // headless session that waits for a view still sees one shown and gone between two of its looks.
-    // One listener; nullptr removes it.
-    static void _setWindowEntryListener(std::function<void(const std::shared_ptr<UXView>&)> listener);
     virtual void didMoveToSuperview() {}
     // Sent to the superview just before `subview` leaves it, however it leaves.
     virtual void willRemoveSubview(const std::shared_ptr<UXView>& subview) { (void)subview; }

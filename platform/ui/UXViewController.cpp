@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQAssert.h"
+#include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXScreen.h"
 
 // MARK: - UXViewController
@@ -97,19 +98,6 @@ void UXViewController::beginAppearanceTransition(bool appearing, bool animated)
     for (const auto& child : forwardedChildren()) child->beginAppearanceTransition(appearing, animated);
 }
 
-namespace {
-std::function<void(const UXViewController&)>& appearanceListener()
-{
-    static std::function<void(const UXViewController&)> listener;
-    return listener;
-}
-}  // namespace
-
-void UXViewController::_setAppearanceListener(std::function<void(const UXViewController&)> listener)
-{
-    appearanceListener() = std::move(listener);
-}
-
 void UXViewController::endAppearanceTransition()
 {
     if (appearance_ != Appearance::Appearing && appearance_ != Appearance::Disappearing) return;
@@ -117,7 +105,7 @@ void UXViewController::endAppearanceTransition()
     appearance_ = appearing ? Appearance::Appeared : Appearance::Disappeared;
     if (appearing) viewDidAppear(animatedAppearance_);
     else viewDidDisappear(animatedAppearance_);
-    if (appearing && appearanceListener()) appearanceListener()(*this);
+    if (appearing) UXAppearanceRecord::_noteControllerAppeared(*this);
     for (const auto& child : forwardedChildren()) child->endAppearanceTransition();
 }
 

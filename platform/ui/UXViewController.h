@@ -62,9 +62,6 @@ public:
     virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
     // Between viewDidAppear and viewWillDisappear.
     bool _isAppeared() const { return appearance_ == Appearance::Appeared; }
-    // Hears every controller that has just appeared, so a headless session that waits for a page
-    // still sees one shown and gone between two of its looks. One listener; nullptr removes it.
-    static void _setAppearanceListener(std::function<void(const UXViewController&)> listener);
     // 0 disappeared, 1 appearing, 2 appeared, 3 disappearing.
     int64_t _appearState() const { return static_cast<int64_t>(appearance_); }
     // Told by a tab controller when this controller's tab is selected; what it answers is the controller's own.

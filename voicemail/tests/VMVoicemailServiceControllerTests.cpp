@@ -221,3 +221,15 @@ TEST_F(ServiceControllerTest, ObliterateRemovesALinkInTheStoresPlaceButNotWhatIt
 }
 
 }  // namespace
+
+// The greeting half's operations reach the controller through the server protocol, as the account half's do.
+TEST_F(ServiceControllerTest, TheGreetingAndAccountHalvesAnswerThroughTheServerProtocol) {
+    const KQUUID account = KQUUID::random();
+    int answered = 0;
+    server(client)->isGreetingChangeSupportedForAccountUUIDReply(account, [&](bool) { ++answered; });
+    server(client)->maximumGreetingDurationForAccountUUIDReply(account, [&](double) { ++answered; });
+    server(client)->isPasscodeChangeSupportedForAccountUUIDReply(account, [&](bool) { ++answered; });
+    server(client)->minimumPasscodeLengthForAccountUUIDReply(account, [&](int64_t) { ++answered; });
+    runUntilIdle();
+    EXPECT_EQ(answered, 4);
+}

@@ -68,12 +68,7 @@ protected:
         KQIntegrationTest::TearDown();
     }
 
-    static bool until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline)
-            if (condition()) return true;
-        return false;
-    }
+    static bool until(const std::function<bool()>& condition) { return kqPollUntil(condition); }
     static KQArray receivedOnMainService() {
         auto status = simulator({{"op", "status"}});
         return status ? status->get("received").dictionaryValue().get(JVDMainServiceIdentifier).arrayValue() : KQArray{};

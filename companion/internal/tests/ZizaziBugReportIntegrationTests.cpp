@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "platform/fs/KQZipArchive.h"
 #include "platform/plist/KQPlist.h"
@@ -49,18 +48,12 @@ TEST_F(ZizaziBugReportIntegrationTests, TheSessionTypesTheWatchsPasskeyAndFilesB
     auto data = simulator({{"op", "radioPairingData"}, {"peer", kWatch}});
     ASSERT_TRUE(data);
     EXPECT_EQ((*data)["passkey"].integerValue(), 482913);
-    // The watch asks to pair once the user chose to submit (the phone waits for its connection).
-    std::thread watch([this] {
-        // Once the reporter has gathered the phone's files (its log says so), as the shipped example does.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (errors().find("SnagbookReporter --- Successfully copied file") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        simulator({{"op", "radioEvent"}, {"peer", kWatch}, {"event", "requestPairing"}});
-    });
-    const int status = play(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_BUG_REPORT_SESSION).value_or(""), {"--real-time"});
-    watch.join();
+    const pid_t app = startPlaying(KQ_TEST_ZIZAZI_PATH, read(KQ_TEST_BUG_REPORT_SESSION).value_or(""), {"--real-time"});
+    ASSERT_GT(app, 0);
+    // The watch asks to pair once the user chose to submit: the phone then connects to it.
+    EXPECT_TRUE(waitForRootFileContaining("/stderr.txt", "Connecting peripheral", kSessionPatience)) << errors();
+    EXPECT_TRUE(simulator({{"op", "radioEvent"}, {"peer", kWatch}, {"event", "requestPairing"}}));
+    const int status = finishPlaying(app);
     EXPECT_EQ(status, 0) << errors() << read(reportPath()).value_or("");
     const std::string logs0 = errors();
     const std::string zips = root() + "/var/owner/Library/Logs/";

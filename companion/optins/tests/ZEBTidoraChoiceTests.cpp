@@ -268,7 +268,7 @@ TEST_F(ZEBTidoraChoiceTests, UpdateNeededErrorStartsOneScanThroughTheRelay) {
         event.connection->resume();
     });
     listener->resume();
-    auto received = [&](size_t atLeast, std::chrono::milliseconds patience = std::chrono::seconds(2)) {
+    auto received = [&](size_t atLeast, std::chrono::milliseconds patience = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
             {

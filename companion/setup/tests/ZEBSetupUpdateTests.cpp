@@ -135,6 +135,9 @@ class ZEBSetupUpdateTests : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        // The stand-ins count across tests of the process: each test counts from nothing.
+        ZEBTestSilentSignIn::starts() = 0;
+        paymentPrewarms() = 0;
         registry = VXTestRegistry::initListeningWithWatch(watch);
         registry->setProperty(watch, VXDevicePropertyIsPaired, false);
         registry->setProperty(watch, VXDevicePropertyMaxPairingCompatibilityVersion, int64_t(9));  // too old yet
@@ -438,7 +441,6 @@ TEST_F(ZEBSetupUpdateTests, SilentSignInReportsSetTheirFlagsAndReleaseTheControl
         ++paymentPrewarms();
         return KQValue();
     });
-    paymentPrewarms() = 0;
     int changes = 0;
     auto token = KQNotificationCenter::defaultCenter().addObserverForName(
         ZEBPathmateOrvaneIDSilentSignInChangeNotification, nullptr, nullptr, [&](const KQNotification&) { ++changes; });

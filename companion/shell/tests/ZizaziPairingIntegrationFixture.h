@@ -102,7 +102,7 @@ protected:
     int kqpair(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), KQ_TEST_KQPAIR_PATH);
         const pid_t pid = spawn(std::move(arguments), root() + "/kqpair.txt");
-        return pid > 0 ? finish(pid, std::chrono::seconds(90)) : -2;
+        return pid > 0 ? finish(pid, std::chrono::seconds(150)) : -2;
     }
     // Zizazi playing the session file, in the background.
     bool startSession(const char* session) {
@@ -161,7 +161,7 @@ protected:
     // kqpair pairs the first watch, then the second, which becomes the active one.
     void pairBothWatches() {
         for (const char* peer : {kFirst, kSecond})
-            ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", peer, "--timeout", "60"}), 0)
+            ASSERT_EQ(kqpair({"pair", "--watchsim", "--peer", peer, "--timeout", "120"}), 0)
                 << read(root() + "/kqpair.txt").value_or("");
     }
 };

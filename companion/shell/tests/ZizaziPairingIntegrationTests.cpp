@@ -2,8 +2,6 @@
 // simulated watch and unpairs it again: the launch host starts the registry,
 // the paired-sync coordinator and the sync clients on demand.
 
-#include <thread>
-
 #include "companion/shell/tests/ZizaziPairingIntegrationFixture.h"
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXSocketLink.h"
@@ -12,7 +10,10 @@
 
 TEST_F(ZizaziPairingIntegrationTests, TheAppShowsTheSyncPaneWhilePairingAndTheUnpairingPageWhileUnpairing) {
     ASSERT_TRUE(startSession(KQ_TEST_PAIR_AND_UNPAIR_SESSION));
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    // Paired only once the session's first step saw the unpaired app: started at once, a slow
+    // start of the app would find the pairing under way already.
+    ASSERT_TRUE(waitForRootFileContaining("/stderr.txt", "Key window root ", kSessionPatience)) << errors();
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(kqpair({"unpair", "--timeout", "25"}), 0) << read(root() + "/kqpair.txt").value_or("");
     const int status = endSession(std::chrono::seconds(90));
     const std::string log = errors();
@@ -55,7 +56,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
         installPane(bundle, fs::path(bundle).filename().string());
     installPane(KQ_TEST_PANE_STOCKS, "Fitted.bundle", "Fitted", kHeld);
     installPane(KQ_TEST_PANE_STOCKS, "Needy.bundle", "Needy", kLacked);
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     const int status = playSession(KQ_TEST_SETTINGS_ROOT_SESSION, std::chrono::seconds(60));
     const std::string log = errors();
     ASSERT_EQ(status, 0) << log;
@@ -75,7 +76,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsRootOfAWatchPairedByKqpa
 TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsListOpensAPaneByItsRowAndAnotherBySearch) {
     for (const char* bundle : {KQ_TEST_PANE_WORKOUT, KQ_TEST_PANE_STOCKS})
         installPane(bundle, fs::path(bundle).filename().string());
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     const int status = playSession(KQ_TEST_SETTINGS_LIST_SEARCH_SESSION, std::chrono::seconds(90));
     ASSERT_EQ(status, 0) << errors();
     const std::string report = read(reportPath()).value_or("");
@@ -89,7 +90,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheSettingsListOpensAPaneByItsRowAn
 
 // Watch panes opened from the list write the watch's settings, which reach the simulated watch by key.
 TEST_F(ZizaziPairedSettingsIntegrationTests, PanesOpenedFromTheListPushTheirKeysToTheWatch) {
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(playSession(KQ_TEST_WATCH_PANES_SESSION, std::chrono::seconds(90)), 0) << errors();
     const char* watch = "5A1D0E2C-0000-4000-8000-00000000A11C";
     auto domain = [watch](const char* name) {
@@ -118,13 +119,13 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, PanesOpenedFromTheListPushTheirKeys
 
 // The Usage pane asks the simulated watch through its system-settings service and lists what the script reports.
 TEST_F(ZizaziPairedSettingsIntegrationTests, TheUsagePaneShowsWhatTheWatchReports) {
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(playSession(KQ_TEST_WATCH_USAGE_SESSION, std::chrono::seconds(90)), 0) << errors();
 }
 
 // About, rename, a legal document, the region and a sync reset, each answered by or sent to the simulated watch.
 TEST_F(ZizaziPairedSettingsIntegrationTests, TheWatchFedPanesAskAndChangeTheSimulatedWatch) {
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(playSession(KQ_TEST_WATCH_SYSTEM_SETTINGS_SESSION, std::chrono::seconds(120)), 0) << errors();
     const std::string watch = "5A1D0E2C-0000-4000-8000-00000000A11C";
     const std::string report = read(reportPath()).value_or("");
@@ -154,7 +155,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheWatchFedPanesAskAndChangeTheSimu
 // from its row, its watch app page made from the phone app's watch settings bundle, a setting that reaches
 // the watch app whole, and the store tabs that, with no store extension, stop holding their page after 3 s.
 TEST_F(ZizaziPairedSettingsIntegrationTests, AnAvailableAppInstallsFromItsRowAndItsPageSendsItsSettings) {
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     // The app-conduit kit keeps the records by pairing ID, which kqpair names.
     const std::string paired = read(root() + "/kqpair.txt").value_or("");
     const size_t named = paired.find("(pairing ID ");
@@ -205,7 +206,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, AnAvailableAppInstallsFromItsRowAnd
 
 // The phone has a cloud account, the watch none: the account pane signs the watch in with the typed password.
 TEST_F(ZizaziPairedSettingsIntegrationTests, TheAccountPaneSignsTheSimulatedWatchIntoThePhonesCloudAccount) {
-    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     const std::string seed = root() + "/var/owner/Library/Accounts/PhoneAccounts.plist";
     std::filesystem::create_directories(std::filesystem::path(seed).parent_path());
     ASSERT_TRUE(KQPlist::write(KQArray{KQDictionary{{"identifier", "cloud-1"}, {"type", "com.kq.account.nimbrel"},
@@ -243,7 +244,7 @@ TEST_F(ZizaziTwoWatchIntegrationTests, ASecondWatchPairsNextToTheFirstAndTheDevi
 
 // kqpair starts the registry daemon with its scan and asks to pair before the daemon has settled.
 TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSideThenAnswersTheSetupLink) {
-    ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
+    ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "120"}), 0)
         << read(root() + "/kqpair.txt").value_or("");
     EXPECT_EQ(read(root() + "/kqpair.txt").value_or("").find("123456"), std::string::npos) << "the passkey is never shown";
 
@@ -300,7 +301,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
 }
 
 TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyFailsThePairingAndLeavesNoWatchPaired) {
-    EXPECT_NE(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "654321", "--no-sync", "--timeout", "60"}), 0);
+    EXPECT_NE(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "654321", "--no-sync", "--timeout", "120"}), 0);
     const std::string said = read(root() + "/kqpair.txt").value_or("");
     EXPECT_NE(said.find("pairing failed"), std::string::npos) << said;
     EXPECT_EQ(said.find("654321"), std::string::npos) << "the passkey is never shown";
@@ -396,7 +397,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, AWrongPasskeyInTheAppShowsThePairing
 // setup's part past the configure state, then the app walks the wrist and crown choice to the exchange
 // page, which holds for a configure state that is over.
 TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWristAndCrownChoice) {
-    ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "60"}), 0)
+    ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "120"}), 0)
         << read(root() + "/kqpair.txt").value_or("");
     write(root() + "/walk.json", R"([
       {"step": "setupFlow", "removed": ["ZEBNimbrelLoginViewController"]},
@@ -404,7 +405,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
       {"step": "waitFor", "text": "Set Up as New Orvane Watch", "seconds": 20},
       {"step": "tapText", "text": "Set Up as New Orvane Watch"},
-      {"step": "advance", "seconds": 1},
+      {"step": "waitFor", "text": "Right", "seconds": 20},
       {"step": "tapText", "text": "Right"},
       {"step": "waitFor", "text": "Left", "seconds": 20},
       {"step": "tapText", "text": "Left"},
@@ -496,13 +497,13 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
       {"step": "waitFor", "text": "Set Up as New Orvane Watch", "seconds": 20},
       {"step": "tapText", "text": "Set Up as New Orvane Watch"},
-      {"step": "advance", "seconds": 1},
+      {"step": "waitFor", "text": "Right", "seconds": 20},
       {"step": "tapText", "text": "Right"},
       {"step": "waitFor", "text": "Left", "seconds": 20},
       {"step": "tapText", "text": "Left"},
       {"step": "waitFor", "class": "PathmateSimpleTCController", "seconds": 30},
       {"step": "tapText", "text": "Agree"},
-      {"step": "advance", "seconds": 1},
+      {"step": "waitFor", "class": "UXAlertController", "seconds": 30},
       {"step": "alertAction", "title": "Agree"},
       {"step": "advance", "seconds": 2}
     ])");
@@ -540,7 +541,7 @@ protected:
     }
     virtual bool withUpdate() const { return true; }
     std::string tour(bool badge = false) {
-        EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+        EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
         // The phone's cloud account the tour signs the watch into.
         const std::string accounts = root() + "/var/owner/Library/Accounts/PhoneAccounts.plist";
         std::filesystem::create_directories(std::filesystem::path(accounts).parent_path());
@@ -553,8 +554,15 @@ protected:
             auto sent = simulator({{"op", "send"}, {"service", "com.orvane.private.meltra.otaupdate"}, {"kind", "data"},
                                    {"bytes", *bytes}});
             EXPECT_TRUE(sent && sent->get("ok").boolValue());
-            EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            // Badged once the watch's own copy of the app's settings says so.
+            EXPECT_TRUE(kqPollUntil([this] {
+                std::error_code error;
+                for (fs::recursive_directory_iterator it(root(), error), end; !error && it != end; it.increment(error))
+                    if (it->path().filename() == "com.orvane.Zizazi.plist" &&
+                        KQPlist::read(it->path().string()).dictionaryValue().get("kBadgedForSoftwareUpdateKey").boolValue())
+                        return true;
+                return false;
+            }));
         }
         EXPECT_EQ(playSession(KQ_TEST_SETTINGS_TOUR_SESSION, std::chrono::seconds(150)), 0) << errors();
         return read(reportPath()).value_or("");
@@ -605,7 +613,7 @@ protected:
 };
 
 TEST_F(ZizaziSoftwareUpdateInstallIntegrationTests, TheInstallButtonDownloadsOnTheSimulatedWatch) {
-    EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "60"}), 0) << read(root() + "/kqpair.txt").value_or("");
+    EXPECT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
     ASSERT_EQ(playSession(KQ_TEST_SOFTWARE_UPDATE_INSTALL_SESSION, std::chrono::seconds(120)), 0) << errors();
     const std::string report = read(reportPath()).value_or("");
     const size_t found = report.find("# software update\n");

@@ -113,10 +113,11 @@ protected:
         return nav;
     }
     std::shared_ptr<UXAlertController> alert() { return std::dynamic_pointer_cast<UXAlertController>(pane->presentedViewController()); }
-    // Runs the main queue and the kit's queue until `done` or two seconds pass.
+    // Runs the main queue and the kit's queue until `done` or the patience ends (generous: the
+    // relay answers from a thread of its own, which a loaded machine delays).
     template <class F>
-    void settle(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    void settle(F done, std::chrono::milliseconds patience = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -338,10 +339,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheUpdatesBuildOnTheWatchEndsEverything
     pane->isApplicationActive = [] { return true; };
     pane->startQWZUpdates();
     registry->setSystemBuildVersion(watch, "21A6.0");
-    for (int i = 0; i < 100 && !pane->hasUpdatedSuccessfully(); ++i) {
-        runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    settle([&] { return pane->hasUpdatedSuccessfully(); });
     EXPECT_TRUE(pane->hasUpdatedSuccessfully());
     EXPECT_EQ(pane->subState(), 1);
     pane->handleManagerState(3, d, nullptr);
@@ -399,7 +397,7 @@ TEST_F(ZEBSoftwareUpdateControllerTests, APaneMadeByClassNameTalksToTheRelayOnly
     });
     listener->resume();
     auto settle = [&](size_t atLeast) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             runUntilIdle();
             {
@@ -630,7 +628,8 @@ TEST_F(ZEBSoftwareUpdateControllerTests, EmptyTermsCancelOnlyAnInstallTonightReq
     EXPECT_EQ(pane->display().buttonAction.name(), "downloadAndInstall:");
     EXPECT_TRUE(pane->display().buttonEnabled);
     EXPECT_FALSE(pane->installButtonSpinning());
-    settle([&] { return false; });
+    // Nothing more comes: a while of quiet shows it.
+    settle([&] { return false; }, std::chrono::seconds(2));
     for (const auto& type : relay.received()) EXPECT_NE(type, "SetUserInstallRequestType");
 
     // Tonight, from the watch: the terms open by themselves; empty, they cancel.

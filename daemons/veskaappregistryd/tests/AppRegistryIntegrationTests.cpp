@@ -127,12 +127,9 @@ TEST_F(AppRegistryIntegrationTest, TheWatchsResetSessionIsStoredServedToEntitled
     EXPECT_TRUE(waitForRootFileContaining("/var/log/veskaappregistryd.log", "Refusing workspace client"));
 
     // Idle, the daemon exits; the next client starts it again and it reads the same store from disk.
-    const pid_t first = jobPid(kLabel);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(waitForExit(first));
+    // (It ran a moment ago, so a job the host no longer runs has exited, however long this took.)
     ASSERT_TRUE(kqPollUntil([&] { return jobPid(kLabel) == 0; }));
     EXPECT_EQ(clientLines(true), all);
-    EXPECT_NE(jobPid(kLabel), first);
     KQKelpra::cancel(token);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/KQClock.h"
 #include "platform/ipc/KQQIPCTesting.h"
+#include "platform/ipc/tests/KQQIPCTestTransports.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -277,7 +278,7 @@ TEST_F(KQQIPCConnectionTest, CallsRoundTripAsEncodedCopiesOnTheConnectionQueue) 
     });
     proxy->qipcPing(41);
     proxy->qipcPing(42);
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return index && !echoed.empty() && ids.size() == 2 && stored && script->pingValues.size() == 2; }));
 
     EXPECT_EQ(index, 1u);
     EXPECT_TRUE(onTarget);
@@ -304,6 +305,7 @@ TEST_F(KQQIPCConnectionTest, CallsRoundTripAsEncodedCopiesOnTheConnectionQueue) 
 }
 
 TEST_F(KQQIPCConnectionTest, OnlyABooleanYesEntitlementIsAcceptedAndRefusalsAreAnswered) {
+    KQ_HUB_ONLY("each client carries the entitlements the test gives it");
     delegate->policy = [this](const std::shared_ptr<KQQIPCConnection>& c) {
         return c->peerIdentity().hasBooleanEntitlement(kClientEntitlement) && accept(c);
     };
@@ -343,6 +345,7 @@ TEST_F(KQQIPCConnectionTest, OnlyABooleanYesEntitlementIsAcceptedAndRefusalsAreA
 }
 
 TEST_F(KQQIPCConnectionTest, ClientsWithDifferentIdentitiesSeeDifferentEntitlements) {
+    KQ_HUB_ONLY("each client carries the identity the test gives it");
     auto a = client(KQPeerIdentity::withBundleIdentifier("com.test.A", {{"com.test.secret", true}}));
     auto b = client(KQPeerIdentity::withBundleIdentifier("com.test.B", {}, 777));
     std::vector<std::pair<bool, int32_t>> answers;
@@ -379,7 +382,7 @@ TEST_F(KQQIPCConnectionTest, ValuesOfDisallowedClassesAreRejectedInBothDirection
     KQDictionary got;
     // An object among the identifiers: the server allows strings only.
     proxy->qipcRetrievePropertiesBlock(KQSet{"a", IPCTestItem::initWithName("x")}, [&](KQDictionary) { ++replies; });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return log.errorCodes.size() == 1; }));
     EXPECT_EQ(script->calls, 0);
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(log.errorCodes, (std::vector<int64_t>{KQCoderReadCorruptError}));
@@ -391,7 +394,7 @@ TEST_F(KQQIPCConnectionTest, ValuesOfDisallowedClassesAreRejectedInBothDirection
         ++replies;
         got = d;
     });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return replies == 1 && log.errorCodes.size() == 2; }));
     EXPECT_EQ(script->calls, 2);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(got.get("a"), KQValue("value of a"));
@@ -407,7 +410,7 @@ TEST_F(KQQIPCConnectionTest, ReplyCalledTwiceIsCaughtAndDroppedReplyIsAnswered) 
     std::vector<uint32_t> indexes;
     script->replyTwice = true;
     proxy->qipcSwitchIndex([&](uint32_t i) { indexes.push_back(i); });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return indexes.size() == 1 && script->caughtSecondReply; }));
     EXPECT_TRUE(script->caughtSecondReply);
     EXPECT_EQ(indexes, (std::vector<uint32_t>{1}));
     EXPECT_EQ(log.errors, 0);
@@ -415,12 +418,13 @@ TEST_F(KQQIPCConnectionTest, ReplyCalledTwiceIsCaughtAndDroppedReplyIsAnswered) 
     script->replyTwice = false;
     script->dropReply = true;
     proxy->qipcSwitchIndex([&](uint32_t i) { indexes.push_back(i); });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return log.errorCodes.size() == 1; }));
     EXPECT_EQ(indexes.size(), 1u);
     EXPECT_EQ(log.errorCodes, (std::vector<int64_t>{KQQIPCConnectionReplyInvalid}));
 }
 
 TEST_F(KQQIPCConnectionTest, InterruptionCallsTheErrorHandlerNotTheReplyAndTheClientCanReconnect) {
+    KQ_HUB_ONLY("the service's process dies when the test says");
     ClientLog log;
     auto c = client({}, &log);
     auto withHandler = c->remoteObjectProxyWithErrorHandler<TestRegistry>(log.errorHandler());
@@ -458,28 +462,27 @@ TEST_F(KQQIPCConnectionTest, InvalidationFromEitherSideEndsTheConnectionOnce) {
     auto proxy = c->remoteObjectProxyWithErrorHandler<TestRegistry>(log.errorHandler());
     script->holdReply = true;
     proxy->qipcSwitchIndex([](uint32_t) { ADD_FAILURE() << "reply after invalidation"; });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return script->calls == 1; }));
     ASSERT_EQ(serverConnections.size(), 1u);
 
     serverConnections[0]->invalidate();
     serverConnections[0]->invalidate();
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return log.invalidations == 1 && serverInvalidations == 1; }));
     EXPECT_EQ(log.errorCodes, (std::vector<int64_t>{KQQIPCConnectionInvalid}));
     EXPECT_EQ(log.invalidations, 1);
     EXPECT_EQ(serverInvalidations, 1);
     // Later calls fail at once instead of reconnecting.
     proxy->qipcSwitchIndex([](uint32_t) { ADD_FAILURE() << "reply after invalidation"; });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return log.errors == 2; }));
     EXPECT_EQ(log.errors, 2);
     EXPECT_EQ(accepted, 1);
 
     // The client ending it: the server hears.
     auto other = client();
     other->remoteObjectProxy<TestRegistry>()->qipcPing(1);
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return script->pings == 1; }));
     other->invalidate();
-    runUntilIdle();
-    EXPECT_EQ(serverInvalidations, 2);
+    EXPECT_TRUE(kqSettle([&] { return serverInvalidations == 2; }));
 
     // No such service.
     ClientLog missingLog;
@@ -488,12 +491,13 @@ TEST_F(KQQIPCConnectionTest, InvalidationFromEitherSideEndsTheConnectionOnce) {
     missing->setInvalidationHandler([&] { ++missingLog.invalidations; });
     missing->resume();
     missing->remoteObjectProxyWithErrorHandler<TestRegistry>(missingLog.errorHandler())->qipcSwitchIndex([](uint32_t) {});
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return missingLog.invalidations == 1; }));
     EXPECT_EQ(missingLog.errorCodes, (std::vector<int64_t>{KQQIPCConnectionInvalid}));
     EXPECT_EQ(missingLog.invalidations, 1);
 }
 
 TEST_F(KQQIPCConnectionTest, SynchronousProxyReturnsAfterItsReplyOrError) {
+    KQ_HUB_ONLY("the reply comes on virtual time");
     ClientLog log;
     auto c = client({}, &log);
     auto sync = c->synchronousRemoteObjectProxyWithErrorHandler<TestRegistry>(log.errorHandler());
@@ -515,6 +519,7 @@ TEST_F(KQQIPCConnectionTest, SynchronousProxyReturnsAfterItsReplyOrError) {
 }
 
 TEST_F(KQQIPCConnectionTest, ABoundedSynchronousCallGivesUpAndDropsTheLateReply) {
+    KQ_HUB_ONLY("the bound and the late reply are on virtual time");
     ClientLog log;
     auto c = client({}, &log);
     auto bounded = c->synchronousRemoteObjectProxyWithTimeoutErrorHandler<TestRegistry>(2, log.errorHandler());
@@ -542,7 +547,7 @@ TEST_F(KQQIPCConnectionTest, ArgumentsThatCannotBeArchivedReachTheErrorHandler) 
     auto proxy = client({}, &log)->remoteObjectProxyWithErrorHandler<TestRegistry>(log.errorHandler());
     proxy->qipcEchoInfoWithBlock("x", KQDictionary{{"bad", std::make_shared<Plain>()}},
                                  [](std::string, KQDictionary) { ADD_FAILURE() << "replied"; });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return log.errorCodes.size() == 1; }));
     EXPECT_EQ(log.errorCodes, (std::vector<int64_t>{KQCoderInvalidValueError}));
     EXPECT_EQ(script->calls, 0);
 }
@@ -570,11 +575,11 @@ TEST_F(KQQIPCConnectionTest, AConnectionDelegateMayKeepCallsWithTheirArgumentsAn
     proxy->qipcPing(2);
     std::optional<uint32_t> index;
     proxy->qipcSwitchIndex([&](uint32_t i) { index = i; });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return holder->held.size() == 3; }));
     EXPECT_TRUE(script->pingValues.empty());
     ASSERT_EQ(holder->held.size(), 3u);
     for (auto& invocation : holder->held) invocation();
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return script->pingValues.size() == 2 && index; }));
     EXPECT_EQ(script->pingValues, (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(index, 1u);
 }

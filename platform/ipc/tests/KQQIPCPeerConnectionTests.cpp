@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ipc/KQQIPCTesting.h"
+#include "platform/ipc/tests/KQQIPCTestTransports.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(KQQIPCPeerConnectionTest, MessagesAndRepliesTravelBothWays) {
         replies.push_back(e);
         onReplyQueue = replyQueue->isCurrent();
     });
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return serverEvents.size() == 1 && serverEvents[0]->messages.size() == 2 && replies.size() == 1; }));
 
     ASSERT_EQ(serverEvents.size(), 1u);
     const auto& received = serverEvents[0]->messages;
@@ -102,12 +103,13 @@ TEST_F(KQQIPCPeerConnectionTest, MessagesAndRepliesTravelBothWays) {
 
     // The server can send on its own, e.g. a broadcast.
     serverConnections[0]->send(message("ScanResult"));
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return clientEvents.messages.size() == 1; }));
     ASSERT_EQ(clientEvents.messages.size(), 1u);
     EXPECT_EQ(clientEvents.messages[0].getString("MessageType"), "ScanResult");
 }
 
 TEST_F(KQQIPCPeerConnectionTest, EndsReachPendingRepliesAndBothHandlersOnce) {
+    KQ_HUB_ONLY("the service's process dies when the test says");
     holdReplies = true;
     Events clientEvents;
     auto c = client(clientEvents);
@@ -145,6 +147,7 @@ TEST_F(KQQIPCPeerConnectionTest, EndsReachPendingRepliesAndBothHandlersOnce) {
 }
 
 TEST_F(KQQIPCPeerConnectionTest, IdentityComesFromTheTransportNotFromMessages) {
+    KQ_HUB_ONLY("each client carries the identity the test gives it");
     Events entitledEvents, plainEvents;
     auto entitled = client(entitledEvents, KQPeerIdentity::withBundleIdentifier("com.test.Entitled", {{kEntitlement, true}}));
     auto plain = client(plainEvents);
@@ -173,7 +176,7 @@ TEST_F(KQQIPCPeerConnectionTest, MessagesHoldValuesOnly) {
         if (e.isError()) replyErrors.push_back(e.error->code());
     });
     c->send(message("InstallUpdate"));
-    runUntilIdle();
+    EXPECT_TRUE(kqSettle([&] { return replyErrors.size() == 1 && serverEvents.size() == 1 && serverEvents[0]->messages.size() == 1; }));
     EXPECT_EQ(replyErrors, (std::vector<int64_t>{KQQIPCConnectionInvalid}));
     ASSERT_EQ(serverEvents.size(), 1u);
     ASSERT_EQ(serverEvents[0]->messages.size(), 1u);

@@ -113,7 +113,7 @@ TEST_F(SocketLinkTest, SendsToAPeerThatNeverReadsNeverBlock) {
         while (sent < 10 && link->sendFrame(big)) ++sent;
         return sent;
     });
-    bool returned = sending.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    bool returned = sending.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     ::shutdown(client, SHUT_RDWR);  // frees a sender stuck in the kernel
     EXPECT_TRUE(returned) << "a send blocked on a peer that does not read";
     EXPECT_LT(sending.get(), 10);

@@ -108,18 +108,17 @@ std::vector<KQQIPCOperation> accountOperations() {
 
 template <class P>
 std::vector<KQQIPCOperation> greetingOperations() {
-    using G = VMGreetingManagerQIPCServer;
     using F1 = void (P::*)(KQUUID, std::function<void(bool)>);
     using F2 = void (P::*)(KQUUID, std::function<void(double)>);
     using F3 = void (P::*)(KQUUID, std::function<void(VMVoicemailGreetingRef, KQErrorRef)>);
     using F4 = void (P::*)(VMVoicemailGreetingRef, KQUUID, std::function<void(bool, KQErrorRef)>);
     return {
         KQQIPCOperation("isGreetingChangeSupportedForAccountUUID:reply:",
-                        static_cast<F1>(&G::isGreetingChangeSupportedForAccountUUIDReply)),
+                        static_cast<F1>(&P::isGreetingChangeSupportedForAccountUUIDReply)),
         KQQIPCOperation("maximumGreetingDurationForAccountUUID:reply:",
-                        static_cast<F2>(&G::maximumGreetingDurationForAccountUUIDReply)),
-        KQQIPCOperation("greetingForAccountUUID:reply:", static_cast<F3>(&G::greetingForAccountUUIDReply)),
-        KQQIPCOperation("setGreeting:forAccountUUID:reply:", static_cast<F4>(&G::setGreetingForAccountUUIDReply)),
+                        static_cast<F2>(&P::maximumGreetingDurationForAccountUUIDReply)),
+        KQQIPCOperation("greetingForAccountUUID:reply:", static_cast<F3>(&P::greetingForAccountUUIDReply)),
+        KQQIPCOperation("setGreeting:forAccountUUID:reply:", static_cast<F4>(&P::setGreetingForAccountUUIDReply)),
     };
 }
 

@@ -54,6 +54,16 @@ public:
                                                  bool syncInProgress, bool transcribing)>;
     using VoicemailsReply = std::function<void(std::vector<VMVoicemailRef>)>;
 
+    // The greeting half's operations again, as this protocol's own: the operations table calls them
+    // through member pointers of this class, and one taken from the second base carries that base's
+    // offset, which the sanitizer's type check on the call reads as a wrong object.
+    void isGreetingChangeSupportedForAccountUUIDReply(KQUUID account, std::function<void(bool)> reply) override = 0;
+    void maximumGreetingDurationForAccountUUIDReply(KQUUID account, std::function<void(double)> reply) override = 0;
+    void greetingForAccountUUIDReply(KQUUID account,
+                                     std::function<void(VMVoicemailGreetingRef, KQErrorRef)> reply) override = 0;
+    void setGreetingForAccountUUIDReply(VMVoicemailGreetingRef greeting, KQUUID account,
+                                        std::function<void(bool, KQErrorRef)> reply) override = 0;
+
     virtual void requestInitialState(InitialStateReply reply) = 0;
     // Served through the progress mirror: the client's progress follows the
     // daemon's through transcriptionProgressDidChange pushes.

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQShared.h"
 #include "platform/core/KQUUID.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
@@ -122,8 +123,8 @@ std::shared_ptr<ATAccountStore> ATAccountStore::init() {
 }
 
 std::shared_ptr<ATAccountStore> ATAccountStore::defaultStore() {
-    static const std::shared_ptr<ATAccountStore> store = init();
-    return store;
+    // A shared instance, so each test's store is seeded from its own root.
+    return KQShared<ATAccountStore>::get([] { return init(); });
 }
 
 std::vector<std::shared_ptr<ATAccount>> ATAccountStore::accounts() const {

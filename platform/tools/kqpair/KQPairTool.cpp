@@ -215,10 +215,16 @@ public:
         // Status 0: the registry daemon cannot be reached (it restarts on the next connection).
         const int64_t status = registry_->status();
         if (status == 0) return;
+        // Two records may name the watch for a while (the one discovery made and the one the pairing
+        // made): the one further along is the road's, whatever order the registry lists them in.
+        auto progress = [](const VXPairedDeviceRegistry::DeviceRef& d) {
+            return boolProperty(d, VXDevicePropertyIsPaired) ? 2 : boolProperty(d, VXDevicePropertyPairingStatusBluetoothPaired) ? 1 : 0;
+        };
         VXPairedDeviceRegistry::DeviceRef device;
         for (const auto& d : registry_->getAllDevices())
-            if (d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_ ||
-                (options_.fromWatch && stringProperty(d, VXDevicePropertyBluetoothIdentifier) == watchPeer_))
+            if ((d->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() == advertisedName_ ||
+                 (options_.fromWatch && stringProperty(d, VXDevicePropertyBluetoothIdentifier) == watchPeer_)) &&
+                (!device || progress(d) > progress(device)))
                 device = d;
         if (device) pairingID_ = device->pairingID();
         // An empty read from a daemon that died meanwhile is no answer either.

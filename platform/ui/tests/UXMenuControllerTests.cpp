@@ -174,13 +174,34 @@ TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsE
         {R"([{"step": "waitFor", "class": "Copier", "gone": true, "seconds": 0}])",
          "step 1 (waitFor): a view of class Copier still shows within 0 s"},
         {R"([{"step": "waitFor", "class": "Copier", "seconds": 121}])", "step 1 (waitFor): \"seconds\" must lie between 0 and 120"},
-        {R"([{"step": "waitFor"}])", "step 1 (waitFor): give a \"class\" or a \"text\""},
+        {R"([{"step": "waitFor"}])", "step 1 (waitFor): give a \"class\", a \"text\" or a \"check\""},
+        {R"([{"step": "waitFor", "check": {"step": "look", "until": 9}, "seconds": 0}])",
+         "step 1 (waitFor): the check look did not pass within 0 s: look 1 of 9"},
+        {R"([{"step": "waitFor", "check": {"step": "look"}, "text": "Unpairing"}])",
+         "step 1 (waitFor): \"check\" stands alone beside \"seconds\""},
+        {R"([{"step": "waitFor", "check": "look"}])", "step 1 (waitFor): \"check\" must be a step object"},
+        {R"([{"step": "waitFor", "check": {"step": "waitFor", "text": "Unpairing"}}])",
+         "step 1 (waitFor): \"check\" cannot wait itself"},
     };
+    // A check that passes at its third look; each look adds to the report, and only the passing one stays.
+    int looks = 0;
+    KQSessionSteps::registerStep("look", [&](const KQDictionary& arguments) -> std::optional<std::string> {
+        const int64_t until = arguments.get("until").isNumber() ? arguments.get("until").integerValue() : 3;
+        KQSessionSteps::appendToReport("look " + std::to_string(++looks) + "\n");
+        if (looks < until) return "look " + std::to_string(looks) + " of " + std::to_string(until);
+        return std::nullopt;
+    });
+    auto checked = UXSession::play(R"([{"step": "waitFor", "check": {"step": "look"}, "seconds": 5}, {"step": "report"}])");
+    EXPECT_TRUE(checked.succeeded) << checked.error;
+    EXPECT_EQ(looks, 3);
+    EXPECT_EQ(checked.report.substr(0, checked.report.find("# report")), "look 3\n");
     for (const auto& b : bad) {
+        looks = 0;
         auto outcome = UXSession::play(b.script);
         EXPECT_FALSE(outcome.succeeded) << b.script;
         EXPECT_EQ(outcome.error, b.error);
     }
+    KQSessionSteps::registerStep("look", [](const KQDictionary&) { return std::optional<std::string>("gone"); });
 }
 
 TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionATabByTitleAndGoBack)

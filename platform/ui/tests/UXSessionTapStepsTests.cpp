@@ -234,33 +234,101 @@ TEST_F(UXSessionTapStepsTests, ALinkInATextViewOrASectionFooterIsTappedByItsText
               "step 1 (tapLink): no link showing \"Read\" (links: \"the terms\")");
 }
 
-TEST_F(UXSessionTapStepsTests, APageOrViewShownAndGoneBeforeTheNextLookStillCountsAsShown) {
-    // Both blocks of a case run in one stretch of the loop, so no look at the screen falls between them.
+TEST_F(UXSessionTapStepsTests, AWaitSeesWhatCameIntoSightAndWentAgainBeforeItsNextLook) {
+    auto label = UXLabel::initWithFrame({0, 0, 100, 20});
+    // Each case shows something and takes it down again in one stretch of the loop, so no look of the wait falls between.
     struct Case {
-        const char* wait;
+        const char* what;
+        const char* waitFor;
         std::function<void()> show, hide;
     } cases[] = {
-        {R"({"step": "waitFor", "class": "Fleeting", "seconds": 5})",
+        {"a presented page", R"("class": "Fleeting")",
          [this] { page->presentViewControllerAnimatedCompletion(Fleeting::make(), false, nullptr); },
          [this] { page->dismissViewControllerAnimatedCompletion(false, nullptr); }},
-        {R"({"step": "waitFor", "text": "Unpairing", "seconds": 5})",
-         [this] {
-             auto label = UXLabel::initWithFrame({0, 0, 100, 20});
+        {"a label added with its text", R"("text": "Unpairing")",
+         [&] {
              label->setText("Unpairing");
              page->view()->addSubview(label);
          },
-         [this] { page->view()->subviews().back()->removeFromSuperview(); }},
+         [&] { label->removeFromSuperview(); }},
+        {"a shown label taking the text", R"("text": "Unpairing")",
+         [&] {
+             label->setText(std::nullopt);
+             page->view()->addSubview(label);
+             label->setText("Unpairing");
+         },
+         [&] { label->setText("Paired"); }},
+        {"a hidden label unhidden", R"("text": "Unpairing")",
+         [&] {
+             label->setText("Unpairing");
+             label->setHidden(true);
+             page->view()->addSubview(label);
+             label->setHidden(false);
+         },
+         [&] { label->setHidden(true); }},
+        {"a faded-out label faded in", R"("text": "Unpairing")",
+         [&] {
+             label->setText("Unpairing");
+             label->setAlpha(0);
+             page->view()->addSubview(label);
+             label->setAlpha(1);
+         },
+         [&] { label->setAlpha(0); }},
+    };
+    auto wait = [](const char* what, double seconds) {
+        return std::string(R"([{"step": "waitFor", )") + what + R"(, "seconds": )" + std::to_string(seconds) + "}]";
+    };
+    auto reset = [&] {
+        label->removeFromSuperview();
+        label->setHidden(false);
+        label->setAlpha(1);
     };
     for (const auto& c : cases) {
+        reset();
         KQQueue::main()->async([&c] {
             c.show();
             KQQueue::main()->async([&c] { c.hide(); });
         });
-        const std::string script = std::string("[") + c.wait + "]";
-        auto outcome = UXSession::play(script);
-        EXPECT_TRUE(outcome.succeeded) << c.wait << ": " << outcome.error;
-        EXPECT_FALSE(UXSession::play(script).succeeded) << c.wait << ": gone before the wait began, it does not count";
+        auto outcome = UXSession::play(wait(c.waitFor, 5));
+        EXPECT_TRUE(outcome.succeeded) << c.what << ": " << outcome.error;
+        EXPECT_FALSE(UXSession::play(wait(c.waitFor, 0)).succeeded) << c.what << ": gone before the wait began, it does not count";
     }
+
+    // Shown for 10 ms while the step before ran: a page that step brought up counts too.
+    reset();
+    KQQueue::main()->after(0.5, [&] { cases[1].show(); });
+    KQQueue::main()->after(0.51, [&] { cases[1].hide(); });
+    auto outcome = UXSession::play(R"([{"step": "advance", "seconds": 1}, {"step": "waitFor", "text": "Unpairing", "seconds": 0}])");
+    EXPECT_TRUE(outcome.succeeded) << outcome.error;
+    KQQueue::main()->after(0.5, [&] { cases[1].show(); });
+    KQQueue::main()->after(0.51, [&] { cases[1].hide(); });
+    outcome = UXSession::play(R"([{"step": "advance", "seconds": 1}, {"step": "advance", "seconds": 1},
+        {"step": "waitFor", "text": "Unpairing", "seconds": 0}])");
+    EXPECT_FALSE(outcome.succeeded) << "two steps back is too far";
+}
+
+TEST_F(UXSessionTapStepsTests, AFadedOutViewShowsNothingToAWaitOrATap) {
+    auto panel = UXView::initWithFrame({0, 300, 320, 100});
+    auto label = UXLabel::initWithFrame({0, 0, 100, 20});
+    label->setText("Unpairing");
+    panel->addSubview(label);
+    page->view()->addSubview(panel);
+    button->setAlpha(0.005);
+    panel->setAlpha(0);
+    auto played = [](const char* script) {
+        auto outcome = UXSession::play(script);
+        return outcome.succeeded ? std::string("passed") : outcome.error;
+    };
+    EXPECT_EQ(played(R"([{"step": "waitFor", "text": "Unpairing", "seconds": 0}])"),
+              "step 1 (waitFor): the text \"Unpairing\" did not show within 0 s");
+    EXPECT_EQ(played(R"([{"step": "waitFor", "text": "Unpairing", "gone": true, "seconds": 0}])"), "passed");
+    EXPECT_EQ(played(R"([{"step": "tapText", "text": "Start"}])"), "step 1 (tapText): nothing showing \"Start\" can be tapped");
+    EXPECT_TRUE(taps.empty());
+    // Faded back in, both show again.
+    panel->setAlpha(0.5);
+    button->setAlpha(1);
+    EXPECT_EQ(played(R"([{"step": "waitFor", "text": "Unpairing", "seconds": 0}, {"step": "tapText", "text": "Start"}])"), "passed");
+    EXPECT_EQ(taps, std::vector<std::string>{"button"});
 }
 
 // A form's one row holds a field that starts editing when the row is selected, as entry forms do.

@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRegistryLabel = "com.orvane.veska.veskaregistryd";
+// kqpair's own limit (its --timeout) says when a road fails; the test waits longer than it.
+constexpr std::chrono::seconds kRoadPatience{150};
 constexpr const char* kWatchName = "WatchCAA";
 constexpr const char* kTwinSyncLabel = "com.orvane.twinsyncd";
 // The registry's property exchange with the watch.
@@ -72,7 +74,7 @@ public:
 
     // Reads lines until one contains `text` (true) or the output ends or the patience runs out.
     bool waitForLine(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + kRoadPatience;
         for (;;) {
             for (; scanned_ < lines_.size(); ++scanned_)
                 if (lines_[scanned_].find(text) != std::string::npos) {
@@ -85,7 +87,7 @@ public:
     }
     // Everything up to the end of the output, then the exit status (-1 past the patience).
     int wait() {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        const auto deadline = std::chrono::steady_clock::now() + kRoadPatience;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return -1;
@@ -299,7 +301,7 @@ const std::vector<std::string> kPairingSteps = {
     "sync session started"};
 
 TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededStores) {
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
     for (const auto& step : kPairingSteps) ASSERT_TRUE(pair->waitForLine(step)) << step << "\n" << pair->output();
     ASSERT_TRUE(pair->waitForLine("initial sync completed")) << pair->output();
     EXPECT_EQ(pair->wait(), 0) << pair->output();
@@ -329,7 +331,7 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
 }
 
 TEST_F(PairingRoadTest, TheWatchStartsThePairingAtTheAdvertisingPhoneAndTheSameRoadFollows) {
-    auto pair = kqpair({"pair", "--from-watch", "--timeout", "60"});
+    auto pair = kqpair({"pair", "--from-watch", "--timeout", "120"});
     for (const char* step : {"the phone shows its key: present",
                              "the watch connected to the advertising phone", "the watch asks to pair", "connected",
                              "paired over Bluetooth", "watch-support daemons enabled", "active: ", "paired sync advised"})
@@ -352,7 +354,7 @@ TEST_F(PairingRoadTest, TheWatchStartsThePairingAtTheAdvertisingPhoneAndTheSameR
 TEST_F(PairingRoadTest, UnpairTakesTheWatchBackAndSwitchesTheWatchSupportOffAlsoAfterARestart) {
     for (const bool restart : {false, true}) {
         SCOPED_TRACE(restart ? "after a restart" : "in the same session");
-        auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+        auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
         ASSERT_EQ(pair->wait(), 0) << pair->output();
         if (restart) {
             // As `scripts/run.sh unpair` does: a new launch host on the same root, the coordinator installed
@@ -392,7 +394,7 @@ TEST_F(PairingRoadTest, AnUnentitledClientCannotPair) {
 TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaired) {
     // The watch drops the phone's property exchange, so the pairing holds after the Bluetooth pairing.
     ASSERT_TRUE(setRule(kPropertyService, "drop"));
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
     ASSERT_TRUE(pair->waitForLine("paired over Bluetooth")) << pair->output();
     const pid_t first = killJob(kRegistryLabel);
     ASSERT_GT(first, 0);
@@ -407,7 +409,7 @@ TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaire
 
     // Nothing is lost: pairing again goes the whole road.
     ASSERT_TRUE(setRule(kPropertyService, "ack"));
-    auto again = kqpair({"pair", "--watchsim", "--timeout", "60"});
+    auto again = kqpair({"pair", "--watchsim", "--timeout", "120"});
     EXPECT_TRUE(again->waitForLine("initial sync completed")) << again->output();
     EXPECT_EQ(again->wait(), 0) << again->output();
     auto watches = records();
@@ -423,7 +425,7 @@ TEST_F(PairingRoadTest, KillingTheRegistryDaemonMidPairingLeavesNoWatchHalfPaire
 TEST_F(PairingRoadTest, KillingTheTwinSyncDaemonMidSyncStillEndsWithTheCompletedInitialSync) {
     // The watch takes its time over the contacts, so the sync is still running when the daemon dies.
     ASSERT_TRUE(setRule("com.orvane.private.meltra.cardfilesync", "delay", 2));
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
     ASSERT_TRUE(pair->waitForLine("client com.orvane.cardfilesyncd session started")) << pair->output();
     const pid_t first = killJob(kTwinSyncLabel);
     ASSERT_GT(first, 0);
@@ -440,7 +442,7 @@ TEST_F(PairingRoadTest, KillingTheTwinSyncDaemonMidSyncStillEndsWithTheCompleted
 }
 
 TEST_F(EveryClientRoadTest, EveryClientCompletesAgainstTheShippedWatchAndTheSummarySaysSo) {
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
     EXPECT_EQ(pair->wait(), 0) << pair->output();
     const std::vector<std::string> every = {
         "com.orvane.veskaappregistryd", "com.orvane.cardfilesyncd",   "com.orvane.datebooksyncd",
@@ -468,7 +470,7 @@ TEST_F(EveryClientRoadTest, EveryClientCompletesAgainstTheShippedWatchAndTheSumm
 }
 
 TEST_F(RefusedClientRoadTest, AClientWhoseWatchRefusesItsSessionIsNamedAndKqpairExits3) {
-    auto pair = kqpair({"pair", "--watchsim", "--timeout", "90"});
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
     EXPECT_EQ(pair->wait(), 3) << pair->output();
     EXPECT_NE(pair->output().find("initial sync ended with failed clients"), std::string::npos) << pair->output();
     EXPECT_EQ(pair->output().find("initial sync completed"), std::string::npos) << pair->output();
