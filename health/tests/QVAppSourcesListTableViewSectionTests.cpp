@@ -144,8 +144,8 @@ TEST_F(QVAppSourcesListTableViewSectionTest, TheJoinedPageOpensBothPagesAndTheRe
     auto navigation = UXNavigationController::initWithRootViewController(family);
     auto& table = *family->tableView();
     ASSERT_EQ(family->tableViewNumberOfRowsInSection(table, 0), 2);
-    EXPECT_EQ(family->tableViewCellForRowAtIndexPath(table, {0, 0})->textLabel()->text(), "HEALTH_DATA_ROW");
-    EXPECT_EQ(family->tableViewCellForRowAtIndexPath(table, {0, 1})->textLabel()->text(), "HEALTH_RECORDS_ROW");
+    EXPECT_EQ(family->tableViewCellForRowAtIndexPath(table, {0, 0})->textLabel()->text(), "Health Data");
+    EXPECT_EQ(family->tableViewCellForRowAtIndexPath(table, {0, 1})->textLabel()->text(), "Health Records");
     for (int64_t row : {0, 1}) {
         family->tableViewDidSelectRowAtIndexPath(table, {0, row});
         runUntilIdle();

@@ -125,8 +125,8 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     ASSERT_TRUE(map);
     EXPECT_EQ(map->locationReadings(), page->locationReadings());
     ASSERT_EQ(page->tableViewNumberOfRowsInSection(table, 1), 2);
-    EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 0})->textLabel()->text(), "WORKOUT_ROUTE_START");
-    EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 1})->textLabel()->text(), "WORKOUT_ROUTE_END");
+    EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 0})->textLabel()->text(), "Start");
+    EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 1})->textLabel()->text(), "End");
 }
 
 }  // namespace
