@@ -48,7 +48,13 @@ std::vector<UXDrawOperation> draw(const std::vector<XJRouteLocation>& locations)
     return context.operations();
 }
 
-class XJWorkoutRouteViewsTest : public KQTestEnvironment {};
+class XJWorkoutRouteViewsTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
+};
 
 TEST_F(XJWorkoutRouteViewsTest, LocationsFallNorthUpEastRightFittedWithTheirProportionsKept) {
     // A square at the equator (a degree is as long both ways) in a wide rectangle: it stays square, centred.
