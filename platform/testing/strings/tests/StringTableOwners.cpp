@@ -74,6 +74,22 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"Privacy", "HEART_RATE_ENABLED_FOOTER_KCAL", std::nullopt},
             {"Privacy", "FITNESS_TRACKING_ENABLED_FOOTER", std::nullopt},
             {"Privacy", "FITNESS_TRACKING_ENABLED_FOOTER_KCAL", std::nullopt},
+            // The opt-in kit's confirmation alert: "<opt-in name>_CONFIRMATION_TITLE" in the page's table.
+            {"Localizable", "LOCATION_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "VOKRA_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "DICTATION_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "DIAGS_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "LOCT_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "LOCT_WATCH_CONFIRMATION_TITLE", std::nullopt},
+            {"User_Study", "USER_STUDY_CONFIRMATION_TITLE", std::nullopt},
+            {"User_Study", "CANCEL", std::nullopt},
+            {"User_Study", "OK", std::nullopt},
+            // The learn-more pages given as braced rows (title, glyph, header).
+            {"OptinDescriptions", "ABOUT_VOKRA", std::nullopt},
+            {"OptinDescriptions", "ABOUT_DICTATION", std::nullopt},
+            {"OptinDescriptions", "WHAT_IS_VOKRA_DESCRIPTION", std::nullopt},
+            {"OptinDescriptions", "ABOUT_DIAGNOSTICS_PRIVACY", std::nullopt},
+            {"OptinDescriptions", "ABOUT_DIAGNOSTICS_INFO_TEXT", std::nullopt},
         },
     },
     {
@@ -128,6 +144,11 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"Localizable", "Activity", std::nullopt},
             {"Localizable", "Workouts", std::nullopt},
         },
+    },
+    {
+        .name = "passcode screen",
+        .sources = {"twinunlock/passcodescreen"},
+        .tables = "twinunlock/passcodescreen/resources",
     },
     {
         .name = "calculator",
