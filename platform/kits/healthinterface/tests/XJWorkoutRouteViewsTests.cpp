@@ -3,9 +3,11 @@
 // snapshot, and the route page that reads a stored route for it.
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -48,7 +50,14 @@ std::vector<UXDrawOperation> draw(const std::vector<XJRouteLocation>& locations)
     return context.operations();
 }
 
-class XJWorkoutRouteViewsTest : public KQTestEnvironment {};
+class XJWorkoutRouteViewsTest : public KQTestEnvironment {
+protected:
+    // The kit's tables, for the route page's row titles.
+    void installTexts() {
+        std::filesystem::create_directories(pathUnderRoot(XJHealthUIBundlePath));
+        std::filesystem::copy(XJ_TEST_HEALTH_UI_BUNDLE, pathUnderRoot(XJHealthUIBundlePath), std::filesystem::copy_options::recursive);
+    }
+};
 
 TEST_F(XJWorkoutRouteViewsTest, LocationsFallNorthUpEastRightFittedWithTheirProportionsKept) {
     // A square at the equator (a degree is as long both ways) in a wide rectangle: it stays square, centred.
@@ -104,6 +113,7 @@ TEST_F(XJWorkoutRouteViewsTest, TheGeneratorsSnapshotIsTheMapOfItsReadingsDelive
 }
 
 TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndListsItsTimes) {
+    installTexts();
     auto store = XJHealthStore::init();
     auto workout = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(7.3e8), KQDate(7.3e8 + 600), {}, {});
     std::vector<XJRouteLocation> locations;
@@ -115,6 +125,7 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     auto page = XJWorkoutRouteTableViewController::initWithWorkoutRouteHealthStoreDelegate(route, store, {});
     page->loadViewIfNeeded();
     runUntilIdle();
+    EXPECT_EQ(page->navigationItem()->title(), "Workout Route");
     ASSERT_TRUE(page->locationReadings());
     EXPECT_EQ(page->locationReadings()->count(), 250u) << "every batch of the route";
     auto& table = *page->tableView();
