@@ -121,6 +121,7 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     auto page = XJWorkoutRouteTableViewController::initWithWorkoutRouteHealthStoreDelegate(route, store, {});
     page->loadViewIfNeeded();
     runUntilIdle();
+    EXPECT_EQ(page->navigationItem()->title(), "Workout Route");
     ASSERT_TRUE(page->locationReadings());
     EXPECT_EQ(page->locationReadings()->count(), 250u) << "every batch of the route";
     auto& table = *page->tableView();
