@@ -716,4 +716,17 @@ TEST_F(CompanionAgentTest, AWatchCardAwaitsVerificationByTheStateItsOwnSecureEle
     EXPECT_FALSE(agent->hasWatchPaymentPassWithUniqueID("missing"));
 }
 
+TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {
+    start();
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "CARD";
+    auto ticket = QKPass::init();
+    ticket->uniqueID = "TICKET";
+    QKPassLibrary::sharedInstance()._setPasses({card, ticket});
+    EXPECT_TRUE(agent->hasCompanionPaymentPassWithUniqueID("CARD"));
+    EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("TICKET"));
+    EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("missing"));
+    QKPassLibrary::sharedInstance()._reset();
+}
+
 }  // namespace
