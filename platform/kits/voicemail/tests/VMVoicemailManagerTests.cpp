@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpra.h"
@@ -29,6 +31,17 @@ protected:
         server = VMTestVoicemailServer::install();
     }
 };
+
+TEST_F(VoicemailTest, TheGreetingPathNamesOnlyAStoredGreeting) {
+    const KQUUID account = KQUUID::random();
+    ASSERT_TRUE(VMStore::shared());
+    EXPECT_EQ(VMStoreCopyGreetingPath(account), "");
+    const std::string path = VMStore::greetingPathForAccountUUID(account);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "audio";
+    EXPECT_EQ(VMStoreCopyGreetingPath(account), path);
+    EXPECT_EQ(VMStoreCopyGreetingPath(KQUUID::random()), "");
+}
 
 TEST_F(VoicemailTest, StoreIsARealFileASecondConnectionSees) {
     int changed = KQKelpra::registerCheck(VMStoreChangedExternallyNotification);
@@ -195,7 +208,7 @@ TEST_F(VoicemailTest, GreetingOutsideTheStoreHasNoURL) {
 
     KQUUID account = KQUUID::random();
     server->setGreeting(
-        VMVoicemailGreeting::initWithTypeURLDuration(2, KQURL::fileURLWithPath(VMStoreCopyGreetingPath(account)), 3));
+        VMVoicemailGreeting::initWithTypeURLDuration(2, KQURL::fileURLWithPath(VMStore::greetingPathForAccountUUID(account)), 3));
     manager->greetingForAccountUUIDCompletion(account, [&](VMVoicemailGreetingRef g, KQErrorRef) { got = g; });
     runUntilIdle();
     EXPECT_TRUE(got->url());
