@@ -133,7 +133,7 @@ struct OneWayServer : VMTestVoicemailServer {
     }
 };
 
-TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItRead) {
+TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItReadOrItLapses) {
     auto oneWay = std::make_shared<OneWayServer>();
     VMVoicemailManager::setBackend(oneWay);
     oneWay->addVoicemail(record(3, 100));
@@ -147,12 +147,20 @@ TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItRead) 
     for (int tick = 0; tick < 5; ++tick) manager->markVoicemailAsRead(message);
     runUntilIdle();
     EXPECT_EQ(oneWay->sent, 3);
+    // The daemon never acted on it: once the request has lapsed, a mark sends it again.
+    advance(29);
+    manager->markVoicemailAsRead(message);
+    EXPECT_EQ(oneWay->sent, 3);
+    advance(2);
+    manager->markVoicemailAsRead(message);
+    manager->markVoicemailAsRead(message);
+    EXPECT_EQ(oneWay->sent, 4);
     VMStore::shared()->setFlagForRecord(3, kVMFlagRead, true);
     VMStore::shared()->save();
     runUntilIdle();
     EXPECT_TRUE(manager->voicemailWithIdentifier(3)->isRead());
     manager->markVoicemailAsRead(message);
-    EXPECT_EQ(oneWay->sent, 3);
+    EXPECT_EQ(oneWay->sent, 4);
 }
 
 TEST_F(VoicemailTest, EveryScriptedReplyKindArrivesOffTheMainQueue) {
