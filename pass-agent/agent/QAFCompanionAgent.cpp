@@ -214,6 +214,10 @@ void QAFCompanionAgent::_doFullInitialization() {
             if (auto agent = weak.lock()) agent->syncRoad_.handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(false);
         }));
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, KQQueue::main(), [weak](const KQNotification&) {
+            if (auto agent = weak.lock()) agent->_runFullSyncAwaitingWatch();
+        }));
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         QAFTrovikDatabaseChangedNotificationName, nullptr, KQQueue::main(), [weak](const KQNotification&) {
             if (auto agent = weak.lock()) agent->syncRoad_.handleWatchDatabaseChanged();
         }));

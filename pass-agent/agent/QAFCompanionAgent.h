@@ -98,6 +98,7 @@ public:
     void _createSyncServiceIfNecessary();
     void _openDropWindow();
     void _stopDroppingQLXMessages();
+    void _runFullSyncAwaitingWatch();
     void resyncNeededRequest(const QLXProtobufRef& envelope);
 
     // Preference mirroring.
@@ -271,6 +272,8 @@ private:
     QLXServiceRef _serviceForTrovik() const;
 
     bool shouldDropQLXMessages_ = false;
+    // A drop window closed with no watch: its full sync runs when one becomes active.
+    bool fullSyncAwaitsWatch_ = false;
     bool wasLimitPush_ = false;
     bool initialized_ = false;
     bool registeredForUnlock_ = false;

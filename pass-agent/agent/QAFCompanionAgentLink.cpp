@@ -163,6 +163,18 @@ void QAFCompanionAgent::_stopDroppingQLXMessages() {
     stopDroppingQLXMessagesTimer_->setTimer(std::numeric_limits<double>::infinity(),
                                             std::numeric_limits<double>::infinity(), 0);
     if (passSyncService_) passSyncService_->setDropAllMessages(false);
+    // Without a watch every send times out again and would reopen the window, a full sync each time.
+    if (!QAFPairedOrPairingDevice()) {
+        QAFNotice(QAFLogGeneral(), "No watch to sync with; the full sync waits for one");
+        fullSyncAwaitsWatch_ = true;
+        return;
+    }
+    syncRoad_.doFullSyncWithResyncID(std::nullopt);
+}
+
+void QAFCompanionAgent::_runFullSyncAwaitingWatch() {
+    if (!fullSyncAwaitsWatch_ || !QAFPairedOrPairingDevice()) return;
+    fullSyncAwaitsWatch_ = false;
     syncRoad_.doFullSyncWithResyncID(std::nullopt);
 }
 

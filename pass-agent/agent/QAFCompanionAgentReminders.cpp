@@ -29,7 +29,7 @@ bool QAFCompanionAgent::hasWatchPaymentPassRequiringVerificationWithUniqueID(con
 }
 
 bool QAFCompanionAgent::hasCompanionPaymentPassWithUniqueID(const std::string& uniqueID) {
-    return passLibrary().passWithUniqueID(uniqueID) != nullptr;
+    return std::dynamic_pointer_cast<QKPaymentPass>(passLibrary().passWithUniqueID(uniqueID)) != nullptr;
 }
 
 bool QAFCompanionAgent::hasAnyWatchPaymentPasses() {
