@@ -673,7 +673,7 @@ TEST_F(QVExportManagerTest, UncreatableFilesAnswerTheHealthExportError100) {
 
 const std::string kConditionJSON = "{ \"resourceType\" : \"Condition\",\n  \"id\":\"c-1\" }";
 
-std::shared_ptr<XJConditionRecord> addConditionRecord() {
+std::shared_ptr<const XJConditionRecord> addConditionRecord() {
     auto record = XJConditionRecord::make(XJHealthRecordsStoreTesting::recordFields(XJHealthRecordsStoreTesting::day(2018, 12, 1)), {});
     XJExportSupportTesting::seedExportedProperties(
         record->UUID(), KQDictionary{{XJMedicalRecordExportedResourceTypeKey, "Condition"},
