@@ -213,8 +213,8 @@ public:
     void companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService& service,
                                                                           int64_t settings,
                                                                           const std::string& uniqueID) override;
-    // The watch asked the user to accept the payment terms.
-    void _postTermsAndConditionsBulletin();
+    // The watch asked the user to accept the payment terms: the terms bulletin.
+    void handleTrovikTermsAndConditionsAcceptanceRequest(const QLXProtobufRef& envelope);
     const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }
     const std::shared_ptr<QAWCardSetupReminderNotificationScheduler>& bulletinScheduler() const {
         return bulletinScheduler_;

@@ -79,19 +79,16 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
         service->setProtobufActionForIncomingRequestsOfType(action(&QAFCompanionAgent::resyncNeededRequest),
                                                            uint16_t(QAFGeneralMessageType::ResyncNeeded));
         service->setProtobufActionForIncomingRequestsOfType(
-            road(&QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest),
+            road(&QAFCompanionPassSyncRoad::handleTrovikInitiatedAddPassRequest),
             uint16_t(QAFGeneralMessageType::TrovikInitiatedAddPass));
         service->setProtobufActionForIncomingRequestsOfType(
-            road(&QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest),
+            road(&QAFCompanionPassSyncRoad::handleTrovikInitiatedDeletePassRequest),
             uint16_t(QAFGeneralMessageType::TrovikInitiatedDeletePass));
         service->setProtobufActionForIncomingRequestsOfType(
-            road(&QAFCompanionPassSyncRoad::handleWatchReceivedNewLibraryHashRequest),
+            road(&QAFCompanionPassSyncRoad::handleTrovikReceivedNewLibraryHashRequest),
             uint16_t(QAFGeneralMessageType::TrovikReceivedNewLibraryHash));
         service->setProtobufActionForIncomingRequestsOfType(
-            [weak](const QLXProtobufRef&) {
-                if (auto agent = weak.lock(); agent && agent->bulletinManager_)
-                    agent->_postTermsAndConditionsBulletin();
-            },
+            action(&QAFCompanionAgent::handleTrovikTermsAndConditionsAcceptanceRequest),
             uint16_t(QAFGeneralMessageType::TermsAndConditionsAcceptance));
         service->addDelegateQueue(self(), KQQueue::main());
         std::lock_guard lock(trovikServicesMutex_);
