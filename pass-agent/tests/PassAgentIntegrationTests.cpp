@@ -152,10 +152,13 @@ protected:
     // The launch host's activities fall due `seconds` earlier, once the host holds the activity of `job` (a
     // name in the agent's job table): the agent tells the host after it writes the table, so a jump sent on
     // seeing the table alone could come first and leave the job a whole wait away.
+    // The agent tells the host of a job after it writes its job table.
+    bool hostHoldsActivity(const std::string& job) {
+        return waitForRootFileContaining(std::string("/run/activities/") + kLabel + ".plist",
+                                         std::string(QKServiceBundleIdentifier) + ".job." + job);
+    }
     bool advanceHostActivities(const std::string& job, double seconds) {
-        if (!waitForRootFileContaining(std::string("/run/activities/") + kLabel + ".plist",
-                                       std::string(QKServiceBundleIdentifier) + ".job." + job))
-            return false;
+        if (!hostHoldsActivity(job)) return false;
         auto answer = KQLaunchHostClient::request({{"op", "advance-activities"}, {"seconds", seconds}});
         return answer && answer->get("ok").boolValue();
     }
@@ -422,7 +425,9 @@ TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsIt
     }));
     EXPECT_GT(startsIn, 30);
 
-    // The agent ends; the job stays, and the host starts the agent again when it falls due.
+    // The agent ends once the host holds the job; the job stays, and the host starts the agent
+    // again when it falls due.
+    ASSERT_TRUE(hostHoldsActivity(job));
     const pid_t first = jobPid(kLabel);
     ASSERT_GT(first, 0);
     ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);

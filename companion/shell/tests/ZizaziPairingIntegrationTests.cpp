@@ -405,10 +405,8 @@ TEST_F(ZizaziManualPairingIntegrationTests, AfterAPasskeyPairingTheAppWalksTheWr
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
       {"step": "waitFor", "text": "Set Up as New Orvane Watch", "seconds": 20},
       {"step": "tapText", "text": "Set Up as New Orvane Watch"},
-      {"step": "waitFor", "text": "Right", "seconds": 20},
-      {"step": "tapText", "text": "Right"},
-      {"step": "waitFor", "text": "Left", "seconds": 20},
-      {"step": "tapText", "text": "Left"},
+      {"step": "waitFor", "check": {"step": "tapText", "text": "Right"}, "seconds": 20},
+      {"step": "waitFor", "check": {"step": "tapText", "text": "Left"}, "seconds": 20},
       {"step": "advance", "seconds": 2}
     ])");
     const int status = playSession((root() + "/walk.json").c_str(), std::chrono::seconds(90));
@@ -497,10 +495,8 @@ TEST_F(ZizaziManualPairingIntegrationTests, LeftInTheConfigureStateTheAppGoesOnT
       {"step": "setupAtPage", "page": "ZEBPathmateWristSelectionController"},
       {"step": "waitFor", "text": "Set Up Orvane Watch", "seconds": 20},
       {"step": "tapText", "text": "Set Up Orvane Watch"},
-      {"step": "waitFor", "text": "Right", "seconds": 20},
-      {"step": "tapText", "text": "Right"},
-      {"step": "waitFor", "text": "Left", "seconds": 20},
-      {"step": "tapText", "text": "Left"},
+      {"step": "waitFor", "check": {"step": "tapText", "text": "Right"}, "seconds": 20},
+      {"step": "waitFor", "check": {"step": "tapText", "text": "Left"}, "seconds": 20},
       {"step": "waitFor", "class": "PathmateSimpleTCController", "seconds": 30},
       {"step": "tapText", "text": "Agree"},
       {"step": "waitFor", "class": "UXAlertController", "seconds": 30},
