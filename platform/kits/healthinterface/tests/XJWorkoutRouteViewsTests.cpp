@@ -3,9 +3,11 @@
 // snapshot, and the route page that reads a stored route for it.
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -112,6 +114,9 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     XJHealthStoreTesting::addObjects({workout});
     store->addSamplesToWorkoutCompletion({route}, workout, nullptr);
     runUntilIdle();
+    // The kit's texts, from its installed bundle.
+    std::filesystem::create_directories(pathUnderRoot(XJHealthUIBundlePath));
+    std::filesystem::copy(XJ_TEST_HEALTH_UI_BUNDLE, pathUnderRoot(XJHealthUIBundlePath), std::filesystem::copy_options::recursive);
     auto page = XJWorkoutRouteTableViewController::initWithWorkoutRouteHealthStoreDelegate(route, store, {});
     page->loadViewIfNeeded();
     runUntilIdle();
@@ -125,6 +130,7 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     ASSERT_TRUE(map);
     EXPECT_EQ(map->locationReadings(), page->locationReadings());
     ASSERT_EQ(page->tableViewNumberOfRowsInSection(table, 1), 2);
+    EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(table, {1, 0}), XJTableViewDefaultRowHeight) << "the times show below the map";
     EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 0})->textLabel()->text(), "Start");
     EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 1})->textLabel()->text(), "End");
 }
