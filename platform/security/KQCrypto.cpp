@@ -17,7 +17,9 @@ namespace {
 // OpenSSL sets itself up on first use, keeping error state in the calling
 // thread. Done at load time, that thread is the main thread, which lives as
 // long as the process; a worker thread's copy would be lost when it ends.
-const bool kCryptoInitialised = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
+// Nor does it tear itself down at exit: a worker queue still hashing while
+// the process exits would find its tables freed under it.
+const bool kCryptoInitialised = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 const EVP_MD* messageDigest(KQDigestAlgorithm algorithm) {
     switch (algorithm) {
