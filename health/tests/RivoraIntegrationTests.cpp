@@ -11,6 +11,7 @@
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
+#include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
@@ -450,6 +451,13 @@ TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysA
     EXPECT_NE(reports[0].find("text=\"TOTAL 55,300\""), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find("text=\"Dec 22\u2009\u2013\u200928, 2023\""), std::string::npos) << "the span's days\n" << reports[0];
     EXPECT_GT(colouredPixels(root() + "/steps-range.png", reports[0]), 2000) << "the month's bars under the selection";
+    // The band over the selected days, as it shows over the white plot.
+    const double a = XJGraphViewSelectedRangeColor()->alpha();
+    auto over = [a](double c) { return c * a + (1 - a); };
+    const auto band = UXColor::colorWithRedGreenBlueAlpha(over(XJGraphViewSelectedRangeColor()->red()), over(XJGraphViewSelectedRangeColor()->green()),
+                                                          over(XJGraphViewSelectedRangeColor()->blue()), 1);
+    EXPECT_GT(colourPixels(root() + "/steps-range.png", reports[0], {band}), 3000) << "the selection's band";
+    EXPECT_LT(colourPixels(root() + "/steps-month.png", reports[0], {band}), 500) << "no band before the drag";
     EXPECT_EQ(reports[1].find("TOTAL 55,300"), std::string::npos) << "lifting the finger ends the selection\n" << reports[1];
 }
 
