@@ -102,8 +102,14 @@ KQQueueRef Engine::globalQueue(KQQoS qos) const {
   return best;
 }
 
+// The fast path alone, so it saves no registers for the first call's work.
 Context* Engine::current() {
-  if (tlsContext) return tlsContext;
+  if (Context* c = tlsContext) [[likely]]
+    return c;
+  return currentSlow();
+}
+
+__attribute__((noinline)) Context* Engine::currentSlow() {
   if (onProcessMainThread()) return tlsContext = mainCtx_;
   std::lock_guard<std::mutex> g(contextsMutex_);
   contexts_.push_back(std::make_unique<Context>(Context::Kind::Foreign));
@@ -165,7 +171,9 @@ void Engine::refreshGate(KQQueue* r) {
 }
 
 // A sync onto a free serial queue without a target: one atomic claim, no engine lock.
-bool Engine::syncInline(KQQueue& q, Context* c, const std::function<void()>& block) {
+// Inlined into sync, its one caller, with its leaving: each call of its own costs the
+// idle sync a tenth of its time.
+[[gnu::always_inline]] inline bool Engine::syncInline(KQQueue& q, Context* c, const std::function<void()>& block) {
   if (q.target_ || q.concurrent_ || q.mainRooted_ || deterministic()) return false;
   for (const KQQueue* s : c->stack)
     for (const KQQueue* b = s; b; b = b->target_.get())
@@ -179,11 +187,11 @@ bool Engine::syncInline(KQQueue& q, Context* c, const std::function<void()>& blo
     Engine* e;
     Context* c;
     KQQueue& q;
-    ~Leave() {
+    [[gnu::always_inline]] ~Leave() {
       c->stack.pop_back();
       q.s_->inlineHolder.store(nullptr, std::memory_order_relaxed);
       // fetch_sub: one locked add (the bit is ours); fetch_and would be a compare-exchange loop.
-      if (q.s_->gate.fetch_sub(QueueState::kInline, std::memory_order_acq_rel) & QueueState::kLocked) {
+      if (q.s_->gate.fetch_sub(QueueState::kInline, std::memory_order_acq_rel) & QueueState::kLocked) [[unlikely]] {
         std::lock_guard<std::mutex> g(e->m);  // the engine wants the queue: let it look again
         e->refreshGate(&q);
         e->kick();
@@ -385,6 +393,11 @@ void Engine::after(KQQueue& q, double seconds, std::function<void()> block) {
 void Engine::sync(KQQueue& q, const std::function<void()>& block) {
   Context* c = current();
   if (syncInline(q, c, block)) return;
+  syncLocked(q, c, block);
+}
+
+// Kept out of sync, whose inline case then sets up no frame for this one's locals.
+__attribute__((noinline)) void Engine::syncLocked(KQQueue& q, Context* c, const std::function<void()>& block) {
   Lock lk(m);
   for (const KQQueue* a = &q; a; a = a->target_.get()) {
     if (!a->concurrent_ && heldBy(c, a)) {

@@ -129,7 +129,7 @@ class Engine {
   std::mutex m;
 
   bool deterministic() const { return det_.load(std::memory_order_acquire); }
-  Context* current();
+  Context* current();  // a thread's first call makes its context (currentSlow)
   Context* mainContext() const { return mainCtx_; }
 
   // Queues.
@@ -191,6 +191,8 @@ class Engine {
   bool reserveRoot(KQQueue* q);
   void refreshGate(KQQueue* q);
   bool syncInline(KQQueue& q, Context* c, const std::function<void()>& block);
+  void syncLocked(KQQueue& q, Context* c, const std::function<void()>& block);
+  Context* currentSlow();
   Item popLocked(KQQueue* q);
   void unlist(KQQueue* q);
   void relist(KQQueue* q);

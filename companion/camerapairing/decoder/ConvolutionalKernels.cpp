@@ -3,6 +3,10 @@
 #include <bit>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int64_t kFloor = -2000000000;
@@ -217,9 +221,105 @@ struct SpecialisedBranch {
     int64_t Value(uint32_t b, const int32_t*) const { return sums[kPatterns.index[b]]; }
 };
 
+#if defined(__SSE2__)
+// Saturating 32-bit sums and differences: on overflow the result takes the
+// bound on the side of the first operand, as the clamp of the exact value does.
+inline __m128i SaturatingAdd(__m128i a, __m128i b) {
+    const __m128i r = _mm_add_epi32(a, b);
+    const __m128i overflow = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, r), _mm_xor_si128(b, r)), 31);
+    const __m128i bound = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
+    return _mm_or_si128(_mm_and_si128(overflow, bound), _mm_andnot_si128(overflow, r));
+}
+
+inline __m128i SaturatingSub(__m128i a, __m128i b) {
+    const __m128i r = _mm_sub_epi32(a, b);
+    const __m128i overflow = _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, r)), 31);
+    const __m128i bound = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
+    return _mm_or_si128(_mm_and_si128(overflow, bound), _mm_andnot_si128(overflow, r));
+}
+
+// Lane i of a 4-bit mask to bit 7 - 2i: four butterflies' upper decisions in
+// their places of a byte (the lower ones one place further down).
+constexpr uint8_t kSpread[16] = {0x00, 0x80, 0x20, 0xA0, 0x08, 0x88, 0x28, 0xA8,
+                                 0x02, 0x82, 0x22, 0xA2, 0x0A, 0x8A, 0x2A, 0xAA};
+
+// The rule of RunAcs four butterflies at a time, with the same metrics and decisions.
+template <uint32_t N, uint32_t K>
+uint32_t RunAcsFour(ConvCode& code, uint16_t stepCount, const int32_t* inputs, SpecialisedBranch<N, K>& branch) {
+    if (!code.decisions || code.current == nullptr || code.next == nullptr ||
+        uint64_t{code.firstDecisionStep} + stepCount > code.decisionSteps) {
+        return AcsStatus::kMissingBuffers;
+    }
+    if (inputs == nullptr) {
+        return AcsStatus::kNullInputs;
+    }
+    constexpr uint32_t quarter = 1u << (K - 2);
+    constexpr uint32_t half = 1u << (K - 1);
+    const uint32_t words = code.decisionWords;
+    alignas(16) int32_t B[quarter];
+    for (uint32_t t = 0; t < stepCount; ++t) {
+        const int32_t* y = inputs + static_cast<uint64_t>(t) * N;  // N is code.n here
+        branch.Prepare(y);
+        for (uint32_t b = 0; b < quarter; ++b) {
+            B[b] = static_cast<int32_t>(branch.Value(b, y));
+        }
+        const int32_t* m = code.current;
+        int32_t* out = code.next;
+        uint32_t* decisions = code.decisions.get() + (uint64_t{code.firstDecisionStep} + t) * words;
+        for (uint32_t w = 0; w < words; ++w) {
+            decisions[w] = 0;
+        }
+        for (uint32_t b = 0; b < quarter; b += 4) {
+            // Metrics 4b .. 4b + 15, transposed: lane i of Mk is m[4 (b + i) + k].
+            const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * b));
+            const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * b + 4));
+            const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * b + 8));
+            const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * b + 12));
+            const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+            const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+            const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+            const __m128i m0 = _mm_unpacklo_epi64(t0, t1);
+            const __m128i m1 = _mm_unpackhi_epi64(t0, t1);
+            const __m128i m2 = _mm_unpacklo_epi64(t2, t3);
+            const __m128i m3 = _mm_unpackhi_epi64(t2, t3);
+            // Ties favour the odd predecessor: the even one only when strictly greater.
+            const __m128i evenUpper = _mm_cmpgt_epi32(m0, m1);
+            const __m128i evenLower = _mm_cmpgt_epi32(m2, m3);
+            const __m128i a = _mm_or_si128(_mm_and_si128(evenUpper, m0), _mm_andnot_si128(evenUpper, m1));
+            const __m128i c = _mm_or_si128(_mm_and_si128(evenLower, m2), _mm_andnot_si128(evenLower, m3));
+            const __m128i branchValues = _mm_load_si128(reinterpret_cast<const __m128i*>(B + b));
+            const __m128i aPlus = SaturatingAdd(a, branchValues);
+            const __m128i aMinus = SaturatingSub(a, branchValues);
+            const __m128i cPlus = SaturatingAdd(c, branchValues);
+            const __m128i cMinus = SaturatingSub(c, branchValues);
+            // out[2b] = a + B, out[2b + 1] = c - B; half further on a - B and c + B.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * b), _mm_unpacklo_epi32(aPlus, cMinus));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * b + 4), _mm_unpackhi_epi32(aPlus, cMinus));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half + 2 * b), _mm_unpacklo_epi32(aMinus, cPlus));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half + 2 * b + 4), _mm_unpackhi_epi32(aMinus, cPlus));
+            const uint32_t upper = static_cast<uint32_t>(~_mm_movemask_ps(_mm_castsi128_ps(evenUpper))) & 15u;
+            const uint32_t lower = static_cast<uint32_t>(~_mm_movemask_ps(_mm_castsi128_ps(evenLower))) & 15u;
+            const uint32_t bits = kSpread[upper] | (kSpread[lower] >> 1);
+            // Decision j = 2b sits at bit 31 - j % 32 of word j / 32.
+            decisions[(2 * b) >> 5] |= bits << (24 - ((2 * b) & 31));
+        }
+        std::swap(code.current, code.next);
+    }
+    return AcsStatus::kOK;
+}
+#endif
+
 template <uint32_t N, uint32_t K>
 uint32_t AcsSpecialised(ConvCode& code, uint16_t stepCount, const int32_t* inputs) {
     SpecialisedBranch<N, K> branch;
+#if defined(__SSE2__)
+    // The butterflies of one step in fours: the specialised rows have 32 to 128 of them.
+    static_assert((1u << (K - 2)) % 4 == 0);
+    if (code.n == N && code.K == K) {
+        return RunAcsFour(code, stepCount, inputs, branch);
+    }
+#endif
     return RunAcs(code, stepCount, inputs, branch);
 }
 

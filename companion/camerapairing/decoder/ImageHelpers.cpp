@@ -243,15 +243,16 @@ int8_t CensusAt(const uint8_t* src, int32_t width, int32_t height, int32_t strid
     return static_cast<int8_t>(sum);
 }
 
-// Sixteen interior pixels at a time against their eight neighbours; the
-// border and the row tails pixel by pixel.
+// Sixteen pixels at a time against their eight neighbours (five in the first
+// and last rows); the first and last columns pixel by pixel.
 void CensusSse2(const uint8_t* src, int32_t width, int32_t height, int32_t stride, int8_t* out) {
     const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    auto chunk = [&](int32_t x, int32_t y) {
+    // Rows y + dyFirst .. y + dyLast: the first and last rows leave out the one they lack.
+    auto chunk = [&](int32_t x, int32_t y, int dyFirst, int dyLast) {
         const uint8_t* at = src + static_cast<int64_t>(y) * stride + x;
         const __m128i p = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bias);
         __m128i sum = _mm_setzero_si128();
-        for (int dy = -1; dy <= 1; ++dy) {
+        for (int dy = dyFirst; dy <= dyLast; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 if (dx == 0 && dy == 0) {
                     continue;
@@ -265,14 +266,16 @@ void CensusSse2(const uint8_t* src, int32_t width, int32_t height, int32_t strid
     };
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
-        if (y > 0 && y + 1 < height && width >= 18) {
+        if (height >= 2 && width >= 18) {
+            const int dyFirst = y > 0 ? -1 : 0;
+            const int dyLast = y + 1 < height ? 1 : 0;
             out[static_cast<int64_t>(y) * width] = CensusAt(src, width, height, stride, 0, y);
             for (x = 1; x + 16 <= width - 1; x += 16) {
-                chunk(x, y);
+                chunk(x, y, dyFirst, dyLast);
             }
             // The last interior pixels as one more, overlapping chunk.
             if (x < width - 1) {
-                chunk(width - 17, y);
+                chunk(width - 17, y, dyFirst, dyLast);
                 x = width - 1;
             }
         }
