@@ -3,12 +3,8 @@
 // The chart data cache the health app's charts share: made once per app on
 // the store, the unit preferences and the sample-type update controller. It
 // hands out one chart cache per display type and time scope, filled from the
-// store (at hour scope one point per sample: x its start date, y its value in
-// the user's unit, or a category's value; at the coarser scopes of a quantity
-// type one point per hour, day or month of the current calendar from the
-// store's statistics: the sum of a cumulative type, the average of a discrete
-// one, with its lowest and highest values where the type charts ranges; each
-// interval read whole in the block its start lies in), dropped when samples of the type change or the
+// store (one point per sample: x its start date, y its value in the user's
+// unit, or a category's value), dropped when samples of the type change or the
 // user's units change; and current-value data providers (the newest sample of a
 // display type). Main thread only.
 

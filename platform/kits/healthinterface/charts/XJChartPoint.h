@@ -5,7 +5,6 @@
 // and an optional user info object the selection and annotations read.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,14 +68,6 @@ public:
     void setUnit(std::string unit) { unit_ = std::move(unit); }
     bool representsRange() const { return representsRange_; }
     void setRepresentsRange(bool flag) { representsRange_ = flag; }
-    // The span's ends where known (a range flag without them stands at the value).
-    double low() const { return low_.value_or(value_.isNil() ? 0 : value_.doubleValue()); }
-    double high() const { return high_.value_or(value_.isNil() ? 0 : value_.doubleValue()); }
-    void setRangeLowHigh(double low, double high) {
-        representsRange_ = true;
-        low_ = low;
-        high_ = high;
-    }
 
 protected:
     XJInteractiveChartSinglePointData() = default;
@@ -85,7 +76,6 @@ private:
     KQValue value_;
     std::string unit_;
     bool representsRange_ = false;
-    std::optional<double> low_, high_;
 };
 
 // What the point annotation shows: a title, value lines and the point's date.

@@ -42,17 +42,16 @@ XJInteractiveChartAnnotationViewDataSource::initWithSelectedRangeFormatterMetric
 }
 
 void XJInteractiveChartAnnotationViewDataSource::_updateWithRange(const XJGraphViewPointSelectionContext& context, XJTimeScope timeScope) {
-    std::vector<double> values, ends;
+    std::vector<double> values;
     bool ranges = false;
     for (const auto& point : context.rangePoints) {
         const KQValue y = point->yValue();
         if (y.isNil()) continue;
         values.push_back(y.doubleValue());
         ranges = ranges || (!point->minYValue().isNil() && point->minYValue().doubleValue() != y.doubleValue());
-        for (const KQValue& end : {point->minYValue(), point->maxYValue()}) ends.push_back(end.isNil() ? y.doubleValue() : end.doubleValue());
     }
     auto data = XJSelectedRangeDataForValues(values, ranges, displayType_, timeScope, UXFont::systemFontOfSize(24), UXFont::systemFontOfSize(13),
-                                             formatter_ ? formatter_->unitController() : nullptr, ends);
+                                             formatter_ ? formatter_->unitController() : nullptr);
     if (!data) return;
     // The label names what the value is over the span ("TOTAL", "AVG", "RANGE") in words, then the value.
     auto text = UXMutableAttributedString::initWithString("");

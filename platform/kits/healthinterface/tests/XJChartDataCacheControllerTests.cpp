@@ -1,19 +1,13 @@
 // The chart data cache controller: one cache per display type and scope,
-// filled from the store in the user's unit (samples at hour scope, the store's
-// statistics at coarser ones), dropped when samples of the type
+// filled from the store in the user's unit, dropped when samples of the type
 // change or the units change; and the current-value provider's newest sample.
 
 #include <gtest/gtest.h>
 
-#include "platform/intl/KQGregorianCalendar.h"
-#include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJValueDataProvider.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
-#include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
-#include "platform/kits/healthinterface/charts/XJLollipopController.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -53,11 +47,10 @@ protected:
 };
 
 TEST_F(XJChartDataCacheControllerTest, OneCachePerTypeAndScopeFilledInTheUsersUnitAndDroppedOnChanges) {
-    // At hour scope, one point per sample.
-    auto cache = controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeHour);
-    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeHour), cache);
+    auto cache = controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeDay);
+    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeDay), cache);
     EXPECT_NE(controller->interactiveChartsCacheForDisplayTypeTimeScope(weight, XJTimeScopeWeek), cache);
-    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(nullptr, XJTimeScopeHour), nullptr);
+    EXPECT_EQ(controller->interactiveChartsCacheForDisplayTypeTimeScope(nullptr, XJTimeScopeDay), nullptr);
 
     const KQDate now = KQDate::now();
     save(70, now);
@@ -65,10 +58,10 @@ TEST_F(XJChartDataCacheControllerTest, OneCachePerTypeAndScopeFilledInTheUsersUn
     auto heard = std::make_shared<Heard>();
     source->setDelegate(heard);
     source->setChartCache(cache);
-    const XJGraphSeriesBlockPath block = source->blockPathForXValueZoom(KQValue(now), XJTimeScopeHour);
-    source->requestBlockPathZoom(block, XJTimeScopeHour);
+    const XJGraphSeriesBlockPath block = source->blockPathForXValueZoom(KQValue(now), XJTimeScopeDay);
+    source->requestBlockPathZoom(block, XJTimeScopeDay);
     runUntilIdle();
-    auto points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeHour);
+    auto points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeDay);
     ASSERT_EQ(points.size(), 1u);
     EXPECT_NEAR(points[0]->yValue().doubleValue(), 154.32, 0.01) << "pounds, the unit of the locale";
     auto info = std::dynamic_pointer_cast<XJInteractiveChartSinglePointData>(points[0]->userInfo());
@@ -76,114 +69,20 @@ TEST_F(XJChartDataCacheControllerTest, OneCachePerTypeAndScopeFilledInTheUsersUn
     EXPECT_EQ(info->unit(), "lb");
 
     save(71, now.dateByAddingTimeInterval(60));
-    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeHour)) << "a new sample drops the type's blocks";
-    source->requestBlockPathZoom(block, XJTimeScopeHour);
+    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeDay)) << "a new sample drops the type's blocks";
+    source->requestBlockPathZoom(block, XJTimeScopeDay);
     runUntilIdle();
-    EXPECT_EQ(source->cachedPointsForBlockPathZoom(block, XJTimeScopeHour).size(), 2u);
+    EXPECT_EQ(source->cachedPointsForBlockPathZoom(block, XJTimeScopeDay).size(), 2u);
 
     ASSERT_TRUE(units->updatePreferredUnitForDisplayType(XJUnit::unitFromString("kg"), *weight));
     runUntilIdle();
-    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeHour)) << "a unit change drops every block";
-    source->requestBlockPathZoom(block, XJTimeScopeHour);
+    EXPECT_FALSE(source->hasCachedDataForBlockPathZoom(block, XJTimeScopeDay)) << "a unit change drops every block";
+    source->requestBlockPathZoom(block, XJTimeScopeDay);
     runUntilIdle();
-    points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeHour);
+    points = source->cachedPointsForBlockPathZoom(block, XJTimeScopeDay);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0]->yValue().doubleValue(), 70);
     EXPECT_EQ(heard->updates, 3);
-}
-
-// Coarser scopes chart the store's statistics, an interval of the local calendar per point. Tokyo's
-// days start at 15:00 UTC, inside the scopes' blocks of a UTC day: each interval still comes whole,
-// once, from the block its start lies in.
-TEST_F(XJChartDataCacheControllerTest, CoarserScopesChartTheStoresStatisticsOneWholePointPerLocalInterval) {
-    KQIntlTesting::setSystemTimeZoneName("Asia/Tokyo");
-    auto steps = XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(15);
-    ASSERT_TRUE(steps);
-    auto stepType = std::static_pointer_cast<const XJQuantityType>(XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount));
-    const KQDate day = KQGregorianCalendar::currentCalendar()->startOfDayForDate(KQDate::now());
-    auto at = [&](double hours) { return day.dateByAddingTimeInterval(hours * 3600); };
-    auto walk = [&](double count, double hours) {
-        store->saveObjectsWithCompletion({XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-                                             stepType, XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), count), at(hours),
-                                             at(hours).dateByAddingTimeInterval(60))},
-                                         nullptr);
-        runUntilIdle();
-    };
-    walk(1000, 1), walk(500, 1.5), walk(2000, 20), walk(300, -14);
-    save(70, at(1)), save(72, at(1.5)), save(74, at(30)), save(77, at(31));
-    struct Point {
-        double x, y, low, high;
-        bool operator==(const Point&) const = default;
-    };
-    // Every point of the blocks from 40 days before the run's day (a year's blocks are 30 days) to three after.
-    auto chart = [&](const XJDisplayTypeRef& type, XJTimeScope zoom) {
-        auto source = XJCacheBackedChartSeriesDataSource::init();
-        auto heard = std::make_shared<Heard>();
-        source->setDelegate(heard);
-        source->setChartCache(controller->interactiveChartsCacheForDisplayTypeTimeScope(type, zoom));
-        std::vector<XJChartPointRef> points;
-        const auto first = source->blockPathForXValueZoom(KQValue(at(-24 * 40)), zoom), last = source->blockPathForXValueZoom(KQValue(at(72)), zoom);
-        for (XJGraphSeriesBlockPath block = first; block.index <= last.index; ++block.index) {
-            source->requestBlockPathZoom(block, zoom);
-            runUntilIdle();
-            for (const auto& p : source->cachedPointsForBlockPathZoom(block, zoom)) points.push_back(p);
-        }
-        return points;
-    };
-    auto coordinates = [](const std::vector<XJChartPointRef>& points) {
-        std::vector<Point> got;
-        for (const auto& p : points)
-            got.push_back({p->xValueAsGenericType().dateValue().timeIntervalSinceReferenceDate(), p->yValue().doubleValue(),
-                           p->minYValue().doubleValue(), p->maxYValue().doubleValue()});
-        return got;
-    };
-    auto x = [&](double hours) { return at(hours).timeIntervalSinceReferenceDate(); };
-    const double december = KQGregorianCalendar::currentCalendar()->startOfMonthForDate(at(-14)).timeIntervalSinceReferenceDate();
-    const double lb = 2.20462262;
-    struct Case {
-        XJDisplayTypeRef type;
-        XJTimeScope zoom;
-        std::vector<Point> points;
-    };
-    for (const auto& c : {Case{steps, XJTimeScopeWeek, {{x(-24), 300, 300, 300}, {x(0), 3500, 3500, 3500}}},
-                          Case{steps, XJTimeScopeMonth, {{x(-24), 300, 300, 300}, {x(0), 3500, 3500, 3500}}},
-                          Case{steps, XJTimeScopeDay, {{x(-14), 300, 300, 300}, {x(1), 1500, 1500, 1500}, {x(20), 2000, 2000, 2000}}},
-                          // The run's day is 1 January: the evening before is December's.
-                          Case{steps, XJTimeScopeYear, {{december, 300, 300, 300}, {x(0), 3500, 3500, 3500}}},
-                          // Weight charts ranges at week scope: the day's average between its lowest and highest.
-                          Case{weight, XJTimeScopeWeek, {{x(0), 71 * lb, 70 * lb, 72 * lb}, {x(24), 75.5 * lb, 74 * lb, 77 * lb}}}}) {
-        SCOPED_TRACE(c.zoom);
-        const auto got = coordinates(chart(c.type, c.zoom));
-        ASSERT_EQ(got.size(), c.points.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].x, c.points[i].x) << i;
-            EXPECT_NEAR(got[i].y, c.points[i].y, 1e-6) << i;
-            EXPECT_NEAR(got[i].low, c.points[i].low, 1e-6) << i;
-            EXPECT_NEAR(got[i].high, c.points[i].high, 1e-6) << i;
-        }
-    }
-
-    // A dragged range of the two weight days spans their lowest to their highest values, in the user's unit.
-    ASSERT_TRUE(units->updatePreferredUnitForDisplayType(XJUnit::unitFromString("kg"), *weight));
-    runUntilIdle();
-    const auto days = chart(weight, XJTimeScopeWeek);
-    ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[1]->maxXValueAsGenericType().dateValue(), at(48).dateByAddingTimeInterval(-1)) << "a day spans to its last instant";
-    auto annotation = XJInteractiveChartAnnotationViewDataSource::initWithSelectedRangeFormatterMetricColors(XJSelectedRangeFormatter::init(),
-                                                                                                              std::nullopt);
-    annotation->updateWithSelectionContextDisplayTypeTimeScope({nullptr, days[1], {0, 0}, 0, days, 0, 100}, weight, XJTimeScopeWeek);
-    auto value = std::dynamic_pointer_cast<UXLabel>(annotation->viewForColumnAtIndex(0));
-    ASSERT_TRUE(value);
-    EXPECT_EQ(value->attributedText()->string(), "RANGE " + XJFormattedNumber(70, 1) + "\u2013" + XJFormattedNumber(77, 1));
-    auto formatter = weight->xj_interactiveChartsFormatterForTimeScope(XJTimeScopeWeek);
-    const auto both = formatter->formattedSelectedRangeLabelDataWithChartData({days[0]->userInfo(), days[1]->userInfo()});
-    ASSERT_EQ(both.size(), 1u);
-    EXPECT_EQ(both[0]->prefixText(), std::optional<std::string>("RANGE"));
-    EXPECT_NE(both[0]->attributedString()->string().find(XJFormattedNumber(70, 1) + "\u2013" + XJFormattedNumber(77, 1)), std::string::npos)
-        << both[0]->attributedString()->string();
-    const auto one = formatter->formattedSelectedRangeLabelDataWithChartData({days[0]->userInfo()});
-    ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0]->attributedString()->string(), XJFormattedNumber(70, 1) + "\u2013" + XJFormattedNumber(72, 1) + " kg");
 }
 
 TEST_F(XJChartDataCacheControllerTest, CurrentValueIsTheNewestSampleAndFollowsNewOnes) {
