@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Sources/QVAppSourcesListTableViewSection.h"
 #include "health/ViewControllers/Sources/QVAuthorizationSettingsViewController.h"
@@ -10,6 +12,7 @@
 #include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "health/tests/QVSectionTestSupport.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
 #include "platform/launch/KQApplicationTesting.h"
@@ -139,6 +142,9 @@ TEST_F(QVAppSourcesListTableViewSectionTest, TheJoinedPageOpensBothPagesAndTheRe
     const std::string allergy = XJClinicalType::allergyRecordType()->identifier();
     auto source = app("both", true, {XJQuantityTypeIdentifierHeartRate}, {condition, allergy});
     KQApplicationTesting::setInfoDictionary(source->bundleIdentifier(), {{XJHealthClinicalHealthRecordsShareUsageDescriptionKey, "why"}});
+    // The kit's texts, from its installed bundle.
+    std::filesystem::create_directories(pathUnderRoot(XJHealthUIBundlePath));
+    std::filesystem::copy(XJ_TEST_HEALTH_UI_BUNDLE, pathUnderRoot(XJHealthUIBundlePath), std::filesystem::copy_options::recursive);
     auto family = std::dynamic_pointer_cast<XJSourceAuthorizationFamilyViewController>(section->_viewControllerForSelectedSource(source));
     ASSERT_TRUE(family);
     auto navigation = UXNavigationController::initWithRootViewController(family);

@@ -447,9 +447,9 @@ TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysA
     ASSERT_EQ(playShipped("chart-range.json"), 0) << errors();
     const std::vector<std::string> reports = eachReport();
     ASSERT_EQ(reports.size(), 2u) << report();
-    // The fixture's days from 22 to 28 December: 7,300 + 4,600 + 11,200 + 8,900 + 6,700 + 10,400 + 7,600 (one bar a day).
-    EXPECT_NE(reports[0].find("text=\"TOTAL 55,300\""), std::string::npos) << reports[0];
-    EXPECT_NE(reports[0].find("text=\"Dec 22\u2009\u2013\u200928, 2023\""), std::string::npos) << "the span's days\n" << reports[0];
+    // The fixture's noon samples from 21 to 28 December: 6,200 + 8,400 + 5,100 + 9,800 + 7,300 + 4,600 + 11,200 + 8,900.
+    EXPECT_NE(reports[0].find("text=\"TOTAL 61,500\""), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("text=\"Dec 21\u2009\u2013\u200928, 2023\""), std::string::npos) << "the span's days\n" << reports[0];
     EXPECT_GT(colouredPixels(root() + "/steps-range.png", reports[0]), 2000) << "the month's bars under the selection";
     // The band over the selected days, as it shows over the white plot.
     const double a = XJGraphViewSelectedRangeColor()->alpha();
@@ -458,7 +458,7 @@ TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysA
                                                           over(XJGraphViewSelectedRangeColor()->blue()), 1);
     EXPECT_GT(colourPixels(root() + "/steps-range.png", reports[0], {band}), 3000) << "the selection's band";
     EXPECT_LT(colourPixels(root() + "/steps-month.png", reports[0], {band}), 500) << "no band before the drag";
-    EXPECT_EQ(reports[1].find("TOTAL 55,300"), std::string::npos) << "lifting the finger ends the selection\n" << reports[1];
+    EXPECT_EQ(reports[1].find("TOTAL 61,500"), std::string::npos) << "lifting the finger ends the selection\n" << reports[1];
 }
 
 TEST_F(RivoraIntegrationTests, TheShowcasesShowThePaletteAReportOfTheStoreAndAFeatureSetupCardUntilDismissed) {
