@@ -33,11 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const KQData bytes(data + 1, data + size);
     switch (data[0] % kDecoders) {
     case kMessage:
-        // A text that is not UTF-8 or a progress that is no number does not archive again.
-        if (auto message = unarchived(bytes); message && !archived(message).empty()) {
-            auto back = unarchived(archived(message));
+        // Every message that decodes archives again (text no archive holds does not decode).
+        if (auto message = unarchived(bytes)) {
+            const KQData again = archived(message);
+            KQ_FUZZ_CHECK(!again.empty());
+            auto back = unarchived(again);
             KQ_FUZZ_CHECK(back && back->messageType() == message->messageType() && back->faceUUID() == message->faceUUID() &&
-                          back->payloadData() == message->payloadData());
+                          back->payloadData() == message->payloadData() &&
+                          back->complicationClientID() == message->complicationClientID() &&
+                          back->complicationFamily() == message->complicationFamily());
         }
         break;
     case kFaceJSON:

@@ -54,7 +54,7 @@ std::string ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(const std::sha
     std::string system = KQFormat("%@;%@;%@", property(device, VXDevicePropertySystemName),
                                   property(device, VXDevicePropertySystemVersion),
                                   property(device, VXDevicePropertySystemBuildVersion));
-    std::string software = KQFormat("%@ (%@)", bundlePart(KQBundle::bundleForClass(OAGenericTermsUIRequest::kqClass())),
+    std::string software = KQFormat("%@ (%@)", bundlePart(OAAccountKitBundle()),
                                     bundlePart(KQBundle::mainBundle()));
     // Watch values go into a header: no control characters, bounded.
     return KQFormat("<%@> <%@> <%@>", OASanitizedHeaderValue(product, 64), OASanitizedHeaderValue(system, 128),

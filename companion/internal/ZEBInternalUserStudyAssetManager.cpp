@@ -4,7 +4,7 @@
 
 #include "companion/internal/ZEBGWUserStudyDataBlob.h"
 #include "companion/internal/ZEBInternalUserStudyDataManager.h"
-#include "companion/internal/ZEBObjectStore.h"
+#include "companion/internal/KQURLRequest+S3.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
@@ -76,9 +76,6 @@ std::optional<std::string> ZEBInternalUserStudyAssetManager::URLString() { retur
 std::optional<std::string> ZEBInternalUserStudyAssetManager::bucketName() { return detailValue("bucketName"); }
 std::optional<std::string> ZEBInternalUserStudyAssetManager::keyIdentifier() { return detailValue("keyIdentifier"); }
 std::optional<std::string> ZEBInternalUserStudyAssetManager::userName() { return detailValue("userName"); }
-std::optional<std::string> ZEBInternalUserStudyAssetManager::authorizationScheme() {
-    return detailValue("authorizationScheme");
-}
 
 void ZEBInternalUserStudyAssetManager::clearVideoFile() {
     if (auto p = path()) std::remove(KQRoot::resolve(*p).c_str());
@@ -201,18 +198,16 @@ void ZEBInternalUserStudyAssetManager::uploadDataWithCompletion(
         });
     };
     const auto base = URLString(), bucket = bucketName(), keyID = keyIdentifier(), secret = userName();
-    const auto scheme = authorizationScheme();
-    if (!base || !bucket || !keyID || !secret || !scheme || scheme->empty())
+    if (!base || !bucket || !keyID || !secret)
         return done(false, uploadError(ZEBUserStudyUploadErrorNoDetail, "The study detail file is incomplete"));
     if (!acceptableURL(*base))
         return done(false, uploadError(ZEBUserStudyUploadErrorInsecureURL, "The study server is not reached over https"));
     const std::string key = KQUUID::random().UUIDString();
     KQURLRequest request;
     request.URL = KQFormat("%@/%@/%@", *base, *bucket, key);
-    ObjectStoreContent content(payload, key, *bucket, true);
+    S3Content content(payload, key, *bucket, true);
     KQData body;
-    ObjectStore::objectstore_setHeadersWithContentAccessConfig(request, body, content, {*keyID, *secret}, *scheme,
-                                                               KQDate::now());
+    S3::s3_setS3HeadersWithContentAccessConfig(request, body, content, {*keyID, *secret}, KQDate::now());
     // The key, the signature and the detail stay out of the log.
     KQLogDefault(zeb_log(), "Uploading a study payload of %lu bytes", static_cast<unsigned long>(body.size()));
     auto session = KQURLSession::sessionWithConfigurationDelegateDelegateQueue({}, nullptr, nullptr);

@@ -36,8 +36,6 @@ public:
     static std::optional<std::string> bucketName();
     static std::optional<std::string> keyIdentifier();
     static std::optional<std::string> userName();
-    // The Authorization scheme word of the storage server ("authorizationScheme").
-    static std::optional<std::string> authorizationScheme();
     // Deletes the scan video; a failure is ignored.
     static void clearVideoFile();
 

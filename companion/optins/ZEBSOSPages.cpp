@@ -23,13 +23,16 @@ namespace {
 
 constexpr const char kTessanTable[] = "SOSSettings-Tessan";
 
-const bool registeredSOSPages =
+// One registration per statement: joined by &&, GCC's release build took the
+// second's temporary texts for unset.
+const bool registeredSOSPage =
     ZEBRegisterOptinPage<ZEBSOSController>("ZEBSOSController",
                                            {ZEBOptinAutomationShape::Buttons, "", "",
                                             {{QDRZizaziSuggestedChoiceButton, "", QDRZizaziNextView},
                                              {QDRZizaziAboutButton, "ZEBAboutTextViewController", QDRZizaziDefaultView}}},
                                            "SOS view controller.  Inherits from OptinViewController",
-                                           [] { return ZEBSOSController::controllerNeedsToRun(); }) &&
+                                           [] { return ZEBSOSController::controllerNeedsToRun(); });
+const bool registeredLegacySOSPage =
     ZEBRegisterOptinPage<ZEBLegacySOSController>("ZEBLegacySOSController",
                                                  {ZEBOptinAutomationShape::Buttons, "", "",
                                                   {{QDRZizaziSuggestedChoiceButton, "", QDRZizaziNextView},

@@ -181,7 +181,7 @@ std::optional<bool> ZEBSetupFinishedViewController::holdBeforeDisplaying() const
                     if (auto page = weak.lock()) page->finishedInitialSyncPrep();
                 });
             });
-    if (controller) controller->tellWatchToPrepareForInitialSync();
+    if (controller) controller->tellTrovikToPrepareForInitialSync();
     else KQLogError(zeb_log(), "No setup link to prepare the watch for its initial sync");
     return true;
 }

@@ -368,6 +368,10 @@ void ZEBSoftwareUpdateController::presentPage(const std::shared_ptr<UXViewContro
     presentViewControllerAnimatedCompletion(controller, animated, std::move(completion));
 }
 
+void ZEBSoftwareUpdateController::presentUnreachableAlert(const std::string& context, std::function<void()> dismissal) {
+    presentPage(XKTTrovikUnreachableServiceAlertWithDismissalHandler(context, std::move(dismissal)), true, nullptr);
+}
+
 void ZEBSoftwareUpdateController::dismissPresentedPage() {
     if (presentedViewController()) dismissViewControllerAnimatedCompletion(true, nullptr);
 }
@@ -679,7 +683,7 @@ void ZEBSoftwareUpdateController::presentTermsRequiringPasscodeIfNecessaryWithAc
         const std::string licence = licenceOf(self->update_);
         if (licence.empty()) {
             KQLogError(zeb_log(), "Terms and Conditions are empty.  This shouldn't happen");
-            XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(self, "SU - Missing Terms", nullptr);
+            self->presentUnreachableAlert("SU - Missing Terms", nullptr);
             // Only a standing install-tonight request has anything to cancel;
             // otherwise the button goes back to what the state offers.
             if (self->update_ && self->update_->userInstallRequestType() == QWZUserInstallRequestTypeTonight) {
@@ -833,9 +837,7 @@ void ZEBSoftwareUpdateController::cancelInstallTonight() {
         pane->onMain([error](ZEBSoftwareUpdateController& self) {
             if (error) {
                 KQLogError(zeb_log(), "Failed to cancel install tonight : %@", error->description());
-                XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
-                    std::static_pointer_cast<UXViewController>(self.shared_from_this()), "SU - Failed to cancel install tonight",
-                    nullptr);
+                self.presentUnreachableAlert("SU - Failed to cancel install tonight", nullptr);
                 self.setButton("CANCEL_INSTALL_TONIGHT");
             } else {
                 self.setButton("INSTALL", "install:");
@@ -856,8 +858,7 @@ void ZEBSoftwareUpdateController::presentPasscodePromptIfNecessaryWithHandler(st
         KQQueue::main()->async([self, handler, state, error] {
             if (error) {
                 KQLogError(zeb_log(), "Unlock state: %@", error->description());
-                XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(self, "SU - SWUnlockManager Error",
-                                                                           [handler] { handler(false); });
+                self->presentUnreachableAlert("SU - SWUnlockManager Error", [handler] { handler(false); });
             } else if (state.unlockEnabled || !state.remotePasscodeEnabled) {
                 self->presentPasscodePromptWithCompletionHandler(handler);
             } else {
@@ -982,8 +983,7 @@ void ZEBSoftwareUpdateController::handleInstallationError(const KQErrorRef& erro
 void ZEBSoftwareUpdateController::handleManagerStateError(const KQErrorRef& error) {
     KQLogError(zeb_log(), "self: (%p); State error: (%@)", static_cast<const void*>(this), error ? error->description() : "");
     std::weak_ptr<KQObject> weak = weak_from_this();
-    XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
-        std::static_pointer_cast<UXViewController>(shared_from_this()), "SU - Manager state error", [weak] {
+    presentUnreachableAlert("SU - Manager state error", [weak] {
             auto self = std::static_pointer_cast<ZEBSoftwareUpdateController>(weak.lock());
             auto nav = self ? self->navigationController() : nullptr;
             // In setup the pane is its navigation's root: nothing to pop.

@@ -89,6 +89,8 @@ public:
     // dropped request runs no completion, so the install button is reset
     // (a gate would otherwise leave it disabled and spinning).
     void presentPage(const std::shared_ptr<UXViewController>& controller, bool animated, std::function<void()> completion);
+    // The watch-unreachable alert, under the same check.
+    void presentUnreachableAlert(const std::string& context, std::function<void()> dismissal);
 
     // App activity.
     void applicationDidBecomeActive();

@@ -135,7 +135,7 @@ KQUUID JXBackupIndexManager::newBackupUUID() {
     auto& index = metadataIndexReadFromDiskIfNeeded();
     auto fm = KQFileManager::defaultManager();
     for (;;) {
-        KQUUID candidate = KQUUID::random();
+        KQUUID candidate = uuidSource_();
         if (!index.contains(KQValue(candidate)) && !fm->fileExistsAtPath(pathToBackupID(candidate))) return candidate;
     }
 }

@@ -51,6 +51,8 @@ public:
     const std::string& pathToBackupIndex() const { return indexPath_; }
     const std::string& backupDirectory() const { return directory_; }
     KQUUID newBackupUUID();
+    // Where candidate IDs come from (tests name a taken one first).
+    void setUUIDSourceForTesting(std::function<KQUUID()> source) { uuidSource_ = std::move(source); }
 
     const std::optional<KQDictionary>& metadataIndex() const { return metadataIndex_; }
 
@@ -67,4 +69,5 @@ private:
     std::string directory_;
     std::string indexPath_;
     std::optional<KQDictionary> metadataIndex_;
+    std::function<KQUUID()> uuidSource_ = [] { return KQUUID::random(); };
 };

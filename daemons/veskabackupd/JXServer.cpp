@@ -3,6 +3,7 @@
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/devicelink/QLXSyncedPreferences.h"
 #include "platform/dispatch/KQClock.h"
+#include "platform/fs/KQDirectorySize.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/backup/JXWatchLink.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -104,14 +105,14 @@ JXServer::DeviceRef JXServer::retrieveTrovikWithPairingID(const std::optional<KQ
 }
 
 uint64_t JXServer::recursiveDirectorySize(const std::string& folder) {
-    KQErrorRef error;
-    auto size = KQFileManager::defaultManager()->sizeOfDirectory(folder, &error);
-    if (!size) {
-        KQLogError(JXLogDaemon(), "%{public}@ couldn't enumerate %{public}@: %{public}@", std::string("JXServer"), folder,
+    auto logError = [](const std::string& where, const KQErrorRef& error) {
+        KQLogError(JXLogDaemon(), "%{public}@ couldn't enumerate %{public}@: %{public}@", std::string("JXServer"), where,
                    error ? error->description() : std::string());
-        return 0;
-    }
-    return *size;
+    };
+    KQErrorRef error;
+    auto size = KQSizeOfDirectoryContinuingPastErrors(folder, logError, &error);
+    if (!size) logError(folder, error);
+    return size.value_or(0);
 }
 
 std::string JXServer::localUserDefaultsDirectoryForBackupDirectory(const std::string& folder) { return folder + "/Local"; }

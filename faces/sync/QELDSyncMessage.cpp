@@ -7,6 +7,7 @@
 #include "platform/core/KQString.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQPlistCodec.h"
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/plist/KQJSON.h"
 
@@ -50,6 +51,8 @@ std::shared_ptr<QELDSyncMessage> QELDSyncMessage::initWithCoder(KQCoder& coder) 
     KQValue progress = coder.decodeObjectOfClassForKey(KQValueClasses::number(), "progress");
     message->progress_ = progress.isNumber() ? progress.doubleValue() : 0.0;
     KQValue client = coder.decodeObjectOfClassForKey(KQValueClasses::string(), "complicationClientID");
+    // A client identifier no archive can hold again is refused here, as writing would refuse it.
+    if (client.isString() && !KQPlistCanHoldText(client.stringValue())) return nullptr;
     if (client.isString()) message->complicationClientID_ = client.stringValue();
     KQValue family = coder.decodeObjectOfClassForKey(KQValueClasses::number(), "complicationFamily");
     if (family.isNumber()) message->complicationFamily_ = family.integerValue();

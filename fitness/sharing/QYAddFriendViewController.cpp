@@ -219,7 +219,7 @@ void QYAddFriendViewController::composeRecipientViewDidFinishEnteringAddress(MXC
     if (stripped.empty()) return;
     // Neither a number nor an address: the text stays in the field.
     if (!isPhoneNumber(address) && !isEmail(address)) return;
-    _mergeRecipient(MXComposeRecipient::initWithContactAddressKind(nullptr, stripped, _guessedKindForString(stripped)));
+    _mergeRecipient(MXComposeRecipient::initWithContactAddressKind(nullptr, stripped, _composeKindForGuessedKind(_guessedKindForString(stripped))));
     field.clearText();
     composeRecipientViewTextDidChange(field, "");
 }
@@ -245,11 +245,20 @@ void QYAddFriendViewController::composeRecipientViewDidFinishPickingRecipient(MX
     recipientView_->textView()->becomeFirstResponder();
 }
 
-MXComposeRecipientKind QYAddFriendViewController::_guessedKindForString(const std::string& text) {
-    if (text.find('@') != std::string::npos || text.find("mailto:") != std::string::npos) return MXComposeRecipientKind::EmailAddress;
-    if (text.find("tel:") != std::string::npos) return MXComposeRecipientKind::PhoneNumber;
-    if (std::none_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) return MXComposeRecipientKind::Text;
-    return MXComposeRecipientKind::PhoneNumber;
+int64_t QYAddFriendViewController::_guessedKindForString(const std::string& text) {
+    if (text.find('@') != std::string::npos || text.find("mailto:") != std::string::npos) return 0;
+    if (text.find("tel:") != std::string::npos) return 1;
+    if (std::none_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) return 5;
+    return 1;
+}
+
+MXComposeRecipientKind QYAddFriendViewController::_composeKindForGuessedKind(int64_t kind) {
+    switch (kind) {
+        case 0: return MXComposeRecipientKind::EmailAddress;
+        case 1: return MXComposeRecipientKind::PhoneNumber;
+        case 5: return MXComposeRecipientKind::Text;
+        default: return MXComposeRecipientKind::Unknown;
+    }
 }
 
 // ---- merging: one atom per person

@@ -101,7 +101,14 @@ void QVTableViewController::reloadTable() {
 }
 
 void QVTableViewController::pushViewController(const std::shared_ptr<UXViewController>& controller) {
-    if (auto navigation = navigationController()) navigation->pushViewControllerAnimated(controller, true);
+    auto navigation = navigationController();
+    if (!navigation || !controller) return;
+    // The navigation ignores a push of a page it already holds: going back to it shows it instead.
+    if (controller->parentViewController() == navigation) {
+        if (navigation->topViewController() != controller) navigation->popToViewControllerAnimated(controller, true);
+        return;
+    }
+    navigation->pushViewControllerAnimated(controller, true);
 }
 
 void QVTableViewController::sectionAddedChildViewController(const std::shared_ptr<UXViewController>& controller) {

@@ -34,6 +34,7 @@ class QVAppSourcesListTableViewSectionTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         owner->setProfile(QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init())));
         section->initWithDelegateAtSection(owner, 0);
     }

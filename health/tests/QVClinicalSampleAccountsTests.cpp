@@ -28,10 +28,7 @@ class QVClinicalSampleAccountsTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        // The record counter keeps its context for the life of the process, as the app's does.
-        static auto* forLife = new std::vector<std::shared_ptr<QVProfile>>();
         profile = QVProfile::_initWithHealthStore(XJHealthStore::init());
-        forLife->push_back(profile);
     }
     // A bundle whose sample file holds `text`.
     std::shared_ptr<QVClinicalSampleAccountsLoader> loaderOver(const std::optional<std::string>& text) {

@@ -42,19 +42,12 @@ XJDisplayTypeRef typeWith(int64_t options, std::vector<int64_t> styles = {3, 3, 
                                                           {XJDisplayTypeLookupKeyPresentationOptions, options}});
 }
 
-// The profile's record counter keeps it for the life of the process, as the app's does.
-std::shared_ptr<QVProfile> keptProfile(std::shared_ptr<XJHealthStore> store) {
-    static auto* forLife = new std::vector<std::shared_ptr<QVProfile>>();
-    forLife->push_back(QVProfile::_initWithHealthStore(std::move(store)));
-    return forLife->back();
-}
-
 class QVDashboardItemsTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
         store = XJHealthStore::init();
-        profile = keptProfile(store);
+        profile = QVProfile::_initWithHealthStore(store);
     }
     std::shared_ptr<XJHealthStore> store;
     std::shared_ptr<QVProfile> profile;

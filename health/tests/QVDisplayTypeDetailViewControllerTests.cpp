@@ -25,6 +25,7 @@
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 namespace {
 
@@ -301,6 +302,12 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, TheUnitRowOpensItsPagePushedOrInIt
 
     select(*confirming, kAccess);
     EXPECT_TRUE(kq::as<QVDisplayTypeDataSourcesTableViewController>(navigation->topViewController()));
+}
+
+TEST_F(QVDisplayTypeDetailViewControllerTest, ThePageStandsUprightInItsNavigation) {
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::All);
+    page(type(6));
+    EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(navigation), UXInterfaceOrientationMask::Portrait);
 }
 
 TEST_F(QVDisplayTypeDetailViewControllerTest, ThePlainInitialisersAreRefusedByName) {

@@ -182,6 +182,52 @@ TEST_F(QVMedicalRecordCountProviderTest, ReadersOnTheClientQueueStopAtTheirAsser
     EXPECT_EQ(stopped, 3);
 }
 
+TEST_F(QVMedicalRecordCountProviderTest, AnOlderPassAnsweringLateKeepsTheNewerCount) {
+    using XJHealthStoreTesting::setCallAnswer;
+    start();
+    runUntilIdle();
+    // Pass A asks first and is answered last.
+    setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+    provider->updateControllerDidReceiveUpdateForTypeSamplesAddedObjectsRemoved(XJClinicalType::conditionRecordType(), {condition()}, {});
+    runUntilIdle();
+    // Pass B counts two conditions.
+    setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
+    update({condition()});
+    ASSERT_EQ(count(4), 2);
+    // A third condition's own pass fails; A, released now, counts three but is older than B.
+    setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+    XJHealthStoreTesting::failNext(XJStoreCall::Query, KQError::make("com.kq.test", 1));
+    update({condition()});
+    ASSERT_GE(XJHealthStoreTesting::heldCount(XJStoreCall::Query), 2u);
+    XJHealthStoreTesting::releaseHeld(XJStoreCall::Query);
+    runUntilIdle();
+    EXPECT_EQ(count(4), 2);
+}
+
+TEST_F(QVMedicalRecordCountProviderTest, AReleasedObserverIsNeverCalled) {
+    struct Counting : QVMedicalRecordCountProviderObserver {
+        explicit Counting(std::shared_ptr<int> heard) : heard(std::move(heard)) {}
+        void medicalRecordCountProviderDidUpdateCountForCategories(QVMedicalRecordCountProvider&,
+                                                                   const std::vector<QVMedicalRecordCategoryRef>&) override { ++*heard; }
+        void medicalRecordCountProviderDidUpdateCountForSampleTypes(QVMedicalRecordCountProvider&,
+                                                                    const std::vector<XJObjectTypeRef>&) override { ++*heard; }
+        void medicalRecordCountProviderDidUpdateAllRecordsCount(QVMedicalRecordCountProvider&) override { ++*heard; }
+        std::shared_ptr<int> heard;
+    };
+    start();
+    runUntilIdle();
+    auto heard = std::make_shared<int>(0);
+    auto released = std::make_shared<Counting>(heard);
+    provider->addObserver(released);
+    update({condition()});
+    ASSERT_GT(*heard, 0);
+    released.reset();
+    *heard = 0;
+    update({condition()});
+    EXPECT_EQ(*heard, 0);
+    EXPECT_EQ(recorder->calls.size(), 2u) << "the kept observer still hears";
+}
+
 TEST_F(QVMedicalRecordCountProviderTest, TearDownRemovesTheRegistration) {
     start();
     runUntilIdle();

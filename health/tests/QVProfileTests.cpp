@@ -19,24 +19,16 @@ namespace {
 
 constexpr const char kDefaultStoreLine[] = "QVProfile: Using default healthstore";
 
-class QVProfileTest : public KQTestEnvironment {
-protected:
-    // The record counter keeps its context for the life of the process, as the app's does.
-    std::shared_ptr<QVProfile> keep(std::shared_ptr<QVProfile> profile) {
-        static auto* forLife = new std::vector<std::shared_ptr<QVProfile>>();
-        forLife->push_back(profile);
-        return profile;
-    }
-};
+class QVProfileTest : public KQTestEnvironment {};
 
 TEST_F(QVProfileTest, PlainInitMakesAndLogsTheDefaultStoreOnceAGivenStoreIsUsedSilently) {
-    auto profile = keep(QVProfile::init());
+    auto profile = QVProfile::init();
     ASSERT_TRUE(profile->healthStore());
     EXPECT_EQ(log().count(kDefaultStoreLine), 1u);
 
     log().clear();
     auto store = XJHealthStore::init();
-    auto given = keep(QVProfile::_initWithHealthStore(store));
+    auto given = QVProfile::_initWithHealthStore(store);
     EXPECT_EQ(given->healthStore(), store);
     EXPECT_EQ(log().count(kDefaultStoreLine), 0u);
     EXPECT_NE(given->healthStore(), profile->healthStore());
@@ -44,7 +36,7 @@ TEST_F(QVProfileTest, PlainInitMakesAndLogsTheDefaultStoreOnceAGivenStoreIsUsedS
 
 TEST_F(QVProfileTest, TheInitialiserMakesEveryMemberOnTheContextsOwnParts) {
     auto store = XJHealthStore::init();
-    auto profile = keep(QVProfile::_initWithHealthStore(store));
+    auto profile = QVProfile::_initWithHealthStore(store);
     EXPECT_EQ(profile->displayTypeController(), XJDisplayTypeController::sharedInstance());
     EXPECT_EQ(profile->displayCategoryController(), XJDisplayCategoryController::sharedInstance());
     EXPECT_EQ(profile->storeDataProvider(), QVStoreDataProvider::sharedInstance());
@@ -65,10 +57,21 @@ TEST_F(QVProfileTest, TheInitialiserMakesEveryMemberOnTheContextsOwnParts) {
               profile->wheelchairUseCharacteristicCache());
 }
 
+TEST_F(QVProfileTest, AReleasedProfileIsFreedThoughItsRecordCounterLives) {
+    auto profile = QVProfile::_initWithHealthStore(XJHealthStore::init());
+    runUntilIdle();
+    auto counter = profile->medicalRecordCountProvider();
+    std::weak_ptr<QVProfile> weak = profile;
+    profile.reset();
+    runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(counter->profile());
+}
+
 TEST_F(QVProfileTest, LazyHealthRecordsMembersAreMadeOnceOverTheContextsOwnStore) {
     for (bool providerFirst : {true, false}) {
         SCOPED_TRACE(providerFirst ? "provider first" : "store first");
-        auto profile = keep(QVProfile::_initWithHealthStore(XJHealthStore::init()));
+        auto profile = QVProfile::_initWithHealthStore(XJHealthStore::init());
         std::shared_ptr<QVClinicalSourcesDataProvider> provider;
         if (providerFirst) provider = profile->clinicalSourcesDataProvider();
         auto records = profile->healthRecordsStore();
@@ -82,7 +85,7 @@ TEST_F(QVProfileTest, LazyHealthRecordsMembersAreMadeOnceOverTheContextsOwnStore
 }
 
 TEST_F(QVProfileTest, TheSampleAccountsLoaderIsHeldWeakly) {
-    auto profile = keep(QVProfile::_initWithHealthStore(XJHealthStore::init()));
+    auto profile = QVProfile::_initWithHealthStore(XJHealthStore::init());
     EXPECT_FALSE(profile->clinicalSampleAccountsLoader());
     auto loader = QVClinicalSampleAccountsLoader::initWithProfile(profile);
     profile->setClinicalSampleAccountsLoader(loader);

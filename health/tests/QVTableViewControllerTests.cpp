@@ -9,6 +9,7 @@
 #include "platform/core/KQException.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -105,6 +106,26 @@ TEST_F(QVTableViewControllerTest, ABaseControllerHasNoSectionsAndHearsTheApplica
     EXPECT_EQ(controller->tableView()->metrics().estimatedRowHeight, 44);
     post(UXApplicationDidEnterBackgroundNotification);
     runUntilIdle();
+}
+
+TEST_F(QVTableViewControllerTest, PushingAPageAlreadyOnTheStackGoesBackToIt) {
+    auto controller = QVTableViewController::initWithStyle(UXTableViewStyle::Plain);
+    auto navigation = UXNavigationController::initWithRootViewController(controller);
+    auto window = UXWindow::init();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto first = UXViewController::init(), second = UXViewController::init();
+    controller->pushViewController(first);
+    controller->pushViewController(second);
+    runUntilIdle();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    controller->pushViewController(second);  // already on top
+    runUntilIdle();
+    EXPECT_EQ(navigation->viewControllers().size(), 3u);
+    controller->pushViewController(first);
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), first);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
 TEST_F(QVTableViewControllerTest, SectionsAreMadeInClassOrderAndHearEverythingInOrder) {

@@ -214,8 +214,12 @@ void QAFCompanionAgent::_doFullInitialization() {
             if (auto agent = weak.lock()) agent->syncRoad_.handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(false);
         }));
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
+        VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, KQQueue::main(), [weak](const KQNotification&) {
+            if (auto agent = weak.lock()) agent->_runFullSyncAwaitingWatch();
+        }));
+    observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         QAFTrovikDatabaseChangedNotificationName, nullptr, KQQueue::main(), [weak](const KQNotification&) {
-            if (auto agent = weak.lock()) agent->syncRoad_.handleWatchDatabaseChanged();
+            if (auto agent = weak.lock()) agent->syncRoad_.handleTandemlinkDatabaseChanged();
         }));
     demoModePassCopier_ = QAWDemoModePassCopier::initWithCompanionPaymentPassDatabase(companionPaymentPassDatabase_);
     KQFileManager::defaultManager()->createDirectoryAtPath(QAFHomeDirectoryPath(), true, {});
@@ -232,7 +236,7 @@ void QAFCompanionAgent::_doFullInitialization() {
     relevancyService_ = QLXService::initWithService(QAFRelevancyServiceName);
     relevancyService_->setProtobufActionForIncomingRequestsOfType(
         [weak](const QLXProtobufRef&) {
-            if (auto agent = weak.lock()) agent->relevantPasses_.fetchRelevantPassesAndNotifyWatch();
+            if (auto agent = weak.lock()) agent->relevantPasses_.fetchRelevantPassesAndNotifyTrovik();
         },
         QAFRelevancyPassesNeededType);
     relevancyService_->addDelegateQueue(self(), KQQueue::main());
@@ -327,7 +331,7 @@ void QAFCompanionAgent::dispatchDistributedNotification(const KQNotification& no
     } else if (name == QKPassLibraryRelevantPassesDidChangeNotification) {
         relevantPasses_.handleRelevantPassesDidChange(notification);
     } else if (name == QKBulletinWillSendToWatchNotification) {
-        relevantPasses_.handleBulletinWillSendToWatchWithSectionID(notification.userInfo.get("sectionID").stringValue());
+        relevantPasses_.handlePinrelayWillSendBulletinToTrovikWithSectionID(notification.userInfo.get("sectionID").stringValue());
     } else if (name == QKPassDaemonSharedPeerPaymentWebServiceDidChangeNotification) {
         if (companionPeerPaymentStatusObserver_)
             companionPeerPaymentStatusObserver_->handleCompanionPeerPaymentWebServiceContextChanged();

@@ -98,6 +98,7 @@ public:
     void _createSyncServiceIfNecessary();
     void _openDropWindow();
     void _stopDroppingQLXMessages();
+    void _runFullSyncAwaitingWatch();
     void resyncNeededRequest(const QLXProtobufRef& envelope);
 
     // Preference mirroring.
@@ -212,8 +213,8 @@ public:
     void companionPassSyncServiceReceivedUpdatedSettingsForPassWithUniqueID(QAWCompanionPassSyncService& service,
                                                                           int64_t settings,
                                                                           const std::string& uniqueID) override;
-    // The watch asked the user to accept the payment terms.
-    void _postTermsAndConditionsBulletin();
+    // The watch asked the user to accept the payment terms: the terms bulletin.
+    void handleTrovikTermsAndConditionsAcceptanceRequest(const QLXProtobufRef& envelope);
     const std::shared_ptr<QAWBulletinManager>& bulletinManager() const { return bulletinManager_; }
     const std::shared_ptr<QAWCardSetupReminderNotificationScheduler>& bulletinScheduler() const {
         return bulletinScheduler_;
@@ -271,6 +272,8 @@ private:
     QLXServiceRef _serviceForTrovik() const;
 
     bool shouldDropQLXMessages_ = false;
+    // A drop window closed with no watch: its full sync runs when one becomes active.
+    bool fullSyncAwaitsWatch_ = false;
     bool wasLimitPush_ = false;
     bool initialized_ = false;
     bool registeredForUnlock_ = false;

@@ -79,19 +79,16 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
         service->setProtobufActionForIncomingRequestsOfType(action(&QAFCompanionAgent::resyncNeededRequest),
                                                            uint16_t(QAFGeneralMessageType::ResyncNeeded));
         service->setProtobufActionForIncomingRequestsOfType(
-            road(&QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest),
+            road(&QAFCompanionPassSyncRoad::handleTrovikInitiatedAddPassRequest),
             uint16_t(QAFGeneralMessageType::TrovikInitiatedAddPass));
         service->setProtobufActionForIncomingRequestsOfType(
-            road(&QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest),
+            road(&QAFCompanionPassSyncRoad::handleTrovikInitiatedDeletePassRequest),
             uint16_t(QAFGeneralMessageType::TrovikInitiatedDeletePass));
         service->setProtobufActionForIncomingRequestsOfType(
-            road(&QAFCompanionPassSyncRoad::handleWatchReceivedNewLibraryHashRequest),
+            road(&QAFCompanionPassSyncRoad::handleTrovikReceivedNewLibraryHashRequest),
             uint16_t(QAFGeneralMessageType::TrovikReceivedNewLibraryHash));
         service->setProtobufActionForIncomingRequestsOfType(
-            [weak](const QLXProtobufRef&) {
-                if (auto agent = weak.lock(); agent && agent->bulletinManager_)
-                    agent->_postTermsAndConditionsBulletin();
-            },
+            action(&QAFCompanionAgent::handleTrovikTermsAndConditionsAcceptanceRequest),
             uint16_t(QAFGeneralMessageType::TermsAndConditionsAcceptance));
         service->addDelegateQueue(self(), KQQueue::main());
         std::lock_guard lock(trovikServicesMutex_);
@@ -163,6 +160,18 @@ void QAFCompanionAgent::_stopDroppingQLXMessages() {
     stopDroppingQLXMessagesTimer_->setTimer(std::numeric_limits<double>::infinity(),
                                             std::numeric_limits<double>::infinity(), 0);
     if (passSyncService_) passSyncService_->setDropAllMessages(false);
+    // Without a watch every send times out again and would reopen the window, a full sync each time.
+    if (!QAFPairedOrPairingDevice()) {
+        QAFNotice(QAFLogGeneral(), "No watch to sync with; the full sync waits for one");
+        fullSyncAwaitsWatch_ = true;
+        return;
+    }
+    syncRoad_.doFullSyncWithResyncID(std::nullopt);
+}
+
+void QAFCompanionAgent::_runFullSyncAwaitingWatch() {
+    if (!fullSyncAwaitsWatch_ || !QAFPairedOrPairingDevice()) return;
+    fullSyncAwaitsWatch_ = false;
     syncRoad_.doFullSyncWithResyncID(std::nullopt);
 }
 

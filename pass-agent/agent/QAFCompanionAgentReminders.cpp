@@ -29,7 +29,7 @@ bool QAFCompanionAgent::hasWatchPaymentPassRequiringVerificationWithUniqueID(con
 }
 
 bool QAFCompanionAgent::hasCompanionPaymentPassWithUniqueID(const std::string& uniqueID) {
-    return passLibrary().passWithUniqueID(uniqueID) != nullptr;
+    return std::dynamic_pointer_cast<QKPaymentPass>(passLibrary().passWithUniqueID(uniqueID)) != nullptr;
 }
 
 bool QAFCompanionAgent::hasAnyWatchPaymentPasses() {
@@ -56,7 +56,8 @@ void QAFCompanionAgent::removeReminderNotificationForPassWithUniqueID(const std:
     if (bulletinManager_) bulletinManager_->removeZizaziBulletinsForPassWithUniqueID(uniqueID);
 }
 
-void QAFCompanionAgent::_postTermsAndConditionsBulletin() {
+void QAFCompanionAgent::handleTrovikTermsAndConditionsAcceptanceRequest(const QLXProtobufRef&) {
+    if (!bulletinManager_) return;
     bulletinManager_->insertZizaziBulletinWithTitle("ORVANE_WATCH", std::string("GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC"),
                                                     std::nullopt, std::nullopt, std::string(kTermsAcceptanceURL), nullptr);
 }

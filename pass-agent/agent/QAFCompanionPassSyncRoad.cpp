@@ -240,7 +240,7 @@ void resizeImageSetForTrovik(QKPass& pass) {
 
 }  // namespace
 
-void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmission(const std::shared_ptr<QKPass>& pass,
+void QAFCompanionPassSyncRoad::addPassToDatabaseAndPrepareForTransmissionToTrovik(const std::shared_ptr<QKPass>& pass,
                                                                           bool isUpdate, PreparedCompletion completion) {
     auto agent = this->agent();
     if (!agent || !pass) return;
@@ -300,12 +300,12 @@ bool QAFCompanionPassSyncRoad::shouldSyncPassFromCompanionPassLibrary(const std:
            pass->passType != int64_t(QKPassType::Payment);
 }
 
-void QAFCompanionPassSyncRoad::handleAddAndSendForPass(const std::shared_ptr<QKPass>& pass,
+void QAFCompanionPassSyncRoad::handleAddAndSendToTrovikForPass(const std::shared_ptr<QKPass>& pass,
                                                        std::optional<uint32_t> syncID, Done completion) {
     auto agent = this->agent();
     if (!agent || agent->shouldDropQLXMessages()) return callDone(completion);
     std::weak_ptr<QAFCompanionAgent> weak = agent;
-    addPassToDatabaseAndPrepareForTransmission(
+    addPassToDatabaseAndPrepareForTransmissionToTrovik(
         pass, false,
         [weak, syncID, completion](const std::shared_ptr<QKPass>& pass, std::optional<KQData>, std::optional<KQData> hash) {
             auto agent = weak.lock();
@@ -328,12 +328,12 @@ void QAFCompanionPassSyncRoad::handleAddAndSendForPass(const std::shared_ptr<QKP
         });
 }
 
-void QAFCompanionPassSyncRoad::handleUpdateAndSendForPass(const std::shared_ptr<QKPass>& pass,
+void QAFCompanionPassSyncRoad::handleUpdateAndSendToTrovikForPass(const std::shared_ptr<QKPass>& pass,
                                                           std::optional<uint32_t> syncID, Done completion) {
     auto agent = this->agent();
     if (!agent || agent->shouldDropQLXMessages()) return callDone(completion);
     std::weak_ptr<QAFCompanionAgent> weak = agent;
-    addPassToDatabaseAndPrepareForTransmission(
+    addPassToDatabaseAndPrepareForTransmissionToTrovik(
         pass, true,
         [weak, syncID, completion](const std::shared_ptr<QKPass>& pass, std::optional<KQData> previous,
                                    std::optional<KQData> hash) {
@@ -360,7 +360,7 @@ void QAFCompanionPassSyncRoad::handleUpdateAndSendForPass(const std::shared_ptr<
         });
 }
 
-void QAFCompanionPassSyncRoad::handleRemovalAndSendForPassWithUniqueID(const std::string& uniqueID,
+void QAFCompanionPassSyncRoad::handleRemovalAndSendToTrovikForPassWithUniqueID(const std::string& uniqueID,
                                                                        std::optional<uint32_t> syncID, Done completion) {
     auto agent = this->agent();
     if (!agent || agent->shouldDropQLXMessages()) return callDone(completion);
@@ -404,7 +404,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string&
             QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
             return done();
         }
-        agent->syncRoad_.handleAddAndSendForPass(pass, std::nullopt, std::move(done));
+        agent->syncRoad_.handleAddAndSendToTrovikForPass(pass, std::nullopt, std::move(done));
     });
 }
 
@@ -422,7 +422,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPassUpdatedWithID(const std::strin
             QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
             return done();
         }
-        agent->syncRoad_.handleUpdateAndSendForPass(pass, std::nullopt, std::move(done));
+        agent->syncRoad_.handleUpdateAndSendToTrovikForPass(pass, std::nullopt, std::move(done));
     });
 }
 
@@ -438,7 +438,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPassRemovedWithID(const std::strin
         if (copy && copy->passType == int64_t(QKPassType::Payment) && agent->bulletinScheduler_)
             agent->bulletinScheduler_->noteCompanionPaymentPassRemovedWithUniqueID(uniqueID);
         if (copy && shouldSyncPassFromCompanionPassLibrary(copy))
-            return agent->syncRoad_.handleRemovalAndSendForPassWithUniqueID(uniqueID, std::nullopt, std::move(done));
+            return agent->syncRoad_.handleRemovalAndSendToTrovikForPassWithUniqueID(uniqueID, std::nullopt, std::move(done));
         done();
     });
 }
@@ -545,7 +545,7 @@ void QAFCompanionPassSyncRoad::doFullSyncWithResyncID(std::optional<uint32_t> re
                 if (!agent) return passDone();
                 *added = true;
                 QAFNotice(QAFLogGeneral(), "Got pass %@ from full sync", pass->uniqueID);
-                agent->syncRoad_.addPassToDatabaseAndPrepareForTransmission(
+                agent->syncRoad_.addPassToDatabaseAndPrepareForTransmissionToTrovik(
                     pass, false, [passDone](const std::shared_ptr<QKPass>& pass, std::optional<KQData>, std::optional<KQData>) {
                         QAFNotice(QAFLogGeneral(), "Loaded data for pass %@", pass->uniqueID);
                         passDone();
@@ -602,20 +602,20 @@ void QAFCompanionPassSyncRoad::doSync() {
                 [weak, changed, syncID](const std::shared_ptr<QKPass>& pass, Done passDone) {
                     *changed = true;
                     QAFWarning(QAFLogGeneral(), "found missed pass to add %@", pass->uniqueID);
-                    if (auto agent = weak.lock()) return agent->syncRoad_.handleAddAndSendForPass(pass, syncID, passDone);
+                    if (auto agent = weak.lock()) return agent->syncRoad_.handleAddAndSendToTrovikForPass(pass, syncID, passDone);
                     passDone();
                 },
                 [weak, changed, syncID](const std::shared_ptr<QKPass>& pass, Done passDone) {
                     *changed = true;
                     QAFWarning(QAFLogGeneral(), "found missed pass to update %@", pass->uniqueID);
-                    if (auto agent = weak.lock()) return agent->syncRoad_.handleUpdateAndSendForPass(pass, syncID, passDone);
+                    if (auto agent = weak.lock()) return agent->syncRoad_.handleUpdateAndSendToTrovikForPass(pass, syncID, passDone);
                     passDone();
                 },
                 [weak, changed, syncID](const std::string& uniqueID, Done passDone) {
                     *changed = true;
                     QAFWarning(QAFLogGeneral(), "found missed pass to remove %@", uniqueID);
                     if (auto agent = weak.lock())
-                        return agent->syncRoad_.handleRemovalAndSendForPassWithUniqueID(uniqueID, syncID, passDone);
+                        return agent->syncRoad_.handleRemovalAndSendToTrovikForPassWithUniqueID(uniqueID, syncID, passDone);
                     passDone();
                 },
                 [weak, changed, done] {
@@ -706,7 +706,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcas
                 *changed = true;
                 auto agent = weak.lock();
                 if (!agent) return passDone();
-                agent->syncRoad_.handleAddAndSendForPass(pass, syncID, [weak, pass, passDone] {
+                agent->syncRoad_.handleAddAndSendToTrovikForPass(pass, syncID, [weak, pass, passDone] {
                     // A card that waits for verification is reminded of.
                     auto agent = weak.lock();
                     auto payment = kq::as<QKPaymentPass>(pass);
@@ -717,7 +717,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcas
             },
             [weak, changed, syncID](const std::shared_ptr<QKPass>& pass, Done passDone) {
                 *changed = true;
-                if (auto agent = weak.lock()) return agent->syncRoad_.handleUpdateAndSendForPass(pass, syncID, passDone);
+                if (auto agent = weak.lock()) return agent->syncRoad_.handleUpdateAndSendToTrovikForPass(pass, syncID, passDone);
                 passDone();
             },
             [weak, changed, syncID](const std::string& uniqueID, Done passDone) {
@@ -725,7 +725,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcas
                 auto agent = weak.lock();
                 if (!agent) return passDone();
                 if (agent->bulletinScheduler_) agent->bulletinScheduler_->noteWatchPaymentPassRemovedWithUniqueID(uniqueID);
-                agent->syncRoad_.handleRemovalAndSendForPassWithUniqueID(uniqueID, syncID, passDone);
+                agent->syncRoad_.handleRemovalAndSendToTrovikForPassWithUniqueID(uniqueID, syncID, passDone);
             },
             [unconditionally, changed, done] {
                 if (unconditionally || *changed) {
@@ -741,7 +741,7 @@ void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcas
     });
 }
 
-void QAFCompanionPassSyncRoad::handleWatchDatabaseChanged() {
+void QAFCompanionPassSyncRoad::handleTandemlinkDatabaseChanged() {
     QAFNotice(QAFLogGeneral(), "Companion sync database changed: %@", std::string(QAFTrovikDatabaseChangedNotificationName));
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(_QAFCompanionServerPaymentPassesChangedNotification,
                                                                           "", {});
@@ -749,7 +749,7 @@ void QAFCompanionPassSyncRoad::handleWatchDatabaseChanged() {
 
 // ---- the watch's requests
 
-void QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest(const QLXProtobufRef& envelope) {
+void QAFCompanionPassSyncRoad::handleTrovikInitiatedAddPassRequest(const QLXProtobufRef& envelope) {
     auto agent = this->agent();
     if (!agent) return;
     QAFNotice(QAFLogGeneral(), "Trovik sent us an add pass request");
@@ -786,7 +786,7 @@ void QAFCompanionPassSyncRoad::handleWatchInitiatedAddPassRequest(const QLXProto
     else library.addPassesWithCompletionHandler({pass}, nullptr);
 }
 
-void QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest(const QLXProtobufRef& envelope) {
+void QAFCompanionPassSyncRoad::handleTrovikInitiatedDeletePassRequest(const QLXProtobufRef& envelope) {
     auto agent = this->agent();
     if (!agent) return;
     auto request = envelope ? QAFProtoTrovikInitiatedDeletePassRequest::initWithData(envelope->data()) : nullptr;
@@ -807,7 +807,7 @@ void QAFCompanionPassSyncRoad::handleWatchInitiatedDeletePassRequest(const QLXPr
     if (pass && pass->passType != int64_t(QKPassType::Payment)) agent->passLibrary().removePass(pass);
 }
 
-void QAFCompanionPassSyncRoad::handleWatchReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope) {
+void QAFCompanionPassSyncRoad::handleTrovikReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope) {
     (void)envelope;
     QAFNotice(QAFLogGeneral(),
               "Heard back from trovik that it received the newest hash, so notifying paired sync coordinator that sync "

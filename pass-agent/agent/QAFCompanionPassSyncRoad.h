@@ -59,13 +59,13 @@ public:
     static double trovikScreenScale();
 
     // Preparing a pass.
-    void addPassToDatabaseAndPrepareForTransmission(const std::shared_ptr<QKPass>& pass, bool isUpdate,
+    void addPassToDatabaseAndPrepareForTransmissionToTrovik(const std::shared_ptr<QKPass>& pass, bool isUpdate,
                                                     PreparedCompletion completion);
 
     // Single changes.
-    void handleAddAndSendForPass(const std::shared_ptr<QKPass>& pass, std::optional<uint32_t> syncID, Done completion);
-    void handleUpdateAndSendForPass(const std::shared_ptr<QKPass>& pass, std::optional<uint32_t> syncID, Done completion);
-    void handleRemovalAndSendForPassWithUniqueID(const std::string& uniqueID, std::optional<uint32_t> syncID,
+    void handleAddAndSendToTrovikForPass(const std::shared_ptr<QKPass>& pass, std::optional<uint32_t> syncID, Done completion);
+    void handleUpdateAndSendToTrovikForPass(const std::shared_ptr<QKPass>& pass, std::optional<uint32_t> syncID, Done completion);
+    void handleRemovalAndSendToTrovikForPassWithUniqueID(const std::string& uniqueID, std::optional<uint32_t> syncID,
                                                  Done completion);
     void handleCompanionPassAddedWithID(const std::string& uniqueID);
     void handleCompanionPassUpdatedWithID(const std::string& uniqueID);
@@ -81,12 +81,12 @@ public:
     // Library changes.
     void handleCompanionPassLibraryChanged(const KQNotification& notification);
     void handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally);
-    void handleWatchDatabaseChanged();
+    void handleTandemlinkDatabaseChanged();
 
     // The watch's requests.
-    void handleWatchInitiatedAddPassRequest(const QLXProtobufRef& envelope);
-    void handleWatchInitiatedDeletePassRequest(const QLXProtobufRef& envelope);
-    void handleWatchReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope);
+    void handleTrovikInitiatedAddPassRequest(const QLXProtobufRef& envelope);
+    void handleTrovikInitiatedDeletePassRequest(const QLXProtobufRef& envelope);
+    void handleTrovikReceivedNewLibraryHashRequest(const QLXProtobufRef& envelope);
 
     // Paired-sync sessions.
     void beginSyncSession(const std::shared_ptr<XTYServiceSyncSession>& session);

@@ -149,7 +149,7 @@ void QAFRemoteAdminConnectionServiceAgent::paymentWebServiceBackgroundSessionDid
 void QAFRemoteAdminConnectionServiceAgent::didDownloadPaymentPass(const std::shared_ptr<QKPaymentPass>& pass) {
     if (!pass) return;
     auto database = companionPaymentPassDatabase();
-    KQQueue::main()->sync([&] {
+    auto work = [&] {
         pass->setPreferredImageScale(QAFTrovikScreenScale());
         pass->setPreferredImageSuffix(QAFWatchSpecificAssetSuffix);
         auto accessor = pass->dataAccessor();
@@ -168,7 +168,12 @@ void QAFRemoteAdminConnectionServiceAgent::didDownloadPaymentPass(const std::sha
                                                                           finished);
         else
             finished(false, 0, nullptr);
-    });
+    };
+    // The checker calls from its own queue; a caller already on the main queue would wait for itself.
+    if (KQQueue::main()->isCurrent())
+        work();
+    else
+        KQQueue::main()->sync(work);
 }
 
 // MARK: - Re-registration

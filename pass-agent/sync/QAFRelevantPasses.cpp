@@ -40,13 +40,13 @@ KQDictionary QAFRelevantPasses::listOptions() {
                         {QLXSendMessageOptionQueueOneIdentifierKey, "relevancyQueueOne"}};
 }
 
-void QAFRelevantPasses::handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID) {
+void QAFRelevantPasses::handlePinrelayWillSendBulletinToTrovikWithSectionID(const std::string& sectionID) {
     QAFNotice(QAFLogGeneral(), "Bulletin distributor will send bulletin to watch for section ID %@ (has candidates %d)",
               sectionID, int64_t(host_.relevantPassesHaveCandidates()));
-    fetchRelevantPassesAndNotifyWatch();
+    fetchRelevantPassesAndNotifyTrovik();
 }
 
-void QAFRelevantPasses::fetchRelevantPassesAndNotifyWatch() {
+void QAFRelevantPasses::fetchRelevantPassesAndNotifyTrovik() {
     if (!host_.relevantPassesHaveCandidates()) return;
     const KQDate now = KQDate::now();
     if (lastRelevantPassRequestDate_) {

@@ -41,8 +41,8 @@ public:
     QAFRelevantPasses& operator=(const QAFRelevantPasses&) = delete;
 
     void handleRelevantPassesDidChange(const KQNotification& notification);
-    void handleBulletinWillSendToWatchWithSectionID(const std::string& sectionID);
-    void fetchRelevantPassesAndNotifyWatch();
+    void handlePinrelayWillSendBulletinToTrovikWithSectionID(const std::string& sectionID);
+    void fetchRelevantPassesAndNotifyTrovik();
 
     static KQDictionary pendingOptions();
     static KQDictionary listOptions();

@@ -135,6 +135,7 @@ bool PHAudioRecorder::startWithError(KQErrorRef* error)
         return fail(PHAudioRecorderMakeError(PHAudioRecorderError::PresetNotSupported));
 
     recording_ = true;
+    ++startedRecordings_;
     if (auto delegate = audioRecorderDelegate()) delegate->audioRecorderStartedWithFile(*outputFile_);
     session_->startRunning();
     auto self = std::static_pointer_cast<PHAudioRecorder>(shared_from_this());
@@ -171,7 +172,18 @@ void PHAudioRecorder::stopOnMain(KQErrorRef error)
 void PHAudioRecorder::captureOutputDidFinishRecordingToOutputFileAtURLFromConnectionsError(
     MDCaptureMovieFileOutput&, const KQURL&, const std::vector<MDCaptureConnectionRef>&, KQErrorRef error)
 {
-    stopOnMain(error);
+    std::weak_ptr<PHAudioRecorder> weak = std::static_pointer_cast<PHAudioRecorder>(shared_from_this());
+    KQQueue::main()->async([weak, error] {
+        if (auto self = weak.lock()) self->_recordingDidFinishWithError(error);
+    });
+}
+
+void PHAudioRecorder::_recordingDidFinishWithError(KQErrorRef error)
+{
+    // The output finishes each recording once, in order; the late finish of one stopped here
+    // already must not end the recording started after it.
+    if (++finishedRecordings_ != startedRecordings_) return;
+    _stopWithError(error);
 }
 
 void PHAudioRecorder::_stopWithError(KQErrorRef error)

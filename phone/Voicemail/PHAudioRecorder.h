@@ -71,6 +71,7 @@ public:
     void _buildCaptureSessionAndOutputIfNecessary();
     void _updateRecordProgress(const KQTimerRef& timer);
     void _stopWithError(KQErrorRef error);
+    void _recordingDidFinishWithError(KQErrorRef error);
 
 protected:
     PHAudioRecorder() = default;
@@ -83,6 +84,8 @@ private:
     double maxRecordedDuration_ = 0;
     bool recording_ = false;
     bool handlingStop_ = false;
+    uint64_t startedRecordings_ = 0;
+    uint64_t finishedRecordings_ = 0;
     std::weak_ptr<PHAudioRecorderDelegate> delegate_;
     MDCaptureSessionRef session_;
     MDCaptureMovieFileOutputRef output_;

@@ -51,14 +51,20 @@ void XKTRemoveCapabilityIncompatibleSpecifiersFromArray(std::vector<XTSpecifierR
     });
 }
 
-std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
-    const std::shared_ptr<UXViewController>& presenter, const std::string& context, std::function<void()> dismissal) {
+std::shared_ptr<UXAlertController> XKTTrovikUnreachableServiceAlertWithDismissalHandler(const std::string& context,
+                                                                                      std::function<void()> dismissal) {
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
         std::string("Unable to Connect to Watch"), "Could not reach your watch for " + context + ". Make sure it is nearby.",
         UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler("OK", UXAlertActionStyle::Cancel, [dismissal](UXAlertAction&) {
         if (dismissal) dismissal();
     }));
+    return alert;
+}
+
+std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
+    const std::shared_ptr<UXViewController>& presenter, const std::string& context, std::function<void()> dismissal) {
+    auto alert = XKTTrovikUnreachableServiceAlertWithDismissalHandler(context, std::move(dismissal));
     if (presenter) presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);
     return alert;
 }

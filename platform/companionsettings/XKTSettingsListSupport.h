@@ -40,6 +40,9 @@ void XKTRemoveCapabilityIncompatibleSpecifiersFromArray(std::vector<XTSpecifierR
 // The watch-unreachable alert: a title, a message naming what could not be reached (`context`), OK runs the handler.
 std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
     const std::shared_ptr<UXViewController>& presenter, const std::string& context, std::function<void()> dismissal);
+// The same alert, not presented: for a page that presents only under its own checks.
+std::shared_ptr<UXAlertController> XKTTrovikUnreachableServiceAlertWithDismissalHandler(const std::string& context,
+                                                                                      std::function<void()> dismissal);
 
 // The watch's do-not-disturb domain and its two switches, with the system notifications after each write.
 inline constexpr const char XKTDNDDomainKey[] = "com.orvane.donotdisturb";

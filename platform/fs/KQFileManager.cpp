@@ -1,4 +1,5 @@
 #include "platform/fs/KQFileManager.h"
+#include "platform/fs/KQDirectorySize.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,6 +48,7 @@ constexpr std::string_view kOperations[] = {
     "createDirectoryAtPath", "removeItemAtPath", "writeData", "contentsAtPath", "contentsOfDirectoryAtPath",
     "copyItemAtPath", "moveItemAtPath", "linkItemAtPath", "attributesOfItemAtPath", "createUniqueDirectory",
     "sizeOfDirectory", "createSymbolicLinkAtPath", "destinationOfSymbolicLinkAtPath",
+    "enumerateDirectory",  // each folder below the one sizeOfDirectory was asked for
 };
 
 void addInjection(std::string_view operation, int count, KQErrorRef error, int posixErrno) {
@@ -565,24 +567,63 @@ std::string KQFileManager::temporaryDirectoryForApplication(const std::string& b
     return path;
 }
 
-std::optional<uint64_t> KQFileManager::sizeOfDirectory(const std::string& path, KQErrorRef* error) const {
+namespace {
+
+// Without a handler the first enumeration error ends the count.
+std::optional<uint64_t> directorySize(const std::string& path, KQErrorRef* error,
+                                      const KQEnumerationErrorHandler& errorHandler) {
     if (injectedFailure("sizeOfDirectory", path, error)) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::recursive_directory_iterator it(path, ec), end;
-    if (ec) {
-        fail(ec.value(), path, error);
-        return std::nullopt;
-    }
+    // True when the error ends the count.
+    auto failed = [&](const std::string& where, const KQErrorRef& e) {
+        if (!errorHandler) {
+            if (error) *error = e;
+            return true;
+        }
+        errorHandler(where, e);
+        return false;
+    };
+    // One folder at a time, so that a folder that cannot be read loses only its own items.
     uint64_t total = 0;
-    for (; it != end; it.increment(ec)) {
-        if (ec) break;
-        if (it->is_regular_file(ec) && !it->is_symlink(ec)) total += it->file_size(ec);
-    }
-    if (ec) {
-        fail(ec.value(), path, error);
-        return std::nullopt;
+    std::vector<std::string> folders{path};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        KQErrorRef injected;
+        if (folder != path && injectedFailure("enumerateDirectory", folder, &injected)) {
+            if (failed(folder, injected)) return std::nullopt;
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code itemError;
+            if (it->is_symlink(itemError)) continue;
+            if (!itemError && it->is_directory(itemError)) {
+                folders.push_back(it->path().string());
+                continue;
+            }
+            if (!itemError && it->is_regular_file(itemError)) {
+                const uint64_t size = it->file_size(itemError);
+                if (!itemError) total += size;
+            }
+            const std::string item = it->path().string();
+            if (itemError && failed(item, kq::detail::fileErrorForErrno(itemError.value(), item))) return std::nullopt;
+        }
+        if (ec && failed(folder, kq::detail::fileErrorForErrno(ec.value(), folder))) return std::nullopt;
     }
     return total;
+}
+
+}  // namespace
+
+std::optional<uint64_t> KQFileManager::sizeOfDirectory(const std::string& path, KQErrorRef* error) const {
+    return directorySize(path, error, nullptr);
+}
+
+std::optional<uint64_t> KQSizeOfDirectoryContinuingPastErrors(const std::string& path,
+                                                              const KQEnumerationErrorHandler& errorHandler,
+                                                              KQErrorRef* error) {
+    return directorySize(path, error, errorHandler);
 }
 
 std::optional<std::string> KQFileManager::protectionClassOfItemAtPath(const std::string& path) const {

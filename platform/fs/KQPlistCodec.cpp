@@ -78,7 +78,7 @@ uint64_t readBigEndian(const std::string& s, size_t at, int bytes) {
 }
 
 bool checkText(const std::string& s, const char* what, CodecFailure* failure) {
-    if (s.find('\0') != std::string::npos || !KQString::isValidUTF8(s)) {
+    if (!KQPlistCanHoldText(s)) {
         *failure = {KQPropertyListWriteInvalidError,
                     std::string("Property lists cannot hold this ") + what + " (NUL or invalid UTF-8)"};
         return false;
@@ -485,3 +485,7 @@ KQValue decodePlist(const KQData& data, KQErrorRef* error, bool* wasBinary, bool
 }
 
 }  // namespace kq::detail
+
+bool KQPlistCanHoldText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && KQString::isValidUTF8(text);
+}

@@ -591,8 +591,18 @@ struct WPFieldImpl {
         } else if constexpr (IsVector<M>::value) {
             return WPListRules<K, M>::readOne(m, r, wireType);
         } else if constexpr (IsOptionalList<M>::value) {
-            if (!m) m.emplace();  // the first element read makes the list
-            return WPListRules<K, typename M::value_type>::readOne(*m, r, wireType);
+            if constexpr (K == WPFieldKind::String) {
+                // Text that is not UTF-8 is dropped before it makes the list, so no list reads
+                // back as none, as it writes.
+                if (auto text = readText(r)) {
+                    if (!m) m.emplace();
+                    m->push_back(std::move(*text));
+                }
+                return true;
+            } else {
+                if (!m) m.emplace();  // the first element read makes the list
+                return WPListRules<K, typename M::value_type>::readOne(*m, r, wireType);
+            }
         } else if constexpr (IsSharedPtr<M>::value) {
             m = M::element_type::init();
             return readMessage(r, *m);

@@ -1,4 +1,5 @@
 #include "platform/testing/KQIntegrationTest.h"
+#include "platform/testing/KQTestEnvironment.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -101,30 +102,7 @@ KQDictionary KQIntegrationTest::installDaemonFolder(const std::string& folder, c
     return config;
 }
 
-void KQIntegrationTest::installLibraryBundles() {
-    const std::pair<const char*, const char*> bundles[] = {
-        {"platform/kits/registry/VeskaRegistry.library", "/System/Share/PrivateLibraries"},
-        {"platform/notify/PairingProximity.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/softwareupdate/SoftwareUpdateClient.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/fitnessinterface/RorovuzUI.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/healthinterface/HealthInterface.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/messages/Chat.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/backup/VeskaBackup.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/proximity/Seekwell.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/sharing/Kinloop.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/weather/VeskaWeather.library", "/System/Share/PrivateLibraries"},
-        {"daemons/callmirrord/VeskaPhone.library", "/System/Share/PrivateLibraries"},
-        {"platform/stores/health/Wellcore.library", "/System/Share/Frameworks"},
-    };
-    for (const auto& [source, folder] : bundles) {
-        const std::filesystem::path from = std::filesystem::path(KQ_TEST_SOURCE_DIR) / source;
-        const std::filesystem::path to = std::filesystem::path(root_ + folder) / from.filename();
-        std::error_code ec;
-        std::filesystem::create_directories(to, ec);
-        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-        EXPECT_FALSE(ec) << from << ": " << ec.message();
-    }
-}
+void KQIntegrationTest::installLibraryBundles() { KQInstallLibraryBundles(root_); }
 
 void KQIntegrationTest::grantEntitlements(const KQDictionary& entitlements, mode_t mode) {
     std::string exe = selfExecutable();

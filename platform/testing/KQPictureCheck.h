@@ -101,19 +101,25 @@ inline UXImageRef KQReadPicture(const std::string& path)
     return UXImage::imageWithDataScale(data, 1);
 }
 
-// The shown labels of `tree` that the picture at `path` leaves blank, each as
-// its text and frame; "no picture" when the file is no PNG image.
-inline std::vector<std::string> KQBlankLabelsInPicture(const std::string& path, const std::string& tree)
+// What is wrong with the picture at `path` read against `tree`: each shown
+// label it leaves blank, with its text and frame; that it is no PNG image; or,
+// when the tree shows no label to read, that the whole picture is blank.
+inline std::vector<std::string> KQPictureFaults(const std::string& path, const std::string& tree)
 {
     auto image = KQReadPicture(path);
-    if (!image || !image->bitmap()) return {"no picture " + path};
+    if (!image || !image->bitmap()) return {"is no picture"};
     const KQBitmap& picture = *image->bitmap();
+    const auto labels = KQShownLabelsOfReport(tree, {double(picture.width), double(picture.height)});
+    if (labels.empty()) {
+        if (KQInkPixels(picture, {0, 0, double(picture.width), double(picture.height)}) > 20) return {};
+        return {"is blank, and its report shows no label to read"};
+    }
     std::vector<std::string> blank;
-    for (const auto& label : KQShownLabelsOfReport(tree, {double(picture.width), double(picture.height)}))
+    for (const auto& label : labels)
         if (KQInkPixels(picture, label.frame) < 3) {
             std::ostringstream out;
-            out << '"' << label.text << "\" at (" << label.frame.x() << ", " << label.frame.y() << ", " << label.frame.width() << ", "
-                << label.frame.height() << ")";
+            out << "leaves blank the label \"" << label.text << "\" at (" << label.frame.x() << ", " << label.frame.y() << ", "
+                << label.frame.width() << ", " << label.frame.height() << ")";
             blank.push_back(out.str());
         }
     return blank;
@@ -128,10 +134,10 @@ inline std::string KQLastReportTree(const std::string& report)
     return start == std::string::npos ? std::string() : report.substr(start + 1);
 }
 
-// Fails the running test once for each shown label of `tree` the picture at `path` leaves blank.
+// Fails the running test once for each fault of the picture at `path` read against `tree`.
 inline void KQExpectPictureShowsItsLabels(const std::string& path, const std::string& tree)
 {
-    for (const auto& blank : KQBlankLabelsInPicture(path, tree)) ADD_FAILURE() << path << " leaves blank the label " << blank;
+    for (const auto& blank : KQPictureFaults(path, tree)) ADD_FAILURE() << path << ' ' << blank;
 }
 
 // A session's script with a report step played just before each picture

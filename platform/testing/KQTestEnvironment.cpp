@@ -140,3 +140,31 @@ bool KQTestEnvironment::fileExists(const std::string& path) const {
     std::error_code ignored;
     return fs::exists(pathUnderRoot(path), ignored);
 }
+
+void KQInstallLibraryBundles(const std::string& root) {
+    const std::pair<const char*, const char*> bundles[] = {
+        {"platform/kits/registry/VeskaRegistry.library", "/System/Share/PrivateLibraries"},
+        {"platform/notify/PairingProximity.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/softwareupdate/SoftwareUpdateClient.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/fitnessinterface/RorovuzUI.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/healthinterface/HealthInterface.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/messages/Chat.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/backup/VeskaBackup.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/proximity/Seekwell.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/sharing/Kinloop.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/weather/VeskaWeather.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/authkit/OrvaneAccount.library", "/System/Share/PrivateLibraries"},
+        {"daemons/callmirrord/VeskaPhone.library", "/System/Share/PrivateLibraries"},
+        {"platform/stores/health/Wellcore.library", "/System/Share/Frameworks"},
+    };
+    for (const auto& [source, folder] : bundles) {
+        const std::filesystem::path from = std::filesystem::path(KQ_TEST_SOURCE_DIR) / source;
+        const std::filesystem::path to = std::filesystem::path(root + folder) / from.filename();
+        std::error_code ec;
+        std::filesystem::create_directories(to, ec);
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+        EXPECT_FALSE(ec) << from << ": " << ec.message();
+    }
+}
+
+void KQTestEnvironment::installLibraryBundles() { KQInstallLibraryBundles(root_); }

@@ -23,6 +23,9 @@
 #include "platform/core/KQValue.h"
 #include "platform/log/KQLogTesting.h"
 
+// Copies the platform libraries' bundles into `root` where the system keeps them.
+void KQInstallLibraryBundles(const std::string& root);
+
 class KQTestEnvironment : public ::testing::Test {
 public:
     // 2026-01-01T00:00:00Z as seconds since 2001-01-01 UTC.
@@ -64,6 +67,9 @@ protected:
     std::optional<std::string> readFile(const std::string& path) const;
     bool fileExists(const std::string& path) const;
     std::string pathUnderRoot(const std::string& path) const;
+
+    // The platform libraries' bundles (their string tables) under the root, where a process reads them.
+    void installLibraryBundles();
 
 private:
     std::string root_;

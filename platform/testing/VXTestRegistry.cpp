@@ -232,13 +232,13 @@ KQUUID VXTestRegistry::addDevice(const VXTestRegistryDevice& device) {
         for (const auto& [key, value] : properties) diffs[key.stringValue()] = VXDevicePropertyDiffType::setValue(value);
         VXDeviceDiffs deviceDiffs;
         deviceDiffs[pairingID] =
-            VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(diffs)), VXDiffChangeType::Add);
+            VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(diffs)), VXDiffChangeType::Update);
         if (device.active) {
             for (const auto& id : history->deviceCollection()->allPairingIDs()) {
                 if (id == pairingID) continue;
                 deviceDiffs[id] = VXDeviceDiffType::initWithDiff(
                     VXDeviceDiff::initWithDiffs({{VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(false)}}),
-                    VXDiffChangeType::Update);
+                    VXDiffChangeType::Add);
             }
         }
         return history->applyDiff(*VXDeviceCollectionDiff::initWithDiffs(std::move(deviceDiffs))) != nullptr;
@@ -263,7 +263,7 @@ void VXTestRegistry::setActiveDevice(const std::optional<KQUUID>& pairingID) {
         for (const auto& id : history->deviceCollection()->allPairingIDs()) {
             diffs[id] = VXDeviceDiffType::initWithDiff(
                 VXDeviceDiff::initWithDiffs({{VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(id == pairingID)}}),
-                VXDiffChangeType::Update);
+                VXDiffChangeType::Add);
         }
         return history->applyDiff(*VXDeviceCollectionDiff::initWithDiffs(std::move(diffs))) != nullptr;
     });
@@ -280,13 +280,13 @@ void VXTestRegistry::setCapabilities(const KQUUID& pairingID, const std::set<std
 void VXTestRegistry::setProperty(const KQUUID& pairingID, const std::string& key, const KQValue& value) {
     if (!collection()->objectForKeyedSubscript(pairingID)) return;
     auto type = value.isNil() ? VXDevicePropertyDiffType::remove() : VXDevicePropertyDiffType::setValue(value);
-    writeNow(VXDeviceCollectionDiff::initWithDevice(pairingID, {{key, type}}, VXDiffChangeType::Update));
+    writeNow(VXDeviceCollectionDiff::initWithDevice(pairingID, {{key, type}}, VXDiffChangeType::Add));
 }
 
 void VXTestRegistry::publishStatus(const KQUUID& pairingID, int64_t status, uint16_t compatibilityState) {
     if (!collection()->objectForKeyedSubscript(pairingID)) return;
     writeNow(VXDeviceCollectionDiff::initWithDevice(
-        pairingID, VXMutableDevice::diffsToSetStatusCode(status, compatibilityState), VXDiffChangeType::Update));
+        pairingID, VXMutableDevice::diffsToSetStatusCode(status, compatibilityState), VXDiffChangeType::Add));
 }
 
 void VXTestRegistry::setSystemVersion(const KQUUID& pairingID, const std::string& version) {

@@ -610,7 +610,7 @@ void VXPairingDaemon::termsAcknowledgementServiceGetDeviceMirrorFromDeviceIDBloc
             VXDeviceDiffs diffs;
             diffs[pairingID] = VXDeviceDiffType::initWithDiff(
                 VXDeviceDiff::initWithDiffs(VXMutableDevice::diffFrom(nullptr, device.get())),
-                VXDiffChangeType::Update);
+                VXDiffChangeType::Add);
             if (store)
                 secure = VXRegistry::getReferencedSecureProperties(store.get(),
                                                                    *VXDeviceCollectionDiff::initWithDiffs(diffs));

@@ -192,9 +192,9 @@ void VXPairingDaemon::keychainSyncStatusDidChange(bool enabled) {
             if (!device->isPaired()) return;
             VXDevicePropertyDiffs properties;
             properties[VXDevicePropertyKeychainTurnedOff] =
-                enabled ? VXDevicePropertyDiffType::remove() : VXDevicePropertyDiffType::setValue(true);
+                enabled ? VXDevicePropertyDiffType::remove() : VXDevicePropertyDiffType::addValue(true);
             diffs[pairingID] = VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(properties)),
-                                                              VXDiffChangeType::Update);
+                                                              VXDiffChangeType::Add);
         });
         if (diffs.empty()) return nullptr;
         return VXDeviceCollectionDiff::initWithDiffs(std::move(diffs));

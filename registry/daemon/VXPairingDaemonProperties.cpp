@@ -23,7 +23,7 @@ constexpr uint64_t kNotReported = 0x7FFFFFFFFFFFFFFFull;
 // A property set as the watch's data writes it (change type 1).
 std::shared_ptr<VXDevicePropertyDiffType> setDiff(KQValue value) {
     return VXDevicePropertyDiffType::initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)),
-                                                  VXDiffChangeType::Add);
+                                                  VXDiffChangeType::Update);
 }
 
 std::optional<KQUUID> bluetoothIDOf(const std::shared_ptr<const VXDevice>& device) {
@@ -201,7 +201,7 @@ void VXPairingDaemon::_updateDeviceIDWithProperties(const KQUUID& pairingID, con
                 else
                     diffs[name] = setDiff(value);
             }
-            return VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
+            return VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update);
         });
     _afterRegistryWrites([weak = kq::weakSelf(this), counted, completion = std::move(completion)] {
         auto self = weak.lock();
@@ -287,7 +287,7 @@ void VXPairingDaemon::_updatePairedDevicePropertiesFromQLXDeviceCompletion(const
             });
         }
         if (!pairingID) return nullptr;
-        return VXDeviceCollectionDiff::initWithDevice(*pairingID, std::move(diffs), VXDiffChangeType::Add);
+        return VXDeviceCollectionDiff::initWithDevice(*pairingID, std::move(diffs), VXDiffChangeType::Update);
     });
     _afterRegistryWrites([completion = std::move(completion)] {
         if (completion) completion();

@@ -169,7 +169,7 @@ void VXPairingDaemon::notifyStateChangedWithCompletion(Completion completion) {
             auto activeID = collection ? collection->activeDeviceID() : std::nullopt;
             if (!activeID) return nullptr;
             VXDeviceDiffs diffs;
-            diffs[*activeID] = VXDeviceDiffType::initWithDiff(deviceDiff, VXDiffChangeType::Add);
+            diffs[*activeID] = VXDeviceDiffType::initWithDiff(deviceDiff, VXDiffChangeType::Update);
             return VXDeviceCollectionDiff::initWithDiffs(diffs);
         });
     _afterRegistryWrites([weak = kq::weakSelf(this), compatibility, completion = std::move(completion)] {

@@ -39,13 +39,13 @@ constexpr double kRSSIRefreshSeconds = 2;
 constexpr int64_t kEngineDeviceRSSI = -30;
 constexpr double kTallyIntervalSeconds = 43200;
 
-std::shared_ptr<VXDevicePropertyDiffType> add(KQValue value) {
-    return VXDevicePropertyDiffType::initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)),
-                                                  VXDiffChangeType::Add);
-}
 std::shared_ptr<VXDevicePropertyDiffType> update(KQValue value) {
     return VXDevicePropertyDiffType::initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)),
                                                   VXDiffChangeType::Update);
+}
+std::shared_ptr<VXDevicePropertyDiffType> add(KQValue value) {
+    return VXDevicePropertyDiffType::initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)),
+                                                  VXDiffChangeType::Add);
 }
 int64_t integerOf(const KQValue& value) { return value.isNumber() ? value.integerValue() : 0; }
 }  // namespace
@@ -66,8 +66,8 @@ void VXPairingDaemon::_addRSSIIfDue(VXDevicePropertyDiffs& diffs, const std::sha
     const KQValue storedRSSI = stored ? stored->valueForProperty(VXDevicePropertyRSSI) : KQValue();
     const KQValue storedUpdate = stored ? stored->valueForProperty(VXDevicePropertyLastRSSIUpdate) : KQValue();
     if (!shouldRewriteRSSI(storedRSSI, storedUpdate, rssi, now)) return;
-    diffs[VXDevicePropertyRSSI] = add(rssi);
-    diffs[VXDevicePropertyLastRSSIUpdate] = add(now.timeIntervalSinceReferenceDate());
+    diffs[VXDevicePropertyRSSI] = update(rssi);
+    diffs[VXDevicePropertyLastRSSIUpdate] = update(now.timeIntervalSinceReferenceDate());
     KQLogDefault(log(), "Updating or creating device %@ %{public}@", name, pairingID.UUIDString());
 }
 
@@ -115,12 +115,12 @@ void VXPairingDaemon::createDeviceFromBluetoothDiscoveryWithAdvertisementDataWit
     pairingIDToBluetoothPeer_[id] = peer;
     grabRegistryWithWriteBlockAsync([weak = kq::weakSelf(this), id, name, bluetoothID, rssi](
                                         const Collection& collection, const SecureStore&) {
-        VXDevicePropertyDiffs diffs = {{VXDevicePropertyAdvertisedName, add(name)},
-                                       {VXDevicePropertyBluetoothIdentifier, add(bluetoothID)},
-                                       {VXDevicePropertyPairingID, add(id)}};
+        VXDevicePropertyDiffs diffs = {{VXDevicePropertyAdvertisedName, update(name)},
+                                       {VXDevicePropertyBluetoothIdentifier, update(bluetoothID)},
+                                       {VXDevicePropertyPairingID, update(id)}};
         if (auto self = weak.lock())
             self->_addRSSIIfDue(diffs, collection ? collection->objectForKeyedSubscript(id) : nullptr, rssi, name, id);
-        return VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Update);
+        return VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add);
     });
     _afterRegistryWrites([weak = kq::weakSelf(this), id, bluetoothID, peer, block] {
         auto self = weak.lock();
@@ -150,11 +150,11 @@ void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&
                 const KQValue chipID = metadata ? KQValue(uint64_t(metadata->chipID())) : KQValue();
                 if (self) self->broadcastActiveDeviceChipIDFrom(chipID, "received from extended pairing metadata");
                 VXDevicePropertyDiffs properties = {
-                    {VXDevicePropertyAdvertisedName, add(advertisedName)},
+                    {VXDevicePropertyAdvertisedName, update(advertisedName)},
                     {VXDevicePropertyProductType,
-                     metadata ? add(metadata->productType()) : VXDevicePropertyDiffType::remove()},
-                    {VXDevicePropertyChipID, metadata ? add(chipID) : VXDevicePropertyDiffType::remove()},
-                    {VXDevicePropertyPairingID, add(*id)},
+                     metadata ? update(metadata->productType()) : VXDevicePropertyDiffType::remove()},
+                    {VXDevicePropertyChipID, metadata ? update(chipID) : VXDevicePropertyDiffType::remove()},
+                    {VXDevicePropertyPairingID, update(*id)},
                 };
                 VXDeviceDiffs entries;
                 if (self)
@@ -165,7 +165,7 @@ void VXPairingDaemon::createDeviceFromPairingRequestWithBlock(const std::string&
                     merged = own->second->diff()->diffs();
                 for (auto& [key, diff] : properties) merged[key] = diff;
                 entries[*id] = VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(merged)),
-                                                              VXDiffChangeType::Add);
+                                                              VXDiffChangeType::Update);
                 return VXDeviceCollectionDiff::initWithDiffs(std::move(entries));
             });
             self->_afterRegistryWrites([id, block] {
@@ -188,13 +188,13 @@ void VXPairingDaemon::updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(
     if (bluetoothID) bluetoothIDToPairingID_[*bluetoothID] = id;
     grabRegistryWithWriteBlockAsync([weak = kq::weakSelf(this), id, name, bluetoothID, address](
                                         const Collection& collection, const SecureStore&) {
-        VXDevicePropertyDiffs diffs = {{VXDevicePropertyAdvertisedName, add(name)}, {VXDevicePropertyPairingID, add(id)}};
-        if (bluetoothID) diffs[VXDevicePropertyBluetoothIdentifier] = add(*bluetoothID);
+        VXDevicePropertyDiffs diffs = {{VXDevicePropertyAdvertisedName, update(name)}, {VXDevicePropertyPairingID, update(id)}};
+        if (bluetoothID) diffs[VXDevicePropertyBluetoothIdentifier] = update(*bluetoothID);
         if (auto self = weak.lock())
             self->_addRSSIIfDue(diffs, collection ? collection->objectForKeyedSubscript(id) : nullptr, kEngineDeviceRSSI,
                                 name, id);
-        if (!address.empty()) diffs[VXDevicePropertyBluetoothMACAddress] = add(address);
-        return VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Update);
+        if (!address.empty()) diffs[VXDevicePropertyBluetoothMACAddress] = update(address);
+        return VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add);
     });
     _afterRegistryWrites([weak = kq::weakSelf(this), id, bluetoothID, device, block] {
         auto self = weak.lock();
@@ -211,7 +211,7 @@ void VXPairingDaemon::sendQIPCBTPairRequestMessageWithCompletion(const KQUUID& p
     KQLogDefault(log(), "sendQIPCBTPairRequestMessage: pairingID=%{public}@", pairingID.UUIDString());
     grabRegistryWithWriteBlockAsync([pairingID](const Collection&, const SecureStore&) {
         return VXDeviceCollectionDiff::initWithDevice(
-            pairingID, {{VXDevicePropertyPairingStatusBluetoothPaired, update(false)}}, VXDiffChangeType::Add);
+            pairingID, {{VXDevicePropertyPairingStatusBluetoothPaired, add(false)}}, VXDiffChangeType::Update);
     });
     _afterRegistryWrites([completion = std::move(completion)] {
         if (completion) completion();
@@ -230,9 +230,9 @@ void VXPairingDaemon::createLocalPairingStoreAndNotifyPairingBeginningWithBlock(
         const auto path = self->makeLocalPairingStorePairingID(pairingID);
         if (!path) return nullptr;
         *made = true;
-        VXDevicePropertyDiffs diffs = {{VXDevicePropertyLocalPairingDataStorePath, update(*path)}};
-        if (notify) diffs[VXDevicePropertyPairingStatusBluetoothPaired] = update(true);
-        return VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
+        VXDevicePropertyDiffs diffs = {{VXDevicePropertyLocalPairingDataStorePath, add(*path)}};
+        if (notify) diffs[VXDevicePropertyPairingStatusBluetoothPaired] = add(true);
+        return VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update);
     });
     _afterRegistryWrites([made, block] {
         if (block) block(*made);
@@ -271,7 +271,7 @@ void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool paired, const 
         if (device->isPaired()) return false;
         changed = true;
         auto diff = VXDeviceCollectionDiff::initWithDevice(
-            pairingID, VXMutableDevice::diffsToPair(paired, KQDate::now()), VXDiffChangeType::Add);
+            pairingID, VXMutableDevice::diffsToPair(paired, KQDate::now()), VXDiffChangeType::Update);
         return history->applyDiff(*diff) != nullptr;
     });
     auto weak = kq::weakSelf(this);
@@ -354,7 +354,7 @@ std::optional<VXDeviceDiffs> VXPairingDaemon::_diffsForSetIsActiveWithPairingIDI
     const auto current = collection ? collection->activeDeviceID() : std::nullopt;
     VXDeviceDiffs entries;
     auto entry = [](VXDevicePropertyDiffs diffs) {
-        return VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(diffs)), VXDiffChangeType::Add);
+        return VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(diffs)), VXDiffChangeType::Update);
     };
     auto deactivation = [&] {
         VXDevicePropertyDiffs diffs = VXMutableDevice::diffsToActivate(false, now);

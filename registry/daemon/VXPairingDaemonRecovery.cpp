@@ -154,13 +154,13 @@ void VXPairingDaemon::sendUnpairMessageUnpairingFromPairedState(const KQUUID& pa
             facts.serial = stringOf(secure ? secure->resolve(serial) : serial);
         }
         VXDevicePropertyDiffs diffs = {
-            {VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(false)},
+            {VXDevicePropertyIsPaired, VXDevicePropertyDiffType::addValue(false)},
             {VXDevicePropertyPairingStatusBluetoothPaired, VXDevicePropertyDiffType::remove()},
             {VXDevicePropertyLastPairingError,
-             didFail && error ? VXDevicePropertyDiffType::setValue(KQValue(error)) : VXDevicePropertyDiffType::remove()},
+             didFail && error ? VXDevicePropertyDiffType::addValue(KQValue(error)) : VXDevicePropertyDiffType::remove()},
         };
         // Change type 1, as the other writes into an existing record.
-        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
+        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update);
         return history->applyDiff(*diff) != nullptr;
     });
     daemonQueue()->dispatchAsync([weak = kq::weakSelf(this), state, error, didFail, fromPairedState, facts] {

@@ -25,7 +25,7 @@ constexpr const char kSamePhoneAlert[] = "SamePhone";
 
 std::shared_ptr<VXDevicePropertyDiffType> set(KQValue value) {
     return VXDevicePropertyDiffType::initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)),
-                                                  VXDiffChangeType::Add);
+                                                  VXDiffChangeType::Update);
 }
 
 std::optional<KQUUID> bluetoothIDOf(const VXDevice& device) {
@@ -124,7 +124,7 @@ void VXPairingDaemon::_archiveRestoredWatchesForAnotherPhone(const KQDate& now) 
                 {VXDevicePropertyMigrationConsentDate, VXDevicePropertyDiffType::remove()},
             };
             diffs[pairingID] =
-                VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(properties)), VXDiffChangeType::Add);
+                VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(properties)), VXDiffChangeType::Update);
             if (const auto bluetoothID = bluetoothIDOf(*device)) {
                 KQLogDefault(log(), "Unpairing archived watch device vx=%@ bt=%@ in QLX...", pairingID.UUIDString(),
                              bluetoothID->UUIDString());
@@ -162,7 +162,7 @@ void VXPairingDaemon::_keepRestoredWatchesForTheSamePhone() {
             VXDevicePropertyDiffs properties = {
                 {VXDevicePropertyMigrationCount, set(int64_t((count.isNumber() ? count.integerValue() : 0) + 1))}};
             diffs[pairingID] =
-                VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(properties)), VXDiffChangeType::Add);
+                VXDeviceDiffType::initWithDiff(VXDeviceDiff::initWithDiffs(std::move(properties)), VXDiffChangeType::Update);
         });
         if (diffs.empty()) return false;
         auto diff = VXDeviceCollectionDiff::initWithDiffs(std::move(diffs));
@@ -313,7 +313,7 @@ void VXPairingDaemon::deleteLocalPairingStoreWithCompletion(const std::optional<
         if (!pairingID || !collection || !collection->objectForKeyedSubscript(*pairingID)) return nullptr;
         VXDevicePropertyDiffs properties = {
             {VXDevicePropertyLocalPairingDataStorePath, VXDevicePropertyDiffType::remove()}};
-        return VXDeviceCollectionDiff::initWithDevice(*pairingID, std::move(properties), VXDiffChangeType::Add);
+        return VXDeviceCollectionDiff::initWithDevice(*pairingID, std::move(properties), VXDiffChangeType::Update);
     });
     _afterRegistryWrites([completion = std::move(completion)] {
         if (completion) completion();

@@ -243,9 +243,9 @@ void VXDataFileHelpers::importPreQuickSwitchDevicePropertiesIntoHistoryAndSecure
             diff = VXDevicePropertyDiff::initWithValue(KQValue(propertyID));
         }
         if (!diff) continue;
-        diffs[name] = VXDevicePropertyDiffType::initWithDiff(diff, VXDiffChangeType::Update);
+        diffs[name] = VXDevicePropertyDiffType::initWithDiff(diff, VXDiffChangeType::Add);
     }
-    history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add));
+    history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update));
 }
 
 bool VXDataFileHelpers::migrateRecoveryManagerWithPairingIDWithBTID(const std::shared_ptr<VXMigratableRecoveryManager>& manager,

@@ -17,6 +17,7 @@
 // transaction and becomes durable at its next commit.
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <set>
@@ -93,6 +94,9 @@ public:
     // no); a made object updates the row mapping.
     std::shared_ptr<KQObject> wrapperForCalEntity(const Entity& entity);
     std::shared_ptr<ZAVSourceWrapper> wrapperForSource(const std::shared_ptr<KQCalendarSource>& source);
+    // A source without a persistent identifier keeps one "GARBAGE:" identifier for this store's life,
+    // so the watch sees one source, not a new one each sync.
+    std::optional<std::string> _placeholderIdentifierForSource(const KQCalendarSource& source);
     std::shared_ptr<ZAVCalendarWrapper> wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar,
                                                           bool useAttributes = true);
     std::shared_ptr<ZAVICSWrapper> wrapperForCalendarItem(const std::shared_ptr<KQCalendarItem>& item);
@@ -208,6 +212,9 @@ private:
     std::vector<Entity> createdEntities_;
     // Calendar identifier to the events selected in this mapping pass; none outside one.
     std::optional<std::map<std::string, std::set<std::string>>> syncedEntityUniqueIdentifiers_;
+    // Source record to its placeholder; read from the enumeration's task and the store's queue.
+    std::mutex placeholderMutex_;
+    std::map<std::string, std::string> placeholderSourceIdentifiers_;
 };
 
 bool ZAVShouldSyncSource(const std::shared_ptr<KQCalendarSource>& source);

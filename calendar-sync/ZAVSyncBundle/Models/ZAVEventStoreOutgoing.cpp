@@ -268,7 +268,20 @@ std::shared_ptr<KQObject> ZAVEventStore::wrapperForCalEntity(const Entity& entit
 
 std::shared_ptr<ZAVSourceWrapper> ZAVEventStore::wrapperForSource(const std::shared_ptr<KQCalendarSource>& source)
 {
-    return ZAVShouldSyncSource(source) ? ZAVSourceWrapper::initWithSource(source) : nullptr;
+    if (!ZAVShouldSyncSource(source))
+        return nullptr;
+    return ZAVSourceWrapper::initWithSource(source, _placeholderIdentifierForSource(*source));
+}
+
+std::optional<std::string> ZAVEventStore::_placeholderIdentifierForSource(const KQCalendarSource& source)
+{
+    if (source.sourceIdentifier())
+        return std::nullopt;
+    std::lock_guard lock(placeholderMutex_);
+    auto& slot = placeholderSourceIdentifiers_[source.objectID()->stringRepresentation()];
+    if (slot.empty())
+        slot = dbs_garbageUUID();
+    return slot;
 }
 
 std::shared_ptr<ZAVCalendarWrapper> ZAVEventStore::wrapperForCalendar(const std::shared_ptr<KQCalendar>& calendar, bool useAttributes)
@@ -316,7 +329,7 @@ std::shared_ptr<ZAVResultsPipe> ZAVEventStore::allItemsWithEventFilterTaskWindow
                 auto sources = b->sources();
                 for (auto& source : sources)
                     if (ZAVShouldSyncSource(source)) {
-                        supply(*pipe, ZAVSourceWrapper::initWithSource(source));
+                        supply(*pipe, ZAVSourceWrapper::initWithSource(source, self->_placeholderIdentifierForSource(*source)));
                         self->_updateRowMappingForEntity(source);
                     }
                 auto [task, event] = self->_getDefaultTaskCalendarDefaultEventCalendar(b);

@@ -530,11 +530,14 @@ std::string ZAVSourceTypeName(int64_t type)
     }
 }
 
-std::shared_ptr<ZAVSourceWrapper> ZAVSourceWrapper::initWithSource(const std::shared_ptr<KQCalendarSource>& source)
+std::shared_ptr<ZAVSourceWrapper> ZAVSourceWrapper::initWithSource(const std::shared_ptr<KQCalendarSource>& source,
+                                                                   std::optional<std::string> identifierWhenNone)
 {
     if (!source)
         return nullptr;
-    return initWithAttributes(ZAVSourceAttributes::initWithSource(source));
+    auto wrapper = initWithAttributes(ZAVSourceAttributes::initWithSource(source));
+    wrapper->identifierWhenNone_ = std::move(identifierWhenNone);
+    return wrapper;
 }
 
 std::shared_ptr<ZAVSourceWrapper> ZAVSourceWrapper::initWithAttributes(std::shared_ptr<ZAVSourceAttributes> attributes)
@@ -546,7 +549,9 @@ std::shared_ptr<ZAVSourceWrapper> ZAVSourceWrapper::initWithAttributes(std::shar
 
 std::string ZAVSourceWrapper::objectIdentifier() const
 {
-    return attributes_ && attributes_->accountPersistentID() ? *attributes_->accountPersistentID() : dbs_garbageUUID();
+    if (attributes_ && attributes_->accountPersistentID())
+        return *attributes_->accountPersistentID();
+    return identifierWhenNone_ ? *identifierWhenNone_ : dbs_garbageUUID();
 }
 
 std::string ZAVSourceWrapper::description() const

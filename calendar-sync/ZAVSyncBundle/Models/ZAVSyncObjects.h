@@ -214,8 +214,9 @@ class ZAVSourceWrapper : public KQObject, public ZWChange {
     KQ_CLASS(ZAVSourceWrapper, KQObject)
 
 public:
-    // nil for a nil source.
-    static std::shared_ptr<ZAVSourceWrapper> initWithSource(const std::shared_ptr<KQCalendarSource>& source);
+    // nil for a nil source. `identifierWhenNone` stands in for a missing persistent identifier.
+    static std::shared_ptr<ZAVSourceWrapper> initWithSource(const std::shared_ptr<KQCalendarSource>& source,
+                                                            std::optional<std::string> identifierWhenNone = std::nullopt);
     static std::shared_ptr<ZAVSourceWrapper> initWithAttributes(std::shared_ptr<ZAVSourceAttributes> attributes);
 
     std::string objectIdentifier() const override;
@@ -229,6 +230,7 @@ protected:
 
 private:
     std::shared_ptr<ZAVSourceAttributes> attributes_;
+    std::optional<std::string> identifierWhenNone_;
 };
 
 class ZAVDeletionWrapper : public KQObject, public ZWChange {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "companion/accounts/ZEBOAGenericTermsUIRequest.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/net/KQURLSessionTesting.h"
@@ -55,6 +58,23 @@ TEST_F(ZEBOAGenericTermsUIRequestTests, ClientInfoKeepsItsThreePartsWithMissingV
     EXPECT_EQ(partial.rfind("<" + missing + "> <Brisel;" + missing + ";" + missing + "> <", 0), 0u) << partial;
     EXPECT_EQ(partial.back(), '>');
     EXPECT_EQ(std::count(partial.begin(), partial.end(), '<'), 3);
+}
+
+TEST_F(ZEBOAGenericTermsUIRequestTests, TheSoftwarePartNamesTheAccountKitByItsOwnBundleThenTheApp) {
+    writeFile("/Zizazi.app/Bundle.plist", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                                      "<key>KQBundleIdentifier</key><string>com.orvane.Zizazi</string>\n"
+                                                      "<key>KQBundleVersion</key><string>2.0</string>\n</dict>\n</plist>\n"));
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Zizazi.app"));
+    const auto software = [](const std::string& header) { return header.substr(header.rfind(" <") + 2); };
+    const std::string missing = KQFormat("%@", KQValue());
+    EXPECT_EQ(software(ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch({}))),
+              missing + "/" + missing + " (com.orvane.Zizazi/2.0)>");
+    const std::string installed = KQRoot::resolve(OAAccountKitBundlePath);
+    std::filesystem::create_directories(installed);
+    std::filesystem::copy(OA_TEST_ACCOUNT_BUNDLE, installed, std::filesystem::copy_options::recursive);
+    EXPECT_EQ(software(ZEBOAGenericTermsUIRequest::clientInfoHeaderForDevice(watch({}))),
+              "com.orvane.orvaneaccount/1.0 (com.orvane.Zizazi/2.0)>");
+    KQBundle::setMainBundle(nullptr);
 }
 
 TEST_F(ZEBOAGenericTermsUIRequestTests, WatchValuesCannotBreakOutOfTheirHeader) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "companion/internal/ZEBInternalUserStudyAssetManager.h"
-#include "companion/internal/ZEBObjectStore.h"
+#include "companion/internal/KQURLRequest+S3.h"
 #include "platform/fs/KQGzip.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/net/KQURLSessionTesting.h"
@@ -46,8 +46,7 @@ protected:
                 {"URLString", "https://store.example/prefix"},
                 {"bucketName", "studies"},
                 {"keyIdentifier", "AKID"},
-                {"userName", "s3cr3t-key"},
-                {"authorizationScheme", "OSS"}};
+                {"userName", "s3cr3t-key"}};
     }
 };
 
@@ -68,25 +67,25 @@ TEST_F(ZEBStudyUploadTests, SignedHeadersMatchTheirStringToSign) {
     ASSERT_TRUE(mac);
     EXPECT_EQ(KQCrypto::base64Encode(*mac), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
 
-    ObjectStoreContent content(bytes(std::string(3000, 'q')), "KEY", "bucket", true);
+    S3Content content(bytes(std::string(3000, 'q')), "KEY", "bucket", true);
     KQURLRequest request;
     KQData body;
     const KQDate date = KQDate::now();
-    ObjectStore::objectstore_setHeadersWithContentAccessConfig(request, body, content, {"AKID", "secret"}, "OSS", date);
+    S3::s3_setS3HeadersWithContentAccessConfig(request, body, content, {"AKID", "secret"}, date);
     EXPECT_EQ(request.HTTPMethod, "PUT");
     EXPECT_EQ(gunzip(body), content.content());
     const KQDictionary& h = request.allHTTPHeaderFields;
     EXPECT_EQ(h.get("Content-Type").stringValue(), "application/zlib");
     EXPECT_EQ(h.get("Content-Length").stringValue(), std::to_string(body.size()));
     const std::string dateText = h.get("Date").stringValue();
-    EXPECT_EQ(dateText, ObjectStore::_formatHTTPDate(date));
+    EXPECT_EQ(dateText, S3::_formatHTTPDate(date));
     EXPECT_NE(dateText.find(" GMT"), std::string::npos) << dateText;
     const std::string toSign = "PUT\n\napplication/zlib\n" + dateText + "\n/bucket/KEY";
-    EXPECT_EQ(ObjectStore::stringToSignWithHTTPVerbContentMD5ContentTypeDateCanonicalizedResource(
+    EXPECT_EQ(S3::AWSStringToSignWithHTTPVerbContentMD5ContentTypeDateCanonicalizedResource(
                   "PUT", "ignored", "application/zlib", dateText, "/bucket/KEY"),
               toSign);
     EXPECT_EQ(h.get("Authorization").stringValue(),
-              "OSS AKID:" + KQCrypto::base64Encode(*KQHMACSHA1(bytes("secret"), bytes(toSign))));
+              "AWS AKID:" + KQCrypto::base64Encode(*KQHMACSHA1(bytes("secret"), bytes(toSign))));
 
     // The cache follows the content.
     content.setContent(bytes("new"));
@@ -97,11 +96,11 @@ TEST_F(ZEBStudyUploadTests, SignedHeadersMatchTheirStringToSign) {
         bool gzip, failStart;
     };
     for (const Case& c : {Case{"gzip off", false, false}, Case{"compressor cannot start", true, true}}) {
-        ObjectStoreContent raw(bytes("plain"), "K", "b", c.gzip);
+        S3Content raw(bytes("plain"), "K", "b", c.gzip);
         if (c.failStart) KQGzipFailNextStartForTesting();
         KQURLRequest r;
         KQData sent;
-        ObjectStore::objectstore_setHeadersWithContentAccessConfig(r, sent, raw, {"A", "S"}, "OSS", date);
+        S3::s3_setS3HeadersWithContentAccessConfig(r, sent, raw, {"A", "S"}, date);
         EXPECT_EQ(sent, bytes("plain")) << c.name;
         EXPECT_EQ(r.allHTTPHeaderFields.get("Content-Type").stringValue(), "text/plain") << c.name;
     }
@@ -144,22 +143,23 @@ TEST_F(ZEBStudyUploadTests, UploadPutsToBucketAndKeyAndSucceedsOnlyOn2xx) {
         EXPECT_EQ(key, KQUUID::initWithUUIDString(key)->UUIDString());
         EXPECT_TRUE(std::none_of(key.begin(), key.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) << key;
         EXPECT_EQ(gunzip(requests[0].body), bytes("payload"));
+        EXPECT_EQ(requests[0].request.allHTTPHeaderFields.get("Authorization").stringValue().rfind("AWS AKID:", 0), 0u);
     }
 }
 
-TEST_F(ZEBStudyUploadTests, UploadRefusesPlainHttpAndAMissingScheme) {
+TEST_F(ZEBStudyUploadTests, UploadRefusesPlainHttpAndAMissingDetail) {
     struct Case {
         const char* name;
         std::string url;
-        bool withScheme;
+        const char* missing;
         int64_t code;
     };
-    for (const Case& c : {Case{"plain http", "http://store.example", true, ZEBUserStudyUploadErrorInsecureURL},
-                          Case{"look-alike loopback", "http://localhost.example", true, ZEBUserStudyUploadErrorInsecureURL},
-                          Case{"no scheme word", "https://store.example", false, ZEBUserStudyUploadErrorNoDetail}}) {
+    for (const Case& c : {Case{"plain http", "http://store.example", nullptr, ZEBUserStudyUploadErrorInsecureURL},
+                          Case{"look-alike loopback", "http://localhost.example", nullptr, ZEBUserStudyUploadErrorInsecureURL},
+                          Case{"no secret", "https://store.example", "userName", ZEBUserStudyUploadErrorNoDetail}}) {
         KQDictionary d = detail();
         d.set("URLString", c.url);
-        if (!c.withScheme) d.remove("authorizationScheme");
+        if (c.missing) d.remove(c.missing);
         writeDetail(d);
         KQURLSessionTesting::reset();
         std::optional<bool> success;

@@ -53,8 +53,7 @@ protected:
                                                         {"URLString", "http://127.0.0.1:8080/prefix"},
                                                         {"bucketName", "studies"},
                                                         {"keyIdentifier", "AKID"},
-                                                        {"userName", "secret"},
-                                                        {"authorizationScheme", "OSS"}}),
+                                                        {"userName", "secret"}}),
                                    bundle + "/SparwellDetail.plist"));
         // A one-second video, as the media layer reads it.
         writeFile(video(), std::string("scan video"));

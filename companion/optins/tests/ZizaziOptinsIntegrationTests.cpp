@@ -29,7 +29,7 @@ TEST_F(ZizaziOptinsIntegrationTests, TheOptinSessionWalksFromDeviceLocatingThrou
     for (const char* line : {"Opt-in page ZEBLOCTOptinViewController: ", "Vokra enabled on Phone; Setting FYI: (YES)",
                              "Opt-in page ZEBVokraOptinViewController: ", "Opt-in page ZEBDictationOptinViewController: ",
                              "Opt-in page ZEBDiagnosticsOptinViewController: \"Diagnostics\" style 86",
-                             "Learn more ABOUT_DIAGNOSTICS_PRIVACY: 0 bullets", "Enabling SKWP for Companion.",
+                             "Learn more About Diagnostics and Privacy: 0 bullets", "Enabling SKWP for Companion.",
                              "Opt-in page ZEBUnifiedOptinFYIViewController: \"Shared Settings\" style 96",
                              "Opt-in page ZEBPasscodeChoiceViewController: \"Watch Passcode\" style 90; buttons suggested=Create a Passcode", "The watch reports passcodeCreated",
                              "passcodeCreationComplete]_block_invoke",

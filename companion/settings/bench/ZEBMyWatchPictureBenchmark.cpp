@@ -1,29 +1,20 @@
 // One picture of the companion app's My Watch list as a person sees it with
 // one paired, active watch: the time to paint the whole window, the tab bar,
 // navigation bar and every visible row with its icon, texts and accessory
-// included. The watch comes from the test registry, so this benchmark is
-// built where the tests are. The "views" counter is the size of the window's tree.
+// included. The watch comes from the in-process registry the app tests use.
+// The "views" counter is the size of the window's tree.
 
 #include <benchmark/benchmark.h>
 
-#include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "companion/shell/ZEBPreferencesAppController.h"
+#include "companion/shell/tests/ZEBGalleryBundle.h"
+#include "platform/dispatch/KQRunLoop.h"
+#include "platform/testing/KQBenchRoot.h"
+#include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXApplication.h"
 #include "platform/ui/UXPNGWriter.h"
 
 namespace {
-
-// The app-level test fixture, run by hand around the timing loop.
-class MyWatchScreen : public ZEBAppTest {
-public:
-    void TestBody() override {}
-    void start()
-    {
-        SetUp();
-        registry = VXTestRegistry::initListeningWithWatch(watch);
-        launch();
-    }
-    void stop() { TearDown(); }
-    KQUUID watch;
-};
 
 size_t viewsIn(const UXView& view)
 {
@@ -34,19 +25,29 @@ size_t viewsIn(const UXView& view)
 
 void PaintTheMyWatchList(benchmark::State& state)
 {
-    MyWatchScreen screen;
-    screen.start();
-    auto window = UXApplication::sharedApplication()->keyWindow();
-    if (!window) {
+    KQBenchRoot root("zizazi-picture");
+    KQRunLoop::useVirtualTime();
+    KQUUID watch;
+    auto registry = VXTestRegistry::initListeningWithWatch(watch);
+    installGalleryBundle();
+    UXApplication::_setPrincipalClass(ZEBPreferencesAppController::kqClass());
+    auto app = ZEBPreferencesAppController::shared();
+    app->setDelegate(app);
+    app->_finishLaunching({});
+    KQRunLoop::main().runFor(2);
+    if (auto window = UXApplication::sharedApplication()->keyWindow()) {
+        for (auto _ : state) benchmark::DoNotOptimize(UXViewPictureImage(*window));
+        state.counters["views"] = double(viewsIn(*window));
+    } else {
         state.SkipWithError("the app made no window");
-        screen.stop();
-        return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(UXViewPictureImage(*window));
-    state.counters["views"] = double(viewsIn(*window));
     UXReleasePictureCaches();
-    window.reset();
-    screen.stop();
+    // The registry's deliveries stop before the app and the registry go, as at the app's exit.
+    app->stopRegistryDeliveries();
+    app.reset();
+    UXApplication::_setPrincipalClass(nullptr);
+    KQRunLoop::main().runFor(1);
+    registry.reset();
 }
 BENCHMARK(PaintTheMyWatchList)->Unit(benchmark::kMillisecond);
 

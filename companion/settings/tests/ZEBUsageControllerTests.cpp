@@ -8,6 +8,7 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/intl/KQByteCountFormatter.h"
 #include "platform/kits/watchsettings/JUSManager.h"
+#include "platform/settingskit/XTBarButtonSpinnerView.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
@@ -145,6 +146,10 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
                                         fails ? KQError::errorWithDomain(JUSErrorDomain, 1) : nullptr);
         auto pane = open();
         runUntilIdle();
+        auto window = UXWindow::init();
+        window->setRootViewController(nav_);
+        window->makeKeyAndVisible();
+        const GRPoint centre(window->bounds().midX(), window->bounds().midY());
         auto detail = openUpdate(*pane);
         ASSERT_TRUE(detail);
         ASSERT_EQ(detail->specifiers().size(), 4u);
@@ -152,10 +157,20 @@ TEST_F(ZEBUsageControllerTests, APurgeRemovesTheBundleAndPopsAFailedOneAlertsAnd
         auto watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
         ZEBRecordBuildWatchIsUpdatingFrom(watch);
         ASSERT_TRUE(ZEBIsWatchUpdateInProgress(watch));
+        ASSERT_TRUE(window->hitTestWithEvent(centre, nullptr));
         detail->deleteBundle();
         EXPECT_TRUE(detail->isDeleting());
+        // While the watch purges: no touches, and the bar's spinner turns.
+        EXPECT_FALSE(window->hitTestWithEvent(centre, nullptr));
+        const auto spinner = detail->navigationItem()->rightBarButtonItem();
+        ASSERT_TRUE(spinner && XTBarButtonSpinnerView::spinnerOf(*spinner));
+        EXPECT_TRUE(XTBarButtonSpinnerView::spinnerOf(*spinner)->isAnimating());
+        EXPECT_TRUE(XTBarButtonSpinnerView::isAnimatingForIdentifier(ZEBSoftwareUpdateDeletionSpinnerID));
         runUntilIdle();
         EXPECT_FALSE(detail->isDeleting()) << fails;
+        EXPECT_TRUE(window->hitTestWithEvent(centre, nullptr)) << fails;
+        EXPECT_FALSE(XTBarButtonSpinnerView::spinnerOf(*spinner)->isAnimating()) << fails;
+        EXPECT_NE(detail->navigationItem()->rightBarButtonItem(), spinner) << fails;
         EXPECT_EQ(bool(pane->specifierForID("app.com.orvane.VeskaSettings")), fails);
         EXPECT_EQ(pane->bundleUsages().size(), fails ? 1u : 0u);
         EXPECT_EQ(ZEBIsWatchUpdateInProgress(watch), fails) << "the build marker is cleared on success only";

@@ -13,6 +13,7 @@
 #include "companion/shell/ZEBPreferencesListController.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/settingskit/XTBarButtonSpinnerView.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTStorageReporting.h"
@@ -360,11 +361,13 @@ void ZEBUsageBundleDetailController::deleteBundle() {
     deleting_ = true;
     auto window = view()->window();
     if (window) window->setUserInteractionEnabled(false);
+    XTBarButtonSpinnerView::startAnimatingInNavItemForIdentifier(navigationItem(), ZEBSoftwareUpdateDeletionSpinnerID);
     auto watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
     std::weak_ptr<ZEBUsageBundleDetailController> weak = kq::as<ZEBUsageBundleDetailController>(shared_from_this());
     const std::string identifier = bundle->bundleIdentifier;
     pane->jusManager()->purgeUsageBundle(bundle->record, [weak, window, watch, identifier](KQErrorRef error) {
         if (window) window->setUserInteractionEnabled(true);
+        XTBarButtonSpinnerView::stopAnimatingForIdentifier(ZEBSoftwareUpdateDeletionSpinnerID);
         auto self = weak.lock();
         if (self) self->deleting_ = false;
         if (error) {

@@ -19,6 +19,8 @@
 inline constexpr const char ZEBUsageTable[] = "Usage";
 inline constexpr const char ZEBUsageTotalSizeKey[] = "TOTAL_SIZE";
 inline constexpr const char ZEBSoftwareUpdateBundleID[] = "com.orvane.VeskaSettings";
+// The navigation-bar spinner that turns while the update is purged.
+inline constexpr const char ZEBSoftwareUpdateDeletionSpinnerID[] = "softwareUpdateDeletion";
 
 struct ZEBUsageCategory {
     std::string name;

@@ -278,7 +278,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
     auto preparedObserver = KQNotificationCenter::defaultCenter().addObserverForName(
         QDRZizaziWatchPreparedForInitialSyncNotification, nullptr, nullptr,
         [&](const KQNotification&) { prepared.signal(); });
-    controller_->tellWatchToPrepareForInitialSync();
+    controller_->tellTrovikToPrepareForInitialSync();
     controller_->requestOfflineTermsWithCompletion([&](const std::string& text) {
         std::lock_guard lock(mutex);
         terms = text;

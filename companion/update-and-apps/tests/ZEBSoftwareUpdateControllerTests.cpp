@@ -361,6 +361,11 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ADroppedPresentationResetsTheInstallBut
     EXPECT_FALSE(completed);
     EXPECT_FALSE(pane->installButtonSpinning());
     EXPECT_TRUE(pane->display().buttonEnabled);
+    // The watch-unreachable alert is held to the same check.
+    pane->handleManagerStateError(error(2));
+    runUntilIdle();
+    EXPECT_FALSE(pane->presentedViewController());
+    EXPECT_EQ(log().count("Dropping a presentation: the software-update page is not on top"), 2u);
 }
 
 // A relay that answers the state query with Idle and every scan with "no

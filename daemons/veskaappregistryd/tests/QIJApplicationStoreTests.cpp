@@ -5,6 +5,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 #include "platform/diagnostics/KQSystemStateCapture.h"
+#include "platform/kits/appregistry/KQWatchAppRegistry.h"
 #include "platform/plist/KQPlist.h"
 
 namespace {
@@ -59,6 +60,7 @@ TEST_F(QIJApplicationStoreTest, OpeningDeletesPanelsAndStartsWithEmptyMetadataWh
 TEST_F(QIJApplicationStoreTest, ACommittedTransactionGivesExactlyItsRecordsAndMetadataAndOneNotification) {
     seed({QIJTestApp("com.old")}, 1, kOtherUUID);
     QIJNotificationCounter changed(QIWApplicationsChangedNotification);
+    QIJNotificationCounter updated(KQWatchAppRegistryApplicationsUpdatedNotification);
     auto t = store->beginTransaction();
     t->removeAllEntities();
     t->insertApplication(QIJTestApp("com.a"));
@@ -69,12 +71,14 @@ TEST_F(QIJApplicationStoreTest, ACommittedTransactionGivesExactlyItsRecordsAndMe
     runUntilIdle();
     EXPECT_EQ(all(), (std::vector<std::string>{"com.a", "com.b"}));
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(updated.count(), 1);
     EXPECT_FALSE(t->commit());
     t->rollback();
     // A command after the commit still reaches the store, without a notification.
     t->insertApplication(QIJTestApp("com.late"));
     runUntilIdle();
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(updated.count(), 1);
 
     reopen();
     EXPECT_EQ(all(), (std::vector<std::string>{"com.a", "com.b", "com.late"}));

@@ -103,6 +103,20 @@ TEST_F(JXBackupIndexManagerTest, UnreadableIndexesAreSetAsideAndTheirFoldersOutl
     }
 }
 
+TEST_F(JXBackupIndexManagerTest, ANewBackupIDNamesNoFolderOnDiskAndNoIndexedBackup) {
+    const KQUUID indexed = addBackup("Indexed");
+    const KQUUID stray = KQUUID::random();  // a folder the index does not know
+    fm->createDirectoryAtPath(index->pathToBackupID(stray), true, {});
+    const KQUUID fresh = KQUUID::random();
+    std::vector<KQUUID> candidates{indexed, stray, fresh};
+    size_t next = 0;
+    index->setUUIDSourceForTesting([&] { return candidates.at(next++); });
+    KQUUID allocated;
+    index->createNewBackup([&](const KQUUID& id, const std::string&, const auto&) { allocated = id; });
+    EXPECT_EQ(allocated, fresh);
+    EXPECT_TRUE(fm->fileExistsAtPath(index->pathToBackupID(stray)));
+}
+
 TEST_F(JXBackupIndexManagerTest, AMissingIndexIsEmptyWithoutAnyError) {
     EXPECT_TRUE(index->allBackups().empty());
     EXPECT_FALSE(log().contains("unreadable"));

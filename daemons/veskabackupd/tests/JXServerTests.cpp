@@ -2,6 +2,8 @@
 
 #include "daemons/veskabackupd/tests/JXBackupTest.h"
 #include "platform/dispatch/KQDispatchTesting.h"
+#include "platform/fs/KQFileManagerTesting.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/ipc/KQQIPCTesting.h"
 
 namespace {
@@ -128,6 +130,17 @@ TEST_F(JXServerTest, MemoryPressureSeriesPurgeOnceAtTheirFirstEvent) {
     advance(11);
     EXPECT_FALSE(pressure(KQMemoryPressureNormal));
     EXPECT_EQ(log().count("Received memory warning"), 4u);
+}
+
+TEST_F(JXServerTest, AFolderThatCannotBeReadIsLoggedAndTheRestStillCounts) {
+    const std::string folder = KQRoot::resolve("/var/sized");
+    writeFile(folder + "/.hidden", std::string("12345"));
+    writeFile(folder + "/sub/a", std::string("678"));
+    EXPECT_EQ(JXServer::recursiveDirectorySize(folder), 8u);
+
+    KQFileManagerTesting::failNextCallsWithErrno("enumerateDirectory", 1, EACCES);
+    EXPECT_EQ(JXServer::recursiveDirectorySize(folder), 5u);
+    EXPECT_EQ(log().count("couldn't enumerate"), 1u);
 }
 
 }  // namespace

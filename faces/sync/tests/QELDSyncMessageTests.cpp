@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include "faces/complications/tests/QELDComplicationTestSupport.h"
 #include "faces/store/tests/QELDStoreTestSupport.h"
 #include "faces/sync/QELDSyncMessage.h"
@@ -68,6 +70,22 @@ TEST_F(SyncMessageTest, ArchiveHoldsOnlyPresentKeysAndRoundTrips) {
                                         ", complicationClientID=client, complicationFamily=7");
     EXPECT_EQ(again->payloadData(), full->payloadData());
     EXPECT_EQ(again->progress(), 0.25);
+}
+
+TEST_F(SyncMessageTest, AClientIdentifierNoArchiveCanHoldDoesNotDecode) {
+    auto message = QELDSyncMessage::messageOfTypeWithComplicationClientIdFamily(8, "QQQQ", 7);
+    auto data = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(message), true);
+    ASSERT_TRUE(data);
+    auto decoded = [](const KQData& bytes) {
+        return KQKeyedUnarchiver::unarchivedObjectOfClass(QELDSyncMessage::kqClass(), bytes).objectAs<QELDSyncMessage>();
+    };
+    ASSERT_TRUE(decoded(*data));
+    // The watch's bytes: the identifier's text, one byte changed, is no longer UTF-8.
+    const std::string text = "QQQQ";
+    auto at = std::search(data->begin(), data->end(), text.begin(), text.end());
+    ASSERT_NE(at, data->end());
+    *at = 0xFF;
+    EXPECT_FALSE(decoded(*data));
 }
 
 TEST_F(SyncMessageTest, SmallPayloadsAnswerNoneOnFailure) {

@@ -68,11 +68,15 @@ protected:
 TEST_F(AddFriendTest, TypedTextBecomesARecipientOfItsGuessedKindOnlyWhenItIsANumberOrAnAddress) {
     struct Guess {
         const char* text;
+        int64_t guessed;
         Kind kind;
     };
-    for (const auto& c : {Guess{"ann@example.com", Kind::EmailAddress}, Guess{"mailto:ann", Kind::EmailAddress}, Guess{"tel:5550123", Kind::PhoneNumber},
-                          Guess{"Ann", Kind::Text}, Guess{"5550123", Kind::PhoneNumber}})
-        EXPECT_EQ(QYAddFriendViewController::_guessedKindForString(c.text), c.kind) << c.text;
+    for (const auto& c : {Guess{"ann@example.com", 0, Kind::EmailAddress}, Guess{"mailto:ann", 0, Kind::EmailAddress},
+                          Guess{"tel:5550123", 1, Kind::PhoneNumber}, Guess{"Ann", 5, Kind::Text},
+                          Guess{"5550123", 1, Kind::PhoneNumber}}) {
+        EXPECT_EQ(QYAddFriendViewController::_guessedKindForString(c.text), c.guessed) << c.text;
+        EXPECT_EQ(QYAddFriendViewController::_composeKindForGuessedKind(c.guessed), c.kind) << c.text;
+    }
 
     leavePlaces(5);
     auto screen = show();

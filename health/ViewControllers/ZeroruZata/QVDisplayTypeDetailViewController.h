@@ -22,6 +22,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 class QVProfile;
 
@@ -39,7 +40,8 @@ class QVDisplayTypeDetailViewController : public XJTableViewController,
                                           public QVAppSwooshTableViewCellDelegate,
                                           public QVSourceOrderObserver,
                                           public QVUserActivityResponder,
-                                          public KQStoreProductViewControllerDelegate {
+                                          public KQStoreProductViewControllerDelegate,
+                                          public UXInterfaceOrientationSource {
     KQ_CLASS(QVDisplayTypeDetailViewController, XJTableViewController)
 public:
     using Sections = std::vector<std::vector<std::string>>;
@@ -55,7 +57,7 @@ public:
     static void registerClass();
     ~QVDisplayTypeDetailViewController() override;
 
-    UXInterfaceOrientationMask supportedInterfaceOrientations() const { return UXInterfaceOrientationMask::Portrait; }
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
     const XJDisplayTypeRef& displayType() const { return displayType_; }
     const XJDisplayCategoryRef& displayCategory() const { return displayCategory_; }
     const std::shared_ptr<QVProfile>& profile() const { return profile_; }

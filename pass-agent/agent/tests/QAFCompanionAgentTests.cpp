@@ -423,6 +423,30 @@ TEST_F(CompanionAgentTest, ErrorThirtyTwoOnTheGeneralServiceOpensAWindowThatALat
     EXPECT_EQ(log().count(kFullSync), 1u);
 }
 
+TEST_F(CompanionAgentTest, AWindowClosingWithoutAWatchWaitsForOneBeforeItsFullSync) {
+    linkWatch();
+    start();
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    log().clear();
+    agent->serviceAccountIdentifierDidSendWithSuccessError(agent->generalService(), nullptr, "MSG", false,
+                                                           KQError::make("QLXErrorDomain", 32));
+    advance(301);
+    EXPECT_FALSE(agent->shouldDropQLXMessages());
+    EXPECT_TRUE(log().contains("Notice: No watch to sync with; the full sync waits for one"));
+    advance(3000);
+    EXPECT_EQ(log().count(kFullSync), 0u);
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    EXPECT_EQ(log().count(kFullSync), 1u);
+    // Only once: a later switch finds nothing waiting.
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    EXPECT_EQ(log().count(kFullSync), 1u);
+}
+
 TEST_F(CompanionAgentTest, EverySendResultNotesTheDelivery) {
     start();
     auto store = QAWOutstandingPassDeletionStore::sharedOutstandingDeletionStore();
@@ -714,6 +738,19 @@ TEST_F(CompanionAgentTest, AWatchCardAwaitsVerificationByTheStateItsOwnSecureEle
     }
     EXPECT_FALSE(agent->hasWatchPaymentPassRequiringVerificationWithUniqueID("missing"));
     EXPECT_FALSE(agent->hasWatchPaymentPassWithUniqueID("missing"));
+}
+
+TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {
+    start();
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "CARD";
+    auto ticket = QKPass::init();
+    ticket->uniqueID = "TICKET";
+    QKPassLibrary::sharedInstance()._setPasses({card, ticket});
+    EXPECT_TRUE(agent->hasCompanionPaymentPassWithUniqueID("CARD"));
+    EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("TICKET"));
+    EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("missing"));
+    QKPassLibrary::sharedInstance()._reset();
 }
 
 }  // namespace

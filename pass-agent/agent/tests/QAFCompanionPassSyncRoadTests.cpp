@@ -255,7 +255,7 @@ class PreparingTest : public PassSyncRoadTest {
 protected:
     Prepared prepare(const std::shared_ptr<QKPass>& pass, bool isUpdate) {
         Prepared out;
-        road().addPassToDatabaseAndPrepareForTransmission(pass, isUpdate,
+        road().addPassToDatabaseAndPrepareForTransmissionToTrovik(pass, isUpdate,
                                                           [&](const std::shared_ptr<QKPass>& p, std::optional<KQData> previous,
                                                               std::optional<KQData> hash) {
                                                               out = {p, previous, hash, true};
@@ -514,7 +514,7 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     start();
     auto pass = makePass("P", "1");
     bool done = false;
-    road().handleAddAndSendForPass(pass, 11u, [&] { done = true; });
+    road().handleAddAndSendToTrovikForPass(pass, 11u, [&] { done = true; });
     runUntilIdle();
     EXPECT_TRUE(done);
     EXPECT_TRUE(log().contains("Error: Adding pass to database, but have no screen size for scaling assets!"));
@@ -526,8 +526,8 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     EXPECT_EQ(messages[0].libraryHash, libraryHash());
 
     // Two updates in a row: each message carries the hash taken right after its own save.
-    road().handleUpdateAndSendForPass(makePass("P", "2"), std::nullopt, nullptr);
-    road().handleUpdateAndSendForPass(makePass("P", "3"), std::nullopt, nullptr);
+    road().handleUpdateAndSendToTrovikForPass(makePass("P", "2"), std::nullopt, nullptr);
+    road().handleUpdateAndSendToTrovikForPass(makePass("P", "3"), std::nullopt, nullptr);
     runUntilIdle();
     messages = sent();
     ASSERT_EQ(messages.size(), 2u);
@@ -535,7 +535,7 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     EXPECT_EQ(messages[1].libraryHash, libraryHash());
 
     // A removal: out of the database, then sent with the hash without it.
-    road().handleRemovalAndSendForPassWithUniqueID("P", std::nullopt, nullptr);
+    road().handleRemovalAndSendToTrovikForPassWithUniqueID("P", std::nullopt, nullptr);
     runUntilIdle();
     EXPECT_FALSE(database()->passForUniqueID("P"));
     messages = sent();
@@ -548,7 +548,7 @@ TEST_F(PassSyncRoadTest, TheDropWindowKeepsTheDatabaseAndAStandaloneWatchGetsNoM
     start();
     agent->_openDropWindow();
     int completions = 0;
-    road().handleAddAndSendForPass(makePass("P", "1"), std::nullopt, [&] { ++completions; });
+    road().handleAddAndSendToTrovikForPass(makePass("P", "1"), std::nullopt, [&] { ++completions; });
     runUntilIdle();
     EXPECT_FALSE(database()->passForUniqueID("P"));
     agent->_stopDroppingQLXMessages();
@@ -556,10 +556,10 @@ TEST_F(PassSyncRoadTest, TheDropWindowKeepsTheDatabaseAndAStandaloneWatchGetsNoM
     sent();
 
     setStandalone(true);
-    road().handleAddAndSendForPass(makePass("Q", "1"), std::nullopt, [&] { ++completions; });
+    road().handleAddAndSendToTrovikForPass(makePass("Q", "1"), std::nullopt, [&] { ++completions; });
     runUntilIdle();
     EXPECT_TRUE(database()->passForUniqueID("Q"));
-    road().handleRemovalAndSendForPassWithUniqueID("Q", std::nullopt, [&] { ++completions; });
+    road().handleRemovalAndSendToTrovikForPassWithUniqueID("Q", std::nullopt, [&] { ++completions; });
     runUntilIdle();
     EXPECT_FALSE(database()->passForUniqueID("Q"));
     EXPECT_EQ(completions, 3);
@@ -628,7 +628,7 @@ TEST_F(PassSyncRoadTest, TheWatchsDeleteAndAddReachTheLibraryOnlyForSoundInput) 
     auto remove = [&](const std::string& id) {
         auto request = QAFProtoTrovikInitiatedDeletePassRequest::init();
         request->setPassID(id);
-        road().handleWatchInitiatedDeletePassRequest(QLXProtobuf::initWithProtobufData(request->data(), 6, false));
+        road().handleTrovikInitiatedDeletePassRequest(QLXProtobuf::initWithProtobufData(request->data(), 6, false));
         runUntilIdle();
     };
     remove("../KEEP");
@@ -636,14 +636,14 @@ TEST_F(PassSyncRoadTest, TheWatchsDeleteAndAddReachTheLibraryOnlyForSoundInput) 
     remove("KEEP");
     EXPECT_FALSE(QKPassLibrary::sharedInstance().passWithUniqueID("KEEP"));
 
-    road().handleWatchInitiatedAddPassRequest(QLXProtobuf::initWithProtobufData(KQData{0xff, 0x01}, 10, false));
+    road().handleTrovikInitiatedAddPassRequest(QLXProtobuf::initWithProtobufData(KQData{0xff, 0x01}, 10, false));
     EXPECT_TRUE(log().contains("Error: Unable to create pass from data: "));
     auto add = QAFProtoTrovikInitiatedAddPassRequest::init();
     auto pass = makePass("W", "1");
     pass->passTypeIdentifier = "pass.x";
     add->setPassData(pass->archiveData());
     for (int i = 0; i < 2; ++i)
-        road().handleWatchInitiatedAddPassRequest(QLXProtobuf::initWithProtobufData(add->data(), 10, false));
+        road().handleTrovikInitiatedAddPassRequest(QLXProtobuf::initWithProtobufData(add->data(), 10, false));
     runUntilIdle();
     EXPECT_EQ(QKPassLibrary::sharedInstance().passes().size(), 1u);  // the second replaced the first
 }

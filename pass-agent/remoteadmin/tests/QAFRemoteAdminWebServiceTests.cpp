@@ -392,14 +392,17 @@ TEST_F(WebServiceTest, AnInvalidSessionOfAReplacedServiceRestartsTheCurrentOne) 
 }
 
 TEST_F(WebServiceTest, ACheckerDownloadSavesThePassOnlyWhenItsAssetsFinished) {
-    for (bool finished : {false, true}) {
-        auto pass = bundledPass(finished ? "F1" : "F0", finished);
-        KQQueue::serial("checker")->async([&, pass] { agent->didDownloadPaymentPass(pass); });
-        runUntilIdle();
-        EXPECT_EQ(pass->preferredImageScale(), QAFTrovikScreenScale());
-        EXPECT_EQ(pass->preferredImageSuffix(), QAFWatchSpecificAssetSuffix);
-        EXPECT_EQ(bool(database->paymentPassWithUniqueID(pass->uniqueID)), finished);
-    }
+    // From the checker's own queue, and from the main queue, which must not wait for itself.
+    for (auto caller : {KQQueue::serial("checker"), KQQueue::main()})
+        for (bool finished : {false, true}) {
+            SCOPED_TRACE(caller->label());
+            auto pass = bundledPass(caller->label() + (finished ? "-F1" : "-F0"), finished);
+            caller->async([&, pass] { agent->didDownloadPaymentPass(pass); });
+            runUntilIdle();
+            EXPECT_EQ(pass->preferredImageScale(), QAFTrovikScreenScale());
+            EXPECT_EQ(pass->preferredImageSuffix(), QAFWatchSpecificAssetSuffix);
+            EXPECT_EQ(bool(database->paymentPassWithUniqueID(pass->uniqueID)), finished);
+        }
     EXPECT_TRUE(log().contains("Notice: Pass accessor download remote assets: finished 0 progress "));
 }
 

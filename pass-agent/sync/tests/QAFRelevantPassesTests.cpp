@@ -76,13 +76,13 @@ protected:
 
 TEST_F(RelevantPassesTest, RequestsAreThrottledAndNeedCandidates) {
     host.candidates = false;
-    relevant->fetchRelevantPassesAndNotifyWatch();
+    relevant->fetchRelevantPassesAndNotifyTrovik();
     EXPECT_TRUE(host.sent.empty());
     EXPECT_EQ(recomputations(), 0u);
 
     host.candidates = true;
-    relevant->fetchRelevantPassesAndNotifyWatch();
-    relevant->fetchRelevantPassesAndNotifyWatch();
+    relevant->fetchRelevantPassesAndNotifyTrovik();
+    relevant->fetchRelevantPassesAndNotifyTrovik();
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].type, QAFRelevantPassesPendingType);
     EXPECT_EQ(host.sent[0].options, QAFRelevantPasses::pendingOptions());
@@ -94,7 +94,7 @@ TEST_F(RelevantPassesTest, RequestsAreThrottledAndNeedCandidates) {
 
     // Past the throttle the next request goes.
     relevant->_setLastRelevantPassRequestDate(KQDate::now().dateByAddingTimeInterval(-10.5));
-    relevant->fetchRelevantPassesAndNotifyWatch();
+    relevant->fetchRelevantPassesAndNotifyTrovik();
     EXPECT_EQ(host.sent.size(), 2u);
 }
 
@@ -112,7 +112,7 @@ TEST_F(RelevantPassesTest, TheListGoesWhenChangedOutdatedOrAwaitedAndNeverWhenPo
     libraryChanged(list);
     EXPECT_EQ(host.sent.size(), 1u);
     // Awaited: sent again, and the flag cleared.
-    relevant->fetchRelevantPassesAndNotifyWatch();
+    relevant->fetchRelevantPassesAndNotifyTrovik();
     ASSERT_EQ(host.sent.size(), 2u);
     libraryChanged(list);
     ASSERT_EQ(host.sent.size(), 3u);
@@ -144,7 +144,7 @@ TEST_F(RelevantPassesTest, AListWithoutCandidatesLogsTheErrorStartsACheckAndStil
 }
 
 TEST_F(RelevantPassesTest, ABulletinForTheWatchAsksForAFreshList) {
-    relevant->handleBulletinWillSendToWatchWithSectionID("com.x.mail");
+    relevant->handlePinrelayWillSendBulletinToTrovikWithSectionID("com.x.mail");
     EXPECT_TRUE(log().contains("Notice: Bulletin distributor will send bulletin to watch for section ID com.x.mail (has candidates 1)"));
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].type, QAFRelevantPassesPendingType);

@@ -117,6 +117,23 @@ TEST_F(AudioRecorderTest, ARecordingStartsReportsProgressAndEndsOnceRounded)
     EXPECT_EQ(listener->events.size(), 2u) << "stop when idle tells nothing";
 }
 
+TEST_F(AudioRecorderTest, AStoppedRecordingsLateFinishLeavesTheNextRecordingRunning)
+{
+    ready();
+    ASSERT_TRUE(recorder->startWithError());
+    advance(2);
+    recorder->stop();
+    recorder->setOutputFile(root() + "/again.amr");
+    ASSERT_TRUE(recorder->startWithError());
+    runUntilIdle();  // the first recording's finish arrives now
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"started", "ended 2", "started"}));
+    advance(3);
+    recorder->stop();
+    runUntilIdle();
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"started", "ended 2", "started", "ended 3"}));
+}
+
 TEST_F(AudioRecorderTest, WhatEndsARecordingGivesItsErrorAndNoDuration)
 {
     struct Case {

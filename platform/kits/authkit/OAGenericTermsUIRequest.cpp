@@ -5,6 +5,7 @@
 #include "OABuildSettings.h"
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/net/KQURLSharedSession.h"
 #include "platform/plist/KQJSON.h"
 
@@ -19,6 +20,8 @@ std::string& endpoint() {
     return made;
 }
 }  // namespace
+
+std::shared_ptr<KQBundle> OAAccountKitBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(OAAccountKitBundlePath)); }
 
 void OASetGenericTermsURLForTesting(std::string url) {
     std::lock_guard lock(endpointMutex);

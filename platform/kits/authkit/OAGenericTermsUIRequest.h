@@ -11,6 +11,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/net/KQURLSession.h"
 
 // The setup markup format of the terms pages.
@@ -19,6 +20,11 @@ inline constexpr const char kOAProtocolGenericTermsUIPathmateMLKey[] = "pathmate
 inline constexpr const char OAGenericTermsErrorDomain[] = "com.orvane.orvaneaccount.terms";
 // The terms endpoint when the build sets none (OAURLConfiguration).
 inline constexpr const char OAGenericTermsDefaultURL[] = "https://setup.orvane.com/terms/generic";
+
+// The account kit's own bundle (its identifier and version name the kit in
+// the headers of its requests); nil when it is not installed.
+inline constexpr const char OAAccountKitBundlePath[] = "/System/Share/PrivateLibraries/OrvaneAccount.library";
+std::shared_ptr<KQBundle> OAAccountKitBundle();
 
 class OAGenericTermsUIRequest : public KQObject {
     KQ_CLASS(OAGenericTermsUIRequest, KQObject)

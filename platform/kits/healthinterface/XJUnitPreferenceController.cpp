@@ -1,7 +1,10 @@
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 
+#include <algorithm>
+
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
 
@@ -192,5 +195,9 @@ std::string XJUnitPreferenceController::localizedLongDisplayNameForUnit(const XJ
 
 std::string XJUnitPreferenceController::localizedLongDisplayNameForDisplayType(const XJDisplayType& type) const {
     XJUnitRef unit = unitForDisplayType(type);
-    return unit ? localizedLongDisplayNameForUnit(*unit, type, 2) : type.displayName();
+    if (unit) return localizedLongDisplayNameForUnit(*unit, type, 2);
+    // A type made in code may name itself by a key of the interface's table (the route list's "WORKOUT_ROUTE").
+    const std::string& name = type.displayName();
+    const bool key = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+    return key ? XJHealthUILocalizedString(name) : name;
 }

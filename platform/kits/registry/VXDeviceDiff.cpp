@@ -29,8 +29,8 @@ bool sameObject(const std::shared_ptr<const KQObject>& a, const std::shared_ptr<
 
 const char* changeTypeName(VXDiffChangeType type) {
     switch (type) {
-        case VXDiffChangeType::Update: return "update";
         case VXDiffChangeType::Add: return "add";
+        case VXDiffChangeType::Update: return "update";
         case VXDiffChangeType::Remove: return "remove";
     }
     return "?";
@@ -76,6 +76,10 @@ std::shared_ptr<VXDevicePropertyDiffType> VXDevicePropertyDiffType::initWithDiff
 
 std::shared_ptr<VXDevicePropertyDiffType> VXDevicePropertyDiffType::setValue(KQValue value) {
     return initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)), VXDiffChangeType::Update);
+}
+
+std::shared_ptr<VXDevicePropertyDiffType> VXDevicePropertyDiffType::addValue(KQValue value) {
+    return initWithDiff(VXDevicePropertyDiff::initWithValue(std::move(value)), VXDiffChangeType::Add);
 }
 
 std::shared_ptr<VXDevicePropertyDiffType> VXDevicePropertyDiffType::remove() {

@@ -16,12 +16,13 @@
 #include "platform/core/KQUUID.h"
 #include "platform/core/KQValue.h"
 
-// Update and Add both create the device or property when it is missing and
+// Add and Update both create the device or property when it is missing and
 // change it otherwise; they differ only in what observers are told. Remove
-// drops the device or property and carries no value.
+// drops the device or property and carries no value. The numbers travel and
+// are archived (the migration routing slip); nothing reads 0 and 1 apart.
 enum class VXDiffChangeType : uint8_t {
-    Update = 0,
-    Add = 1,
+    Add = 0,
+    Update = 1,
     Remove = 2,
 };
 
@@ -56,8 +57,10 @@ public:
     // A Remove carries no diff; any diff given with it is dropped.
     static std::shared_ptr<VXDevicePropertyDiffType> initWithDiff(std::shared_ptr<const VXDevicePropertyDiff> diff,
                                                                   VXDiffChangeType changeType);
-    // Shorthands: set a value (Update), remove the property.
+    // Shorthands: set a value (Update), set it as an Add (the writes that
+    // record the platform's type 0), remove the property.
     static std::shared_ptr<VXDevicePropertyDiffType> setValue(KQValue value);
+    static std::shared_ptr<VXDevicePropertyDiffType> addValue(KQValue value);
     static std::shared_ptr<VXDevicePropertyDiffType> remove();
     static std::shared_ptr<VXDevicePropertyDiffType> initWithCoder(KQCoder& coder);
     void encodeWithCoder(KQCoder& coder) const override;

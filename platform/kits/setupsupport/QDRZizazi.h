@@ -51,7 +51,7 @@ public:
 inline constexpr const char QDRZizaziMessageSendFailedNotification[] = "QDRZizaziMessageSendFailedNotification";
 // The watch finished the steps that precede setup and is ready for it.
 inline constexpr const char QDRZizaziWatchReadyNotification[] = "QDRZizaziWatchReadyNotification";
-// The watch answered tellWatchToPrepareForInitialSync: it is ready for its first sync.
+// The watch answered tellTrovikToPrepareForInitialSync: it is ready for its first sync.
 inline constexpr const char QDRZizaziWatchPreparedForInitialSyncNotification[] =
     "QDRZizaziWatchPreparedForInitialSyncNotification";
 // Its user info under this key holds QDRZizaziDemoDeviceMarker for a store demo watch.
@@ -111,7 +111,7 @@ public:
     void tellWatchLanguagesAndLocaleWithCompletion(std::function<void(uint16_t result)> completion);
     // Test face: the watch answers the pending language request; NO when none is pending.
     bool _answerLanguagesAndLocaleForTesting(uint16_t result);
-    void tellWatchToPrepareForInitialSync();
+    void tellTrovikToPrepareForInitialSync();
     // 0: crown on the right, 1: on the left.
     void tellWatchCrownSide(int64_t side);
     void tellWatchToBeginForcedUpdate();

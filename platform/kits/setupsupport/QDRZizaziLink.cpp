@@ -137,7 +137,7 @@ bool QDRZizaziController::_answerLanguagesAndLocaleForTesting(uint16_t result) {
     return true;
 }
 
-void QDRZizaziController::tellWatchToPrepareForInitialSync() { send("prepareForInitialSync", {}); }
+void QDRZizaziController::tellTrovikToPrepareForInitialSync() { send("prepareForInitialSync", {}); }
 
 void QDRZizaziController::tellWatchCrownSide(int64_t side) {
     send("crownSide", {{"Side", side}}, KQFormat("crownSide %lld", (long long)side));

@@ -213,5 +213,7 @@ void VMStoreSave() {
 }
 
 std::string VMStoreCopyGreetingPath(const KQUUID& account) {
-    return VMStore::greetingPathForAccountUUID(account);
+    std::string path = VMStore::greetingPathForAccountUUID(account);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) ? path : std::string();
 }

@@ -89,4 +89,5 @@ private:
 std::vector<VMStoreRecord> VMStoreCopyOfAllRecordsWithFlags(uint32_t required, uint32_t excluded, uint32_t limit);
 void VMStoreRemoveAllRecords(uint32_t flags);
 void VMStoreSave();
+// The stored greeting's audio; empty when none is stored.
 std::string VMStoreCopyGreetingPath(const KQUUID& account);

@@ -5,12 +5,16 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/dispatch/KQClock.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 
 KQ_REGISTER_CLASS(VMVoicemailManager)
 
 namespace {
+
+// Seconds after which an unanswered read request may go again.
+constexpr double kReadRequestLapse = 30;
 
 struct Registry {
     std::mutex mutex;
@@ -49,7 +53,9 @@ struct VMVoicemailManager::Impl {
     KQQueueRef queue;
     int storeToken = KQKelpra::kInvalidToken;
     std::shared_ptr<const std::vector<VMVoicemailRef>> voicemails = std::make_shared<const std::vector<VMVoicemailRef>>();
-    std::set<uint64_t> pendingRead;
+    // Identifier to when its read request went (uptime clock). The request is one-way, so a lost
+    // one is never answered: after kReadRequestLapse a mark sends it again.
+    std::map<uint64_t, double> pendingRead;
     VMServiceState state;
     bool loaded = false;
 
@@ -85,7 +91,8 @@ struct VMVoicemailManager::Impl {
                 if (it != old.end() && it->second->flags() != r.flags) changed.push_back(made);
                 next.push_back(made);
             }
-            std::erase_if(pendingRead, [&](uint64_t id) {
+            std::erase_if(pendingRead, [&](const auto& entry) {
+                const uint64_t id = entry.first;
                 auto held = std::find_if(records.begin(), records.end(), [id](const auto& r) { return r.identifier == id; });
                 return held == records.end() || (held->flags & kVMFlagRead) != 0;
             });
@@ -258,15 +265,19 @@ std::vector<uint64_t> idsOf(const std::vector<VMVoicemailRef>& voicemails) {
 void VMVoicemailManager::markVoicemailsAsRead(const std::vector<VMVoicemailRef>& voicemails) {
     if (!impl_->link()) return;
     std::vector<uint64_t> ids;
+    const double now = KQClock::now(KQClockKind::Uptime);
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         for (const auto& v : voicemails) {
-            if (!v || impl_->pendingRead.count(v->identifier())) continue;
+            if (!v) continue;
+            if (auto pending = impl_->pendingRead.find(v->identifier());
+                pending != impl_->pendingRead.end() && now - pending->second < kReadRequestLapse)
+                continue;
             bool knownRead = false;
             for (const auto& current : *impl_->voicemails)
                 if (current->identifier() == v->identifier()) knownRead = current->isRead();
             if (knownRead || v->isRead()) continue;
-            impl_->pendingRead.insert(v->identifier());
+            impl_->pendingRead[v->identifier()] = now;
             ids.push_back(v->identifier());
         }
     }

@@ -119,12 +119,12 @@ void recordRequest(const CityList& cities)
 }
 
 // The provider's identifier for a position: rounded to two decimals.
-std::string locationIDFor(double latitude, double longitude)
+}  // namespace
+
+std::string WeatherLocationIDForCoordinate(double latitude, double longitude)
 {
     return KQFormat("%.2f,%.2f", latitude, longitude);
 }
-
-}  // namespace
 
 KQLogHandle YBLogForCategory(int category) { return KQLogCreate("com.orvane.weather", std::to_string(category)); }
 
@@ -158,7 +158,7 @@ std::shared_ptr<WeatherLocation> WeatherLocation::initWithMapItem(const KQMapIte
     fields.country = placemark->country().value_or("");
     fields.countryAbbreviation = placemark->ISOcountryCode().value_or("");
     fields.timeZone = placemark->timeZone().value_or("");
-    fields.locationID = locationIDFor(fields.coordinate.latitude, fields.coordinate.longitude);
+    fields.locationID = WeatherLocationIDForCoordinate(fields.coordinate.latitude, fields.coordinate.longitude);
     fields.displayName = item.name().empty() ? fields.city : item.name();
     return initWithFields(std::move(fields));
 }
@@ -470,7 +470,7 @@ void WeatherLocationUpdater::updateWeatherForLocationCity(const std::shared_ptr<
     target->setIsLocalWeatherCity(true);
     target->setCoordinate(c.latitude, c.longitude);
     target->setLocation(location);
-    target->setLocationID(locationIDFor(c.latitude, c.longitude));
+    target->setLocationID(WeatherLocationIDForCoordinate(c.latitude, c.longitude));
     if (target->name().empty()) target->setName(KQFormat("%.2f, %.2f", c.latitude, c.longitude));
     currentCity_ = target;
     auto found = City::init();

@@ -59,6 +59,8 @@ inline constexpr const char* kWeatherErrorDomain = "WeatherErrorDomain";
 
 // Categories: 0 general, 4 location, 5 usage-prediction debug lines.
 KQLogHandle YBLogForCategory(int category);
+// The identifier the services give the place at a coordinate ("48.85,2.35").
+std::string WeatherLocationIDForCoordinate(double latitude, double longitude);
 
 // A length rounded to the pixel grid of a screen with `scale` pixels per point.
 double YBRoundToPixel(double length, double scale);

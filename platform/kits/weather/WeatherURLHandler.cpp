@@ -74,10 +74,12 @@ WeatherURLHandler& WeatherURLHandler::sharedHandler()
 
 std::optional<WeatherURLHandler::Request> WeatherURLHandler::parse(const KQURL& url)
 {
-    if (url.scheme() != kWeatherURLScheme || !url.hasAuthority() || url.host() != "city" || url.port() ||
-        !url.user().empty() || !url.password().empty() || !url.percentEncodedPath().empty() || !url.fragment().empty() ||
+    if (url.scheme() != kWeatherURLScheme || !url.hasAuthority() || url.port() || !url.user().empty() ||
+        !url.password().empty() || !url.percentEncodedPath().empty() || !url.fragment().empty() ||
         url.absoluteString().find('#') != std::string::npos)
         return std::nullopt;
+    if (url.host() == "location") return parseLocation(url);
+    if (url.host() != "city") return std::nullopt;
     Request request;
     std::set<std::string> seen;
     std::optional<double> latitude, longitude;
@@ -93,6 +95,31 @@ std::optional<WeatherURLHandler::Request> WeatherURLHandler::parse(const KQURL& 
     if (!WeatherIsAcceptableCityText(request.locationID) || !WeatherIsAcceptableCityText(request.name) ||
         !WeatherIsAcceptableCoordinate(*latitude, *longitude))
         return std::nullopt;
+    request.latitude = *latitude;
+    request.longitude = *longitude;
+    return request;
+}
+
+std::optional<WeatherURLHandler::Request> WeatherURLHandler::parseLocation(const KQURL& url)
+{
+    std::set<std::string> seen;
+    std::optional<double> latitude, longitude;
+    for (const auto& [key, value] : url.queryItems()) {
+        if (!seen.insert(key).second) return std::nullopt;
+        if (key == "lat") latitude = decimal(value);
+        else if (key == "lon") longitude = decimal(value);
+        // Which page and whether only the hours show are the watch app's; here the city's page shows.
+        else if (key == "destination") {
+            if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+        } else if (key == "hourly") {
+            if (value != "0" && value != "1") return std::nullopt;
+        } else return std::nullopt;
+    }
+    if (!latitude || !longitude || !WeatherIsAcceptableCoordinate(*latitude, *longitude)) return std::nullopt;
+    Request request;
+    request.locationID = WeatherLocationIDForCoordinate(*latitude, *longitude);
+    request.name = KQFormat("%.2f, %.2f", *latitude, *longitude);
     request.latitude = *latitude;
     request.longitude = *longitude;
     return request;

@@ -3,9 +3,12 @@
 // The weather services' URL handler: the app's city URLs, opening one with
 // the app's city list container, and showing a transient city.
 //
-// One grammar, nothing else accepted:
+// Two forms, nothing else accepted:
 //   weather://city?id=<location identifier>&name=<name>&lat=<latitude>&lon=<longitude>
 // the four items exactly once each, in any order, values percent-encoded;
+//   weather://location?lat=<latitude>&lon=<longitude>[&destination=<digits>][&hourly=0|1]
+// (the link other apps make for a place), each item at most once, the
+// place named and identified by its coordinate;
 // no user, port, path, fragment or other item. Identifier and name are
 // non-empty UTF-8 text of at most 256 characters without control
 // characters; latitude and longitude are finite decimal numbers in
@@ -48,6 +51,7 @@ public:
     };
     // nullopt for anything outside the grammar.
     static std::optional<Request> parse(const KQURL& url);
+    static std::optional<Request> parseLocation(const KQURL& url);
 
     // The city's URL; nullopt for a city without an acceptable name, identifier or coordinate.
     std::optional<KQURL> URLForCity(const City& city) const;

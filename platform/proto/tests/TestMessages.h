@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/proto/WPCodable.h"
+#include "platform/proto/WPFieldAccessors.h"
 
 enum class TestColor : int32_t { Unknown = 0, Red = 1, Green = 2 };
 
@@ -49,6 +50,24 @@ private:
     WPOptional<int32_t> _count;
     std::vector<int32_t> _values;
     std::shared_ptr<TestChild> _next;
+};
+
+// A list of strings that exists only once made.
+class TestTags : public WPCodable {
+    KQ_CLASS(TestTags, WPCodable)
+    WP_MESSAGE_FACTORIES(TestTags)
+    WP_LIST_FIELD(std::string, tags, Tags, tag, Tag)
+
+public:
+    const WPFieldTable& fieldTable() const override {
+        static const WPFieldTable table{
+            wpField<WPFieldKind::String, &TestTags::_tags>(1, "tags", WPFieldListShownWhenEmpty),
+        };
+        return table;
+    }
+
+protected:
+    TestTags() = default;
 };
 
 // A subclass that adds nothing: equal fields, different class.

@@ -316,6 +316,30 @@ TEST(WPCodableReading, ReadingRules) {
     }
 }
 
+TEST(WPCodableReading, TextThatIsNotUTF8MakesNoListAndReadsBackTheSame) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool hasList;
+        std::vector<std::string> tags;
+    } cases[] = {
+        {"only invalid text", {0x0A, 0x01, 0xFF}, false, {}},
+        {"invalid text among valid", {0x0A, 0x01, 0xFF, 0x0A, 0x01, 'a'}, true, {"a"}},
+        {"an empty string is text", {0x0A, 0x00}, true, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = TestTags::initWithData(dataOf(c.bytes));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->hasTagsList(), c.hasList);
+        EXPECT_EQ(read->tags(), c.tags);
+        auto again = TestTags::initWithData(read->data());
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->isEqual(*read));
+        EXPECT_EQ(again->dictionaryRepresentation(), read->dictionaryRepresentation());
+    }
+}
+
 TEST(WPCodableReading, FailedReadYieldsNoMessage) {
     EXPECT_EQ(TestAllKinds::initWithData(dataOf({0x41, 0, 0})), nullptr);
     EXPECT_NE(TestAllKinds::initWithData(dataOf({0x41, 0, 0, 0, 0, 0, 0, 0, 0})), nullptr);

@@ -22,7 +22,7 @@ struct Script {
 Script& script() {
     static Script* s = [] {
         auto* made = new Script();
-        kq::detail::addTestResetHook([made] { XJMedicalRecordSearchTesting::reset(); });
+        kq::detail::addTestResetHook([] { XJMedicalRecordSearchTesting::reset(); });
         return made;
     }();
     return *s;

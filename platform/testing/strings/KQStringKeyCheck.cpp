@@ -173,6 +173,8 @@ struct Def {
 struct SourceFile {
     std::string path;  // from the source root
     const KQStringOwner* owner = nullptr;
+    // No owner's, but it names a lookup: its calls are read, so one with a key of its own is reported.
+    bool unowned = false;
     std::vector<Token> tokens;
     std::vector<size_t> match;  // the partner of each bracket
     std::vector<std::string> includes;
@@ -400,6 +402,16 @@ private:
     std::map<std::pair<const SourceFile*, std::string>, Keys> fieldMemo_;
     KQStringKeyReport report_;
 };
+
+// Whether a file's text names a text lookup ("...LocalizedString...", a bundle's "localizedString..."):
+// a new folder's code that asks for texts before an owner holds it.
+bool namesLookup(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string contents = text.str();
+    return contents.find("ocalizedString") != std::string::npos || contents.find("LocalizedPluralString") != std::string::npos;
+}
 
 const KQStringOwner* ownerOf(const std::vector<KQStringOwner>& owners, const std::string& path) {
     const KQStringOwner* best = nullptr;
@@ -1145,7 +1157,11 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
                 arguments = args.size() - format.firstArgument;
 
     Keys keys = keysOf(f, kb, ke, kb, 0);
-    if (!keys.params.empty() && def && !def->name.empty() && wrapped_.insert({def, keys.params.front()}).second) {
+    // In a file no owner holds, only a file's own helpers count: the bundle's and the platform's declared
+    // functions that pass a key on are read through their primitives.
+    auto fileLocal = [&] { return def->nameToken == npos || f.is(def->nameToken + 1, "=") || inAnonymousNamespace(f, def->nameToken); };
+    if (!keys.params.empty() && def && !def->name.empty() && (!f.unowned || fileLocal()) &&
+        wrapped_.insert({def, keys.params.front()}).second) {
         auto w = std::make_unique<Lookup>();
         w->owner = owner ? owner->name : std::string();
         w->keyArg = keys.params.front();
@@ -1178,7 +1194,7 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
         w->arguments = packParam ? std::nullopt : arguments;
         w->definedIn = &f;
         w->qualifier = def->qualifier;
-        w->fileLocal = def->nameToken == npos || f.is(def->nameToken + 1, "=") || inAnonymousNamespace(f, def->nameToken);
+        w->fileLocal = fileLocal();
         report_.lookups.push_back(def->name + " (" + f.where(def->bodyBegin) + "): " +
                                   (w->tableArg ? "table argument " + std::to_string(*w->tableArg) : w->table.value_or("?")));
         lookups_[def->name].push_back(std::move(w));
@@ -1204,7 +1220,7 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
 bool Checker::pass(bool collect) {
     bool grew = false;
     for (auto& [path, file] : files_) {
-        if (!file || !file->owner) continue;
+        if (!file || (!file->owner && !file->unowned)) continue;
         for (const auto& [name, positions] : file->calls) {
             if (!lookups_.count(name)) continue;
             for (size_t i : positions) {
@@ -1294,11 +1310,15 @@ KQStringKeyReport Checker::run() {
         }
         if (!name.ends_with(".cpp") && !name.ends_with(".h")) continue;
         const std::string path = fs::relative(it->path(), root_).string();
-        if (ownerOf(owners_, path)) load(path);
+        if (ownerOf(owners_, path)) {
+            load(path);
+        } else if (namesLookup(it->path())) {
+            if (SourceFile* f = load(path)) f->unowned = true;
+        }
     }
     std::vector<SourceFile*> owned;
     for (auto& [path, file] : files_)
-        if (file && file->owner) owned.push_back(file.get());
+        if (file && (file->owner || file->unowned)) owned.push_back(file.get());
     for (SourceFile* f : owned) closure(f);
     while (pass(false)) {
     }

@@ -20,6 +20,8 @@
 //   exactly by the entry's conversions.
 // - Row files (the settings kit's rows): their "label", "footerText" and
 //   "validTitles" are keys of their table.
+// - A file no owner holds that names a lookup is read too: a key of its own
+//   there is a problem (a new program whose texts have no owner yet).
 
 #include <optional>
 #include <string>

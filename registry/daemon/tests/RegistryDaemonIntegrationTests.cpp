@@ -68,7 +68,7 @@ protected:
                 {VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(true)},
                 {VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(active)},
             };
-            history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add));
+            history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Update));
         }
         EXPECT_TRUE(VXDataFileHistoryHelpers::archiveDeviceHistory(history));
         // As pairing on this phone leaves them: each with its obliterate step, and the unpair trigger file.
@@ -185,7 +185,7 @@ TEST_F(RegistryDaemonTest, OnceAClientAddsAWatchASystemNotificationLaunchesIt) {
                                    {VXDevicePropertyName, VXDevicePropertyDiffType::setValue(std::string("Watch"))}};
     KQErrorRef result = KQError::make("unanswered", 1);
     registry()->qipcApplyDiffWithSecurePropertiesBlock(
-        VXDeviceCollectionDiff::initWithDevice(kActive, std::move(diffs), VXDiffChangeType::Add), {},
+        VXDeviceCollectionDiff::initWithDevice(kActive, std::move(diffs), VXDiffChangeType::Update), {},
         [&](KQErrorRef e) { result = e; });
     EXPECT_EQ(result, nullptr);
     ASSERT_TRUE(restarted_.waitFor(1));

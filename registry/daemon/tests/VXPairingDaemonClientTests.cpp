@@ -388,7 +388,7 @@ TEST_F(VXPairingDaemonClientTest, ARequestReportIsMadeOnlyWithAnActiveDevice) {
             daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) {
                 auto diff = VXDeviceCollectionDiff::initWithDevice(
                     seeded.front(), {{VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(true)}},
-                    VXDiffChangeType::Update);
+                    VXDiffChangeType::Add);
                 return history->applyDiff(*diff) != nullptr;
             });
         }

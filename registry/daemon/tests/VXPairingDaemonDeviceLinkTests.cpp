@@ -371,7 +371,7 @@ TEST_F(VXPairingDaemonPropertiesTest, AFullSendResultCountsOnlyForTheWatchItWasS
         // Another watch becomes the active one while the send is under way.
         auto diff = VXDeviceCollectionDiff::initWithDevice(
             pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(KQUUID::random())}},
-            VXDiffChangeType::Update);
+            VXDiffChangeType::Add);
         daemon->grabRegistryWithWriteBlockAsync([diff](const auto&, const auto&) { return diff; });
     });
     EXPECT_FALSE(log().contains("initialPropertiesSent"));

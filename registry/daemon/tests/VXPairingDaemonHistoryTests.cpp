@@ -34,7 +34,7 @@ protected:
         for (auto& [key, value] : properties)
             diffs[key] = value.isNil() ? VXDevicePropertyDiffType::remove()
                                        : VXDevicePropertyDiffType::setValue(std::move(value));
-        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update);
+        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         runUntilIdle();

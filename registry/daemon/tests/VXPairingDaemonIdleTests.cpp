@@ -286,7 +286,7 @@ TEST_F(VXPairingDaemonIdleTest, TheWatchToMakeActiveIsTheLatestPairedOne) {
             VXDevicePropertyDiffs diffs = {{VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(d.paired)},
                                            {VXDevicePropertyIsActive, VXDevicePropertyDiffType::setValue(d.active)}};
             if (d.lastActive) diffs[VXDevicePropertyLastActiveDate] = VXDevicePropertyDiffType::setValue(*d.lastActive);
-            collection->applyDiff(*VXDeviceCollectionDiff::initWithDevice(d.id, std::move(diffs), VXDiffChangeType::Add));
+            collection->applyDiff(*VXDeviceCollectionDiff::initWithDevice(d.id, std::move(diffs), VXDiffChangeType::Update));
         }
         EXPECT_EQ(VXPairingDaemon::ensureActiveDeviceInCollection(collection), test.answer);
     }

@@ -22,7 +22,7 @@ protected:
     }
     void setProperty(const KQUUID& id, const char* key, KQValue value) {
         auto diff = VXDeviceCollectionDiff::initWithDevice(id, {{key, VXDevicePropertyDiffType::setValue(value)}},
-                                                           VXDiffChangeType::Update);
+                                                           VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         runUntilIdle();
     }

@@ -80,7 +80,7 @@ TEST_F(VXPairingDaemonPairingTest, RefusalsAnswerTheirErrorAndAllButAlreadyPairi
              const KQUUID old = seed({"Old", true, true});
              auto diff = VXDeviceCollectionDiff::initWithDevice(
                  old, {{VXDevicePropertyMaxPairingCompatibilityVersion, VXDevicePropertyDiffType::setValue(int64_t(1))}},
-                 VXDiffChangeType::Update);
+                 VXDiffChangeType::Add);
              daemon->grabHistoryWithWriteBlock(
                  [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
          },
@@ -203,7 +203,7 @@ TEST_F(VXPairingDaemonPairingTest, ThePasscodeRoadSignsOutAndPairsTheStoredName)
     auto diff = VXDeviceCollectionDiff::initWithDevice(
         watch, {{VXDevicePropertyAdvertisedName, VXDevicePropertyDiffType::setValue(std::string("Stored"))},
                 {VXDevicePropertyLastInactiveDate, VXDevicePropertyDiffType::setValue(KQDate::now())}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
     auto client = connect(kPairUnpair);
     neighbours->tethra->calls.clear();
@@ -236,7 +236,7 @@ TEST_F(VXPairingDaemonPairingTest, APasscodeRequestMadeWhileTheDaemonStartsPairs
             found = seed({"Found"});
             auto named = VXDeviceCollectionDiff::initWithDevice(
                 found, {{VXDevicePropertyAdvertisedName, VXDevicePropertyDiffType::setValue(std::string("Found"))}},
-                VXDiffChangeType::Update);
+                VXDiffChangeType::Add);
             daemon->grabHistoryWithWriteBlock(
                 [&](const auto& history, const auto&) { return history->applyDiff(*named) != nullptr; });
             daemon->pairingIDToBluetoothPeer()[found] = std::make_shared<RadioPeer>();
@@ -543,7 +543,7 @@ TEST_F(VXPairingDaemonPairingTest, AnotherWatchMayBePairedWhenTheLargestVersionR
             VXDevicePropertyDiffs diffs = {{VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(paired)}};
             if (!version.isNil()) diffs[VXDevicePropertyMaxPairingCompatibilityVersion] = VXDevicePropertyDiffType::setValue(version);
             collection->applyDiff(*VXDeviceCollectionDiff::initWithDevice(KQUUID::random(), std::move(diffs),
-                                                                          VXDiffChangeType::Add));
+                                                                          VXDiffChangeType::Update));
         }
         EXPECT_EQ(VXPairingDaemon::canPairAnotherDeviceInCollection(collection, 0), c.canPair);
     }

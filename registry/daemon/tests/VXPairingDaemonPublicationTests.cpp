@@ -28,7 +28,7 @@ protected:
 
     void setProperty(const KQUUID& pairingID, const char* key, KQValue value) {
         auto diff = VXDeviceCollectionDiff::initWithDevice(
-            pairingID, {{key, VXDevicePropertyDiffType::setValue(std::move(value))}}, VXDiffChangeType::Update);
+            pairingID, {{key, VXDevicePropertyDiffType::setValue(std::move(value))}}, VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
     }

@@ -111,7 +111,7 @@ TEST_F(VXPairingDaemonRecordsTest, ARepeatedAdvertisementKeepsItsRecordAndAPaire
     const KQUUID paired = seeded[0];
     auto named_ = VXDeviceCollectionDiff::initWithDevice(
         paired, {{VXDevicePropertyAdvertisedName, VXDevicePropertyDiffType::setValue(std::string("Mine"))}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*named_) != nullptr; });
     const KQUUID peer = advertise("Mine", -50, 1);
     auto records = named("Mine");
@@ -147,7 +147,7 @@ TEST_F(VXPairingDaemonRecordsTest, ThePairingRequestRecordBecomesActiveAndFollow
         active,
         {{VXDevicePropertyProductType, VXDevicePropertyDiffType::setValue(std::string("Wrist0,9"))},
          {VXDevicePropertyChipID, VXDevicePropertyDiffType::setValue(int64_t(1))}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*described) != nullptr; });
     // No metadata: product type and chip ID go, and no chip ID is broadcast.
     std::optional<KQUUID> made;
@@ -329,7 +329,7 @@ TEST_F(VXPairingDaemonRecordsTest, TheActiveWatchDiffsFollowTheirTable) {
         ASSERT_TRUE(diffs);
         std::map<KQUUID, std::set<std::string>> keys;
         for (const auto& [id, entry] : *diffs) {
-            EXPECT_EQ(entry->changeType(), VXDiffChangeType::Add);
+            EXPECT_EQ(entry->changeType(), VXDiffChangeType::Update);
             for (const auto& [key, diff] : entry->diff()->diffs()) keys[id].insert(key);
         }
         EXPECT_EQ(keys, c.keys);
@@ -351,7 +351,7 @@ TEST_F(VXPairingDaemonRecordsTest, TheTallyCountersFollowTheRegistryEveryTwelveH
     auto build = VXDeviceCollectionDiff::initWithDevice(
         seeded[0], {{VXDevicePropertySystemBuildVersion, VXDevicePropertyDiffType::setValue(std::string("21A100"))},
                     {VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(false)}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> unpairing;
     onDaemonQueue([&] { unpairing = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*build) != nullptr; });
@@ -366,7 +366,7 @@ TEST_F(VXPairingDaemonRecordsTest, TheLookUpsAnswerFromTheRegistry) {
     const KQUUID watch = seeded[0], bluetoothID = KQUUID::random();
     auto linked = VXDeviceCollectionDiff::initWithDevice(
         watch, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*linked) != nullptr; });
     std::optional<KQUUID> found = KQUUID::random(), missing = KQUUID::random();
     onDaemonQueue([&] {

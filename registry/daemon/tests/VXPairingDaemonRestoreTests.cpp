@@ -38,7 +38,7 @@ protected:
             diffs[VXDevicePropertyCapabilities] = VXDevicePropertyDiffType::setValue(KQSet{KQValue(std::string(kMigration))});
             diffs.try_emplace(VXDevicePropertyMigrationKeyRevision, VXDevicePropertyDiffType::setValue(int64_t(2)));
         }
-        auto diff = VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Add);
+        auto diff = VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), VXDiffChangeType::Update);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         if (w.paired || w.archived) parkSlot(id);
@@ -124,7 +124,7 @@ TEST_F(VXPairingDaemonRestoreTest, OnTheSamePhoneWithTheMarkerMigratableWatchesS
     fs::create_directories(store + "/com.orvane.sharing");
     auto path = VXDeviceCollectionDiff::initWithDevice(
         m, {{VXDevicePropertyLocalPairingDataStorePath, VXDevicePropertyDiffType::setValue(store)}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*path) != nullptr; });
     const KQUUID plain = add({true});
     runUntilIdle();

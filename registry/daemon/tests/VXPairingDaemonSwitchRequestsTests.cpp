@@ -76,7 +76,7 @@ TEST_F(VXPairingDaemonSwitchRequestsTest, AutomaticSwitchRefusalsComeInTheirOrde
                 {VXDevicePropertyRemoteUnpairingStarted, VXDevicePropertyDiffType::setValue(w.remoteUnpairing)}};
             if (w.capable)
                 diffs[VXDevicePropertyCapabilities] = VXDevicePropertyDiffType::setValue(KQSet{KQValue(std::string(kCapability))});
-            collection->applyDiff(*VXDeviceCollectionDiff::initWithDevice(w.id, std::move(diffs), VXDiffChangeType::Add));
+            collection->applyDiff(*VXDeviceCollectionDiff::initWithDevice(w.id, std::move(diffs), VXDiffChangeType::Update));
         }
         EXPECT_EQ(VXPairingDaemon::magicSwitchRefusalInCollection(collection), c.reason);
     }

@@ -58,7 +58,7 @@ protected:
             {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)},
              // Archived just now, so it is not a stale archive to unpair.
              {VXDevicePropertyLastInactiveDate, VXDevicePropertyDiffType::setValue(KQDate::now())}},
-            VXDiffChangeType::Update);
+            VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         auto parked = VXStateMachine::init();
@@ -402,7 +402,7 @@ TEST_F(VXPairingDaemonSwitchingTest, TheLaunchRepairFinishesAnInterruptedSwitchO
         const KQUUID id = seed({name, true, active});
         auto diff = VXDeviceCollectionDiff::initWithDevice(
             id, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)}},
-            VXDiffChangeType::Update);
+            VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         auto stored = VXStateMachine::init();

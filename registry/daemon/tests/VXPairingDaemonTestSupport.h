@@ -275,7 +275,7 @@ protected:
         };
         // Archived just now: not stale, so the settles leave it alone.
         if (device.archived) diffs[VXDevicePropertyLastInactiveDate] = VXDevicePropertyDiffType::setValue(KQDate::now());
-        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Add);
+        auto diff = VXDeviceCollectionDiff::initWithDevice(pairingID, std::move(diffs), VXDiffChangeType::Update);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         // A waiting watch has its parked slot, so a switch to it loads instead of nuking it.
@@ -354,7 +354,7 @@ protected:
         pairingID = seed({"Watch", true, true, false});
         auto diff = VXDeviceCollectionDiff::initWithDevice(
             pairingID, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(bluetoothID)}},
-            VXDiffChangeType::Update);
+            VXDiffChangeType::Add);
         daemon->grabHistoryWithWriteBlock(
             [&](const auto& history, const auto&) { return history->applyDiff(*diff) != nullptr; });
         auto stored = VXStateMachine::init();

@@ -33,7 +33,7 @@ protected:
     }
     std::string dataStore(const KQUUID& watch) const { return root() + "/stores/" + watch.UUIDString(); }
     // Stores (or updates) a watch; only the properties given change.
-    void storeWatch(const KQUUID& id, VXDevicePropertyDiffs diffs, VXDiffChangeType type = VXDiffChangeType::Add) {
+    void storeWatch(const KQUUID& id, VXDevicePropertyDiffs diffs, VXDiffChangeType type = VXDiffChangeType::Update) {
         registry->grabRegistryWithWriteBlockAsync([=](auto&&...) {
             return VXDeviceCollectionDiff::initWithDevice(id, diffs, type);
         });
@@ -123,15 +123,15 @@ TEST_F(VXZizaziBadgerTest, DiffsRefreshOnUnpairActivationAndCompatibilityButNotO
     EXPECT_EQ(lastBadge(), 0);
     const size_t before = badges().size();
 
-    storeWatch(watch, VXMutableDevice::diffsToPair(true, KQDate::now()), VXDiffChangeType::Update);
+    storeWatch(watch, VXMutableDevice::diffsToPair(true, KQDate::now()), VXDiffChangeType::Add);
     EXPECT_EQ(badges().size(), before);  // becoming paired alone refreshes nothing
 
     storeWatch(watch, {{VXDevicePropertyCompatibilityState, VXDevicePropertyDiffType::setValue(int64_t{4})}},
-               VXDiffChangeType::Update);
+               VXDiffChangeType::Add);
     EXPECT_EQ(badges().size(), before + 1);
     EXPECT_EQ(lastBadge(), 1);
 
-    storeWatch(watch, VXMutableDevice::diffsToPair(false, KQDate::now()), VXDiffChangeType::Update);
+    storeWatch(watch, VXMutableDevice::diffsToPair(false, KQDate::now()), VXDiffChangeType::Add);
     EXPECT_EQ(badges().size(), before + 2);
     EXPECT_EQ(lastBadge(), 0);
 }
@@ -149,7 +149,7 @@ TEST_F(VXZizaziBadgerTest, SwitchingClearsThenRefreshesWithTheNewWatchsDomain) {
     EXPECT_EQ(lastBadge(), 0);  // the start clears
 
     // The switch moved activity; the badger hears that only as a diff, refreshed in turn.
-    storeWatch(watch, VXMutableDevice::diffsToActivate(false, KQDate::now()), VXDiffChangeType::Update);
+    storeWatch(watch, VXMutableDevice::diffsToActivate(false, KQDate::now()), VXDiffChangeType::Add);
     addActiveWatch(second, true, 4);
     setUpdateFlag(second, KQValue(true));
     tracker->calledQLXSwitchWithDeviceID(second);

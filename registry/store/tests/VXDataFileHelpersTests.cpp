@@ -372,7 +372,7 @@ TEST_F(VXDataFileHelpersTest, SecureMigrationImportsMatchingDevicesAndAlwaysSave
     auto history = VXDeviceCollectionHistory::init();
     history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(
         kWatch, {{VXDevicePropertyBluetoothIdentifier, VXDevicePropertyDiffType::setValue(KQValue(kBluetooth))}},
-        VXDiffChangeType::Add));
+        VXDiffChangeType::Update));
     auto secure = VXSecureDevicePropertyStore::init();
     const std::string legacy = VXDataFilePaths::_pathToSecureDevicePropertiesFile();
 

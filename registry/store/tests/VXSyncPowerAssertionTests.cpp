@@ -51,7 +51,7 @@ protected:
             VXDevicePropertyDiffs diffs = VXMutableDevice::diffsToPair(paired, KQDate::now());
             diffs.merge(VXMutableDevice::diffsToActivate(active, KQDate::now()));
             diffs[VXDevicePropertyIsArchived] = VXDevicePropertyDiffType::setValue(archived);
-            return VXDeviceCollectionDiff::initWithDevice(id, diffs, VXDiffChangeType::Add);
+            return VXDeviceCollectionDiff::initWithDevice(id, diffs, VXDiffChangeType::Update);
         });
         runUntilIdle();
     }

@@ -82,6 +82,10 @@ TEST_F(KWPhoneMigratorTest, ConsentWritesOnlyWhatChangesStampsTheDateAndCoversEv
     onQueue([&] { migrator->setMigrationConsent(true, std::nullopt, nullptr); });
     ASSERT_EQ(diffs.size(), 1u);
     EXPECT_EQ(diffs[0]->count(), 2u);
+    for (const auto& [id, entry] : diffs[0]->diffs()) {
+        EXPECT_EQ(static_cast<int>(entry->changeType()), 1);
+        for (const auto& [key, change] : entry->diff()->diffs()) EXPECT_EQ(static_cast<int>(change->changeType()), 1) << key;
+    }
     for (const auto& id : {watch, other}) {
         EXPECT_EQ(property(id, VXDevicePropertyMigrationConsent), KQValue(true));
         EXPECT_FALSE(property(id, VXDevicePropertyMigrationConsentDate).isNil());
@@ -236,7 +240,11 @@ TEST_F(KWPhoneMigratorTest, SlipHasTheStepsAndOperandsInOrderAndTheTestStepsOnly
     ASSERT_TRUE(pair);
     auto device = pair->objectForKeyedSubscript(watch)->diff();
     EXPECT_EQ(device->objectForKeyedSubscript(VXDevicePropertyIsPaired)->value(), KQValue(true));
-    EXPECT_EQ(device->objectForKeyedSubscript(VXDevicePropertyIsArchived)->changeType(), VXDiffChangeType::Remove);
+    // The numbers the slip archives: update 1 for the device and the values, remove 2.
+    EXPECT_EQ(static_cast<int>(pair->objectForKeyedSubscript(watch)->changeType()), 1);
+    EXPECT_EQ(static_cast<int>(device->objectForKeyedSubscript(VXDevicePropertyIsPaired)->changeType()), 1);
+    EXPECT_EQ(static_cast<int>(device->objectForKeyedSubscript(VXDevicePropertyMigrationCount)->changeType()), 1);
+    EXPECT_EQ(static_cast<int>(device->objectForKeyedSubscript(VXDevicePropertyIsArchived)->changeType()), 2);
     EXPECT_EQ(device->objectForKeyedSubscript(VXDevicePropertyMigrationCount)->value().integerValue(), 3);
     auto first = migrator->_deviceCollectionDiffWithPairingID(other);
     EXPECT_EQ(first->objectForKeyedSubscript(other)->diff()->objectForKeyedSubscript(VXDevicePropertyMigrationCount)->value().integerValue(), 1);

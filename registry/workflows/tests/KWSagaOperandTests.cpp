@@ -71,7 +71,7 @@ TEST_F(KWSagaOperandTest, DynamicOperandAnswersNoneWhenItsTargetIsMissing) {
 
 TEST_F(KWSagaOperandTest, EveryKindRoundTripsAndFixedKindsIgnoreTheSlip) {
     auto diff = VXDeviceCollectionDiff::initWithDevice(
-        KQUUID::UUID(), {{"isPaired", VXDevicePropertyDiffType::setValue(true)}}, VXDiffChangeType::Update);
+        KQUUID::UUID(), {{"isPaired", VXDevicePropertyDiffType::setValue(true)}}, VXDiffChangeType::Add);
     struct Case {
         std::shared_ptr<KWSagaOperand> operand;
         KQValue value;

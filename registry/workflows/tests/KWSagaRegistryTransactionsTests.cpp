@@ -15,7 +15,7 @@ constexpr const char* kColor = "color";
 
 std::shared_ptr<VXDeviceCollectionDiff> colorDiff(const KQUUID& device, const std::string& color) {
     return VXDeviceCollectionDiff::initWithDevice(device, {{kColor, VXDevicePropertyDiffType::setValue(color)}},
-                                                  VXDiffChangeType::Update);
+                                                  VXDiffChangeType::Add);
 }
 
 class FakeMigrator : public KQObject, public KWPhoneMigrationCommitting {
@@ -182,7 +182,7 @@ TEST_F(KWSagaRegistryTransactionsTest, ApplyDiffRecordsItsProgressBeforeTheChang
     auto diff = colorDiff(watch, "red");
     auto both = VXDeviceDiffs(diff->diffs());
     both[added] = VXDeviceDiffType::initWithDiff(
-        VXDeviceDiff::initWithDiffs({{kColor, VXDevicePropertyDiffType::setValue(KQValue("gold"))}}), VXDiffChangeType::Add);
+        VXDeviceDiff::initWithDiffs({{kColor, VXDevicePropertyDiffType::setValue(KQValue("gold"))}}), VXDiffChangeType::Update);
     auto pair = apply(VXDeviceCollectionDiff::initWithDiffs(both));
     run({pair, holding()});
     EXPECT_EQ(color(), KQValue("red"));

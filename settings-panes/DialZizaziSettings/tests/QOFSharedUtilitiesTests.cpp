@@ -156,8 +156,8 @@ TEST_F(QOFSharedUtilitiesTest, TheBuiltBundleExportsItsFunctionsAndConstants) {
     auto url = static_cast<const char*>(bundle->symbolNamed("PreferencesWiFiCallingSettingsURLString"));
     ASSERT_TRUE(url);
     EXPECT_STREQ(url, "settingshost:root=Phone&path=com.orvane.settings.WiFiCallingSettingsBundle");
-    // They are the kit's very own: a host that links the kit holds one copy of its code.
-    EXPECT_EQ(url, PreferencesWiFiCallingSettingsURLString);
+    // The kit's very own: a host that links the kit holds one copy of its code. (A constant's
+    // address proves nothing here: this program keeps a copy of each constant it reads.)
     EXPECT_EQ(reason, &KQStringFromWXCallDisconnectedReason);
     // Only the marked entries leave the bundle's own code.
     EXPECT_FALSE(bundle->symbolNamed("_ZN26QOFBSSettingsAppController4initEv"));

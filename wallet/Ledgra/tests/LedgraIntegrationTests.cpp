@@ -40,5 +40,10 @@ TEST_F(LedgraIntegrationTests, TheLaunchSessionWritesAPictureOfItsWindow) {
     auto picture = KQReadPicture(root() + "/ledgra.png");
     ASSERT_TRUE(picture && picture->bitmap());
     EXPECT_EQ(picture->bitmap()->width, 375u);
-    KQExpectSessionPicturesShowTheirLabels(played, read(reportPath()).value_or(""), root());
+    EXPECT_EQ(picture->bitmap()->height, 667u);
+    // The pass stack shows no passes yet (docs/limits.md): its window holds one plain view and no
+    // label, so the picture has nothing to read against its report.
+    const std::string tree = KQReportTree(read(reportPath()).value_or(""), played.pictures.at(0).second);
+    EXPECT_NE(tree.find("UXWindow frame=(0, 0, 375, 667)"), std::string::npos) << tree;
+    EXPECT_TRUE(KQShownLabelsOfReport(tree, {375, 667}).empty()) << tree;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/kits/weather/WeatherImageLoader.h"
 #include "platform/kits/weather/WeatherPageBackground.h"
 #include "platform/ui/UXScreen.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
@@ -125,6 +126,36 @@ TEST_F(ApplicationRequestsTests, AURLSynchronisesAndReloadsTheLocalCityFirstAndA
     EXPECT_EQ(saved().size(), 2u);  // never saved
 
     EXPECT_FALSE(app_->_openURL(*KQURL::URLWithString("weather://city?id=2&name=B&lat=91&lon=0")));
+    EXPECT_EQ(names().size(), 3u);
+}
+
+TEST_F(ApplicationRequestsTests, AnotherAppsLocationLinkShowsThePlaceOnce)
+{
+    seed(2);
+    launch();
+    // The link the workout page makes.
+    const auto link = WeatherAppURLForLocationDestinationShowHourlyWeatherOnly(48.85, 2.35, 0, true);
+    ASSERT_TRUE(link);
+    for (int open = 0; open < 2; ++open) {
+        EXPECT_TRUE(app_->_openURL(*link)) << link->absoluteString();
+        advance(1);
+        layOut();
+        ASSERT_EQ(names().size(), 3u) << open;
+        EXPECT_TRUE(container().cities()[2]->isTransient());
+        EXPECT_EQ(activeName(), "48.85, 2.35");
+    }
+    EXPECT_EQ(saved().size(), 2u);
+
+    const char* refused[] = {
+        "weather://location?lat=1",                      // no longitude
+        "weather://location?lat=91&lon=0",               // out of range
+        "weather://location?lat=1&lon=2&lat=3",          // an item twice
+        "weather://location?lat=1&lon=2&x=3",            // another item
+        "weather://location?lat=1&lon=2&hourly=2",       // not a flag
+        "weather://location?lat=1&lon=2&destination=-1", // not a number
+        "weather://location/x?lat=1&lon=2",              // a path
+    };
+    for (const char* text : refused) EXPECT_FALSE(app_->_openURL(*KQURL::URLWithString(text))) << text;
     EXPECT_EQ(names().size(), 3u);
 }
 

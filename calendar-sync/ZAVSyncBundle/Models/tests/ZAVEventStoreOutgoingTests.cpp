@@ -159,6 +159,26 @@ TEST_F(ZAVEventStoreOutgoingTest, FullEnumerationOrderFiltersAndConnectionRenewa
     EXPECT_TRUE(map->identifierForRecordID(newOne));
 }
 
+TEST_F(ZAVEventStoreOutgoingTest, ASourceWithoutAPersistentIdentifierKeepsOnePlaceholderForTheStoresLife)
+{
+    // The store gives every saved source an identifier; one not saved yet may have none.
+    auto store = open();
+    auto nameless = [&] {
+        auto source = KQCalendarSource::sourceWithEventStore(store);
+        source->setSourceType(KQCalendarSourceType::CalDAV);
+        source->setSourceIdentifier(std::nullopt);
+        return source;
+    };
+    auto first = nameless(), second = nameless();
+    const std::string placeholder = eventStore->wrapperForSource(first)->objectIdentifier();
+    EXPECT_TRUE(placeholder.starts_with("GARBAGE:")) << placeholder;
+    EXPECT_EQ(eventStore->wrapperForSource(first)->objectIdentifier(), placeholder);
+    const std::string other = eventStore->wrapperForSource(second)->objectIdentifier();
+    EXPECT_TRUE(other.starts_with("GARBAGE:")) << other;
+    EXPECT_NE(other, placeholder);
+    EXPECT_EQ(eventStore->wrapperForSource(store->objectWithObjectIDAs<KQCalendarSource>(sourceID))->objectIdentifier(), "SRC");
+}
+
 TEST_F(ZAVEventStoreOutgoingTest, OneEnumerationAtATimeAndEveryRowMappedWhenThePipeEndsEarly)
 {
     for (int i = 0; i < 45; ++i)

@@ -24,6 +24,7 @@
 #include "health/Models/Export/tests/QVExportExpectedDTD.h"
 #include "health/QVProfile.h"
 #include "platform/core/KQURL.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQIntlTesting.h"
@@ -670,17 +671,24 @@ TEST_F(QVExportManagerTest, UncreatableFilesAnswerTheHealthExportError100) {
     EXPECT_FALSE(manager->exportInProgress());
 }
 
-TEST_F(QVExportManagerTest, HealthRecordsBecomeTheStoresJSONBytesWithAClinicalRecordEntry) {
+const std::string kConditionJSON = "{ \"resourceType\" : \"Condition\",\n  \"id\":\"c-1\" }";
+
+std::shared_ptr<const XJConditionRecord> addConditionRecord() {
     auto record = XJConditionRecord::make(XJHealthRecordsStoreTesting::recordFields(XJHealthRecordsStoreTesting::day(2018, 12, 1)), {});
-    const std::string json = "{ \"resourceType\" : \"Condition\",\n  \"id\":\"c-1\" }";
     XJExportSupportTesting::seedExportedProperties(
         record->UUID(), KQDictionary{{XJMedicalRecordExportedResourceTypeKey, "Condition"},
                                      {XJMedicalRecordExportedResourceIdentifierKey, "c-1"},
                                      {XJMedicalRecordExportedSourceURLKey, "https://fhir.example.org/Condition/c-1"},
                                      {XJMedicalRecordExportedReceivedDateKey, KQValue(KQDate(kDay))},
                                      {XJMedicalRecordExportedFHIRVersionKey, "1.0.2"},
-                                     {XJMedicalRecordExportedJSONStringKey, json}});
+                                     {XJMedicalRecordExportedJSONStringKey, kConditionJSON}});
     T::addObjects({record});
+    return record;
+}
+
+TEST_F(QVExportManagerTest, HealthRecordsBecomeTheStoresJSONBytesWithAClinicalRecordEntry) {
+    auto record = addConditionRecord();
+    const std::string& json = kConditionJSON;
     auto result = run();
     ASSERT_TRUE(result->url);
     expectValid(manager->filePath());
@@ -695,6 +703,23 @@ TEST_F(QVExportManagerTest, HealthRecordsBecomeTheStoresJSONBytesWithAClinicalRe
     EXPECT_EQ(main.values("/ZeroruZata/ClinicalRecord/@sourceURL"), (std::vector<std::string>{"https://fhir.example.org/Condition/c-1"}));
     auto entries = zipEntries(manager->archivePath());
     EXPECT_NE(std::find(entries.begin(), entries.end(), folderName() + "/clinical-records/" + fileName), entries.end());
+}
+
+TEST_F(QVExportManagerTest, ARecordFolderWhoseNameHoldsTheExportFoldersNameKeepsItInTheFilePath) {
+    writeFile("/Names.bundle/en.lang/Quillmere-Localizable.strings",
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "<key>EXPORT_DATA_DIRECTORY</key><string>export</string>\n"
+                          "<key>EXPORT_DATA_CR_DIRECTORY</key><string>records-export</string>\n</dict>\n</plist>\n"));
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Names.bundle"));
+    manager = QVExportManager::initWithProfile(profile);
+    ASSERT_EQ(manager->medicalRecordsPath(), manager->exportPath() + "/records-export");
+    auto record = addConditionRecord();
+    ASSERT_TRUE(run()->url);
+    // The path after the record folder, not after the last "export" in the full path.
+    Doc main(manager->filePath());
+    EXPECT_EQ(main.values("/ZeroruZata/ClinicalRecord/@resourceFilePath"),
+              (std::vector<std::string>{"/records-export/Condition-" + record->UUID().UUIDString() + ".json"}));
+    KQBundle::setMainBundle(nullptr);
 }
 
 TEST_F(QVExportManagerTest, ARecordWithAMissingOrUnsafePropertyFailsTheExport) {

@@ -46,7 +46,8 @@ public:
     // The profile's store and update controller; the profile is kept (the two live as long as the app).
     static std::shared_ptr<QVMedicalRecordCountProvider> initWithProfile(std::shared_ptr<QVProfile> profile);
     ~QVMedicalRecordCountProvider() override;
-    const std::shared_ptr<QVProfile>& profile() const { return profile_; }
+    // None once the profile, which owns this counter, is gone.
+    std::shared_ptr<QVProfile> profile() const { return profile_.lock(); }
 
     // Readers and observer changes: never on the client queue. Nil: not counted yet.
     std::optional<int64_t> numberOfRecordsForCategory(const QVMedicalRecordCategoryRef& category) const;
@@ -86,7 +87,7 @@ private:
     std::vector<std::shared_ptr<QVMedicalRecordCountProviderObserver>> _queue_observers();
     std::vector<XJObjectTypeRef> observedTypes() const;
 
-    std::shared_ptr<QVProfile> profile_;
+    std::weak_ptr<QVProfile> profile_;
     std::shared_ptr<XJHealthStore> healthStore_;
     std::shared_ptr<XJSampleTypeUpdateController> updateController_;
     std::shared_ptr<UpdateObserver> updateObserver_;

@@ -50,7 +50,13 @@ std::vector<UXDrawOperation> draw(const std::vector<XJRouteLocation>& locations)
     return context.operations();
 }
 
-class XJWorkoutRouteViewsTest : public KQTestEnvironment {};
+class XJWorkoutRouteViewsTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
+};
 
 TEST_F(XJWorkoutRouteViewsTest, LocationsFallNorthUpEastRightFittedWithTheirProportionsKept) {
     // A square at the equator (a degree is as long both ways) in a wide rectangle: it stays square, centred.
@@ -120,6 +126,7 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     auto page = XJWorkoutRouteTableViewController::initWithWorkoutRouteHealthStoreDelegate(route, store, {});
     page->loadViewIfNeeded();
     runUntilIdle();
+    EXPECT_EQ(page->navigationItem()->title(), "Workout Route");
     ASSERT_TRUE(page->locationReadings());
     EXPECT_EQ(page->locationReadings()->count(), 250u) << "every batch of the route";
     auto& table = *page->tableView();

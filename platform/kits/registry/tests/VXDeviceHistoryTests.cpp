@@ -13,7 +13,7 @@ const KQUUID kB = *KQUUID::initWithUUIDString("00000000-0000-0000-0000-000000000
 
 std::shared_ptr<VXDeviceCollectionDiff> activate(const KQUUID& id, bool active) {
     return VXDeviceCollectionDiff::initWithDevice(id, VXMutableDevice::diffsToActivate(active, KQDate(1.0)),
-                                                  VXDiffChangeType::Update);
+                                                  VXDiffChangeType::Add);
 }
 
 class VXDeviceHistoryTests : public KQTestEnvironment {};
@@ -26,7 +26,7 @@ TEST_F(VXDeviceHistoryTests, EachChangeOfTheActiveDeviceTakesTheNextSwitchIndex)
     EXPECT_EQ(history->switchIndex(), 1u);
     // A change that leaves the active device alone takes no index.
     history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(
-        kA, {{VXDevicePropertyName, VXDevicePropertyDiffType::setValue("A")}}, VXDiffChangeType::Update));
+        kA, {{VXDevicePropertyName, VXDevicePropertyDiffType::setValue("A")}}, VXDiffChangeType::Add));
     EXPECT_EQ(history->switchIndex(), 1u);
 
     // Switching in one diff: B on, A off.

@@ -17,7 +17,7 @@ const KQUUID kC = *KQUUID::initWithUUIDString("00000000-0000-0000-0000-000000000
 constexpr const char* kMigrationCapability = "119C9267-C24D-4FC3-8FE9-2D394943F2E6";
 
 std::shared_ptr<VXDeviceCollectionDiff> setProps(const KQUUID& id, KQDictionary values,
-                                                 VXDiffChangeType type = VXDiffChangeType::Add) {
+                                                 VXDiffChangeType type = VXDiffChangeType::Update) {
     VXDevicePropertyDiffs diffs;
     for (const auto& [key, value] : values) diffs[key.stringValue()] = VXDevicePropertyDiffType::setValue(value);
     return VXDeviceCollectionDiff::initWithDevice(id, std::move(diffs), type);
@@ -109,7 +109,7 @@ TEST_F(VXDeviceModelTests, ApplyingADiffReportsOnlyRealChanges) {
     EXPECT_FALSE(device->applyDiff(*VXDeviceDiff::initWithDiffs({{VXDevicePropertyName, VXDevicePropertyDiffType::remove()}})));
     // A value-less Update must not delete the property.
     EXPECT_FALSE(device->applyDiff(*VXDeviceDiff::initWithDiffs(
-        {{VXDevicePropertyIsPaired, VXDevicePropertyDiffType::initWithDiff(nullptr, VXDiffChangeType::Update)}})));
+        {{VXDevicePropertyIsPaired, VXDevicePropertyDiffType::initWithDiff(nullptr, VXDiffChangeType::Add)}})));
     EXPECT_TRUE(device->isPaired());
     // The number 1 equals YES but is another kind of value: it is a change.
     EXPECT_TRUE(device->applyDiff(*VXDeviceDiff::initWithDiffs({{VXDevicePropertyIsPaired, VXDevicePropertyDiffType::setValue(1)}})));
@@ -155,8 +155,8 @@ TEST_F(VXDeviceModelTests, CollectionAppliesAddsUpdatesAndRemoves) {
 
     // Update of a known device merges; a no-op entry is left out of what took effect.
     VXDeviceDiffs diffs;
-    diffs[kA] = setProps(kA, {{VXDevicePropertyName, "A"}}, VXDiffChangeType::Update)->diffs().at(kA);
-    diffs[kB] = setProps(kB, {{VXDevicePropertyColor, 3}}, VXDiffChangeType::Update)->diffs().at(kB);
+    diffs[kA] = setProps(kA, {{VXDevicePropertyName, "A"}}, VXDiffChangeType::Add)->diffs().at(kA);
+    diffs[kB] = setProps(kB, {{VXDevicePropertyColor, 3}}, VXDiffChangeType::Add)->diffs().at(kB);
     auto applied = collection->applyDiff(*VXDeviceCollectionDiff::initWithDiffs(diffs));
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->count(), 1u);
@@ -175,7 +175,7 @@ TEST_F(VXDeviceModelTests, EnumerationKeepsFirstArrivalOrder) {
     auto collection = VXMutableDeviceCollection::init();
     // C sorts after A and B but arrived first.
     for (const auto& id : {kC, kA, kB}) collection->applyDiff(*setProps(id, {{VXDevicePropertyName, "x"}}));
-    collection->applyDiff(*setProps(kC, {{VXDevicePropertyName, "changed"}}, VXDiffChangeType::Update));
+    collection->applyDiff(*setProps(kC, {{VXDevicePropertyName, "changed"}}, VXDiffChangeType::Add));
     std::vector<KQUUID> order;
     for (const auto& [id, device] : *collection) order.push_back(id);
     EXPECT_EQ(order, (std::vector<KQUUID>{kC, kA, kB}));
@@ -196,7 +196,7 @@ TEST_F(VXDeviceModelTests, RecordsReadEarlierDoNotChangeUnderTheReader) {
     auto collection = VXMutableDeviceCollection::init();
     collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "old"}}));
     auto before = collection->objectForKeyedSubscript(kA);
-    collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "new"}}, VXDiffChangeType::Update));
+    collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "new"}}, VXDiffChangeType::Add));
     EXPECT_EQ(before->valueForProperty(VXDevicePropertyName), KQValue("old"));
     EXPECT_EQ(collection->objectForKeyedSubscript(kA)->valueForProperty(VXDevicePropertyName), KQValue("new"));
 }
@@ -219,8 +219,8 @@ TEST_F(VXDeviceModelTests, ObserversHearAppliedChangesOnTheirQueue) {
     EXPECT_EQ(heard, (std::vector<std::string>{"inline 1 1", "inline 1 2", "queued 1", "queued 2"}));
 
     collection->removeObserver(queued);
-    collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "same"}}, VXDiffChangeType::Update));
-    collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "same"}}, VXDiffChangeType::Update));  // no-op: not told
+    collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "same"}}, VXDiffChangeType::Add));
+    collection->applyDiff(*setProps(kA, {{VXDevicePropertyName, "same"}}, VXDiffChangeType::Add));  // no-op: not told
     runUntilIdle();
     EXPECT_EQ(heard.size(), 5u);
 }
@@ -229,7 +229,7 @@ TEST_F(VXDeviceModelTests, ParseDiffReportsEachDeviceWhosePropertyChanged) {
     VXDeviceDiffs diffs;
     diffs[kA] = setProps(kA, {{VXDevicePropertyIsActive, true}})->diffs().at(kA);
     diffs[kB] = VXDeviceCollectionDiff::initWithDevice(kB, {{VXDevicePropertyIsActive, VXDevicePropertyDiffType::remove()}},
-                                                       VXDiffChangeType::Update)
+                                                       VXDiffChangeType::Add)
                     ->diffs()
                     .at(kB);
     diffs[kC] = removeDevice(kC)->diffs().at(kC);
@@ -241,7 +241,7 @@ TEST_F(VXDeviceModelTests, ParseDiffReportsEachDeviceWhosePropertyChanged) {
                                                             std::to_string(static_cast<int>(type)) + " " +
                                                             value.description());
                                          });
-    EXPECT_EQ(seen, (std::vector<std::string>{"A 0 1", "B 2 (null)"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A 1 1", "B 2 (null)"}));
     seen.clear();
     VXMutableDeviceCollection::parseDiff(*diff, VXDevicePropertyName, [&](auto&&...) { seen.push_back("x"); });
     EXPECT_TRUE(seen.empty());
@@ -253,7 +253,7 @@ TEST_F(VXDeviceModelTests, CollectionDiffFromReproducesTheTarget) {
     from->applyDiff(*setProps(kB, {{VXDevicePropertyName, "B"}}));
     auto to = from->mutableCopy();
     to->applyDiff(*removeDevice(kA));
-    to->applyDiff(*setProps(kB, {{VXDevicePropertyColor, 2}}, VXDiffChangeType::Update));
+    to->applyDiff(*setProps(kB, {{VXDevicePropertyColor, 2}}, VXDiffChangeType::Add));
     to->applyDiff(*setProps(kC, {{VXDevicePropertyName, "C"}}));
     auto diff = VXDeviceCollection::diffFrom(from.get(), to.get());
     EXPECT_EQ(diff->objectForKeyedSubscript(kA)->changeType(), VXDiffChangeType::Remove);

@@ -18,7 +18,7 @@ const KQUUID kB = *KQUUID::initWithUUIDString("00000000-0000-0000-0000-000000000
 
 std::shared_ptr<VXDeviceCollectionDiff> named(const KQUUID& id, const char* name) {
     return VXDeviceCollectionDiff::initWithDevice(id, {{VXDevicePropertyName, VXDevicePropertyDiffType::setValue(name)}},
-                                                  VXDiffChangeType::Add);
+                                                  VXDiffChangeType::Update);
 }
 
 std::string nameIn(const VXRegistryServer::Collection& collection, const KQUUID& id) {
@@ -94,7 +94,7 @@ TEST_F(VXRegistryServerTests, HistoryWritesAreStoredEvenWhenTheBlockClaimsNoChan
     });
     server->grabHistoryWithWriteBlock([](const auto& history, const auto&) {
         history->applyDiff(*VXDeviceCollectionDiff::initWithDevice(kB, VXMutableDevice::diffsToActivate(true, KQDate(1.0)),
-                                                                   VXDiffChangeType::Add));
+                                                                   VXDiffChangeType::Update));
         return false;
     });
     runUntilIdle();
@@ -162,7 +162,7 @@ TEST_F(VXRegistryServerTests, DiffSinceATokenBringsAClientUpToDate) {
         diffs[kA] = VXDeviceCollectionDiff::initWithDevice(kA, {}, VXDiffChangeType::Remove)->diffs().at(kA);
         diffs[kB] = VXDeviceCollectionDiff::initWithDevice(
                         kB, {{VXDevicePropertySerialNumber, VXDevicePropertyDiffType::setValue(KQValue(serial))}},
-                        VXDiffChangeType::Add)
+                        VXDiffChangeType::Update)
                         ->diffs()
                         .at(kB);
         return VXDeviceCollectionDiff::initWithDiffs(diffs);
@@ -225,7 +225,7 @@ TEST_F(VXRegistryServerTests, TokenOlderThanTheKeptStatesGetsTheWholeCollection)
 TEST_F(VXRegistryServerTests, ApplyingAClientDiffStoresItsSecureProperties) {
     auto propertyID = VXSecureDevicePropertyID::init();
     auto diff = VXDeviceCollectionDiff::initWithDevice(
-        kA, {{VXDevicePropertySerialNumber, VXDevicePropertyDiffType::setValue(KQValue(propertyID))}}, VXDiffChangeType::Add);
+        kA, {{VXDevicePropertySerialNumber, VXDevicePropertyDiffType::setValue(KQValue(propertyID))}}, VXDiffChangeType::Update);
     KQErrorRef error = KQError::make("unset", -1);
     server->qipcApplyDiffWithSecurePropertiesBlock(diff, {{KQValue(propertyID), "SERIAL"}}, [&](KQErrorRef e) { error = e; });
     EXPECT_FALSE(error);

@@ -109,7 +109,7 @@ TEST_F(VXRegistrySupportTests, ReferencedSecurePropertiesAreThoseTheDiffCarries)
         {{VXDevicePropertySerialNumber, VXDevicePropertyDiffType::setValue(KQValue(serial))},
          {VXDevicePropertyName, VXDevicePropertyDiffType::setValue("W")},
          {VXDevicePropertyColor, VXDevicePropertyDiffType::remove()}},
-        VXDiffChangeType::Update);
+        VXDiffChangeType::Add);
     KQDictionary referenced = VXRegistry::getReferencedSecureProperties(store.get(), *diff);
     ASSERT_EQ(referenced.count(), 1u);
     EXPECT_EQ(referenced.get(KQValue(serial)), KQValue("SERIAL"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpra.h"
@@ -29,6 +31,17 @@ protected:
         server = VMTestVoicemailServer::install();
     }
 };
+
+TEST_F(VoicemailTest, TheGreetingPathNamesOnlyAStoredGreeting) {
+    const KQUUID account = KQUUID::random();
+    ASSERT_TRUE(VMStore::shared());
+    EXPECT_EQ(VMStoreCopyGreetingPath(account), "");
+    const std::string path = VMStore::greetingPathForAccountUUID(account);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "audio";
+    EXPECT_EQ(VMStoreCopyGreetingPath(account), path);
+    EXPECT_EQ(VMStoreCopyGreetingPath(KQUUID::random()), "");
+}
 
 TEST_F(VoicemailTest, StoreIsARealFileASecondConnectionSees) {
     int changed = KQKelpra::registerCheck(VMStoreChangedExternallyNotification);
@@ -120,7 +133,7 @@ struct OneWayServer : VMTestVoicemailServer {
     }
 };
 
-TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItRead) {
+TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItReadOrItLapses) {
     auto oneWay = std::make_shared<OneWayServer>();
     VMVoicemailManager::setBackend(oneWay);
     oneWay->addVoicemail(record(3, 100));
@@ -134,12 +147,20 @@ TEST_F(VoicemailTest, AnAnsweredReadRequestStaysPendingUntilTheListShowsItRead) 
     for (int tick = 0; tick < 5; ++tick) manager->markVoicemailAsRead(message);
     runUntilIdle();
     EXPECT_EQ(oneWay->sent, 3);
+    // The daemon never acted on it: once the request has lapsed, a mark sends it again.
+    advance(29);
+    manager->markVoicemailAsRead(message);
+    EXPECT_EQ(oneWay->sent, 3);
+    advance(2);
+    manager->markVoicemailAsRead(message);
+    manager->markVoicemailAsRead(message);
+    EXPECT_EQ(oneWay->sent, 4);
     VMStore::shared()->setFlagForRecord(3, kVMFlagRead, true);
     VMStore::shared()->save();
     runUntilIdle();
     EXPECT_TRUE(manager->voicemailWithIdentifier(3)->isRead());
     manager->markVoicemailAsRead(message);
-    EXPECT_EQ(oneWay->sent, 3);
+    EXPECT_EQ(oneWay->sent, 4);
 }
 
 TEST_F(VoicemailTest, EveryScriptedReplyKindArrivesOffTheMainQueue) {
@@ -195,7 +216,7 @@ TEST_F(VoicemailTest, GreetingOutsideTheStoreHasNoURL) {
 
     KQUUID account = KQUUID::random();
     server->setGreeting(
-        VMVoicemailGreeting::initWithTypeURLDuration(2, KQURL::fileURLWithPath(VMStoreCopyGreetingPath(account)), 3));
+        VMVoicemailGreeting::initWithTypeURLDuration(2, KQURL::fileURLWithPath(VMStore::greetingPathForAccountUUID(account)), 3));
     manager->greetingForAccountUUIDCompletion(account, [&](VMVoicemailGreetingRef g, KQErrorRef) { got = g; });
     runUntilIdle();
     EXPECT_TRUE(got->url());

@@ -58,6 +58,14 @@ void other() {
     LibBundle()->localizedStringForKey("LIB_KEY", {}, "");
 }
 )");
+        // A folder no owner holds yet: its lookups are named, its helper's calls too.
+        write("newapp/Page.cpp", R"(namespace {
+std::string words(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
+}  // namespace
+void page() {
+    words("NEW_TITLE");
+}
+)");
         table("app/resources", "Main",
               KQDictionary{{"YES_KEY", "Yes"}, {"ARRAY_ONE", "One"}, {"ARRAY_TWO", "Two"}, {"ROW_DETAIL", "Detail"},
                            {"ROW_DETAIL_2", "Detail 2"}, {"SWITCH_KEY", "Switch"}, {"FORMAT_TWO", "%2$@ of %1$@"},
@@ -122,6 +130,7 @@ TEST_F(KQStringKeyCheckTest, NamesEachMissingKeyAndEachFormatThatDoesNotTakeItsA
         "app: the table \"Main\" lacks the key \"ROW_LABEL\" asked for at app/resources/Rows.plist",
         "app: the text of \"FORMAT_ONE\" in the table \"Main\" (\"%@ and %@\") does not read the 1 argument(s) the call "
         "at app/Texts.cpp:25 passes",
+        "newapp/Page.cpp:5: a text lookup in code no string-table owner holds",
     };
     EXPECT_EQ(problems, expected);
 

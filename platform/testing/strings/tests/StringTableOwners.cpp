@@ -1,5 +1,6 @@
 #include "platform/testing/strings/tests/StringTableOwners.h"
 
+#include <map>
 #include <string>
 
 namespace {
@@ -11,12 +12,77 @@ std::vector<KQStringOwner::ExpectedKey> numbered(const std::string& table, const
     return keys;
 }
 
+
+// Keys each owner's code shows through tables of its own that the check does
+// not read (error codes to texts, alert rows, app names, row files of data)
+// or builds from parts (a number, a unit, a network word), by table: so that
+// removing any table's entry fails the check.
+const std::map<std::string, std::map<std::string, std::vector<std::string>>>& keysShownIndirectly() {
+    static const std::map<std::string, std::map<std::string, std::vector<std::string>>> keys{
+        {"companion app", {
+            {"About", {"ABOUT_TITLE"}},
+            {"Localizable", {"ORVANEID_WHY_SIGN_IN", "ORVANEID_WHY_SIGN_IN_NO_ORVANE_PAY", "ORVANEID_FOLLOWUP_DESCRIPTION", "• Defaults Favorites List\n• Display Order: Default\n• Alerts: Yes"}},
+            {"Pairing", {"394H_VARIANT_ACTIVE_DEVICE", "448H_VARIANT_ACTIVE_DEVICE"}},
+            {"Privacy", {"HEART_RATE_ENABLED_FOOTER_CALORIES", "HEART_RATE_ENABLED_FOOTER_KJ", "FITNESS_TRACKING_ENABLED_FOOTER_CALORIES", "FITNESS_TRACKING_ENABLED_FOOTER_KJ"}},
+            {"RidgelyLocalizable-q2p6", {"HIGH_HEART_TITLE"}},
+            {"Settings", {"Settings", "FaceGallery"}},
+            {"Software Update", {"INSTALLING_FOOTER", "INSTALL_BUTTON_FOOTER_WIFI", "INSTALL_BUTTON_FOOTER_WLAN", "RESUME_DOWNLOADING_FOOTER_WIFI", "RESUME_DOWNLOADING_FOOTER_WLAN"}},
+            {"TabBar", {"MY_WATCH", "FACE_GALLERY"}},
+            {"Tidora", {"TIDORA_MESSAGE_SET_UP_TRIAL_FREE"}},
+        }},
+        {"phone app", {
+            {"Voicemail", {"VOICEMAIL_ERROR_TITLE_PASSWORD", "VOICEMAIL_ERROR_TITLE_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PARSE_FAIL", "VOICEMAIL_ERROR_MSG_PASSWORD_INVALID_OLD", "VOICEMAIL_ERROR_MSG_NO_SERVICE", "VOICEMAIL_ERROR_MSG_FILE_WRITE_ERROR", "VOICEMAIL_ERROR_MSG_PLAYBACK_FAIL", "VOICEMAIL_ERROR_MSG_TRANSCODE_ERROR", "VOICEMAIL_ERROR_MSG_SERVICE_BUSY", "VOICEMAIL_ERROR_MSG_CONNECT_FAIL", "VOICEMAIL_ERROR_MSG_COULD_NOT_AUTHORIZE", "VOICEMAIL_ERROR_MSG_MAILBOX_NOT_AVAILABLE", "VOICEMAIL_ERROR_MSG_MAILBOX_LOCKED", "VOICEMAIL_ERROR_MAILBOX_USAGE", "VOICEMAIL_ERROR_MAILBOX_FULL", "VOICEMAIL_ERROR_MSG_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PASSWORD_SHORT", "VOICEMAIL_ERROR_MSG_PASSWORD_LONG", "VOICEMAIL_ERROR_MSG_PASSWORD_AGE", "VOICEMAIL_ERROR_MSG_PASSWORD_TRIVIAL", "VOICEMAIL_ERROR_MSG_PASSWORD_CHANGE_FAIL", "VOICEMAIL_ERROR_MSG_PASSWORD_SAME", "VOICEMAIL_ERROR_MSG_INVALID_GREETING", "VOICEMAIL_ERROR_MSG_NO_CUSTOM_GRETING", "GREETING_FETCH_FAILED", "GREETING_FETCH_FAILED_DETAIL", "GREETING_SAVE_FAILED", "GREETING_SAVE_FAILED_DETAIL", "VOICEMAIL_ERROR_MSG_GREETING_FAIL", "DELETED", "CLEAR_ALL", "CLEAR", "UNDELETE", "BLOCKED"}},
+        }},
+        {"registry library", {
+            {"Localizable", {"PAIRED_WATCH_WAS_UPDATED_ALERT_HEADER", "PAIRED_WATCH_WAS_UPDATED_ALERT_MESSAGE", "PAIRED_WATCH_WAS_UPDATED_ALERT_DISMISS_BUTTOM", "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_HEADER", "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_MESSAGE", "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_VISIT_BUTTON", "PAIRED_WATCH_WAS_UPDATED_VISIT_GALLERY_ALERT_DISMISS_BUTTON", "WATCH_DID_NOT_UNPAIR_HEADER", "WATCH_DID_NOT_UNPAIR_MESSAGE", "WATCH_DID_NOT_UNPAIR_BUTTON", "MIGRATION_FAILED_HEADER", "MIGRATION_FAILED_MESSAGE", "MIGRATION_FAILED_RETRY_BUTTON", "MIGRATION_FAILED_OK_BUTTON", "MIGRATION_FAILED_PERMANENTLY_HEADER", "MIGRATION_FAILED_PERMANENTLY_MESSAGE", "MIGRATION_FAILED_PERMANENTLY_RUN_ZIZAZI_BUTTON", "MIGRATION_FAILED_PERMANENTLY_OK_BUTTON", "SAME_PHONE_MIGRATION_ALERT_HEADER", "SAME_PHONE_MIGRATION_ALERT_MESSAGE", "SAME_PHONE_MIGRATION_ALERT_OK_BUTTON", "STAND_ALONE_MODE_ALERT_HEADER", "STAND_ALONE_MODE_ALERT_MESSAGE", "STAND_ALONE_MODE_THANKS_BUTTON"}},
+        }},
+        {"fitness interface library", {
+            {"Localizable-Wispel", {"STROKE_STYLE_0", "STROKE_STYLE_1", "STROKE_STYLE_2", "STROKE_STYLE_3", "STROKE_STYLE_4", "STROKE_STYLE_5", "STROKE_STYLE_6"}},
+            {"Localizable", {"ACTIVITY_13", "ACTIVITY_13_INDOOR", "ACTIVITY_16_INDOOR", "ACTIVITY_24", "ACTIVITY_35_INDOOR", "ACTIVITY_37", "ACTIVITY_37_INDOOR", "ACTIVITY_44_INDOOR", "ACTIVITY_46_POOL", "ACTIVITY_46_OPEN_WATER", "ACTIVITY_52", "ACTIVITY_52_INDOOR", "ACTIVITY_57", "ACTIVITY_63", "ACTIVITY_70", "ACTIVITY_70_INDOOR", "ACTIVITY_71", "ACTIVITY_71_INDOOR", "ACTIVITY_3000", "ACTIVITY_AGNOSTIC_16", "ACTIVITY_AGNOSTIC_35", "ACTIVITY_AGNOSTIC_37", "ACTIVITY_AGNOSTIC_44", "ACTIVITY_AGNOSTIC_52", "ACTIVITY_AGNOSTIC_63", "ACTIVITY_AGNOSTIC_3000"}},
+        }},
+        {"health interface library", {
+            {"HealthUI-Localizable-Clinical", {"CLINICAL_NOTES", "ALLERGIES", "MEDICATIONS"}},
+            {"HealthUI-Localizable", {"SHOW_ALL_DATA", "ADD_DATA", "UNIT", "XJWasUserEntered", "WATCH_DESCRIPTION_PHONE", "WATCH_DESCRIPTION_WATCH"}},
+        }},
+        {"messages library", {
+            {"Localizable", {"CANNED_REPLY_1_1", "CANNED_REPLY_1_2", "CANNED_REPLY_1_3", "CANNED_REPLY_1_4"}},
+        }},
+        {"ChatZizaziSettings pane", {
+            {"MessagesNotificationsSpecifiers", {"ALERT_0_TIMES", "ALERT_1_TIME", "ALERT_2_TIMES", "ALERT_3_TIMES", "ALERT_5_TIMES", "ALERT_10_TIMES"}},
+        }},
+        {"DialZizaziSettings pane", {
+            {"Localizable", {"MIRROR_MY_PHONE", "CUSTOM", "RINGROVE_CALLING_ALLOWED_WIFI", "RINGROVE_CALLING_ALLOWED_WLAN", "RINGROVE_CALLING_PHONE_SETTINGS_WIFI", "RINGROVE_CALLING_PHONE_SETTINGS_WLAN", "RINGROVE_CALLING_NEED_ACCOUNTS_SUPPORT_WIFI", "RINGROVE_CALLING_NEED_ACCOUNTS_SUPPORT_WLAN"}},
+        }},
+        {"DockPaneSettings pane", {
+            {"DockPaneSettings", {"ACTIVITY_MONITOR_APP_NAME", "CALM_BREATH_APP_NAME", "HEART_RATE_APP_NAME", "MESSAGES_APP_NAME", "ALARM_APP_NAME", "CALENDAR_APP_NAME", "CAMERA_APP_NAME", "HOME_APP_NAME", "MAIL_APP_NAME", "MAPS_APP_NAME", "MUSIC_APP_NAME", "NOW_PLAYING_APP_NAME", "LEDGRA_APP_NAME", "PHONE_APP_NAME", "PHOTOS_APP_NAME", "REMINDERS_APP_NAME", "REMOTE_APP_NAME", "SETTINGS_APP_NAME", "STOPWATCH_APP_NAME", "WORLD_CLOCK_APP_NAME", "EXERTION_APP_NAME", "SEEKWELL_PALS_APP_NAME", "TIMER_APP_NAME", "STOCKS_APP_NAME", "TAP_TO_SNAGBOOK_APP_NAME", "WEATHER_APP_NAME", "PODCASTS_APP_NAME", "RADIO_APP_NAME", "NEWS_APP_NAME", "WALKIE_TALKIE_APP_NAME", "ECG_APP_NAME"}},
+        }},
+        {"ExertionSettings pane", {
+            {"ExertionSettings", {"DELETE_BUTTON_TITLE", "METRIC_ACTIVE_ENERGY_KCAL", "METRIC_ACTIVE_ENERGY_KJ", "METRIC_TOTAL_ENERGY_KCAL", "METRIC_TOTAL_ENERGY_KJ"}},
+        }},
+        {"VeskaCalendarZizaziSettings pane", {
+            {"VeskaCalendarZizaziSettings", {"MIRROR_MY_PHONE", "CUSTOM"}},
+        }},
+        {"skyzizazisettings pane", {
+            {"WeatherExtensionZizaziSettings", {"APP_PANE_TITLE"}},
+        }},
+    };
+    return keys;
+}
+
+std::vector<KQStringOwner> withKeysShownIndirectly(std::vector<KQStringOwner> owners) {
+    for (auto& owner : owners)
+        if (auto found = keysShownIndirectly().find(owner.name); found != keysShownIndirectly().end())
+            for (const auto& [table, keys] : found->second)
+                for (const auto& key : keys) owner.expected.push_back({table, key, std::nullopt});
+    return owners;
+}
+
 }  // namespace
 
 // Every program, bundle and library whose code asks for texts, where its
 // tables are, and the keys its code builds at run time.
 const std::vector<KQStringOwner>& StringTableOwners() {
-    static const std::vector<KQStringOwner> owners{
+    static const std::vector<KQStringOwner> owners = withKeysShownIndirectly({
     {
         .name = "companion app",
         .sources = {"companion"},
@@ -74,6 +140,22 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"Privacy", "HEART_RATE_ENABLED_FOOTER_KCAL", std::nullopt},
             {"Privacy", "FITNESS_TRACKING_ENABLED_FOOTER", std::nullopt},
             {"Privacy", "FITNESS_TRACKING_ENABLED_FOOTER_KCAL", std::nullopt},
+            // The opt-in kit's confirmation alert: "<opt-in name>_CONFIRMATION_TITLE" in the page's table.
+            {"Localizable", "LOCATION_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "VOKRA_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "DICTATION_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "DIAGS_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "LOCT_CONFIRMATION_TITLE", std::nullopt},
+            {"Localizable", "LOCT_WATCH_CONFIRMATION_TITLE", std::nullopt},
+            {"User_Study", "USER_STUDY_CONFIRMATION_TITLE", std::nullopt},
+            {"User_Study", "CANCEL", std::nullopt},
+            {"User_Study", "OK", std::nullopt},
+            // The learn-more pages given as braced rows (title, glyph, header).
+            {"OptinDescriptions", "ABOUT_VOKRA", std::nullopt},
+            {"OptinDescriptions", "ABOUT_DICTATION", std::nullopt},
+            {"OptinDescriptions", "WHAT_IS_VOKRA_DESCRIPTION", std::nullopt},
+            {"OptinDescriptions", "ABOUT_DIAGNOSTICS_PRIVACY", std::nullopt},
+            {"OptinDescriptions", "ABOUT_DIAGNOSTICS_INFO_TEXT", std::nullopt},
         },
     },
     {
@@ -128,6 +210,11 @@ const std::vector<KQStringOwner>& StringTableOwners() {
             {"Localizable", "Activity", std::nullopt},
             {"Localizable", "Workouts", std::nullopt},
         },
+    },
+    {
+        .name = "passcode screen",
+        .sources = {"twinunlock/passcodescreen"},
+        .tables = "twinunlock/passcodescreen/resources",
     },
     {
         .name = "calculator",
@@ -477,6 +564,6 @@ const std::vector<KQStringOwner>& StringTableOwners() {
         .sources = {"health-extensions/VitalDiagExtension"},
         .tables = "health-extensions/VitalDiagExtension/Resources",
     },
-    };
+    });
     return owners;
 }

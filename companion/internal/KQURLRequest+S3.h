@@ -11,9 +11,9 @@
 #include "platform/core/KQValue.h"
 #include "platform/net/KQURLSession.h"
 
-class ObjectStoreContent {
+class S3Content {
 public:
-    ObjectStoreContent(KQData content, std::string filename, std::string bucket, bool gzip)
+    S3Content(KQData content, std::string filename, std::string bucket, bool gzip)
         : gzip_(gzip), filename_(std::move(filename)), bucket_(std::move(bucket)), content_(std::move(content)) {}
 
     // "application/zlib" with gzip on, "text/plain" with it off.
@@ -42,26 +42,24 @@ private:
     KQData content_;
 };
 
-struct ObjectStoreAccessConfig {
-    std::string accessKeyID;
-    std::string secretAccessKey;
+struct S3AccessConfig {
+    std::string AWSAccessKeyID;
+    std::string AWSSecretAccessKey;
 };
 
-namespace ObjectStore {
+namespace S3 {
 // Fills body, "Content-Length", "Content-Type", method "PUT", "Date" and
-// "Authorization" (`scheme` + " " + key id + ":" + signature). The content
-// travels raw as "text/plain" when the compressor cannot start.
-void objectstore_setHeadersWithContentAccessConfig(KQURLRequest& request, KQData& body, ObjectStoreContent& content,
-                                                   const ObjectStoreAccessConfig& config, const std::string& scheme,
-                                                   const KQDate& date);
+// "Authorization" ("AWS " + key id + ":" + signature, the word the storage
+// interface fixes). The content travels raw as "text/plain" when the
+// compressor cannot start.
+void s3_setS3HeadersWithContentAccessConfig(KQURLRequest& request, KQData& body, S3Content& content,
+                                            const S3AccessConfig& config, const KQDate& date);
 // "/" + bucket + "/" + file name.
-std::string canonicalizedResourceWithBucketFileName(const std::string& bucket, const std::string& fileName);
+std::string AWSCanonicalizedResourceWithBucketFileName(const std::string& bucket, const std::string& fileName);
 // verb, an empty digest line, type, date, resource, one per line; the digest argument is not used.
-std::string stringToSignWithHTTPVerbContentMD5ContentTypeDateCanonicalizedResource(const std::string& verb,
-                                                                                const std::string& contentMD5,
-                                                                                const std::string& contentType,
-                                                                                const std::string& date,
-                                                                                const std::string& resource);
+std::string AWSStringToSignWithHTTPVerbContentMD5ContentTypeDateCanonicalizedResource(
+    const std::string& verb, const std::string& contentMD5, const std::string& contentType, const std::string& date,
+    const std::string& resource);
 // "E, d MMM yyyy HH:mm:ss zzz" in GMT with the POSIX locale, as the server parses it.
 std::string _formatHTTPDate(const KQDate& date);
-}  // namespace ObjectStore
+}  // namespace S3
