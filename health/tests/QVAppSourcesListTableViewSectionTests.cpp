@@ -143,9 +143,6 @@ TEST_F(QVAppSourcesListTableViewSectionTest, TheJoinedPageOpensBothPagesAndTheRe
     const std::string allergy = XJClinicalType::allergyRecordType()->identifier();
     auto source = app("both", true, {XJQuantityTypeIdentifierHeartRate}, {condition, allergy});
     KQApplicationTesting::setInfoDictionary(source->bundleIdentifier(), {{XJHealthClinicalHealthRecordsShareUsageDescriptionKey, "why"}});
-    // The kit's texts, from its installed bundle.
-    std::filesystem::create_directories(pathUnderRoot(XJHealthUIBundlePath));
-    std::filesystem::copy(XJ_TEST_HEALTH_UI_BUNDLE, pathUnderRoot(XJHealthUIBundlePath), std::filesystem::copy_options::recursive);
     auto family = std::dynamic_pointer_cast<XJSourceAuthorizationFamilyViewController>(section->_viewControllerForSelectedSource(source));
     ASSERT_TRUE(family);
     auto navigation = UXNavigationController::initWithRootViewController(family);

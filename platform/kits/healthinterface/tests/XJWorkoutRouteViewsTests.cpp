@@ -120,9 +120,6 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     XJHealthStoreTesting::addObjects({workout});
     store->addSamplesToWorkoutCompletion({route}, workout, nullptr);
     runUntilIdle();
-    // The kit's texts, from its installed bundle.
-    std::filesystem::create_directories(pathUnderRoot(XJHealthUIBundlePath));
-    std::filesystem::copy(XJ_TEST_HEALTH_UI_BUNDLE, pathUnderRoot(XJHealthUIBundlePath), std::filesystem::copy_options::recursive);
     auto page = XJWorkoutRouteTableViewController::initWithWorkoutRouteHealthStoreDelegate(route, store, {});
     page->loadViewIfNeeded();
     runUntilIdle();
