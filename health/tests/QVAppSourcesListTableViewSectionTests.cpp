@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Sources/QVAppSourcesListTableViewSection.h"
 #include "health/ViewControllers/Sources/QVAuthorizationSettingsViewController.h"
@@ -10,6 +12,7 @@
 #include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "health/tests/QVSectionTestSupport.h"
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJHealthUITesting.h"
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
 #include "platform/launch/KQApplicationTesting.h"

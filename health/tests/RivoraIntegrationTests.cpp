@@ -10,6 +10,8 @@
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
 #include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
+#include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
+#include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
@@ -45,21 +47,28 @@ protected:
         EXPECT_FALSE(script.empty()) << name;
         return play(script, std::move(extra));
     }
-    // Pixels near one of the colours inside the first graph view's frame of the listing; -1 when either is missing.
-    int colourPixels(const std::string& picture, const std::string& listing, const std::vector<UXColorRef>& colours) const {
-        return pixelsWhere(picture, listing, [&](const uint8_t* p) {
-            return std::any_of(colours.begin(), colours.end(), [&](const UXColorRef& c) {
-                return std::abs(p[2] - c->red() * 255) < 30 && std::abs(p[1] - c->green() * 255) < 30 && std::abs(p[0] - c->blue() * 255) < 30;
-            });
-        });
+    // Pixels near one of the colours inside the frame of the listing's first view of the class (a graph
+    // view unless named); -1 when either is missing.
+    int colourPixels(const std::string& picture, const std::string& listing, const std::vector<UXColorRef>& colours,
+                     const std::string& view = "XJGraphView") const {
+        return pixelsWhere(
+            picture, listing,
+            [&](const uint8_t* p) {
+                return std::any_of(colours.begin(), colours.end(), [&](const UXColorRef& c) {
+                    return std::abs(p[2] - c->red() * 255) < 30 && std::abs(p[1] - c->green() * 255) < 30 && std::abs(p[0] - c->blue() * 255) < 30;
+                });
+            },
+            view);
     }
     // Pixels of any strong colour (not white, grey or black) there: whatever series a chart paints.
-    int colouredPixels(const std::string& picture, const std::string& listing) const {
-        return pixelsWhere(picture, listing, [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; });
+    int colouredPixels(const std::string& picture, const std::string& listing, const std::string& view = "XJGraphView") const {
+        return pixelsWhere(
+            picture, listing, [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; }, view);
     }
-    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts) const {
+    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts,
+                    const std::string& view = "XJGraphView") const {
         std::smatch found;
-        const std::regex frame(R"(XJGraphView frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
+        const std::regex frame(view + R"( frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
         if (!std::regex_search(listing, found, frame)) return -1;
         const double x0 = std::stod(found[1]), y0 = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
         const auto data = read(picture);
@@ -419,6 +428,90 @@ TEST_F(RivoraIntegrationTests, TheSleepSessionOpensTheRoomAtWeekWithItsSectionsA
 }
 
 
+TEST_F(RivoraIntegrationTests, TheRouteSessionDrawsTheStoredRouteWithItsMarksAboveTheRoutesTimes) {
+    seed(true, true, "workout-route.json");
+    const std::string png = root() + "/workout-route.png";
+    ASSERT_EQ(playShipped("workout-route.json"), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 3u) << report();
+    EXPECT_NE(reports[1].find("section 0 header=\"\"\n    row 0 \"\"\n  section 1 header=\"\"\n    row 0 \"Start | Jan 2, 2024, 3:00\u202fPM\"\n    row 1 \"End | "),
+              std::string::npos)
+        << "the map's row, then the times\n" << reports[1];
+    EXPECT_GT(colourPixels(png, reports[2], {XJRouteMapPathColor()}, "XJRouteMapView"), 500) << "the path\n" << reports[2];
+    EXPECT_GT(colourPixels(png, reports[2], {XJRouteMapStartColor()}, "XJRouteMapView"), 30) << "the start mark";
+    EXPECT_GT(colourPixels(png, reports[2], {XJRouteMapEndColor()}, "XJRouteMapView"), 30) << "the end mark, away from the start";
+}
+
+TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysAndTheAnnotationTotalsThemInWords) {
+    seed(true, true, "chart-range.json");
+    ASSERT_EQ(playShipped("chart-range.json"), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 2u) << report();
+    // The fixture's noon samples from 21 to 28 December: 6,200 + 8,400 + 5,100 + 9,800 + 7,300 + 4,600 + 11,200 + 8,900.
+    EXPECT_NE(reports[0].find("text=\"TOTAL 61,500\""), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("text=\"Dec 21\u2009\u2013\u200928, 2023\""), std::string::npos) << "the span's days\n" << reports[0];
+    EXPECT_GT(colouredPixels(root() + "/steps-range.png", reports[0]), 2000) << "the month's bars under the selection";
+    // The band over the selected days, as it shows over the white plot.
+    const double a = XJGraphViewSelectedRangeColor()->alpha();
+    auto over = [a](double c) { return c * a + (1 - a); };
+    const auto band = UXColor::colorWithRedGreenBlueAlpha(over(XJGraphViewSelectedRangeColor()->red()), over(XJGraphViewSelectedRangeColor()->green()),
+                                                          over(XJGraphViewSelectedRangeColor()->blue()), 1);
+    EXPECT_GT(colourPixels(root() + "/steps-range.png", reports[0], {band}), 3000) << "the selection's band";
+    EXPECT_LT(colourPixels(root() + "/steps-month.png", reports[0], {band}), 500) << "no band before the drag";
+    EXPECT_EQ(reports[1].find("TOTAL 61,500"), std::string::npos) << "lifting the finger ends the selection\n" << reports[1];
+}
+
+TEST_F(RivoraIntegrationTests, TheShowcasesShowThePaletteAReportOfTheStoreAndAFeatureSetupCardUntilDismissed) {
+    seed(true, true);
+    ASSERT_EQ(playShipped("showcases.json"), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 4u) << report();
+    // The palette's swatches in the category's colours.
+    EXPECT_GT(colouredPixels(root() + "/palette.png", reports[0], "QVColorPaletteSwatchesView"), 1000) << reports[0];
+    expectPagesShow(reports, {{"palette and the report's rows", {"QVColorPaletteSwatchesView", "row 0 \"Report File | Health-Report.pdf\"", "row 1 \"Pages | 1\""}},
+                              {"report", {}},
+                              {"feature setup", {"text=\"Set Up a Feature\"", "text=\"Set Up\"", "text=\"Dismiss\""}}});
+    EXPECT_EQ(reports[3].find("QVFeatureSetupShowcaseBanner"), std::string::npos) << "dismissed\n" << reports[3];
+}
+
+TEST_F(RivoraIntegrationTests, TheTypePagesSessionConfirmsAModalUnitAndListsTheReadersOfStepsActivityAndTheDateOfBirth) {
+    seed(true, true, "type-pages.json");
+    ASSERT_EQ(playShipped("type-pages.json"), 0) << errors();
+    // In the order the session shows them: each found after the one before.
+    size_t at = 0;
+    for (const char* shows : {
+             "row 3 \"Unit | degrees Fahrenheit\"",
+             // The unit page in a navigation of its own over the type's page, with Cancel and a Done that waits for a pick.
+             "navigation top=QVDisplayTypeDetailViewController title=\"Body Temperature\" items=system 4\n"
+             "navigation top=QVUnitPreferenceViewController title=\"Body Temperature\" items=system 1 | system 0 (disabled)",
+             "RANGE 36.8 \u00b0C",
+             "row 3 \"Unit | degrees Celsius\"",
+             // The apps that asked to read steps (from the fixture's authorizations), with the sharing footer.
+             "header=\"ALLOW THESE APPS TO READ DATA\"\n    row 0 \"Pace Coach\"\n    row 1 \"Trail Log\"\n"
+             "  section 0 footer=\"These apps can read your Steps data.\"",
+             // The activity summary's sources: none reads or writes it.
+             "    row 0 \"None\"\n  section 0 footer=\"These apps can read your Activity data.\"",
+             "row 0 \"Activity | Tuesday, January 2\"",
+             "row 0 \"Date of Birth\"",
+             "header=\"ALLOW THESE APPS TO READ DATA\"\n    row 0 \"Pace Coach\"\n  section 0 footer=\"These apps can read your Date of Birth data.\"",
+         }) {
+        at = after(shows, at);
+        ASSERT_NE(at, std::string::npos) << shows << "\n" << report();
+    }
+}
+
+TEST_F(RivoraIntegrationTests, ThePerformanceTestsScrollTheirTablesAndChartAndReportTheirTimings) {
+    seed(true, true);
+    ASSERT_EQ(playShipped("performance-tests.json"), 0) << errors();
+    const std::vector<std::string> reports = eachReport();
+    ASSERT_EQ(reports.size(), 3u) << report();
+    const std::regex timings(R"(scroll tests=todayScroll steps=12 ms=[\d.]+,activityScroll steps=12 ms=[\d.]+,chartScroll steps=12 ms=[\d.]+\n)");
+    EXPECT_TRUE(std::regex_search(reports[2], timings)) << reports[2];
+    const std::string log = errors();
+    for (const char* test : {"todayScroll", "activityScroll", "chartScroll"})
+        EXPECT_NE(log.find(std::string("Scroll test ") + test + ": 12 steps of 30 points in "), std::string::npos) << test << "\n" << log;
+}
+
 namespace {
 
 class RivoraActivityChartSessionTests : public RivoraIntegrationTests {
@@ -482,7 +575,8 @@ TEST_F(RivoraIntegrationTests, EveryPictureOfTheShippedSessionsShowsTheLabelsOfI
     } sessions[] = {
         {"tour.json", "health.json", true},           {"sleep-room.json", "sleep-room.json", true},
         {"activity-chart.json", "activity-chart.json", false}, {"heart-room.json", "heart-room.json", true},
-        {"chart-experiments.json", "chart-experiments.json", true},
+        {"chart-experiments.json", "chart-experiments.json", true}, {"chart-range.json", "chart-range.json", true},
+        {"workout-route.json", "workout-route.json", true},    {"showcases.json", "health.json", true},
     };
     for (const auto& s : sessions) {
         SCOPED_TRACE(s.session);

@@ -267,8 +267,8 @@ StepError tapRow(const KQDictionary& step) {
     return std::nullopt;
 }
 
-// The tables that show, their sections' header texts and each row's label texts, since a
-// table's cells are not part of the view tree.
+// The tables that show, their sections' header texts, each row's label texts and the footer
+// texts of sections that have them, since a table's cells are not part of the view tree.
 StepError reportTableRows(const KQDictionary& step) {
     if (auto error = KQSessionSteps::unknownArgument(step, {})) return error;
     std::string out;
@@ -290,6 +290,11 @@ StepError reportTableRows(const KQDictionary& step) {
                 auto cell = table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section));
                 out += "    row " + std::to_string(row) + " " + join(shownTexts(cell)) + "\n";
             }
+            std::vector<std::string> footer = shownTexts(table->footerViewForSection(section));
+            if (auto title = table->titleForFooterInSection(section); title && !title->empty() &&
+                                                                      std::find(footer.begin(), footer.end(), *title) == footer.end())
+                footer.insert(footer.begin(), *title);
+            if (!footer.empty()) out += "  section " + std::to_string(section) + " footer=" + join(footer) + "\n";
         }
         return false;
     });

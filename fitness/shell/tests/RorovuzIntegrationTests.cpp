@@ -90,6 +90,25 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
 }
 
+// With the phone's messages account off, the set-up page asks to sign in, and its button opens that
+// settings page through the privileged opener, which the report lists.
+TEST_F(RorovuzIntegrationTests, TheShippedSharingSetUpSessionOpensTheMessagesSettingsWhenThePhonesAccountIsOff)
+{
+    seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/health.json").value_or(""));
+    std::filesystem::create_directories(root() + "/var/owner/Library/Kinloop");
+    write(root() + "/var/owner/Library/Kinloop/fixture.json",
+          read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/sharing-setup-fixture.json").value_or(""));
+    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/sharing-setup.json").value_or("");
+    ASSERT_FALSE(script.empty());
+    ASSERT_EQ(play(script), 0) << errors();
+    const std::string text = report();
+    const size_t second = text.find("# report 2\n"), third = text.find("# report 3\n");
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, third).find("privileged links="), std::string::npos) << "nothing opened before the tap\n" << text;
+    EXPECT_NE(text.find("text=\"Sign In to Messages\"", second), std::string::npos) << text;
+    EXPECT_NE(text.find("privileged links=settingshost:root=BRENNOCK\n", third), std::string::npos) << text;
+}
+
 // The sharing tab on a fresh root: the introduction page, then (both accounts
 // active in the fixture) the seeded friends by day with the inbox badge, a
 // sort choice, a sharing link to a friend's day and the inbox button.

@@ -50,8 +50,7 @@ int64_t XJWorkoutRouteTableViewController::tableViewNumberOfRowsInSection(UXTabl
 }
 
 std::optional<double> XJWorkoutRouteTableViewController::tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath path) {
-    if (path.section == 0) return kMapHeight;
-    return std::nullopt;
+    return path.section == 0 ? kMapHeight : XJTableViewDefaultRowHeight;
 }
 
 std::shared_ptr<UXTableViewCell> XJWorkoutRouteTableViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {

@@ -44,6 +44,9 @@ struct Rows : UXTableViewDataSource, UXTableViewDelegate {
     void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath path) override {
         selected.push_back(std::to_string(path.section) + "." + std::to_string(path.row));
     }
+    std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t section) override {
+        return section == 1 ? std::optional<std::string>("About these rows") : std::nullopt;
+    }
 };
 
 class UXSessionTapStepsTests : public KQTestEnvironment {
@@ -145,8 +148,10 @@ TEST_F(UXSessionTapStepsTests, BarItemsAndTableRowsAreReportedAndACustomViewItem
     EXPECT_NE(outcome.report.find("navigation top=UXViewController title=\"Page\" items=system 4 | Badge[3] | UXBarButtonItem\n"), std::string::npos)
         << outcome.report;
     EXPECT_EQ(untitledTaps, 1) << "an untitled item goes by its class";
-    EXPECT_NE(outcome.report.find("table rows sections=2\n  section 0 header=\"\"\n    row 0 \"Row 0.0\"\n    row 1 \"Row 0.1\"\n"), std::string::npos)
-        << outcome.report;
+    EXPECT_NE(outcome.report.find("table rows sections=2\n  section 0 header=\"\"\n    row 0 \"Row 0.0\"\n    row 1 \"Row 0.1\"\n  section 1 header"),
+              std::string::npos)
+        << "no footer line without a footer\n" << outcome.report;
+    EXPECT_NE(outcome.report.find("    row 1 \"Row 1.1\"\n  section 1 footer=\"About these rows\"\n"), std::string::npos) << outcome.report;
     EXPECT_EQ(badge->seen, (std::vector<std::string>{"began", "ended inside"}));
 
     auto wrong = UXSession::play(R"([{"step": "barItems", "extra": 1}])");

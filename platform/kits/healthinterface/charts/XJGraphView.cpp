@@ -368,6 +368,13 @@ std::vector<XJGraphViewPointSelectionContext> XJGraphView::_selectAtScreenX(doub
             contexts.push_back(*here);
         }
     }
+    std::optional<std::pair<double, double>> range;
+    for (const auto& context : contexts)
+        if (context.isRange()) range = {context.rangeStartScreenX, context.rangeEndScreenX};
+    if (range != selectedRangeX_) {
+        selectedRangeX_ = range;
+        setNeedsDisplay();
+    }
     if (delegate && !contexts.empty()) delegate->graphViewDidUpdateSelectedPoint(*this, contexts);
     return contexts;
 }
@@ -375,6 +382,10 @@ std::vector<XJGraphViewPointSelectionContext> XJGraphView::_selectAtScreenX(doub
 void XJGraphView::_endSelection() {
     if (!selectionStartX_) return;
     selectionStartX_.reset();
+    if (selectedRangeX_) {
+        selectedRangeX_.reset();
+        setNeedsDisplay();
+    }
     if (auto delegate = delegate_.lock()) delegate->graphViewDidEndSelection(*this);
 }
 
@@ -538,6 +549,8 @@ void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect,
 
 }  // namespace
 
+UXColorRef XJGraphViewSelectedRangeColor() { return UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 0.3); }
+
 void XJGraphView::drawRect(GRRect) {
     UXGraphicsContext* context = UXGraphicsGetCurrentContext();
     if (!context || !xAxisTransform()) return;
@@ -560,6 +573,16 @@ void XJGraphView::drawRect(GRRect) {
             drawn.push_back(series->yAxis());
             axes.emplace_back(series->yAxis(), low, high, rect);
         }
+    }
+    if (selectedRangeX_) {
+        context->saveGState();
+        context->setFillColor(XJGraphViewSelectedRangeColor());
+        for (int64_t offset = 0; offset < stackCount(); ++offset) {
+            const GRRect plot = plotRectForStackOffset(offset);
+            const auto [low, high] = *selectedRangeX_;
+            context->fillPath(UXBezierPath::bezierPathWithRect({low, plot.origin.y, std::max(1.0, high - low), plot.size.height}));
+        }
+        context->restoreGState();
     }
     for (bool labels : {false, true}) {
         if (labels) drawSeriesInContext(*context);

@@ -191,6 +191,7 @@ public:
     void touchesMovedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesCancelledWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
+    // While a range is selected, its span is marked by a band across each stack's plot.
     // What a touch at a screen x does (the test driver's too): the contexts told.
     std::vector<XJGraphViewPointSelectionContext> _selectAtScreenX(double screenX, bool beginning);
     void _endSelection();
@@ -244,5 +245,9 @@ private:
     std::map<const XJGraphSeries*, bool> drewPoints_;
     bool ticking_ = false;
     std::optional<double> selectionStartX_;
+    std::optional<std::pair<double, double>> selectedRangeX_;
 };
 using XJGraphViewRef = std::shared_ptr<XJGraphView>;
+
+// The band a dragged range is marked with across the plot, under the series.
+UXColorRef XJGraphViewSelectedRangeColor();

@@ -65,11 +65,12 @@ void XJInteractiveChartAnnotationViewDataSource::_updateWithRange(const XJGraphV
     if (metricColors_ && !metricColors_->empty()) value->setTextColor(metricColors_->front());
     value->setFrame({0, 0, std::max(kColumnWidth, value->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
     columns_.push_back(value);
-    // The span's first and last days.
+    // The span's first and last days (hours at the scopes that chart hours).
     const KQValue first = context.rangePoints.front()->minXValueAsGenericType(), last = context.rangePoints.back()->maxXValueAsGenericType();
     if (first.isDate() && last.isDate()) {
         auto dates = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
-        dates->setText(XJFormattedStringForDate(first.dateValue()) + " \u2013 " + XJFormattedStringForDate(last.dateValue()));
+        dates->setText(timeScope >= XJTimeScopeDay ? XJHourPrecisionDateIntervalString(first.dateValue(), last.dateValue())
+                                                   : XJDayPrecisionDateIntervalString(first.dateValue(), last.dateValue()));
         dates->setFont(UXFont::systemFontOfSize(13));
         dates->setFrame({0, 0, std::max(kColumnWidth, dates->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
         columns_.push_back(dates);

@@ -258,6 +258,19 @@ TEST_F(XJGraphViewTest, AFingerDraggedAcrossPointsSelectsTheRangeBetweenAndItsEn
         std::vector<double> range;
         double start, end;
     };
+    // The band drawn across the plot under the series: its left edge and width, none without a range.
+    auto band = [&]() -> std::optional<std::pair<double, double>> {
+        graph->displayIfNeeded();
+        if (!graph->contents()) return std::nullopt;
+        for (const auto& op : graph->contents()->operations()) {
+            if (op.kind != UXDrawOperation::Kind::FillPath || !op.color || !op.path) continue;
+            const auto c = XJGraphViewSelectedRangeColor();
+            if (op.color->red() != c->red() || op.color->alpha() != c->alpha()) continue;
+            const GRRect box = op.path->bounds();
+            return std::pair{box.x(), box.width()};
+        }
+        return std::nullopt;
+    };
     for (const auto& c : {Case{170, {7, 9, 3}, 60, 180}, Case{10, {5, 7}, 20, 60}, Case{64, {}, 60, 60}}) {
         SCOPED_TRACE(c.to);
         auto moved = XJGraphViewTesting::dragToScreenX(*graph, c.to);
@@ -267,11 +280,17 @@ TEST_F(XJGraphViewTest, AFingerDraggedAcrossPointsSelectsTheRangeBetweenAndItsEn
             EXPECT_EQ(moved[0].rangeStartScreenX, c.start);
             EXPECT_EQ(moved[0].rangeEndScreenX, c.end);
             EXPECT_EQ(moved[0].screenPoint.x, (c.start + c.end) / 2);
+            EXPECT_EQ(band(), (std::pair{c.start, c.end - c.start}));
+        } else {
+            EXPECT_FALSE(band()) << "a single point is marked by the lollipop's line alone";
         }
     }
+    XJGraphViewTesting::dragToScreenX(*graph, 170);
+    ASSERT_TRUE(band());
     XJGraphViewTesting::endTouch(*graph);
+    EXPECT_FALSE(band()) << "the end of the touch takes the band away";
     XJGraphViewTesting::endTouch(*graph);
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"begin", "selected 1", "selected 1", "selected 1", "selected 1", "end"}))
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"begin", "selected 1", "selected 1", "selected 1", "selected 1", "selected 1", "end"}))
         << "an end without a selection tells nothing";
     EXPECT_TRUE(XJGraphViewTesting::dragToScreenX(*graph, 100).empty()) << "no move without a touch";
 

@@ -93,7 +93,12 @@ TEST_F(XJLollipopControllerTest, ADraggedRangeIsSummedUpByTheTypesStyleNamedInWo
     auto dates = std::dynamic_pointer_cast<UXLabel>(source->viewForColumnAtIndex(1));
     ASSERT_TRUE(value && dates);
     EXPECT_EQ(value->attributedText()->string(), "TOTAL " + XJFormattedNumber(6000, 0)) << "the label names the kind in words";
-    EXPECT_EQ(dates->text(), XJFormattedStringForDate(KQDate(86400.0 * 9000)) + " \u2013 " + XJFormattedStringForDate(KQDate(86400.0 * 9002)));
+    EXPECT_EQ(dates->text(), XJDayPrecisionDateIntervalString(KQDate(86400.0 * 9000), KQDate(86400.0 * 9002))) << "days at week scope";
+    source->updateWithSelectionContextDisplayTypeTimeScope(range, steps, XJTimeScopeDay);
+    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(source->viewForColumnAtIndex(1))->text(),
+              XJHourPrecisionDateIntervalString(KQDate(86400.0 * 9000), KQDate(86400.0 * 9002)))
+        << "hours at day scope";
+    source->updateWithSelectionContextDisplayTypeTimeScope(range, steps, XJTimeScopeWeek);
 
     // The chart formatter's selection text of the same data.
     auto formatter = steps->xj_interactiveChartsFormatterForTimeScope(XJTimeScopeWeek);

@@ -3,9 +3,11 @@
 // snapshot, and the route page that reads a stored route for it.
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "platform/kits/healthinterface/XJHealthUIStrings.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -132,6 +134,7 @@ TEST_F(XJWorkoutRouteViewsTest, TheRoutePageReadsTheStoredRouteIntoItsMapAndList
     ASSERT_TRUE(map);
     EXPECT_EQ(map->locationReadings(), page->locationReadings());
     ASSERT_EQ(page->tableViewNumberOfRowsInSection(table, 1), 2);
+    EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(table, {1, 0}), XJTableViewDefaultRowHeight) << "the times show below the map";
     EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 0})->textLabel()->text(), "Start");
     EXPECT_EQ(page->tableViewCellForRowAtIndexPath(table, {1, 1})->textLabel()->text(), "End");
 }
