@@ -152,8 +152,10 @@ function(kq_add_example_checks)
     endif()
     add_test(NAME example:${example}
              COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/example-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${example})
-    # A set-up may pair two watches and play two sessions before its own.
-    set_tests_properties(example:${example} PROPERTIES LABELS integration TIMEOUT 900)
+    # A set-up may pair two watches and play two sessions before its own. Each stands up the whole
+    # system (the launch host, its daemons, the simulated watch and the app), so it counts as three
+    # of ctest's slots: a dozen at once overload the machine until their pairings run out of time.
+    set_tests_properties(example:${example} PROPERTIES LABELS integration TIMEOUT 900 PROCESSORS 3)
   endforeach()
   add_test(NAME examples.list COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run.sh example)
   set_tests_properties(examples.list PROPERTIES LABELS integration)
