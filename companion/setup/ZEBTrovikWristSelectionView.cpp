@@ -393,7 +393,12 @@ void ZEBTrovikWristSelectionView::setModeAnimated(uint64_t mode, bool animated) 
         UXView::animateWithDuration(animated ? 0.35 : 0, [this] { pairedTitleLabel_->setAlpha(1); });
         _stopIndeterminateTimer();
         _hideIndeterminateUI();
-        showOptionsAnimated(animated);
+        // Into the wrist choice, as from the restore choice: the options would leave the wrist
+        // buttons hidden, and the page could not go on.
+        if (mode == 4)
+            _moveForwardToWristChoice(true);
+        else
+            showOptionsAnimated(animated);
     } else if (old == 2 && mode == 3) {
         _moveFromUpdateToRestoreChoiceAnimated(animated);
     } else if ((old == 2 || old == 3) && mode == 4) {

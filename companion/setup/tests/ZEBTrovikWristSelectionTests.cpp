@@ -112,6 +112,21 @@ TEST_F(ZEBTrovikWristSelectionTests, TheCheckingVersionUIShowsOnlyAfterTwoSecond
     EXPECT_TRUE(view->indeterminateSpinner()->isAnimating());
 }
 
+// The registry may send the page back to waiting while the restore choice shows; a set-up chosen
+// there still leads on to the wrist buttons.
+TEST_F(ZEBTrovikWristSelectionTests, TheWristChoiceFromWaitingShowsTheWristButtons) {
+    start();
+    view->setMode(3);
+    advance(3);
+    view->setMode(1);
+    view->setMode(4);
+    advance(3);
+    EXPECT_EQ(view->leftButton()->alpha(), 1);
+    EXPECT_EQ(view->rightButton()->alpha(), 1);
+    EXPECT_EQ(view->setupAsNewDevice()->alpha(), 0);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"restoreChoice"});
+}
+
 TEST_F(ZEBTrovikWristSelectionTests, AHandChosenWristIsWrittenAtOnceLaterOrNeverButTheDelegateIsToldAtOnce) {
     struct Case {
         const char* name;
