@@ -11,7 +11,7 @@
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "compare.pb.h"
-#include "registry/devicelink/wire/VXPBTermsEvent.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 
