@@ -1,13 +1,9 @@
-#include "fitness/shell/QYActivityOWDMessages.h"
+#include "fitness/shell/QYActivityOWDEnums.h"
 
 #include <utility>
 #include <vector>
 
 #include "platform/core/KQFormat.h"
-
-KQ_REGISTER_CLASS(QYActivityOWDActivityCompanionShareEvent)
-KQ_REGISTER_CLASS(QYActivityOWDActivityCompanionFriendChangeEvent)
-KQ_REGISTER_CLASS(QYActivityOWDActivityCompanionTabVisitEvent)
 
 namespace {
 
@@ -41,36 +37,3 @@ std::string QYActivityOWDShareDestinationAsString(int32_t value) { return nameOf
 int32_t QYActivityOWDShareDestinationFromString(const std::string& name) { return valueOf(kDestinations, name, 0); }
 std::string QYActivityOWDFriendActionAsString(int32_t value) { return nameOf(kActions, value); }
 int32_t QYActivityOWDFriendActionFromString(const std::string& name) { return valueOf(kActions, name, 1); }
-
-const WPFieldTable& QYActivityOWDActivityCompanionShareEvent::fieldTable() const {
-    using R = QYActivityOWDActivityCompanionShareEvent;
-    static const WPFieldTable table{
-        wpField<WPFieldKind::UInt64, &R::timestamp_>(1, "timestamp"),
-        wpField<WPFieldKind::Enum, &R::item_>(2, "item", WPFieldNoFlags, &QYActivityOWDShareItemAsString),
-        wpField<WPFieldKind::Enum, &R::shareDestination_>(3, "shareDestination", WPFieldNoFlags,
-                                                           &QYActivityOWDShareDestinationAsString),
-    };
-    return table;
-}
-
-const WPFieldTable& QYActivityOWDActivityCompanionFriendChangeEvent::fieldTable() const {
-    using R = QYActivityOWDActivityCompanionFriendChangeEvent;
-    static const WPFieldTable table{
-        wpField<WPFieldKind::UInt64, &R::timestamp_>(1, "timestamp"),
-        wpField<WPFieldKind::Enum, &R::action_>(2, "action", WPFieldNoFlags, &QYActivityOWDFriendActionAsString),
-        wpField<WPFieldKind::Int64, &R::daysSinceFriendAdded_>(3, "daysSinceFriendAdded"),
-    };
-    return table;
-}
-
-const WPFieldTable& QYActivityOWDActivityCompanionTabVisitEvent::fieldTable() const {
-    using R = QYActivityOWDActivityCompanionTabVisitEvent;
-    static const WPFieldTable table{
-        wpField<WPFieldKind::UInt64, &R::timestamp_>(1, "timestamp"),
-        wpField<WPFieldKind::Enum, &R::tab_>(2, "tab", WPFieldNoFlags, &QYActivityOWDActivityTabAsString),
-        wpField<WPFieldKind::Enum, &R::visitDuration_>(3, "visitDuration", WPFieldNoFlags, &QYActivityOWDVisitDurationAsString),
-        wpField<WPFieldKind::Bool, &R::didScroll_>(4, "didScroll"),
-        wpField<WPFieldKind::Int64, &R::childViewVisits_>(5, "childViewVisits"),
-    };
-    return table;
-}
