@@ -126,6 +126,28 @@ TEST_F(ZEBRegistryObservationTests, TheKeptWatchFollowsCompatibilityAndTheDispla
     EXPECT_EQ(shown->pairingID(), other);
 }
 
+TEST_F(ZEBRegistryObservationTests, TheKeptWatchTakesEveryPropertyTheRegistryChanges) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    auto kept = app->activeWatch();
+    // None of these is one the app observes for its pages.
+    const std::pair<const char*, KQValue> changes[] = {
+        {VXDevicePropertyName, std::string("Renamed Watch")},
+        {VXDevicePropertyRegionCode, std::string("LL/A")},
+        {VXDevicePropertyEnclosureMaterial, int64_t(4)},
+    };
+    for (const auto& [property, value] : changes) {
+        SCOPED_TRACE(property);
+        registry->setProperty(watch, property, value);
+        runUntilIdle();
+        ASSERT_TRUE(app->activeWatch());
+        EXPECT_EQ(app->activeWatch()->pairingID(), watch);
+        EXPECT_EQ(app->activeWatch()->valueForProperty(property), value);
+    }
+    EXPECT_EQ(kept->valueForProperty(VXDevicePropertyName).stringValue(), "Watch") << "records are snapshots";
+}
+
 TEST_F(ZEBRegistryObservationTests, RegistryPairingFailuresPickTheirAlertAndStoreTheCode) {
     registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
@@ -426,17 +448,28 @@ TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnles
         root->popToRootViewControllerAnimated(false);
         runUntilIdle();
         const size_t base = root->viewControllers().size();
-        std::shared_ptr<UXViewController> page =
-            c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create())
-            : c.top == DeviceList ? std::static_pointer_cast<UXViewController>(ZEBPairedDeviceListViewController::init())
-                                  : UXViewController::init();
-        root->pushViewControllerAnimated(page, false);
+        // As a person gets there: the watch row's URL opens the list in the settings root, which the
+        // phone's collapsed split view shows above the root list; other pages go on above the list.
+        app->processURL("zizazi:root=ActiveWatch");
+        runUntilIdle();
+        ASSERT_EQ(root->topViewController(), app->settingsController());
+        ASSERT_TRUE(kq::as<ZEBPairedDeviceListViewController>(app->settingsController()->topViewController()));
+        if (c.top != DeviceList)
+            app->settingsController()->pushViewControllerAnimated(
+                c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create()) : UXViewController::init(), false);
         runUntilIdle();
         if (c.sizeChange) app->sizeCategoryDidChange();
         else app->versionOrCapabilitiesChanged();
         runUntilIdle();
         EXPECT_EQ(root->viewControllers().size(), c.pops ? base : base + 1);
     }
+    // A text size change from the platform, with the list shown, leaves it shown.
+    app->processURL("zizazi:root=ActiveWatch");
+    runUntilIdle();
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityLarge);
+    runUntilIdle();
+    EXPECT_EQ(app->_topLevelSettingsNavigation()->topViewController(), app->settingsController());
+    EXPECT_TRUE(kq::as<ZEBPairedDeviceListViewController>(app->settingsController()->topViewController()));
 }
 
 TEST_F(ZEBRegistryObservationTests, ACellularWatchOnAPhoneTooOldForItAsksForANewerPhone) {
