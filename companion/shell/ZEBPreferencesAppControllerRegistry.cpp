@@ -251,6 +251,11 @@ void ZEBPreferencesAppController::veskaRegistryStatusChanged(const KQNotificatio
         presentUnpairingViewControllerAnimated(true);
         return;
     }
+    // The unpair of a watch that was not active switches to it first: the unpair goes on.
+    if (unpairingVC_ && ZEBRegistryIsBetweenWatches()) {
+        KQLogDefault(zeb_log(), "The registry is between watches: the unpairing page stays");
+        return;
+    }
     dismissUnpairingViewControllerAnimated(true);
     if (status == 2) startScanningForNearbyDevices();
 }
@@ -264,6 +269,11 @@ void ZEBPreferencesAppController::deviceBecameActive(const KQNotification& notif
     auto current = ZEBActiveDevice();
     if (pairingIDOf(current) != pairingIDOf(device))
         KQLogDefault(zeb_log(), "Coalescing events: the registry's active watch is %@", describe(current));
+    // The registry makes a watch active to unpair it; the settings do not switch to it.
+    if (unpairingVC_ && VXPairedDeviceRegistry::sharedInstance()->status() == 5) {
+        KQLogDefault(zeb_log(), "Ignoring became-active: %@ is active only to be unpaired", describe(current));
+        return;
+    }
     bool pairingUnderWay = false;
     if (setupController_ && setupController_->hasStartedPairing()) {
         if (!activeWatch_ || !activeWatch_->isPaired()) setupController_->setScannedDevice(activeWatch_);

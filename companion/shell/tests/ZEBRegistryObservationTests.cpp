@@ -272,6 +272,47 @@ TEST_F(ZEBRegistryObservationTests, StatusChangesShowTheUnpairingPageOnceAndSlid
     EXPECT_EQ(completions, 4) << "an unknown type still completes";
 }
 
+// The registry unpairs a watch that is not active by switching to it: it clears the active record,
+// marks the watch to unpair active, removes it, then makes the kept watch active again.
+TEST_F(ZEBRegistryObservationTests, UnpairingAnInactiveWatchShowsTheUnpairingPageOnceAndKeepsTheSettingsOffIt) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice second;
+    second.name = "Second Watch";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    registry->publishStatus(watch, 2, 4);
+    launch();
+    ASSERT_EQ(app->activeWatch()->pairingID(), watch);
+    int shown = 0;
+    std::shared_ptr<ZEBUnpairingViewController> page;
+    // Counts each new page and checks that one is up throughout.
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        runUntilIdle();
+        EXPECT_NE(app->unpairingVC(), nullptr);
+        if (app->unpairingVC() != page) ++shown, page = app->unpairingVC();
+        EXPECT_NE(app->activeWatch() ? app->activeWatch()->pairingID() : std::nullopt, std::optional<KQUUID>(other));
+    };
+    app->successfullyBeganUnpairingWatch();
+    check("unpair begun");
+    registry->publishStatus(watch, 5, 0);
+    check("unpairing");
+    registry->setActiveDevice(std::nullopt);
+    check("between the watches");
+    registry->publishStatus(other, 5, 0);
+    registry->setActiveDevice(other);
+    check("the watch to unpair is active");
+    registry->removeDevice(other);
+    check("it is gone, none is active");
+    registry->publishStatus(watch, 3, 0);
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    EXPECT_EQ(app->unpairingVC(), nullptr) << "the registry switched back";
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), watch);
+}
+
 TEST_F(ZEBRegistryObservationTests, TheLastWatchBecomingInactiveFreezesTouchesThenOpensTheActiveWatch) {
     registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
