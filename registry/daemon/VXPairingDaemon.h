@@ -323,8 +323,7 @@ public:
     void onIdleSettleStateAfterDeterminingIfWeAreSyncing();
     // The end of a discovery that stopped a settle pass lets the delayed pairing requests go.
     void _releasePairingRequestsHeldByDiscovery();
-    // Watches seen on the radio while a client discovers or a pairing request starts: no strays then, a
-    // pairing request may name one next. None otherwise.
+    // Watches seen on the radio since Bluetooth came up: no strays, a pairing request may name one next.
     std::set<KQUUID> _watchesOnRadio() const;
     // Lets the delayed pairing requests go ahead of a complete pass, once launched and Ready.
     bool _releaseDelayedPairingRequests(const char* why);

@@ -247,9 +247,6 @@ void VXPairingDaemon::flagForUnpairStaleArchivedDevicesAndUnpairedDevices() {
 
 std::set<KQUUID> VXPairingDaemon::_watchesOnRadio() const {
     std::set<KQUUID> onRadio;
-    // Only while a client discovers, or its pairing request starts, may a record the scan made be the one
-    // named next; afterwards the peer map still knows the watch, but its record is a stray like any other.
-    if (!discoveryTransaction_ && pairingRequestsStarting_ == 0) return onRadio;
     for (const auto& [pairingID, peer] : pairingIDToBluetoothPeer_)
         if (peer) onRadio.insert(pairingID);
     return onRadio;

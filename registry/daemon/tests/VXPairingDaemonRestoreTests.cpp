@@ -255,55 +255,37 @@ TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsTheLiveMachinesWatchAndA
 // What the radio's discovery hands over as the watch's peer.
 class RadioPeerStandIn : public KQObject {};
 
-// The watch goes on advertising after its discovery: the peer map still knows it, its record stays only
-// while a client discovers or a pairing request that may name it starts.
-TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsAWatchJustDiscoveredOnlyWhileItMayBeNamedNext) {
+TEST_F(VXPairingDaemonRestoreTest, TheRecordCleanUpKeepsAWatchJustDiscoveredOnTheRadio) {
     KWDUIDTracker().writeDUID();
     start();
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> unpairing;
     onDaemonQueue([&] { unpairing = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
-    enum Holder { Discovery, PairingRequest, Nothing };
-    for (const Holder holder : {Discovery, PairingRequest, Nothing}) {
-        SCOPED_TRACE(holder);
-        const KQUUID discoveredID = add({false, false, false, KQUUID::random()});
-        const KQUUID strayID = add({false, false, false, KQUUID::random()});
-        runUntilIdle();
-        std::function<void()> requestAnswered;
-        bool done = false;
-        onDaemonQueue([&] {
-            daemon->pairingIDToBluetoothPeer()[discoveredID] = std::make_shared<RadioPeerStandIn>();
-            if (holder == Discovery) daemon->beginDiscoveryWithDeviceIDToDiscover(false, std::nullopt);
-            if (holder == PairingRequest) requestAnswered = daemon->_pairingRequestStarting();
-            daemon->cleanUpDevicesWithCompletion(false, [&] { done = true; });
-        });
-        EXPECT_TRUE(done);
-        auto collection = daemon->collection();
-        EXPECT_EQ(collection->objectForKeyedSubscript(discoveredID) != nullptr, holder != Nothing)
-            << "kept only while a pairing request may name it next";
-        EXPECT_EQ(collection->objectForKeyedSubscript(strayID), nullptr);
-        // Once the discovery has ended or the request was answered, the next clean-up takes it for a stray.
-        done = false;
-        onDaemonQueue([&] {
-            if (holder == Discovery) daemon->forceEndDiscovery();
-            if (requestAnswered) requestAnswered();
-            daemon->cleanUpDevicesWithCompletion(false, [&] { done = true; });
-        });
-        EXPECT_TRUE(done);
-        EXPECT_EQ(daemon->collection()->objectForKeyedSubscript(discoveredID), nullptr);
-    }
-
-    // Nor, past its discovery, does a settle keep it: it is unpaired as the stray it is.
     const KQUUID discoveredID = add({false, false, false, KQUUID::random()});
+    const KQUUID strayID = add({false, false, false, KQUUID::random()});
+    runUntilIdle();
+    bool done = false;
+    onDaemonQueue([&] {
+        daemon->pairingIDToBluetoothPeer()[discoveredID] = std::make_shared<RadioPeerStandIn>();
+        daemon->cleanUpDevicesWithCompletion(false, [&] { done = true; });
+    });
+    EXPECT_TRUE(done);
+    auto collection = daemon->collection();
+    EXPECT_NE(collection->objectForKeyedSubscript(discoveredID), nullptr) << "a pairing request may name it next";
+    EXPECT_EQ(collection->objectForKeyedSubscript(strayID), nullptr);
+
+    // Nor does a settle unpair it as a stray or make it the active watch.
+    const KQUUID otherStray = add({false, false, false, KQUUID::random()});
     runUntilIdle();
     log().clear();
     onDaemonQueue([&] {
-        daemon->pairingIDToBluetoothPeer()[discoveredID] = std::make_shared<RadioPeerStandIn>();
         unpairing->invalidate();
         daemon->onIdleSettleState();
     });
-    EXPECT_FALSE(log().contains("just discovered"));
+    EXPECT_TRUE(log().contains("Unpaired device " + discoveredID.UUIDString() + " just discovered, NOT unpairing"));
+    EXPECT_FALSE(log().contains("unpair requested for [" + discoveredID.UUIDString()));
     EXPECT_FALSE(log().contains("Switching to " + discoveredID.UUIDString()));
-    EXPECT_EQ(daemon->collection()->objectForKeyedSubscript(discoveredID), nullptr);
+    EXPECT_NE(daemon->collection()->objectForKeyedSubscript(discoveredID), nullptr);
+    EXPECT_TRUE(log().contains(otherStray.UUIDString())) << "the other record is still a stray";
 }
 
 TEST_F(VXPairingDaemonRestoreTest, DeletingAStoreAlwaysAsksTheRootCommanderAndForgetsAKnownPath) {
