@@ -226,6 +226,11 @@ void ZEBGlobalAlertPresentationCoordinator::setTwinSyncSaysSyncActive(bool value
 
 void ZEBGlobalAlertPresentationCoordinator::setVeskaRegistryStatus(uint64_t status) {
     if (status == veskaRegistryStatus_) return;
+    // Between the watches of an unpair's switch the status reads Ready: the unpair goes on.
+    if (veskaRegistryStatus_ == 5 && ZEBRegistryIsBetweenWatches()) {
+        ZEB_ALERT_LOG("setVeskaRegistryStatus: %ld between watches, still unpairing", int64_t(status));
+        return;
+    }
     ZEB_ALERT_LOG("setVeskaRegistryStatus: %ld", int64_t(status));
     veskaRegistryStatus_ = status;
     update();

@@ -123,6 +123,10 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::init()
         app->debugForcePullToken_ = KQKelpra::registerDispatch("_debug_forceAssetsToPull", KQQueue::main(), [weak](int) {
             if (auto self = weak.lock()) self->_debug_forcePullAssets();
         });
+    // The kept watch is a snapshot of one registry record: each change of the registry takes the record anew.
+    app->registryChangeToken_ = KQKelpra::registerDispatch(VXRegistryDidChangeKelpraNotification, KQQueue::main(), [weak](int) {
+        if (auto self = weak.lock()) self->refreshKeptWatchRecord();
+    });
     app->refreshActiveWatchFromVeskaRegistry();
     if (UXAutomationManager::sharedManager()->shouldGenerateDocumentation()) app->_documentSetupPages();
     return app;
@@ -162,6 +166,7 @@ std::shared_ptr<ZEBPreferencesAppController> ZEBPreferencesAppController::shared
 ZEBPreferencesAppController::~ZEBPreferencesAppController() {
     if (badgeUpdateToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(badgeUpdateToken_);
     if (debugForcePullToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(debugForcePullToken_);
+    if (registryChangeToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(registryChangeToken_);
     _deregisterForPowerNotifications();
     if (taskCompletionTimeout_) taskCompletionTimeout_->cancel();
     for (const auto& token : observers_) KQNotificationCenter::defaultCenter().removeObserver(token);

@@ -164,6 +164,8 @@ public:
         updateActiveWatch(VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice());
     }
     void updateActiveWatchCompatibilityState();
+    // The kept watch as the registry records it now; it stays the kept one.
+    void refreshKeptWatchRecord();
     // The watch whose settings are shown.
     VXPairedDeviceRegistry::DeviceRef displayDevice();
     void devicePaired(const KQNotification& notification);
@@ -195,6 +197,9 @@ public:
     void popToTopLevelSettingsAnimated(bool animated) override;
     // The navigation controller that pops to the top level: the split view's last.
     std::shared_ptr<UXNavigationController> _topLevelSettingsNavigation() const;
+    // The page on top of the settings root, where the pages a root row opens live; on a phone the
+    // split view's navigation shows the settings root itself on top, never that page.
+    std::shared_ptr<UXViewController> _settingsRootTopPage() const;
 
     // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
     void tappedStart();
@@ -427,4 +432,5 @@ private:
     PWNotificationPortRef systemPowerPortRef_;
     PWRunLoopSourceRef pmSource_;
     int debugForcePullToken_ = -1;
+    int registryChangeToken_ = -1;
 };

@@ -17,6 +17,7 @@
 #include "platform/kits/proximity/JEQWhereIsMyCompanionConnection.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXView.h"
 
@@ -88,6 +89,14 @@ void ZEBPreferencesAppController::updateActiveWatchCompatibilityState() {
     if (!activeWatch_->valueForProperty(VXDevicePropertyIsPaired).boolValue()) return;
     isUpdatingTrovikInSetupFlow_ = false;
     if (state == 3) registry->enterCompatibilityStateForDevice(4, activeWatch_);
+}
+
+void ZEBPreferencesAppController::refreshKeptWatchRecord() {
+    if (!activeWatch_ || registryDeliveriesStopped_.load()) return;
+    const auto pairingID = activeWatch_->pairingID();
+    if (!pairingID) return;
+    // A record the registry no longer holds stays as it was until the became-inactive notification.
+    if (auto current = VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(*pairingID)) activeWatch_ = std::move(current);
 }
 
 VXPairedDeviceRegistry::DeviceRef ZEBPreferencesAppController::displayDevice() {
@@ -242,6 +251,11 @@ void ZEBPreferencesAppController::veskaRegistryStatusChanged(const KQNotificatio
         presentUnpairingViewControllerAnimated(true);
         return;
     }
+    // The unpair of a watch that was not active switches to it first: the unpair goes on.
+    if (unpairingVC_ && ZEBRegistryIsBetweenWatches()) {
+        KQLogDefault(zeb_log(), "The registry is between watches: the unpairing page stays");
+        return;
+    }
     dismissUnpairingViewControllerAnimated(true);
     if (status == 2) startScanningForNearbyDevices();
 }
@@ -255,6 +269,11 @@ void ZEBPreferencesAppController::deviceBecameActive(const KQNotification& notif
     auto current = ZEBActiveDevice();
     if (pairingIDOf(current) != pairingIDOf(device))
         KQLogDefault(zeb_log(), "Coalescing events: the registry's active watch is %@", describe(current));
+    // The registry makes a watch active to unpair it; the settings do not switch to it.
+    if (unpairingVC_ && VXPairedDeviceRegistry::sharedInstance()->status() == 5) {
+        KQLogDefault(zeb_log(), "Ignoring became-active: %@ is active only to be unpaired", describe(current));
+        return;
+    }
     bool pairingUnderWay = false;
     if (setupController_ && setupController_->hasStartedPairing()) {
         if (!activeWatch_ || !activeWatch_->isPaired()) setupController_->setScannedDevice(activeWatch_);
@@ -322,6 +341,7 @@ void ZEBPreferencesAppController::_allowInteractionsWithSettingsControllers(bool
 
 void ZEBPreferencesAppController::stopRegistryDeliveries() {
     if (registryDeliveriesStopped_.exchange(true)) return;
+    if (registryChangeToken_ != KQKelpra::kInvalidToken) KQKelpra::cancel(std::exchange(registryChangeToken_, KQKelpra::kInvalidToken));
     if (activeWatch_)
         activeWatch_->removePropertyObserverForPropertyChanges(
             std::static_pointer_cast<VXDevicePropertyObserver>(
@@ -351,8 +371,7 @@ void ZEBPreferencesAppController::devicePropertyDidChangeFromValue(const std::sh
 
 void ZEBPreferencesAppController::versionOrCapabilitiesChanged() {
     // The software-update page (made by class name elsewhere) stays while it is on top.
-    auto navigation = _topLevelSettingsNavigation();
-    auto top = navigation ? navigation->topViewController() : nullptr;
+    auto top = _settingsRootTopPage();
     const KQClass* update = KQClass::named("ZEBSoftwareUpdateController");
     const bool updateOnTop = top && update && top->isKindOfClass(update);
     if (!isInSetupFlow() && !updateOnTop) popToTopLevelSettingsAnimated(true);
@@ -361,8 +380,7 @@ void ZEBPreferencesAppController::versionOrCapabilitiesChanged() {
 }
 
 void ZEBPreferencesAppController::sizeCategoryDidChange() {
-    auto navigation = _topLevelSettingsNavigation();
-    auto top = navigation ? navigation->topViewController() : nullptr;
+    auto top = _settingsRootTopPage();
     if (!top || top->objectClass() != ZEBPairedDeviceListViewController::kqClass()) popToTopLevelSettingsAnimated(false);
     if (settingsController_)
         if (auto list = settingsController_->rootListController()) list->reloadSpecifiers();
@@ -467,6 +485,10 @@ std::shared_ptr<UXNavigationController> ZEBPreferencesAppController::_topLevelSe
     for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
         if (auto navigation = std::dynamic_pointer_cast<UXNavigationController>(*it)) return navigation;
     return nullptr;
+}
+
+std::shared_ptr<UXViewController> ZEBPreferencesAppController::_settingsRootTopPage() const {
+    return settingsController_ ? settingsController_->topViewController() : nullptr;
 }
 
 void ZEBPreferencesAppController::popToTopLevelSettingsAnimated(bool animated) {

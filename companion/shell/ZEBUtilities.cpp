@@ -125,6 +125,11 @@ ZEBDeviceRef ZEBActiveDevice() {
     return nullptr;
 }
 
+bool ZEBRegistryIsBetweenWatches() {
+    auto registry = VXPairedDeviceRegistry::sharedInstance();
+    return !registry->getActivePairedDevice() && !registry->getPairedDevices().empty();
+}
+
 bool ZEBDeviceSupportsSeekwellWatch(const ZEBDeviceRef& device) {
     return VXDeviceSupportsCapability(device, ZEBCapabilitySeekwell);
 }

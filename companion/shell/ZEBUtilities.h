@@ -85,6 +85,9 @@ bool ZEBIsLastUnpairReasonThree();
 
 // Registry and watch tests.
 ZEBDeviceRef ZEBActiveDevice();
+// A switch clears the old watch's active record before it marks the new one, and the registry's status
+// lives on the active record: in between, paired watches but none active, the status reads Ready.
+bool ZEBRegistryIsBetweenWatches();
 bool ZEBDeviceSupportsSeekwellWatch(const ZEBDeviceRef& device);
 bool ZEBActiveDeviceSupportsSeekwellWatch();
 bool ZEBDeviceSupportsInitialPropertyExchange(const ZEBDeviceRef& device);

@@ -274,6 +274,9 @@ void VXPairingDaemon::setIsPairedWithPairingIDWithCompletion(bool paired, const 
             pairingID, VXMutableDevice::diffsToPair(paired, KQDate::now()), VXDiffChangeType::Update);
         return history->applyDiff(*diff) != nullptr;
     });
+    // The pairing the scan was for is done: the other watches it found are strays now, though they go on
+    // advertising, so the clean-up below takes their records.
+    if (paired) std::erase_if(pairingIDToBluetoothPeer_, [&](const auto& entry) { return entry.first != pairingID; });
     auto weak = kq::weakSelf(this);
     cleanUpDevicesWithCompletion(true, [weak, pairingID, changed, switchIndex, deviceCount,
                                         completion = std::move(completion)] {

@@ -126,6 +126,28 @@ TEST_F(ZEBRegistryObservationTests, TheKeptWatchFollowsCompatibilityAndTheDispla
     EXPECT_EQ(shown->pairingID(), other);
 }
 
+TEST_F(ZEBRegistryObservationTests, TheKeptWatchTakesEveryPropertyTheRegistryChanges) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    launch();
+    ASSERT_TRUE(app->activeWatch());
+    auto kept = app->activeWatch();
+    // None of these is one the app observes for its pages.
+    const std::pair<const char*, KQValue> changes[] = {
+        {VXDevicePropertyName, std::string("Renamed Watch")},
+        {VXDevicePropertyRegionCode, std::string("LL/A")},
+        {VXDevicePropertyEnclosureMaterial, int64_t(4)},
+    };
+    for (const auto& [property, value] : changes) {
+        SCOPED_TRACE(property);
+        registry->setProperty(watch, property, value);
+        runUntilIdle();
+        ASSERT_TRUE(app->activeWatch());
+        EXPECT_EQ(app->activeWatch()->pairingID(), watch);
+        EXPECT_EQ(app->activeWatch()->valueForProperty(property), value);
+    }
+    EXPECT_EQ(kept->valueForProperty(VXDevicePropertyName).stringValue(), "Watch") << "records are snapshots";
+}
+
 TEST_F(ZEBRegistryObservationTests, RegistryPairingFailuresPickTheirAlertAndStoreTheCode) {
     registry = VXTestRegistry::initListeningWithWatch(watch);
     launch();
@@ -248,6 +270,47 @@ TEST_F(ZEBRegistryObservationTests, StatusChangesShowTheUnpairingPageOnceAndSlid
     runUntilIdle();
     EXPECT_EQ(app->unpairingVC(), nullptr);
     EXPECT_EQ(completions, 4) << "an unknown type still completes";
+}
+
+// The registry unpairs a watch that is not active by switching to it: it clears the active record,
+// marks the watch to unpair active, removes it, then makes the kept watch active again.
+TEST_F(ZEBRegistryObservationTests, UnpairingAnInactiveWatchShowsTheUnpairingPageOnceAndKeepsTheSettingsOffIt) {
+    registry = VXTestRegistry::initListeningWithWatch(watch);
+    VXTestRegistryDevice second;
+    second.name = "Second Watch";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    registry->publishStatus(watch, 2, 4);
+    launch();
+    ASSERT_EQ(app->activeWatch()->pairingID(), watch);
+    int shown = 0;
+    std::shared_ptr<ZEBUnpairingViewController> page;
+    // Counts each new page and checks that one is up throughout.
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        runUntilIdle();
+        EXPECT_NE(app->unpairingVC(), nullptr);
+        if (app->unpairingVC() != page) ++shown, page = app->unpairingVC();
+        EXPECT_NE(app->activeWatch() ? app->activeWatch()->pairingID() : std::nullopt, std::optional<KQUUID>(other));
+    };
+    app->successfullyBeganUnpairingWatch();
+    check("unpair begun");
+    registry->publishStatus(watch, 5, 0);
+    check("unpairing");
+    registry->setActiveDevice(std::nullopt);
+    check("between the watches");
+    registry->publishStatus(other, 5, 0);
+    registry->setActiveDevice(other);
+    check("the watch to unpair is active");
+    registry->removeDevice(other);
+    check("it is gone, none is active");
+    registry->publishStatus(watch, 3, 0);
+    registry->setActiveDevice(watch);
+    runUntilIdle();
+    EXPECT_EQ(app->unpairingVC(), nullptr) << "the registry switched back";
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(app->activeWatch());
+    EXPECT_EQ(app->activeWatch()->pairingID(), watch);
 }
 
 TEST_F(ZEBRegistryObservationTests, TheLastWatchBecomingInactiveFreezesTouchesThenOpensTheActiveWatch) {
@@ -426,17 +489,28 @@ TEST_F(ZEBRegistryObservationTests, VersionAndTextSizeChangesPopTheSettingsUnles
         root->popToRootViewControllerAnimated(false);
         runUntilIdle();
         const size_t base = root->viewControllers().size();
-        std::shared_ptr<UXViewController> page =
-            c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create())
-            : c.top == DeviceList ? std::static_pointer_cast<UXViewController>(ZEBPairedDeviceListViewController::init())
-                                  : UXViewController::init();
-        root->pushViewControllerAnimated(page, false);
+        // As a person gets there: the watch row's URL opens the list in the settings root, which the
+        // phone's collapsed split view shows above the root list; other pages go on above the list.
+        app->processURL("zizazi:root=ActiveWatch");
+        runUntilIdle();
+        ASSERT_EQ(root->topViewController(), app->settingsController());
+        ASSERT_TRUE(kq::as<ZEBPairedDeviceListViewController>(app->settingsController()->topViewController()));
+        if (c.top != DeviceList)
+            app->settingsController()->pushViewControllerAnimated(
+                c.top == Update ? kq::as<UXViewController>(ZEBStandInUpdatePage::create()) : UXViewController::init(), false);
         runUntilIdle();
         if (c.sizeChange) app->sizeCategoryDidChange();
         else app->versionOrCapabilitiesChanged();
         runUntilIdle();
         EXPECT_EQ(root->viewControllers().size(), c.pops ? base : base + 1);
     }
+    // A text size change from the platform, with the list shown, leaves it shown.
+    app->processURL("zizazi:root=ActiveWatch");
+    runUntilIdle();
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory(UXContentSizeCategoryAccessibilityLarge);
+    runUntilIdle();
+    EXPECT_EQ(app->_topLevelSettingsNavigation()->topViewController(), app->settingsController());
+    EXPECT_TRUE(kq::as<ZEBPairedDeviceListViewController>(app->settingsController()->topViewController()));
 }
 
 TEST_F(ZEBRegistryObservationTests, ACellularWatchOnAPhoneTooOldForItAsksForANewerPhone) {

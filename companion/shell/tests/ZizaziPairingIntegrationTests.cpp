@@ -247,6 +247,17 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
     ASSERT_EQ(kqpair({"pair", "--manual", "AlphaDFC", "--passcode", "123456", "--no-sync", "--timeout", "120"}), 0)
         << read(root() + "/kqpair.txt").value_or("");
     EXPECT_EQ(read(root() + "/kqpair.txt").value_or("").find("123456"), std::string::npos) << "the passkey is never shown";
+    // The other watch the scan found goes on advertising: past the pairing's clean-up of stray records
+    // the registry holds the paired watch's record alone.
+    std::string listed;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         listed.find("registry: 1 watch\n") == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+        fs::remove(root() + "/kqpair.txt");
+        ASSERT_EQ(kqpair({"list"}), 0);
+        listed = read(root() + "/kqpair.txt").value_or("");
+    }
+    EXPECT_NE(listed.find("registry: 1 watch\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(" paired=yes"), std::string::npos) << listed;
 
     auto queue = KQQueue::serial("test.setup.link");
     controller_ = QDRZizaziController::init(queue);

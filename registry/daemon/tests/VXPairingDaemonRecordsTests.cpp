@@ -291,6 +291,32 @@ TEST_F(VXPairingDaemonRecordsTest, StoringTheWatchAsPairedDoesItsWorkOnceAndOnly
     EXPECT_FALSE(log().contains("saveActiveSlotToPairedSlot: pairingID"));
 }
 
+// What the radio's discovery hands over as a watch's peer.
+class ScannedPeerStandIn : public KQObject {};
+
+// Another watch the client's scan found goes on advertising after the pairing: its record is a stray then.
+TEST_F(VXPairingDaemonRecordsTest, StoringTheWatchAsPairedDropsTheRecordsOfTheOtherWatchesTheScanFound) {
+    startWithLinkedWatch(KQUUID::random(), "paired");
+    // No settle meanwhile: it would take the advertising watch's record for a stray before its scan is over.
+    std::shared_ptr<KWVeskaRegistryStatusCodeVote> busy;
+    onDaemonQueue([&] { busy = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
+    const KQUUID fresh = seed({"Fresh", false, false, true});
+    const KQUUID scanned = seed({"Advertising", false, false, false});
+    machine->state()->setDeviceID(fresh);
+    runUntilIdle();
+    bool done = false;
+    onDaemonQueue([&] {
+        for (const KQUUID& id : {fresh, scanned}) daemon->pairingIDToBluetoothPeer()[id] = std::make_shared<ScannedPeerStandIn>();
+        daemon->setIsPairedWithPairingIDWithCompletion(true, fresh, [&] { done = true; });
+    });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(property(fresh, VXDevicePropertyIsPaired).boolValue());
+    EXPECT_EQ(daemon->collection()->objectForKeyedSubscript(scanned), nullptr);
+    EXPECT_EQ(daemon->collection()->count(), 2u) << "the linked watch and the new one";
+    EXPECT_TRUE(daemon->pairingIDToBluetoothPeer().contains(fresh));
+    onDaemonQueue([&] { busy->invalidate(); });
+}
+
 TEST_F(VXPairingDaemonRecordsTest, ThePairingClientsLeaveOnlyForTheMirroredActiveWatch) {
     startWithLinkedWatch(KQUUID::random(), "paired");
     auto holder = VXOSTransaction::transactionWithName("client");
