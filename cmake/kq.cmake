@@ -58,6 +58,38 @@ function(kq_add_test name)
   endif()
 endfunction()
 
+# The WPCodable classes of wire schemas (see docs/wire-schemas.md), written
+# at build time into the build tree and compiled into `target`. Code includes
+# a schema's classes by the schema's path with .h for .proto. protoc checks
+# each schema first, so every one stays a proto2 file any peer can compile.
+# Call it where the target is made: CMake gives a generated source its rule
+# only in the folder of the target that lists it.
+#   kq_add_wire_schemas(kq_passes_kit SCHEMAS QAFProtoMessages.proto)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(KQ_PROTOC protoc REQUIRED)
+function(kq_add_wire_schemas target)
+  cmake_parse_arguments(W "" "" "SCHEMAS" ${ARGN})
+  set(root ${PROJECT_BINARY_DIR}/wire)
+  set(tool ${PROJECT_SOURCE_DIR}/platform/proto/wire_schema.py)
+  foreach(schema IN LISTS W_SCHEMAS)
+    get_filename_component(path ${schema} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(REGEX REPLACE "[.]proto$" "" stem ${rel})
+    get_filename_component(dir ${root}/${stem} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${root}/${stem}.h ${root}/${stem}.wire.cpp
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${KQ_PROTOC} -I ${PROJECT_SOURCE_DIR} --descriptor_set_out=${root}/${stem}.desc ${rel}
+      COMMAND ${Python3_EXECUTABLE} ${tool} ${path} ${root}/${stem}.h ${root}/${stem}.wire.cpp ${stem}.h
+      DEPENDS ${path} ${tool} ${PROJECT_SOURCE_DIR}/platform/proto/wire.proto
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      COMMENT "Writing the wire classes of ${rel}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${root}/${stem}.wire.cpp ${root}/${stem}.h)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # Benchmarks are built, never run by CI.
 function(kq_add_benchmark name)
   if(NOT KQ_BUILD_BENCHMARKS)
@@ -90,26 +122,61 @@ function(kq_add_fuzz_target name)
   set_property(GLOBAL APPEND PROPERTY KQ_FUZZ_TARGETS ${name})
 endfunction()
 
-# The programs under `dir`: every executable but test binaries, benchmarks,
-# fuzz targets and the helpers tests start (sources under a tests/ folder).
-function(kq_programs_in dir out)
+# Every executable under `dir`.
+function(kq_executables_in dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   set(found)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    get_target_property(skip ${target} KQ_NOT_A_PROGRAM)
-    get_target_property(sources ${target} SOURCES)
-    list(GET sources 0 first)
-    if(type STREQUAL "EXECUTABLE" AND NOT skip AND NOT first MATCHES "^tests/|/tests/")
+    if(type STREQUAL "EXECUTABLE")
       list(APPEND found ${target})
     endif()
   endforeach()
   foreach(sub ${subdirs})
-    kq_programs_in(${sub} more)
+    kq_executables_in(${sub} more)
     list(APPEND found ${more})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The programs under `dir`: every executable but test binaries, benchmarks,
+# fuzz targets and the helpers tests start (sources under a tests/ folder).
+function(kq_programs_in dir out)
+  kq_executables_in(${dir} executables)
+  set(found)
+  foreach(target ${executables})
+    get_target_property(skip ${target} KQ_NOT_A_PROGRAM)
+    get_target_property(sources ${target} SOURCES)
+    list(GET sources 0 first)
+    if(NOT skip AND NOT first MATCHES "^tests/|/tests/")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The address sanitizer's defaults (cmake/sanitizer/defaults.cpp) go into
+# every executable of a sanitized build: the runtime takes them only from the
+# executable itself, and so they hold however a program is started. The check
+# beside them exits with threads that hold dynamic thread-local blocks.
+function(kq_add_sanitizer_defaults)
+  if(NOT (KQ_FUZZ OR (KQ_SANITIZE AND NOT KQ_SANITIZE STREQUAL "thread")))
+    return()
+  endif()
+  if(KQ_BUILD_TESTS)
+    find_package(Threads REQUIRED)
+    add_library(kq_dynamic_tls_module MODULE ${PROJECT_SOURCE_DIR}/cmake/sanitizer/DynamicTLSModule.cpp)
+    add_executable(kq_dynamic_tls_exit ${PROJECT_SOURCE_DIR}/cmake/sanitizer/DynamicTLSExit.cpp)
+    set_target_properties(kq_dynamic_tls_exit PROPERTIES KQ_NOT_A_PROGRAM ON)
+    target_link_libraries(kq_dynamic_tls_exit PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+    add_test(NAME sanitizer.exit-with-dynamic-thread-locals
+             COMMAND kq_dynamic_tls_exit $<TARGET_FILE:kq_dynamic_tls_module>)
+  endif()
+  kq_executables_in(${PROJECT_SOURCE_DIR} executables)
+  foreach(target ${executables})
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer/defaults.cpp)
+  endforeach()
 endfunction()
 
 # Every program answers --help with its usage (exit 0) and an unknown argument
