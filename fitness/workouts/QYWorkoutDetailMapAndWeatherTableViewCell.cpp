@@ -1,5 +1,7 @@
 #include "fitness/workouts/QYWorkoutDetailMapAndWeatherTableViewCell.h"
 
+#include <algorithm>
+
 #include "fitness/shell/FitnessShareImages.h"
 #include "fitness/shell/UXFont+QYLargeDynamicFontExtensions.h"
 #include "fitness/workout-model/QYWorkoutDisplayContext.h"
@@ -70,6 +72,13 @@ void _QYWorkoutDetailMapView::_constrainViews() {
 
 void _QYWorkoutDetailMapView::layoutSubviews() {
     UXView::layoutSubviews();
+    // The toolkit's resolver leaves baselines as data: place the title and the snapshot where the constraints
+    // above put them (the title's last baseline 28 below the top, the snapshot 16 under it).
+    const double baseline = 28;
+    const GRSize title = titleLabel_->sizeThatFits({bounds().width(), 1000});
+    const double ascender = titleLabel_->font() ? titleLabel_->font()->ascender() : 0;
+    titleLabel_->setFrame({0, baseline - ascender, std::min(title.width, bounds().width()), title.height});
+    mapImageButton_->setFrame({0, baseline + 16, kSnapshotSide, kSnapshotSide});
     spinner_->setCenter(mapImageButton_->center());
 }
 

@@ -333,13 +333,9 @@ bool QVInteractiveChartHeartRateViewController::_deliverCachedDataFromSourceTime
     const auto to = XJGraphSeriesBlockPath{last.index + 1, first.resolution};
     for (auto path = from; path.index <= to.index; ++path.index)
         if (!source.hasCachedDataForBlockPathZoom(path, timeScope)) return false;
-    std::vector<XJChartPointRef> points;
-    for (auto path = from; path.index <= to.index; ++path.index)
-        for (auto& point : source.cachedPointsForBlockPathZoom(path, timeScope)) {
-            const KQValue x = point->xValueAsGenericType();
-            if (x.isDate() && startDate <= x.dateValue() && x.dateValue() <= endDate) points.push_back(std::move(point));
-        }
-    completion(std::move(points), true, nullptr);
+    // Each point whose span meets the dates, once: an hour or day of statistics begun before the start counts.
+    completion(source.chartPointsFromXToXZoom(startDate.timeIntervalSinceReferenceDate(), endDate.timeIntervalSinceReferenceDate(), timeScope),
+               true, nullptr);
     return true;
 }
 

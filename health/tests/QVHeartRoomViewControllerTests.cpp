@@ -113,7 +113,8 @@ TEST_F(QVHeartRoomTest, OnlyTheLatestQueryIsAppliedWhileBothCompletionsRun) {
     auto page = room();
     int completions = 0;
     page->fetchContextItemsIfNeededWithDateIntervalCompletion(KQDate(nine - 3600), KQDate(nine + 3600), [&] { ++completions; });
-    page->fetchContextItemsIfNeededWithDateIntervalCompletion(KQDate(nine - 7200), KQDate(nine - 3600), [&] { ++completions; });
+    // The day before: a point of the chart's scope may span the whole day of the readings.
+    page->fetchContextItemsIfNeededWithDateIntervalCompletion(KQDate(nine - 86400 - 7200), KQDate(nine - 86400 - 3600), [&] { ++completions; });
     runUntilIdle();
     EXPECT_EQ(completions, 2);
     ASSERT_FALSE(page->heartRateContextResults().empty());

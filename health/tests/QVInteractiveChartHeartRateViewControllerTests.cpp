@@ -180,16 +180,22 @@ TEST_F(QVInteractiveChartHeartRateTest, RequestsWaitForTheirBlocksThenDeliverOnc
     EXPECT_EQ(chart->cachedDataControllersWaitingForData().size(), 1u);
     runUntilIdle();
     ASSERT_EQ(deliveries.size(), 1u);
-    ASSERT_EQ(deliveries[0].size(), 3u) << "both ends included, nothing outside";
+    // The day scope charts an hour a point: the hours the dates meet, both ends included, nothing outside.
+    ASSERT_EQ(deliveries[0].size(), 2u);
     EXPECT_EQ(deliveries[0].front()->xValueAsGenericType().dateValue(), KQDate(nine));
     EXPECT_EQ(deliveries[0].back()->xValueAsGenericType().dateValue(), KQDate(nine + 3600));
     EXPECT_TRUE(chart->cachedDataControllersWaitingForData().empty());
     chart->dataForHeartRateContextDateIntervalTimeScopeResultsHandler(0, KQDate(nine), KQDate(nine + 3600), XJTimeScopeDay, handler);
     ASSERT_EQ(deliveries.size(), 2u) << "answered at once from the loaded blocks";
-    EXPECT_EQ(deliveries[1].size(), 3u);
+    EXPECT_EQ(deliveries[1].size(), 2u);
     EXPECT_TRUE(chart->cachedDataControllersWaitingForData().empty());
+    // Dates inside an hour get that hour, begun before them.
+    chart->dataForHeartRateContextDateIntervalTimeScopeResultsHandler(0, KQDate(nine + 1800), KQDate(nine + 3000), XJTimeScopeDay, handler);
+    ASSERT_EQ(deliveries.size(), 3u);
+    ASSERT_EQ(deliveries[2].size(), 1u);
+    EXPECT_EQ(deliveries[2][0]->xValueAsGenericType().dateValue(), KQDate(nine));
     runUntilIdle();
-    EXPECT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries.size(), 3u);
 }
 
 TEST_F(QVInteractiveChartHeartRateTest, TheMinimumChartHeightFollowsTheScreenClass) {

@@ -669,10 +669,11 @@ TEST_F(QVInteractiveChartViewControllerTest, NewDataAutoscalesAndTellsObserversW
 TEST_F(QVInteractiveChartViewControllerTest, AChartOverCachedBlocksScalesItsYAxisOnceLaidOut) {
     auto lean = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierLeanBodyMass);
     std::vector<XJObjectRef> samples;
+    // A day apart: the week scope charts a point a day.
     for (double value : {60.0, 70.0})
         samples.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-            lean, XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), value), KQDate(kNow - value * 1000),
-            KQDate(kNow - value * 1000)));
+            lean, XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("kg"), value), KQDate(kNow - (value - 59) / 10 * kDay),
+            KQDate(kNow - (value - 59) / 10 * kDay)));
     store->saveObjectsWithCompletion(samples, nullptr);
     runUntilIdle();
     auto opened = [&](QVInteractiveChartOptions options) {

@@ -205,4 +205,24 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
     EXPECT_NE(errors().find("Opening Today view"), std::string::npos) << errors();
 }
 
+// The workout's detail page shows its stored route as a snapshot 100 points square below the title, at full
+// opacity once drawn (the readings are smoothed), with the path and both marks in the picture.
+TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderItsTitle)
+{
+    seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/workout-fixture.json").value_or(""));
+    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/workout.json").value_or("");
+    ASSERT_FALSE(script.empty());
+    ASSERT_EQ(play(script), 0) << errors();
+    const std::string text = report();
+    const size_t map = text.rfind("_QYWorkoutDetailMapView frame=(15, 424, 153, 180)");
+    ASSERT_NE(map, std::string::npos) << text;
+    EXPECT_NE(text.find("UXLabel frame=(15, 436.0625, 45.6875, 20.1875) alpha=1 hidden=0 text=\"Route\"", map), std::string::npos) << text;
+    EXPECT_NE(text.find("UXButton frame=(15, 468, 100, 100) alpha=1 hidden=0", map), std::string::npos) << text;
+    auto picture = KQReadPicture(root() + "/workout.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    const double scale = double(picture->bitmap()->width) / 375;
+    EXPECT_GT(KQInkPixels(*picture->bitmap(), {15 * scale, 468 * scale, 100 * scale, 100 * scale}), int(400 * scale * scale))
+        << "the path and its marks on the map's background";
+}
+
 }  // namespace

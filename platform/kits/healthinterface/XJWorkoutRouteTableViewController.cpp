@@ -38,7 +38,6 @@ void XJWorkoutRouteTableViewController::viewDidLoad() {
                     return;
                 }
                 page->readings_ = XJLocationReadings::initWithLocationsWorkout(locations, nullptr);
-                page->readings_->setReadingsAreSmoothed(true);
                 page->map_->setLocationReadings(page->readings_);
                 if (page->isViewLoaded()) page->tableView()->reloadData();
             });

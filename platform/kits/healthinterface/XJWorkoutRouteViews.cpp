@@ -15,8 +15,16 @@ KQ_REGISTER_CLASS(XJWorkoutRouteViewController)
 std::shared_ptr<XJLocationReadings> XJLocationReadings::initWithLocationsWorkout(std::vector<XJRouteLocation> locations,
                                                                                 XJWorkoutRef workout) {
     auto readings = std::shared_ptr<XJLocationReadings>(new XJLocationReadings());
-    readings->locations_ = std::move(locations);
+    // Each fix between the ends is drawn toward its neighbours (weights 1, 2, 1), so a satellite's jitter
+    // does not zigzag the path; the ends stay where the workout started and ended.
+    std::vector<XJRouteLocation> smoothed = locations;
+    for (size_t i = 1; i + 1 < locations.size(); ++i) {
+        smoothed[i].latitude = (locations[i - 1].latitude + 2 * locations[i].latitude + locations[i + 1].latitude) / 4;
+        smoothed[i].longitude = (locations[i - 1].longitude + 2 * locations[i].longitude + locations[i + 1].longitude) / 4;
+    }
+    readings->locations_ = std::move(smoothed);
     readings->workout_ = std::move(workout);
+    readings->smoothed_ = true;
     return readings;
 }
 

@@ -25,6 +25,7 @@ class XJLocationReadings : public KQObject {
     KQ_CLASS(XJLocationReadings, KQObject)
 
 public:
+    // Smoothed as they are made.
     static std::shared_ptr<XJLocationReadings> initWithLocationsWorkout(std::vector<XJRouteLocation> locations, XJWorkoutRef workout);
     // One location, e.g. where a workout without a route took place.
     static std::shared_ptr<XJLocationReadings> initWithLocationWorkout(XJRouteLocation location, XJWorkoutRef workout);
@@ -33,7 +34,7 @@ public:
     size_t count() const { return locations_.size(); }
     std::optional<XJRouteLocation> firstLocation() const;
     const XJWorkoutRef& workout() const { return workout_; }
-    // Raw readings are smoothed once, later; until then they draw as they came.
+    // Readings marked unsmoothed (a screen showing a route still being read) draw as they came.
     bool readingsAreSmoothed() const { return smoothed_; }
     void setReadingsAreSmoothed(bool smoothed) { smoothed_ = smoothed; }
 

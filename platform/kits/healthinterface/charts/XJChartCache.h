@@ -51,7 +51,8 @@ private:
 };
 using XJOutstandingFetchOperationManagerRef = std::shared_ptr<XJOutstandingFetchOperationManager>;
 
-// What fills a cache: the points with x in [minX, maxX], both included.
+// What fills a cache's block: the points whose span (lowest to highest x)
+// meets [minX, maxX], both included; a span over several blocks is in each.
 class XJChartCacheDataSource {
 public:
     using Completion = std::function<void(std::vector<XJChartPointRef> points, KQErrorRef error)>;

@@ -8,6 +8,11 @@ double XJChartPointCoordinate(const KQValue& x) {
     return x.isDate() ? x.dateValue().timeIntervalSinceReferenceDate() : x.doubleValue();
 }
 
+double XJChartPointPlacement(const XJChartPoint& point) {
+    const double low = XJChartPointCoordinate(point.minXValueAsGenericType()), high = XJChartPointCoordinate(point.maxXValueAsGenericType());
+    return high > low ? low + (high - low) / 2 : XJChartPointCoordinate(point.xValueAsGenericType());
+}
+
 std::shared_ptr<XJNumericChartPoint> XJNumericChartPoint::initWithXValueYValueUserInfo(KQValue x, KQValue y,
                                                                                       std::shared_ptr<KQObject> userInfo) {
     auto point = std::shared_ptr<XJNumericChartPoint>(new XJNumericChartPoint());

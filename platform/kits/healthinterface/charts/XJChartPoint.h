@@ -5,6 +5,7 @@
 // and an optional user info object the selection and annotations read.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ using XJChartPointRef = std::shared_ptr<const XJChartPoint>;
 
 // Seconds since the reference date for a date, else the number.
 double XJChartPointCoordinate(const KQValue& x);
+// Where a chart draws the point: the middle of its span (its x without one),
+// so an hour's or a day's bar stands over its hour or day.
+double XJChartPointPlacement(const XJChartPoint& point);
 
 class XJNumericChartPoint : public KQObject, public XJChartPoint {
     KQ_CLASS(XJNumericChartPoint, KQObject)
@@ -68,6 +72,14 @@ public:
     void setUnit(std::string unit) { unit_ = std::move(unit); }
     bool representsRange() const { return representsRange_; }
     void setRepresentsRange(bool flag) { representsRange_ = flag; }
+    // The span's ends where known (a range flag without them stands at the value).
+    double low() const { return low_.value_or(value_.isNil() ? 0 : value_.doubleValue()); }
+    double high() const { return high_.value_or(value_.isNil() ? 0 : value_.doubleValue()); }
+    void setRangeLowHigh(double low, double high) {
+        representsRange_ = true;
+        low_ = low;
+        high_ = high;
+    }
 
 protected:
     XJInteractiveChartSinglePointData() = default;
@@ -76,6 +88,7 @@ private:
     KQValue value_;
     std::string unit_;
     bool representsRange_ = false;
+    std::optional<double> low_, high_;
 };
 
 // What the point annotation shows: a title, value lines and the point's date.

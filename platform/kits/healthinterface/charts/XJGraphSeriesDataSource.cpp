@@ -1,5 +1,6 @@
 #include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 KQ_REGISTER_CLASS(XJGraphSeriesDataSource)
@@ -60,10 +61,11 @@ std::vector<XJChartPointRef> XJGraphSeriesDataSource::chartPointsFromXToXZoom(do
             requestBlockPathZoom(path, zoom);
             continue;
         }
-        const double low = minimumXForBlockPathZoom(path, zoom), high = maximumXForBlockPathZoom(path, zoom);
         for (auto& point : cachedPointsForBlockPathZoom(path, zoom)) {
-            const double x = XJChartPointCoordinate(point->xValueAsGenericType());
-            if (x >= low && x <= high && x >= minX && x <= maxX) points.push_back(std::move(point));
+            const double start = XJChartPointCoordinate(point->minXValueAsGenericType());
+            const double end = XJChartPointCoordinate(point->maxXValueAsGenericType());
+            if (end < minX || start > maxX) continue;
+            if (blockPathForXValueZoom(KQValue(std::max(start, minX)), zoom).index == path.index) points.push_back(std::move(point));
         }
     }
     return points;

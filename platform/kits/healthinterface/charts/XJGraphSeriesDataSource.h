@@ -66,8 +66,10 @@ public:
     virtual void requestBlockPathZoom(const XJGraphSeriesBlockPath&, XJTimeScope) {}
     // Drops what is cached, so the next request fetches again.
     virtual void invalidateCache() {}
-    // Cached points with x in [minX, maxX] (seconds or numbers), each taken
-    // from its own block only, in block order; blocks not cached yet are requested.
+    // Cached points whose span (their lowest to highest x) meets [minX, maxX]
+    // (seconds or numbers), in block order; blocks not cached yet are
+    // requested. A block holds the points whose span meets it, so a span over
+    // several blocks is taken once, from the block where it enters the range.
     std::vector<XJChartPointRef> chartPointsFromXToXZoom(double minX, double maxX, XJTimeScope zoom);
 
 protected:

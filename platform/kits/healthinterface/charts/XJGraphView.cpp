@@ -230,7 +230,7 @@ void XJGraphView::enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& s
     double yLow = 0, yHigh = 0;
     const bool scaled = ends(presentedYAxisRangeForSeries(series), yLow, yHigh) && yHigh > yLow;
     for (const auto& point : _visiblePoints(series)) {
-        const double x = transform->screenXForX(XJChartPointCoordinate(point->xValueAsGenericType()));
+        const double x = transform->screenXForX(XJChartPointPlacement(*point));
         const double y = scaled && !point->yValue().isNil()
                              ? height - (point->yValue().doubleValue() - yLow) / (yHigh - yLow) * height
                              : height / 2;
@@ -339,18 +339,33 @@ std::vector<XJGraphViewPointSelectionContext> XJGraphView::_selectAtScreenX(doub
         if (delegate) delegate->graphViewDidBeginSelection(*this);
     }
     if (!selectionStartX_) return contexts;
+    const auto transform = xAxisTransform();
+    // A touch inside a point's span (an hour or a day of statistics) is on it; else the drawn point nearest counts.
+    auto distance = [&transform](const XJChartPointRef& point, double drawnX, double touchX) {
+        if (transform) {
+            const double a = transform->screenXForX(XJChartPointCoordinate(point->minXValueAsGenericType()));
+            const double b = transform->screenXForX(XJChartPointCoordinate(point->maxXValueAsGenericType()));
+            if (a != b && touchX >= std::min(a, b) && touchX <= std::max(a, b)) return 0.0;
+        }
+        return std::fabs(drawnX - touchX);
+    };
     for (int64_t offset = 0; offset < stackCount(); ++offset) {
         for (const auto& series : seriesForStackOffset(offset)) {
             if (!series || !series->allowsSelection()) continue;
-            // The points nearest both ends; the range holds every point between them.
+            // The points at both ends; the range holds every point between them.
             std::optional<XJGraphViewPointSelectionContext> here, start;
+            double hereDistance = 0, startDistance = 0;
             std::vector<std::pair<XJChartPointRef, double>> all;
             enumerateVisibleCoordinatesForSeries(series, [&](const XJChartPointRef& point, GRPoint at) {
                 all.emplace_back(point, at.x);
-                if (!here || std::fabs(at.x - screenX) < std::fabs(here->screenPoint.x - screenX))
+                if (const double d = distance(point, at.x, screenX); !here || d < hereDistance) {
                     here = XJGraphViewPointSelectionContext{series, point, at, offset, {}, at.x, at.x};
-                if (!start || std::fabs(at.x - *selectionStartX_) < std::fabs(start->screenPoint.x - *selectionStartX_))
+                    hereDistance = d;
+                }
+                if (const double d = distance(point, at.x, *selectionStartX_); !start || d < startDistance) {
                     start = XJGraphViewPointSelectionContext{series, point, at, offset, {}, at.x, at.x};
+                    startDistance = d;
+                }
             });
             if (!here) continue;
             const double low = std::min(start->screenPoint.x, here->screenPoint.x);
@@ -441,7 +456,7 @@ std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScal
     };
     int64_t index = 0;
     for (const auto& point : _visiblePoints(series)) {
-        const double x = round(transform->screenXForX(XJChartPointCoordinate(point->xValueAsGenericType())));
+        const double x = round(transform->screenXForX(XJChartPointPlacement(*point)));
         coordinates.push_back({point, {x, screenY(point->yValue())}, {x, screenY(point->minYValue())}, {x, screenY(point->maxYValue())}, index++});
     }
     return coordinates;

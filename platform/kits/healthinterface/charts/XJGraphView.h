@@ -35,8 +35,9 @@ inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextProgrammatic =
 inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextUserScrolling = 1;
 inline constexpr XJGraphViewChangeContext XJGraphViewChangeContextUserScrollEnded = 2;
 
-// One touched series: the visible point nearest the touch and where it is
-// drawn. A finger dragged across points selects a range: every visible point
+// One touched series: the visible point whose span holds the touch (a point
+// over an hour or a day), else the one drawn nearest it, and where it is
+// drawn (a span's middle). A finger dragged across points selects a range: every visible point
 // from the one first touched to the one under the finger, in x order, with
 // the screen x of both ends; `point` is then the one under the finger and
 // `screenPoint` sits midway between the ends.

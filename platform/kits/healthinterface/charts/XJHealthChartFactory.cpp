@@ -95,7 +95,7 @@ XJHealthChartViewControllerRef XJHealthChartFactory::chartForTypeIdentifierDateR
     series->setYAxis(XJNumericAxis::init());
     auto source = XJCacheBackedChartSeriesDataSource::init();
     const XJTimeScope scope = XJHealthChartViewController::timeScopeForDateRange(*range);
-    if (caches_) source->setChartCache(caches_->interactiveChartsCacheForDisplayTypeTimeScope(displayType, scope));
+    if (caches_) source->setChartCache(caches_->sampleChartsCacheForDisplayTypeTimeScope(displayType, scope));
     series->setDataSource(source);
     return XJHealthChartViewController::initWithDisplayTypeSeriesDateRangeMinimumSize(displayType, std::move(series), std::move(range),
                                                                                     minimumSize);

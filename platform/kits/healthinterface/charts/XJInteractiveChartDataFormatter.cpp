@@ -21,22 +21,26 @@ std::vector<XJSelectedRangeDataRef> XJInteractiveChartDataFormatter::formattedSe
     minor.font = minorFont_;
     if (points.size() == 1) {
         const auto& point = points.front();
+        const int64_t decimals = type ? type->decimalPrecision() : 0;
+        std::string number = XJFormattedNumber(point->value().doubleValue(), decimals);
+        if (point->representsRange() && point->low() != point->high())
+            number = XJFormattedNumber(point->low(), decimals) + "\u2013" + XJFormattedNumber(point->high(), decimals);
         auto text = UXMutableAttributedString::initWithString("");
-        text->appendAttributedString(*UXAttributedString::initWithString(
-            XJFormattedNumber(point->value().doubleValue(), type ? type->decimalPrecision() : 0), UXTextAttributes::withFont(majorFont_)));
+        text->appendAttributedString(*UXAttributedString::initWithString(number, UXTextAttributes::withFont(majorFont_)));
         if (!point->unit().empty()) text->appendAttributedString(*UXAttributedString::initWithString(" " + point->unit(), minor));
         auto item = XJSelectedRangeData::init();
         item->setAttributedString(text);
         if (point->representsRange()) item->setPrefixText(std::string("RANGE"));
         return {XJSelectedRangeDataRef(item)};
     }
-    std::vector<double> values;
+    std::vector<double> values, ends;
     bool ranges = false;
     for (const auto& point : points) {
         values.push_back(point->value().doubleValue());
         ranges = ranges || point->representsRange();
+        ends.insert(ends.end(), {point->low(), point->high()});
     }
-    auto item = XJSelectedRangeDataForValues(values, ranges, type, timeScope_, majorFont_, minorFont_, unitController_);
+    auto item = XJSelectedRangeDataForValues(values, ranges, type, timeScope_, majorFont_, minorFont_, unitController_, ends);
     // Without the user's units the data's own unit names the value.
     if (!unitController_ && !points.front()->unit().empty()) {
         auto text = UXMutableAttributedString::initWithString("");

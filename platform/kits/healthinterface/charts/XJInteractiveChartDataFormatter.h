@@ -35,7 +35,7 @@ public:
     void setTimeScope(XJTimeScope scope) { timeScope_ = scope; }
     // The selection's text. One single-point datum: the value in the major
     // font with the type's decimals, then its unit in the minor font, with the
-    // "RANGE" prefix when it stands for a span. Several (a range of points
+    // "RANGE" prefix and its low–high when it stands for a span. Several (a range of points
     // selected): one item summing them up as the header does
     // (XJSelectedRangeDataForValues: "TOTAL", "RANGE" or "AVG"). Other data
     // give nothing.

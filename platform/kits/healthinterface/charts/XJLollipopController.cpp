@@ -12,6 +12,11 @@ KQ_REGISTER_CLASS(XJLollipopController)
 namespace {
 constexpr double kColumnWidth = 88;
 constexpr double kAnnotationHeight = 56;
+
+// The days from `first` to `last` (hours at the scopes that chart hours).
+std::string spanText(const KQDate& first, const KQDate& last, XJTimeScope timeScope) {
+    return timeScope >= XJTimeScopeDay ? XJHourPrecisionDateIntervalString(first, last) : XJDayPrecisionDateIntervalString(first, last);
+}
 }  // namespace
 
 std::vector<std::shared_ptr<KQObject>> XJPointSelectionContextUserInfo(const XJGraphViewPointSelectionContext& context) {
@@ -42,16 +47,17 @@ XJInteractiveChartAnnotationViewDataSource::initWithSelectedRangeFormatterMetric
 }
 
 void XJInteractiveChartAnnotationViewDataSource::_updateWithRange(const XJGraphViewPointSelectionContext& context, XJTimeScope timeScope) {
-    std::vector<double> values;
+    std::vector<double> values, ends;
     bool ranges = false;
     for (const auto& point : context.rangePoints) {
         const KQValue y = point->yValue();
         if (y.isNil()) continue;
         values.push_back(y.doubleValue());
         ranges = ranges || (!point->minYValue().isNil() && point->minYValue().doubleValue() != y.doubleValue());
+        for (const KQValue& end : {point->minYValue(), point->maxYValue()}) ends.push_back(end.isNil() ? y.doubleValue() : end.doubleValue());
     }
     auto data = XJSelectedRangeDataForValues(values, ranges, displayType_, timeScope, UXFont::systemFontOfSize(24), UXFont::systemFontOfSize(13),
-                                             formatter_ ? formatter_->unitController() : nullptr);
+                                             formatter_ ? formatter_->unitController() : nullptr, ends);
     if (!data) return;
     // The label names what the value is over the span ("TOTAL", "AVG", "RANGE") in words, then the value.
     auto text = UXMutableAttributedString::initWithString("");
@@ -65,12 +71,10 @@ void XJInteractiveChartAnnotationViewDataSource::_updateWithRange(const XJGraphV
     if (metricColors_ && !metricColors_->empty()) value->setTextColor(metricColors_->front());
     value->setFrame({0, 0, std::max(kColumnWidth, value->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
     columns_.push_back(value);
-    // The span's first and last days (hours at the scopes that chart hours).
     const KQValue first = context.rangePoints.front()->minXValueAsGenericType(), last = context.rangePoints.back()->maxXValueAsGenericType();
     if (first.isDate() && last.isDate()) {
         auto dates = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
-        dates->setText(timeScope >= XJTimeScopeDay ? XJHourPrecisionDateIntervalString(first.dateValue(), last.dateValue())
-                                                   : XJDayPrecisionDateIntervalString(first.dateValue(), last.dateValue()));
+        dates->setText(spanText(first.dateValue(), last.dateValue(), timeScope));
         dates->setFont(UXFont::systemFontOfSize(13));
         dates->setFrame({0, 0, std::max(kColumnWidth, dates->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
         columns_.push_back(dates);
@@ -96,7 +100,11 @@ void XJInteractiveChartAnnotationViewDataSource::updateWithSelectionContextDispl
     const KQValue x = context.point->xValueAsGenericType();
     if (x.isDate()) {
         auto date = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
-        date->setText(XJFormattedStringForDate(x.dateValue()));
+        // A point over an hour or a day names it, not its first instant.
+        const KQValue first = context.point->minXValueAsGenericType(), last = context.point->maxXValueAsGenericType();
+        date->setText(first.isDate() && last.isDate() && first.dateValue() < last.dateValue()
+                          ? spanText(first.dateValue(), last.dateValue(), timeScope)
+                          : XJFormattedStringForDate(x.dateValue()));
         date->setFont(UXFont::systemFontOfSize(13));
         columns_.push_back(date);
     }

@@ -50,8 +50,8 @@ using XJAnnotationViewDataSourceRef = std::shared_ptr<XJAnnotationViewDataSource
 
 // The standard annotation: one column per value of the selection, made by the
 // selected-range formatter, in the metric colours when given (else the series'
-// display category colour is the caller's business), and a date column. A
-// selected range of points gets one value column summing them up
+// display category colour is the caller's business), and a date column (the
+// days or hours of a point over a span, else its date and time). A selected range of points gets one value column summing them up
 // (XJSelectedRangeDataForValues, its label naming the kind in words) and a
 // column of the span's first and last dates.
 class XJInteractiveChartAnnotationViewDataSource : public KQObject, public XJAnnotationViewDataSource {

@@ -42,12 +42,14 @@ std::shared_ptr<XJSelectedRangeFormatter> XJSelectedRangeFormatter::init() {
 XJSelectedRangeDataRef XJSelectedRangeDataForValues(const std::vector<double>& values, bool valuesAreRanges,
                                                     const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope,
                                                     const UXFontRef& majorFont, const UXFontRef& minorFont,
-                                                    const std::shared_ptr<XJUnitPreferenceController>& unitController) {
+                                                    const std::shared_ptr<XJUnitPreferenceController>& unitController,
+                                                    const std::vector<double>& ends) {
     if (values.empty()) return nullptr;
     int64_t style = displayType && displayType->chartingRules() ? displayType->chartingRules()->chartStyleForTimeScope(timeScope) : 3;
     if (valuesAreRanges && style != 1) style = 2;
     const int64_t decimals = displayType ? displayType->decimalPrecision() : 0;
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const std::vector<double>& span = style == 2 && !ends.empty() ? ends : values;
+    const auto [low, high] = std::minmax_element(span.begin(), span.end());
     const double sum = std::accumulate(values.begin(), values.end(), 0.0);
     auto data = XJSelectedRangeData::init();
     std::string text;

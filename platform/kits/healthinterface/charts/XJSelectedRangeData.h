@@ -59,11 +59,13 @@ class XJUnitPreferenceController;
 // (style 2, or values that stand for ranges) "RANGE" and low–high; other
 // styles the value alone for one, else "AVG" and the mean. The number in the
 // major font with the type's decimals, the unit name after it in the minor
-// font (none without a type or units). Nil without values.
+// font (none without a type or units). Nil without values. A range reads the
+// spans' ends where given (each value's low and high) in place of the values.
 XJSelectedRangeDataRef XJSelectedRangeDataForValues(const std::vector<double>& values, bool valuesAreRanges,
                                                     const std::shared_ptr<const XJDisplayType>& displayType, int64_t timeScope,
                                                     const UXFontRef& majorFont, const UXFontRef& minorFont,
-                                                    const std::shared_ptr<XJUnitPreferenceController>& unitController);
+                                                    const std::shared_ptr<XJUnitPreferenceController>& unitController,
+                                                    const std::vector<double>& ends = {});
 
 // The header columns of a graph view's visible range: one per series (stack
 // order) with visible points. By the type's chart style at the scope: bars

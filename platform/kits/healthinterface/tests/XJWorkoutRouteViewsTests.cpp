@@ -58,6 +58,20 @@ protected:
     }
 };
 
+// Readings are smoothed as they are made: a fix between others is drawn toward its neighbours, the ends
+// stay where the route began and ended.
+TEST(XJLocationReadingsTest, ReadingsFromLocationsAreSmoothedKeepingTheirEnds) {
+    auto readings = XJLocationReadings::initWithLocationsWorkout({at(50, 10), at(50.004, 10.002, 1), at(50, 10.004, 2)}, nullptr);
+    EXPECT_TRUE(readings->readingsAreSmoothed());
+    ASSERT_EQ(readings->count(), 3u);
+    EXPECT_EQ(readings->locations()[0].latitude, 50);
+    EXPECT_NEAR(readings->locations()[1].latitude, 50.002, 1e-9) << "a quarter of each neighbour, half of itself";
+    EXPECT_NEAR(readings->locations()[1].longitude, 10.002, 1e-9);
+    EXPECT_EQ(readings->locations()[1].timestamp, KQDate(7.3e8 + 1));
+    EXPECT_EQ(readings->locations()[2].longitude, 10.004);
+    EXPECT_TRUE(XJLocationReadings::initWithLocationWorkout(at(50, 10), nullptr)->readingsAreSmoothed());
+}
+
 TEST_F(XJWorkoutRouteViewsTest, LocationsFallNorthUpEastRightFittedWithTheirProportionsKept) {
     // A square at the equator (a degree is as long both ways) in a wide rectangle: it stays square, centred.
     const auto points = XJRouteMapPointsInRect({at(0, 0), at(0, 1), at(1, 1), at(1, 0)}, {0, 0, 200, 100});
