@@ -90,26 +90,61 @@ function(kq_add_fuzz_target name)
   set_property(GLOBAL APPEND PROPERTY KQ_FUZZ_TARGETS ${name})
 endfunction()
 
-# The programs under `dir`: every executable but test binaries, benchmarks,
-# fuzz targets and the helpers tests start (sources under a tests/ folder).
-function(kq_programs_in dir out)
+# Every executable under `dir`.
+function(kq_executables_in dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   set(found)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    get_target_property(skip ${target} KQ_NOT_A_PROGRAM)
-    get_target_property(sources ${target} SOURCES)
-    list(GET sources 0 first)
-    if(type STREQUAL "EXECUTABLE" AND NOT skip AND NOT first MATCHES "^tests/|/tests/")
+    if(type STREQUAL "EXECUTABLE")
       list(APPEND found ${target})
     endif()
   endforeach()
   foreach(sub ${subdirs})
-    kq_programs_in(${sub} more)
+    kq_executables_in(${sub} more)
     list(APPEND found ${more})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The programs under `dir`: every executable but test binaries, benchmarks,
+# fuzz targets and the helpers tests start (sources under a tests/ folder).
+function(kq_programs_in dir out)
+  kq_executables_in(${dir} executables)
+  set(found)
+  foreach(target ${executables})
+    get_target_property(skip ${target} KQ_NOT_A_PROGRAM)
+    get_target_property(sources ${target} SOURCES)
+    list(GET sources 0 first)
+    if(NOT skip AND NOT first MATCHES "^tests/|/tests/")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The address sanitizer's defaults (cmake/sanitizer/defaults.cpp) go into
+# every executable of a sanitized build: the runtime takes them only from the
+# executable itself, and so they hold however a program is started. The check
+# beside them exits with threads that hold dynamic thread-local blocks.
+function(kq_add_sanitizer_defaults)
+  if(NOT (KQ_FUZZ OR (KQ_SANITIZE AND NOT KQ_SANITIZE STREQUAL "thread")))
+    return()
+  endif()
+  if(KQ_BUILD_TESTS)
+    find_package(Threads REQUIRED)
+    add_library(kq_dynamic_tls_module MODULE ${PROJECT_SOURCE_DIR}/cmake/sanitizer/DynamicTLSModule.cpp)
+    add_executable(kq_dynamic_tls_exit ${PROJECT_SOURCE_DIR}/cmake/sanitizer/DynamicTLSExit.cpp)
+    set_target_properties(kq_dynamic_tls_exit PROPERTIES KQ_NOT_A_PROGRAM ON)
+    target_link_libraries(kq_dynamic_tls_exit PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+    add_test(NAME sanitizer.exit-with-dynamic-thread-locals
+             COMMAND kq_dynamic_tls_exit $<TARGET_FILE:kq_dynamic_tls_module>)
+  endif()
+  kq_executables_in(${PROJECT_SOURCE_DIR} executables)
+  foreach(target ${executables})
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer/defaults.cpp)
+  endforeach()
 endfunction()
 
 # Every program answers --help with its usage (exit 0) and an unknown argument

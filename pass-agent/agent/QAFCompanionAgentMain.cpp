@@ -22,13 +22,15 @@ std::shared_ptr<QAFCompanionAgent> QAFCompanionAgentStartServing() {
     }
     // Remote administration's scheduled work persists with the platform scheduler, which starts the agent for it.
     QAFRemoteAdminTaskFacility::setShared(std::make_shared<QAFRemoteAdminBackgroundTaskFacility>());
-    static std::shared_ptr<QAFCompanionAgent> agent = QAFCompanionAgent::init();
-    agent->start();
+    // Followed before the agent starts: it tells the system it started, and a locale change that comes
+    // right after must not find nobody listening.
     KQLocale::followSystemLocaleChanges();
     KQNotificationCenter::defaultCenter().addObserverForNameOperationQueue(
         KQCurrentLocaleDidChangeNotification, nullptr, KQOperationQueue::mainQueue(), [](const KQNotification&) {
             QAFNotice(QAFLogGeneral(), "Current locale changed; exiting");
             KQDaemonRuntime::exitNow(0);
         });
+    static std::shared_ptr<QAFCompanionAgent> agent = QAFCompanionAgent::init();
+    agent->start();
     return agent;
 }

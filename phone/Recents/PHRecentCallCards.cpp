@@ -5,6 +5,7 @@
 #include "phone/Ringset/Contacts/PCContact+Ringset.h"
 #include "phone/Ringset/Recents/QYRecentCall+Ringset.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/kits/mapsinterface/PlaceViewController.h"
 #include "platform/stores/telephony/WXMapItem.h"
 
 std::optional<std::string> PHRecentCallCards::geoLocationOfDestination(const WXMetadataDestinationID& destination) {
@@ -28,14 +29,11 @@ void PHRecentCallCards::showCardForRecentCallAnimated(const QYRecentCallRef& cal
         if (!nav) return;
         if (item) {
             const KQClass* cls = KQClass::named(XNPlaceViewControllerClassName);
-            auto object = cls ? cls->create() : nullptr;
-            auto place = std::dynamic_pointer_cast<UXViewController>(object);
-            auto* host = dynamic_cast<XNPlaceCardHosting*>(object.get());
-            if (place && host) {
-                host->setMapItem(item);
+            if (auto place = kq::as<PlaceViewController>(cls ? cls->create() : nullptr)) {
+                place->setMapItem(item);
                 auto header = XNRecentsMapItemHeaderViewController::init();
                 header->setRecentCall(call);
-                host->addAdditionalViewControllerAtPosition(header, 0);
+                place->addAdditionalViewControllerAtPosition(header, 0);
                 nav->pushViewControllerAnimated(place, animated);
                 return;
             }

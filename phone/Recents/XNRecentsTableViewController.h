@@ -39,14 +39,8 @@ public:
     virtual ~XNParticipantsListing() = default;
     virtual void setContactArrayContactHandles(const std::vector<PCContactRef>& contacts, const std::vector<QYHandle>& handles) = 0;
 };
-// The maps place card, made by class name where maps are installed.
+// The maps interface's place card, made by class name.
 inline constexpr const char XNPlaceViewControllerClassName[] = "PlaceViewController";
-class XNPlaceCardHosting {
-public:
-    virtual ~XNPlaceCardHosting() = default;
-    virtual void setMapItem(const std::shared_ptr<class WXMapItem>& item) = 0;
-    virtual void addAdditionalViewControllerAtPosition(const std::shared_ptr<UXViewController>& controller, int64_t position) = 0;
-};
 
 class XNRecentsTableViewController : public PhoneViewController,
                                      public PhoneTabViewController,

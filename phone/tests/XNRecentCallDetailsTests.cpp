@@ -10,6 +10,7 @@
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "phone/tests/RecentsListFixture.h"
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/mapsinterface/PlaceViewController.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/stores/telephony/WXMapItem.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
@@ -223,13 +224,6 @@ TEST_F(XNRecentCallDetailsTest, OpeningPushesKnownCardsAtOnceAndOthersAfterTheLo
     ASSERT_TRUE(card);
     EXPECT_EQ(card->recentCall(), stranger);
     EXPECT_EQ(card->message(), "Springfield") << "no business: the number's place";
-    // A business found for the number opens the place card, when one is installed; here none is, so the card.
-    WXMapItemTesting::setMapItem("5559876", WXMapItem::initWithName("Bakery"));
-    nav_->popViewControllerAnimated(false);
-    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(stranger, false);
-    runUntilIdle();
-    ASSERT_TRUE(kq::as<PHContactViewController>(nav_->topViewController()));
-    card = kq::as<PHContactViewController>(nav_->topViewController());
 
     // An edit that changes the contact swaps the page without animation.
     auto edited = PCMutableContact::init();
@@ -240,6 +234,19 @@ TEST_F(XNRecentCallDetailsTest, OpeningPushesKnownCardsAtOnceAndOthersAfterTheLo
     EXPECT_NE(fresh, card);
     EXPECT_EQ(fresh->contact(), edited);
     EXPECT_EQ(nav_->viewControllers().size(), 2u);
+
+    // A business found for the number opens its place card, the call's list as its first section.
+    WXMapItemTesting::setMapItem("5559876", WXMapItem::initWithName("Bakery"));
+    nav_->popViewControllerAnimated(false);
+    list_->showRecentCallDetailsViewControllerForRecentCallAnimated(stranger, false);
+    runUntilIdle();
+    auto place = kq::as<PlaceViewController>(nav_->topViewController());
+    ASSERT_TRUE(place) << "the place card, made by its class name";
+    EXPECT_EQ(place->mapItem()->name(), "Bakery");
+    ASSERT_EQ(place->additionalViewControllers().size(), 1u);
+    auto section = kq::as<XNRecentsMapItemHeaderViewController>(place->additionalViewControllers().front());
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->recentCall(), stranger);
 }
 
 TEST_F(XNRecentCallDetailsTest, AGroupCallHasOneContactPerParticipant) {

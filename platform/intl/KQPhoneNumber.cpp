@@ -177,6 +177,27 @@ std::optional<std::string> KQPhoneNumberE164(const std::string& number, const st
     return out;
 }
 
+std::optional<std::string> KQPhoneNumberDialingPrefix(const std::string& number, const std::string& country) {
+    std::string dialable = dialableCharacters(number);
+    PhoneNumber parsed;
+    const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    if (dialable.empty() || !parseValid(dialable, regionFor(country), &parsed)) return std::nullopt;
+    const int length = util->GetLengthOfNationalDestinationCode(parsed);
+    std::string national;
+    util->GetNationalSignificantNumber(parsed, &national);
+    if (length <= 0 || static_cast<size_t>(length) >= national.size()) return std::nullopt;
+    return "+" + std::to_string(parsed.country_code()) + national.substr(0, static_cast<size_t>(length));
+}
+
+std::optional<std::string> KQPhoneNumberWithDialingPrefix(const std::string& number, const std::string& prefix,
+                                                          const std::string& country) {
+    std::string dialable = dialableCharacters(number);
+    if (dialable.empty() || dialable.front() == '+' || prefix.empty() || prefix.front() != '+' ||
+        dialable.find_first_not_of("0123456789") != std::string::npos || TNIsValidPhoneNumberForCountry(dialable, country))
+        return std::nullopt;
+    return KQPhoneNumberE164(prefix + dialable, country);
+}
+
 std::string KQStrippedDestination(const std::string& destination) {
     if (destination.find('@') != std::string::npos) {
         const size_t first = destination.find_first_not_of(" \t\r\n");

@@ -57,6 +57,16 @@ bool KQPhoneNumberIsLike(const std::string& a, const std::string& b, const std::
 // none when it is not valid there.
 std::optional<std::string> KQPhoneNumberE164(const std::string& number, const std::string& country);
 
+// The dialling prefix of a number valid in `country`: "+", its country
+// calling code and its area code ("+1202" for 202 555 0100 in "us"); none
+// when the number is not valid there or its country has no area codes.
+std::optional<std::string> KQPhoneNumberDialingPrefix(const std::string& number, const std::string& country);
+// A local number (no "+", not valid in `country` on its own) completed by a
+// dialling prefix, in the international form, when that makes a valid number;
+// none otherwise.
+std::optional<std::string> KQPhoneNumberWithDialingPrefix(const std::string& number, const std::string& prefix,
+                                                          const std::string& country);
+
 // A destination without its formatting: an e-mail address (it holds "@")
 // trimmed of white space, anything else its dialable characters; empty when
 // nothing is left.

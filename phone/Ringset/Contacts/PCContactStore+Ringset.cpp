@@ -12,12 +12,16 @@ bool authorized() {
     return authorizationStatus() == PCAuthorizationStatus::Authorized;
 }
 
+namespace {
+bool authorizedOrLogged() {
+    if (authorized()) return true;
+    KQLogError(PHDefaultLog(), "The application is not authorized to access contact data.");
+    return false;
+}
+}  // namespace
+
 PCContactStoreRef contactStore() {
-    if (!authorized()) {
-        KQLogError(PHDefaultLog(), "The application is not authorized to access contact data.");
-        return nullptr;
-    }
-    return PCContactStore::init();
+    return authorizedOrLogged() ? PCContactStore::init() : nullptr;
 }
 
 int64_t suggestedContactStoreOptions() {
@@ -25,9 +29,8 @@ int64_t suggestedContactStoreOptions() {
 }
 
 PCContactStoreRef suggestedContactStore() {
-    // The store substitute keeps no suggested contacts, so both option sets
-    // give the plain store.
-    return contactStore();
+    return authorizedOrLogged() ? PCContactStore::initWithOptions(static_cast<uint64_t>(suggestedContactStoreOptions()))
+                                : nullptr;
 }
 
 }  // namespace PCContactStoreRingset

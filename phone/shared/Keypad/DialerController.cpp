@@ -1,8 +1,10 @@
 #include "phone/shared/Keypad/DialerController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "phone/Ringset/Contacts/PCContactStore+Ringset.h"
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/kits/telephonyui/KJPhonePad.h"
@@ -511,8 +513,15 @@ WXCallProviderManagerRef DialerController::callProviderManager() {
 }
 
 PCContactStoreRef DialerController::contactStore() {
-    if (!contactStore_) contactStore_ = PCContactStore::init();
+    if (!contactStore_) contactStore_ = PCContactStoreRingset::suggestedContactStore();
     return contactStore_;
+}
+
+const std::optional<std::string>& DialerController::phoneNumberPrefixHint() {
+    if (!phoneNumberPrefixHint_)
+        if (auto own = WXCopyMobileSubscriberNumber())
+            phoneNumberPrefixHint_ = KQPhoneNumberDialingPrefix(*own, WXCountryCodeForIncomingCall(true));
+    return phoneNumberPrefixHint_;
 }
 
 void DialerController::_callButtonPressed(UXControl&) {
@@ -661,22 +670,41 @@ void DialerController::_clearDisplayIfNecessary() {
 
 DialerContactResult DialerController::contactResultForPhoneNumber(const std::string& number) {
     DialerContactResult result;
-    if (number.empty()) return result;
-    KQErrorRef error;
+    auto store = contactStore();
+    if (number.empty() || !store) return result;
     auto formatter = PCContactFormatter::init();
     auto keys = PCContactFormatter::descriptorForRequiredKeysForStyle(formatter->style());
     keys.push_back(PCContactPhoneNumbersKey);
-    auto contacts = contactStore()->unifiedContactsMatchingPredicateKeysToFetchError(
-        PCContactPredicate::predicateForContactsMatchingPhoneNumber(PCPhoneNumber{number}), keys, &error);
-    if (!contacts || contacts->empty()) return result;
-    result.contacts = *contacts;
-    const auto& best = *result.contacts.front();
-    result.localizedName = formatter->stringFromContact(best);
-    for (const auto& entry : best.phoneNumbers())
-        if (KQPhoneNumberIsLike(entry.value.stringValue, number)) {
-            result.contactLabel = entry.label;
-            break;
+    auto matching = [&](const std::string& wanted) {
+        KQErrorRef error;
+        return store
+            ->unifiedContactsMatchingPredicateKeysToFetchError(
+                PCContactPredicate::predicateForContactsMatchingPhoneNumber(PCPhoneNumber{wanted}), keys, &error)
+            .value_or(std::vector<PCContactRef>{});
+    };
+    // A local number typed without its area code is first the phone's own area's line.
+    const std::string country = WXCountryCodeForIncomingCall(true);
+    std::string best = number;
+    if (const auto& hint = phoneNumberPrefixHint())
+        if (auto whole = KQPhoneNumberWithDialingPrefix(number, *hint, country)) {
+            result.contacts = matching(*whole);
+            best = *whole;
         }
+    for (const auto& contact : matching(number)) {
+        bool listed = std::any_of(result.contacts.begin(), result.contacts.end(),
+                                  [&](const PCContactRef& c) { return c->identifier() == contact->identifier(); });
+        if (!listed) result.contacts.push_back(contact);
+    }
+    if (result.contacts.empty()) return result;
+    const auto& first = *result.contacts.front();
+    result.localizedName = formatter->stringFromContact(first);
+    for (const std::string& wanted : {best, number})
+        if (!result.contactLabel)
+            for (const auto& entry : first.phoneNumbers())
+                if (KQPhoneNumberIsLike(entry.value.stringValue, wanted, country)) {
+                    result.contactLabel = entry.label;
+                    break;
+                }
     return result;
 }
 

@@ -98,7 +98,8 @@ public:
     std::optional<std::string> lastDialedNumber();
     void setLastDialedNumber(const std::optional<std::string>& number);
     bool calledNumber() const { return calledNumber_; }
-    const std::optional<std::string>& phoneNumberPrefixHint() const { return phoneNumberPrefixHint_; }
+    // Made on first use from the phone's own number; none while it has none.
+    const std::optional<std::string>& phoneNumberPrefixHint();
     void setPhoneNumberPrefixHint(std::optional<std::string> hint) { phoneNumberPrefixHint_ = std::move(hint); }
     bool shouldAnimateCallButton();
     void _resetButtonAnimation();

@@ -269,6 +269,7 @@ bool XNKeypadViewController::_anyContactsExist() {
     auto store = PhoneApplication::contactStore();
     if (!store) store = contactStore();
     bool any = false;
+    if (!store) return any;
     KQErrorRef error;
     store->enumerateContactsWithFetchRequestError(PCContactFetchRequest::initWithKeysToFetch({PCContactIdentifierKey}),
                                                   &error, [&](const PCContactRef&, bool* stop) {

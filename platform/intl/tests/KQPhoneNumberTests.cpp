@@ -89,4 +89,26 @@ TEST_F(PhoneNumberTest, Likeness) {
     EXPECT_FALSE(KQPhoneNumberE164("12", "gb"));
 }
 
+TEST_F(PhoneNumberTest, ADialingPrefixIsTheCountryAndAreaCodeAndCompletesOnlyLocalNumbers) {
+    EXPECT_EQ(KQPhoneNumberDialingPrefix("+1 202 555 0100", "us"), "+1202");
+    EXPECT_EQ(KQPhoneNumberDialingPrefix("(202) 555-0100", "us"), "+1202");
+    EXPECT_EQ(KQPhoneNumberDialingPrefix("020 7031 3000", "gb"), "+4420");
+    EXPECT_FALSE(KQPhoneNumberDialingPrefix("555-0100", "us")) << "not a whole number";
+    EXPECT_FALSE(KQPhoneNumberDialingPrefix("", "us"));
+
+    struct Case { const char* number; const char* prefix; const char* country; std::optional<std::string> completed; };
+    const Case cases[] = {
+        {"555-0143", "+1202", "us", "+12025550143"},
+        {"7031 3000", "+4420", "gb", "+442070313000"},
+        {"202 555 0143", "+1650", "us", std::nullopt},   // whole already
+        {"+44 20 7031 3000", "+1202", "us", std::nullopt},
+        {"12", "+1202", "us", std::nullopt},             // still not a number
+        {"*21#", "+1202", "us", std::nullopt},
+        {"555-0143", "", "us", std::nullopt},
+        {"555-0143", "1202", "us", std::nullopt},        // a prefix is international
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KQPhoneNumberWithDialingPrefix(c.number, c.prefix, c.country), c.completed) << c.number << " " << c.prefix;
+}
+
 }  // namespace

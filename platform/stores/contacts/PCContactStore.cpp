@@ -264,10 +264,19 @@ struct PCContactStore::Impl {
         std::vector<const Record*> members;  // empty for a lone record
     };
 
-    std::vector<Unified> unified() const {
+    // Suggested records only for a store opened to include suggestions.
+    std::vector<const Record*> visibleRecords(bool suggestions) const {
+        std::vector<const Record*> out;
+        for (const auto& r : *records)
+            if (suggestions || !r.contact->isSuggested()) out.push_back(&r);
+        return out;
+    }
+
+    std::vector<Unified> unified(bool suggestions) const {
         std::vector<Unified> out;
         std::map<std::string, size_t> byLink;
-        for (const auto& r : *records) {
+        for (const Record* record : visibleRecords(suggestions)) {
+            const Record& r = *record;
             if (r.link.empty()) {
                 out.push_back({r.contact, {}});
                 continue;
@@ -386,13 +395,13 @@ bool PCContactStore::enumerateContactsWithFetchRequestError(const PCContactFetch
     };
     std::vector<Candidate> candidates;
     if (request->unifyResults()) {
-        for (const auto& u : impl_->unified()) {
+        for (const auto& u : impl_->unified(includesSuggestions())) {
             Candidate c{u.contact, {}, {}};
             for (const Record* m : u.members) c.members.push_back(m->contact);
             candidates.push_back(std::move(c));
         }
     } else {
-        for (const auto& r : *impl_->records) candidates.push_back({r.contact, {}, {}});
+        for (const Record* r : impl_->visibleRecords(includesSuggestions())) candidates.push_back({r->contact, {}, {}});
     }
     const PCContactPredicate predicate = request->predicate().value_or(PCContactPredicate{});
     std::erase_if(candidates, [&](const Candidate& c) { return !matches(predicate, *c.full, c.members); });
@@ -444,7 +453,7 @@ std::optional<int64_t> PCContactStore::unifiedContactCountWithError(KQErrorRef* 
         return std::nullopt;
     }
     if (!impl_->load(error)) return std::nullopt;
-    return int64_t(impl_->unified().size());
+    return int64_t(impl_->unified(includesSuggestions()).size());
 }
 
 std::optional<int64_t> PCContactStore::contactCountForFetchRequestError(const PCContactFetchRequestRef& request,
@@ -461,8 +470,8 @@ std::optional<int64_t> PCContactStore::contactCountForFetchRequestError(const PC
     if (!impl_->load(error)) return std::nullopt;
     // Counting goes around the fetch journal: it is not a fetch of records.
     const bool unify = counting->unifyResults();
-    if (unify) n = int64_t(impl_->unified().size());
-    else n = int64_t(impl_->records->size());
+    if (unify) n = int64_t(impl_->unified(includesSuggestions()).size());
+    else n = int64_t(impl_->visibleRecords(includesSuggestions()).size());
     if (counting->predicate() && counting->predicate()->kind != PCContactPredicate::Kind::All) {
         n = 0;
         KQErrorRef ignored;

@@ -111,6 +111,8 @@ private:
     std::vector<std::string> deleted_;
 };
 
+inline constexpr uint64_t PCContactStoreOptionIncludeSuggestions = 2;
+
 class PCContactStore : public KQObject {
     KQ_CLASS(PCContactStore, KQObject)
 
@@ -118,9 +120,11 @@ public:
     // A handle on the shared file; none when it cannot be opened.
     static std::shared_ptr<PCContactStore> init();
     // The same with store options (bit set, kept as data: 1 and 4 the app's
-    // usual ones, 2 to include contact suggestions).
+    // usual ones, 2 to include contact suggestions: records marked suggested,
+    // which every other store leaves out of its fetches and counts).
     static std::shared_ptr<PCContactStore> initWithOptions(uint64_t options);
     uint64_t options() const { return options_; }
+    bool includesSuggestions() const { return (options_ & PCContactStoreOptionIncludeSuggestions) != 0; }
     ~PCContactStore() override;
 
     using Visitor = std::function<void(const PCContactRef& contact, bool* stop)>;

@@ -4,10 +4,10 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/prefs/KQUserDefaults.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 
 namespace {
 
-constexpr const char kDomain[] = "com.kq.telephony";
 constexpr const char kPolicies[] = "CellularDataPolicies";
 
 std::atomic<bool>& unavailable() {
@@ -19,7 +19,7 @@ std::atomic<bool>& unavailable() {
     return *flag;
 }
 
-std::shared_ptr<KQUserDefaults> settings() { return KQUserDefaults::initWithSuiteName(kDomain); }
+std::shared_ptr<KQUserDefaults> settings() { return KQUserDefaults::initWithSuiteName(WXTelephonySettingsDomain); }
 
 }  // namespace
 

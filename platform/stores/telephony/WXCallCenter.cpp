@@ -236,7 +236,7 @@ void WXTelephonyTesting::setVoicemailIndicator(bool available, int32_t count) {
 void WXTelephonyTesting::setSubscriberNumber(std::optional<std::string> number) {
     auto& service = WXTelephonyService::shared();
     std::lock_guard<std::mutex> lock(service.mutex);
-    service.subscriberNumber = std::move(number);
+    service.subscriberNumber.emplace(std::move(number));
 }
 
 void WXTelephonyTesting::setNetworkCountryCode(std::optional<std::string> code) {

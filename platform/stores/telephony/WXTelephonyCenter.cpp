@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
+#include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/telephony/WXTelephonyService.h"
 
 namespace {
@@ -98,9 +99,15 @@ bool TLIndicatorsCopyVoicemailStatus(bool* available, int32_t* count) {
 }
 
 std::optional<std::string> WXCopyMobileSubscriberNumber() {
-    auto& service = WXTelephonyService::shared();
-    std::lock_guard<std::mutex> lock(service.mutex);
-    return service.subscriberNumber;
+    {
+        auto& service = WXTelephonyService::shared();
+        std::lock_guard<std::mutex> lock(service.mutex);
+        if (service.subscriberNumber) return *service.subscriberNumber;
+    }
+    KQValue setting = KQUserDefaults::initWithSuiteName(WXTelephonySettingsDomain)->objectForKey(WXSubscriberNumberSettingKey);
+    if (!setting.isString()) return std::string(WXDefaultSubscriberNumber);
+    if (setting.stringValue().empty()) return std::nullopt;
+    return setting.stringValue();
 }
 
 std::optional<std::string> WXNetworkCountryCode() {

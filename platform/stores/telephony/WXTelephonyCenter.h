@@ -44,7 +44,15 @@ void WXTelephonyCenterPostNotification(const std::string& name, const KQValue& o
 bool TLIndicatorsCopyVoicemailStatus(bool* available, int32_t* count);
 
 // The device's own number on its first line; none when the carrier gave none.
+// It is the telephony service's setting "SubscriberNumber" (domain
+// "com.kq.telephony"; an empty text: the carrier gave none), else
+// WXDefaultSubscriberNumber; a headless seed or the test face replaces both.
 std::optional<std::string> WXCopyMobileSubscriberNumber();
+// The preference domain of the telephony service's settings.
+inline constexpr const char WXTelephonySettingsDomain[] = "com.kq.telephony";
+inline constexpr const char WXSubscriberNumberSettingKey[] = "SubscriberNumber";
+// In the range kept for fiction, so it never names a real line.
+inline constexpr const char WXDefaultSubscriberNumber[] = "+1 202 555 0100";
 // ISO codes, lower case; none when unknown.
 std::optional<std::string> WXNetworkCountryCode();
 std::string WXHomeCountryCode();

@@ -68,7 +68,7 @@ void WXTelephonyService::seedFromFixture() {
     calls = std::move(seeded);
     sortCalls();
     seedCurrentCalls(d.get("currentCalls").arrayValue());
-    if (KQValue n = d.get("subscriberNumber"); n.isString()) subscriberNumber = n.stringValue();
+    if (KQValue n = d.get("subscriberNumber"); n.isString()) subscriberNumber.emplace(n.stringValue());
     KQDictionary indicator = d.get("voicemailIndicator").dictionaryValue();
     if (!indicator.empty()) {
         voicemailAvailable = indicator.get("available").boolValue();

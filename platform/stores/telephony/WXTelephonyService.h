@@ -45,7 +45,8 @@ struct WXTelephonyService {
     std::map<std::string, PCContactRef> suggestedContacts;              // destination → newest suggestion
     bool voicemailAvailable = false;
     int32_t voicemailCount = 0;
-    std::optional<std::string> subscriberNumber;
+    // Scripted by the seed or the test face (an inner none: no number); unset, the setting answers.
+    std::optional<std::optional<std::string>> subscriberNumber;
     std::optional<std::string> networkCountryCode = std::string("us");
     std::string homeCountryCode = "us";
 

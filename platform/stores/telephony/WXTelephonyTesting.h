@@ -53,6 +53,7 @@ struct WXTelephonyTesting {
     static void setSuggestedContact(const std::string& destinationID, PCContactRef contact);
 
     static void setVoicemailIndicator(bool available, int32_t count);
+    // The carrier's own number in place of the setting; none: the carrier gave none.
     static void setSubscriberNumber(std::optional<std::string> number);
     static void setNetworkCountryCode(std::optional<std::string> code);
     static void setHomeCountryCode(std::string code);

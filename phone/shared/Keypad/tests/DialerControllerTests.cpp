@@ -10,6 +10,8 @@
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/stores/contacts/PCContactStoreTesting.h"
+#include "platform/stores/contacts/PCFavorites.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
@@ -295,11 +297,54 @@ TEST_F(DialerControllerTest, TheInCallScreenAndAResumeBringBackTheKeypadFadedFor
     EXPECT_TRUE(car->wantsCallButtonAnimation());
 }
 
-TEST_F(DialerControllerTest, ANewSIMDropsThePrefixHintAndTeardownStopsTheObservers) {
-    controller_->setPhoneNumberPrefixHint("1");
+TEST_F(DialerControllerTest, ThePrefixHintComesFromThePhonesOwnNumberAndANewSIMMakesItAgain) {
+    EXPECT_EQ(controller_->phoneNumberPrefixHint(), "+1202") << "the simulated phone's default number";
+    WXTelephonyTesting::setSubscriberNumber("+1 650 555 0100");
+    EXPECT_EQ(controller_->phoneNumberPrefixHint(), "+1202") << "kept until the SIM changes";
     WXTelephonyCenterPostNotification(WXTelephonyCenterNewSIMInsertedNotification);
     advance(0);
-    EXPECT_FALSE(controller_->phoneNumberPrefixHint());
+    EXPECT_EQ(controller_->phoneNumberPrefixHint(), "+1650");
+    WXTelephonyTesting::setSubscriberNumber(std::nullopt);
+    WXTelephonyCenterPostNotification(WXTelephonyCenterNewSIMInsertedNotification);
+    advance(0);
+    EXPECT_FALSE(controller_->phoneNumberPrefixHint()) << "no number of its own, no hint";
+}
+
+TEST_F(DialerControllerTest, ALocalNumberNamesTheOwnAreasContactFirstAndSuggestionsCount) {
+    auto person = [](const std::string& name, const std::string& label, const std::string& number, bool suggested) {
+        auto c = PCMutableContact::init();
+        c->setGivenName(name);
+        c->setIsSuggested(suggested);
+        c->setPhoneNumbers({PCLabeledValue<PCPhoneNumber>::labeledValueWithLabelValue(label, {number})});
+        return c;
+    };
+    PCContactStoreTesting::seedContacts({person("Ann", "home", "+1 650 555 0143", false),
+                                         person("Bob", "work", "+1 202 555 0143", false),
+                                         person("Sue", "mobile", "+1 202 555 0177", true)});
+    struct Case { const char* typed; const char* own; std::optional<std::string> name, label; size_t found; };
+    const Case cases[] = {
+        {"5550143", "+1 202 555 0100", "Bob", "work", 2},   // the own area first, the other still listed
+        {"5550143", "+1 650 555 0100", "Ann", "home", 2},
+        {"5550143", "", "Ann", "home", 2},                   // no own number: store order
+        {"6505550143", "+1 202 555 0100", "Ann", "home", 1}, // a whole number is not completed
+        {"5550177", "+1 202 555 0100", "Sue", "mobile", 1},  // a suggestion, through the suggested store
+        {"5550199", "+1 202 555 0100", std::nullopt, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        WXTelephonyTesting::setSubscriberNumber(*c.own ? std::optional<std::string>(c.own) : std::nullopt);
+        auto dialer = DialerController::initWithDialerType(0);
+        auto result = dialer->contactResultForPhoneNumber(c.typed);
+        EXPECT_EQ(result.localizedName, c.name) << c.typed << " from " << c.own;
+        EXPECT_EQ(result.contactLabel, c.label) << c.typed << " from " << c.own;
+        EXPECT_EQ(result.contacts.size(), c.found) << c.typed << " from " << c.own;
+    }
+
+    PCFavoritesTesting::setContactSuggestionsEnabled(false);
+    EXPECT_FALSE(DialerController::initWithDialerType(0)->contactResultForPhoneNumber("5550177").localizedName)
+        << "with suggestions off the store leaves them out";
+}
+
+TEST_F(DialerControllerTest, TeardownStopsTheObservers) {
 
     controller_.reset();
     WXTelephonyCenterPostNotification(WXTelephonyCenterNewSIMInsertedNotification);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "phone/Ringset/Contacts/PCContactStore+Ringset.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         PhoneTest::SetUp();
         WXTelephonyTesting::setNetworkCountryCode("us");
-        tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStore::init());
+        tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStoreRingset::suggestedContactStore());
         tab_->setMetadataCache(WXMetadataCache::initWithDataProviders(
             {WXCallDirectoryMetadataCacheDataProvider::init(), WXMapsMetadataCacheDataProvider::init()}));
         tab_->loadViewIfNeeded();
@@ -92,7 +93,7 @@ protected:
         PhoneTest::SetUp();
         KQDeviceTesting::setAnswer("HWModelStr", "dyadix-3-board");
         WXTelephonyTesting::setNetworkCountryCode("us");
-        tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStore::init());
+        tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStoreRingset::suggestedContactStore());
         tab_->loadViewIfNeeded();
     }
     void TearDown() override {

@@ -77,6 +77,33 @@ TEST_F(PCContactStoreTest, LinkedRecordsUnifyInStoreOrderAndCountApart) {
               (std::vector<std::string>{"C"}));
 }
 
+TEST_F(PCContactStoreTest, SuggestedRecordsShowOnlyThroughAStoreOpenedWithSuggestions) {
+    auto suggested = person("S", "Sue", "Lee");
+    suggested->setIsSuggested(true);
+    PCContactStoreTesting::seedContacts({person("A", "Ann", "Zed"), suggested, person("B", "Bo", "Young")});
+    auto raw = PCContactFetchRequest::initWithKeysToFetch({});
+    raw->setUnifyResults(false);
+    struct Case { uint64_t options; std::vector<std::string> seen; };
+    const Case cases[] = {{0, {"A", "B"}}, {1 | 4, {"A", "B"}}, {7, {"A", "S", "B"}}};
+    for (const auto& c : cases) {
+        auto store = PCContactStore::initWithOptions(c.options);
+        for (bool unify : {true, false}) {
+            auto request = PCContactFetchRequest::initWithKeysToFetch({});
+            request->setUnifyResults(unify);
+            std::vector<PCContactRef> found;
+            KQErrorRef error;
+            store->enumerateContactsWithFetchRequestError(request, &error, [&](const PCContactRef& r, bool*) { found.push_back(r); });
+            EXPECT_EQ(ids(found), c.seen) << c.options << " unify " << unify;
+        }
+        const auto seen = static_cast<int64_t>(c.seen.size());
+        EXPECT_EQ(store->unifiedContactCountWithError(nullptr), seen) << c.options;
+        EXPECT_EQ(store->contactCountForFetchRequestError(raw, nullptr), seen) << c.options;
+        KQErrorRef error;
+        EXPECT_EQ(store->unifiedContactWithIdentifierKeysToFetchError("S", {}, &error) != nullptr, store->includesSuggestions())
+            << c.options;
+    }
+}
+
 TEST_F(PCContactStoreTest, RangesPageThroughThePreferredNameOrder) {
     PCContactStoreTesting::seedContacts({person("1", "a", "Echo"), person("2", "b", "alpha"), person("3", "c", "Delta"),
                                          person("4", "d", "Bravo"), person("5", "e", "charlie")});

@@ -4,7 +4,9 @@
 
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/telephony/WXCallHistoryController.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -197,6 +199,18 @@ TEST_F(SeededHistoryTest, AFixtureUnderTheRootSeedsTheHistory) {
     EXPECT_EQ(history->recentCalls()->at(0)->handleType(), WXHandleType::PhoneNumber);
     EXPECT_FALSE(history->recentCalls()->at(0)->read()) << "a missed call without a read flag is unread";
     EXPECT_EQ(history->unreadCallCount(), 1u);
+    EXPECT_EQ(WXCopyMobileSubscriberNumber(), "6505550123") << "the seed's number before the setting";
+}
+
+TEST_F(SeededHistoryTest, TheOwnNumberIsTheServicesSettingWithAFictionalDefault) {
+    auto settings = KQUserDefaults::initWithSuiteName(WXTelephonySettingsDomain);
+    EXPECT_EQ(WXCopyMobileSubscriberNumber(), WXDefaultSubscriberNumber);
+    settings->setObjectForKey(KQValue("+44 20 7946 0018"), WXSubscriberNumberSettingKey);
+    EXPECT_EQ(WXCopyMobileSubscriberNumber(), "+44 20 7946 0018");
+    settings->setObjectForKey(KQValue(""), WXSubscriberNumberSettingKey);
+    EXPECT_FALSE(WXCopyMobileSubscriberNumber()) << "an empty setting: the carrier gave none";
+    WXTelephonyTesting::setSubscriberNumber("+1 650 555 0100");
+    EXPECT_EQ(WXCopyMobileSubscriberNumber(), "+1 650 555 0100") << "the test face stands for the carrier";
 }
 
 TEST_F(SeededHistoryTest, AMalformedFixtureSeedsNothingWithALogLine) {
