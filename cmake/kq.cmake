@@ -58,6 +58,38 @@ function(kq_add_test name)
   endif()
 endfunction()
 
+# The WPCodable classes of wire schemas (see docs/wire-schemas.md), written
+# at build time into the build tree and compiled into `target`. Code includes
+# a schema's classes by the schema's path with .h for .proto. protoc checks
+# each schema first, so every one stays a proto2 file any peer can compile.
+# Call it where the target is made: CMake gives a generated source its rule
+# only in the folder of the target that lists it.
+#   kq_add_wire_schemas(kq_passes_kit SCHEMAS QAFProtoMessages.proto)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(KQ_PROTOC protoc REQUIRED)
+function(kq_add_wire_schemas target)
+  cmake_parse_arguments(W "" "" "SCHEMAS" ${ARGN})
+  set(root ${PROJECT_BINARY_DIR}/wire)
+  set(tool ${PROJECT_SOURCE_DIR}/platform/proto/wire_schema.py)
+  foreach(schema IN LISTS W_SCHEMAS)
+    get_filename_component(path ${schema} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(REGEX REPLACE "[.]proto$" "" stem ${rel})
+    get_filename_component(dir ${root}/${stem} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${root}/${stem}.h ${root}/${stem}.wire.cpp
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${KQ_PROTOC} -I ${PROJECT_SOURCE_DIR} --descriptor_set_out=${root}/${stem}.desc ${rel}
+      COMMAND ${Python3_EXECUTABLE} ${tool} ${path} ${root}/${stem}.h ${root}/${stem}.wire.cpp ${stem}.h
+      DEPENDS ${path} ${tool} ${PROJECT_SOURCE_DIR}/platform/proto/wire.proto
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      COMMENT "Writing the wire classes of ${rel}"
+      VERBATIM)
+    target_sources(${target} PRIVATE ${root}/${stem}.wire.cpp ${root}/${stem}.h)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # Benchmarks are built, never run by CI.
 function(kq_add_benchmark name)
   if(NOT KQ_BUILD_BENCHMARKS)

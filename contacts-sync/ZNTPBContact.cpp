@@ -5,12 +5,6 @@
 #include "contacts-sync/PCFastArchive.h"
 #include "platform/core/KQFormat.h"
 
-KQ_REGISTER_CLASS(ZNTPBDate)
-KQ_REGISTER_CLASS(ZNTPBAlert)
-KQ_REGISTER_CLASS(ZNTPBPostalAddress)
-KQ_REGISTER_CLASS(ZNTPBLabeledString)
-KQ_REGISTER_CLASS(ZNTPBContact)
-
 namespace {
 
 constexpr std::array<const char*, 17> kCalendarNames = {
@@ -29,90 +23,6 @@ int32_t ZNTPBDate::StringAsCalendar(const std::string& name) {
     for (size_t i = 1; i < kCalendarNames.size(); ++i)
         if (name == kCalendarNames[i]) return int32_t(i);
     return 1;
-}
-
-const WPFieldTable& ZNTPBDate::fieldTable() const {
-    using K = WPFieldKind;
-    static const WPFieldTable table{
-        wpField<K::Enum, &ZNTPBDate::_calendar>(1, "calendar", WPFieldNoFlags, &ZNTPBDate::calendarAsString),
-        wpField<K::Bool, &ZNTPBDate::_isLeapMonth>(2, "isLeapMonth"),
-        wpField<K::Int32, &ZNTPBDate::_era>(3, "era"),
-        wpField<K::Int32, &ZNTPBDate::_year>(4, "year"),
-        wpField<K::Int32, &ZNTPBDate::_month>(5, "month"),
-        wpField<K::Int32, &ZNTPBDate::_day>(6, "day"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZNTPBAlert::fieldTable() const {
-    using K = WPFieldKind;
-    static const WPFieldTable table{
-        wpField<K::String, &ZNTPBAlert::_sound>(1, "sound"),
-        wpField<K::String, &ZNTPBAlert::_vibration>(2, "vibration"),
-        wpField<K::Bool, &ZNTPBAlert::_ignoreMute>(3, "ignoreMute"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZNTPBPostalAddress::fieldTable() const {
-    using K = WPFieldKind;
-    static const WPFieldTable table{
-        wpField<K::String, &ZNTPBPostalAddress::_label>(1, "label"),
-        wpField<K::String, &ZNTPBPostalAddress::_street>(2, "street"),
-        wpField<K::String, &ZNTPBPostalAddress::_city>(3, "city"),
-        wpField<K::String, &ZNTPBPostalAddress::_state>(4, "state"),
-        wpField<K::String, &ZNTPBPostalAddress::_postalCode>(5, "postalCode"),
-        wpField<K::String, &ZNTPBPostalAddress::_country>(6, "country"),
-        wpField<K::String, &ZNTPBPostalAddress::_iSOCountryCode>(7, "ISOCountryCode"),
-        wpField<K::String, &ZNTPBPostalAddress::_subLocality>(8, "subLocality"),
-        wpField<K::String, &ZNTPBPostalAddress::_subAdministrativeArea>(9, "subAdministrativeArea"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZNTPBLabeledString::fieldTable() const {
-    using K = WPFieldKind;
-    static const WPFieldTable table{
-        wpField<K::String, &ZNTPBLabeledString::_label>(1, "label"),
-        wpField<K::String, &ZNTPBLabeledString::_value>(2, "value"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZNTPBContact::fieldTable() const {
-    using K = WPFieldKind;
-    using C = ZNTPBContact;
-    static const WPFieldTable table{
-        wpField<K::String, &C::_identifier>(1, "identifier"),
-        wpField<K::String, &C::_namePrefix>(2, "namePrefix"),
-        wpField<K::String, &C::_givenName>(3, "givenName"),
-        wpField<K::String, &C::_middleName>(4, "middleName"),
-        wpField<K::String, &C::_familyName>(5, "familyName"),
-        wpField<K::String, &C::_previousFamilyName>(6, "previousFamilyName"),
-        wpField<K::String, &C::_nameSuffix>(7, "nameSuffix"),
-        wpField<K::String, &C::_nickname>(8, "nickname"),
-        wpField<K::String, &C::_organizationName>(9, "organizationName"),
-        wpField<K::String, &C::_departmentName>(10, "departmentName"),
-        wpField<K::String, &C::_jobTitle>(11, "jobTitle"),
-        wpField<K::String, &C::_note>(12, "note"),
-        wpField<K::Message, &C::_birthday>(13, "birthday"),
-        wpField<K::Message, &C::_nonGregorianBirthday>(14, "nonGregorianBirthday"),
-        wpField<K::String, &C::_phoneticOrganizationName>(15, "phoneticOrganizationName"),
-        wpField<K::String, &C::_phoneticFamilyName>(16, "phoneticFamilyName"),
-        wpField<K::String, &C::_phoneticGivenName>(17, "phoneticGivenName"),
-        wpField<K::String, &C::_phoneticMiddleName>(18, "phoneticMiddleName"),
-        wpField<K::String, &C::_pronunciationGivenName>(19, "pronunciationGivenName"),
-        wpField<K::String, &C::_pronunciationFamilyName>(20, "pronunciationFamilyName"),
-        wpField<K::String, &C::_phonemeData>(21, "phonemeData"),
-        wpField<K::Message, &C::_callAlert>(22, "callAlert"),
-        wpField<K::Message, &C::_textAlert>(23, "textAlert"),
-        wpField<K::Message, &C::_phoneNumbers>(24, "phoneNumbers"),
-        wpField<K::Message, &C::_urls>(25, "urls"),
-        wpField<K::Message, &C::_emails>(26, "emails"),
-        wpField<K::Message, &C::_addresses>(27, "addresses"),
-        wpField<K::String, &C::_preferredChannel>(28, "preferredChannel"),
-    };
-    return table;
 }
 
 // ---- conversions -------------------------------------------------------------
@@ -282,13 +192,3 @@ PCMutableContactRef ZNTPBContact::toContact() const {
     }
     return c;
 }
-
-bool ZNTPBContactReadFrom(ZNTPBContact& message, WPDataReader& reader) { return message.readFrom(reader); }
-bool ZNTPBDateReadFrom(ZNTPBDate& message, WPDataReader& reader) { return message.readFrom(reader); }
-bool ZNTPBPostalAddressReadFrom(ZNTPBPostalAddress& message, WPDataReader& reader) {
-    return message.readFrom(reader);
-}
-bool ZNTPBLabeledStringReadFrom(ZNTPBLabeledString& message, WPDataReader& reader) {
-    return message.readFrom(reader);
-}
-bool ZNTPBAlertReadFrom(ZNTPBAlert& message, WPDataReader& reader) { return message.readFrom(reader); }

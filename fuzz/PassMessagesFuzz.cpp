@@ -13,9 +13,9 @@
 namespace {
 
 // Every record but the one without fields.
-const std::vector<QAFProtoRecordClass>& records() {
-    static const std::vector<QAFProtoRecordClass> all = [] {
-        std::vector<QAFProtoRecordClass> some;
+const std::vector<WPRecordClass>& records() {
+    static const std::vector<WPRecordClass> all = [] {
+        std::vector<WPRecordClass> some;
         for (const auto& r : QAFProtoAllRecordClasses())
             if (std::string(r.name) != "QAFProtoRelevantPassesPendingRequest") some.push_back(r);
         return some;

@@ -18,7 +18,7 @@ packages=(
   llvm-14 llvm-spirv-14 spirv-tools
   nlohmann-json3-dev libcairo2-dev libical-dev libzip-dev libxml2-dev libxml2-utils unzip
   libsndfile1-dev libasound2-dev
-  libprotobuf-dev protobuf-compiler libboost-dev
+  libprotobuf-dev protobuf-compiler python3 libboost-dev
   libphonenumber-dev jq
   poppler-utils
   libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBICSWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "compare.pb.h"
-#include "registry/devicelink/wire/VXPBTermsEvent.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

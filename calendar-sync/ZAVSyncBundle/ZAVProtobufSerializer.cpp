@@ -1,11 +1,7 @@
 #include "calendar-sync/ZAVSyncBundle/ZAVProtobufSerializer.h"
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeCoding.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBCalendarWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBDeletionWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBICSWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBSourceWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBValidationWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncChangeConverters.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVValidationWrapper.h"

@@ -5,7 +5,7 @@
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVStatusReporter.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/prefs/KQPreferences.h"

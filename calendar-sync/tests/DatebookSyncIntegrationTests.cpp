@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVDatabaseFileManager.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVStatusReporter.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVRPCEndpoint.h"

@@ -3,70 +3,7 @@
 #include "daemons/veskaappregistryd/QIJApplicationStore.h"
 #include "platform/plist/KQPlist.h"
 
-KQ_REGISTER_CLASS(QIWPBApplicationStateWrapper)
-KQ_REGISTER_CLASS(QIWPBLocalizationInfo)
-KQ_REGISTER_CLASS(QIWPBWorkspaceMetadata)
-KQ_REGISTER_CLASS(QIWPBApplicationWrapper)
-KQ_REGISTER_CLASS(QIWPBProtoBuffMessage)
-
-using K = WPFieldKind;
-
-const WPFieldTable& QIWPBApplicationStateWrapper::fieldTable() const {
-    using C = QIWPBApplicationStateWrapper;
-    static const WPFieldTable table{
-        wpField<K::Bool, &C::_isRestricted>(1, "isRestricted"),
-        wpField<K::Bool, &C::_isRemovedSystemApp>(2, "isRemovedSystemApp"),
-    };
-    return table;
-}
-
-const WPFieldTable& QIWPBLocalizationInfo::fieldTable() const {
-    using C = QIWPBLocalizationInfo;
-    static const WPFieldTable table{
-        wpField<K::String, &C::_localization>(1, "localization"),
-        wpField<K::String, &C::_keys>(2, "key"),
-        wpField<K::String, &C::_localizedValues>(3, "localizedValue"),
-    };
-    return table;
-}
-
-const WPFieldTable& QIWPBWorkspaceMetadata::fieldTable() const {
-    using C = QIWPBWorkspaceMetadata;
-    static const WPFieldTable table{
-        wpField<K::UInt32, &C::_sequenceNumber>(1, "sequenceNumber"),
-        wpField<K::String, &C::_uUID>(2, "UUID"),
-    };
-    return table;
-}
-
 std::string QIWPBWorkspaceMetadata::syncId() const { return std::to_string(hasSequenceNumber() ? sequenceNumber() : 0); }
-
-const WPFieldTable& QIWPBApplicationWrapper::fieldTable() const {
-    using C = QIWPBApplicationWrapper;
-    static const WPFieldTable table{
-        wpField<K::UInt32, &C::_version>(1, "version"),
-        wpField<K::String, &C::_syncId>(2, "syncId"),
-        wpField<K::Bytes, &C::_sparsePlistData>(3, "sparsePlistData"),
-        wpField<K::Message, &C::_localizationInfos>(4, "infoPlistLocalizations"),
-        wpField<K::String, &C::_HarvelPlistKeys>(5, "HarvelPlistKeys"),
-        wpField<K::String, &C::_HarvelPlistValues>(6, "HarvelPlistValues"),
-        wpField<K::UInt32, &C::_sequenceNumber>(7, "sequenceNumber"),
-        wpField<K::String, &C::_appBundleType>(8, "appBundleType"),
-        wpField<K::Message, &C::_appState>(11, "appState"),
-        wpField<K::String, &C::_appTags>(12, "appTags"),
-        wpField<K::Bool, &C::_supportsForegroundApplication>(13, "supportsForegroundApplication"),
-    };
-    return table;
-}
-
-const WPFieldTable& QIWPBProtoBuffMessage::fieldTable() const {
-    using C = QIWPBProtoBuffMessage;
-    static const WPFieldTable table{
-        wpField<K::Message, &C::_applicationWrapper>(1, "applicationWrapper"),
-        wpField<K::Message, &C::_workspaceMetadata>(2, "workspaceMetadata"),
-    };
-    return table;
-}
 
 std::optional<KQData> QIWZWStoreSerializer::dataWithZWObject(const ZWChangeRef& object) {
     auto envelope = QIWPBProtoBuffMessage::init();

@@ -5,21 +5,8 @@
 #include "photos-sync/library/ZIVALibraryRecords.h"
 #include "photos-sync/support/ZIVALogging.h"
 #include "platform/archive/KQKeyedArchiver.h"
-#include "platform/core/KQException.h"
-
-KQ_REGISTER_CLASS(ZIVALegacyFullSync)
-KQ_REGISTER_CLASS(ZIVALegacySyncRequest)
-KQ_REGISTER_CLASS(ZIVALegacySyncResponse)
-KQ_REGISTER_CLASS(ZIVALegacyDiskFullRequest)
-KQ_REGISTER_CLASS(ZIVALegacyAssetRepresentation)
-KQ_REGISTER_CLASS(ZIVALegacyAsset)
-KQ_REGISTER_CLASS(ZIVALegacyAssetRequest)
-KQ_REGISTER_CLASS(ZIVALegacyAssetResponse)
-KQ_REGISTER_CLASS(ZIVALegacyGlimraVideoRequest)
-KQ_REGISTER_CLASS(ZIVALegacyGlimraVideoResponse)
 
 namespace {
-using K = WPFieldKind;
 constexpr size_t kUUIDSize = 16;
 
 std::optional<KQData> archived(const std::optional<KQDictionary>& dictionary) {
@@ -48,25 +35,10 @@ std::optional<KQDate> dateOf(bool has, int64_t milliseconds) {
 
 // ---- the photo list
 
-const WPFieldTable& ZIVALegacyFullSync::fieldTable() const {
-    using R = ZIVALegacyFullSync;
-    static const WPFieldTable table{
-        wpField<K::Bytes, &R::_uuids>(1, "uuids"),
-        wpField<K::SFixed64, &R::_modificationDates>(2, "modificationDate", WPFieldPacked),
-    };
-    return table;
-}
-
 KQDictionary ZIVALegacyFullSync::dictionaryRepresentation() const {
     KQDictionary dictionary = WPCodable::dictionaryRepresentation();
     if (!dictionary.contains(KQValue("modificationDate"))) dictionary.set(KQValue("modificationDate"), KQValue(KQArray()));
     return dictionary;
-}
-
-int64_t ZIVALegacyFullSync::modificationDateAtIndex(size_t index) const {
-    if (index >= _modificationDates.size())
-        KQ_RAISE(KQRangeException, "idx (%tu) is out of range (%tu)", index, _modificationDates.size());
-    return _modificationDates[index];
 }
 
 size_t ZIVALegacyFullSync::assetsCount() const { return uuids() ? uuids()->size() / kUUIDSize : 0; }
@@ -129,60 +101,11 @@ void ZIVALegacyFullSync::invalidateDateForAssetWithUUID(const KQUUID& uuid) {
 
 // ---- the other records
 
-const WPFieldTable& ZIVALegacySyncRequest::fieldTable() const {
-    using R = ZIVALegacySyncRequest;
-    static const WPFieldTable table{
-        wpField<K::Bytes, &R::_lastSyncHash>(1, "lastSyncHash"),
-        wpField<K::Bool, &R::_glimraSupported>(2, "glimraSupported"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZIVALegacySyncResponse::fieldTable() const {
-    using R = ZIVALegacySyncResponse;
-    static const WPFieldTable table{
-        wpField<K::Message, &R::_sync>(1, "sync"),
-        wpField<K::Bool, &R::_syncRedundant>(2, "syncRedundant"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZIVALegacyDiskFullRequest::fieldTable() const {
-    static const WPFieldTable table{wpField<K::Int32, &ZIVALegacyDiskFullRequest::_missingPhotosCount>(1, "missingPhotosCount")};
-    return table;
-}
-
-const WPFieldTable& ZIVALegacyAssetRepresentation::fieldTable() const {
-    using R = ZIVALegacyAssetRepresentation;
-    static const WPFieldTable table{
-        wpField<K::Bytes, &R::_image>(1, "image"),
-        wpField<K::Int32, &R::_orientation>(2, "orientation"),
-        wpField<K::Float, &R::_scale>(3, "scale"),
-        wpField<K::Bytes, &R::_metadata>(4, "metadata"),
-    };
-    return table;
-}
-
 void ZIVALegacyAssetRepresentation::setMetadataDictionary(const std::optional<KQDictionary>& dictionary) {
     setMetadata(archived(dictionary));
 }
 
 std::optional<KQDictionary> ZIVALegacyAssetRepresentation::metadataDictionary() const { return unarchived(metadata()); }
-
-const WPFieldTable& ZIVALegacyAsset::fieldTable() const {
-    using R = ZIVALegacyAsset;
-    static const WPFieldTable table{
-        wpField<K::Int32, &R::_index>(2, "index"),
-        wpField<K::Bytes, &R::_metadata>(3, "metadata"),
-        wpField<K::Message, &R::_representation>(4, "representation"),
-        wpField<K::Bytes, &R::_uuid>(5, "uuid"),
-        wpField<K::SFixed64, &R::_creationDate>(6, "creationDate"),
-        wpField<K::SFixed64, &R::_modificationDate>(7, "modificationDate"),
-        wpField<K::Bool, &R::_glimraVideoExists>(8, "glimraVideoExists"),
-        wpField<K::Bool, &R::_glimraVideoHidden>(9, "glimraVideoHidden"),
-    };
-    return table;
-}
 
 void ZIVALegacyAsset::setMetadataDictionary(const std::optional<KQDictionary>& dictionary) { setMetadata(archived(dictionary)); }
 std::optional<KQDictionary> ZIVALegacyAsset::metadataDictionary() const { return unarchived(metadata()); }
@@ -199,29 +122,3 @@ void ZIVALegacyAsset::setModificationDateAsDate(const std::optional<KQDate>& dat
     else setHasModificationDate(false);
 }
 
-const WPFieldTable& ZIVALegacyAssetRequest::fieldTable() const {
-    using R = ZIVALegacyAssetRequest;
-    static const WPFieldTable table{
-        wpField<K::Bytes, &R::_uuid>(1, "uuid"),
-        wpField<K::String, &R::_url>(2, "url"),
-        wpField<K::Bool, &R::_includeRepresentation>(3, "includeRepresentation"),
-        wpField<K::UInt32, &R::_progress>(4, "progress"),
-        wpField<K::UInt32, &R::_progressTotal>(5, "progressTotal"),
-    };
-    return table;
-}
-
-const WPFieldTable& ZIVALegacyAssetResponse::fieldTable() const {
-    static const WPFieldTable table{wpField<K::Message, &ZIVALegacyAssetResponse::_asset>(1, "asset")};
-    return table;
-}
-
-const WPFieldTable& ZIVALegacyGlimraVideoRequest::fieldTable() const {
-    static const WPFieldTable table{wpField<K::Bytes, &ZIVALegacyGlimraVideoRequest::_uuid>(1, "uuid")};
-    return table;
-}
-
-const WPFieldTable& ZIVALegacyGlimraVideoResponse::fieldTable() const {
-    static const WPFieldTable table{wpField<K::Bool, &ZIVALegacyGlimraVideoResponse::_success>(1, "success")};
-    return table;
-}

@@ -9,7 +9,7 @@
 #include "registry/bluetooth/KWCryptStream.h"
 #include "registry/bluetooth/KWKeychain.h"
 #include "registry/bluetooth/KWMigrationKeyConstants.h"
-#include "registry/devicelink/wire/VXPBBTMigrationCiphertext.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

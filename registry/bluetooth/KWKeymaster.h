@@ -18,7 +18,7 @@
 #include "platform/core/KQDate.h"
 #include "registry/bluetooth/KWResource.h"
 #include "registry/bluetooth/KWUnlockAssertionManager.h"
-#include "registry/devicelink/wire/VXPBMigrationKeyForKeychain.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 class KWKeymaster;
 

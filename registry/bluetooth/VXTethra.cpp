@@ -15,7 +15,7 @@
 #include "registry/bluetooth/VXAdvertisingPayload.h"
 #include "registry/devicelink/VXConcurrentPipeManager.h"
 #include "registry/devicelink/VXLogHandles.h"
-#include "registry/devicelink/wire/VXPBWatchPairingExtendedMetadata.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/statemachine/VXRecoverySteps.h"
 

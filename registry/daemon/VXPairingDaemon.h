@@ -169,54 +169,7 @@ public:
                                                        std::function<void()> reply) override;
 
     // VXQIPCPairingDelegate
-    void qipcBeginDiscoveryWithBlock(Done reply) override;
-    void qipcEndDiscoveryWithBlock(Done reply) override;
-    void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType, double duration,
-                                                                            uint32_t errorCode, Done reply) override;
-    void qipcSubmitVexlinPairingReport(Done reply) override;
-    void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) override;
-    void qipcSuspendPairingClientCrashMonitoring(Done reply) override;
-    void qipcResumePairingClientCrashMonitoring(Done reply) override;
-    void qipcCheckIfFlaggedForRecoveryWithCompletion(std::function<void(bool, KQErrorRef)> reply) override;
-    void qipcClearRecoveryFlagWithCompletion(ErrorReply reply) override;
-    void qipcRetriggerUnpairInfoDialogWithBlock(Done reply) override;
-    void qipcPairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
-    void qipcUnpairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
-    void qipcSwitchToSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
-    void qipcFakeTwinSyncIsCompleteWithCompletion(ErrorReply reply) override;
-    void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) override;
-    void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
-        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) override;
-    void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                                           ErrorReply reply) override;
-    void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName, ErrorReply reply) override;
-    void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
-                                                                     ErrorReply reply) override;
-    void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
-    void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
-    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
-    void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
-    void qipcBeginMigrationWithCompletion(ErrorReply reply) override;
-    void qipcGetLastMigrationRequestPhoneNameWithCompletion(
-        std::function<void(std::optional<std::string>)> reply) override;
-    void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
-                                                     std::function<void(int64_t, KQErrorRef)> reply) override;
-    void qipcScanForMigratableWatchesWithBlock(Done reply) override;
-    void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
-        std::function<void(std::optional<KQData>)> reply) override;
-    void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) override;
-    void qipcStartWatchSetupPushWithBlock(Done reply) override;
-    void qipcStopWatchSetupPushWithBlock(Done reply) override;
-    void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
-                                                                              bool isMagicSwitch,
-                                                                              ErrorReply reply) override;
-    void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
-        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) override;
-    void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) override;
-    void qipcActiveDeviceAssertions(std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) override;
-    void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) override;
-    void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                            ErrorReply reply) override;
+    VX_QIPC_PAIRING_OPERATIONS(VX_QIPC_PAIRING_OVERRIDE)
 
     // The switch request on behalf of a client process.
     void qipcSwitchActiveDeviceWithDeviceIDRequestorPIDWithAssertionHandler(
@@ -294,16 +247,14 @@ public:
     const std::shared_ptr<VXTethraFacade>& kw() const { return kw_; }
     bool isSecureDataAvailable() { return secureProperties() != nullptr; }
 
-    // The wait for the watch's extended pairing metadata (success, metadata or none), on the daemon queue.
+    // The reply of the wait for the watch's extended pairing metadata (success, metadata or none), on the
+    // daemon queue.
     using MetadataCompletion = MetadataReply;
-    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
-                                                                            MetadataCompletion completion) override;
     // The watch pushers the metadata wait asks (made by watch pushing, which is not built yet).
     void setWatchPushers(std::shared_ptr<KWWatchPusher> current, std::shared_ptr<KWWatchPusher> last) {
         watchPusher_ = std::move(current);
         lastWatchPusher_ = std::move(last);
     }
-    void qipcPairingShouldContinue() override;
 
     // Pairing requests: the shared pre-checks and the end of the pairing transaction.
     static constexpr const char* kBluetoothDebugDomain = "com.orvane.rvstack.debug";
@@ -507,7 +458,6 @@ public:
     static VXRemoteObjectTrafficClassesRef trafficClassesWithCompatibilityState(uint16_t compatibilityState);
     uint16_t compatibilityStateWithQLXDeviceShouldForce(const VXImmutableQLXDeviceRef& device, bool force);
     void scheduleSendCompatibilityState();
-    void qipcEnterCompatibilityStateWithDeviceID(int64_t compatibilityState, KQUUID pairingID) override;
     bool shouldVersion4CompatibilityBeEnabled();
     void logIfVersionsAreOverridden();
     void updateLegacyPairingCompatibilityVersion();

@@ -1,8 +1,7 @@
 #include "registry/devicelink/VXRemoteObjectClassA.h"
 
 #include "registry/devicelink/VXRemoteObjectServiceSupport.h"
-#include "registry/devicelink/wire/VXPBMigrationSetKeyRequest.h"
-#include "registry/devicelink/wire/VXPBMigrationSetKeyResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 constexpr uint16_t kMigrationSetKeyType = 0;

@@ -7,17 +7,7 @@
 #include "platform/core/KQNumber.h"
 #include "platform/kits/registry/VXTermsEvent.h"
 #include "registry/devicelink/VXRemoteObjectServiceSupport.h"
-#include "registry/devicelink/wire/VXPBAddTermsEventRequest.h"
-#include "registry/devicelink/wire/VXPBAddTermsEventResponse.h"
-#include "registry/devicelink/wire/VXPBCheckTermsEventRequest.h"
-#include "registry/devicelink/wire/VXPBCheckTermsEventResponse.h"
-#include "registry/devicelink/wire/VXPBKQError.h"
-#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
-#include "registry/devicelink/wire/VXPBProperty.h"
-#include "registry/devicelink/wire/VXPBPropertyRequest.h"
-#include "registry/devicelink/wire/VXPBPropertyResponse.h"
-#include "registry/devicelink/wire/VXPBPropertyValue.h"
-#include "registry/devicelink/wire/VXPBTermsEvent.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

@@ -9,11 +9,7 @@
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/security/KQCrypto.h"
 #include "registry/devicelink/VXRemoteObjectServiceSupport.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
-#include "registry/devicelink/wire/VXPBPairingModeRequest.h"
-#include "registry/devicelink/wire/VXPBPingRequest.h"
-#include "registry/devicelink/wire/VXPBPingResponse.h"
-#include "registry/devicelink/wire/VXPBWatchMigrationCompletionRequest.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 constexpr uint16_t kWillUnpairType = 1, kPairingModeType = 3, kPingType = 5, kMigrationCompletionType = 6;

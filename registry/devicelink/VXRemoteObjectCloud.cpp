@@ -1,9 +1,7 @@
 #include "registry/devicelink/VXRemoteObjectCloud.h"
 
 #include "registry/devicelink/VXRemoteObjectServiceSupport.h"
-#include "registry/devicelink/wire/VXPBMigratedAwayRequest.h"
-#include "registry/devicelink/wire/VXPBMigrationRequest.h"
-#include "registry/devicelink/wire/VXPBMigrationResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 constexpr uint16_t kMigrationType = 0, kMigratedAwayType = 1;

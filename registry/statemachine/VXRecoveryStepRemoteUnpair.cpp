@@ -7,8 +7,7 @@
 #include "platform/devicelink/QLXService.h"
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/log/KQLog.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
 
 KQ_REGISTER_SECURE_CODING(VXRecoveryStepRemoteUnpair)

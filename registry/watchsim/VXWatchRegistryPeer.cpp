@@ -21,12 +21,7 @@
 #include "platform/tools/watchsim/KQWatchPeer.h"
 #include "registry/devicelink/VXRemoteObjectClassC.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairResponse.h"
-#include "registry/devicelink/wire/VXPBPairingModeRequest.h"
-#include "registry/devicelink/wire/VXPBPingResponse.h"
-#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
-#include "registry/devicelink/wire/VXPBPropertyResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

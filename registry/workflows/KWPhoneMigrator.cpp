@@ -14,7 +14,7 @@
 #include "registry/bluetooth/KWScalablePipeManager.h"
 #include "registry/bluetooth/KWUnlockAssertionManager.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
-#include "registry/devicelink/wire/VXPBBTMigrationOOBRead.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/store/OWDVeskaRegistryMigrationReport.h"
 #include "registry/store/VXDataCollector.h"
 #include "registry/store/VXDataFileHistoryHelpersMigration.h"

@@ -15,7 +15,7 @@
 
 #include "platform/launch/KQPersistentTimer.h"
 #include "registry/bluetooth/KWBulkCharacteristicReaderWriter.h"
-#include "registry/devicelink/wire/VXPBWatchPairingExtendedMetadata.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 using KWWatchPusherCompletion =
     std::function<void(bool success, const std::shared_ptr<VXPBWatchPairingExtendedMetadata>& metadata)>;

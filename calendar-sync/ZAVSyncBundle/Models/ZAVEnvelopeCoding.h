@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "platform/core/KQObject.h"
 
 class ZAVEnvelopeCoding {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeLog.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVPacketNumberingTesting.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQUnfairLock.h"

@@ -7,11 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBCalendarWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBDeletionWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBICSWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBSourceWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBValidationWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncObjects.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVValidationWrapper.h"
 

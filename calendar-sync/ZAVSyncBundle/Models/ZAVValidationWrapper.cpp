@@ -1,7 +1,7 @@
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVValidationWrapper.h"
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBValidationWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
 #include "platform/core/KQString.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVStatusReporter.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVEventStoreTestSupport.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVRPCEndpoint.h"

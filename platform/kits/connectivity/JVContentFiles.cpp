@@ -7,19 +7,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
 
-KQ_REGISTER_CLASS(JVDProtoUserInfoTransfer)
 KQ_REGISTER_SECURE_CODING(JVSessionFile)
-
-const WPFieldTable& JVDProtoUserInfoTransfer::fieldTable() const {
-    using R = JVDProtoUserInfoTransfer;
-    using K = WPFieldKind;
-    static const WPFieldTable table{
-        wpField<K::UInt32, &R::_version>(1, "version"),
-        wpField<K::Bytes, &R::_clientData>(2, "clientData"),
-        wpField<K::String, &R::_transferIdentifier>(3, "transferIdentifier"),
-    };
-    return table;
-}
 
 KQData JVUserInfoTransferProtobufData(const KQData& userInfoData, const std::string& transferIdentifier) {
     auto message = JVDProtoUserInfoTransfer::init();

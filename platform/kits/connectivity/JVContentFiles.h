@@ -14,7 +14,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQValue.h"
-#include "platform/proto/WPFieldAccessors.h"
+#include "platform/kits/connectivity/JVDProtoUserInfoTransfer.h"
 
 inline constexpr const char JVApplicationContextFileName[] = "ApplicationContext.data";
 inline constexpr const char JVSessionFilePersistentFileName[] = "SessionFile.archive";
@@ -27,21 +27,6 @@ inline constexpr const char JVUserInfoTransferWireDataFileName[] = "UserInfoTran
 inline constexpr const char JVContentIndexFileName[] = "ContentIndex.plist";
 inline constexpr const char JVFileTransferResultErrorKey[] = "JVFileTransferResultError";
 inline constexpr const char JVUserInfoTransferResultErrorKey[] = "JVUserInfoTransferResultError";
-
-// Type 9: an app's user info as it travels, and the form of a user-info
-// file on the link (fields 1 version, 2 client data, 3 transfer identifier).
-class JVDProtoUserInfoTransfer : public WPCodable {
-    KQ_CLASS(JVDProtoUserInfoTransfer, WPCodable)
-    WP_MESSAGE_FACTORIES(JVDProtoUserInfoTransfer)
-    const WPFieldTable& fieldTable() const override;
-
-    WP_SCALAR_FIELD(uint32_t, version, Version)
-    WP_BYTES_FIELD(clientData, ClientData)
-    WP_STRING_FIELD(transferIdentifier, TransferIdentifier)
-
-protected:
-    JVDProtoUserInfoTransfer() = default;
-};
 
 // The type-9 bytes: version 1, the user info and the transfer identifier.
 KQData JVUserInfoTransferProtobufData(const KQData& userInfoData, const std::string& transferIdentifier);

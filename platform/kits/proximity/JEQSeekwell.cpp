@@ -8,38 +8,11 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/log/KQLog.h"
 
-KQ_REGISTER_CLASS(JEQProtoPlaySoundRequest)
-KQ_REGISTER_CLASS(JEQProtoPlaySoundAndFlashLEDRequest)
-KQ_REGISTER_CLASS(JEQProtoDidPlaySoundResponse)
-KQ_REGISTER_CLASS(JEQProtoDidPlaySoundAndFlashLEDResponse)
-
 const char* const JEQFindLocalDeviceServerName = "com.orvane.seekwell.findlocaldevice";
 const char* const JEQFindLocalDeviceEntitlementName = "com.orvane.seekwell.findlocaldevice.allowed";
 
 std::string JEQSeekwellBundlePath() { return KQRoot::resolve("/System/Share/PrivateLibraries/Seekwell.library"); }
 std::string JEQFindMeHelperPath() { return JEQSeekwellBundlePath() + "/findme"; }
-
-const WPFieldTable& JEQProtoPlaySoundRequest::fieldTable() const {
-    static const WPFieldTable table{wpField<WPFieldKind::Double, &JEQProtoPlaySoundRequest::_timeStamp>(1, "timeStamp")};
-    return table;
-}
-
-const WPFieldTable& JEQProtoPlaySoundAndFlashLEDRequest::fieldTable() const {
-    static const WPFieldTable table{
-        wpField<WPFieldKind::Double, &JEQProtoPlaySoundAndFlashLEDRequest::_timeStamp>(1, "timeStamp")};
-    return table;
-}
-
-const WPFieldTable& JEQProtoDidPlaySoundResponse::fieldTable() const {
-    static const WPFieldTable table{wpField<WPFieldKind::Bool, &JEQProtoDidPlaySoundResponse::_didPlay>(1, "didPlay")};
-    return table;
-}
-
-const WPFieldTable& JEQProtoDidPlaySoundAndFlashLEDResponse::fieldTable() const {
-    static const WPFieldTable table{
-        wpField<WPFieldKind::Bool, &JEQProtoDidPlaySoundAndFlashLEDResponse::_didPlay>(1, "didPlay")};
-    return table;
-}
 
 namespace {
 

@@ -2,14 +2,8 @@
 
 // The watch-proximity framework's finder side: the base of the device
 // finder with its send helper, the four records of the find-local-device
-// device-link service, the local connection service and its entitlement,
-// the ping sound and the "findme" helper program.
-//
-// Records (field numbers ours):
-//   JEQProtoPlaySoundRequest / JEQProtoPlaySoundAndFlashLEDRequest
-//     1 timeStamp  double, seconds since 1970-01-01 UTC when asked
-//   JEQProtoDidPlaySoundResponse / JEQProtoDidPlaySoundAndFlashLEDResponse
-//     1 didPlay    bool
+// device-link service (JEQProtoMessages.proto), the local connection service
+// and its entitlement, the ping sound and the "findme" helper program.
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +11,7 @@
 #include <vector>
 
 #include "platform/devicelink/QLXService.h"
-#include "platform/proto/WPCodable.h"
+#include "platform/kits/proximity/JEQProtoMessages.h"
 
 inline constexpr const char* JEQSeekwellServiceName = "com.orvane.private.meltra.seekwelllocaldevice";
 inline constexpr uint16_t JEQPlaySoundMessageType = 1;
@@ -29,64 +23,6 @@ extern const char* const JEQFindLocalDeviceEntitlementName;  // "com.orvane.seek
 // helper program inside it.
 std::string JEQSeekwellBundlePath();
 std::string JEQFindMeHelperPath();
-
-class JEQProtoPlaySoundRequest : public WPCodable {
-    KQ_CLASS(JEQProtoPlaySoundRequest, WPCodable)
-    WP_MESSAGE_FACTORIES(JEQProtoPlaySoundRequest)
-    double timeStamp() const { return _timeStamp.value; }
-    void setTimeStamp(double v) { _timeStamp.set(v); }
-    bool hasTimeStamp() const { return _timeStamp.has; }
-    const WPFieldTable& fieldTable() const override;
-
-protected:
-    JEQProtoPlaySoundRequest() = default;
-
-private:
-    WPOptional<double> _timeStamp;
-};
-
-class JEQProtoPlaySoundAndFlashLEDRequest : public WPCodable {
-    KQ_CLASS(JEQProtoPlaySoundAndFlashLEDRequest, WPCodable)
-    WP_MESSAGE_FACTORIES(JEQProtoPlaySoundAndFlashLEDRequest)
-    double timeStamp() const { return _timeStamp.value; }
-    void setTimeStamp(double v) { _timeStamp.set(v); }
-    bool hasTimeStamp() const { return _timeStamp.has; }
-    const WPFieldTable& fieldTable() const override;
-
-protected:
-    JEQProtoPlaySoundAndFlashLEDRequest() = default;
-
-private:
-    WPOptional<double> _timeStamp;
-};
-
-class JEQProtoDidPlaySoundResponse : public WPCodable {
-    KQ_CLASS(JEQProtoDidPlaySoundResponse, WPCodable)
-    WP_MESSAGE_FACTORIES(JEQProtoDidPlaySoundResponse)
-    bool didPlay() const { return _didPlay.value; }
-    void setDidPlay(bool v) { _didPlay.set(v); }
-    const WPFieldTable& fieldTable() const override;
-
-protected:
-    JEQProtoDidPlaySoundResponse() = default;
-
-private:
-    WPOptional<bool> _didPlay;
-};
-
-class JEQProtoDidPlaySoundAndFlashLEDResponse : public WPCodable {
-    KQ_CLASS(JEQProtoDidPlaySoundAndFlashLEDResponse, WPCodable)
-    WP_MESSAGE_FACTORIES(JEQProtoDidPlaySoundAndFlashLEDResponse)
-    bool didPlay() const { return _didPlay.value; }
-    void setDidPlay(bool v) { _didPlay.set(v); }
-    const WPFieldTable& fieldTable() const override;
-
-protected:
-    JEQProtoDidPlaySoundAndFlashLEDResponse() = default;
-
-private:
-    WPOptional<bool> _didPlay;
-};
 
 // What one send of the helper asked for (kept for the test face).
 struct JEQSendRecord {

@@ -27,138 +27,79 @@ inline constexpr const char VXRegistryEntitlementPairUnpairObliterate[] =
 inline constexpr const char VXRegistryEntitlementInternal[] = "com.orvane.veska.veskaregistry.internal";
 inline constexpr const char VXRegistryEntitlementUnpairWithBrick[] = "com.orvane.veska.veskaregistry.unpairwithbrick";
 
+// The pairing operations, declared once for the interface and every side that
+// implements it: X(name, (parameters)) for each.
+#define VX_QIPC_PAIRING_OPERATIONS(X) \
+    /* Registry service listener and clients. */ \
+    X(qipcBeginDiscoveryWithBlock, (Done reply)) \
+    X(qipcEndDiscoveryWithBlock, (Done reply)) \
+    X(qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock, \
+      (std::string requestType, double duration, uint32_t errorCode, Done reply)) \
+    X(qipcSubmitVexlinPairingReport, (Done reply)) \
+    X(qipcPairingClientDidEnterPhaseWithBlock, (std::string phase, Done reply)) \
+    X(qipcSuspendPairingClientCrashMonitoring, (Done reply)) \
+    X(qipcResumePairingClientCrashMonitoring, (Done reply)) \
+    X(qipcCheckIfFlaggedForRecoveryWithCompletion, (std::function<void(bool, KQErrorRef)> reply)) \
+    X(qipcClearRecoveryFlagWithCompletion, (ErrorReply reply)) \
+    X(qipcRetriggerUnpairInfoDialogWithBlock, (Done reply)) \
+    X(qipcPairWithSimulatorWithCompletion, (std::string simulatorID, ErrorReply reply)) \
+    X(qipcUnpairWithSimulatorWithCompletion, (std::string simulatorID, ErrorReply reply)) \
+    X(qipcSwitchToSimulatorWithCompletion, (std::string simulatorID, ErrorReply reply)) \
+    X(qipcFakeTwinSyncIsCompleteWithCompletion, (ErrorReply reply)) \
+    X(qipcKeepPhoneUnlockedInternalTestSPI, (ErrorReply reply)) \
+    /* Pairing requests. */ \
+    X(qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun, \
+      (std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply)) \
+    X(qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun, \
+      (KQUUID pairingID, KQDictionary options, ErrorReply reply)) \
+    X(qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun, (std::string advertisedName, ErrorReply reply)) \
+    X(qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun, (std::string advertisedName, ErrorReply reply)) \
+    X(qipcAbortPairingReasonWithBlock, (std::string reason, Done reply)) \
+    X(qipcNotifyPasscodeWithDeviceID, (std::string passcode, KQUUID pairingID)) \
+    /* Asks for compatibility state `state` of the watch being paired (4: normal; 3: configure). */ \
+    X(qipcEnterCompatibilityStateWithDeviceID, (int64_t state, KQUUID pairingID)) \
+    X(qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion, \
+      (std::string advertisedName, MetadataReply reply)) \
+    X(qipcPairingShouldContinue, ()) \
+    /* Migration and watch pushing. */ \
+    X(qipcBeginMigrationWithDeviceIDCompletion, (KQUUID pairingID, ErrorReply reply)) \
+    X(qipcBeginMigrationWithDeviceIDPasscodeWithBlock, (KQUUID pairingID, std::string passcode, Done reply)) \
+    X(qipcBeginMigrationWithCompletion, (ErrorReply reply)) \
+    X(qipcGetLastMigrationRequestPhoneNameWithCompletion, (std::function<void(std::optional<std::string>)> reply)) \
+    X(qipcGetMigrationCountForPairingIDCompletion, (KQUUID pairingID, std::function<void(int64_t, KQErrorRef)> reply)) \
+    X(qipcScanForMigratableWatchesWithBlock, (Done reply)) \
+    X(qipcGetMigrationPairingCharacteristicReadDataWithCompletion, (std::function<void(std::optional<KQData>)> reply)) \
+    X(qipcPutMigrationChallengeCharacteristicWriteDataCompletion, (KQData data, ErrorReply reply)) \
+    X(qipcStartWatchSetupPushWithBlock, (Done reply)) \
+    X(qipcStopWatchSetupPushWithBlock, (Done reply)) \
+    /* Switch requests of clients. */ \
+    X(qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted, \
+      (std::optional<KQUUID> pairingID, bool isMagicSwitch, ErrorReply reply)) \
+    X(qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler, \
+      (std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply)) \
+    X(qipcInvalidateSwitchAssertionWithIdentifierBlock, (std::string identifier, ErrorReply reply)) \
+    X(qipcActiveDeviceAssertions, (std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply)) \
+    X(qipcGetLastSwitchIndex, (std::function<void(uint64_t, KQErrorRef)> reply)) \
+    /* Unpair flows; options keyed by VXUnpairOptionObliterate, VXUnpairOptionBrick, … (numbers). */ \
+    X(qipcUnpairWithDeviceIDWithOptionsOperationHasBegun, (KQUUID pairingID, KQDictionary options, ErrorReply reply))
+#define VX_QIPC_PAIRING_PURE(name, parameters) virtual void name parameters = 0;
+#define VX_QIPC_PAIRING_OVERRIDE(name, parameters) void name parameters override;
+
 class VXQIPCPairingDelegate {
 public:
     using Done = std::function<void()>;
     using ErrorReply = std::function<void(KQErrorRef)>;
+    // Success, and the metadata of the watch advertising that name (none when it told nothing).
+    using MetadataReply = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
 
     virtual ~VXQIPCPairingDelegate() = default;
 
-    // Registry service listener and clients.
-    virtual void qipcBeginDiscoveryWithBlock(Done reply) = 0;
-    virtual void qipcEndDiscoveryWithBlock(Done reply) = 0;
-    virtual void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType,
-                                                                                    double duration, uint32_t errorCode,
-                                                                                    Done reply) = 0;
-    virtual void qipcSubmitVexlinPairingReport(Done reply) = 0;
-    virtual void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) = 0;
-    virtual void qipcSuspendPairingClientCrashMonitoring(Done reply) = 0;
-    virtual void qipcResumePairingClientCrashMonitoring(Done reply) = 0;
-    virtual void qipcCheckIfFlaggedForRecoveryWithCompletion(std::function<void(bool, KQErrorRef)> reply) = 0;
-    virtual void qipcClearRecoveryFlagWithCompletion(ErrorReply reply) = 0;
-    virtual void qipcRetriggerUnpairInfoDialogWithBlock(Done reply) = 0;
-    virtual void qipcPairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) = 0;
-    virtual void qipcUnpairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) = 0;
-    virtual void qipcSwitchToSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) = 0;
-    virtual void qipcFakeTwinSyncIsCompleteWithCompletion(ErrorReply reply) = 0;
-    virtual void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) = 0;
-
-    // Pairing requests.
-    virtual void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
-        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) = 0;
-    virtual void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID,
-                                                                                   KQDictionary options,
-                                                                                   ErrorReply reply) = 0;
-    virtual void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
-                                                                        ErrorReply reply) = 0;
-    virtual void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
-                                                                             ErrorReply reply) = 0;
-    virtual void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) = 0;
-    virtual void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) = 0;
-    // Asks for compatibility state `state` of the watch being paired (4: normal; 3: configure).
-    virtual void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) = 0;
-    // Success, and the metadata of the watch advertising that name (none when it told nothing).
-    using MetadataReply = std::function<void(bool, std::shared_ptr<VXWatchPairingExtendedMetadata>)>;
-    virtual void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
-                                                                                    MetadataReply reply) = 0;
-    virtual void qipcPairingShouldContinue() = 0;
-
-    // Migration and watch pushing.
-    virtual void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) = 0;
-    virtual void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode,
-                                                                 Done reply) = 0;
-    virtual void qipcBeginMigrationWithCompletion(ErrorReply reply) = 0;
-    virtual void qipcGetLastMigrationRequestPhoneNameWithCompletion(
-        std::function<void(std::optional<std::string>)> reply) = 0;
-    virtual void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
-                                                             std::function<void(int64_t, KQErrorRef)> reply) = 0;
-    virtual void qipcScanForMigratableWatchesWithBlock(Done reply) = 0;
-    virtual void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
-        std::function<void(std::optional<KQData>)> reply) = 0;
-    virtual void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) = 0;
-    virtual void qipcStartWatchSetupPushWithBlock(Done reply) = 0;
-    virtual void qipcStopWatchSetupPushWithBlock(Done reply) = 0;
-
-    // Switch requests of clients.
-    virtual void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
-                                                                                      bool isMagicSwitch,
-                                                                                      ErrorReply reply) = 0;
-    virtual void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
-        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) = 0;
-    virtual void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) = 0;
-    virtual void qipcActiveDeviceAssertions(
-        std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) = 0;
-    virtual void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) = 0;
-
-    // Unpair flows; options keyed by VXUnpairOptionObliterate, VXUnpairOptionBrick, … (numbers).
-    virtual void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                                    ErrorReply reply) = 0;
+    VX_QIPC_PAIRING_OPERATIONS(VX_QIPC_PAIRING_PURE)
 };
 
 class VXQIPCPairingRemote : public KQQIPCRemoteProxy<VXQIPCPairingDelegate> {
 public:
-    void qipcBeginDiscoveryWithBlock(Done reply) override;
-    void qipcEndDiscoveryWithBlock(Done reply) override;
-    void qipcSubmitServerRequestReportWithRequestTypeDurationErrorCodeBlock(std::string requestType, double duration,
-                                                                            uint32_t errorCode, Done reply) override;
-    void qipcSubmitVexlinPairingReport(Done reply) override;
-    void qipcPairingClientDidEnterPhaseWithBlock(std::string phase, Done reply) override;
-    void qipcSuspendPairingClientCrashMonitoring(Done reply) override;
-    void qipcResumePairingClientCrashMonitoring(Done reply) override;
-    void qipcCheckIfFlaggedForRecoveryWithCompletion(std::function<void(bool, KQErrorRef)> reply) override;
-    void qipcClearRecoveryFlagWithCompletion(ErrorReply reply) override;
-    void qipcRetriggerUnpairInfoDialogWithBlock(Done reply) override;
-    void qipcPairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
-    void qipcUnpairWithSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
-    void qipcSwitchToSimulatorWithCompletion(std::string simulatorID, ErrorReply reply) override;
-    void qipcFakeTwinSyncIsCompleteWithCompletion(ErrorReply reply) override;
-    void qipcKeepPhoneUnlockedInternalTestSPI(ErrorReply reply) override;
-    void qipcCompanionOOBDiscoverAndPairWithNameWithOutOfBandPairingKeyWithOptionsOperationHasBegun(
-        std::string advertisedName, KQData oobKey, KQDictionary options, ErrorReply reply) override;
-    void qipcCompanionPasscodePairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                                           ErrorReply reply) override;
-    void qipcTrovikOOBAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName, ErrorReply reply) override;
-    void qipcTrovikPasscodeAdvertiseAndPairWithNameOperationHasBegun(std::string advertisedName,
-                                                                     ErrorReply reply) override;
-    void qipcAbortPairingReasonWithBlock(std::string reason, Done reply) override;
-    void qipcNotifyPasscodeWithDeviceID(std::string passcode, KQUUID pairingID) override;
-    void qipcEnterCompatibilityStateWithDeviceID(int64_t state, KQUUID pairingID) override;
-    void qipcWaitForWatchPairingExtendedMetadataForAdvertisedNameCompletion(std::string advertisedName,
-                                                                            MetadataReply reply) override;
-    void qipcPairingShouldContinue() override;
-    void qipcBeginMigrationWithDeviceIDCompletion(KQUUID pairingID, ErrorReply reply) override;
-    void qipcBeginMigrationWithDeviceIDPasscodeWithBlock(KQUUID pairingID, std::string passcode, Done reply) override;
-    void qipcBeginMigrationWithCompletion(ErrorReply reply) override;
-    void qipcGetLastMigrationRequestPhoneNameWithCompletion(
-        std::function<void(std::optional<std::string>)> reply) override;
-    void qipcGetMigrationCountForPairingIDCompletion(KQUUID pairingID,
-                                                     std::function<void(int64_t, KQErrorRef)> reply) override;
-    void qipcScanForMigratableWatchesWithBlock(Done reply) override;
-    void qipcGetMigrationPairingCharacteristicReadDataWithCompletion(
-        std::function<void(std::optional<KQData>)> reply) override;
-    void qipcPutMigrationChallengeCharacteristicWriteDataCompletion(KQData data, ErrorReply reply) override;
-    void qipcStartWatchSetupPushWithBlock(Done reply) override;
-    void qipcStopWatchSetupPushWithBlock(Done reply) override;
-    void qipcSwitchActiveDeviceWithDeviceIDIsMagicSwitchOperationHasCompleted(std::optional<KQUUID> pairingID,
-                                                                              bool isMagicSwitch,
-                                                                              ErrorReply reply) override;
-    void qipcSwitchActiveDeviceWithDeviceIDWithAssertionHandler(
-        std::optional<KQUUID> pairingID, std::function<void(KQErrorRef, std::optional<std::string>)> reply) override;
-    void qipcInvalidateSwitchAssertionWithIdentifierBlock(std::string identifier, ErrorReply reply) override;
-    void qipcActiveDeviceAssertions(std::function<void(std::optional<KQUUID>, std::optional<KQArray>)> reply) override;
-    void qipcGetLastSwitchIndex(std::function<void(uint64_t, KQErrorRef)> reply) override;
-    void qipcUnpairWithDeviceIDWithOptionsOperationHasBegun(KQUUID pairingID, KQDictionary options,
-                                                            ErrorReply reply) override;
+    VX_QIPC_PAIRING_OPERATIONS(VX_QIPC_PAIRING_OVERRIDE)
 };
 
 // What a pairing client exports for the daemon's calls.

@@ -6,14 +6,10 @@
 // Exits 0 when the extension loaded and the session ran, 1 otherwise; a bad
 // command line exits 2.
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
-#include "platform/core/KQCommandLine.h"
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/fs/KQFileManager.h"
-#include "platform/plist/KQJSON.h"
+#include "platform/tools/session-host/KQSessionHost.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNotificationExtensionHost.h"
 #include "platform/ui/UXPNGWriter.h"
@@ -41,52 +37,27 @@ void collectLabels(const std::shared_ptr<UXView>& view, const UXView& root, bool
     for (const auto& sub : view->subviews()) collectLabels(sub, root, visible, out);
 }
 
-bool writeJSON(const KQDictionary& value, const std::string& path) {
-    auto json = KQJSON::dataWithValue(KQValue(value));
-    return json && KQFileManager::defaultManager()->writeData(*json, path);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
-    if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(kUsage, false);
-    double width = 359;
-    std::optional<std::string> session, reportPath, picturePath;
-    for (int i = 2; i < argc; i += 2) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) return kq::usageStatus(kUsage, false);
-        if (option == "--width") {
-            char* end = nullptr;
-            width = std::strtod(argv[i + 1], &end);
-            if (*end || !(width >= 100 && width <= 2000)) return kq::usageStatus(kUsage, false);
-        } else if (option == "--session") session = argv[i + 1];
-        else if (option == "--report") reportPath = argv[i + 1];
-        else if (option == "--png") picturePath = argv[i + 1];
-        else return kq::usageStatus(kUsage, false);
-    }
-    if (!session || !reportPath) return kq::usageStatus(kUsage, false);
+    auto parsed = kq::tools::parseSessionHostOptions(argc, argv, kUsage, 359, true);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const auto& options = std::get<kq::tools::SessionHostOptions>(parsed);
 
     KQRunLoop::useVirtualTime();
     std::string error;
-    auto host = UXNotificationExtensionHost::loadBundle(argv[1], width, &error);
+    auto host = UXNotificationExtensionHost::loadBundle(options.bundle, options.width, &error);
     if (!host) {
         std::fprintf(stderr, "notification-host: %s\n", error.c_str());
         return 1;
     }
     host->context()->setURLOpener([](const KQURL&) { return true; });
 
-    KQErrorRef readError;
-    auto data = KQFileManager::defaultManager()->contentsAtPath(*session);
-    KQValue script = data ? KQJSON::valueWithData(*data, &readError) : KQValue();
-    std::string failure;
-    if (!script.isDictionary() || !script.dictionaryValue().get("steps").isArray()) failure = "the session is no {\"steps\": [...]}";
     UXNotification last;
     KQArray responses;
-    size_t played = 0;
-    for (const auto& value : failure.empty() ? script.dictionaryValue().get("steps").arrayValue() : KQArray()) {
-        const auto step = value.dictionaryValue();
-        const std::string name = step.get("step").stringValue();
+    std::string failure;
+    const size_t played = kq::tools::playSession(*options.session, failure, [&](const KQDictionary& step,
+                                                                                const std::string& name) {
         const KQValue seconds = step.get("seconds");
         if (name == "deliver") {
             last = {};
@@ -103,12 +74,11 @@ int main(int argc, char** argv) {
             const auto& option = host->lastResponseOption();
             responses.add(option ? KQValue(static_cast<int64_t>(*option)) : KQValue::null());
         } else {
-            failure = "step " + std::to_string(played + 1) + ": unknown step \"" + name + "\"";
-            break;
+            return false;
         }
         host->layout();
-        ++played;
-    }
+        return true;
+    });
     KQArray events, labels;
     for (const auto& event : host->context()->events()) events.add(event);
     collectLabels(host->controller()->view(), *host->controller()->view(), true, labels);
@@ -118,11 +88,11 @@ int main(int argc, char** argv) {
                         {"responses", responses},
                         {"labels", labels}};
     if (!failure.empty()) report.set("failure", failure);
-    if (!writeJSON(report, *reportPath)) {
-        std::fprintf(stderr, "notification-host: cannot write %s\n", reportPath->c_str());
+    if (!kq::tools::writeReport(report, options.report)) {
+        std::fprintf(stderr, "notification-host: cannot write %s\n", options.report->c_str());
         return 1;
     }
-    if (std::string error; picturePath && !UXWriteViewPNG(*host->controller()->view(), *picturePath, error)) {
+    if (std::string error; options.picture && !UXWriteViewPNG(*host->controller()->view(), *options.picture, error)) {
         std::fprintf(stderr, "notification-host: %s\n", error.c_str());
         return 1;
     }

@@ -6,14 +6,11 @@
 // Exits 0 when the widget loaded and the session ran, 1 otherwise; a bad
 // command line exits 2.
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "platform/core/KQCommandLine.h"
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/fs/KQFileManager.h"
-#include "platform/plist/KQJSON.h"
+#include "platform/tools/session-host/KQSessionHost.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
@@ -66,17 +63,6 @@ KQDictionary report(const UXWidgetHost& host, size_t steps, bool completed, cons
     return out;
 }
 
-bool writeJSON(const KQDictionary& value, const std::optional<std::string>& path) {
-    auto json = KQJSON::dataWithValue(KQValue(value));
-    if (!json) return false;
-    if (!path) {
-        std::fwrite(json->data(), 1, json->size(), stdout);
-        std::printf("\n");
-        return true;
-    }
-    return KQFileManager::defaultManager()->writeData(*json, *path);
-}
-
 // The widget's view as the host shows it.
 bool writePicture(const UXWidgetHost& host, const std::optional<std::string>& path) {
     if (!path) return true;
@@ -89,49 +75,32 @@ bool writePicture(const UXWidgetHost& host, const std::optional<std::string>& pa
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
-    if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(kUsage, false);
-    double width = 375;
-    std::optional<std::string> session, reportPath, picturePath;
-    for (int i = 2; i < argc; i += 2) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) return kq::usageStatus(kUsage, false);
-        if (option == "--width") {
-            char* end = nullptr;
-            width = std::strtod(argv[i + 1], &end);
-            if (*end || !(width >= 100 && width <= 2000)) return kq::usageStatus(kUsage, false);
-        } else if (option == "--session") session = argv[i + 1];
-        else if (option == "--report") reportPath = argv[i + 1];
-        else if (option == "--png") picturePath = argv[i + 1];
-        else return kq::usageStatus(kUsage, false);
-    }
-    if (session.has_value() != reportPath.has_value()) return kq::usageStatus(kUsage, false);
+    auto parsed = kq::tools::parseSessionHostOptions(argc, argv, kUsage, 375, false);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const auto& options = std::get<kq::tools::SessionHostOptions>(parsed);
 
     // The widget sizes itself by the phone's screen, which is as wide as the host.
-    UXScreenTesting::configureMainScreen({width, width * 16 / 9}, 2);
+    UXScreenTesting::configureMainScreen({options.width, options.width * 16 / 9}, 2);
     std::string error;
-    auto host = UXWidgetHost::loadBundle(argv[1], width, &error);
+    auto host = UXWidgetHost::loadBundle(options.bundle, options.width, &error);
     if (!host) {
         std::fprintf(stderr, "widget-host: %s\n", error.c_str());
         return 1;
     }
-    if (!session) {
+    if (!options.session) {
         host->appear();
         host->update();
         KQRunLoop::main().runFor(kSettle);
         host->layout();
-        return writeJSON(report(*host, 0, true, {}), std::nullopt) && writePicture(*host, picturePath) ? 0 : 1;
+        return kq::tools::writeReport(report(*host, 0, true, {}), std::nullopt) && writePicture(*host, options.picture)
+                   ? 0
+                   : 1;
     }
 
-    KQErrorRef readError;
-    auto data = KQFileManager::defaultManager()->contentsAtPath(*session);
-    KQValue script = data ? KQJSON::valueWithData(*data, &readError) : KQValue();
-    size_t played = 0, refused = 0;
+    size_t refused = 0;
     std::string failure;
-    if (!script.isDictionary() || !script.dictionaryValue().get("steps").isArray()) failure = "the session is no {\"steps\": [...]}";
-    for (const auto& value : failure.empty() ? script.dictionaryValue().get("steps").arrayValue() : KQArray()) {
-        const auto step = value.dictionaryValue();
-        const std::string name = step.get("step").stringValue();
+    const size_t played = kq::tools::playSession(*options.session, failure, [&](const KQDictionary& step,
+                                                                                const std::string& name) {
         if (name == "appear") host->appear();
         else if (name == "disappear") host->disappear();
         else if (name == "update") host->update();
@@ -147,18 +116,16 @@ int main(int argc, char** argv) {
         } else if (name == "wait" && step.get("seconds").isNumber() && step.get("seconds").doubleValue() >= 0 &&
                  step.get("seconds").doubleValue() <= 60)
             KQRunLoop::main().runFor(step.get("seconds").doubleValue());
-        else {
-            failure = "step " + std::to_string(played + 1) + ": unknown step \"" + name + "\"";
-            break;
-        }
+        else
+            return false;
         KQRunLoop::main().runFor(kSettle);
         host->layout();
-        ++played;
-    }
-    if (!writeJSON(report(*host, played, failure.empty(), failure, refused), reportPath)) {
-        std::fprintf(stderr, "widget-host: cannot write %s\n", reportPath->c_str());
+        return true;
+    });
+    if (!kq::tools::writeReport(report(*host, played, failure.empty(), failure, refused), options.report)) {
+        std::fprintf(stderr, "widget-host: cannot write %s\n", options.report->c_str());
         return 1;
     }
-    if (!writePicture(*host, picturePath)) return 1;
+    if (!writePicture(*host, options.picture)) return 1;
     return failure.empty() ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 #include "registry/bluetooth/KWKeymaster.h"
 #include "registry/bluetooth/KWUnlockAssertionManager.h"
 #include "registry/bluetooth/tests/KWEngineTest.h"
-#include "registry/devicelink/wire/VXPBBTMigrationCiphertext.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 // The watch: it seals with this phone's opening pad and opens with its sealing pad.
 struct KWTestPeer {

@@ -13,7 +13,7 @@
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "registry/bluetooth/tests/KWDevicesTest.h"
-#include "registry/devicelink/wire/VXPBWatchPairingExtendedMetadata.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/statemachine/VXPairingStates.h"
 #include "registry/statemachine/VXRecoveryStep.h"
 #include "registry/statemachine/VXStateMachineNames.h"

@@ -10,8 +10,7 @@
 #include "registry/devicelink/VXImmutableQLXDevice.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/devicelink/tests/VXTestWatch.h"
-#include "registry/devicelink/wire/VXPBPairingModeRequest.h"
-#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/statemachine/VXRecoveryManager.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "registry/devicelink/VXImmutableQLXDevice.h"
 #include "registry/devicelink/VXQueue.h"
 #include "registry/devicelink/tests/VXTestWatch.h"
-#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"

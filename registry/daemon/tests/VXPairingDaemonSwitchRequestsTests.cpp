@@ -10,7 +10,7 @@
 #include "registry/devicelink/VXConnectivityPublisher.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
 #include "registry/devicelink/tests/VXTestWatch.h"
-#include "registry/devicelink/wire/VXPBPingResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/store/VXActiveDeviceAssertionManager.h"
 
 namespace {

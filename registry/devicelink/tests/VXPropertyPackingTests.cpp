@@ -4,9 +4,7 @@
 #include "platform/core/KQNumber.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/devicelink/VXRemoteObjectClassC.h"
-#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
-#include "registry/devicelink/wire/VXPBProperty.h"
-#include "registry/devicelink/wire/VXPBPropertyValue.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "registry/devicelink/tests/VXTestWatch.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/devicelink/VXRemoteObject.h"
-#include "registry/devicelink/wire/VXPBPingRequest.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/launch/KQUserAlertTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "registry/statemachine/tests/VXRecoveryTestSupport.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/statemachine/VXRepeatingAlertEngine.h"
 

@@ -13,12 +13,7 @@
 #include "platform/testing/KQIntegrationTest.h"
 #include "registry/devicelink/VXRemoteObjectClassC.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairRequest.h"
-#include "registry/devicelink/wire/VXPBDeviceWillUnpairResponse.h"
-#include "registry/devicelink/wire/VXPBPairingModeRequest.h"
-#include "registry/devicelink/wire/VXPBPropertiesChanged.h"
-#include "registry/devicelink/wire/VXPBPropertyRequest.h"
-#include "registry/devicelink/wire/VXPBPropertyResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 
 namespace {
 

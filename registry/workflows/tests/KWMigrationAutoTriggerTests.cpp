@@ -21,7 +21,7 @@
 #include "platform/testing/XTYTestSyncStateServer.h"
 #include "registry/bluetooth/KWVeskaRegistryStatusCodeElection.h"
 #include "registry/devicelink/VXRemoteObjectCloud.h"
-#include "registry/devicelink/wire/VXPBMigrationResponse.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/store/VXActiveDeviceAssertionManager.h"
 #include "registry/workflows/KWPhoneMigrator.h"
 #include "registry/workflows/KWSagaPairingTransactions.h"

@@ -18,7 +18,7 @@
 #include "platform/testing/XTYTestSyncStateServer.h"
 #include "registry/devicelink/VXRemoteObjectClassD.h"
 #include "registry/devicelink/VXRemoteObjectCloud.h"
-#include "registry/devicelink/wire/VXPBWatchMigrationCompletionRequest.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/statemachine/VXRootCommander.h"
 #include "registry/statemachine/VXStateMachine.h"
 #include "registry/workflows/KWMigrationAutoTrigger.h"

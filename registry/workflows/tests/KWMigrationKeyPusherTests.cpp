@@ -12,7 +12,7 @@
 #include "platform/security/KQKeychainSyncTesting.h"
 #include "platform/security/KQKeychainTesting.h"
 #include "platform/testing/VXTestRegistry.h"
-#include "registry/devicelink/wire/VXPBMigrationSetKeyRequest.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/workflows/tests/KWSagaTransactionTestSupport.h"
 #include "registry/bluetooth/tests/KWMigrationTestSupport.h"
 

@@ -10,8 +10,7 @@
 #include "platform/core/KQDate.h"
 #include "registry/bluetooth/KWDiscoverer.h"
 #include "registry/bluetooth/tests/KWMigrationTestSupport.h"
-#include "registry/devicelink/wire/VXPBBTMigrationChallengeWrite.h"
-#include "registry/devicelink/wire/VXPBBTMigrationOOBRead.h"
+#include "registry/devicelink/wire/VXPBMessages.h"
 #include "registry/workflows/KWSagaTransactionPairing.h"
 
 // A watch that advertises the migration service, answers the out-of-band read

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 
 namespace {
 

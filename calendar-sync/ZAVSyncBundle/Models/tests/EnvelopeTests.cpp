@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvelopeCoding.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVPacketNumberingTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "sync-support/JYWLog.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVPacketNumbering.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVPacketNumberingTesting.h"
 #include "platform/dispatch/KQDispatchTesting.h"

@@ -16,9 +16,7 @@
 #include "calendar-sync/ZAVSyncBundle/ZAVResultsPipe.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVSyncWindow.h"
 #include "calendar-sync/ZAVSyncBundle/ZAVChangeObserver.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBICSWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBCalendarWrapper.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBSourceWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 
 namespace {
 

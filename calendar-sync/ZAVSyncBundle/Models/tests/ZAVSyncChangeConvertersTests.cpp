@@ -5,7 +5,7 @@
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBProtoBuffMessage.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVSyncChangeConverters.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVZizaziTestSupport.h"

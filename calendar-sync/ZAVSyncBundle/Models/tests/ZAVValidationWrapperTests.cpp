@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBValidationWrapper.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVPBMessages.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVValidationWrapper.h"
 #include "calendar-sync/ZAVSyncBundle/Models/tests/ZAVZizaziTestSupport.h"
 #include "platform/device/KQDeviceTesting.h"
