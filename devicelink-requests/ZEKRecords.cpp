@@ -1,5 +1,6 @@
 #include "devicelink-requests/ZEKRecords.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "devicelink-requests/KQError+ZEKError.h"
@@ -36,15 +37,19 @@ int64_t ZEKDeviceLinkPriority(uint64_t libraryPriority, ZEKFlavour flavour) {
 }
 
 KQData ZEKRequestFrame(uint16_t messageID, uint64_t priority, const KQData& body) {
-    KQData frame{static_cast<uint8_t>(messageID & 0xff), static_cast<uint8_t>(messageID >> 8),
-                 static_cast<uint8_t>(priority & 0xff)};
-    frame.insert(frame.end(), body.begin(), body.end());
+    KQData frame(3 + body.size());
+    frame[0] = static_cast<uint8_t>(messageID & 0xff);
+    frame[1] = static_cast<uint8_t>(messageID >> 8);
+    frame[2] = static_cast<uint8_t>(priority & 0xff);
+    std::copy(body.begin(), body.end(), frame.begin() + 3);
     return frame;
 }
 
 KQData ZEKResponseFrame(uint16_t messageID, const KQData& body) {
-    KQData frame{static_cast<uint8_t>(messageID & 0xff), static_cast<uint8_t>(messageID >> 8)};
-    frame.insert(frame.end(), body.begin(), body.end());
+    KQData frame(2 + body.size());
+    frame[0] = static_cast<uint8_t>(messageID & 0xff);
+    frame[1] = static_cast<uint8_t>(messageID >> 8);
+    std::copy(body.begin(), body.end(), frame.begin() + 2);
     return frame;
 }
 

@@ -402,7 +402,7 @@ void ZEBPreferencesAppController::generateURL() {
     std::string position = "root=";
     auto category = settingsPage(settingsController_->rootListController()->categoryController());
     if (category && category->specifier()) position += category->specifier()->identifier();
-    position += "#" + offsetText(topOffset);
+    position += '#' + offsetText(topOffset);
     const auto pages = container->viewControllers();
     bool first = true;
     for (size_t i = 1; i < pages.size(); ++i) {

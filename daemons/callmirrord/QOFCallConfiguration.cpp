@@ -30,7 +30,7 @@ std::string describe(const QOFCallRef& record) { return record ? record->descrip
 
 std::string describe(const std::vector<QOFCallRef>& records) {
     std::string text = "(";
-    for (const auto& r : records) text += "\n" + r->description();
+    for (const auto& r : records) text += '\n' + r->description();
     return text + ")";
 }
 

@@ -427,7 +427,7 @@ UXAttributedStringRef QYWorkoutFormattingManager::_formattedDescriptionForListVi
     auto context = QYWorkoutDisplayContext::_workoutListDisplayContext();
     auto white = UXColor::whiteColor();
     std::string date = formatDate(Formatter::List, workout.startDate());
-    std::string type = " " +
+    std::string type = ' ' +
                        KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
                                                         kvui_isIndoor(workout)) +
                        "\n";

@@ -156,7 +156,7 @@ StepError careAccessPickDocuments(const KQDictionary& arguments) {
             for (const auto& [uuid, status] : writes[i].statuses) values.push_back(status);
             std::sort(values.begin(), values.end());
             std::string line = "object statuses for " + writes[i].bundleIdentifier + ":";
-            for (int64_t v : values) line += " " + std::to_string(v);
+            for (int64_t v : values) line += ' ' + std::to_string(v);
             self->addLine(line);
         }
     });

@@ -22,7 +22,7 @@ namespace {
 
 std::shared_ptr<QKPass> makePass(int64_t i) {
     auto pass = QKPass::init();
-    pass->uniqueID = "P" + std::to_string(i);
+    pass->uniqueID = 'P' + std::to_string(i);
     pass->serialNumber = pass->uniqueID;
     KQData image(4096, uint8_t(i));
     pass->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"icon.png", image}, {"strip.txt", KQData{uint8_t(i)}}}));
@@ -50,7 +50,7 @@ void BM_ResyncAdds(benchmark::State& state) {
     const long before = peakKilobytes();
     for (auto _ : state) {
         for (int64_t i = 0; i < state.range(0); ++i) {
-            auto pass = database->passForUniqueID("P" + std::to_string(i));
+            auto pass = database->passForUniqueID('P' + std::to_string(i));
             benchmark::DoNotOptimize(messages.serializedAddPassWithNewLibraryHashOmitHashForChunkingCatalogSyncIDResyncID(
                 pass, std::nullopt, true, nullptr, 1u, 2u));
         }

@@ -81,7 +81,7 @@ KQCache<std::string, UXImageRef>& VMAccountButton::imageCache() {
 
 std::string VMAccountButton::backgroundImageNameForSizeState(GRSize size, UXControlState state) {
     return KQFormat("<%@ backgroundImage, size=%@, state=%@>", std::string("VMAccountButton"),
-                    "{" + number(size.width) + ", " + number(size.height) + "}",
+                    '{' + number(size.width) + ", " + number(size.height) + '}',
                     std::to_string(static_cast<uint64_t>(state)));
 }
 

@@ -22,5 +22,5 @@ bool PHDashloUtilities::activeInterfaceMechanismIsTouchOnly() {
 }
 
 std::string PHDashloIndexPathDescription(UXIndexPath path) {
-    return "<" + std::to_string(path.section) + ", " + std::to_string(path.row) + ">";
+    return '<' + std::to_string(path.section) + ", " + std::to_string(path.row) + '>';
 }

@@ -230,7 +230,7 @@ void PHDashloVoicemailPlayerViewController::updateProgress(double elapsedSeconds
     progressView_->setProgress(progress);
     progressView_->elapsedLabel()->setText(clock(std::max(0.0f, elapsed)));
     const float remaining = duration - elapsed;
-    progressView_->remainingLabel()->setText("-" + clock(std::max(0.0f, remaining)));
+    progressView_->remainingLabel()->setText('-' + clock(std::max(0.0f, remaining)));
     if (progress > 0.75f && voicemail_)
         if (auto manager = XNApplicationServices::sharedInstance()->voicemailManager()) manager->markVoicemailAsRead(voicemail_);
 }

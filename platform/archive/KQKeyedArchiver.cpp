@@ -70,7 +70,7 @@ bool findByClass(const KQClass* cls, kq::detail::SecureCodingEntry* entry) {
 // Object keys may not collide with "$class": a stored key that starts with
 // '$' gets one more.
 std::string storedKey(std::string_view key) {
-    if (!key.empty() && key.front() == '$') return "$" + std::string(key);
+    if (!key.empty() && key.front() == '$') return '$' + std::string(key);
     return std::string(key);
 }
 

@@ -34,7 +34,7 @@ std::string cformat(const std::string& pattern, T value) {
 std::string printfPattern(const Conversion& s, const char* length, char conversion) {
     std::string out = "%" + s.flags;
     if (s.width >= 0) out += std::to_string(s.width);
-    if (s.precision >= 0) out += "." + std::to_string(s.precision);
+    if (s.precision >= 0) out += '.' + std::to_string(s.precision);
     out += length;
     out += conversion;
     return out;
@@ -342,10 +342,10 @@ void formatInto(std::string_view fmt, std::span<const KQFormatArg> args, std::st
                 s.precision = 0;
             }
         }
-        for (const char* len : {"hh", "ll", "h", "l", "q", "L", "j", "z", "t"}) {
+        for (std::string_view len : {"hh", "ll", "h", "l", "q", "L", "j", "z", "t"}) {
             if (fmt.substr(j).starts_with(len)) {
-                s.length = len;
-                j += std::strlen(len);
+                s.length = std::string(len);
+                j += len.size();
                 break;
             }
         }

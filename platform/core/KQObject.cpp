@@ -188,7 +188,7 @@ std::string KQObject::className() const { return objectClass()->name(); }
 std::string KQObject::description() const {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%p", static_cast<const void*>(this));
-    return "<" + className() + ": " + buffer + ">";
+    return '<' + className() + ": " + buffer + '>';
 }
 
 bool KQObject::isEqual(const KQObject& other) const { return this == &other; }

@@ -38,7 +38,7 @@ const char* operatorText(KQPredicate::Operator op) {
 
 std::string valueText(const KQValue& value) {
     if (value.isNil() || value.isNull()) return "nil";
-    if (value.isString()) return "\"" + value.stringValue() + "\"";
+    if (value.isString()) return '"' + value.stringValue() + '"';
     return value.description();
 }
 

@@ -160,7 +160,7 @@ KQURL KQURL::URLByAppendingPathComponent(std::string_view component) const {
         text += "//";
         if (!user_.empty()) text += user_ + (password_.empty() ? "" : ":" + password_) + "@";
         text += host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
-        if (port_) text += ":" + std::to_string(*port_);
+        if (port_) text += ':' + std::to_string(*port_);
     }
     std::string p = path_;
     if (p.empty() || p.back() != '/') p += '/';

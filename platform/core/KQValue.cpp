@@ -483,7 +483,7 @@ void describe(const KQValue& v, std::string& out, int indent, bool top) {
             if (indent == 0) {
                 out += text;
             } else {
-                out += KQString::replaceAll(text, "\n", "\n" + std::string(static_cast<size_t>(indent) * 4, ' '));
+                out += KQString::replaceAll(text, "\n", '\n' + std::string(static_cast<size_t>(indent) * 4, ' '));
             }
             return;
         }

@@ -178,7 +178,7 @@ std::optional<std::string> GRImageMetadata::normalizedPath(const std::string& pa
         if (!kq::detail::GRIsKnownMetadataPrefix(c.prefix)) return std::nullopt;
         if (!out.empty()) out += '.';
         out += c.prefix + ":" + c.name;
-        if (c.index >= 0) out += "[" + std::to_string(c.index) + "]";
+        if (c.index >= 0) out += '[' + std::to_string(c.index) + ']';
     }
     return out;
 }

@@ -84,7 +84,7 @@ std::string pathOf(const std::vector<Component>& components, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         if (i) out += '.';
         out += components[i].prefix + ":" + components[i].name;
-        if (components[i].index >= 0) out += "[" + std::to_string(components[i].index) + "]";
+        if (components[i].index >= 0) out += '[' + std::to_string(components[i].index) + ']';
     }
     return out;
 }
@@ -120,7 +120,7 @@ std::string keyOf(const std::vector<Component>& components, size_t count, bool w
     for (size_t i = 0; i < count; ++i) {
         if (i) key += "/" + components[i].prefix + ":" + components[i].name;
         if (components[i].index >= 0 && (withIndex || i + 1 < count))
-            key += "[" + std::to_string(components[i].index + 1) + "]";
+            key += '[' + std::to_string(components[i].index + 1) + ']';
     }
     return key;
 }

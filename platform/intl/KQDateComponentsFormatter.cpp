@@ -41,7 +41,10 @@ std::optional<std::string> KQDateComponentsFormatter::stringFromTimeInterval(dou
         for (size_t i = 0, v = 0; i < 3; ++i) {
             if (!(allowedUnits_ & units[i])) continue;
             last = names[i];
-            if (values[v] != 0) brief += (brief.empty() ? "" : " ") + KQFormat("%lld", static_cast<long long>(values[v])) + names[i];
+            if (values[v] != 0) {
+                if (!brief.empty()) brief += ' ';
+                brief += KQFormat("%lld", static_cast<long long>(values[v])) + names[i];
+            }
             ++v;
         }
         if (brief.empty()) brief = "0" + last;

@@ -12,7 +12,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 std::optional<double> KQNumberScanner::scanDouble(std::string_view text, const KQLocale& locale)
 {
     std::string separator = locale.decimalSeparator();
-    if (separator.empty()) separator = ".";
+    if (separator.empty()) separator = '.';
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
     // The same number in the C form, which strtod reads in every locale we run in.

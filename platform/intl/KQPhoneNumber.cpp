@@ -186,7 +186,7 @@ std::optional<std::string> KQPhoneNumberDialingPrefix(const std::string& number,
     std::string national;
     util->GetNationalSignificantNumber(parsed, &national);
     if (length <= 0 || static_cast<size_t>(length) >= national.size()) return std::nullopt;
-    return "+" + std::to_string(parsed.country_code()) + national.substr(0, static_cast<size_t>(length));
+    return '+' + std::to_string(parsed.country_code()) + national.substr(0, static_cast<size_t>(length));
 }
 
 std::optional<std::string> KQPhoneNumberWithDialingPrefix(const std::string& number, const std::string& prefix,

@@ -36,7 +36,7 @@ std::string KFPResolveURL(const std::string& relative, const std::string& base) 
     if (!url || !url->hasAuthority() || url->scheme().empty()) return {};
     if (relative.rfind("//", 0) == 0) return url->scheme() + ":" + relative;
     std::string origin = url->scheme() + "://" + url->host();
-    if (url->port()) origin += ":" + std::to_string(*url->port());
+    if (url->port()) origin += ':' + std::to_string(*url->port());
     const std::string path = url->percentEncodedPath().empty() ? "/" : url->percentEncodedPath();
     std::string resolved;
     if (relative.empty()) resolved = base;

@@ -24,7 +24,7 @@ std::string XTLocalizedTimeStringWithDays(int64_t seconds, bool abbreviated) {
     auto part = [&](int64_t n, const char* unit, const char* shortUnit) {
         if (!out.empty()) out += abbreviated ? " " : ", ";
         out += std::to_string(n);
-        out += abbreviated ? std::string(shortUnit) : " " + std::string(unit) + (n == 1 ? "" : "s");
+        out += abbreviated ? std::string(shortUnit) : ' ' + std::string(unit) + (n == 1 ? "" : "s");
     };
     if (days) part(days, "day", "d");
     if (days || hours) part(hours, "hour", "h");

@@ -165,10 +165,10 @@ GRSize UXAttributedString::size() const
 
 std::string UXAttributedString::description() const
 {
-    std::string out = "<" + className() + ": \"" + text_ + "\"";
+    std::string out = '<' + className() + ": \"" + text_ + '"';
     for (const Run& run : runs()) {
         out += KQFormat(" [%zu,%zu", run.range.location, run.range.length);
-        if (run.attributes.font) out += " " + run.attributes.font->description();
+        if (run.attributes.font) out += ' ' + run.attributes.font->description();
         if (run.attributes.baselineOffset) out += KQFormat(" offset %g", *run.attributes.baselineOffset);
         out += "]";
     }

@@ -1,5 +1,7 @@
 #include "registry/bluetooth/KWKeymaster.h"
 
+#include <algorithm>
+
 #include "platform/core/KQUUID.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/security/KQCrypto.h"
@@ -234,9 +236,9 @@ std::optional<KQData> KWKey::timeDerivedKeyFrom(const KQData& keyData, int64_t k
         return std::nullopt;
     }
     uint64_t slot = seconds / uint64_t(kSlotSeconds) + uint64_t(keyIndex);
-    KQData password(8);
+    KQData password(8 + keyData.size());
     for (size_t i = 0; i < 8; ++i) password[i] = uint8_t(slot >> (8 * i));
-    password.insert(password.end(), keyData.begin(), keyData.end());
+    std::copy(keyData.begin(), keyData.end(), password.begin() + 8);
     return derivedKeyFromSalt(password, salt);
 }
 

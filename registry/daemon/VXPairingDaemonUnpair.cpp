@@ -95,7 +95,7 @@ void VXPairingDaemon::unpairDeviceIDsBecauseLaterWithCompletion(const std::vecto
     }
     nothingNeedsToBeUnpaired_ = false;
     std::string ids;
-    for (const auto& id : pairingIDs) ids += (ids.empty() ? "" : ",") + id.UUIDString();
+    for (const auto& id : pairingIDs) ids += ids.empty() ? id.UUIDString() : ',' + id.UUIDString();
     KQLogDefault(log(), "unpair requested for [%{public}@] reason %llu later %d", ids,
                  static_cast<unsigned long long>(reason), isLater ? 1 : 0);
     KQLogDefault(log(), "Recovering because reason '%@'", unpairReasonString(reason));

@@ -35,7 +35,7 @@ std::string joined(const std::set<std::string>& items) {
     return text;
 }
 
-std::string describeSet(const std::set<std::string>& items) { return "{" + joined(items) + "}"; }
+std::string describeSet(const std::set<std::string>& items) { return '{' + joined(items) + '}'; }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ std::string ZMKIconCache::_fileNameForIconName(const std::string& name) {
             escaped += hex[c & 15];
         }
     }
-    if (escaped.empty()) escaped = "%";
+    if (escaped.empty()) escaped = '%';
     if (escaped.size() > kMaxPlainLength) {
         char digest[17];
         std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(fnv1a(name)));

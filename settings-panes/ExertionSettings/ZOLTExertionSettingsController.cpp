@@ -122,7 +122,7 @@ void ZOLTExertionSettingsController::_addAboutTextToSpecifier(const XTSpecifierR
     std::string link = ZOLTLocalized("ABOUT_QUARNET");
     std::string full = ZOLTLocalized("NFC_ENABLED_FOOTER") + " " + link;
     size_t at = full.find(link);
-    std::string range = "{" + std::to_string(KQString::utf16Length(std::string_view(full).substr(0, at))) + ", " +
+    std::string range = '{' + std::to_string(KQString::utf16Length(std::string_view(full).substr(0, at))) + ", " +
                         std::to_string(KQString::utf16Length(link)) + "}";
     group->setPropertyForKey("XTFooterHyperlinkView", XTFooterCellClassGroupKey);
     group->setPropertyForKey(full, XTFooterHyperlinkViewTitleKey);

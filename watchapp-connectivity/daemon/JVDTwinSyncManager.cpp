@@ -122,7 +122,8 @@ std::string JVDSnagbookUserNotification::bugReportURLForIdentifier(const std::st
     std::string url = "tap-to-snagbook://new?";
     bool first = true;
     for (const auto& [name, value] : items) {
-        url += (first ? "" : "&") + std::string(name) + "=" + KQURL::percentEncodeQueryValue(value);
+        if (!first) url += '&';
+        url += std::string(name) + '=' + KQURL::percentEncodeQueryValue(value);
         first = false;
     }
     return url;

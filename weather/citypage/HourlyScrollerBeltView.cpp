@@ -132,7 +132,7 @@ void HourlyScrollerBeltView::updateForecasts(const std::vector<WeatherHourlyFore
     }
     std::vector<std::string> described;
     for (const auto& entry : forecasts_) described.push_back(entry.description());
-    KQLogDefault(log, "Updating hourly forecasts: %@", "(" + KQString::join(described, ", ") + ")");
+    KQLogDefault(log, "Updating hourly forecasts: %@", '(' + KQString::join(described, ", ") + ')');
     reloadData();
     setNeedsLayout();
 }

@@ -150,7 +150,7 @@ std::string YBWeatherLabelCache::precipitationKey(const UXAttributedString& text
 {
     std::string key = text.description();
     for (const auto& run : text.runs())
-        if (run.attributes.foregroundColor) key += " " + run.attributes.foregroundColor->description();
+        if (run.attributes.foregroundColor) key += ' ' + run.attributes.foregroundColor->description();
     return key;
 }
 

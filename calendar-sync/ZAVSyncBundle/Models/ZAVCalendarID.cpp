@@ -30,7 +30,7 @@ std::string withAddress(const KQObject& object, const std::string& detail)
 {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&object));
-    return "<" + object.className() + " " + address + "; " + detail + ">";
+    return '<' + object.className() + ' ' + address + "; " + detail + '>';
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ std::string ZEBAboutDataSource::groupedBy(const std::string& text, size_t n) {
 std::string ZEBAboutDataSource::formattedIMEI(const std::string& imei) {
     std::string out = imei;
     for (size_t at : {size_t(2), size_t(9), size_t(16)})
-        if (out.size() > at) out.insert(at, " ");
+        if (out.size() > at) out.insert(at, 1, ' ');
     return out;
 }
 

@@ -111,7 +111,7 @@ void QVExportManager::_writeDataForMedicalRecords(const std::vector<XJSampleRef>
                                              properties->get(XJMedicalRecordExportedSourceURLKey).stringValue(),
                                              properties->get(XJMedicalRecordExportedFHIRVersionKey).stringValue(),
                                              self->_xmlDate(properties->get(XJMedicalRecordExportedReceivedDateKey).dateValue()),
-                                             "/" + lastPathComponent(folder) + "/" + lastPathComponent(*path));
+                                             '/' + lastPathComponent(folder) + '/' + lastPathComponent(*path));
                 done->signal();
             });
         done->wait();

@@ -123,7 +123,7 @@ std::string QVManualDataEntryTableViewCell::_sanitizedText(const std::string& te
         if (at == std::string::npos) break;
         start = at + decimalSeparator_.size();
     }
-    if (parts[0].empty()) parts[0] = "0";
+    if (parts[0].empty()) parts[0] = '0';
     std::optional<std::string> candidate;
     if (parts.size() == 1) {
         if (integerFormatter_->numberFromString(parts[0])) candidate = parts[0];

@@ -81,7 +81,7 @@ std::string QVHeartRoomViewController::description() const {
     std::vector<std::string> names;
     for (const auto& type : displayTypes()) names.push_back(type->displayName());
     return KQFormat("<%@:%p displayTypes: %@ category: %@>", className(), static_cast<const void*>(this),
-                    "(" + KQString::join(names, ", ") + ")", category() ? category()->displayName() : std::string("(null)"));
+                    '(' + KQString::join(names, ", ") + ')', category() ? category()->displayName() : std::string("(null)"));
 }
 
 void QVHeartRoomViewController::viewDidLoad() {
@@ -332,9 +332,9 @@ void QVHeartRoomViewController::didUpdateFromDateZoomToDateZoomNewVisibleRange(X
 
 void QVHeartRoomViewController::didUpdateVisibleValueRangeChangeContext(const XJValueRangeRef& range, int64_t changeContext) {
     if (changeContext != 2) return;
-    const auto interval = intervalOfRange(range);
+    auto interval = intervalOfRange(range);
     if (interval == interval_) return;
-    interval_ = interval;
+    interval_.swap(interval);
     _queryCurrentIntervalThenSelect(false);
 }
 

@@ -64,7 +64,7 @@ std::shared_ptr<QVReferenceRangeView> QVReferenceRangeView::initWithFrameReferen
     view->_initWithFrame(frame);
     view->configuration_ = configuration ? std::move(configuration) : QVReferenceRangeViewConfiguration::defaultConfiguration();
     view->_setupSubviews();
-    view->multiValueSeparator_ = " ";
+    view->multiValueSeparator_ = ' ';
     if (range) {
         view->referenceRange_ = _validatedReferenceRange(range);
         view->_configureValues();

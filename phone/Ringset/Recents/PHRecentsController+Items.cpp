@@ -114,7 +114,8 @@ std::optional<std::string> PHRecentsController::subtitleForRecentCall(const QYRe
         auto bundle = KQBundle::bundleForClass(PHRecentsController::kqClass());
         return nonEmpty(bundle->localizedStringWithFormat(key, "PHRecents", provider->localizedName()));
     }
-    std::optional<std::string> label;
+    // Empty while no source has named the number yet.
+    std::string label;
     if (contact) {
         const std::string& callerId = call.callerId();
         switch (call.handleType()) {
@@ -135,13 +136,12 @@ std::optional<std::string> PHRecentsController::subtitleForRecentCall(const QYRe
             }
             default: break;
         }
-        if (label && label->empty()) label.reset();
     }
-    if (!label && !call.callerIdIsBlocked() && call.handleType() == WXHandleType::PhoneNumber)
-        label = metadataValue(metadata, WXCallDirectoryMetadataCacheDataProvider::kqClass());
-    if (!label) label = metadataValue(metadata, WXSuggestionsMetadataCacheDataProvider::kqClass());
-    if (!label) label = metadataValue(metadata, WXGeoLocationMetadataCacheDataProvider::kqClass());
-    if (!label) label = recentsString("UNKNOWN_LABEL");
+    if (label.empty() && !call.callerIdIsBlocked() && call.handleType() == WXHandleType::PhoneNumber)
+        label = metadataValue(metadata, WXCallDirectoryMetadataCacheDataProvider::kqClass()).value_or("");
+    if (label.empty()) label = metadataValue(metadata, WXSuggestionsMetadataCacheDataProvider::kqClass()).value_or("");
+    if (label.empty()) label = metadataValue(metadata, WXGeoLocationMetadataCacheDataProvider::kqClass()).value_or("");
+    if (label.empty()) label = recentsString("UNKNOWN_LABEL");
     return label;
 }
 

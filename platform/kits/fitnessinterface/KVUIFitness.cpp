@@ -461,7 +461,7 @@ std::string KVUIFormattingManager::localizedGoalDescriptionForWorkoutWithValueAp
     if (value) *value = part;
     std::string sentence = part.empty() ? std::string("Open Goal") : part + " Goal";
     if (appendActivityType)
-        sentence += " " + KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
+        sentence += ' ' + KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
                                                            kvui_isIndoor(workout));
     return sentence;
 }

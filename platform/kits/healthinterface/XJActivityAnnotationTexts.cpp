@@ -31,7 +31,7 @@ std::string XJLocalizedDisplayStringForQuantityGoal(const XJQuantityRef& value, 
         return XJFormattedNumber(rounded ? std::round(v) : v, rounded ? 0 : 1);
     };
     std::string out = text(*value);
-    if (withGoal && goal && goal->isCompatibleWithUnit(in)) out += "/" + text(*goal);
+    if (withGoal && goal && goal->isCompatibleWithUnit(in)) out += '/' + text(*goal);
     return out;
 }
 

@@ -21,7 +21,7 @@ std::string XJTimePeriodNumberFormatter::stringFromNumberDisplayTypeUnitControll
     if (total < 60) return std::to_string(total) + " sec";
     const int64_t hours = total / 3600, minutes = total % 3600 / 60;
     if (!hours) return std::to_string(minutes) + " min";
-    return std::to_string(hours) + " hr" + (minutes ? " " + std::to_string(minutes) + " min" : "");
+    return std::to_string(hours) + " hr" + (minutes ? ' ' + std::to_string(minutes) + " min" : "");
 }
 
 std::shared_ptr<XJWorkoutDurationNumberFormatter> XJWorkoutDurationNumberFormatter::init() {

@@ -79,7 +79,7 @@ std::shared_ptr<VXMutableDevice> VXDevice::mutableCopy() const { return VXMutabl
 
 std::string VXDevice::description() const {
     auto id = pairingID();
-    return "<" + className() + " " + (id ? id->UUIDString() : std::string("(no pairing ID)")) + " " +
+    return '<' + className() + ' ' + (id ? id->UUIDString() : std::string("(no pairing ID)")) + " " +
            std::to_string(properties_.count()) + " properties>";
 }
 

@@ -105,7 +105,7 @@ std::shared_ptr<VXMutableDeviceCollection> VXDeviceCollection::mutableCopy() con
 }
 
 std::string VXDeviceCollection::description() const {
-    std::string text = "<" + className() + " " + std::to_string(entries_.size()) + " devices";
+    std::string text = '<' + className() + ' ' + std::to_string(entries_.size()) + " devices";
     auto active = activeDeviceID();
     if (active) text += ", active " + active->UUIDString();
     return text + ">";

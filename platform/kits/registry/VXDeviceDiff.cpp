@@ -98,7 +98,7 @@ void VXDevicePropertyDiffType::encodeWithCoder(KQCoder& coder) const {
 }
 
 std::string VXDevicePropertyDiffType::description() const {
-    return std::string(changeTypeName(changeType_)) + (diff_ ? " " + diff_->description() : "");
+    return std::string(changeTypeName(changeType_)) + (diff_ ? ' ' + diff_->description() : "");
 }
 
 bool VXDevicePropertyDiffType::isEqual(const KQObject& other) const {
@@ -230,7 +230,7 @@ std::shared_ptr<const VXDeviceDiffType> VXDeviceCollectionDiff::objectForKeyedSu
 
 std::string VXDeviceCollectionDiff::description() const {
     std::string text = "{";
-    for (const auto& [pairingID, type] : diffs_) text += " " + pairingID.UUIDString() + ": " + type->description() + ";";
+    for (const auto& [pairingID, type] : diffs_) text += ' ' + pairingID.UUIDString() + ": " + type->description() + ';';
     return text + " }";
 }
 

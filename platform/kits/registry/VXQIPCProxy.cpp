@@ -44,7 +44,7 @@ void VXQIPCProxy::runCompletionBlock(std::function<void()> block) const {
 }
 
 std::string VXQIPCProxy::description() const {
-    return "<" + className() + " " + appPath() + " pid " + std::to_string(processIdentifier()) + ">";
+    return '<' + className() + ' ' + appPath() + " pid " + std::to_string(processIdentifier()) + '>';
 }
 
 void VXQIPCProxy::_attach(const std::shared_ptr<VXQIPCServer>& server, std::shared_ptr<KQQIPCConnection> connection,

@@ -46,7 +46,7 @@ public:
     // The login stays out: the handle describes only its type.
     std::string description() const override {
         return "<VMMutableAccount " + uuid_.UUIDString() + " provisioned=" + (provisioned_ ? "1" : "0") +
-               (handle_ ? " " + handle_->description() : std::string()) + ">";
+               (handle_ ? ' ' + handle_->description() : std::string()) + ">";
     }
 
 protected:

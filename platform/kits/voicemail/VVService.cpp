@@ -43,7 +43,7 @@ Framework& framework() {
 
 std::string joinIdentifiers(const std::vector<uint64_t>& identifiers) {
     std::string text;
-    for (auto id : identifiers) text += (text.empty() ? "" : ",") + std::to_string(id);
+    for (auto id : identifiers) text += text.empty() ? std::to_string(id) : ',' + std::to_string(id);
     return text;
 }
 
@@ -186,7 +186,7 @@ void VVService::retrieveDataForRecord(const VMStoreRecord& r) {
 }
 void VVService::handleVoicemailInfoUpdate(const KQDictionary& info) {
     std::string keys;
-    for (auto& [key, value] : info) keys += (keys.empty() ? "" : ",") + key.stringValue();
+    for (auto& [key, value] : info) keys += keys.empty() ? key.stringValue() : ',' + key.stringValue();
     record("handleVoicemailInfoUpdate:" + keys);
 }
 void VVService::_dataAvailabilityChanged() { record("_dataAvailabilityChanged"); }

@@ -123,7 +123,7 @@ void WeatherAssetLoader::beginLoading()
         if (active < cities.size()) order.push_back(active);
         for (uint64_t i = 0; i < cities.size(); ++i)
             if (i != active) order.push_back(i);
-        for (size_t i = 0; i < order.size(); ++i) line += (i ? "," : " ") + std::to_string(order[i]);
+        for (size_t i = 0; i < order.size(); ++i) line += (i ? ',' : ' ') + std::to_string(order[i]);
     }
     journal_.push_back(line);
 }

@@ -19,7 +19,7 @@ void KQCalendarObject::setValueForProperty(const std::string& key, KQValue value
 
 std::string KQCalendarObject::description() const
 {
-    return "<" + className() + " " + objectID_->stringRepresentation() + ">";
+    return '<' + className() + ' ' + objectID_->stringRepresentation() + '>';
 }
 
 std::optional<std::string> KQCalendarObject::stringProperty(const char* key) const

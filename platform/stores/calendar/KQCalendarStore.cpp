@@ -946,8 +946,10 @@ bool writeRow(sqlite3* db, CommitWork& work, KQCalendarObject& object, std::opti
         s.bind(9, rules.arrayValue().empty() ? std::nullopt : std::optional<std::string>(rules.arrayValue()[0].stringValue()));
         std::string exdates;
         for (const auto& date : props.get("exceptionDates").arrayValue())
-            if (date.isDate())
-                exdates += (exdates.empty() ? "" : ",") + KQFormat("%.17g", date.dateValue().timeIntervalSinceReferenceDate());
+            if (date.isDate()) {
+                if (!exdates.empty()) exdates += ',';
+                exdates += KQFormat("%.17g", date.dateValue().timeIntervalSinceReferenceDate());
+            }
         s.bind(10, exdates.empty() ? std::nullopt : std::optional<std::string>(exdates));
         s.bind(11, dateOf(props, "originalStartDate")).bind(12, static_cast<int64_t>(props.get("isPhantom").boolValue()));
         if (row)

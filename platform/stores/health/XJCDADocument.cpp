@@ -45,7 +45,7 @@ std::string textOf(const xmlNode* node) {
         if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
             if (c->content) raw += reinterpret_cast<const char*>(c->content);
         } else if (c->type == XML_ELEMENT_NODE) {
-            raw += " " + textOf(c) + " ";
+            raw += ' ' + textOf(c) + ' ';
         }
     }
     std::string out;

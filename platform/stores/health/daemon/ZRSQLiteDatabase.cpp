@@ -359,7 +359,7 @@ std::shared_ptr<ZRSQLiteDatabaseSchema> ZRSQLiteDatabaseSchema::init() {
 
 std::string ZRSQLiteDatabaseSchema::description() const {
     std::string joined;
-    for (const auto& [tableName, table] : tables) joined += (joined.empty() ? "" : "\n") + table->description();
+    for (const auto& [tableName, table] : tables) joined += joined.empty() ? table->description() : '\n' + table->description();
     return KQFormat("<%@: \n%@\n>", KQObject::description(), joined);
 }
 
