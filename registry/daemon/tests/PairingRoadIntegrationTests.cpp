@@ -227,6 +227,16 @@ protected:
     static bool flag(const std::shared_ptr<const VXDevice>& device, const char* key) {
         return device->valueForProperty(key).boolValue();
     }
+    // Each record's identity and state, for a failure that finds more records than one.
+    static std::string described(const std::vector<std::shared_ptr<const VXDevice>>& watches) {
+        std::string out;
+        for (const auto& w : watches)
+            out += w->valueForProperty(VXDevicePropertyPairingID).description() + " \"" +
+                   w->valueForProperty(VXDevicePropertyAdvertisedName).stringValue() + "\" paired=" +
+                   (flag(w, VXDevicePropertyIsPaired) ? "yes" : "no") +
+                   " active=" + (flag(w, VXDevicePropertyIsActive) ? "yes" : "no") + '\n';
+        return out;
+    }
     static bool setRule(const std::string& service, const std::string& rule, double delay = 0) {
         auto answer = simulator({{"op", "setRule"}, {"service", service}, {"rule", rule}, {"delay", delay}});
         return answer && answer->get("ok").boolValue();
@@ -311,7 +321,7 @@ TEST_F(PairingRoadTest, TheRoadPairsTheWatchAndItsInitialSyncCarriesTheSeededSto
 
     // The registry: one paired, active watch; the privileged daemon switched the watch-support daemons on.
     auto watches = records();
-    ASSERT_EQ(watches.size(), 1u);
+    ASSERT_EQ(watches.size(), 1u) << described(watches);
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsPaired));
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
     EXPECT_EQ(watches[0]->valueForProperty(VXDevicePropertyAdvertisedName).stringValue(), kWatchName);
@@ -343,7 +353,7 @@ TEST_F(PairingRoadTest, TheWatchStartsThePairingAtTheAdvertisingPhoneAndTheSameR
 
     // One paired, active watch, bonded on the watch's side too.
     auto watches = records();
-    ASSERT_EQ(watches.size(), 1u);
+    ASSERT_EQ(watches.size(), 1u) << described(watches);
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsPaired));
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
     EXPECT_TRUE(watchRadio().get("paired").boolValue());
@@ -480,7 +490,7 @@ TEST_F(RefusedClientRoadTest, AClientWhoseWatchRefusesItsSessionIsNamedAndKqpair
     for (const char* client : {"com.orvane.veskaappregistryd", "com.orvane.cardfilesyncd", "com.orvane.datebooksyncd"})
         EXPECT_NE(pair->output().find(std::string("client ") + client + " completed"), std::string::npos) << client;
     auto watches = records();
-    ASSERT_EQ(watches.size(), 1u);
+    ASSERT_EQ(watches.size(), 1u) << described(watches);
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
 }
 
