@@ -79,9 +79,9 @@ std::vector<KQData> kqFuzzSeeds() {
     auto configuration = QELFaceConfiguration::init();
     configuration->setOptionForName("blue", "color");
     face->applyConfiguration(*configuration);
-    auto sampleTemplate = ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::ModularSmall, {{"body", "72"}});
-    auto sample = QELComplicationSampleData::initWithSupportedFamilies({ZLVComplicationFamily::ModularSmall});
-    sample->setTemplateForFamily(sampleTemplate, ZLVComplicationFamily::ModularSmall);
+    auto sampleTemplate = ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::GridSmall, {{"body", "72"}});
+    auto sample = QELComplicationSampleData::initWithSupportedFamilies({ZLVComplicationFamily::GridSmall});
+    sample->setTemplateForFamily(sampleTemplate, ZLVComplicationFamily::GridSmall);
 
     auto selected = QELDSyncMessage::messageOfTypeWithFaceUUID(QELDSyncMessageTypeSelectedFace, a);
     selected->setPayloadData(QELDSyncEncodeSelectedUUID(a));

@@ -12,7 +12,7 @@
 
 #include "health/IntroFlow/QVIntroFlowManager.h"
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/ui/UXApplication.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "health/QVUserActivityManager.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 class QVProfile;
 

@@ -376,7 +376,7 @@ install_root() {
   install_library_bundle platform/kits/proximity/Seekwell.library                   # the finder's ping and findme helper
   install_library_bundle platform/kits/sharing/Kinloop.library                      # the activity-sharing texts
   install_library_bundle platform/kits/weather/VeskaWeather.library                 # the weather kit's texts
-  install_library_bundle platform/kits/authkit/OrvaneAccount.library                # the account kit's name and version
+  install_library_bundle platform/kits/accountkit/OrvaneAccount.library                # the account kit's name and version
   install_library_bundle daemons/callmirrord/VeskaPhone.library                     # the call texts the watch shows
   mkdir -p "$root/System/Share/Frameworks/Wellcore.library"                          # the health framework's texts
   cp -R "$src/platform/stores/health/Wellcore.library/." "$root/System/Share/Frameworks/Wellcore.library/"

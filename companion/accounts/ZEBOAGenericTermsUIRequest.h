@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kits/authkit/OAGenericTermsUIRequest.h"
+#include "platform/kits/accountkit/OAGenericTermsUIRequest.h"
 
 class VXDevice;
 

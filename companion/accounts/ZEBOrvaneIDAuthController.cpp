@@ -9,7 +9,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/authkit/OAAuthentication.h"
+#include "platform/kits/accountkit/OAAuthentication.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/ui/UXViewController.h"
 

@@ -18,7 +18,7 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/authkit/OAAuthentication.h"
+#include "platform/kits/accountkit/OAAuthentication.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTRadioSettingsDetails.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"

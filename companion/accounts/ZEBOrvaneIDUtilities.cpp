@@ -5,7 +5,7 @@
 
 #include "companion/accounts/ZEBOrvaneIDAuthController.h"
 #include "companion/shell/ZEBLog.h"
-#include "platform/kits/authkit/OAAccountIdentity.h"
+#include "platform/kits/accountkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/accounts/QAUISignInController.h"
 #include "platform/stores/media/SVAccountIdentity.h"

@@ -18,7 +18,7 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/registry/VXTermsAcknowledgementRegistry.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
-#include "platform/kits/authkit/OAGenericTermsUIRequest.h"
+#include "platform/kits/accountkit/OAGenericTermsUIRequest.h"
 #include "platform/log/KQLog.h"
 #include "platform/core/KQString.h"
 #include "platform/core/KQURL.h"

@@ -19,7 +19,7 @@ constexpr double kDriftLimit = 5, kSilenceLimit = 30;
 
 uint32_t flagBit(int flag) { return (0x80u >> (flag % 8)) << (8 * (flag / 8)); }
 
-bool itemsMatch(const KQMRContentItemRef& a, const KQMRContentItemRef& b) {
+bool itemsMatch(const KQRMContentItemRef& a, const KQRMContentItemRef& b) {
     if (!a || !b) return !a && !b;
     return a->identifier() == b->identifier();
 }
@@ -110,10 +110,10 @@ void QOBLinkAgentOriginController::_registerForRazorezavNotifications() {
     service->setWantsSupportedCommandsNotifications(true);
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
     for (const char* name :
-         {KQMRPlaybackQueueChangedNotification, KQMRContentItemsChangedNotification,
-          KQMRContentItemArtworkChangedNotification, KQMRSupportedCommandsChangedNotification,
-          KQMRApplicationPlaybackStateChangedNotification, KQMRApplicationChangedNotification,
-          KQMRApplicationIsPlayingChangedNotification})
+         {KQRMPlaybackQueueChangedNotification, KQRMContentItemsChangedNotification,
+          KQRMContentItemArtworkChangedNotification, KQRMSupportedCommandsChangedNotification,
+          KQRMApplicationPlaybackStateChangedNotification, KQRMApplicationChangedNotification,
+          KQRMApplicationIsPlayingChangedNotification})
         tokens_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
             name, nullptr, _serialQueue, [weak](const KQNotification& n) {
                 if (auto self = weak.lock()) self->_handleNotification(n);
@@ -125,26 +125,26 @@ void QOBLinkAgentOriginController::_registerForRazorezavNotifications() {
 }
 
 void QOBLinkAgentOriginController::_handleNotification(const KQNotification& n) {
-    const KQValue origin = n.userInfo[KQMROriginUserInfoKey];
+    const KQValue origin = n.userInfo[KQRMOriginUserInfoKey];
     if (!origin.isInteger() || origin.intValue() != origin_->uniqueIdentifier()) return;
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
-    if (n.name == KQMRPlaybackQueueChangedNotification) {
+    if (n.name == KQRMPlaybackQueueChangedNotification) {
         _nowPlayingInfoUpdater->executeUpdateBlock();
-    } else if (n.name == KQMRContentItemsChangedNotification) {
+    } else if (n.name == KQRMContentItemsChangedNotification) {
         _performUpdateBlockForSysNotificationWithNameUserInfo(
-            [weak](const KQMRContentItemRef& item) {
+            [weak](const KQRMContentItemRef& item) {
                 if (auto self = weak.lock()) self->_updateNowPlayingInfoWithContentItem(item);
             },
             n.name, n.userInfo);
-    } else if (n.name == KQMRContentItemArtworkChangedNotification) {
+    } else if (n.name == KQRMContentItemArtworkChangedNotification) {
         _performUpdateBlockForSysNotificationWithNameUserInfo(
-            [weak](const KQMRContentItemRef&) {
+            [weak](const KQRMContentItemRef&) {
                 if (auto self = weak.lock()) self->_artworkUpdater->executeUpdateBlock();
             },
             n.name, n.userInfo);
-    } else if (n.name == KQMRSupportedCommandsChangedNotification) {
+    } else if (n.name == KQRMSupportedCommandsChangedNotification) {
         _refreshCurrentSupportedCommands();
-    } else if (n.name == KQMRApplicationChangedNotification) {
+    } else if (n.name == KQRMApplicationChangedNotification) {
         _refreshCurrentSupportedCommands();
         _applicationInfoUpdater->executeUpdateBlock();
         _nowPlayingInfoUpdater->executeUpdateBlock();
@@ -154,16 +154,16 @@ void QOBLinkAgentOriginController::_handleNotification(const KQNotification& n) 
 }
 
 void QOBLinkAgentOriginController::_performUpdateBlockForSysNotificationWithNameUserInfo(
-    const std::function<void(const KQMRContentItemRef&)>& block, const std::string& name, const KQDictionary& userInfo) {
+    const std::function<void(const KQRMContentItemRef&)>& block, const std::string& name, const KQDictionary& userInfo) {
     if (!_nowPlayingContentItemRef) {
         KQLogDefault(agentLog(), "[LinkAgent] (%@) Received %@ without current nowPlayingItem", this->name(), name);
         return;
     }
-    const KQArray updated = userInfo[KQMRUpdatedContentItemsUserInfoKey].arrayValue();
+    const KQArray updated = userInfo[KQRMUpdatedContentItemsUserInfoKey].arrayValue();
     // The service names changed items by identifier; their state is fetched again.
     for (const auto& identifier : updated) {
         if (!identifier.isString() || identifier.stringValue() != _nowPlayingContentItemRef->identifier()) continue;
-        KQMRContentItemRef item;
+        KQRMContentItemRef item;
         for (const auto& candidate : KQMediaRemote::sharedInstance()->playbackQueueItemsForOrigin(origin_->mediaRemoteOrigin()))
             if (candidate->identifier() == identifier.stringValue()) item = candidate;
         if (item) block(item);
@@ -180,16 +180,16 @@ std::optional<std::string> QOBLinkAgentOriginController::_currentItemIdentifierS
 
 void QOBLinkAgentOriginController::_refreshCurrentNowPlayingInfoWithCompletion(std::function<void()> completion) {
     KQLogDefault(agentLog(), "[LinkAgent] (%@) Fetching now playing info", name());
-    const KQMRPlayerPath path{origin_->mediaRemoteOrigin(), std::nullopt};
+    const KQRMPlayerPath path{origin_->mediaRemoteOrigin(), std::nullopt};
     const auto current = _currentItemIdentifierSync();
-    auto request = KQMRPlaybackQueueRequest::range(0, 1);
+    auto request = KQRMPlaybackQueueRequest::range(0, 1);
     if (current) request.currentStateIdentifiers = {*current};
     request.includeMetadata = true;
     request.artworkWidth = request.artworkHeight = kArtworkSize;
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
     const std::string originName = name();
     KQMediaRemote::sharedInstance()->requestPlaybackQueueForPlayerPath(
-        path, request, _serialQueue, [weak, completion, originName](KQMRPlaybackQueueRef queue, KQErrorRef error) {
+        path, request, _serialQueue, [weak, completion, originName](KQRMPlaybackQueueRef queue, KQErrorRef error) {
             auto self = weak.lock();
             if (self && error) {
                 KQLogError(agentLog(), "[LinkAgent] (%@) Failed to fetch now playing playback queue with error: %@",
@@ -200,7 +200,7 @@ void QOBLinkAgentOriginController::_refreshCurrentNowPlayingInfoWithCompletion(s
                 if (item && client &&
                     client->bundleIdentifier ==
                         KQMediaRemote::sharedInstance()->localDeviceSystemMediaApplicationIdentifier())
-                    item->setNowPlayingInfoEntry(KQMRNowPlayingInfoIsMusicApp, true);
+                    item->setNowPlayingInfoEntry(KQRMNowPlayingInfoIsMusicApp, true);
                 self->_updateNowPlayingInfoWithContentItem(item);
             }
             completion();
@@ -215,14 +215,14 @@ void QOBLinkAgentOriginController::_refreshArtworkWithCompletion(std::function<v
         return completion();
     }
     KQLogDefault(agentLog(), "[LinkAgent] (%@) Fetching artwork for %@", name(), *current);
-    auto request = KQMRPlaybackQueueRequest::forIdentifiers({*current});
+    auto request = KQRMPlaybackQueueRequest::forIdentifiers({*current});
     request.artworkWidth = request.artworkHeight = kArtworkSize;
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
     const std::string originName = name();
     const std::string identifier = *current;
     KQMediaRemote::sharedInstance()->requestPlaybackQueueForPlayerPath(
         {origin_->mediaRemoteOrigin(), std::nullopt}, request, _serialQueue,
-        [weak, completion, originName, identifier](KQMRPlaybackQueueRef queue, KQErrorRef error) {
+        [weak, completion, originName, identifier](KQRMPlaybackQueueRef queue, KQErrorRef error) {
             auto self = weak.lock();
             if (self && error) {
                 KQLogError(agentLog(), "[LinkAgent] (%@) Failed to fetch now playing playback queue with error: %@",
@@ -240,7 +240,7 @@ void QOBLinkAgentOriginController::_refreshArtworkWithCompletion(std::function<v
         });
 }
 
-void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQMRContentItemRef& newItem) {
+void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQRMContentItemRef& newItem) {
     kq::detail::assertOnQueue(_serialQueue, __FILE__, __LINE__);
     KQLogDefault(agentLog(), "[LinkAgent] (%@) Updating now playing content item %@", name(),
                  newItem ? newItem->minimalReadableDescription() : std::string("(null)"));
@@ -253,7 +253,7 @@ void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQ
     if (_nowPlayingContentItemRef) {
         info = _nowPlayingContentItemRef->nowPlayingInfo();
         const auto artwork = _nowPlayingContentItemRef->artworkData();
-        if (artwork) info->set(KQMRNowPlayingInfoArtworkData, *artwork);
+        if (artwork) info->set(KQRMNowPlayingInfoArtworkData, *artwork);
         if (auto digest = QOBCreateDigestForData(artwork)) info->set(QOBAugmentedNowPlayingInfoArtworkDataDigest, *digest);
     }
 
@@ -264,8 +264,8 @@ void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQ
         onlyTimes = true;
         for (const auto& [key, value] : *_currentNowPlayingInfo) {
             const std::string k = key.stringValue();
-            if (k == KQMRNowPlayingInfoDuration || k == KQMRNowPlayingInfoElapsedTime ||
-                k == KQMRNowPlayingInfoTimestamp || k == KQMRNowPlayingInfoArtworkData)
+            if (k == KQRMNowPlayingInfoDuration || k == KQRMNowPlayingInfoElapsedTime ||
+                k == KQRMNowPlayingInfoTimestamp || k == KQRMNowPlayingInfoArtworkData)
                 continue;
             if (!info->contains(key) || !(info->get(key) == value)) {
                 onlyTimes = false;
@@ -276,18 +276,18 @@ void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQ
     if (onlyTimes) {
         const KQDictionary& current = *_currentNowPlayingInfo;
         const double now = KQDate::now().timeIntervalSinceReferenceDate();
-        const double e1 = number(*info, KQMRNowPlayingInfoElapsedTime);
-        const double e0 = number(current, KQMRNowPlayingInfoElapsedTime);
+        const double e1 = number(*info, KQRMNowPlayingInfoElapsedTime);
+        const double e0 = number(current, KQRMNowPlayingInfoElapsedTime);
         double age = 0;
-        if (_previousIgnoredNowPlayingInfo[KQMRNowPlayingInfoTimestamp].isDate())
-            age = std::fabs(now - _previousIgnoredNowPlayingInfo[KQMRNowPlayingInfoTimestamp]
+        if (_previousIgnoredNowPlayingInfo[KQRMNowPlayingInfoTimestamp].isDate())
+            age = std::fabs(now - _previousIgnoredNowPlayingInfo[KQRMNowPlayingInfoTimestamp]
                                       .dateValue()
                                       .timeIntervalSinceReferenceDate());
         double expected = 0;
-        if (current[KQMRNowPlayingInfoTimestamp].isDate())
-            expected = e0 + std::max(0.0, (now - current[KQMRNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate()) *
-                                              number(current, KQMRNowPlayingInfoPlaybackRate));
-        const double duration = number(current, KQMRNowPlayingInfoDuration);
+        if (current[KQRMNowPlayingInfoTimestamp].isDate())
+            expected = e0 + std::max(0.0, (now - current[KQRMNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate()) *
+                                              number(current, KQRMNowPlayingInfoPlaybackRate));
+        const double duration = number(current, KQRMNowPlayingInfoDuration);
         if (e1 >= e0 && age <= kSilenceLimit && std::fabs(std::min(expected, duration) - e1) <= kDriftLimit) {
             KQLogDefault(agentLog(), "[LinkAgent] (%@) Suppressing now-playing update with only elapsed time difference",
                          name());
@@ -331,7 +331,7 @@ void QOBLinkAgentOriginController::_refreshCurrentNowPlayingApplicationInfoWithC
     });
     group->enter();
     service->getNowPlayingClientForOrigin(
-        origin_->mediaRemoteOrigin(), _serialQueue, [weak, group](std::optional<KQMRNowPlayingClient> client) {
+        origin_->mediaRemoteOrigin(), _serialQueue, [weak, group](std::optional<KQRMNowPlayingClient> client) {
             if (auto self = weak.lock()) {
                 std::optional<std::string> bundle;
                 if (client) bundle = client->bundleIdentifier;
@@ -410,8 +410,8 @@ void QOBLinkAgentOriginController::eagerUpdateTimerFired() {
                  "[LinkAgent] (%@) Sending eager state update (now playing: %@, now playing app: %@, commands: %@), "
                  "app: %@, info: %@, %tu total commands.",
                  name(), "YES", "YES", "YES", _currentApplicationBundleIdentifier.value_or("(null)"),
-                 KQFormat("%@-%@", info[KQMRNowPlayingInfoTitle].stringValue(),
-                          info[KQMRNowPlayingInfoArtist].stringValue()),
+                 KQFormat("%@-%@", info[KQRMNowPlayingInfoTitle].stringValue(),
+                          info[KQRMNowPlayingInfoArtist].stringValue()),
                  _currentSupportedCommands.count());
     auto nowPlaying = _currentNowPlayingIgnoringDigestMatchesDigestDigestMatched(true, std::nullopt, nullptr);
     auto application = _currentNowPlayingApplicationInfoIgnoringDigestMatchesDigestDigestMatched(true, std::nullopt, nullptr);
@@ -466,7 +466,7 @@ void QOBLinkAgentOriginController::playbackQueueDidChange(QOBPlaybackQueue*) {
 }
 
 void QOBLinkAgentOriginController::playbackQueueContentItemsDidChange(QOBPlaybackQueue*,
-                                                                       const std::vector<KQMRContentItemRef>& items) {
+                                                                       const std::vector<KQRMContentItemRef>& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item->identifier());
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
@@ -525,7 +525,7 @@ void QOBLinkAgentOriginController::handleRazorezavGetArtworkMessage(const QOBQLX
         if (!self) return;
         const KQDictionary info = self->_currentNowPlayingInfo.value_or(KQDictionary{});
         std::optional<KQData> artwork;
-        if (info[KQMRNowPlayingInfoArtworkData].isData()) artwork = info[KQMRNowPlayingInfoArtworkData].dataValue();
+        if (info[KQRMNowPlayingInfoArtworkData].isData()) artwork = info[KQRMNowPlayingInfoArtworkData].dataValue();
         std::optional<KQData> digest;
         if (info[QOBAugmentedNowPlayingInfoArtworkDataDigest].isData())
             digest = info[QOBAugmentedNowPlayingInfoArtworkDataDigest].dataValue();
@@ -555,11 +555,11 @@ void QOBLinkAgentOriginController::handleRazorezavCommandRequestMessage(const QO
         }
         const uint32_t command = request->command;
         const bool launch = command == 0 || command == 2 || command == 122;
-        uint32_t applicationOptions = uint32_t(request->options[KQMRCommandOptionSendOptionsNumber].unsignedValue());
-        if (launch) applicationOptions |= KQMRApplicationOptionLaunch;
+        uint32_t applicationOptions = uint32_t(request->options[KQRMCommandOptionSendOptionsNumber].unsignedValue());
+        if (launch) applicationOptions |= KQRMApplicationOptionLaunch;
         const std::string target =
             request->bundleID ? *request->bundleID
-                              : request->options[KQMRCommandOptionDestinationAppIdentifier].stringValue();
+                              : request->options[KQRMCommandOptionDestinationAppIdentifier].stringValue();
         KQLogDefault(agentLog(),
                      "[LinkAgent] (%@) Sending media remote command %d to bundleID %@, launching: %@, options: %@",
                      self->name(), int(command), target, (applicationOptions & 1) ? "YES" : "NO",

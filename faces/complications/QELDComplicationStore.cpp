@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "faces/store/QELDActivityTracker.h"
 #include "faces/store/QELDCollectionStore.h"
@@ -76,7 +77,37 @@ void QELDComplicationStore::load() {
             removals_.clear();
         }
     }
+    moveOlderFamilyFolders();
     _faultInAllClientData();
+}
+
+// An older layout named the family folders otherwise; each one's template
+// archive says its family, so it moves to that family's folder once.
+void QELDComplicationStore::moveOlderFamilyFolders() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& client : fs::directory_iterator(path("Complications"), ec)) {
+        if (!client.is_directory(ec)) continue;
+        for (const auto& folder : fs::directory_iterator(client.path(), ec)) {
+            const std::string name = folder.path().filename().string();
+            if (!folder.is_directory(ec) || name.starts_with("Unknown(")) continue;
+            auto data = qeld::files()->contentsAtPath((folder.path() / kTemplateFile).string());
+            if (!data) continue;
+            ZLVComplicationFamily family;
+            try {
+                KQValue root = KQKeyedUnarchiver::unarchivedObjectOfClassesRaising({ZLVComplicationTemplate::kqClass()}, *data);
+                auto sample = root.objectAs<ZLVComplicationTemplate>();
+                if (!sample) continue;
+                family = sample->family();
+            } catch (const KQException&) {
+                continue;  // left where it is; reading the family folder later reports it
+            }
+            const fs::path current = client.path() / ZLVStringForComplicationFamily(family);
+            if (current == folder.path() || fs::exists(current, ec)) continue;
+            fs::rename(folder.path(), current, ec);
+            if (ec) KQLogError(logIO(), "Unable to move %@ to %@: %@", folder.path().string(), current.string(), ec.message());
+        }
+    }
 }
 
 bool QELDComplicationStore::acceptsClientIdentifier(const std::string& clientIdentifier) const {

@@ -94,6 +94,7 @@ protected:
 private:
     QELDComplicationStoreRef self();
     void load();
+    void moveOlderFamilyFolders();
     std::string familyDirectory(const std::string& clientIdentifier, ZLVComplicationFamily family) const;
     std::shared_ptr<ZLVComplicationTemplate> loadTemplateFile(const std::string& clientIdentifier,
                                                               ZLVComplicationFamily family);

@@ -13,7 +13,7 @@
 #include "platform/intl/KQLocalizedPercent.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUIChartBars.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScreen.h"
 

@@ -11,7 +11,7 @@
 #include "platform/intl/KQWeekdaySymbols.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/healthinterface/XJFitnessWeek.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXScreen.h"
 

@@ -99,7 +99,7 @@ void QYFriendListViewController::loadView() {
 
 void QYFriendListViewController::traitCollectionDidChange(const UXTraitCollection& previous) {
     UXViewController::traitCollectionDidChange(previous);
-    if (isViewLoaded()) UXPreviewingContext::followPressTouch(previewing_, traitCollection().forceTouchCapability == 2, self(), tableView_);
+    if (isViewLoaded()) UXPreviewingContext::followPressTouch(previewing_, traitCollection().pressTouchCapability == 2, self(), tableView_);
 }
 
 void QYFriendListViewController::viewDidLoad() {
@@ -122,7 +122,7 @@ void QYFriendListViewController::viewDidLoad() {
     });
     inboxItem_ = UXBarButtonItem::initWithCustomView(inboxButtonView_);
 
-    UXPreviewingContext::followPressTouch(previewing_, traitCollection().forceTouchCapability == 2, self(), tableView_);
+    UXPreviewingContext::followPressTouch(previewing_, traitCollection().pressTouchCapability == 2, self(), tableView_);
 
     tableView_->metrics().separatorStyle = 1;
     tableView_->metrics().separatorColor = hairlineColor();

@@ -14,7 +14,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/appregistry/KQWatchAppRegistry.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJStoreItemImages.h"
 #include "platform/kits/icons/KQApplicationIcons.h"
 #include "platform/kits/icons/VeskaIconFerry.h"

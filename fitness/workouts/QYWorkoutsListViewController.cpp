@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int64_t kForceTouchAvailable = 2;
+constexpr int64_t kPressTouchAvailable = 2;
 constexpr double kFadeInDuration = 0.1;
 constexpr double kEmptyStateTitleBaselineFraction = 0.45;
 
@@ -181,7 +181,7 @@ void QYWorkoutsListViewController::loadView() {
 }
 
 bool QYWorkoutsListViewController::pressTouchAvailable() const {
-    return traitCollection().forceTouchCapability == kForceTouchAvailable;
+    return traitCollection().pressTouchCapability == kPressTouchAvailable;
 }
 
 void QYWorkoutsListViewController::registerForPreviewing() {

@@ -6,8 +6,8 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -24,7 +24,7 @@ constexpr const char kTitleRule[] = "ClinicalDocument/title";
 constexpr const char kSectionTemplateRule[] = "ClinicalDocument/component/structuredBody/component/section/templateId/@root";
 
 std::string L(const std::string& key) {
-    auto bundle = XJHealthUIBundle();
+    auto bundle = XJHealthInterfaceBundle();
     return bundle ? bundle->localizedStringForKey(key, {}, "Sanavue-Localizable") : key;
 }
 

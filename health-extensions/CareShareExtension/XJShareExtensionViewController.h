@@ -15,7 +15,7 @@
 
 #include "platform/kits/healthinterface/XJCareAccessAuthorization.h"
 #include "platform/kits/healthinterface/XJDocumentImportSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJCDADocument.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXExtensionMain.h"

@@ -11,7 +11,7 @@
 #include "platform/core/KQSelector.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJHealthRecordsStore+ProviderDirectory.h"

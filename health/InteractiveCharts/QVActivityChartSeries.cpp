@@ -5,8 +5,8 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJHourlyActivitySummary.h"
 #include "platform/kits/healthinterface/charts/XJChartTime.h"
 #include "platform/kits/healthinterface/charts/XJGraphZoomLevelConfiguration.h"
@@ -27,11 +27,11 @@ std::string QVActivityStandTitleKey(const QVProfile& profile) {
 std::string QVActivityTitleForActivityValue(int64_t activityValue, const QVProfile& profile) {
     switch (activityValue) {
     case 0:
-    case 3: return XJHealthUILocalizedString("MOVE_CHART_TITLE");
+    case 3: return XJHealthInterfaceLocalizedString("MOVE_CHART_TITLE");
     case 1:
-    case 4: return XJHealthUILocalizedString("EXERCISE_CHART_TITLE");
+    case 4: return XJHealthInterfaceLocalizedString("EXERCISE_CHART_TITLE");
     case 2:
-    case 5: return XJHealthUILocalizedString(QVActivityStandTitleKey(profile));
+    case 5: return XJHealthInterfaceLocalizedString(QVActivityStandTitleKey(profile));
     default: return "None";
     }
 }

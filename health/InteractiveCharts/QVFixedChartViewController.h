@@ -10,7 +10,7 @@
 
 #include "health/QVUserActivityManager.h"
 #include "platform/kits/healthinterface/XJDataMetadataDetailSection.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 class QVInteractiveChartViewController;
 class QVProfile;

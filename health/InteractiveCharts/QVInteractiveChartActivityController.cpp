@@ -4,7 +4,7 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/healthinterface/XJActivityChartColors.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartActivityData.h"

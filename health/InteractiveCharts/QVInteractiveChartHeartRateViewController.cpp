@@ -10,7 +10,7 @@
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"

@@ -8,7 +8,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/kits/healthinterface/XJCalendarWeekView.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartSupport.h"
 

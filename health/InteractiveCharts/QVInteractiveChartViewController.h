@@ -22,7 +22,7 @@
 #include "health/QVProfile.h"
 #include "health/ViewControllers/GeneralUIElements/QVInteractiveChartCurrentValueView.h"
 #include "health/ViewControllers/Today/QVTodayMonthViewControllerDelegate.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSampleTypeDateRangeController.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "health/Utilities/QVUtilities.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScreen.h"

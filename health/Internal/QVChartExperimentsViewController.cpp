@@ -13,7 +13,7 @@
 #include "health/QVProfile.h"
 #include "platform/core/KQString.h"
 #include "platform/intl/KQGregorianCalendar.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXTabBarController.h"

@@ -13,7 +13,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthApp.h"

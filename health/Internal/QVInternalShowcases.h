@@ -12,7 +12,7 @@
 
 #include "health/ViewControllers/QVFeatureSetupModalViewController.h"
 #include "health/Views/QVColorPalette.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
 

@@ -2,8 +2,8 @@
 
 #include "health/Internal/QVChartExperimentsData.h"
 #include "platform/intl/KQGregorianCalendar.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/charts/XJGraphZoomLevelConfiguration.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXGraphics.h"

@@ -14,7 +14,7 @@
 
 #include "health/Models/Data/QVDashboardCellValueSources.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXApplication.h"
 
 class QVProfile;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJMedicalIDData.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTextView.h"

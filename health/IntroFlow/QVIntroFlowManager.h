@@ -11,7 +11,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/core/KQURL.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 class QVProfile;
 class QVIntroFlowComponent;

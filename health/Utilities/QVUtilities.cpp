@@ -6,7 +6,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/KQApplicationWorkspace.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -191,7 +191,7 @@ std::optional<std::string> QVDisplayableStatusForAccount(const XJClinicalAccount
         default: break;
     }
     if (!key) return std::nullopt;
-    return XJHealthUIClinicalLocalizedString(key);
+    return XJHealthInterfaceClinicalLocalizedString(key);
 }
 std::string QVLocalizedString(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");

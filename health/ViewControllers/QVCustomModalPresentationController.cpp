@@ -1,6 +1,6 @@
 #include "health/ViewControllers/QVCustomModalPresentationController.h"
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXDeviceClass.h"
 #include "platform/ui/UXMotionEffect.h"
 #include "platform/ui/UXViewController.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXFeedbackGenerator.h"
 #include "platform/ui/UXGestureRecognizer.h"
 

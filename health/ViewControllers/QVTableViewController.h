@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/core/KQObject.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXTableView.h"
 

@@ -3,7 +3,7 @@
 #include "platform/core/KQAbstractMethod.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXDeviceClass.h"
 #include "platform/ui/UXFont.h"

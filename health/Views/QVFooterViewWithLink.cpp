@@ -1,7 +1,7 @@
 #include "health/Views/QVFooterViewWithLink.h"
 
 #include "platform/device/KQSensitiveURLOpener.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutFitting.h"
 

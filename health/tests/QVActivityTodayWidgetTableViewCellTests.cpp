@@ -6,7 +6,7 @@
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Today/QVActivityTodayWidgetTableViewCell.h"
 #include "platform/core/KQException.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {

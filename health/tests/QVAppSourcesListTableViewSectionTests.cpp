@@ -12,8 +12,8 @@
 #include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "health/tests/QVSectionTestSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/stores/health/XJAuthorization.h"
@@ -198,7 +198,7 @@ TEST_F(QVAppSourcesListTableViewSectionTest, ALateIconForAReusedCellIsDropped) {
     auto alpha = app("alpha", true), beta = app("beta", true);
     fetch();
     auto icon = UXImage::imageWithOperations({29, 29}, 2, false, {});
-    XJHealthUITesting::setAppIcon("com.example.alpha", icon);  // answers a moment later
+    XJHealthInterfaceTesting::setAppIcon("com.example.alpha", icon);  // answers a moment later
     auto cell = std::dynamic_pointer_cast<QVAppSourcesListTableViewSectionCell>(section->cellForRowTable(0, *owner->table));
     ASSERT_TRUE(cell);
     cell->setSource(beta);  // reused for another app before alpha's icon came

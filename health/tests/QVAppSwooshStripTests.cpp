@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "health/ViewControllers/Sources/QVAppSwooshStripSource.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/healthinterface/XJStoreItemImages.h"
 #include "platform/security/KQCrypto.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -87,8 +87,8 @@ TEST_F(QVAppSwooshStripTest, TheItemShowsItsPriceOrThatItIsInstalledAndReuseClea
 
 TEST_F(QVAppSwooshStripTest, ItemsShowTheDefaultIconUntilTheirArtworkAndALateOneForAReusedItemIsDropped) {
     const std::vector<uint8_t> png = *KQCrypto::base64Decode(kPixelPNG);
-    XJHealthUITesting::setAppImageDataForURL("https://img.example/1.png", png);
-    XJHealthUITesting::setAppImageDataForURL("https://img.example/2.png", png);
+    XJHealthInterfaceTesting::setAppImageDataForURL("https://img.example/1.png", png);
+    XJHealthInterfaceTesting::setAppImageDataForURL("https://img.example/2.png", png);
     auto strip = makeStrip();
     strip->setItems({app(1, "https://img.example/1.{f}"), app(2, "https://img.example/2.{f}"), app(3, "http://img.example/3.{f}")});
     auto cell = item(*strip, 0);
@@ -107,7 +107,7 @@ TEST_F(QVAppSwooshStripTest, ItemsShowTheDefaultIconUntilTheirArtworkAndALateOne
     // Plain http artwork is never fetched.
     item(*strip, 2);
     runUntilIdle();
-    for (const auto& url : XJHealthUITesting::appImageURLsLoaded()) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    for (const auto& url : XJHealthInterfaceTesting::appImageURLsLoaded()) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
 }
 
 TEST_F(QVAppSwooshStripTest, ATapAsksForTheStorePageOfThatApp) {

@@ -8,7 +8,7 @@
 #include "health/ViewControllers/Sources/QVAuthorizationSettingsViewController.h"
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
 #include "health/tests/QVPageTestSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
 
@@ -43,9 +43,9 @@ TEST_F(QVAuthorizationSettingsViewControllerTest, TheViewAllDataSectionStandsByI
     EXPECT_EQ(updateOnly->tableViewNumberOfRowsInSection(table, 2), 1);
     auto row = updateOnly->tableViewCellForRowAtIndexPath(table, {2, 0});
     EXPECT_EQ(row->reuseIdentifier(), "ViewDataCell");
-    EXPECT_EQ(row->textLabel()->text(), XJHealthUILocalizedString("VIEW_ALL_DATA"));
+    EXPECT_EQ(row->textLabel()->text(), XJHealthInterfaceLocalizedString("VIEW_ALL_DATA"));
     EXPECT_EQ(row->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
-    EXPECT_EQ(updateOnly->tableViewTitleForHeaderInSection(table, 1), XJHealthUILocalizedString("ALLOW_UPDATE_HEADER")) << "the platform's own";
+    EXPECT_EQ(updateOnly->tableViewTitleForHeaderInSection(table, 1), XJHealthInterfaceLocalizedString("ALLOW_UPDATE_HEADER")) << "the platform's own";
 }
 
 TEST_F(QVAuthorizationSettingsViewControllerTest, TheRowPushesTheAppsStoredDataAndOtherTapsStayThePlatformPages) {
@@ -63,7 +63,7 @@ TEST_F(QVAuthorizationSettingsViewControllerTest, TheRowPushesTheAppsStoredDataA
     EXPECT_EQ(stored->source(), app);
     EXPECT_EQ(stored->profile(), profile);
     ASSERT_NE(p->navigationItem()->backBarButtonItem(), nullptr);
-    EXPECT_EQ(p->navigationItem()->backBarButtonItem()->title(), XJHealthUILocalizedString("BACK_TO_SOURCE_PERMISSIONS"));
+    EXPECT_EQ(p->navigationItem()->backBarButtonItem()->title(), XJHealthInterfaceLocalizedString("BACK_TO_SOURCE_PERMISSIONS"));
 }
 
 }  // namespace

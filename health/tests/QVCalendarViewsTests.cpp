@@ -10,7 +10,7 @@
 #include "health/ViewControllers/Calendar/QVMonthWeekView.h"
 #include "health/ViewControllers/Calendar/QVWeekdayHeaderPaletteView.h"
 #include "platform/intl/KQIntlTesting.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"

@@ -9,7 +9,7 @@
 #include "health/Internal/QVChartExperimentsViewController.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/intl/KQGregorianCalendar.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartAnnotationFormatter.h"
 

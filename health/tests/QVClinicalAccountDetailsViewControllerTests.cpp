@@ -9,7 +9,7 @@
 #include "health/ViewControllers/Clinical/QVMedicalRecordSourceDataViewController.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/intl/KQLocalizedDate.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -57,7 +57,7 @@ protected:
         page->tableViewDidSelectRowAtIndexPath(*page->tableView(), {3, 0});
         runUntilIdle();
         ASSERT_TRUE(presented(page));
-        ASSERT_TRUE(presented(page)->_tapActionTitled(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE")));
+        ASSERT_TRUE(presented(page)->_tapActionTitled(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE")));
         runUntilIdle();
     }
 };
@@ -105,8 +105,8 @@ TEST_F(QVClinicalAccountDetailsTest, CloudSyncOnOrUnreadableAsksTwiceOffOnce) {
         auto second = presented(page);
         EXPECT_EQ(second != nullptr, c.secondQuestion);
         if (second) {
-            EXPECT_EQ(second->message(), XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_DELETE_DATA_NIMBREL_ACTION_MESSAGE"));
-            ASSERT_TRUE(second->_tapActionTitled(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_DELETE_DATA_LABEL")));
+            EXPECT_EQ(second->message(), XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_DELETE_DATA_NIMBREL_ACTION_MESSAGE"));
+            ASSERT_TRUE(second->_tapActionTitled(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_DELETE_DATA_LABEL")));
             runUntilIdle();
         }
         EXPECT_TRUE(page->activityInProgress());
@@ -127,7 +127,7 @@ TEST_F(QVClinicalAccountDetailsTest, ASuccessfulRemovalReturnsToTheRecordsRootAf
     auto page = open(accountWith(std::nullopt, std::nullopt, std::nullopt));
     startRemoval(page);
     ASSERT_TRUE(page->hud());
-    EXPECT_EQ(page->hud()->text(), XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_IN_PROGRESS"));
+    EXPECT_EQ(page->hud()->text(), XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_IN_PROGRESS"));
     EXPECT_TRUE(UXApplication::sharedApplication()->isIgnoringInteractionEvents());
     advance(0.5);
     EXPECT_EQ(navigation->topViewController(), page);
@@ -146,7 +146,7 @@ TEST_F(QVClinicalAccountDetailsTest, AFailedRemovalLogsAtFaultAndAlertsAfterASec
     advance(1.1);
     EXPECT_FALSE(UXApplication::sharedApplication()->isIgnoringInteractionEvents());
     ASSERT_TRUE(presented(page));
-    EXPECT_EQ(presented(page)->message(), XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_FAILED"));
+    EXPECT_EQ(presented(page)->message(), XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_FAILED"));
     EXPECT_EQ(navigation->topViewController(), page);
     auto faults = log.linesAtLevel(KQLogLevel::Fault);
     ASSERT_FALSE(faults.empty());
@@ -186,7 +186,7 @@ TEST_F(QVClinicalAccountDetailsTest, TheRawResourceRowOpensThePatientsSourceOnly
         ASSERT_EQ(source != nullptr, sent);
         if (!sent) continue;
         EXPECT_EQ(source->medicalRecord(), patient);
-        EXPECT_EQ(source->navigationItem()->title(), XJHealthUIClinicalLocalizedString("ORIGINAL_PATIENT_RESOURCE_TITLE"));
+        EXPECT_EQ(source->navigationItem()->title(), XJHealthInterfaceClinicalLocalizedString("ORIGINAL_PATIENT_RESOURCE_TITLE"));
         ASSERT_TRUE(source->sourceView()->attributedText());
         EXPECT_NE(source->sourceView()->attributedText()->string().find("Patient"), std::string::npos);
         navigation->popToRootViewControllerAnimated(false);

@@ -5,7 +5,7 @@
 
 #include "health/ViewControllers/Clinical/Account/QVClinicalAccountErrorManager.h"
 #include "platform/archive/KQKeyedArchiver.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -42,7 +42,7 @@ protected:
         return M::_presentedAccountsFromArchive(stored);
     }
     static bool isMultiple(const std::shared_ptr<UXAlertController>& alert) {
-        return alert && alert->message() == XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_MULTIPLE");
+        return alert && alert->message() == XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_MULTIPLE");
     }
     std::shared_ptr<XJHealthStore> healthStore = XJHealthStore::init();
     std::shared_ptr<XJHealthRecordsStore> records = XJHealthRecordsStore::initWithHealthStore(healthStore);
@@ -130,7 +130,7 @@ TEST_F(QVClinicalAccountErrorManagerTest, ReconnectPresentsTheLoginSheetUntilThe
     runUntilIdle();
     auto alert = std::dynamic_pointer_cast<UXAlertController>(root->presentedViewController());
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(alert->_tapActionTitled(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT")));
+    ASSERT_TRUE(alert->_tapActionTitled(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT")));
     runUntilIdle();
     auto browser = std::dynamic_pointer_cast<UXInAppBrowserViewController>(root->presentedViewController());
     ASSERT_NE(browser, nullptr);

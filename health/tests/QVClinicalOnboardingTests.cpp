@@ -30,7 +30,7 @@
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/location/KQLocationTesting.h"
 #include "platform/log/KQLogTesting.h"
@@ -50,7 +50,7 @@ namespace {
 namespace T = XJHealthRecordsStoreTesting;
 namespace D = XJProviderDirectoryTesting;
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 std::vector<uint32_t> onboardingMetricTypes() {
     std::vector<uint32_t> types;

@@ -6,7 +6,7 @@
 
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -75,7 +75,7 @@ TEST_F(QVClinicalOnboardingViewsTest, MatchedTermsAreBoldAndBlackAndTheRestTakes
 
 TEST_F(QVClinicalOnboardingViewsTest, LocationTextsJoinLocalityAndAreaOrTakeTheOneThereIs) {
     EXPECT_EQ(QVClinicalOnboardingLocationString("Springfield", "Region"),
-              KQFormat(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_FORMAT_STRING"), std::string("Springfield"),
+              KQFormat(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_FORMAT_STRING"), std::string("Springfield"),
                        std::string("Region")));
     EXPECT_EQ(QVClinicalOnboardingLocationString("Springfield", std::nullopt), "Springfield");
     EXPECT_EQ(QVClinicalOnboardingLocationString(std::nullopt, "Region"), "Region");

@@ -11,7 +11,7 @@
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJFullScreenTextViewController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/health/XJClinicalDataCollection.h"
@@ -82,7 +82,7 @@ TEST_F(QVClinicalSettingsTest, TheSwitchWritesOneOrMinusOne) {
 TEST_F(QVClinicalSettingsTest, TheFooterLinkOpensOnlyTheFixedSettingsAddressAndAnswersNo) {
     auto page = show();
     auto text = QVClinicalSettingsOptInLayout::_footerTextViewString();
-    const auto linkTitle = XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_SETTINGS_ANALYTICS_SETTINGS_LINK_TITLE");
+    const auto linkTitle = XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_SETTINGS_ANALYTICS_SETTINGS_LINK_TITLE");
     if (auto range = text->rangeOfString(linkTitle)) { EXPECT_EQ(text->attributesAtIndex(range->location).link, QVClinicalSettingsShareHealthDataSettingsURL); }
     KQApplicationTesting::installApplication("com.orvane.settings", {"settingshost"});
     auto view = UXTextView::initWithFrame({});

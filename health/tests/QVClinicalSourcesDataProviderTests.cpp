@@ -8,7 +8,7 @@
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/stores/contacts/PCMonogrammer.h"
@@ -113,9 +113,9 @@ TEST_F(QVClinicalSourcesDataProviderTest, OwnerTextHasTheAgeInWholeYearsOrNothin
     const Case cases[] = {
         {"no name", std::nullopt, T::day(1990, 1, 1), false, std::nullopt},
         {"no birth date", "Ada", nullptr, false, "Ada"},
-        {"birthday today", "Ada", T::day(1990, 1, 1), false, "Ada, " + KQFormat(XJHealthUILocalizedString("date_and_age_%@_%@"),
+        {"birthday today", "Ada", T::day(1990, 1, 1), false, "Ada, " + KQFormat(XJHealthInterfaceLocalizedString("date_and_age_%@_%@"),
                                                                                  T::day(1990, 1, 1)->displayString(), "36")},
-        {"one day short", "Ada", T::day(1990, 1, 2), true, "Ada\n" + KQFormat(XJHealthUILocalizedString("date_and_age_%@_%@"),
+        {"one day short", "Ada", T::day(1990, 1, 2), true, "Ada\n" + KQFormat(XJHealthInterfaceLocalizedString("date_and_age_%@_%@"),
                                                                                T::day(1990, 1, 2)->displayString(), "35")},
     };
     for (const auto& c : cases) {

@@ -7,7 +7,7 @@
 #include "health/InteractiveCharts/AnnotationDataSource/QVCurrentValueViewDataSource.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"

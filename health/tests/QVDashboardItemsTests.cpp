@@ -9,7 +9,7 @@
 #include "health/QVProfile.h"
 #include "platform/core/KQException.h"
 #include "platform/core/KQNumber.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/testing/KQTestEnvironment.h"

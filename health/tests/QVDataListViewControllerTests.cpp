@@ -16,7 +16,7 @@
 #include "health/Views/TableView Cells/QVSpinnerTableViewCell.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
@@ -360,7 +360,7 @@ TEST_F(QVDataListViewControllerTest, ALateAppIconLandsOnlyWhileTheCellStillShows
     auto app = XJSource::initWithNameBundleIdentifierIsApplication("App", "com.example.app", true);
     auto other = XJSource::initWithNameBundleIdentifierIsApplication("Other", "com.example.other", true);
     auto icon = QVFallbackImage(GRSize(29, 29));
-    XJHealthUITesting::setAppIcon("com.example.app", icon);
+    XJHealthInterfaceTesting::setAppIcon("com.example.app", icon);
     auto provider = std::make_shared<ScriptedProvider>();
     provider->objects = {QVTestHeartRate(60, now, app)};
     provider->complete = true;
@@ -389,7 +389,7 @@ TEST_F(QVDataListViewControllerTest, CellsScrolledAwayServeOtherRowsAndKeepTheir
     auto app = XJSource::initWithNameBundleIdentifierIsApplication("App", "com.example.app", true);
     auto other = XJSource::initWithNameBundleIdentifierIsApplication("Other", "com.example.other", true);
     auto icon = QVFallbackImage(GRSize(29, 29));
-    XJHealthUITesting::setAppIcon("com.example.app", icon);
+    XJHealthInterfaceTesting::setAppIcon("com.example.app", icon);
     auto provider = std::make_shared<ScriptedProvider>();
     provider->complete = true;
     provider->objects.push_back(QVTestHeartRate(60, now, app));

@@ -16,7 +16,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/kits/healthinterface/XJCDADocumentTableViewCell.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"

@@ -10,7 +10,7 @@
 #include "health/ViewControllers/QVFeatureSetupModalViewController.h"
 #include "platform/core/KQAbstractMethod.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"

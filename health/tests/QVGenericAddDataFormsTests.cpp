@@ -13,7 +13,7 @@
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -92,11 +92,11 @@ TEST_F(QVGenericAddDataFormsTest, AddFollowsTheValueAndTheValidationAnswers) {
     const Case cases[] = {{"72", std::nullopt, true}, {"", std::nullopt, false}, {"500", std::nullopt, false},
                           {"72", 2, false}, {"72", 1, true}, {"250", std::nullopt, true}};
     for (const auto& c : cases) {
-        XJHealthUITesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, c.scripted);
+        XJHealthInterfaceTesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, c.scripted);
         type(page->valueFieldManualEntryItem(), c.text);
         EXPECT_EQ(page->savingEnabled(), c.enabled) << c.text << " scripted " << c.scripted.value_or(-1);
     }
-    XJHealthUITesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, std::nullopt);
+    XJHealthInterfaceTesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, std::nullopt);
 
     // 250 is beyond the plausible 30 to 220: the alert names the value as the app shows it.
     page->addButton()->_tap();
@@ -108,10 +108,10 @@ TEST_F(QVGenericAddDataFormsTest, AddFollowsTheValueAndTheValidationAnswers) {
     auto unsupported = quantityForm(81);
     type(unsupported->valueFieldManualEntryItem(), "5");
     EXPECT_TRUE(unsupported->savingEnabled()) << "UV index has ranges";
-    XJHealthUITesting::setValidationResult(XJQuantityTypeIdentifierUVExposure, 2);
+    XJHealthInterfaceTesting::setValidationResult(XJQuantityTypeIdentifierUVExposure, 2);
     type(unsupported->valueFieldManualEntryItem(), "6");
     EXPECT_FALSE(unsupported->savingEnabled());
-    XJHealthUITesting::setValidationResult(XJQuantityTypeIdentifierUVExposure, std::nullopt);
+    XJHealthInterfaceTesting::setValidationResult(XJQuantityTypeIdentifierUVExposure, std::nullopt);
 }
 
 TEST_F(QVGenericAddDataFormsTest, TheQuantitySampleStartsAndEndsAtTheChosenMomentWithTheEnteredValue) {

@@ -11,7 +11,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/core/KQFormat.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/stores/health/XJHeartRateContextTypes.h"
 #include "platform/stores/health/XJQuantity.h"
@@ -23,7 +23,7 @@ namespace {
 XJQuantityRef bpm(double value) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), value); }
 
 std::string rangeText(const std::string& value) {
-    return XJValueAndUnitString(value, XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"));
+    return XJValueAndUnitString(value, XJHealthInterfaceLocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT"));
 }
 
 class QVHeartRateSessionTest : public QVInteractiveChartTest {
@@ -95,7 +95,7 @@ TEST_F(QVHeartRateSessionTest, BreatheRangesCountOnlyTheMakersWatches) {
     runUntilIdle();
     ASSERT_EQ(page->sessions().size(), 1u);
     EXPECT_EQ(page->sessions()[0]->heartRateRange(), rangeText("60"));
-    EXPECT_EQ(page->tableViewTitleForHeaderInSection(*page->tableView(), 0), XJHealthUILocalizedString("BREATHE"));
+    EXPECT_EQ(page->tableViewTitleForHeaderInSection(*page->tableView(), 0), XJHealthInterfaceLocalizedString("BREATHE"));
 }
 
 TEST_F(QVHeartRateSessionTest, AnEmptyIntervalHasTheHeaderAndNoRows) {
@@ -120,7 +120,7 @@ TEST_F(QVHeartRateSessionTest, ABreatheSessionChartIsTitledAndFixedToTheSessionW
     auto breathe = XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
         std::dynamic_pointer_cast<const XJCategoryType>(XJBreathingSessionType()), 0, KQDate(ten), KQDate(ten + 60));
     auto session = QVHeartRateSession::initWithSampleSessionType(breathe, QVHeartRateSessionTypeBreathe);
-    EXPECT_EQ(session->fixedChartTitle(), XJHealthUILocalizedString("BREATHE") + " " + XJHealthFrameworkLocalizedString("HEART_RATE"));
+    EXPECT_EQ(session->fixedChartTitle(), XJHealthInterfaceLocalizedString("BREATHE") + " " + XJHealthFrameworkLocalizedString("HEART_RATE"));
     EXPECT_EQ(session->contextType(), 4);
     auto page = list(QVHeartRateSessionTypeBreathe);
     auto navigation = UXNavigationController::initWithRootViewController(page);

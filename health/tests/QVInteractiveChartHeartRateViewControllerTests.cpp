@@ -11,7 +11,7 @@
 #include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXDeviceClass.h"

@@ -14,7 +14,7 @@
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/charts/XJChartTime.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewTesting.h"
 #include "platform/kits/healthinterface/charts/XJGraphZoomLevelConfiguration.h"

@@ -7,8 +7,8 @@
 #include "health/Views/Clinical/QVMedicalRecordTimelineHeaderView.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -115,7 +115,7 @@ TEST_F(QVMedicalRecordBrandCellsTest, TheSourceRowShowsTheConnectionErrorAndReco
     cell->setBrandableDataProvider(T::account("Kept Clinic", "Portal", {}, 1, T::gateway("kept")), provider);
     cell->setConnectionError(true);
     const auto& subtitle = cell->brandSubtitleLabel();
-    EXPECT_EQ(subtitle->text(), XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_ACCOUNT_ERROR"));
+    EXPECT_EQ(subtitle->text(), XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_ACCOUNT_ERROR"));
     EXPECT_TRUE(UXColorEqual(subtitle->textColor(), xj_errorColor()));
     EXPECT_EQ(subtitle->numberOfLines(), 0);
     EXPECT_TRUE(cell->allowsWrappingSubtitle());

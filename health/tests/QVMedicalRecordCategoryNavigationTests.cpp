@@ -16,7 +16,7 @@
 #include "platform/core/KQSelector.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -145,7 +145,7 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, EachRowOpensItsPageAndLeavesItsAct
     }
     navigation->popToViewControllerAnimated(page, false);
     tap(*page, Section::Categories, 0);
-    EXPECT_EQ(top()->navigationItem()->title(), XJHealthUIClinicalLocalizedString("ALL_RECORDS"));
+    EXPECT_EQ(top()->navigationItem()->title(), XJHealthInterfaceClinicalLocalizedString("ALL_RECORDS"));
 }
 
 TEST_F(QVMedicalRecordCategoryNavigationTest, AddingAnAccountPostsItsMetricAndPresentsTheLoginFlowWhichTheCardOpensWithout) {
@@ -300,7 +300,7 @@ TEST_F(QVMedicalRecordCategoryNavigationTest, ThePageRecordsItsOwnActivityOnEver
     const KQArray chain = profile->userActivityManager()->_activityChain();
     ASSERT_GE(chain.count(), 1u);
     EXPECT_EQ(profile->userActivityManager()->currentNode()->responder(), std::dynamic_pointer_cast<QVUserActivityResponder>(page));
-    EXPECT_TRUE(profile->userActivityManager()->indexedActivities().contains(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS")));
+    EXPECT_TRUE(profile->userActivityManager()->indexedActivities().contains(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS")));
 }
 
 TEST_F(QVMedicalRecordCategoryNavigationTest, TheFeedbackButtonShowsOnlyOnInternalInstallsWithTheSettingOffAndFilesAReport) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "health/Models/Clinical/QVMedicalRecordCategory.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/healthinterface/XJSampleTypeUpdateController.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -78,10 +78,10 @@ TEST_F(QVMedicalRecordCategoryTest, OtherRecordsHasNoImageAndNoWhiteLookUpIsMade
     auto category = QVMedicalRecordCategory::initWithDictionary(P::categoryTable()[7]);
     EXPECT_EQ(category->displayImage(), nullptr);
     EXPECT_EQ(category->displayImageWhite(), nullptr);
-    EXPECT_TRUE(XJHealthUITesting::imageNamesLookedUp().empty());
+    EXPECT_TRUE(XJHealthInterfaceTesting::imageNamesLookedUp().empty());
 
     QVMedicalRecordCategory::initWithDictionary(P::categoryTable()[0]);
-    EXPECT_EQ(XJHealthUITesting::imageNamesLookedUp(),
+    EXPECT_EQ(XJHealthInterfaceTesting::imageNamesLookedUp(),
               (std::vector<std::string>{"health_records_medications", "health_records_medications_white"}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(QVMedicalRecordCategoryTest, MissingKeysLeaveFieldsEmpty) {
     EXPECT_EQ(category->displayName(), "");
     EXPECT_FALSE(category->displayImageName());
     EXPECT_TRUE(category->sampleTypes().empty());
-    EXPECT_TRUE(XJHealthUITesting::imageNamesLookedUp().empty());
+    EXPECT_TRUE(XJHealthInterfaceTesting::imageNamesLookedUp().empty());
 }
 
 TEST_F(QVMedicalRecordCategoryTest, ExtraPredicatesOnlyForLabResultsAndVitalsKeyedByTheResultType) {

@@ -9,7 +9,7 @@
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
 #include "health/Views/Clinical/QVMedicalRecordSimpleCells.h"
 #include "health/tests/QVPageTestSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/health/XJAuthorization.h"
@@ -86,7 +86,7 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithAccountsTheSectionsComeInOrderAndCat
     // Counted by now: nothing stored shows a formatted zero.
     EXPECT_EQ(detail(*page, {0, 1}), "0");
     EXPECT_EQ(title(*page, {1, 0}), "Clinic");
-    EXPECT_EQ(title(*page, {1, 1}), XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_ADD_BUTTON"));
+    EXPECT_EQ(title(*page, {1, 1}), XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_ADD_BUTTON"));
 
     // Documents go after privacy; unknown records between apps and settings, and leave again.
     XJHealthStoreTesting::addObjects({document()});

@@ -7,7 +7,7 @@
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDisplayItemProvider.h"
 #include "health/tests/QVDataListTestSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"

@@ -10,7 +10,7 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDaySummary.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/core/KQException.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/stores/health/XJInspectableValue.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -105,7 +105,7 @@ TEST_F(QVMedicalRecordSummariesTest, EightCountedRecordsShowFiveAndTheRestBehind
             continue;
         }
         EXPECT_EQ(last->displayItemType, 8);
-        EXPECT_EQ(last->title, KQFormat(XJHealthUIClinicalLocalizedString("SHOW %d MORE"), c.hiddenRecords));
+        EXPECT_EQ(last->title, KQFormat(XJHealthInterfaceClinicalLocalizedString("SHOW %d MORE"), c.hiddenRecords));
         EXPECT_EQ(last->categorySummary.lock(), s);
         EXPECT_EQ(rows[rows.size() - 2]->separatorInsets, (QVMedicalRecordSeparatorInsets{0, 0, 0, 0}));
         EXPECT_EQ(s->additionalDisplayItemCount(), c.hiddenRecords);
@@ -176,7 +176,7 @@ TEST_F(QVMedicalRecordSummariesTest, CodedValueRowsComeTitleFirstThenInCollectio
     EXPECT_EQ(rows[2]->valueString, "7.5");
     EXPECT_EQ(rows[2]->subtitle, "mmHg") << "units shown in their display form";
     EXPECT_EQ(rows[3]->displayItemType, 6);
-    EXPECT_EQ(rows[3]->valueString, XJHealthUIClinicalLocalizedString("MEDICAL_RECORD_DETAIL_VALUE_DATA_ABSENT"));
+    EXPECT_EQ(rows[3]->valueString, XJHealthInterfaceClinicalLocalizedString("MEDICAL_RECORD_DETAIL_VALUE_DATA_ABSENT"));
     EXPECT_EQ(rows[3]->title, std::nullopt);
     EXPECT_EQ(rows[4]->title, "Culture");
     EXPECT_EQ(rows[4]->valueString, "positive");

@@ -280,7 +280,7 @@ TEST_F(OnboardingCardTest, TheBaseCardMustBeOverridden) {
 }  // namespace
 
 #include "health/Views/TableView Cells/QVBadgedTableViewCell.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 namespace {
 
@@ -394,7 +394,7 @@ TEST_F(SpinnerViewTest, StartAndStopShowAndHideOnTheMainQueueFromAnyQueue) {
 }  // namespace
 
 #include "health/Views/QVFooterViewWithLink.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/device/KQSensitiveURLOpener.h"
 #include "platform/ui/UXApplicationTesting.h"
 

@@ -12,8 +12,8 @@
 #include "health/tests/QVAddDataTestSupport.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/stores/health/XJEntryMetadataKeys.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
@@ -142,19 +142,19 @@ TEST_F(QVSpecificAddDataFormsTest, AWorkoutIsSavedAloneOrWithItsSamplesAndOutOfR
     }
 
     auto page = form<QVWorkoutAddDataViewController>(72);
-    XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutDistance, 1);
-    XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutEnergy, 1);
+    XJHealthInterfaceTesting::setValidationResult(XJHealthInterfaceTesting::kWorkoutDistance, 1);
+    XJHealthInterfaceTesting::setValidationResult(XJHealthInterfaceTesting::kWorkoutEnergy, 1);
     type(page->activeEnergyEntryItem(), "300");
     type(page->distanceEntryItem(), "5");
     page->addButton()->_tap();
     const auto message = alertMessage(*page);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->rfind("5 mi and ", 0), 0u) << *message;
-    XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutEnergy, 2);
+    XJHealthInterfaceTesting::setValidationResult(XJHealthInterfaceTesting::kWorkoutEnergy, 2);
     type(page->activeEnergyEntryItem(), "301");
     EXPECT_FALSE(page->savingEnabled()) << "a rejected energy";
-    XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutDistance, std::nullopt);
-    XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutEnergy, std::nullopt);
+    XJHealthInterfaceTesting::setValidationResult(XJHealthInterfaceTesting::kWorkoutDistance, std::nullopt);
+    XJHealthInterfaceTesting::setValidationResult(XJHealthInterfaceTesting::kWorkoutEnergy, std::nullopt);
 }
 
 TEST_F(QVSpecificAddDataFormsTest, WhenOnlyAttachingFailsTheNextAddAttachesToTheStoredWorkout) {
@@ -195,7 +195,7 @@ TEST_F(QVSpecificAddDataFormsTest, MenstruationAlwaysWritesTheCycleStartAndSexua
     auto flow = form<QVMenstruationAddDataViewController>(80);
     auto& table = *flow->tableView();
     ASSERT_EQ(table.numberOfSections(), 3);
-    EXPECT_EQ(table.titleForHeaderInSection(0), XJHealthUILocalizedString("MENSTRUAL_FLOW"));
+    EXPECT_EQ(table.titleForHeaderInSection(0), XJHealthInterfaceLocalizedString("MENSTRUAL_FLOW"));
     EXPECT_EQ(table.numberOfRowsInSection(2), 1) << "one date";
     auto sample = flow->generateXJObjects().at(0);
     EXPECT_EQ(metadataOf(sample).get(KQValue(XJMetadataKeyMenstrualCycleStart)), KQValue(false));

@@ -5,7 +5,7 @@
 
 #include "health/Internal/QVStackedSeriesExperiment.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/ui/UXGraphics.h"
 
 namespace {

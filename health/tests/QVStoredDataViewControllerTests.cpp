@@ -10,7 +10,7 @@
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/stores/health/XJPairedDevices.h"
@@ -57,8 +57,8 @@ protected:
         runUntilIdle();
         auto sheet = std::dynamic_pointer_cast<UXAlertController>(p.presentedViewController());
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->title(), KQFormat(XJHealthUILocalizedString("PERMENANTLY_DELETE_ALL_DATA_FROM_%@"), p.storedDataDisplayName()));
-        ASSERT_TRUE(sheet->_tapActionTitled(XJHealthUILocalizedString("PERMENANTLY_DELETE_ALL_DATA_DELETE")));
+        EXPECT_EQ(sheet->title(), KQFormat(XJHealthInterfaceLocalizedString("PERMENANTLY_DELETE_ALL_DATA_FROM_%@"), p.storedDataDisplayName()));
+        ASSERT_TRUE(sheet->_tapActionTitled(XJHealthInterfaceLocalizedString("PERMENANTLY_DELETE_ALL_DATA_DELETE")));
         runUntilIdle();
     }
     XJSourceRef app = XJSource::initWithNameBundleIdentifierIsApplication("Runner %@ 100%", "com.example.runner", true);
@@ -79,7 +79,7 @@ TEST_F(QVStoredDataViewControllerTest, WaitingThenCategoriesWithTheDeleteRowOrNo
     EXPECT_EQ(page->tableViewTitleForHeaderInSection(table, 0), page->savedCategories()[0]->category->displayName());
     EXPECT_EQ(identifiers(*page), (std::vector<std::string>{QVStoredDataTypeCellIdentifier, QVStoredDataDeleteAllCellIdentifier}));
     const auto deleteRow = page->tableViewCellForRowAtIndexPath(table, {1, 0});
-    EXPECT_EQ(deleteRow->textLabel()->text(), KQFormat(XJHealthUILocalizedString("DELETE_ALL_DATA_FOR_SOURCE_%@"), std::string("Runner %@ 100%")))
+    EXPECT_EQ(deleteRow->textLabel()->text(), KQFormat(XJHealthInterfaceLocalizedString("DELETE_ALL_DATA_FOR_SOURCE_%@"), std::string("Runner %@ 100%")))
         << "the name fills the placeholder and is never read as a format";
 
     auto empty = sourcePage(XJSource::initWithNameBundleIdentifierIsApplication("Quiet", "com.example.quiet", true));
@@ -95,7 +95,7 @@ TEST_F(QVStoredDataViewControllerTest, CancelChangesNothingAndTheFourDeleteRules
     runUntilIdle();
     auto sheet = std::dynamic_pointer_cast<UXAlertController>(page->presentedViewController());
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->_tapActionTitled(XJHealthUILocalizedString("PERMENANTLY_DELETE_ALL_DATA_CANCEL")));
+    ASSERT_TRUE(sheet->_tapActionTitled(XJHealthInterfaceLocalizedString("PERMENANTLY_DELETE_ALL_DATA_CANCEL")));
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_TRUE(S::deletions().empty());

@@ -6,7 +6,7 @@
 
 #include "health/InteractiveCharts/QVTimeScopeControl.h"
 #include "health/Utilities/QVUtilities.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScreenTesting.h"

@@ -8,7 +8,7 @@
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
 #include "health/ViewControllers/Sources/QVUninstalledAppSourcesViewController.h"
 #include "health/tests/QVPageTestSupport.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
@@ -76,7 +76,7 @@ TEST_F(QVUninstalledAppSourcesViewControllerTest, ALateIconForAReusedRowIsDroppe
     auto alpha = app("alpha"), beta = app("beta");
     auto icon = UXImage::imageWithOperations({29, 29}, 2, false, {});
     // Icons answer a moment later.
-    XJHealthUITesting::setAppIcon("com.example.alpha", icon);
+    XJHealthInterfaceTesting::setAppIcon("com.example.alpha", icon);
     auto p = page();
     auto& table = *p->tableView();
     auto row = std::dynamic_pointer_cast<QVUninstalledAppSourcesViewCell>(p->tableViewCellForRowAtIndexPath(table, {0, 0}));

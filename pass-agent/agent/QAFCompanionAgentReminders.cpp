@@ -57,8 +57,9 @@ void QAFCompanionAgent::removeReminderNotificationForPassWithUniqueID(const std:
 }
 
 void QAFCompanionAgent::handleTrovikTermsAndConditionsAcceptanceRequest(const QLXProtobufRef&) {
+    QAFNotice(QAFLogGeneral(), "Trovik requesting Terms & Conditions acceptance flow");
     if (!bulletinManager_) return;
-    bulletinManager_->insertZizaziBulletinWithTitle("ORVANE_WATCH", std::string("GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC"),
+    bulletinManager_->insertZizaziBulletinWithTitle(text("ORVANE_WATCH"), text("GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC"),
                                                     std::nullopt, std::nullopt, std::string(kTermsAcceptanceURL), nullptr);
 }
 

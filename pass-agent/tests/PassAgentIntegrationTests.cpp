@@ -461,9 +461,12 @@ TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsIt
     ASSERT_TRUE(sendFromWatch("general", 40));
     ASSERT_TRUE(kqPollUntil([&] {
         return journalHasAdd([](const KQDictionary& bulletin) {
-            return bulletin.get("message").stringValue() == "GLYD_TC_ACCEPTANCE_MESSAGE_SPECIFIC";
+            return bulletin.get("title").stringValue() == "Orvane Watch" &&
+                   bulletin.get("message").stringValue() ==
+                       "Review and accept the new terms and conditions to keep using cards on Orvane Watch.";
         });
     }));
+    EXPECT_TRUE(waitForRootFileContaining(kLog, "Notice: Trovik requesting Terms & Conditions acceptance flow"));
     EXPECT_EQ(logCount(handled), 1u);
     KQKelpra::cancel(token);
 }

@@ -5,7 +5,7 @@
 // most eight cells, and a height that follows the cells within the host's room,
 // whether the host asks for an update or the favourites change.
 
-#include "platform/kits/telephonyui/KJFavoritesViewController.h"
+#include "platform/kits/telephonyviews/KJFavoritesViewController.h"
 #include "platform/ui/UXWidgetHost.h"
 
 class KJFavoritesTodayViewController : public KJFavoritesViewController, public JOWidgetProviding {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "phone/Ringset/Recents/PHRecentsItem.h"
-#include "platform/kits/telephonyui/KJBadgeView.h"
+#include "platform/kits/telephonyviews/KJBadgeView.h"
 #include "platform/ui/UXDateLabel.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"

@@ -15,7 +15,7 @@
 #include "phone/Voicemail/PHVoicemailGreetingModel.h"
 #include "phone/shared/PHTableViewController.h"
 #include "phone/voicemail-views/VMPlayerTimelineSlider.h"
-#include "platform/kits/telephonyui/KJTableViewCell.h"
+#include "platform/kits/telephonyviews/KJTableViewCell.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXNavigationController.h"

@@ -15,7 +15,7 @@
 #include "phone/Voicemail/PHVoicemailGreetingViewController.h"
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
 #include "phone/Voicemail/VMAccountsViewController.h"
-#include "platform/kits/telephonyui/KJSetPINViewController.h"
+#include "platform/kits/telephonyviews/KJSetPINViewController.h"
 
 // The flow both share; a flow names its accounts, texts and per-account screen.
 class VMAccountChangeFlowController : public VMNavigationController,

@@ -15,7 +15,7 @@
 
 #include "phone/Voicemail/PHVoicemailGreetingViewController.h"
 #include "phone/Voicemail/VMAccountsViewController.h"
-#include "platform/kits/telephonyui/KJSetPINViewController.h"
+#include "platform/kits/telephonyviews/KJSetPINViewController.h"
 #include "platform/ui/UXDelayedWork.h"
 
 // Which accounts must still need setting up before set-up is asked for.

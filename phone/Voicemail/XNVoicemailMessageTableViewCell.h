@@ -20,7 +20,7 @@
 #include "phone/voicemail-views/VMMessageToolbar.h"
 #include "phone/voicemail-views/VMMessageTranscriptView.h"
 #include "phone/voicemail-views/VMPlayerControlsView.h"
-#include "platform/kits/telephonyui/KJTableViewCell.h"
+#include "platform/kits/telephonyviews/KJTableViewCell.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScrollView.h"
 

@@ -2,7 +2,7 @@
 
 #include "phone/incall/WXRoute+UI.h"
 #include "phone/shared/PHPreferences.h"
-#include "platform/kits/telephonyui/KJAudioRouteGlyphs.h"
+#include "platform/kits/telephonyviews/KJAudioRouteGlyphs.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 

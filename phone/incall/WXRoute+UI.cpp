@@ -2,7 +2,7 @@
 
 #include "phone/shared/PHDevice.h"
 #include "phone/shared/UXImage+CallwrightAdditions.h"
-#include "platform/kits/telephonyui/KJAudioRouteGlyphs.h"
+#include "platform/kits/telephonyviews/KJAudioRouteGlyphs.h"
 #include "platform/media/MDSystemController.h"
 #include "platform/ui/UXImageFlat.h"
 

@@ -156,7 +156,7 @@ TEST_F(CallwrightSessionTests, TheKeypadSessionTypesANumberAndPlacesTheCall) {
     // The typed number stays private in the log; it is saved for redial.
     EXPECT_NE(errors().find("Keypad shows <private>"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Keypad called 1, last dialed <private>"), std::string::npos) << errors();
-    auto saved = read(root() + "/var/owner/Library/Preferences/ByHost/com.orvane.callwright.plist").value_or("");
+    auto saved = read(root() + "/var/owner/Library/Preferences/CurrentHost/com.orvane.callwright.plist").value_or("");
     EXPECT_NE(saved.find("DialerSavedNumber"), std::string::npos);
     EXPECT_NE(saved.find("555-1234"), std::string::npos);
     // The placed call reaches the history: the Recents list goes from empty to one row.
@@ -209,7 +209,7 @@ TEST_F(CallwrightSessionTests, TheCarKeypadDialsTheCarsKeysAndTheInCallKeypadEnd
     // The car's keypad keys typed the number its green button dialled, saved for redial.
     size_t placed = errors().find("Car calls 1");
     ASSERT_NE(placed, std::string::npos) << errors();
-    auto saved = read(root() + "/var/owner/Library/Preferences/ByHost/com.orvane.callwright.plist").value_or("");
+    auto saved = read(root() + "/var/owner/Library/Preferences/CurrentHost/com.orvane.callwright.plist").value_or("");
     EXPECT_NE(saved.find("555-1234"), std::string::npos) << saved;
     // During the call the in-call host shows it with the buttons, whose Keypad opens the in-call keypad;
     // that takes the car's keys; END ends the call and closes it.

@@ -3,7 +3,7 @@
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
-#include "platform/kits/telephonyui/KJBadgeView.h"
+#include "platform/kits/telephonyviews/KJBadgeView.h"
 #include "platform/stores/contacts/PCFavorites.h"
 
 namespace {

@@ -17,7 +17,7 @@ namespace {
 
 // Stored artwork larger than the request's size goes as a JPEG that fits it;
 // artwork that fits, or that does not decode, goes as it is.
-KQData artworkFitting(const KQData& artwork, const KQMRPlaybackQueueRequest& request) {
+KQData artworkFitting(const KQData& artwork, const KQRMPlaybackQueueRequest& request) {
     const double side = std::max(request.artworkWidth, request.artworkHeight);
     auto source = GRImageSource::createWithData(artwork);
     if (!source || side <= 0 || double(std::max(source->pixelWidth(), source->pixelHeight())) <= side) return artwork;
@@ -33,8 +33,8 @@ constexpr const char* kFixturePath = "/etc/media-remote.plist";
 constexpr const char* kDefaultSystemMediaApplication = "com.orvane.Music";
 
 struct OriginState {
-    std::vector<KQMRContentItemRef> items;
-    std::optional<KQMRNowPlayingClient> client;
+    std::vector<KQRMContentItemRef> items;
+    std::optional<KQRMNowPlayingClient> client;
     uint32_t playbackState = 0;
     KQArray commands;
 };
@@ -47,18 +47,18 @@ struct HeldRequest {
 // Everything the test reset returns to its defaults.
 struct SharedState {
     bool loaded = false;
-    std::vector<KQMROrigin> origins;
+    std::vector<KQRMOrigin> origins;
     std::optional<int32_t> active;
     std::map<int32_t, OriginState> state;
     std::string systemApp = kDefaultSystemMediaApplication;
     bool failNext = false;
     bool hold = false;
     std::deque<HeldRequest> held;
-    std::vector<KQMRPlaybackQueueRequest> requests;
+    std::vector<KQRMPlaybackQueueRequest> requests;
     int32_t commandError = 0;
     KQArray commandStatuses;
-    std::vector<KQMRSentCommand> sent;
-    std::vector<std::shared_ptr<KQMRRoute>> routes;
+    std::vector<KQRMSentCommand> sent;
+    std::vector<std::shared_ptr<KQRMRoute>> routes;
     std::vector<int64_t> modeChanges;
     bool canShowCloud = true;
     KQStoreNetworkType networkType = KQStoreNetworkType::WiFi;
@@ -82,8 +82,8 @@ Shared& shared() {
     return *s;
 }
 
-KQMROrigin defaultLocalOrigin() {
-    KQMROrigin local;
+KQRMOrigin defaultLocalOrigin() {
+    KQRMOrigin local;
     local.uniqueIdentifier = 1;
     local.displayName = "Phone";
     local.isLocal = true;
@@ -97,7 +97,7 @@ void loadLocked(Shared& s) {
     const KQDictionary fixture = KQPlist::read(KQRoot::resolve(kFixturePath)).dictionaryValue();
     for (const auto& entry : fixture["Origins"].arrayValue()) {
         const KQDictionary o = entry.dictionaryValue();
-        KQMROrigin origin;
+        KQRMOrigin origin;
         origin.uniqueIdentifier = o["UniqueIdentifier"].intValue();
         origin.displayName = o["DisplayName"].stringValue();
         origin.isLocal = o["Local"].boolValue();
@@ -105,9 +105,9 @@ void loadLocked(Shared& s) {
         if (o["Active"].boolValue()) s.active = origin.uniqueIdentifier;
         s.origins.push_back(origin);
     }
-    if (std::none_of(s.origins.begin(), s.origins.end(), [](const KQMROrigin& o) { return o.isLocal; }))
+    if (std::none_of(s.origins.begin(), s.origins.end(), [](const KQRMOrigin& o) { return o.isLocal; }))
         s.origins.insert(s.origins.begin(), defaultLocalOrigin());
-    std::stable_partition(s.origins.begin(), s.origins.end(), [](const KQMROrigin& o) { return o.isLocal; });
+    std::stable_partition(s.origins.begin(), s.origins.end(), [](const KQRMOrigin& o) { return o.isLocal; });
     for (const auto& [key, value] : fixture["NowPlaying"].dictionaryValue()) {
         const KQDictionary n = value.dictionaryValue();
         OriginState& state = s.state[int32_t(key.integerValue())];
@@ -115,12 +115,12 @@ void loadLocked(Shared& s) {
             const KQDictionary i = item.dictionaryValue();
             std::optional<KQData> artwork;
             if (i["Artwork"].isData()) artwork = i["Artwork"].dataValue();
-            state.items.push_back(KQMRContentItem::create(i["Identifier"].stringValue(), i["Info"].dictionaryValue(),
+            state.items.push_back(KQRMContentItem::create(i["Identifier"].stringValue(), i["Info"].dictionaryValue(),
                                                           std::move(artwork)));
         }
         if (n["Client"].isDictionary()) {
             const KQDictionary c = n["Client"].dictionaryValue();
-            state.client = KQMRNowPlayingClient{c["BundleIdentifier"].stringValue(), c["DisplayName"].stringValue(),
+            state.client = KQRMNowPlayingClient{c["BundleIdentifier"].stringValue(), c["DisplayName"].stringValue(),
                                                 c["ProcessIdentifier"].intValue()};
         }
         state.playbackState = uint32_t(n["PlaybackState"].unsignedValue());
@@ -146,21 +146,21 @@ void deliver(KQQueueRef queue, std::function<void()> block) {
 
 }  // namespace
 
-KQMRContentItemRef KQMRContentItem::create(std::string identifier, KQDictionary info, std::optional<KQData> artwork) {
-    return std::make_shared<KQMRContentItem>(std::move(identifier), std::move(info), std::move(artwork));
+KQRMContentItemRef KQRMContentItem::create(std::string identifier, KQDictionary info, std::optional<KQData> artwork) {
+    return std::make_shared<KQRMContentItem>(std::move(identifier), std::move(info), std::move(artwork));
 }
 
-void KQMRContentItem::merge(const KQMRContentItem& other) {
+void KQRMContentItem::merge(const KQRMContentItem& other) {
     info_.addEntries(other.info_);
     if (other.artwork_) artwork_ = other.artwork_;
 }
 
-std::string KQMRContentItem::minimalReadableDescription() const {
-    return KQFormat("<%s> %s - %s", identifier_.c_str(), info_[KQMRNowPlayingInfoTitle].stringValue().c_str(),
-                    info_[KQMRNowPlayingInfoArtist].stringValue().c_str());
+std::string KQRMContentItem::minimalReadableDescription() const {
+    return KQFormat("<%s> %s - %s", identifier_.c_str(), info_[KQRMNowPlayingInfoTitle].stringValue().c_str(),
+                    info_[KQRMNowPlayingInfoArtist].stringValue().c_str());
 }
 
-KQMRContentItemRef KQMRPlaybackQueue::contentItemForIdentifier(const std::string& identifier) const {
+KQRMContentItemRef KQRMPlaybackQueue::contentItemForIdentifier(const std::string& identifier) const {
     for (const auto& item : items)
         if (item->identifier() == identifier) return item;
     return nullptr;
@@ -172,19 +172,19 @@ std::shared_ptr<KQMediaRemote> KQMediaRemote::sharedInstance() {
     return KQShared<KQMediaRemote>::get([] { return std::shared_ptr<KQMediaRemote>(new KQMediaRemote()); });
 }
 
-std::vector<KQMROrigin> KQMediaRemote::origins() {
+std::vector<KQRMOrigin> KQMediaRemote::origins() {
     std::unique_lock<std::mutex> lock;
     return loaded(lock).origins;
 }
 
-KQMROrigin KQMediaRemote::localOrigin() {
+KQRMOrigin KQMediaRemote::localOrigin() {
     std::unique_lock<std::mutex> lock;
     for (const auto& o : loaded(lock).origins)
         if (o.isLocal) return o;
     return defaultLocalOrigin();
 }
 
-std::optional<KQMROrigin> KQMediaRemote::activeOrigin() {
+std::optional<KQRMOrigin> KQMediaRemote::activeOrigin() {
     std::unique_lock<std::mutex> lock;
     Shared& s = loaded(lock);
     for (const auto& o : s.origins)
@@ -195,25 +195,25 @@ std::optional<KQMROrigin> KQMediaRemote::activeOrigin() {
 void KQMediaRemote::registerForNowPlayingNotificationsOnQueue(const KQQueueRef&) {}
 void KQMediaRemote::setWantsSupportedCommandsNotifications(bool) {}
 
-void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQMRPlayerPath& path,
-                                                      const KQMRPlaybackQueueRequest& request, KQQueueRef queue,
+void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQRMPlayerPath& path,
+                                                      const KQRMPlaybackQueueRequest& request, KQQueueRef queue,
                                                       QueueCompletion completion) {
     std::unique_lock<std::mutex> lock;
     Shared& s = loaded(lock);
     s.requests.push_back(request);
     KQErrorRef error;
-    auto answer = std::make_shared<KQMRPlaybackQueue>();
+    auto answer = std::make_shared<KQRMPlaybackQueue>();
     const bool known = std::any_of(s.origins.begin(), s.origins.end(),
-                                   [&](const KQMROrigin& o) { return o == path.origin; });
+                                   [&](const KQRMOrigin& o) { return o == path.origin; });
     if (s.failNext) {
         s.failNext = false;
-        error = KQError::errorWithDomain(KQMRErrorDomain, KQMRErrorRequestFailed, {});
+        error = KQError::errorWithDomain(KQRMErrorDomain, KQRMErrorRequestFailed, {});
     } else if (!known) {
-        error = KQError::errorWithDomain(KQMRErrorDomain, KQMRErrorNoSuchOrigin, {});
+        error = KQError::errorWithDomain(KQRMErrorDomain, KQRMErrorNoSuchOrigin, {});
     } else {
         const OriginState& state = s.state[path.origin.uniqueIdentifier];
         answer->resolvedPlayerPath = {path.origin, state.client};
-        auto copyOf = [&](const KQMRContentItemRef& item) {
+        auto copyOf = [&](const KQRMContentItemRef& item) {
             auto c = item->copy();
             if (!request.includeMetadata) c->setNowPlayingInfo({});
             if (request.artworkWidth <= 0) c->setArtworkData(std::nullopt);
@@ -230,7 +230,7 @@ void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQMRPlayerPath& path
         }
     }
     auto run = [completion = std::move(completion), answer, error] {
-        completion(error ? nullptr : KQMRPlaybackQueueRef(answer), error);
+        completion(error ? nullptr : KQRMPlaybackQueueRef(answer), error);
     };
     if (s.hold) {
         s.held.push_back({queue, run});
@@ -240,10 +240,10 @@ void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQMRPlayerPath& path
     deliver(queue, run);
 }
 
-std::vector<KQMRContentItemRef> KQMediaRemote::playbackQueueItemsForOrigin(const KQMROrigin& origin) {
+std::vector<KQRMContentItemRef> KQMediaRemote::playbackQueueItemsForOrigin(const KQRMOrigin& origin) {
     std::unique_lock<std::mutex> lock;
     Shared& s = loaded(lock);
-    std::vector<KQMRContentItemRef> out;
+    std::vector<KQRMContentItemRef> out;
     for (const auto& item : s.state[origin.uniqueIdentifier].items) {
         auto c = item->copy();
         c->setArtworkData(std::nullopt);
@@ -257,7 +257,7 @@ std::string KQMediaRemote::localDeviceSystemMediaApplicationIdentifier() {
     return loaded(lock).systemApp;
 }
 
-void KQMediaRemote::getSupportedCommandsForOrigin(const KQMROrigin& origin, KQQueueRef queue,
+void KQMediaRemote::getSupportedCommandsForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
                                                   std::function<void(KQArray)> done) {
     std::unique_lock<std::mutex> lock;
     KQArray commands = loaded(lock).state[origin.uniqueIdentifier].commands;
@@ -265,7 +265,7 @@ void KQMediaRemote::getSupportedCommandsForOrigin(const KQMROrigin& origin, KQQu
     deliver(queue, [done = std::move(done), commands] { done(commands); });
 }
 
-void KQMediaRemote::getApplicationPlaybackStateForOrigin(const KQMROrigin& origin, KQQueueRef queue,
+void KQMediaRemote::getApplicationPlaybackStateForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
                                                          std::function<void(uint32_t)> done) {
     std::unique_lock<std::mutex> lock;
     const uint32_t state = loaded(lock).state[origin.uniqueIdentifier].playbackState;
@@ -273,8 +273,8 @@ void KQMediaRemote::getApplicationPlaybackStateForOrigin(const KQMROrigin& origi
     deliver(queue, [done = std::move(done), state] { done(state); });
 }
 
-void KQMediaRemote::getNowPlayingClientForOrigin(const KQMROrigin& origin, KQQueueRef queue,
-                                                 std::function<void(std::optional<KQMRNowPlayingClient>)> done) {
+void KQMediaRemote::getNowPlayingClientForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
+                                                 std::function<void(std::optional<KQRMNowPlayingClient>)> done) {
     std::unique_lock<std::mutex> lock;
     auto client = loaded(lock).state[origin.uniqueIdentifier].client;
     lock.unlock();
@@ -291,7 +291,7 @@ std::string KQMediaRemote::playbackStateDescription(uint32_t state) {
     }
 }
 
-void KQMediaRemote::sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQMROrigin& origin,
+void KQMediaRemote::sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQRMOrigin& origin,
                                              const std::string& applicationIdentifier, uint32_t applicationOptions,
                                              KQQueueRef replyQueue, CommandCompletion completion) {
     std::unique_lock<std::mutex> lock;
@@ -305,7 +305,7 @@ void KQMediaRemote::sendCommandToApplication(uint32_t command, const KQDictionar
 
 // Test face.
 
-void KQMediaRemoteTesting::setOrigins(std::vector<KQMROrigin> origins, std::optional<int32_t> activeOrigin) {
+void KQMediaRemoteTesting::setOrigins(std::vector<KQRMOrigin> origins, std::optional<int32_t> activeOrigin) {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     s.loaded = true;
@@ -313,66 +313,66 @@ void KQMediaRemoteTesting::setOrigins(std::vector<KQMROrigin> origins, std::opti
     s.active = activeOrigin;
 }
 
-#define KQMR_TEST_SET(body)            \
+#define KQ_RM_TEST_SET(body)            \
     Shared& s = shared();              \
     std::lock_guard lock(s.mutex);     \
     loadLocked(s);                     \
     body;
 
-void KQMediaRemoteTesting::setQueue(int32_t origin, std::vector<KQMRContentItemRef> items) {
-    KQMR_TEST_SET(s.state[origin].items = std::move(items))
+void KQMediaRemoteTesting::setQueue(int32_t origin, std::vector<KQRMContentItemRef> items) {
+    KQ_RM_TEST_SET(s.state[origin].items = std::move(items))
 }
-void KQMediaRemoteTesting::setClient(int32_t origin, std::optional<KQMRNowPlayingClient> client) {
-    KQMR_TEST_SET(s.state[origin].client = std::move(client))
+void KQMediaRemoteTesting::setClient(int32_t origin, std::optional<KQRMNowPlayingClient> client) {
+    KQ_RM_TEST_SET(s.state[origin].client = std::move(client))
 }
 void KQMediaRemoteTesting::setPlaybackState(int32_t origin, uint32_t state) {
-    KQMR_TEST_SET(s.state[origin].playbackState = state)
+    KQ_RM_TEST_SET(s.state[origin].playbackState = state)
 }
 void KQMediaRemoteTesting::setSupportedCommands(int32_t origin, KQArray commands) {
-    KQMR_TEST_SET(s.state[origin].commands = std::move(commands))
+    KQ_RM_TEST_SET(s.state[origin].commands = std::move(commands))
 }
 void KQMediaRemoteTesting::setSystemMediaApplicationIdentifier(std::string identifier) {
-    KQMR_TEST_SET(s.systemApp = std::move(identifier))
+    KQ_RM_TEST_SET(s.systemApp = std::move(identifier))
 }
-void KQMediaRemoteTesting::failNextPlaybackQueueRequest() { KQMR_TEST_SET(s.failNext = true) }
-void KQMediaRemoteTesting::setHoldsPlaybackQueueRequests(bool hold) { KQMR_TEST_SET(s.hold = hold) }
+void KQMediaRemoteTesting::failNextPlaybackQueueRequest() { KQ_RM_TEST_SET(s.failNext = true) }
+void KQMediaRemoteTesting::setHoldsPlaybackQueueRequests(bool hold) { KQ_RM_TEST_SET(s.hold = hold) }
 size_t KQMediaRemoteTesting::releaseHeldPlaybackQueueRequests() {
     std::deque<HeldRequest> held;
     {
-        KQMR_TEST_SET(held.swap(s.held))
+        KQ_RM_TEST_SET(held.swap(s.held))
     }
     for (auto& h : held) deliver(h.queue, h.answer);
     return held.size();
 }
-std::vector<KQMRPlaybackQueueRequest> KQMediaRemoteTesting::playbackQueueRequests() {
-    KQMR_TEST_SET(return s.requests)
+std::vector<KQRMPlaybackQueueRequest> KQMediaRemoteTesting::playbackQueueRequests() {
+    KQ_RM_TEST_SET(return s.requests)
 }
 void KQMediaRemoteTesting::setCommandResult(int32_t errorCode, KQArray statuses) {
-    KQMR_TEST_SET(s.commandError = errorCode; s.commandStatuses = std::move(statuses))
+    KQ_RM_TEST_SET(s.commandError = errorCode; s.commandStatuses = std::move(statuses))
 }
-std::vector<KQMRSentCommand> KQMediaRemoteTesting::sentCommands() { KQMR_TEST_SET(return s.sent) }
+std::vector<KQRMSentCommand> KQMediaRemoteTesting::sentCommands() { KQ_RM_TEST_SET(return s.sent) }
 
 void KQMediaRemoteTesting::post(const std::string& name, int32_t origin, std::vector<std::string> updatedItems) {
-    KQDictionary details{{KQMROriginUserInfoKey, int64_t(origin)}};
+    KQDictionary details{{KQRMOriginUserInfoKey, int64_t(origin)}};
     if (!updatedItems.empty()) {
         KQArray ids;
         for (auto& id : updatedItems) ids.add(id);
-        details.set(KQMRUpdatedContentItemsUserInfoKey, ids);
+        details.set(KQRMUpdatedContentItemsUserInfoKey, ids);
     }
     KQNotificationCenter::defaultCenter().postNotificationName(name, nullptr, details);
 }
 
 // Routes, cloud availability and network observers share the test state.
 
-bool KQMREndpointConnection::isConnected() const {
+bool KQRMEndpointConnection::isConnected() const {
     std::lock_guard lock(mutex_);
     return connected_;
 }
-bool KQMREndpointConnection::isInvalidated() const {
+bool KQRMEndpointConnection::isInvalidated() const {
     std::lock_guard lock(mutex_);
     return invalidated_;
 }
-void KQMREndpointConnection::connectWithCompletion(std::function<void(KQErrorRef)> completion) {
+void KQRMEndpointConnection::connectWithCompletion(std::function<void(KQErrorRef)> completion) {
     KQErrorRef error;
     std::function<void()> deliver;
     {
@@ -395,7 +395,7 @@ void KQMREndpointConnection::connectWithCompletion(std::function<void(KQErrorRef
     }
     KQQueue::global()->async(std::move(deliver));
 }
-void KQMREndpointConnection::setHoldsCompletion(bool hold) {
+void KQRMEndpointConnection::setHoldsCompletion(bool hold) {
     std::function<void()> release;
     {
         std::lock_guard lock(mutex_);
@@ -405,19 +405,19 @@ void KQMREndpointConnection::setHoldsCompletion(bool hold) {
     }
     if (release) KQQueue::global()->async(std::move(release));
 }
-void KQMREndpointConnection::setConnected(bool v) {
+void KQRMEndpointConnection::setConnected(bool v) {
     std::lock_guard lock(mutex_);
     connected_ = v;
 }
-void KQMREndpointConnection::setInvalidated(bool v) {
+void KQRMEndpointConnection::setInvalidated(bool v) {
     std::lock_guard lock(mutex_);
     invalidated_ = v;
 }
-void KQMREndpointConnection::setNextConnectError(KQErrorRef error) {
+void KQRMEndpointConnection::setNextConnectError(KQErrorRef error) {
     std::lock_guard lock(mutex_);
     nextError_ = std::move(error);
 }
-int KQMREndpointConnection::connectAttempts() const {
+int KQRMEndpointConnection::connectAttempts() const {
     std::lock_guard lock(mutex_);
     return attempts_;
 }
@@ -460,7 +460,7 @@ void KQMediaRouteController::setDiscoveryMode(int64_t mode) {
     std::lock_guard lock(s.mutex);
     s.modeChanges.push_back(mode);
 }
-std::vector<std::shared_ptr<KQMRRoute>> KQMediaRouteController::availableRoutes() const {
+std::vector<std::shared_ptr<KQRMRoute>> KQMediaRouteController::availableRoutes() const {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     return s.routes;
@@ -477,7 +477,7 @@ void KQMediaRouteController::_routesChanged() {
     for (auto& [controller, delegate] : told) delegate->routingControllerAvailableRoutesDidChange(controller);
 }
 
-void KQMediaRemoteTesting::setAvailableRoutes(std::vector<std::shared_ptr<KQMRRoute>> routes) {
+void KQMediaRemoteTesting::setAvailableRoutes(std::vector<std::shared_ptr<KQRMRoute>> routes) {
     {
         Shared& s = shared();
         std::lock_guard lock(s.mutex);
@@ -485,41 +485,41 @@ void KQMediaRemoteTesting::setAvailableRoutes(std::vector<std::shared_ptr<KQMRRo
     }
     KQMediaRouteController::_routesChanged();
 }
-std::vector<int64_t> KQMediaRemoteTesting::discoveryModeChanges() { KQMR_TEST_SET(return s.modeChanges) }
+std::vector<int64_t> KQMediaRemoteTesting::discoveryModeChanges() { KQ_RM_TEST_SET(return s.modeChanges) }
 
 std::shared_ptr<KQCloudAvailabilityController> KQCloudAvailabilityController::sharedController() {
     return KQShared<KQCloudAvailabilityController>::get(
         [] { return std::shared_ptr<KQCloudAvailabilityController>(new KQCloudAvailabilityController()); });
 }
-bool KQCloudAvailabilityController::canShowCloudTracks() const { KQMR_TEST_SET(return s.canShowCloud) }
-void KQCloudAvailabilityController::beginObservingNetworkReachability() { KQMR_TEST_SET(s.observingReachability = true) }
+bool KQCloudAvailabilityController::canShowCloudTracks() const { KQ_RM_TEST_SET(return s.canShowCloud) }
+void KQCloudAvailabilityController::beginObservingNetworkReachability() { KQ_RM_TEST_SET(s.observingReachability = true) }
 bool KQCloudAvailabilityController::isObservingNetworkReachability() const {
-    KQMR_TEST_SET(return s.observingReachability)
+    KQ_RM_TEST_SET(return s.observingReachability)
 }
 
 std::shared_ptr<KQStoreNetworkObserver> KQStoreNetworkObserver::sharedInstance() {
     return KQShared<KQStoreNetworkObserver>::get(
         [] { return std::shared_ptr<KQStoreNetworkObserver>(new KQStoreNetworkObserver()); });
 }
-KQStoreNetworkType KQStoreNetworkObserver::networkType() const { KQMR_TEST_SET(return s.networkType) }
+KQStoreNetworkType KQStoreNetworkObserver::networkType() const { KQ_RM_TEST_SET(return s.networkType) }
 
 std::shared_ptr<KQMediaPlayerNetworkObserver> KQMediaPlayerNetworkObserver::sharedNetworkObserver() {
     return KQShared<KQMediaPlayerNetworkObserver>::get(
         [] { return std::shared_ptr<KQMediaPlayerNetworkObserver>(new KQMediaPlayerNetworkObserver()); });
 }
-bool KQMediaPlayerNetworkObserver::isMusicCellularStreamingAllowed() const { KQMR_TEST_SET(return s.cellularStreaming) }
+bool KQMediaPlayerNetworkObserver::isMusicCellularStreamingAllowed() const { KQ_RM_TEST_SET(return s.cellularStreaming) }
 
 void KQMediaRemoteTesting::setCanShowCloudTracks(bool can) {
-    { KQMR_TEST_SET(s.canShowCloud = can) }
+    { KQ_RM_TEST_SET(s.canShowCloud = can) }
     KQNotificationCenter::defaultCenter().postNotificationName(KQCloudAvailabilityCanShowCloudTracksDidChangeNotification);
 }
 void KQMediaRemoteTesting::setNetworkType(KQStoreNetworkType type) {
-    { KQMR_TEST_SET(s.networkType = type) }
+    { KQ_RM_TEST_SET(s.networkType = type) }
     KQNotificationCenter::defaultCenter().postNotificationName(KQStoreNetworkTypeChangedNotification,
                                                                KQStoreNetworkObserver::sharedInstance().get());
 }
 void KQMediaRemoteTesting::setMusicCellularStreamingAllowed(bool allowed) {
-    { KQMR_TEST_SET(s.cellularStreaming = allowed) }
+    { KQ_RM_TEST_SET(s.cellularStreaming = allowed) }
     KQNotificationCenter::defaultCenter().postNotificationName(
         KQMusicCellularStreamingAllowedChangedNotification, KQMediaPlayerNetworkObserver::sharedNetworkObserver().get());
 }

@@ -5,14 +5,14 @@
 // application playback state and the supported commands; playback-queue
 // requests by range or item identifiers; commands sent to applications; and
 // the seven now-playing notifications, each with the origin it concerns
-// under KQMROriginUserInfoKey (the origin's unique identifier).
+// under KQRMOriginUserInfoKey (the origin's unique identifier).
 //
 // State comes from the test face (KQMediaRemoteTesting.h) or, for a daemon
 // run, once from the fixture "/etc/media-remote.plist" under the state root:
 //   {"Origins": [{"UniqueIdentifier": int, "DisplayName": str, "Local": bool,
 //                 "DeviceInfo": dict, "Active": bool}],
 //    "NowPlaying": {"<unique identifier>": {
-//        "Items": [{"Identifier": str, "Info": dict of KQMRNowPlayingInfo* keys,
+//        "Items": [{"Identifier": str, "Info": dict of KQRMNowPlayingInfo* keys,
 //                   "Artwork": data}],
 //        "Client": {"BundleIdentifier": str, "DisplayName": str, "ProcessIdentifier": int},
 //        "PlaybackState": int, "SupportedCommands": [dict]}}}
@@ -30,59 +30,59 @@
 #include "platform/dispatch/KQQueue.h"
 
 // Now-playing info keys.
-inline constexpr const char* KQMRNowPlayingInfoTitle = "KQMRNowPlayingInfoTitle";
-inline constexpr const char* KQMRNowPlayingInfoArtist = "KQMRNowPlayingInfoArtist";
-inline constexpr const char* KQMRNowPlayingInfoArtworkData = "KQMRNowPlayingInfoArtworkData";
-inline constexpr const char* KQMRNowPlayingInfoDuration = "KQMRNowPlayingInfoDuration";
-inline constexpr const char* KQMRNowPlayingInfoElapsedTime = "KQMRNowPlayingInfoElapsedTime";
-inline constexpr const char* KQMRNowPlayingInfoTimestamp = "KQMRNowPlayingInfoTimestamp";  // a date
-inline constexpr const char* KQMRNowPlayingInfoPlaybackRate = "KQMRNowPlayingInfoPlaybackRate";
-inline constexpr const char* KQMRNowPlayingInfoIsMusicApp = "KQMRNowPlayingInfoIsMusicApp";
+inline constexpr const char* KQRMNowPlayingInfoTitle = "KQRMNowPlayingInfoTitle";
+inline constexpr const char* KQRMNowPlayingInfoArtist = "KQRMNowPlayingInfoArtist";
+inline constexpr const char* KQRMNowPlayingInfoArtworkData = "KQRMNowPlayingInfoArtworkData";
+inline constexpr const char* KQRMNowPlayingInfoDuration = "KQRMNowPlayingInfoDuration";
+inline constexpr const char* KQRMNowPlayingInfoElapsedTime = "KQRMNowPlayingInfoElapsedTime";
+inline constexpr const char* KQRMNowPlayingInfoTimestamp = "KQRMNowPlayingInfoTimestamp";  // a date
+inline constexpr const char* KQRMNowPlayingInfoPlaybackRate = "KQRMNowPlayingInfoPlaybackRate";
+inline constexpr const char* KQRMNowPlayingInfoIsMusicApp = "KQRMNowPlayingInfoIsMusicApp";
 
 // Notifications (posted on the default centre, object nil).
-inline constexpr const char* KQMRPlaybackQueueChangedNotification = "KQMRNowPlayingPlaybackQueueChangedNotification";
-inline constexpr const char* KQMRContentItemsChangedNotification = "KQMRPlaybackQueueContentItemsChangedNotification";
-inline constexpr const char* KQMRContentItemArtworkChangedNotification = "KQMRContentItemArtworkChangedNotification";
-inline constexpr const char* KQMRSupportedCommandsChangedNotification = "KQMRSupportedCommandsChangedNotification";
-inline constexpr const char* KQMRApplicationPlaybackStateChangedNotification =
-    "KQMRNowPlayingApplicationPlaybackStateChangedNotification";
-inline constexpr const char* KQMRApplicationChangedNotification = "KQMRNowPlayingApplicationChangedNotification";
-inline constexpr const char* KQMRApplicationIsPlayingChangedNotification =
-    "KQMRNowPlayingApplicationIsPlayingChangedNotification";
+inline constexpr const char* KQRMPlaybackQueueChangedNotification = "KQRMNowPlayingPlaybackQueueChangedNotification";
+inline constexpr const char* KQRMContentItemsChangedNotification = "KQRMPlaybackQueueContentItemsChangedNotification";
+inline constexpr const char* KQRMContentItemArtworkChangedNotification = "KQRMContentItemArtworkChangedNotification";
+inline constexpr const char* KQRMSupportedCommandsChangedNotification = "KQRMSupportedCommandsChangedNotification";
+inline constexpr const char* KQRMApplicationPlaybackStateChangedNotification =
+    "KQRMNowPlayingApplicationPlaybackStateChangedNotification";
+inline constexpr const char* KQRMApplicationChangedNotification = "KQRMNowPlayingApplicationChangedNotification";
+inline constexpr const char* KQRMApplicationIsPlayingChangedNotification =
+    "KQRMNowPlayingApplicationIsPlayingChangedNotification";
 // Details: the origin's unique identifier (integer); for item changes, an array
 // of the changed items' identifiers.
-inline constexpr const char* KQMROriginUserInfoKey = "KQMROriginUserInfoKey";
-inline constexpr const char* KQMRUpdatedContentItemsUserInfoKey = "KQMRUpdatedContentItemsUserInfoKey";
+inline constexpr const char* KQRMOriginUserInfoKey = "KQRMOriginUserInfoKey";
+inline constexpr const char* KQRMUpdatedContentItemsUserInfoKey = "KQRMUpdatedContentItemsUserInfoKey";
 
 // Command option keys.
-inline constexpr const char* KQMRCommandOptionSendOptionsNumber = "KQMRCommandOptionSendOptionsNumber";
-inline constexpr const char* KQMRCommandOptionDestinationAppIdentifier = "KQMRCommandOptionDestinationAppIdentifier";
+inline constexpr const char* KQRMCommandOptionSendOptionsNumber = "KQRMCommandOptionSendOptionsNumber";
+inline constexpr const char* KQRMCommandOptionDestinationAppIdentifier = "KQRMCommandOptionDestinationAppIdentifier";
 // Application option bit: launch the application when it does not run.
-inline constexpr uint32_t KQMRApplicationOptionLaunch = 1u << 0;
+inline constexpr uint32_t KQRMApplicationOptionLaunch = 1u << 0;
 
-inline constexpr const char* KQMRErrorDomain = "KQMRErrorDomain";
-enum KQMRErrorCode : int64_t { KQMRErrorNoSuchOrigin = 1, KQMRErrorRequestFailed = 2 };
+inline constexpr const char* KQRMErrorDomain = "KQRMErrorDomain";
+enum KQRMErrorCode : int64_t { KQRMErrorNoSuchOrigin = 1, KQRMErrorRequestFailed = 2 };
 
 // Command send results.
-enum KQMRSendError : int32_t { KQMRSendErrorNone = 0, KQMRSendErrorNoApplication = 2, KQMRSendErrorTimedOut = 5 };
+enum KQRMSendError : int32_t { KQRMSendErrorNone = 0, KQRMSendErrorNoApplication = 2, KQRMSendErrorTimedOut = 5 };
 
 // A media origin as the service knows it.
-struct KQMROrigin {
+struct KQRMOrigin {
     int32_t uniqueIdentifier = 0;
     std::string displayName;
     bool isLocal = false;
     KQDictionary deviceInfo;
-    bool operator==(const KQMROrigin& other) const { return uniqueIdentifier == other.uniqueIdentifier; }
+    bool operator==(const KQRMOrigin& other) const { return uniqueIdentifier == other.uniqueIdentifier; }
 };
 
-class KQMRContentItem;
-using KQMRContentItemRef = std::shared_ptr<KQMRContentItem>;
+class KQRMContentItem;
+using KQRMContentItemRef = std::shared_ptr<KQRMContentItem>;
 
-class KQMRContentItem {
+class KQRMContentItem {
 public:
-    static KQMRContentItemRef create(std::string identifier, KQDictionary info = {},
+    static KQRMContentItemRef create(std::string identifier, KQDictionary info = {},
                                      std::optional<KQData> artwork = std::nullopt);
-    KQMRContentItemRef copy() const { return std::make_shared<KQMRContentItem>(*this); }
+    KQRMContentItemRef copy() const { return std::make_shared<KQRMContentItem>(*this); }
 
     const std::string& identifier() const { return identifier_; }
     const KQDictionary& nowPlayingInfo() const { return info_; }
@@ -91,11 +91,11 @@ public:
     const std::optional<KQData>& artworkData() const { return artwork_; }
     void setArtworkData(std::optional<KQData> data) { artwork_ = std::move(data); }
     // Entries and artwork of `other` that it holds replace ours.
-    void merge(const KQMRContentItem& other);
+    void merge(const KQRMContentItem& other);
     // "<identifier> title - artist"
     std::string minimalReadableDescription() const;
 
-    KQMRContentItem(std::string identifier, KQDictionary info, std::optional<KQData> artwork)
+    KQRMContentItem(std::string identifier, KQDictionary info, std::optional<KQData> artwork)
         : identifier_(std::move(identifier)), info_(std::move(info)), artwork_(std::move(artwork)) {}
 
 private:
@@ -104,30 +104,30 @@ private:
     std::optional<KQData> artwork_;
 };
 
-struct KQMRNowPlayingClient {
+struct KQRMNowPlayingClient {
     std::string bundleIdentifier;
     std::string displayName;
     int32_t processIdentifier = 0;
 };
 
-struct KQMRPlayerPath {
-    KQMROrigin origin;
-    std::optional<KQMRNowPlayingClient> client;
+struct KQRMPlayerPath {
+    KQRMOrigin origin;
+    std::optional<KQRMNowPlayingClient> client;
 };
 
-class KQMRPlaybackQueue {
+class KQRMPlaybackQueue {
 public:
-    std::vector<KQMRContentItemRef> items;
-    KQMRPlayerPath resolvedPlayerPath;
+    std::vector<KQRMContentItemRef> items;
+    KQRMPlayerPath resolvedPlayerPath;
 
-    KQMRContentItemRef contentItemAtOffset(size_t offset) const {
+    KQRMContentItemRef contentItemAtOffset(size_t offset) const {
         return offset < items.size() ? items[offset] : nullptr;
     }
-    KQMRContentItemRef contentItemForIdentifier(const std::string& identifier) const;
+    KQRMContentItemRef contentItemForIdentifier(const std::string& identifier) const;
 };
-using KQMRPlaybackQueueRef = std::shared_ptr<const KQMRPlaybackQueue>;
+using KQRMPlaybackQueueRef = std::shared_ptr<const KQRMPlaybackQueue>;
 
-struct KQMRPlaybackQueueRequest {
+struct KQRMPlaybackQueueRequest {
     // A range of the queue from the playing item, or the items of these identifiers.
     size_t location = 0;
     size_t length = 0;
@@ -138,14 +138,14 @@ struct KQMRPlaybackQueueRequest {
     bool includeMetadata = false;
     double artworkWidth = 0, artworkHeight = 0;  // 0: no artwork
 
-    static KQMRPlaybackQueueRequest range(size_t location, size_t length) {
-        KQMRPlaybackQueueRequest r;
+    static KQRMPlaybackQueueRequest range(size_t location, size_t length) {
+        KQRMPlaybackQueueRequest r;
         r.location = location;
         r.length = length;
         return r;
     }
-    static KQMRPlaybackQueueRequest forIdentifiers(std::vector<std::string> identifiers) {
-        KQMRPlaybackQueueRequest r;
+    static KQRMPlaybackQueueRequest forIdentifiers(std::vector<std::string> identifiers) {
+        KQRMPlaybackQueueRequest r;
         r.identifiers = std::move(identifiers);
         r.byIdentifiers = true;
         return r;
@@ -154,38 +154,38 @@ struct KQMRPlaybackQueueRequest {
 
 class KQMediaRemote {
 public:
-    using QueueCompletion = std::function<void(KQMRPlaybackQueueRef queue, KQErrorRef error)>;
+    using QueueCompletion = std::function<void(KQRMPlaybackQueueRef queue, KQErrorRef error)>;
     using CommandCompletion = std::function<void(int32_t errorCode, const KQArray& handlerReturnStatuses)>;
 
     static std::shared_ptr<KQMediaRemote> sharedInstance();
 
     // The origins the service knows, local first.
-    std::vector<KQMROrigin> origins();
-    KQMROrigin localOrigin();
-    std::optional<KQMROrigin> activeOrigin();
+    std::vector<KQRMOrigin> origins();
+    KQRMOrigin localOrigin();
+    std::optional<KQRMOrigin> activeOrigin();
 
     // Recorded; observers of the default centre pick their own queue.
     void registerForNowPlayingNotificationsOnQueue(const KQQueueRef& queue);
     void setWantsSupportedCommandsNotifications(bool wants);
 
     // Answers on `queue`. Artwork is scaled to fit the request's size.
-    void requestPlaybackQueueForPlayerPath(const KQMRPlayerPath& path, const KQMRPlaybackQueueRequest& request,
+    void requestPlaybackQueueForPlayerPath(const KQRMPlayerPath& path, const KQRMPlaybackQueueRequest& request,
                                            KQQueueRef queue, QueueCompletion completion);
     // The whole queue of the origin, as it is now (item copies, metadata, no artwork).
-    std::vector<KQMRContentItemRef> playbackQueueItemsForOrigin(const KQMROrigin& origin);
+    std::vector<KQRMContentItemRef> playbackQueueItemsForOrigin(const KQRMOrigin& origin);
 
     std::string localDeviceSystemMediaApplicationIdentifier();
 
-    void getSupportedCommandsForOrigin(const KQMROrigin& origin, KQQueueRef queue, std::function<void(KQArray)> done);
-    void getApplicationPlaybackStateForOrigin(const KQMROrigin& origin, KQQueueRef queue,
+    void getSupportedCommandsForOrigin(const KQRMOrigin& origin, KQQueueRef queue, std::function<void(KQArray)> done);
+    void getApplicationPlaybackStateForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
                                               std::function<void(uint32_t)> done);
-    void getNowPlayingClientForOrigin(const KQMROrigin& origin, KQQueueRef queue,
-                                      std::function<void(std::optional<KQMRNowPlayingClient>)> done);
+    void getNowPlayingClientForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
+                                      std::function<void(std::optional<KQRMNowPlayingClient>)> done);
     // "Playing", "Paused", "Stopped", "Interrupted" or "Unknown (n)".
     static std::string playbackStateDescription(uint32_t state);
 
     // The completion runs on `replyQueue`, or on the service's own queue when none is given.
-    void sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQMROrigin& origin,
+    void sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQRMOrigin& origin,
                                   const std::string& applicationIdentifier, uint32_t applicationOptions,
                                   KQQueueRef replyQueue, CommandCompletion completion);
 

@@ -62,7 +62,10 @@ struct AudioExport {
     }
 
     KQErrorRef openOutput(const std::string& outputPath) {
-        if (auto error = file.open(outputPath, "ipod")) return error;
+        // The container that files of the exported extension take, as the format library names it.
+        const AVOutputFormat* container = av_guess_format(nullptr, "export.m4a", nullptr);
+        if (!container) return MDMakeError(MDErrorCode::EncodeFailed, "no container for .m4a files");
+        if (auto error = file.open(outputPath, container->name)) return error;
         output = file.format();
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!codec) return MDMakeError(MDErrorCode::EncodeFailed, "no encoder");

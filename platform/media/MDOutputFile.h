@@ -18,7 +18,7 @@ public:
     MDOutputFile& operator=(const MDOutputFile&) = delete;
     ~MDOutputFile();
 
-    // Creates the file and a container of `muxer` ("mp4", "mov", "ipod") writing into it.
+    // Creates the file and a container of `muxer` (a format library name such as "mp4" or "mov") writing into it.
     KQErrorRef open(const std::string& path, const char* muxer);
     AVFormatContext* format() const { return format_; }
     // After the trailer: flushes the container's writes and keeps the file once they reached the disk.

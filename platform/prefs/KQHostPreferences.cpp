@@ -8,10 +8,28 @@
 
 namespace {
 
-constexpr const char kHostFolder[] = "/var/owner/Library/Preferences/ByHost";
+constexpr const char kHostFolder[] = "/var/owner/Library/Preferences/CurrentHost";
+
+constexpr const char kHostFolderName[] = "CurrentHost";
+
+// An older layout kept these domains in another folder beside the plain
+// domains' files; it is the one folder there whose name has no dot.
+std::string hostFolder() {
+    const std::string path = KQRoot::resolve(kHostFolder);
+    return KQRoot::onceForPath(path, [&] {
+        const std::string preferences = std::filesystem::path(path).parent_path().string();
+        auto older = KQRoot::findOlderStore(preferences, 1, [&](const std::string& name) {
+            std::error_code ignored;
+            return name != kHostFolderName && name.find('.') == std::string::npos &&
+                   std::filesystem::is_directory(preferences + "/" + name, ignored);
+        });
+        if (older) KQRoot::moveOlderStore(*older, path);
+        return path;
+    });
+}
 
 struct HostStore {
-    std::shared_ptr<KQPreferences> store = KQPreferences::initWithDirectory(KQRoot::resolve(kHostFolder));
+    std::shared_ptr<KQPreferences> store = KQPreferences::initWithDirectory(hostFolder());
 };
 
 std::shared_ptr<KQPreferences> hostStore() {
@@ -35,7 +53,7 @@ bool KQHostPreferencesSynchronize(const std::string& domain) {
 bool KQHostPreferencesSetValueOwnerOnly(const std::string& key, const KQValue& value, const std::string& domain) {
     if (!KQHostPreferencesSetValue(key, value, domain)) return false;
     std::error_code error;
-    std::filesystem::permissions(KQRoot::resolve(kHostFolder) + "/" + domain + ".plist",
+    std::filesystem::permissions(hostFolder() + "/" + domain + ".plist",
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, error);
     return !error;

@@ -2,7 +2,8 @@
 
 // The current-user, current-host scope of the preference store: domains
 // kept apart from the plain ones, one file per domain in
-// "/var/owner/Library/Preferences/ByHost" under the state root, with the
+// "/var/owner/Library/Preferences/CurrentHost" under the state root (an
+// older layout's host folder beside it is moved there once), with the
 // same locking and caching. Writes are on disk when they return;
 // synchronising drops the cached copy so the next read sees other
 // processes' writes.

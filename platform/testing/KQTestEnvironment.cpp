@@ -153,7 +153,7 @@ void KQInstallLibraryBundles(const std::string& root) {
         {"platform/kits/proximity/Seekwell.library", "/System/Share/PrivateLibraries"},
         {"platform/kits/sharing/Kinloop.library", "/System/Share/PrivateLibraries"},
         {"platform/kits/weather/VeskaWeather.library", "/System/Share/PrivateLibraries"},
-        {"platform/kits/authkit/OrvaneAccount.library", "/System/Share/PrivateLibraries"},
+        {"platform/kits/accountkit/OrvaneAccount.library", "/System/Share/PrivateLibraries"},
         {"daemons/callmirrord/VeskaPhone.library", "/System/Share/PrivateLibraries"},
         {"platform/stores/health/Wellcore.library", "/System/Share/Frameworks"},
     };

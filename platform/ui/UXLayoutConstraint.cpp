@@ -174,11 +174,11 @@ bool UXLayoutConstraint::_isResolvable() const
 // MARK: - Traits
 
 namespace {
-std::atomic<int64_t> gForceTouchCapability{0};
+std::atomic<int64_t> gPressTouchCapability{0};
 }
 
-void UXTraitCollection::_setDeviceForceTouchCapability(int64_t capability) { gForceTouchCapability = capability; }
-int64_t UXTraitCollection::_deviceForceTouchCapability() { return gForceTouchCapability.load(); }
+void UXTraitCollection::_setDevicePressTouchCapability(int64_t capability) { gPressTouchCapability = capability; }
+int64_t UXTraitCollection::_devicePressTouchCapability() { return gPressTouchCapability.load(); }
 
 UXTraitCollection UXTraitCollection::forWindowSize(GRSize size)
 {

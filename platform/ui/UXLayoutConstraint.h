@@ -184,12 +184,12 @@ struct UXTraitCollection {
     UXUserInterfaceSizeClass horizontalSizeClass = UXUserInterfaceSizeClass::Unspecified;
     UXUserInterfaceSizeClass verticalSizeClass = UXUserInterfaceSizeClass::Unspecified;
     // Press touch: 0 unknown, 1 unavailable, 2 available; the device's unless set.
-    int64_t forceTouchCapability = _deviceForceTouchCapability();
+    int64_t pressTouchCapability = _devicePressTouchCapability();
 
     static UXTraitCollection forWindowSize(GRSize size);
     // The device's press-touch capability that every window's traits carry (test face).
-    static void _setDeviceForceTouchCapability(int64_t capability);
-    static int64_t _deviceForceTouchCapability();
+    static void _setDevicePressTouchCapability(int64_t capability);
+    static int64_t _devicePressTouchCapability();
     friend bool operator==(const UXTraitCollection&, const UXTraitCollection&) = default;
 };
 

@@ -2,7 +2,7 @@
 
 #include "companion/accounts/ZEBOrvaneIDAuthController.h"
 #include "platform/device/KQDeviceTesting.h"
-#include "platform/kits/authkit/OAAuthentication.h"
+#include "platform/kits/accountkit/OAAuthentication.h"
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/stores/accounts/ATPairedDeviceAccounts.h"

@@ -2,7 +2,7 @@
 
 #include "companion/accounts/ZEBOrvaneIDLoginViewController.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/authkit/OAAuthentication.h"
+#include "platform/kits/accountkit/OAAuthentication.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/settingskit/XKTScreenValues.h"

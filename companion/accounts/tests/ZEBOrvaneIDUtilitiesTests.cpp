@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
-#include "platform/kits/authkit/OAAccountIdentity.h"
+#include "platform/kits/accountkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
 #include "platform/stores/media/SVAccountIdentityTesting.h"
 #include "platform/testing/KQTestEnvironment.h"

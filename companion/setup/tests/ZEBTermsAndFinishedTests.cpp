@@ -12,7 +12,7 @@
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/authkit/OAGenericTermsUIRequest.h"
+#include "platform/kits/accountkit/OAGenericTermsUIRequest.h"
 #include "platform/net/KQURLSessionTesting.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQTestCertificates.h"

@@ -236,7 +236,7 @@ TEST_F(ZEBPairingControllerTests, TheCellularPlanAlertsDecideWhetherThePlanIsKep
         {"a plan: delete", true, KQArray{1}, nullptr, "Remove Plan", false},
         {"a plan: cancel", true, KQArray{1}, nullptr, "Cancel", std::nullopt},
         {"no plans", true, KQArray{}, nullptr, nullptr, false},
-        {"query failed: ambiguous", true, std::nullopt, KQError::make("CTErrorDomain", 2),
+        {"query failed: ambiguous", true, std::nullopt, KQError::make("com.orvane.telephony.error", 2),
          "Remove Plan of Watch", true},
     };
     start({ZEBCapabilityCellularData});

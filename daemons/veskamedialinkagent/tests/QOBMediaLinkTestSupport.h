@@ -13,9 +13,9 @@
 #include "platform/media/KQMediaRemoteTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
-inline KQMROrigin localOrigin() { return {1, "Phone", true, {{"Name", "Phone"}}}; }
-inline KQMROrigin denOrigin() { return {42, "Den", false, {{"Name", "Den speaker"}}}; }
-inline KQMROrigin kitchenOrigin() { return {77, "Kitchen", false, {}}; }
+inline KQRMOrigin localOrigin() { return {1, "Phone", true, {{"Name", "Phone"}}}; }
+inline KQRMOrigin denOrigin() { return {42, "Den", false, {{"Name", "Den speaker"}}}; }
+inline KQRMOrigin kitchenOrigin() { return {77, "Kitchen", false, {}}; }
 
 // A JPEG of `width` × `height` pixels.
 inline KQData testJPEG(size_t width, size_t height) {
@@ -28,12 +28,12 @@ inline KQData testJPEG(size_t width, size_t height) {
 }
 
 inline KQDictionary playingInfo(const std::string& title, double elapsed, double duration = 200) {
-    KQDictionary info{{KQMRNowPlayingInfoTitle, title},
-                      {KQMRNowPlayingInfoArtist, "The Band"},
-                      {KQMRNowPlayingInfoElapsedTime, elapsed},
-                      {KQMRNowPlayingInfoTimestamp, KQDate::now()},
-                      {KQMRNowPlayingInfoPlaybackRate, 1.0}};
-    if (duration > 0) info.set(KQMRNowPlayingInfoDuration, duration);
+    KQDictionary info{{KQRMNowPlayingInfoTitle, title},
+                      {KQRMNowPlayingInfoArtist, "The Band"},
+                      {KQRMNowPlayingInfoElapsedTime, elapsed},
+                      {KQRMNowPlayingInfoTimestamp, KQDate::now()},
+                      {KQRMNowPlayingInfoPlaybackRate, 1.0}};
+    if (duration > 0) info.set(KQRMNowPlayingInfoDuration, duration);
     return info;
 }
 

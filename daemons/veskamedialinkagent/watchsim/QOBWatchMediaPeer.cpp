@@ -59,8 +59,8 @@ public:
                                    {"hasPlaybackQueue", bool(message->playbackQueue)}};
                 if (message->nowPlayingInfo)
                     if (auto info = QOBNowPlayingInfoFromProtobuf(*message->nowPlayingInfo)) {
-                        entry.set("title", (*info)[KQMRNowPlayingInfoTitle]);
-                        entry.set("artist", (*info)[KQMRNowPlayingInfoArtist]);
+                        entry.set("title", (*info)[KQRMNowPlayingInfoTitle]);
+                        entry.set("artist", (*info)[KQRMNowPlayingInfoArtist]);
                     }
                 if (message->applicationInfo)
                     if (auto app = QOBNowPlayingApplicationInfo::initWithProtobufData(*message->applicationInfo))

@@ -116,8 +116,8 @@ TEST_F(ComplicationServiceTest, RegistrationServesThePeerInOrder) {
     c.server->updateLocalizableSampleDataTemplateForClientIdentifierFamily(sampleTemplate(kSmall, "x"), "../x",
                                                                            static_cast<int64_t>(kSmall));
     runUntilIdle();
-    EXPECT_EQ(peer->calls, (std::vector<std::string>{"load  @0", "update com.example.a ModularSmall a @1",
-                                                     "update com.example.a ModularLarge b @2", "remove com.example.a @3"}));
+    EXPECT_EQ(peer->calls, (std::vector<std::string>{"load  @0", "update com.example.a GridSmall a @1",
+                                                     "update com.example.a GridLarge b @2", "remove com.example.a @3"}));
     EXPECT_FALSE(live("com.orvane.qeld.complicaitoncollectionclient.register"));
     EXPECT_TRUE(live("com.orvane.qeld.complicaitoncollectionclient.register--30s-extension"));
     EXPECT_FALSE(live("com.orvane.qeld.complicationcollectionclient.busy"));
@@ -132,7 +132,7 @@ TEST_F(ComplicationServiceTest, RegistrationServesThePeerInOrder) {
     };
     std::vector<std::pair<std::shared_ptr<RecordingPeer>, QELComplicationStoreConnection>> others;
     for (const Case& k : {Case{std::nullopt, {"load com.example.c @4"}}, Case{4, {}},
-                          Case{3, {"update com.example.c ModularSmall c @4"}}}) {
+                          Case{3, {"update com.example.c GridSmall c @4"}}}) {
         auto other = std::make_shared<RecordingPeer>();
         auto c2 = connect(other);
         c2.server->registerForCollectionIdentifierDeviceUUIDWithSeqId(kCollection, uuidN(1), k.seqId);

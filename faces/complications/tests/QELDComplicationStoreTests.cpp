@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "faces/complications/QELDComplicationStore.h"
@@ -84,7 +86,7 @@ TEST_F(ComplicationStoreTest, RemovalsAreRecordedAndUnknownClientsChangeNothing)
     store->removeComplicationForClientIdentifier("com.example.a");
     store->removeComplicationForClientIdentifier("../escape");
     runUntilIdle();
-    EXPECT_EQ(observer->calls, (std::vector<std::string>{"update com.example.a ModularSmall a @1", "remove com.example.a @2"}));
+    EXPECT_EQ(observer->calls, (std::vector<std::string>{"update com.example.a GridSmall a @1", "remove com.example.a @2"}));
     EXPECT_FALSE(files()->fileExistsAtPath(store->storeDirectory() + "/Complications/com.example.a"));
     EXPECT_EQ(text(store->storeDirectory() + "/last-delete-sequence-id.string"), "2");
     EXPECT_EQ(KQPlist::read(store->storeDirectory() + "/deleted.plist"), KQValue(KQDictionary{{"com.example.a", 2}}));
@@ -105,7 +107,7 @@ TEST_F(ComplicationStoreTest, ObserversAttachWithFullLoadNothingOrPlayback) {
     };
     for (const Case& c : {Case{std::nullopt, {"load c1:2,c2:1 @5"}}, Case{5, {}},
                           Case{3, {"load c1:2,c2:1 @5"}},  // before the last removal
-                          Case{4, {"update c1 ModularLarge l @5"}}}) {
+                          Case{4, {"update c1 GridLarge l @5"}}}) {
         auto late = std::make_shared<RecordingComplicationObserver>();
         store->addObserverWithSeqId(late, c.seqId);
         runUntilIdle();
@@ -124,7 +126,7 @@ TEST_F(ComplicationStoreTest, SyncObserverReplaysAndClearsRemovalsThroughItsNumb
     runUntilIdle();
     store->setSyncObserverWithSeqId(observer, 5);
     runUntilIdle();
-    EXPECT_EQ(observer->calls, (std::vector<std::string>{"update d ModularLarge d2 @6", "remove b @7"}));
+    EXPECT_EQ(observer->calls, (std::vector<std::string>{"update d GridLarge d2 @6", "remove b @7"}));
     EXPECT_EQ(KQPlist::read(store->storeDirectory() + "/deleted.plist"), KQValue(KQDictionary{{"b", 7}}));
 
     // Changes of the sync observer's own reach it as suppressed numbers only.
@@ -137,8 +139,8 @@ TEST_F(ComplicationStoreTest, SyncObserverReplaysAndClearsRemovalsThroughItsNumb
     store->withoutNotifyingSyncObserverRemoveComplicationForClientIdentifier("d");
     runUntilIdle();
     EXPECT_EQ(observer->calls, (std::vector<std::string>{"suppress @8", "suppress @8", "suppress @8", "suppress @9"}));
-    EXPECT_EQ(ordinary->calls, (std::vector<std::string>{"update watch ModularSmall w @8", "update watch ModularLarge w @8",
-                                                         "update watch CircularSmall w @8", "remove d @9"}));
+    EXPECT_EQ(ordinary->calls, (std::vector<std::string>{"update watch GridSmall w @8", "update watch GridLarge w @8",
+                                                         "update watch RoundSmall w @8", "remove d @9"}));
     EXPECT_EQ(store->sampleTemplateForClientIdentifierFamily("watch", kCircular)->texts().get("body").stringValue(), "w");
     EXPECT_EQ(text(family(store, "watch", kLarge) + "/sample-template-sequence-id.string"), "8");
     // The removal is kept until the sync observer has seen a number at or after it.
@@ -155,7 +157,7 @@ TEST_F(ComplicationStoreTest, UndecodableTemplatesAndDamagedFiles) {
     files()->writeData(KQData(junk.begin(), junk.end()), store->storeDirectory() + "/deleted.plist");
     KQLogCapture log;
     auto reopened = open();
-    EXPECT_TRUE(log.contains("Error decoding sample complication template for family ModularSmall"));
+    EXPECT_TRUE(log.contains("Error decoding sample complication template for family GridSmall"));
     EXPECT_FALSE(files()->fileExistsAtPath(file));
     EXPECT_FALSE(reopened->sampleTemplateForClientIdentifierFamily("a", kSmall));
     EXPECT_EQ(reopened->clients(), std::vector<std::string>{"a"});
@@ -181,7 +183,7 @@ TEST_F(ComplicationStoreTest, SequenceNumbersWrapAround) {
     EXPECT_EQ(text(wrapped->storeDirectory() + "/sequence-id.string"), "0");
     wrapped->addObserverWithSeqId(observer, 18446744073709551615ull);
     runUntilIdle();
-    EXPECT_EQ(observer->calls, std::vector<std::string>{"update z ModularSmall z @0"});
+    EXPECT_EQ(observer->calls, std::vector<std::string>{"update z GridSmall z @0"});
 }
 
 TEST_F(ComplicationStoreTest, CleanUpLeavesGlobalStoresAndForeignNames) {
@@ -195,6 +197,26 @@ TEST_F(ComplicationStoreTest, CleanUpLeavesGlobalStoresAndForeignNames) {
     EXPECT_TRUE(files()->fileExistsAtPath(global->storeDirectory()));
     EXPECT_TRUE(files()->fileExistsAtPath(root + "/PerDeviceStores/not-a-uuid"));
     EXPECT_FALSE(QELDComplicationStore::initWithCollectionIdentifierDeviceUUID("..", uuidN(1)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComplicationStoreTest, AnOlderLayoutsFamilyFolderMovesToItsFamilysNameByItsTemplate) {
+    store->updateLocalizableSampleDataTemplateForClientIdentifierFamily(sampleTemplate(kLarge, "kept"), "com.example.a",
+                                                                        kLarge);
+    store->synchronize();
+    const std::string client = store->storeDirectory() + "/Complications/com.example.a";
+    ASSERT_TRUE(files()->moveItemAtPath(family(store, "com.example.a", kLarge), client + "/OlderLargeName"));
+    std::filesystem::create_directories(client + "/NoTemplate");
+
+    auto reopened = open();
+    EXPECT_EQ(reopened->sampleTemplateForClientIdentifierFamily("com.example.a", kLarge)->texts().get("body").stringValue(),
+              "kept");
+    EXPECT_TRUE(files()->fileExistsAtPath(family(reopened, "com.example.a", kLarge) + "/sample-template"));
+    EXPECT_FALSE(files()->fileExistsAtPath(client + "/OlderLargeName"));
+    EXPECT_TRUE(files()->fileExistsAtPath(client + "/NoTemplate")) << "a folder without a template stays";
 }
 
 }  // namespace

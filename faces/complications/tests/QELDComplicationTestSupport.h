@@ -40,6 +40,6 @@ inline std::shared_ptr<ZLVComplicationTemplate> sampleTemplate(ZLVComplicationFa
     return ZLVComplicationTemplate::templateWithFamilyTexts(family, KQDictionary{{"body", body}});
 }
 
-constexpr ZLVComplicationFamily kSmall = ZLVComplicationFamily::ModularSmall;
-constexpr ZLVComplicationFamily kLarge = ZLVComplicationFamily::ModularLarge;
-constexpr ZLVComplicationFamily kCircular = ZLVComplicationFamily::CircularSmall;
+constexpr ZLVComplicationFamily kSmall = ZLVComplicationFamily::GridSmall;
+constexpr ZLVComplicationFamily kLarge = ZLVComplicationFamily::GridLarge;
+constexpr ZLVComplicationFamily kCircular = ZLVComplicationFamily::RoundSmall;

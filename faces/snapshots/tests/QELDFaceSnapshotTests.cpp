@@ -301,8 +301,8 @@ TEST_F(SnapshotTest, BlankComplicationsRenderAgainUntilTheAppsTemplateArrives) {
         QELComplicationColletionIdentiferRemoteComplications, watch, [&](const QELDComplicationStoreRef& s) { store = s; });
     runUntilIdle();
     store->updateLocalizableSampleDataTemplateForClientIdentifierFamily(
-        ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::ModularSmall, {{"body", "21"}}),
-        "com.app.weather", ZLVComplicationFamily::ModularSmall);
+        ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::GridSmall, {{"body", "21"}}),
+        "com.app.weather", ZLVComplicationFamily::GridSmall);
     runUntilIdle();
     EXPECT_EQ(renderedCount(3), 3);
     EXPECT_EQ(renderedCount(4), 1);

@@ -39,7 +39,7 @@ Message clientMessage(int64_t type, const std::string& client, std::optional<int
 }
 
 std::shared_ptr<ZLVComplicationTemplate> sample(const std::string& text) {
-    return ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::ModularSmall, {{"body", text}});
+    return ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::GridSmall, {{"body", text}});
 }
 
 class SyncControllerTest : public VXPairedWatchTest {
@@ -188,9 +188,9 @@ TEST_F(SyncControllerTest, AResetSessionSendsTheWholeLibraryInOrderWithProgress)
     store->setOrderedUUIDs({uuidN(3), uuidN(1)});
     store->setSelectedUUID(uuidN(2));
     complicationStore->updateLocalizableSampleDataTemplateForClientIdentifierFamily(sample("a"), "c1",
-                                                                                   ZLVComplicationFamily::ModularSmall);
+                                                                                   ZLVComplicationFamily::GridSmall);
     complicationStore->updateLocalizableSampleDataTemplateForClientIdentifierFamily(sample("b"), "c2",
-                                                                                   ZLVComplicationFamily::ModularSmall);
+                                                                                   ZLVComplicationFamily::GridSmall);
     runUntilIdle();
     start();
     auto sessions = phoneSessions();
@@ -205,7 +205,7 @@ TEST_F(SyncControllerTest, AResetSessionSendsTheWholeLibraryInOrderWithProgress)
     EXPECT_EQ(QELDSyncDecodeSelectedUUID(*sent[6]->payloadData()), uuidN(2));
     auto data = QELDSyncDecodeSampleData(*sent[7]->payloadData());
     ASSERT_TRUE(data);
-    EXPECT_TRUE(data->templateForFamily(ZLVComplicationFamily::ModularSmall)->isEqual(*sample("a")));
+    EXPECT_TRUE(data->templateForFamily(ZLVComplicationFamily::GridSmall)->isEqual(*sample("a")));
     EXPECT_FALSE(status(false)->needsResetSync());
     EXPECT_FALSE(status(true)->needsResetSync());
 }
@@ -280,7 +280,7 @@ TEST_F(SyncControllerTest, IncomingDeltaMessagesByType) {
     start();
     const size_t before = phoneSessions().size();
     auto data = QELComplicationSampleData::init();
-    data->setTemplateForFamily(sample("s"), ZLVComplicationFamily::ModularSmall);
+    data->setTemplateForFamily(sample("s"), ZLVComplicationFamily::GridSmall);
     const KQData junk{'j', 'u', 'n', 'k'};
     peer->openIncomingSession(changes({
         faceMessage(1, uuidN(1), QELDSyncEncodeFaceJSON(makeFace(3, "blue"))),
@@ -302,9 +302,9 @@ TEST_F(SyncControllerTest, IncomingDeltaMessagesByType) {
     auto clients = complicationStore->clients();
     std::sort(clients.begin(), clients.end());
     EXPECT_EQ(clients, (std::vector<std::string>{"c1", "c3"}));
-    EXPECT_TRUE(complicationStore->sampleTemplateForClientIdentifierFamily("c1", ZLVComplicationFamily::ModularSmall)
+    EXPECT_TRUE(complicationStore->sampleTemplateForClientIdentifierFamily("c1", ZLVComplicationFamily::GridSmall)
                     ->isEqual(*sample("s")));
-    EXPECT_TRUE(complicationStore->sampleTemplateForClientIdentifierFamily("c3", ZLVComplicationFamily::ModularLarge));
+    EXPECT_TRUE(complicationStore->sampleTemplateForClientIdentifierFamily("c3", ZLVComplicationFamily::GridLarge));
     // Applied one by one and dequeued; nothing is sent back.
     std::shared_ptr<QELDMessageList> incoming;
     onQueue([&] { incoming = controller->_queue_incomingMessageListForDeviceUUID(watch); });

@@ -232,17 +232,17 @@ TEST_F(FriendListTest, ATapOpensTheDaysEndAndAPreviewItsStart) {
 
 TEST_F(FriendListTest, PressToPreviewIsRegisteredOnlyWhilePressTouchIsAvailable) {
     seed();
-    UXTraitCollection::_setDeviceForceTouchCapability(1);
+    UXTraitCollection::_setDevicePressTouchCapability(1);
     auto screen = makeScreen();
     EXPECT_FALSE(screen->previewingContext());
-    UXTraitCollection::_setDeviceForceTouchCapability(2);
+    UXTraitCollection::_setDevicePressTouchCapability(2);
     screen->traitCollectionDidChange({});
     auto context = screen->previewingContext();
     ASSERT_TRUE(context);
     EXPECT_EQ(context->sourceView(), screen->tableView());
     screen->traitCollectionDidChange({});
     EXPECT_EQ(screen->previewingContext(), context) << "an unchanged answer keeps the registration";
-    UXTraitCollection::_setDeviceForceTouchCapability(1);
+    UXTraitCollection::_setDevicePressTouchCapability(1);
     screen->traitCollectionDidChange({});
     EXPECT_FALSE(screen->previewingContext());
     GRPoint location;

@@ -10,7 +10,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/fitnessinterface/KVUIFitness.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/security/KQCrypto.h"
@@ -47,8 +47,8 @@ protected:
         item.set("bundleId", bundleID);
         item.set("artwork", artwork);
         KQStoreLookupTesting::setItemsForBundleIdentifier(bundleID, {item});
-        XJHealthUITesting::setAppImageDataForURL(url + "/square", png());
-        XJHealthUITesting::setAppImageDataForURL(url + "/round", png());
+        XJHealthInterfaceTesting::setAppImageDataForURL(url + "/square", png());
+        XJHealthInterfaceTesting::setAppImageDataForURL(url + "/round", png());
     }
     static std::shared_ptr<QYIconParameters> parameters(const std::string& bundleID, bool watch, double width = 40) {
         auto p = QYIconParameters::init();
@@ -94,7 +94,7 @@ TEST_F(IconCacheTest, ConcurrentRequestsShareOneDownloadThenTheDiskAnswersForFif
     EXPECT_EQ(requests[0]->bundleIdentifiers(), std::vector<std::string>{"com.example.runner"});
     EXPECT_EQ(requests[0]->personalizationStyle(), 2);
     EXPECT_EQ(requests[0]->requestParameters().at(KQStoreLookupParameterProtocolVersion), "2");
-    EXPECT_EQ(XJHealthUITesting::appImageURLsLoaded(), std::vector<std::string>{"https://store.example/runner/square"});
+    EXPECT_EQ(XJHealthInterfaceTesting::appImageURLsLoaded(), std::vector<std::string>{"https://store.example/runner/square"});
 
     const std::string cacheID = "com.example.runner_phone_40.00";
     EXPECT_TRUE(KQFileManager::defaultManager()->fileExistsAtPath(QYIconCacheStoreLookup::iconFilePathForCacheID(cacheID)));
@@ -139,12 +139,12 @@ TEST_F(IconCacheTest, AFailedDownloadAnswersEveryoneWithNoneAndTheNextRequestDow
     settle();
     EXPECT_TRUE(log().containsLine("Could not find URL for appicon"));
     stock("com.example.swim", "https://store.example/swim");
-    XJHealthUITesting::setAppImageDataForURL("https://store.example/swim/round", std::vector<uint8_t>{1, 2, 3});
+    XJHealthInterfaceTesting::setAppImageDataForURL("https://store.example/swim/round", std::vector<uint8_t>{1, 2, 3});
     QYIconCacheStoreLookup::fetchIconWithQYIconParametersWithCompletion(parameters("com.example.swim", true), record(answers, "garbage"));
     settle();
     auto huge = png();
     huge[16] = huge[17] = 0x7f;  // width far beyond the decoder's bound
-    XJHealthUITesting::setAppImageDataForURL("https://store.example/swim/round", huge);
+    XJHealthInterfaceTesting::setAppImageDataForURL("https://store.example/swim/round", huge);
     QYIconCacheStoreLookup::fetchIconWithQYIconParametersWithCompletion(parameters("com.example.swim", true), record(answers, "huge"));
     settle();
     EXPECT_EQ(KQStoreLookupTesting::startedRequests().size(), 4u) << "every failure lets the next request download";

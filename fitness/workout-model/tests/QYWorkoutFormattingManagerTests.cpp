@@ -8,7 +8,7 @@
 #include "fitness/workout-model/RingViewFactory.h"
 #include "fitness/tests/FitnessTestBundle.h"
 #include "platform/kits/fitnessinterface/KVUIRingImageFactory.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -549,9 +549,9 @@ TEST_F(WorkoutFormattingTest, ShareTextByDistanceSupportAndTheGymIcon) {
     auto treadmill = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, start, start.dateByAddingTimeInterval(600), {}, {},
                                                                         {device, {}, nullptr, std::nullopt});
     EXPECT_FALSE(manager->hasConnectedGymVendorIconForWorkout(*treadmill));
-    XJHealthUITesting::setConnectedGymIcon("Stridemaker", UXImage::imageWithOperations({10, 10}, 1, false, {}));
+    XJHealthInterfaceTesting::setConnectedGymIcon("Stridemaker", UXImage::imageWithOperations({10, 10}, 1, false, {}));
     EXPECT_TRUE(manager->hasConnectedGymVendorIconForWorkout(*treadmill));
-    EXPECT_EQ(XJHealthUITesting::connectedGymIconWidths(), (std::vector<double>{60, 60}));
+    EXPECT_EQ(XJHealthInterfaceTesting::connectedGymIconWidths(), (std::vector<double>{60, 60}));
     EXPECT_FALSE(manager->hasConnectedGymVendorIconForWorkout(*running));
 
     // The gym path answers before it returns: the maker's icon at the context's width, else the goal ring.
@@ -560,7 +560,7 @@ TEST_F(WorkoutFormattingTest, ShareTextByDistanceSupportAndTheGymIcon) {
                                                                [&](UXImageRef icon) { answered = icon; });
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->size(), (GRSize{40, 40}));
-    XJHealthUITesting::setConnectedGymIcon("Stridemaker", nullptr);
+    XJHealthInterfaceTesting::setConnectedGymIcon("Stridemaker", nullptr);
     KVUIRingImageFactory::resetRecordedRenders();
     answered = nullptr;
     manager->_fetchIconForConnectedGymWorkoutContextCompletion(*treadmill, "FriendDetailDisplayContext",

@@ -7,7 +7,7 @@
 #include "fitness/workouts/QYWorkoutDetailSummaryTableViewCell.h"
 #include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/fitnessinterface/KVUIWorkoutExtensions.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/location/KQLocationTesting.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/stores/health/XJWorkoutMetadata.h"
@@ -96,7 +96,7 @@ TEST_F(SummaryCellTest, FirstPartyWatchWorkoutShowsTheGoalColouredGlyphAndNoBran
 TEST_F(SummaryCellTest, GymVendorIconTakesTheRingsPlaceWithTheBrandAndNoGoal) {
     auto device = XJDevice::initWithProperties({.name = "Belt", .manufacturer = "Stridemaker", .localIdentifier = XJDeviceConnectedGymIdentifier});
     auto vendor = UXImage::imageWithOperations({20, 20}, 1, false, {});
-    XJHealthUITesting::setConnectedGymIcon("Stridemaker", vendor);
+    XJHealthInterfaceTesting::setConnectedGymIcon("Stridemaker", vendor);
     auto treadmill = workout(37, {{XJMetadataKeyWorkoutBrandName, "Stridemaker"}}, ownWatch, device);
     ASSERT_TRUE(kvui_isConnectedGymWorkout(*treadmill));
     cell->summaryConfigureWithWorkoutFormattingManager(treadmill, formatting);

@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         QYNavigationTracker::setSharedNavigationTracker(nullptr);
-        UXTraitCollection::_setDeviceForceTouchCapability(0);
+        UXTraitCollection::_setDevicePressTouchCapability(0);
         WorkoutsListProviderFixture::TearDown();
     }
     void show() {
@@ -246,7 +246,7 @@ TEST_F(WorkoutsListScreenTest, ARowTapPushesTheDetailAndLogsIt) {
 TEST_F(WorkoutsListScreenTest, PreviewsNothingOverAHeaderADetailOverARowAndFollowPressTouch) {
     show();
     EXPECT_FALSE(list->previewingContext()) << "no press touch when the view loaded";
-    UXTraitCollection::_setDeviceForceTouchCapability(2);
+    UXTraitCollection::_setDevicePressTouchCapability(2);
     list->traitCollectionDidChange({});
     auto run = workout(37, at(2, 10));
     deliver({run, workout(52, at(2, 5))});
@@ -271,10 +271,10 @@ TEST_F(WorkoutsListScreenTest, PreviewsNothingOverAHeaderADetailOverARowAndFollo
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), preview);
 
-    UXTraitCollection::_setDeviceForceTouchCapability(1);
+    UXTraitCollection::_setDevicePressTouchCapability(1);
     list->traitCollectionDidChange({});
     EXPECT_FALSE(list->previewingContext());
-    UXTraitCollection::_setDeviceForceTouchCapability(2);
+    UXTraitCollection::_setDevicePressTouchCapability(2);
     list->traitCollectionDidChange({});
     EXPECT_TRUE(list->previewingContext());
 }

@@ -7,7 +7,7 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJActivityAnnotationTexts.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
 #include "platform/ui/UXLabel.h"
@@ -41,9 +41,9 @@ std::shared_ptr<UXView> QVActivitySummaryAnnotationViewDataSource::columnViewFor
 
 std::string QVActivitySummaryAnnotationViewDataSource::_titleForRing(int64_t ring) const {
     auto profile = profile_.lock();
-    if (ring == 0) return XJHealthUILocalizedString("MOVE_CHART_TITLE");
-    if (ring == 1) return XJHealthUILocalizedString("EXERCISE_CHART_TITLE");
-    return XJHealthUILocalizedString(profile ? QVActivityStandTitleKey(*profile) : "STAND_CHART_TITLE");
+    if (ring == 0) return XJHealthInterfaceLocalizedString("MOVE_CHART_TITLE");
+    if (ring == 1) return XJHealthInterfaceLocalizedString("EXERCISE_CHART_TITLE");
+    return XJHealthInterfaceLocalizedString(profile ? QVActivityStandTitleKey(*profile) : "STAND_CHART_TITLE");
 }
 
 std::string QVActivitySummaryAnnotationViewDataSource::_percentStringWithQuantityGoalQuantity(const XJQuantityRef& value,
@@ -51,7 +51,7 @@ std::string QVActivitySummaryAnnotationViewDataSource::_percentStringWithQuantit
     double ratio = std::nan("");
     if (value && goal && goal->isCompatibleWithUnit(*value->unit()))
         ratio = value->doubleValueForUnit(*value->unit()) / goal->doubleValueForUnit(*value->unit());
-    return std::isnormal(ratio) ? XJPercentString(ratio) : XJHealthUILocalizedString("NO_DATA");
+    return std::isnormal(ratio) ? XJPercentString(ratio) : XJHealthInterfaceLocalizedString("NO_DATA");
 }
 
 UXAttributedStringRef QVActivitySummaryAnnotationViewDataSource::_valueUnitAttributedStringWithValueStringUnitString(const std::string& value,
@@ -80,7 +80,7 @@ UXAttributedStringRef QVActivitySummaryAnnotationViewDataSource::_columnValueStr
     if (ring == 0) {
         if (moveType && unit && profile) unitText = profile->unitController()->localizedDisplayNameForUnit(*unit, *moveType);
     } else {
-        unitText = XJHealthUILocalizedString(ring == 1 ? "MINUTES_MEDIUM" : "HOURS_MEDIUM");
+        unitText = XJHealthInterfaceLocalizedString(ring == 1 ? "MINUTES_MEDIUM" : "HOURS_MEDIUM");
     }
     return _valueUnitAttributedStringWithValueStringUnitString(XJLocalizedDisplayStringForQuantityGoal(value, goal, unit, true, true), unitText);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObject.h"

@@ -7,7 +7,7 @@
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 
 namespace {
 

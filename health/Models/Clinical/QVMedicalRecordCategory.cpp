@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJQuery.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordCategory)
@@ -16,8 +16,8 @@ std::shared_ptr<const QVMedicalRecordCategory> QVMedicalRecordCategory::initWith
     const KQValue imageName = row.get(QVMedicalRecordCategoryDisplayImageName);
     if (imageName.isString()) {
         category->imageName_ = imageName.stringValue();
-        category->image_ = XJHealthUIImageNamed(*category->imageName_);
-        category->imageWhite_ = XJHealthUIImageNamed(*category->imageName_ + "_white");
+        category->image_ = XJHealthInterfaceImageNamed(*category->imageName_);
+        category->imageWhite_ = XJHealthInterfaceImageNamed(*category->imageName_ + "_white");
     }
     for (const auto& type : row.get(QVMedicalRecordCategorySampleTypes).arrayValue()) {
         if (auto sampleType = type.objectAs<XJObjectType>()) category->sampleTypes_.push_back(sampleType);
@@ -47,7 +47,7 @@ std::vector<KQDictionary> QVMedicalRecordDisplayItemProvider::categoryTable() {
         for (auto& t : types) sampleTypes.add(KQValue(t));
         KQDictionary made{{QVMedicalRecordCategoryTypeIdentifer, type},
                           {QVMedicalRecordCategoryMetricColors, KQValue(colors)},
-                          {QVMedicalRecordCategoryDisplayName, XJHealthUIClinicalLocalizedString(name)},
+                          {QVMedicalRecordCategoryDisplayName, XJHealthInterfaceClinicalLocalizedString(name)},
                           {QVMedicalRecordCategorySampleTypes, sampleTypes}};
         if (image) made.set(QVMedicalRecordCategoryDisplayImageName, image);
         return made;

@@ -5,7 +5,7 @@
 #include "health/Models/Clinical/QVMedicalRecordCategory.h"
 #include "health/Models/Clinical/QVMedicalRecordDisplayable.h"
 #include "platform/core/KQFormat.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthApp.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordDisplayItem)
@@ -141,16 +141,16 @@ std::optional<std::string> DateWithoutTimeForMedicalDate(const XJMedicalDateRef&
 }
 
 std::string StringForDosageTimingPeriod(const XJMedicationDosage& dosage) {
-    const auto noDate = [] { return XJHealthUIClinicalLocalizedString("MEDICAL_RECORD_DETAIL_TEXT_NO_DATE"); };
+    const auto noDate = [] { return XJHealthInterfaceClinicalLocalizedString("MEDICAL_RECORD_DETAIL_TEXT_NO_DATE"); };
     if (!dosage.timingPeriod) return noDate();
     const auto start = DateWithoutTimeForMedicalDate(dosage.timingPeriod->startDate);
     const auto end = DateWithoutTimeForMedicalDate(dosage.timingPeriod->endDate);
     // A period without either date has nothing to start on.
     if (!start && !end) return noDate();
-    if (!end) return KQFormat(XJHealthUIClinicalLocalizedString("MEDICAL_RECORD_STARTED_ON_DATE%1$@"), *start);
-    if (!start) return KQFormat(XJHealthUIClinicalLocalizedString("MEDICAL_RECORD_ENDED_ON_DATE%1$@"), *end);
+    if (!end) return KQFormat(XJHealthInterfaceClinicalLocalizedString("MEDICAL_RECORD_STARTED_ON_DATE%1$@"), *start);
+    if (!start) return KQFormat(XJHealthInterfaceClinicalLocalizedString("MEDICAL_RECORD_ENDED_ON_DATE%1$@"), *end);
     if (*start == *end) return *start;
-    return KQFormat(XJHealthUILocalizedString("DATE_RANGE %@ %@"), *start, *end);
+    return KQFormat(XJHealthInterfaceLocalizedString("DATE_RANGE %@ %@"), *start, *end);
 }
 
 QVMedicalRecordDisplayItemRef DisplayItemWithPadding(std::optional<std::string> title, std::optional<std::string> subtitle, bool padding) {

@@ -6,13 +6,13 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJLogs.h"
 
 namespace {
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 std::optional<std::string> displayOf(const XJMedicalDateRef& date) {
     return date ? std::optional<std::string>(date->displayString()) : std::nullopt;
@@ -160,7 +160,7 @@ public:
                 rows.addConcepts("MEDICAL_RECORD_DETAIL_TITLE_STATUS", k.statusCodingTasks, results);
                 const std::string started = "MEDICAL_RECORD_DETAIL_TITLE_STARTED", ended = "MEDICAL_RECORD_DETAIL_TITLE_ENDED";
                 rows.add(_periodDisplayItem(k.effectiveStartDate, k.effectiveEndDate, started, ended, started,
-                                            KQFormat(XJHealthUILocalizedString("DATE_RANGE %@ %@"), L(started), L(ended))));
+                                            KQFormat(XJHealthInterfaceLocalizedString("DATE_RANGE %@ %@"), L(started), L(ended))));
                 rows.add("MEDICAL_RECORD_DETAIL_TITLE_EARLIEST_DOSAGE_DATE", displayOf(k.earliestDosageDate));
                 rows.add("MEDICAL_RECORD_DETAIL_TITLE_DOCUMENTED", displayOf(k.assertionDate));
                 rows.addNonEmpty("MEDICAL_RECORD_DETAIL_TITLE_REPORTED_BY", k.asserter);
@@ -620,7 +620,7 @@ QVMedicalRecordDisplayItemRef QVMedicalRecordDisplayable::_periodDisplayItem(con
     if (!start || !end) return DisplayItem(L(start ? startTitle : endTitle), (start ? start : end)->displayString());
     const double seconds = end->dateForUTC().timeIntervalSince1970() - start->dateForUTC().timeIntervalSince1970();
     if (seconds > 2.220446049250313e-16) {
-        return DisplayItem(L(rangeTitle), KQFormat(XJHealthUILocalizedString("DATE_RANGE %@ %@"), start->displayString(), end->displayString()));
+        return DisplayItem(L(rangeTitle), KQFormat(XJHealthInterfaceLocalizedString("DATE_RANGE %@ %@"), start->displayString(), end->displayString()));
     }
     return DisplayItem(L(instanceTitle), start->displayString());
 }

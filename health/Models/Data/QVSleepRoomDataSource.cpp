@@ -14,7 +14,7 @@
 #include "platform/intl/KQLocalizedPercent.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
@@ -260,8 +260,8 @@ std::vector<XJDisplayTypeRef> QVSleepRoomDataSource::efficiencyDisplayType() {
 }
 
 std::vector<XJLegendEntryRef> QVSleepRoomDataSource::_genericAsleepInbedLegends() {
-    return {XJLegendEntry::legendEntryWithTitleDotColorInnerDotColor(XJHealthUILocalizedString("IN_BED"), _inBedColor(), nullptr),
-            XJLegendEntry::legendEntryWithTitleDotColorInnerDotColor(XJHealthUILocalizedString("ASLEEP"), _asleepColor(), nullptr)};
+    return {XJLegendEntry::legendEntryWithTitleDotColorInnerDotColor(XJHealthInterfaceLocalizedString("IN_BED"), _inBedColor(), nullptr),
+            XJLegendEntry::legendEntryWithTitleDotColorInnerDotColor(XJHealthInterfaceLocalizedString("ASLEEP"), _asleepColor(), nullptr)};
 }
 
 std::shared_ptr<XJSleepDurationSeries> QVSleepRoomDataSource::_generateDurationSeriesWithLegendEntries(std::vector<XJLegendEntryRef> entries) {

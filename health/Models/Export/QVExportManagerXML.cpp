@@ -12,7 +12,7 @@
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/stores/health/XJQuantity.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "health/Utilities/QVUtilities.h"
 #include "platform/core/KQException.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/log/KQLog.h"
@@ -371,7 +371,7 @@ private:
         return XJValueAndUnitString(number, component == 0 ? feet_ : inch_);
     }
     void _showSelection() {
-        cell_->setValue(KQFormat(XJHealthUILocalizedString("FEET_INCH_FORMAT %@ %@"), picker_->selectedRowInComponent(0),
+        cell_->setValue(KQFormat(XJHealthInterfaceLocalizedString("FEET_INCH_FORMAT %@ %@"), picker_->selectedRowInComponent(0),
                                  picker_->selectedRowInComponent(1)));
         _didUpdateValue();
     }

@@ -5,7 +5,7 @@
 #include "platform/core/KQException.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJLogs.h"

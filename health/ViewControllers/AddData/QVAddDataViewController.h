@@ -21,7 +21,7 @@
 #include "platform/fs/KQBundle.h"
 #include "health/ViewControllers/AddData/QVAddDataManualEntryItem.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXNavigationController.h"

@@ -4,8 +4,8 @@
 #include "health/Utilities/QVUtilities.h"
 #include "platform/core/KQFormat.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/kits/healthinterface/XJManualEntryValidationController.h"
 #include "platform/stores/health/XJEntryMetadataKeys.h"
@@ -79,7 +79,7 @@ const QVAddDataManualEntryItemRef& QVInsulinDeliveryAddDataViewController::dateT
 
 const std::shared_ptr<QVAddDataManualEntrySpinner>& QVInsulinDeliveryAddDataViewController::deliveryReasonEntryItem() {
     if (!deliveryReasonEntryItem_) {
-        deliveryReasonEntryItem_ = spinnerTitled(XJHealthUILocalizedString(XJMetadataKeyInsulinDeliveryReason),
+        deliveryReasonEntryItem_ = spinnerTitled(XJHealthInterfaceLocalizedString(XJMetadataKeyInsulinDeliveryReason),
                                                  kq::weakAs<QVAddDataManualEntrySpinnerDataSource>(this));
         deliveryReasonEntryItem_->set_qv_deliveryReason(XJInsulinDeliveryReasonBolus);
     }
@@ -119,7 +119,7 @@ QV_DEFINE_ADD_DATA_FORM(QVMenstruationAddDataViewController, _initCategoryForm)
 
 void QVMenstruationAddDataViewController::_afterInit() {
     isStartOfCycleEntryItem_ =
-        spinnerTitled(XJHealthUILocalizedString(XJMetadataKeyMenstrualCycleStart), kq::weakAs<QVAddDataManualEntrySpinnerDataSource>(this));
+        spinnerTitled(XJHealthInterfaceLocalizedString(XJMetadataKeyMenstrualCycleStart), kq::weakAs<QVAddDataManualEntrySpinnerDataSource>(this));
 }
 
 std::string QVMenstruationAddDataViewController::manualEntrySpinnerTitleForRow(QVAddDataManualEntrySpinner&, int64_t row) {
@@ -141,7 +141,7 @@ KQDictionary QVMenstruationAddDataViewController::defaultMetadata() {
 }
 
 std::optional<std::string> QVMenstruationAddDataViewController::tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) {
-    if (section == 0) return XJHealthUILocalizedString("MENSTRUAL_FLOW");
+    if (section == 0) return XJHealthInterfaceLocalizedString("MENSTRUAL_FLOW");
     return QVCategoryAddDataViewController::tableViewTitleForHeaderInSection(table, section);
 }
 
@@ -187,7 +187,7 @@ void QVBloodPressureAddDataViewController::_afterInit() {
     for (auto [item, key] : {std::pair{&systolicEntryItem_, "SYSTOLIC"}, {&diastolicEntryItem_, "DIASTOLIC"}}) {
         *item = QVAddDataManualEntryItem::numericItemWithManualEntryTypeNumberFormatter(QVManualDataEntryTypeInteger,
                                                                                        XJDecimalFormatter(displayType()->roundingMode()));
-        (*item)->setTitle(XJHealthUILocalizedString(key));
+        (*item)->setTitle(XJHealthInterfaceLocalizedString(key));
         (*item)->setDelegate(asItemDelegate());
     }
 }
@@ -308,13 +308,13 @@ void QVBloodGlucoseAddDataViewController::_afterInit() {}
 
 const std::shared_ptr<QVAddDataManualEntrySpinner>& QVBloodGlucoseAddDataViewController::mealTimeEntryItem() {
     if (!mealTimeEntryItem_)
-        mealTimeEntryItem_ = spinnerTitled(XJHealthUILocalizedString(XJMetadataKeyBloodGlucoseMealTime),
+        mealTimeEntryItem_ = spinnerTitled(XJHealthInterfaceLocalizedString(XJMetadataKeyBloodGlucoseMealTime),
                                            kq::weakAs<QVAddDataManualEntrySpinnerDataSource>(this));
     return mealTimeEntryItem_;
 }
 
 std::string QVBloodGlucoseAddDataViewController::manualEntrySpinnerTitleForRow(QVAddDataManualEntrySpinner&, int64_t row) {
-    return XJHealthUILocalizedString(KQFormat("MEAL_TIME_%zd", row));
+    return XJHealthInterfaceLocalizedString(KQFormat("MEAL_TIME_%zd", row));
 }
 
 std::vector<QVAddDataManualEntryItemRef> QVBloodGlucoseAddDataViewController::manualEntryItemsForSection(int64_t section) {

@@ -9,7 +9,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/kits/healthinterface/XJManualEntryValidationController.h"
 #include "platform/stores/health/XJHealthStore.h"

@@ -17,7 +17,7 @@
 #include "health/ViewControllers/Calendar/QVMonthWeekView.h"
 #include "platform/kits/healthinterface/XJCalendarWeekView.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "health/ViewControllers/Calendar/QVCalendarMetrics.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"

@@ -15,7 +15,7 @@
 #include "health/ViewControllers/Today/QVTodayMonthViewControllerDelegate.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/intl/KQGregorianCalendar.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXLabel.h"
 

@@ -14,8 +14,8 @@
 #include "platform/kits/healthinterface/XJCDADocumentTableViewCell.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJLogs.h"
@@ -297,7 +297,7 @@ std::shared_ptr<UXTableViewCell> QVDocumentOverviewViewController::tableViewCell
             auto cell = table.dequeueReusableCellWithIdentifier(kAccessIdentifier);
             if (!cell) cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, kAccessIdentifier);
             cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
-            cell->textLabel()->setText(XJHealthUILocalizedString("SHARE_DATA_TITLE"));
+            cell->textLabel()->setText(XJHealthInterfaceLocalizedString("SHARE_DATA_TITLE"));
             cell->textLabel()->setFont(bodyFont());
             return cell;
         }

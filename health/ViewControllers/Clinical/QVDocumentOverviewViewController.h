@@ -13,7 +13,7 @@
 #include "health/QVUserActivityManager.h"
 #include "health/ViewControllers/DataLists/QVSampleListDataProvider.h"
 #include "health/ViewControllers/Sources/QVAppSwooshTableViewCell.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/storeservices/KQStoreProductViewController.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJCDADocument.h"

@@ -19,7 +19,7 @@
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
 #include "platform/log/KQLog.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -40,7 +40,7 @@ constexpr int64_t kClinicalDocumentDisplayTypeID = 87;
 constexpr int64_t kHealthRecordsDisplayCategoryID = 9;
 constexpr uint32_t kOnboardingStepAddAccount = 1;
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 void neverLargeTitle(const std::shared_ptr<UXViewController>& page) {
     if (page) page->navigationItem()->setLargeTitleDisplayMode(kLargeTitleNever);

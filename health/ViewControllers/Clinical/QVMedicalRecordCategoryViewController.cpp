@@ -18,8 +18,8 @@
 #include "platform/intl/KQNumberFormatter.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -40,7 +40,7 @@ namespace {
 
 using Section = QVMedicalRecordCategorySection;
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 std::optional<std::string> decimal(std::optional<int64_t> count) {
     if (!count) return std::nullopt;
@@ -643,7 +643,7 @@ std::shared_ptr<UXTableViewCell> QVMedicalRecordCategoryViewController::tableVie
         }
         auto cell = kq::as<QVMedicalRecordStandaloneImageCell>(table.dequeueReusableCellWithIdentifier(kPathmateCDACell));
         cell->setTitle(L("CLINICAL_DOCUMENTS"));
-        cell->setTitleImage(XJHealthUIImageNamed("zeroruzata_glyph_documents"));
+        cell->setTitleImage(XJHealthInterfaceImageNamed("zeroruzata_glyph_documents"));
         cell->setShowDisclosureIndicator(true);
         cell->setIntendedPlacement(QVMedicalRecordCellPlacementSingle);
         cell->setDetail(decimal(counts ? counts->CDASampleCount() : std::nullopt).value_or(""));
@@ -652,7 +652,7 @@ std::shared_ptr<UXTableViewCell> QVMedicalRecordCategoryViewController::tableVie
     switch (_categoryForSection(path.section)) {
     case Section::Categories:
         if (path.row == 0)
-            return _categoryCell(table, L("ALL_RECORDS"), XJHealthUIImageNamed("health_records_all_records"),
+            return _categoryCell(table, L("ALL_RECORDS"), XJHealthInterfaceImageNamed("health_records_all_records"),
                                  counts ? counts->allRecordsCount() : std::nullopt);
         if (size_t(path.row - 1) < sortedCategories_.size()) {
             const auto& category = sortedCategories_[size_t(path.row - 1)];
@@ -702,7 +702,7 @@ std::shared_ptr<UXTableViewCell> QVMedicalRecordCategoryViewController::tableVie
         return cell;
     }
     case Section::Documents:
-        return _categoryCell(table, L("CLINICAL_DOCUMENTS"), XJHealthUIImageNamed("zeroruzata_glyph_documents"),
+        return _categoryCell(table, L("CLINICAL_DOCUMENTS"), XJHealthInterfaceImageNamed("zeroruzata_glyph_documents"),
                              counts ? counts->CDASampleCount() : std::nullopt);
     }
     return XJErrorTableViewCell::initWithClassName(className());

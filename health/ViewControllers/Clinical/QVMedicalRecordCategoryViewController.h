@@ -18,7 +18,7 @@
 #include "health/Utilities/QVCancellationToken.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordCountProvider.h"
 #include "health/Views/Clinical/QVMedicalRecordPathmateCell.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJSource.h"

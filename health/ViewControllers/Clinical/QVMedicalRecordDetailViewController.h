@@ -8,7 +8,7 @@
 #include <string>
 
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDetailDataProvider.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 
 class QVProfile;

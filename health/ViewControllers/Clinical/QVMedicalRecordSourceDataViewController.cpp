@@ -6,7 +6,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJBehavior.h"
@@ -39,7 +39,7 @@ std::shared_ptr<QVMedicalRecordSourceDataViewController> QVMedicalRecordSourceDa
     auto page = std::make_shared<Made>();
     page->profile_ = std::move(profile);
     page->record_ = std::move(record);
-    page->navigationItem()->setTitle(XJHealthUIClinicalLocalizedString("ORIGINAL_SOURCE_DATA_TITLE"));
+    page->navigationItem()->setTitle(XJHealthInterfaceClinicalLocalizedString("ORIGINAL_SOURCE_DATA_TITLE"));
     return page;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJMedicalRecord.h"
 #include "platform/ui/UXTextView.h"
 

@@ -15,7 +15,7 @@
 #include "health/QVUserActivityManager.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDisplayItemProvider.h"
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/stores/health/XJMedicalRecordSearchController.h"
 #include "platform/ui/UXSearchController.h"

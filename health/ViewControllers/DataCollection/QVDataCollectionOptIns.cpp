@@ -5,8 +5,8 @@
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "platform/device/KQHealthDataSubmission.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJPrivacySheetViewController.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXApplication.h"
@@ -86,7 +86,7 @@ QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdenti
     cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
     cell->linkButton_ = UXButton::initWithFrame({XJCellXPadding, 32, 300, 44});
-    cell->linkButton_->setTitleForState(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"), UXControlState::Normal);
+    cell->linkButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"), UXControlState::Normal);
     cell->contentView()->addSubview(cell->linkButton_);
     return cell;
 }
@@ -99,14 +99,14 @@ std::shared_ptr<QVImprovementDataCollectionAboutPrivacyViewController> QVImprove
 
 void QVImprovementDataCollectionAboutPrivacyViewController::viewDidLoad() {
     XJViewController::viewDidLoad();
-    navigationItem()->setTitle(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"));
+    navigationItem()->setTitle(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"));
     auto text = UXTextView::initWithFrame(view()->bounds());
     text->setEditable(false);
     text->setDataDetectorTypes(UXDataDetectorTypes::Link);
     auto body = UXFont::preferredFontForTextStyle(UXFontTextStyleBody);
     UXTextAttributes attributes;
     attributes.font = body;
-    text->setAttributedText(UXAttributedString::initWithString(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_BODY"), attributes));
+    text->setAttributedText(UXAttributedString::initWithString(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_BODY"), attributes));
     text->setTextContainerInset({body->lineHeight(), 10, body->lineHeight(), 10});
     view()->addSubview(text);
 }
@@ -133,7 +133,7 @@ void QVImprovementDataCollectionOptInViewController::loadView() {
     std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
         std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
     allowButton_ = UXButton::initWithFrame({});
-    allowButton_->setTitleForState(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ALLOW"), UXControlState::Normal);
+    allowButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ALLOW"), UXControlState::Normal);
     allowButton_->setTintColor(XJHealthKeyColor());
     allowButton_->addActionForControlEvents(
         [weak](UXControl&) {
@@ -141,7 +141,7 @@ void QVImprovementDataCollectionOptInViewController::loadView() {
         },
         UXControlEvents::TouchUpInside);
     doNotAllowButton_ = UXButton::initWithFrame({});
-    doNotAllowButton_->setTitleForState(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW"), UXControlState::Normal);
+    doNotAllowButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW"), UXControlState::Normal);
     doNotAllowButton_->setTintColor(XJHealthKeyColor());
     doNotAllowButton_->addActionForControlEvents(
         [weak](UXControl&) {
@@ -180,8 +180,8 @@ std::shared_ptr<UXTableViewCell> QVImprovementDataCollectionOptInViewController:
     const std::string& identifier = sections_.at(size_t(path.section)).at(size_t(path.row));
     if (identifier == QVClinicalOnboardingRetrievingRecordsMessageCell::defaultReuseIdentifier()) {
         auto cell = QVClinicalOnboardingRetrievingRecordsMessageCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
-        cell->titleLabel()->setText(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_TITLE"));
-        cell->messageLabel()->setText(XJHealthUIClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_BODY"));
+        cell->titleLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_TITLE"));
+        cell->messageLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_BODY"));
         cell->setBottomPadding(0);
         return cell;
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXTableView.h"

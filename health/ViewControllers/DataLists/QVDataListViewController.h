@@ -16,7 +16,7 @@
 #include "health/ViewControllers/DataLists/QVDataListViewControllerDataProvider.h"
 #include "health/ViewControllers/Today/QVTodayMonthViewControllerDelegate.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXContentUnavailableView.h"

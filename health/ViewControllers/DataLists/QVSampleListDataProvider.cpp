@@ -10,7 +10,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -351,5 +351,4 @@ std::shared_ptr<UXViewController> QVSampleListDataProvider::accessViewController
     return QVAppAccessListViewController::initWithSampleHealthStore(sample, store);
 }
 
-// No stored sample carries a report yet: the document samples that do have not landed.
 bool QVSampleListDataProvider::shareDocumentUsingSample(const XJSampleRef& sample) { return sample && sample->hasAssociatedReport(); }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "health/ViewControllers/DataLists/QVDataListViewControllerDataProvider.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSampleTypeUpdateController.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/stores/health/XJSortedSampleArray.h"

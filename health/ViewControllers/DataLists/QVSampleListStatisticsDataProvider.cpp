@@ -13,7 +13,7 @@
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQGregorianCalendar.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJValueFormatting.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/log/KQLog.h"

@@ -1,7 +1,7 @@
 #include "health/ViewControllers/DataLists/QVWorkoutRouteListDataProvider.h"
 
 #include "health/QVProfile.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "platform/stores/health/XJObjectType.h"
 

@@ -3,7 +3,7 @@
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/health/XJLogs.h"

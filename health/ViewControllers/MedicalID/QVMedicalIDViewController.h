@@ -12,7 +12,7 @@
 #include <string>
 
 #include "health/QVUserActivityManager.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJMedicalIDViewController.h"
 #include "platform/stores/health/XJMedicalIDData.h"
 

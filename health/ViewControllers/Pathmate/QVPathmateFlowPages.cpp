@@ -9,7 +9,7 @@
 #include "health/Views/TableView Cells/QVPosterImageView.h"
 #include "health/ViewControllers/Pathmate/QVPathmateFlowUserInfoViewController.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
@@ -205,7 +205,7 @@ UXImageRef QVPathmateFlowMedicalIDViewController::titleImage() const { return ap
 std::string QVPathmateFlowMedicalIDViewController::titleString() const { return QVLocalizedString("MEDICAL_ID"); }
 std::optional<std::string> QVPathmateFlowMedicalIDViewController::bodyString() const { return QVLocalizedString("MEDICAL_ID_DESCRIPTION"); }
 std::vector<std::string> QVPathmateFlowMedicalIDViewController::bottomAnchoredButtons() const {
-    return {QVLocalizedString(_medicalIDButtonTitle()), XJHealthUILocalizedString("OD_NOT_NOW")};
+    return {QVLocalizedString(_medicalIDButtonTitle()), XJHealthInterfaceLocalizedString("OD_NOT_NOW")};
 }
 
 void QVPathmateFlowMedicalIDViewController::buttonAtIndexTapped(int64_t index) {
@@ -294,12 +294,12 @@ std::shared_ptr<QVPathmateFlowOrganDonationViewController> QVPathmateFlowOrganDo
 }
 
 UXImageRef QVPathmateFlowOrganDonationViewController::titleImage() const { return appImage("organ_donation_registry_logo"); }
-std::string QVPathmateFlowOrganDonationViewController::titleString() const { return XJHealthUILocalizedString("OD_TITLE"); }
-std::optional<std::string> QVPathmateFlowOrganDonationViewController::bodyString() const { return XJHealthUILocalizedString("OD_BODY"); }
+std::string QVPathmateFlowOrganDonationViewController::titleString() const { return XJHealthInterfaceLocalizedString("OD_TITLE"); }
+std::optional<std::string> QVPathmateFlowOrganDonationViewController::bodyString() const { return XJHealthInterfaceLocalizedString("OD_BODY"); }
 std::vector<std::string> QVPathmateFlowOrganDonationViewController::bottomAnchoredButtons() const {
-    return {XJHealthUILocalizedString("OD_SIGN_UP"), XJHealthUILocalizedString("OD_ALREADY_DONOR"), XJHealthUILocalizedString("OD_NOT_NOW")};
+    return {XJHealthInterfaceLocalizedString("OD_SIGN_UP"), XJHealthInterfaceLocalizedString("OD_ALREADY_DONOR"), XJHealthInterfaceLocalizedString("OD_NOT_NOW")};
 }
-std::optional<std::string> QVPathmateFlowOrganDonationViewController::linkButtonTitle() const { return XJHealthUILocalizedString("OD_LEARN_MORE"); }
+std::optional<std::string> QVPathmateFlowOrganDonationViewController::linkButtonTitle() const { return XJHealthInterfaceLocalizedString("OD_LEARN_MORE"); }
 
 void QVPathmateFlowOrganDonationViewController::buttonAtIndexTapped(int64_t index) {
     std::weak_ptr<QVPathmateFlowOrganDonationViewController> weak = std::static_pointer_cast<QVPathmateFlowOrganDonationViewController>(shared_from_this());
@@ -307,12 +307,12 @@ void QVPathmateFlowOrganDonationViewController::buttonAtIndexTapped(int64_t inde
         if (auto self = weak.lock()) self->_advanceToNextStep();
     };
     if (index == 0)
-        _push(XJOrganDonationRegisterViewController::initWithMedicalIDDataCompletionButtonTitleCompletion(medicalIDData_, XJHealthUILocalizedString("OD_NEXT"),
+        _push(XJOrganDonationRegisterViewController::initWithMedicalIDDataCompletionButtonTitleCompletion(medicalIDData_, XJHealthInterfaceLocalizedString("OD_NEXT"),
                                                                                                          advance),
               true);
     else if (index == 1)
         _push(XJOrganDonationAlreadyDonorViewController::initWithMedicalIDDataCompletionButtonTitleCompletion(medicalIDData_,
-                                                                                                             XJHealthUILocalizedString("OD_NEXT"), advance),
+                                                                                                             XJHealthInterfaceLocalizedString("OD_NEXT"), advance),
               true);
     else if (index == 2)
         _advanceToNextStep();

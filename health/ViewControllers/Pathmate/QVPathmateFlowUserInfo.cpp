@@ -4,7 +4,7 @@
 
 #include "health/Utilities/QVUtilities.h"
 #include "platform/intl/KQPersonNameComponentsFormatter.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJObject.h"

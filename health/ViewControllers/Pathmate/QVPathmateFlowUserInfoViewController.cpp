@@ -9,7 +9,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJDemographics.h"
 #include "platform/ui/UXApplication.h"

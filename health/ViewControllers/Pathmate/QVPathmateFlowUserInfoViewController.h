@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "health/QVUserActivityManager.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/kits/healthinterface/XJSimpleDataEntryItems.h"
 #include "platform/notify/KQNotificationCenter.h"

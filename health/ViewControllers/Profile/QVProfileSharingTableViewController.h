@@ -13,7 +13,7 @@
 #include "health/ViewControllers/Sources/QVAuthorizationRecord.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDescriptionTableFooterView.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/kits/healthinterface/XJTitledIconHeaderView.h"
 

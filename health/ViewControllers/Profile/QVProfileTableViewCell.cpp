@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
@@ -44,7 +44,7 @@ void Cell::_initProfileCell(UXTableViewCellStyle style, std::string reuseIdentif
     displayValueTextField_->setUserInteractionEnabled(false);
     displayValueTextField_->setTextColor(normalDisplayValueColor());
     clearButton_ = UXButton::initWithFrame({0, 0, 22, 22});
-    if (auto image = XJHealthUIImageNamed("remove_button_minus")) clearButton_->setImageForState(image, UXControlState::Normal);
+    if (auto image = XJHealthInterfaceImageNamed("remove_button_minus")) clearButton_->setImageForState(image, UXControlState::Normal);
     clearButton_->setTintColor(UXColor::colorWithRedGreenBlueAlpha(1, 59.0 / 255, 48.0 / 255, 1));
     clearButton_->setHidden(true);
     for (const auto& view : std::initializer_list<std::shared_ptr<UXView>>{displayNameLabel_, displayValueTextField_, clearButton_})

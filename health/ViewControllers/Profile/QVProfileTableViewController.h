@@ -13,7 +13,7 @@
 #include "health/QVUserActivityManager.h"
 #include "health/ViewControllers/Profile/QVProfileTableViewCell.h"
 #include "platform/contactsinterface/PCAvatarViewController.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJDemographics.h"
 #include "platform/ui/UXPickerView.h"

@@ -10,7 +10,7 @@
 #include "health/Views/TableView Cells/QVDataListViewControllerCell.h"
 #include "platform/core/KQException.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHeartRateLog.h"

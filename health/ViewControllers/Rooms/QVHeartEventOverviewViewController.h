@@ -13,7 +13,7 @@
 #include "health/ViewControllers/DataLists/QVDataListViewControllerDataProvider.h"
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/stores/health/XJObjectType.h"
 

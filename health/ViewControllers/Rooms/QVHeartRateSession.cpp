@@ -8,8 +8,8 @@
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/log/KQLog.h"
@@ -42,7 +42,7 @@ void QVHeartRateSession::setHeartRateRangeMinMax(const XJQuantityRef& minimum, c
     const std::string high = maximum ? text(maximum) : low;
     const std::string value = low == high ? low : KQFormat(QVLocalizedString("SHOW_ALL_DATA_MIN_MAX"), low, high);
     // The unit's text holds no number, so it needs no count.
-    const std::string unit = XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT");
+    const std::string unit = XJHealthInterfaceLocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT");
     heartRateRange_ = XJValueAndUnitString(value, unit);
 }
 
@@ -58,7 +58,7 @@ std::string QVHeartRateSession::sessionDetail() const {
 }
 
 std::string QVHeartRateSession::fixedChartTitle() const {
-    const std::string kind = XJHealthUILocalizedString(sessionType_ == QVHeartRateSessionTypeWorkout ? "WORKOUT_SINGULAR" : "BREATHE");
+    const std::string kind = XJHealthInterfaceLocalizedString(sessionType_ == QVHeartRateSessionTypeWorkout ? "WORKOUT_SINGULAR" : "BREATHE");
     return KQFormat("%@ %@", kind, XJHealthFrameworkLocalizedString("HEART_RATE"));
 }
 
@@ -161,7 +161,7 @@ void QVHeartRateSessionListViewController::_startHeartRateRangeQueryForSessionIn
 }
 
 std::optional<std::string> QVHeartRateSessionListViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t) {
-    return sessionType_ == QVHeartRateSessionTypeBreathe ? XJHealthUILocalizedString("BREATHE") : QVLocalizedString("WORKOUTS");
+    return sessionType_ == QVHeartRateSessionTypeBreathe ? XJHealthInterfaceLocalizedString("BREATHE") : QVLocalizedString("WORKOUTS");
 }
 
 std::shared_ptr<UXTableViewCell> QVHeartRateSessionListViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {

@@ -12,8 +12,8 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJSampleTypeDateRangeController.h"
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/intl/KQGregorianCalendar.h"
@@ -186,7 +186,7 @@ std::vector<XJDisplayTypeContextItemRef> QVHeartRoomViewController::contextItems
         item->setTitle(titleForDisplayTypeContextResult(*result).value_or(""));
         item->setValue(valueForDisplayTypeContextResult(*result));
         item->setDateText(dateStringForContextResult(*result));
-        item->setUnit(KQString::uppercase(XJHealthUILocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT")));
+        item->setUnit(KQString::uppercase(XJHealthInterfaceLocalizedString("BEATS_PER_MINUTE_NUMBERLESS_UNIT")));
         item->setMetricColors(XJUIMetricColors::defaultContextViewColors());
         item->setSelectedMetricColors(XJMetricColorsForHeartRateContext(result->context()));
         items.push_back(std::move(item));
@@ -218,8 +218,8 @@ XJDisplayTypeRef QVHeartRoomViewController::_displayTypeForContext(XJHeartRateCo
 
 std::optional<std::string> QVHeartRoomViewController::titleForDisplayTypeContextResult(const XJHeartRateDisplayTypeContextResult& result) const {
     switch (result.context()) {
-    case 3: return XJHealthUILocalizedString("WORKOUT_SINGULAR");
-    case 4: return XJHealthUILocalizedString("BREATHE");
+    case 3: return XJHealthInterfaceLocalizedString("WORKOUT_SINGULAR");
+    case 4: return XJHealthInterfaceLocalizedString("BREATHE");
     case 0: case 1: case 2: case 5: case 6: {
         auto type = _displayTypeForContext(result.context());
         return type ? std::optional<std::string>(type->displayName()) : std::nullopt;

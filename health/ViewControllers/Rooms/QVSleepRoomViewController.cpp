@@ -15,7 +15,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
 #include "platform/ui/UXLayoutConstraint.h"
 
@@ -313,7 +313,7 @@ void QVSleepRoomViewController::_configureCellForRowAtIndexPath(UXTableViewCell&
             }
             break;
         case QVHealthRoomRowTypeAccess:
-            cell.textLabel()->setText(XJHealthUILocalizedString("SHARE_DATA_TITLE"));
+            cell.textLabel()->setText(XJHealthInterfaceLocalizedString("SHARE_DATA_TITLE"));
             cell.setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
             break;
         case QVHealthRoomRowTypeContext:

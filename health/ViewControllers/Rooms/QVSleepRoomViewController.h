@@ -17,7 +17,7 @@
 #include "health/Models/Data/QVSleepRoomDataSource.h"
 #include "health/QVUserActivityManager.h"
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 

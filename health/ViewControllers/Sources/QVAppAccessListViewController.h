@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXFont.h"

@@ -4,7 +4,7 @@
 
 #include "health/QVProfile.h"
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -48,7 +48,7 @@ std::shared_ptr<UXTableViewCell> QVAuthorizationSettingsViewController::tableVie
     if (authorizationSectionForSection(path.section) != QVAuthorizationSectionViewAllData) {
         return XJAuthorizationSettingsViewController::tableViewCellForRowAtIndexPath(table, path);
     }
-    auto cell = specialCellWithIdentifierTextLabelText(table, "ViewDataCell", XJHealthUILocalizedString("VIEW_ALL_DATA"));
+    auto cell = specialCellWithIdentifierTextLabelText(table, "ViewDataCell", XJHealthInterfaceLocalizedString("VIEW_ALL_DATA"));
     cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
@@ -61,6 +61,6 @@ void QVAuthorizationSettingsViewController::tableViewDidSelectRowAtIndexPath(UXT
     page->setSource(source());
     page->setProfile(profile_);
     navigationItem()->setBackBarButtonItem(
-        UXBarButtonItem::initWithTitleStyleAction(XJHealthUILocalizedString("BACK_TO_SOURCE_PERMISSIONS"), UXBarButtonItemStyle::Plain, nullptr));
+        UXBarButtonItem::initWithTitleStyleAction(XJHealthInterfaceLocalizedString("BACK_TO_SOURCE_PERMISSIONS"), UXBarButtonItemStyle::Plain, nullptr));
     if (auto navigation = navigationController()) navigation->pushViewControllerAnimated(page, true);
 }

@@ -11,7 +11,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -36,7 +36,7 @@ KQ_REGISTER_CLASS(QVWatchStoredDataViewController)
 
 namespace {
 
-std::string UI(const std::string& key) { return XJHealthUILocalizedString(key); }
+std::string UI(const std::string& key) { return XJHealthInterfaceLocalizedString(key); }
 
 // The names shown are data: they only ever fill the format's placeholder.
 std::string withName(const std::string& formatKey, const std::string& name) { return KQFormat(UI(formatKey), name); }

@@ -14,7 +14,7 @@
 
 #include "platform/core/KQPredicate.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJSource.h"
 #include "platform/ui/UXFont.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJSource.h"
 
 class QVProfile;

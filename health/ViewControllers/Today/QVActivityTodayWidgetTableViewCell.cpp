@@ -4,8 +4,8 @@
 #include "health/ViewControllers/Today/QVDashboardCardLayout.h"
 #include "health/Views/UXLabel+SizingAndPositioning.h"
 #include "platform/core/KQException.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(QVActivityTodayWidgetTableViewCell)

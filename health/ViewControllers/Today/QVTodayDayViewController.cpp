@@ -12,7 +12,7 @@
 #include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJLogs.h"
@@ -318,7 +318,7 @@ std::string QVTodayDayViewController::_sectionTitleForSectionID(uint64_t section
     static const char* const kKeys[] = {"FAVORITES", "FITNESS", "MINDFULNESS", "SLEEP", "NUTRITION", "HEART", "BODY_MEASUREMENTS",
                                         "CLINICAL_DOCUMENTS", "REPRODUCTIVE_HEALTH", "RESULTS", "VITAL_SIGNS"};
     if (sectionID == QVTodaySectionFavorites) return QVLocalizedString(kKeys[0]);
-    if (sectionID < QVTodaySectionOther) return XJHealthUILocalizedString(kKeys[sectionID]);
+    if (sectionID < QVTodaySectionOther) return XJHealthInterfaceLocalizedString(kKeys[sectionID]);
     reportInconsistency("Display types should not be showing up in Other on the Today tab.");
     return "Other";
 }

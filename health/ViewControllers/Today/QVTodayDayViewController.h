@@ -20,7 +20,7 @@
 #include "health/ViewControllers/Today/QVCurrentValueTableViewCell.h"
 #include "health/ViewControllers/Today/QVFavoriteDisplayTypesController.h"
 #include "health/ViewControllers/Today/QVTodayPageViews.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/_XJLatestSummariesQuery.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/health/XJQuery.h"

@@ -11,7 +11,7 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJCalendarWeekView.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXPerformanceTesting.h"

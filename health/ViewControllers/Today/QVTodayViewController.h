@@ -20,7 +20,7 @@
 #include "health/ViewControllers/Calendar/QVTodayPaletteView.h"
 #include "health/ViewControllers/Today/QVTodayDayViewController.h"
 #include "health/ViewControllers/Today/QVTodayMonthViewControllerDelegate.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/kits/healthinterface/XJTabBarTapObserver.h"
 #include "platform/ui/UXInterfaceOrientationMask.h"

@@ -13,7 +13,7 @@
 #include "platform/core/KQException.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocalizedSearch.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJSourceAuthorization.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"

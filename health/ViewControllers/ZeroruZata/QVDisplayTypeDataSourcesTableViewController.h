@@ -19,7 +19,7 @@
 #include "health/Models/QVSourceOrderController.h"
 #include "health/ViewControllers/Sources/QVAuthorizationRecord.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSwitchTableViewCell.h"
 #include "platform/kits/healthinterface/XJTitledIconHeaderView.h"
 #include "platform/notify/KQNotificationCenter.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"

@@ -5,7 +5,7 @@
 #include "health/ViewControllers/DataLists/QVDataListViewController.h"
 #include "health/ViewControllers/DataLists/QVWorkoutRouteListDataProvider.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDataSourcesTableViewController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 
 KQ_REGISTER_CLASS(QVWorkoutRouteShowAllDataTableViewCell)
 KQ_REGISTER_CLASS(QVWorkoutRouteDataSourcesAndAccessViewCell)

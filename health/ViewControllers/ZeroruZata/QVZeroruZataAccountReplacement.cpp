@@ -11,7 +11,7 @@
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataViewController.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXAlertController.h"
@@ -38,16 +38,16 @@ void QVZeroruZataViewController::askToReplaceAccountWithCredentialPersistentID(c
                                                                                const std::string& credentialPersistentID) {
     if (!account) return;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_DIFFERENT_PATIENT_TITLE"),
-        KQFormat(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_%@_RECONNECT_DIFFERENT_PATIENT_TEXT"), account->title()),
+        XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_DIFFERENT_PATIENT_TITLE"),
+        KQFormat(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_%@_RECONNECT_DIFFERENT_PATIENT_TEXT"), account->title()),
         UXAlertControllerStyle::Alert);
     std::weak_ptr<QVZeroruZataViewController> weak = self();
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY"), UXAlertActionStyle::Default, [weak, account](UXAlertAction&) {
+        XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY"), UXAlertActionStyle::Default, [weak, account](UXAlertAction&) {
             if (auto page = weak.lock()) page->_reconnectGatewayAccount(account);
         }));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"), UXAlertActionStyle::Destructive,
+        XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"), UXAlertActionStyle::Destructive,
         [weak, account, credentialPersistentID](UXAlertAction&) {
             if (auto page = weak.lock()) page->askToReplaceAccountInNimbrelWithCredentialPersistentID(account, credentialPersistentID);
         }));
@@ -88,10 +88,10 @@ void QVZeroruZataViewController::askToReplaceAccountInNimbrelWithCredentialPersi
                 }
                 KQLogDefault(XJLogQuillmere(), "Asking whether to replace account %{public}@ while cloud sync is on", identifierOf(account));
                 auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-                    XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL"),
-                    XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_NIMBREL_REMOVE_MESSAGE"), UXAlertControllerStyle::Alert);
+                    XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL"),
+                    XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_RECONNECT_NIMBREL_REMOVE_MESSAGE"), UXAlertControllerStyle::Alert);
                 alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-                    XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE"), UXAlertActionStyle::Destructive,
+                    XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE"), UXAlertActionStyle::Destructive,
                     [weak, account, credentialPersistentID](UXAlertAction&) {
                         if (auto shown = weak.lock()) shown->_replaceGatewayAccountWithCredentialPersistentID(account, credentialPersistentID);
                     }));

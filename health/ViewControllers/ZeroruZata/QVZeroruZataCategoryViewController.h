@@ -26,7 +26,7 @@
 #include "health/Models/QVVideoURLManager.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJSampleTypeDateRangeController.h"
 #include "platform/kits/healthinterface/_XJSummary.h"
 #include "platform/kits/storeservices/KQStoreProductViewController.h"

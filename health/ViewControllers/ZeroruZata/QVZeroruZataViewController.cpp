@@ -23,8 +23,8 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJProfileBarButtonItem.h"
 #include "platform/kits/healthinterface/XJScrollPerformanceTestable.h"
 #include "platform/stores/health/XJLogs.h"
@@ -169,7 +169,7 @@ void QVZeroruZataViewController::_createSortedSecondaryDataCategories() {
 }
 
 std::string QVZeroruZataViewController::_categoryTitleForDisplayCategory(const XJDisplayCategory& category) const {
-    return category.categoryID() == kHealthRecordsCategoryID ? XJHealthUIClinicalLocalizedString("HEALTH_RECORDS") : category.displayName();
+    return category.categoryID() == kHealthRecordsCategoryID ? XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS") : category.displayName();
 }
 
 XJBadgeRef QVZeroruZataViewController::_badgeForDisplayCategory(const XJDisplayCategory& category) const {

@@ -19,7 +19,7 @@
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryViewController.h"
 #include "health/Views/TableView Cells/QVZeroruZataTopLevelCategoryTableViewCell.h"
 #include "platform/core/KQValue.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJTabBarTapObserver.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/notify/KQNotificationCenter.h"

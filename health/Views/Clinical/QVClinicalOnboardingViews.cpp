@@ -2,7 +2,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/intl/KQLocalizedSearch.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextView.h"
@@ -84,7 +84,7 @@ std::optional<std::string> QVClinicalOnboardingLocationString(const std::optiona
                                                               const std::optional<std::string>& administrativeArea) {
     bool hasLocality = locality && !locality->empty(), hasArea = administrativeArea && !administrativeArea->empty();
     if (hasLocality && hasArea)
-        return KQFormat(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_FORMAT_STRING"), *locality, *administrativeArea);
+        return KQFormat(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_FORMAT_STRING"), *locality, *administrativeArea);
     if (hasLocality) return locality;
     if (hasArea) return administrativeArea;
     return std::nullopt;
@@ -292,14 +292,14 @@ std::shared_ptr<QVClinicalOnboardingNoGeoView> QVClinicalOnboardingNoGeoView::in
 
 void QVClinicalOnboardingNoGeoView::_setupSubviews() {
     titleLabel_ = makeLabel(UXColor::blackColor(), 0, UXTextAlignment::Center);
-    titleLabel_->setText(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_SERVICES_OFF_TITLE"));
+    titleLabel_->setText(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_SERVICES_OFF_TITLE"));
     subtitleLabel_ = makeLabel(UXColor::systemGrayColor(), 0, UXTextAlignment::Center);
-    subtitleLabel_->setText(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_SERVICES_OFF_SUBTITLE"));
+    subtitleLabel_->setText(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_SERVICES_OFF_SUBTITLE"));
     button_ = UXButton::initWithFrame({});
     button_->setTranslatesAutoresizingMaskIntoConstraints(false);
     button_->titleLabel()->setNumberOfLines(0);
     button_->titleLabel()->setTextAlignment(UXTextAlignment::Center);
-    button_->setTitleForState(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_SERVICES_SETTINGS_TITLE"),
+    button_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LOCATION_SERVICES_SETTINGS_TITLE"),
                               UXControlState::Normal);
     button_->setTitleColorForState(UXColor::systemBlueColor(), UXControlState::Normal);
     button_->addActionForControlEvents([KQ_WEAK_SELF](UXControl& sender) {
@@ -366,13 +366,13 @@ std::shared_ptr<QVClinicalOnboardingLearnMoreViewController> QVClinicalOnboardin
 
 void QVClinicalOnboardingLearnMoreViewController::viewDidLoad() {
     XJViewController::viewDidLoad();
-    navigationItem()->setTitle(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LEARN_MORE_TITLE"));
+    navigationItem()->setTitle(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LEARN_MORE_TITLE"));
     auto text = UXTextView::initWithFrame({});
     text->setEditable(false);
     text->setAlwaysBounceVertical(true);
     auto font = xj_preferredFontForTextStyle(UXFontTextStyleBody);
     text->setAttributedText(
-        UXAttributedString::initWithString(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LEARN_MORE_BODY"), UXTextAttributes::withFont(font)));
+        UXAttributedString::initWithString(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_LEARN_MORE_BODY"), UXTextAttributes::withFont(font)));
     text->setTextContainerInset({font->lineHeight(), 10, font->lineHeight(), 10});
     setView(text);
     auto navigation = navigationController();
@@ -499,11 +499,11 @@ std::shared_ptr<QVClinicalOnboardingRetrievingRecordsMessageCell> QVClinicalOnbo
     cell->titleLabel_ = makeLabel(nullptr, 0);
     cell->titleLabel_->setFont(xj_preferredFontForTextStyleSymbolicTraits(UXFontTextStyleLargeTitle, kBold | kTight));
     cell->titleLabel_->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
-    cell->titleLabel_->setText(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED"));
+    cell->titleLabel_->setText(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED"));
     cell->messageLabel_ = makeLabel(nullptr, 0);
     cell->messageLabel_->setFont(xj_preferredFontForTextStyle(UXFontTextStyleBody));
     cell->messageLabel_->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
-    cell->messageLabel_->setText(XJHealthUIClinicalLocalizedString(
+    cell->messageLabel_->setText(XJHealthInterfaceClinicalLocalizedString(
         KQBundle::modelSpecificLocalizedStringKeyForKey("HEALTH_RECORDS_ONBOARDING_ACCOUNT_SUCCESSFULLY_CONNECTED_MESSAGE")));
     content->addSubview(cell->titleLabel_);
     content->addSubview(cell->messageLabel_);

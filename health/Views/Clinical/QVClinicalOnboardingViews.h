@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "health/Views/Clinical/QVMedicalRecordBrandCells.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalProvider.h"
 
 // The text in `baseFont`; with one empty term the base colour throughout;

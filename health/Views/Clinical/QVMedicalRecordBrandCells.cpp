@@ -1,7 +1,7 @@
 #include "health/Views/Clinical/QVMedicalRecordBrandCells.h"
 
 #include "platform/core/KQAssert.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalProvider.h"
 #include "platform/ui/UXApplication.h"
 

@@ -1,7 +1,7 @@
 #include "health/Views/Clinical/QVMedicalRecordPathmateCell.h"
 
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXScreen.h"
@@ -47,12 +47,12 @@ void QVMedicalRecordPathmateCell::_setupSubviews() {
         card_->addSubview(made);
         return made;
     };
-    titleLabel_ = label(XJHealthUIClinicalLocalizedString(KQBundle::modelSpecificLocalizedStringKeyForKey("HEALTH_RECORDS_INTRODUCTION_TITLE")));
-    bodyLabel_ = label(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_INTRODUCTION_BODY"));
+    titleLabel_ = label(XJHealthInterfaceClinicalLocalizedString(KQBundle::modelSpecificLocalizedStringKeyForKey("HEALTH_RECORDS_INTRODUCTION_TITLE")));
+    bodyLabel_ = label(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_INTRODUCTION_BODY"));
     learnMoreButton_ = XJDynamicButton::tintedPlainButtonWithTintColor(XJHealthKeyColor());
-    learnMoreButton_->setTitleForState(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_LEARN_MORE"), UXControlState::Normal);
+    learnMoreButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_LEARN_MORE"), UXControlState::Normal);
     getStartedButton_ = XJDynamicButton::tintedRoundRectButtonWithTintColor(XJHealthKeyColor());
-    getStartedButton_->setTitleForState(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_INTRODUCTION_SETUP"), UXControlState::Normal);
+    getStartedButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_INTRODUCTION_SETUP"), UXControlState::Normal);
     if (XJBehavior::isRunningStoreDemoMode()) {
         getStartedButton_->setEnabled(false);
         getStartedButton_->setBackgroundColor(UXColor::colorWithWhiteAlpha(2.0 / 3.0, 1));

@@ -1,7 +1,7 @@
 #include "health/Views/Clinical/QVMedicalRecordTimelineHeaderView.h"
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordTimelineHeaderView)
 KQ_REGISTER_CLASS(QVMedicalRecordTimelineReconnectCell)
@@ -69,7 +69,7 @@ void QVMedicalRecordTimelineHeaderView::setFloating(bool floating) {
 void QVMedicalRecordTimelineReconnectCell::setupSubviews() {
     QVMedicalRecordGroupableCell::setupSubviews();
     reconnectButton_ = XJDynamicButton::tintedRoundRectButtonWithTintColor(xj_appKeyColor());
-    reconnectButton_->setTitleForState(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT"),
+    reconnectButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT"),
                                        UXControlState::Normal);
     reconnectButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
     contentView()->addSubview(reconnectButton_);
@@ -122,7 +122,7 @@ void QVMedicalRecordTimelineSourceCell::_updateContentWithBrandableDataProvider(
     QVMedicalRecordBrandCell::_updateContentWithBrandableDataProvider(brandable, dataProvider);
     const auto& subtitle = brandSubtitleLabel();
     if (connectionError_) {
-        subtitle->setText(XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_ACCOUNT_ERROR"));
+        subtitle->setText(XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_ACCOUNT_ERROR"));
         subtitle->setTextColor(xj_errorColor());
     } else {
         subtitle->setTextColor(UXColor::systemGrayColor());

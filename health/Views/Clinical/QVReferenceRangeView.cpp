@@ -7,7 +7,7 @@
 #include "health/Views/QVHISpecContainerView.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocalizedSearch.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXScreen.h"
 

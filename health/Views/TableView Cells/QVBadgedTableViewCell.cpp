@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutFitting.h"

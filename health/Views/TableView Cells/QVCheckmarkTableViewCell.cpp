@@ -1,6 +1,6 @@
 #include "health/Views/TableView Cells/QVCheckmarkTableViewCell.h"
 
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXImageFlat.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLabel.h"

@@ -1,6 +1,6 @@
 #include "health/Views/TableView Cells/QVPosterImageView.h"
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 std::shared_ptr<QVPosterImageView> QVPosterImageView::initWithFrame(GRRect frame) {
     auto poster = std::shared_ptr<QVPosterImageView>(new QVPosterImageView());

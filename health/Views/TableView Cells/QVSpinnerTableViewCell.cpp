@@ -1,6 +1,6 @@
 #include "health/Views/TableView Cells/QVSpinnerTableViewCell.h"
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLayoutFitting.h"
 

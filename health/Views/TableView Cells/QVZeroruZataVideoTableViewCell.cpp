@@ -4,8 +4,8 @@
 
 #include "health/Utilities/QVUtilities.h"
 #include "platform/core/KQException.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"

@@ -79,7 +79,7 @@ TEST_F(PHDialStringsTest, FieldTestCodeOpensTheChipsetsApplication) {
     KQSystemServiceClientTesting::setAbsent(false);
     // The setting takes the code's place.
     ASSERT_TRUE(PHSetFieldTestAccessCode("*1234#"));
-    auto file = root() + "/var/owner/Library/Preferences/ByHost/" + PHPhoneAppPreferencesDomain + ".plist";
+    auto file = root() + "/var/owner/Library/Preferences/CurrentHost/" + PHPhoneAppPreferencesDomain + ".plist";
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(PHLaunchFieldTestIfNeeded("*1234#"));

@@ -6,7 +6,7 @@
 #include "phone/incall/WXRoute+UI.h"
 #include "phone/shared/PHDevice.h"
 #include "phone/shared/PHPreferences.h"
-#include "platform/kits/telephonyui/KJAudioRouteGlyphs.h"
+#include "platform/kits/telephonyviews/KJAudioRouteGlyphs.h"
 #include "platform/media/MDAudioSession.h"
 #include "platform/media/MDSystemController.h"
 #include "platform/stores/telephony/WXTelephonyTesting.h"

@@ -1,7 +1,7 @@
 #include "phone/shared/Contacts/PHContactTableViewCell.h"
 
 #include "platform/device/KQDeviceAnswers.h"
-#include "platform/kits/telephonyui/KJBadgeView.h"
+#include "platform/kits/telephonyviews/KJBadgeView.h"
 #include "platform/stores/contacts/PCFavorites.h"
 #include "platform/ui/UXApplication.h"
 

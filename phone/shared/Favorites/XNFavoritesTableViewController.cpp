@@ -25,7 +25,7 @@ std::string favoritesText(const char* key) {
     return bundle ? bundle->localizedStringForKey(key, {}, "Favorites") : std::string();
 }
 
-bool pressTouchAvailable() { return UXTraitCollection{}.forceTouchCapability == 2; }
+bool pressTouchAvailable() { return UXTraitCollection{}.pressTouchCapability == 2; }
 
 std::string cellIdentifier() { return PHTableViewCell::reuseIdentifierForClassName("XNFavoritesTableViewCell"); }
 

@@ -7,7 +7,7 @@
 #include "phone/Ringset/Contacts/PCContactStore+Ringset.h"
 #include "phone/Ringset/Dialing/PHDialStrings.h"
 #include "phone/shared/PHPreferences.h"
-#include "platform/kits/telephonyui/KJPhonePad.h"
+#include "platform/kits/telephonyviews/KJPhonePad.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQPhoneNumber.h"

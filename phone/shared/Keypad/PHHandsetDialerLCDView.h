@@ -13,7 +13,7 @@
 
 #include "phone/shared/Keypad/DialerLCDFieldProtocol.h"
 #include "phone/shared/Keypad/PHLCDViewTextField.h"
-#include "platform/kits/telephonyui/KJPillView.h"
+#include "platform/kits/telephonyviews/KJPillView.h"
 #include "platform/stores/telephony/WXCallProvider.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"

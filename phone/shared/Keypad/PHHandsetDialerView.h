@@ -11,7 +11,7 @@
 
 #include "phone/incall/PHBottomBarButton.h"
 #include "phone/shared/Keypad/PHHandsetDialerLCDView.h"
-#include "platform/kits/telephonyui/KJDialerNumberPad.h"
+#include "platform/kits/telephonyviews/KJDialerNumberPad.h"
 #include "platform/ui/UXView.h"
 
 class PHAbstractDialerView;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "phone/carscreen/YPKeyView.h"
-#include "platform/kits/telephonyui/KJPhonePad.h"
+#include "platform/kits/telephonyviews/KJPhonePad.h"
 #include "platform/ui/UXGestureRecognizer.h"
 
 class PHStaticDialerPad : public KJPhonePad {

@@ -18,8 +18,8 @@ TEST_F(PhonePreferencesTest, EmptyKeyOrDomainReadsNoneAndWritesNothing) {
     PHPreferencesSetValueInDomain("k", 1, std::string());
     EXPECT_TRUE(PHPreferencesGetValueInDomain("", "com.orvane.callwright").isNil());
     EXPECT_TRUE(PHPreferencesGetValueInDomain("k", std::string()).isNil());
-    auto byHost = KQPreferences::initWithDirectory(pathUnderRoot("var/owner/Library/Preferences/ByHost"));
-    EXPECT_TRUE(byHost->copyDomain("com.orvane.callwright").empty()) << "nothing written";
+    auto hostStore = KQPreferences::initWithDirectory(pathUnderRoot("var/owner/Library/Preferences/CurrentHost"));
+    EXPECT_TRUE(hostStore->copyDomain("com.orvane.callwright").empty()) << "nothing written";
 }
 
 TEST_F(PhonePreferencesTest, NoDomainIsTheMainBundleAndWritesAreOnDiskWhenTheyReturn) {
@@ -29,7 +29,7 @@ TEST_F(PhonePreferencesTest, NoDomainIsTheMainBundleAndWritesAreOnDiskWhenTheyRe
     EXPECT_EQ(PHPreferencesGetValue("RecentsOffsetKey").integerValue(), 42);
     EXPECT_EQ(PHPreferencesGetValueInDomain("RecentsOffsetKey", mainDomain).integerValue(), 42);
     // Another reader of the host-scope files sees it at once.
-    auto other = KQPreferences::initWithDirectory(pathUnderRoot("var/owner/Library/Preferences/ByHost"));
+    auto other = KQPreferences::initWithDirectory(pathUnderRoot("var/owner/Library/Preferences/CurrentHost"));
     EXPECT_EQ(other->valueForKey(mainDomain, "RecentsOffsetKey").integerValue(), 42);
     EXPECT_TRUE(KQPreferences::sharedInstance()->valueForKey(mainDomain, "RecentsOffsetKey").isNil())
         << "the host scope is apart from the plain one";

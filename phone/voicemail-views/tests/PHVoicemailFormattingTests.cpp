@@ -59,7 +59,7 @@ TEST_F(VoicemailFormattingTest, ThresholdsComeFromTheRunningProgramsOwnDomainOnE
     EXPECT_FLOAT_EQ(PHVoicemailConfidenceThresholdForSegment(), 0.5f);
 
     // The extension reads its own domain, not the app's.
-    installVoicemailTestBundle(root(), "VoxNoticeExtension.appex", "com.orvane.callwright.VoxNoticeExtension", {}, {});
+    installVoicemailTestBundle(root(), "VoxNoticeExtension.bundle", "com.orvane.callwright.VoxNoticeExtension", {}, {});
     EXPECT_FLOAT_EQ(PHVoicemailConfidenceThresholdForTranscript(), 0.45096f);
     PHPreferencesSetValueInDomain(PHVoicemailTranscriptLowQualityConfidenceThresholdKey, KQValue(0.9), std::nullopt);
     EXPECT_FLOAT_EQ(PHVoicemailLowQualityConfidenceThresholdForTranscript(), 0.9f);

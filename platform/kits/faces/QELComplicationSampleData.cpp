@@ -10,11 +10,11 @@ KQ_REGISTER_SECURE_CODING(QELComplicationSampleData)
 
 std::string ZLVStringForComplicationFamily(ZLVComplicationFamily family) {
     switch (family) {
-    case ZLVComplicationFamily::ModularSmall: return "ModularSmall";
-    case ZLVComplicationFamily::ModularLarge: return "ModularLarge";
-    case ZLVComplicationFamily::UtilitarianSmall: return "UtilitarianSmall";
-    case ZLVComplicationFamily::UtilitarianLarge: return "UtilitarianLarge";
-    case ZLVComplicationFamily::CircularSmall: return "CircularSmall";
+    case ZLVComplicationFamily::GridSmall: return "GridSmall";
+    case ZLVComplicationFamily::GridLarge: return "GridLarge";
+    case ZLVComplicationFamily::StripSmall: return "StripSmall";
+    case ZLVComplicationFamily::StripLarge: return "StripLarge";
+    case ZLVComplicationFamily::RoundSmall: return "RoundSmall";
     case ZLVComplicationFamily::ExtraLarge: return "ExtraLarge";
     case ZLVComplicationFamily::Graphic: return "Graphic";
     }

@@ -12,16 +12,16 @@
 #include "platform/core/KQValue.h"
 
 enum class ZLVComplicationFamily : int64_t {
-    ModularSmall = 0,
-    ModularLarge = 1,
-    UtilitarianSmall = 2,
-    UtilitarianLarge = 3,
-    CircularSmall = 4,
+    GridSmall = 0,
+    GridLarge = 1,
+    StripSmall = 2,
+    StripLarge = 3,
+    RoundSmall = 4,
     ExtraLarge = 7,
     Graphic = 8,
 };
 
-// "ModularSmall", ...; "Unknown(<n>)" for other values.
+// "GridSmall", ...; "Unknown(<n>)" for other values.
 std::string ZLVStringForComplicationFamily(ZLVComplicationFamily family);
 
 class ZLVComplicationTemplate : public KQObject, public KQSecureCoding {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/intl/KQLocalizedSearch.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 
 namespace {
 KQDate noonOf(const XJDateComponents& components, const KQGregorianCalendar& calendar) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(XJAuthorizationSettingsViewController)
@@ -55,8 +55,8 @@ int64_t XJAuthorizationSettingsViewController::tableViewNumberOfRowsInSection(UX
 
 std::optional<std::string> XJAuthorizationSettingsViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t section) {
     switch (authorizationSectionForSection(section)) {
-        case XJAuthorizationSectionUpdate: return XJHealthUILocalizedString("ALLOW_UPDATE_HEADER");
-        case XJAuthorizationSectionShare: return XJHealthUILocalizedString("ALLOW_READ_HEADER");
+        case XJAuthorizationSectionUpdate: return XJHealthInterfaceLocalizedString("ALLOW_UPDATE_HEADER");
+        case XJAuthorizationSectionShare: return XJHealthInterfaceLocalizedString("ALLOW_READ_HEADER");
         default: return std::nullopt;
     }
 }

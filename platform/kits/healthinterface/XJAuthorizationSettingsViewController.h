@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJAuthorization.h"
 
 inline constexpr int64_t XJAuthorizationSectionDescription = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/intl/KQTimeZone.h"
 #include "platform/stores/health/XJQuery.h"
 

@@ -17,7 +17,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQUUID.h"
 #include "platform/kits/healthinterface/XJClinicalAuthorizationSequenceContext.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJAuthorization.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJObjectType.h"

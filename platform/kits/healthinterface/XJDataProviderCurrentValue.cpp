@@ -1,7 +1,7 @@
 #include "platform/kits/healthinterface/XJDataProviderCurrentValue.h"
 
 #include "platform/core/KQNumber.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/stores/health/XJObject.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQJSON.h"
@@ -201,7 +201,7 @@ const std::vector<XJDisplayCategoryRef>& XJDisplayCategoryController::allDisplay
 
 const std::vector<int64_t>& XJDisplayCategoryController::topLevelCategoryIdentifiers() const { return registry().topLevel; }
 
-std::optional<std::string> XJHealthUITesting::checkDisplayTypeRegistryText(const std::string& text) {
+std::optional<std::string> XJHealthInterfaceTesting::checkDisplayTypeRegistryText(const std::string& text) {
     Registry scratch;
     return build(KQJSON::valueWithData(KQData(text.begin(), text.end())), scratch);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The registries of display types and display categories, read once from the
-// kit's registry file and checked there (XJHealthUITesting.h can check
+// kit's registry file and checked there (XJHealthInterfaceTesting.h can check
 // another text). Shared, immutable, any thread.
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJCalendarWeekView.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 
 int64_t XJFirstDayOfWeekForWeeklyGoalCalculations() { return KQGregorianCalendar::currentCalendar()->firstWeekday(); }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXTextView.h"
 
 class XJFullScreenTextViewController : public XJViewController {

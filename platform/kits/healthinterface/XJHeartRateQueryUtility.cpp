@@ -5,7 +5,7 @@
 
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartSupport.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/stores/health/XJHealthApp.h"
 
 KQ_REGISTER_CLASS(XJHeartRateContextStatistics)

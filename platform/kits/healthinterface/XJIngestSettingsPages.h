@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJSource.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXLabel.h"
 
@@ -94,8 +94,8 @@ std::shared_ptr<KQNumberFormatter> XJIntegerFormatter() {
 
 std::string XJUIStringForInsulinDeliveryReason(int64_t reason) {
     switch (reason) {
-        case 1: return XJHealthUILocalizedString("INSULIN_DELIVERY_REASON_BASAL");
-        case 2: return XJHealthUILocalizedString("INSULIN_DELIVERY_REASON_BOLUS");
+        case 1: return XJHealthInterfaceLocalizedString("INSULIN_DELIVERY_REASON_BASAL");
+        case 2: return XJHealthInterfaceLocalizedString("INSULIN_DELIVERY_REASON_BOLUS");
         default: return "";
     }
 }
@@ -106,5 +106,5 @@ std::string XJValueAndUnitString(const std::string& value, const std::string& un
 
 std::string XJUILocalizedWorkoutTypeName(int64_t activityType) {
     const std::string name = _XJWorkoutActivityNameForActivityType(activityType);
-    return name.empty() ? name : XJHealthUILocalizedString(name);
+    return name.empty() ? name : XJHealthInterfaceLocalizedString(name);
 }

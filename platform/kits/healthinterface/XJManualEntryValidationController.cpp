@@ -7,7 +7,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 
 KQ_REGISTER_CLASS(XJManualEntryValidationController)
 
@@ -75,16 +75,16 @@ int64_t XJManualEntryValidationController::validateQuantityOfType(const XJQuanti
 }
 
 int64_t XJManualEntryValidationController::validateWorkoutDistance(const XJQuantity& distance) const {
-    if (auto result = scriptedResult(XJHealthUITesting::kWorkoutDistance)) return *result;
+    if (auto result = scriptedResult(XJHealthInterfaceTesting::kWorkoutDistance)) return *result;
     return validate(distance, XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(kWorkoutDistance));
 }
 
 int64_t XJManualEntryValidationController::validateWorkoutEnergyBurned(const XJQuantity& energy) const {
-    if (auto result = scriptedResult(XJHealthUITesting::kWorkoutEnergy)) return *result;
+    if (auto result = scriptedResult(XJHealthInterfaceTesting::kWorkoutEnergy)) return *result;
     return validate(energy, XJDisplayTypeController::sharedInstance()->displayTypeWithIdentifier(kWorkoutEnergy));
 }
 
-void XJHealthUITesting::setValidationResult(const std::string& identifier, std::optional<int64_t> result) {
+void XJHealthInterfaceTesting::setValidationResult(const std::string& identifier, std::optional<int64_t> result) {
     std::lock_guard lock(scripted().mutex);
     if (result) scripted().results[identifier] = *result;
     else scripted().results.erase(identifier);

@@ -5,7 +5,7 @@
 // asks the user to confirm), 2 rejected (outside what may be stored, a unit
 // of another dimension or a type not supported). Workout distances and
 // energies take the ranges of display types 7 and 8. Tests can script the
-// answer for a type (XJHealthUITesting.h). Any thread.
+// answer for a type (XJHealthInterfaceTesting.h). Any thread.
 
 #include <cstdint>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/ui/UXApplication.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/LYContainerViews.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXColor.h"

@@ -1,7 +1,7 @@
 #include "platform/kits/healthinterface/XJSleepDates.h"
 
 #include "platform/intl/KQGregorianCalendar.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 
 KQDate XJSleepStartDateForDate(const KQDate& date) {
     auto calendar = KQGregorianCalendar::currentCalendar();

@@ -1,6 +1,6 @@
 #include "platform/kits/healthinterface/XJSourceAuthorizationPages.h"
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(XJClinicalAuthorizationSettingsViewController)
@@ -38,7 +38,7 @@ int64_t XJClinicalAuthorizationSettingsViewController::tableViewNumberOfRowsInSe
 
 std::optional<std::string> XJClinicalAuthorizationSettingsViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t section) {
     if (_hasDescription() && section == 0) return std::nullopt;
-    return XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ALLOW_READ_HEADER");
+    return XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ALLOW_READ_HEADER");
 }
 
 std::shared_ptr<UXTableViewCell> XJClinicalAuthorizationSettingsViewController::tableViewCellForRowAtIndexPath(UXTableView& table,
@@ -89,8 +89,8 @@ int64_t XJSourceAuthorizationFamilyViewController::tableViewNumberOfRowsInSectio
 std::shared_ptr<UXTableViewCell> XJSourceAuthorizationFamilyViewController::tableViewCellForRowAtIndexPath(UXTableView& table,
                                                                                                           UXIndexPath path) {
     auto cell = dequeue(table, "XJSourceAuthorizationFamilyCell");
-    cell->textLabel()->setText(path.row == 0 ? XJHealthUILocalizedString("HEALTH_DATA_ROW")
-                                             : XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ROW"));
+    cell->textLabel()->setText(path.row == 0 ? XJHealthInterfaceLocalizedString("HEALTH_DATA_ROW")
+                                             : XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ROW"));
     cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }

@@ -1,6 +1,6 @@
 #include "platform/kits/healthinterface/XJSplashScreenViewController.h"
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/prefs/KQUserDefaults.h"
 
 KQ_REGISTER_CLASS(XJSplashScreenItem)
@@ -29,5 +29,5 @@ void XJSplashScreenViewController::_initForSplashScreenVersion(int64_t version) 
     _initWithLayoutNameBundle(std::nullopt, nullptr);
     version_ = version;
     continueButton_ = UXButton::initWithFrame({});
-    continueButton_->setTitleForState(XJHealthUILocalizedString("CONTINUE"), UXControlState::Normal);
+    continueButton_->setTitleForState(XJHealthInterfaceLocalizedString("CONTINUE"), UXControlState::Normal);
 }

@@ -1,6 +1,6 @@
 #include "platform/kits/healthinterface/XJStackedButtonView.h"
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(XJStackedButtonView)

@@ -6,8 +6,8 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXImageDecoding.h"
 
 namespace {
@@ -81,14 +81,14 @@ void XJAppImageManager::loadAppImageAtURLCompletionHandler(
     });
 }
 
-void XJHealthUITesting::setAppImageDataForURL(const std::string& url, std::optional<std::vector<uint8_t>> bytes) {
+void XJHealthInterfaceTesting::setAppImageDataForURL(const std::string& url, std::optional<std::vector<uint8_t>> bytes) {
     URLScript& s = urlScript();
     std::lock_guard lock(s.mutex);
     if (bytes) s.bytes[url] = std::move(*bytes);
     else s.bytes.erase(url);
 }
 
-std::vector<std::string> XJHealthUITesting::appImageURLsLoaded() {
+std::vector<std::string> XJHealthInterfaceTesting::appImageURLsLoaded() {
     URLScript& s = urlScript();
     std::lock_guard lock(s.mutex);
     return s.loaded;

@@ -5,7 +5,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/intl/KQLocalizedPercent.h"
 #include "platform/intl/KQTimeZone.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJSleepAnalysis.h"
 #include "platform/kits/healthinterface/charts/XJChartPoint.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"

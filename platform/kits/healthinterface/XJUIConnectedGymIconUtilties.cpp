@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/ui/UXScreen.h"
 
 namespace {
@@ -43,13 +43,13 @@ UXImageRef XJUIConnectedGymIconUtilties::iconForConnectedGymDevicePreferredIconW
     return UXImage::imageScaledToSizeScale(icon, {preferredIconWidth, preferredIconWidth}, UXScreen::mainScreen()->scale());
 }
 
-void XJHealthUITesting::setConnectedGymIcon(const std::string& manufacturer, std::shared_ptr<const UXImage> icon) {
+void XJHealthInterfaceTesting::setConnectedGymIcon(const std::string& manufacturer, std::shared_ptr<const UXImage> icon) {
     std::lock_guard lock(gymIcons().mutex);
     if (icon) gymIcons().byManufacturer[manufacturer] = std::move(icon);
     else gymIcons().byManufacturer.erase(manufacturer);
 }
 
-std::vector<double> XJHealthUITesting::connectedGymIconWidths() {
+std::vector<double> XJHealthInterfaceTesting::connectedGymIconWidths() {
     std::lock_guard lock(gymIcons().mutex);
     return gymIcons().widths;
 }

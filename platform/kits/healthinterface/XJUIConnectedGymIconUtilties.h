@@ -1,7 +1,7 @@
 #pragma once
 
 // The maker's icon of a piece of connected gym equipment, by its device
-// record; the icons are the health interface's (XJHealthUITesting seeds them).
+// record; the icons are the health interface's (XJHealthInterfaceTesting seeds them).
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
 
@@ -199,5 +199,5 @@ std::string XJUnitPreferenceController::localizedLongDisplayNameForDisplayType(c
     // A type made in code may name itself by a key of the interface's table (the route list's "WORKOUT_ROUTE").
     const std::string& name = type.displayName();
     const bool key = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
-    return key ? XJHealthUILocalizedString(name) : name;
+    return key ? XJHealthInterfaceLocalizedString(name) : name;
 }

@@ -1,7 +1,7 @@
 #include "platform/kits/healthinterface/XJValueFormatting.h"
 
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJQuery.h"
 #include "platform/ui/UXLabel.h"
@@ -21,7 +21,7 @@ std::shared_ptr<XJWorkoutRouteTableViewController> XJWorkoutRouteTableViewContro
 
 void XJWorkoutRouteTableViewController::viewDidLoad() {
     XJTableViewController::viewDidLoad();
-    navigationItem()->setTitle(XJHealthUILocalizedString("WORKOUT_ROUTE"));
+    navigationItem()->setTitle(XJHealthInterfaceLocalizedString("WORKOUT_ROUTE"));
     map_ = XJRouteMapView::initWithFrame({0, 0, tableView()->bounds().width(), kMapHeight});
     if (!route_ || !store_) return;
     std::weak_ptr<XJWorkoutRouteTableViewController> weak = kq::as<XJWorkoutRouteTableViewController>(shared_from_this());
@@ -63,7 +63,7 @@ std::shared_ptr<UXTableViewCell> XJWorkoutRouteTableViewController::tableViewCel
     auto cell = table.dequeueReusableCellWithIdentifier("XJWorkoutRouteTimeCell");
     if (!cell) cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "XJWorkoutRouteTimeCell");
     const bool start = path.row == 0;
-    cell->textLabel()->setText(XJHealthUILocalizedString(start ? "WORKOUT_ROUTE_START" : "WORKOUT_ROUTE_END"));
+    cell->textLabel()->setText(XJHealthInterfaceLocalizedString(start ? "WORKOUT_ROUTE_START" : "WORKOUT_ROUTE_END"));
     if (route_) cell->detailTextLabel()->setText(XJFormattedStringForDate(start ? route_->startDate() : route_->endDate()));
     return cell;
 }

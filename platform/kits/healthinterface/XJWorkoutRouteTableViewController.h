@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/core/KQObject.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJObject.h"

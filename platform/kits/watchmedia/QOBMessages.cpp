@@ -363,14 +363,14 @@ KQData QOBNowPlayingInfoToProtobuf(const KQDictionary& info) {
     auto realOf = [&](const char* key, uint64_t field) {
         if (info[key].isNumber()) putDouble(w, field, info[key].doubleValue());
     };
-    textOf(KQMRNowPlayingInfoTitle, 1);
-    textOf(KQMRNowPlayingInfoArtist, 2);
-    realOf(KQMRNowPlayingInfoDuration, 3);
-    realOf(KQMRNowPlayingInfoElapsedTime, 4);
-    if (info[KQMRNowPlayingInfoTimestamp].isDate())
-        putDouble(w, 5, info[KQMRNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate());
-    realOf(KQMRNowPlayingInfoPlaybackRate, 6);
-    if (info.contains(KQMRNowPlayingInfoIsMusicApp)) putVarint(w, 7, info[KQMRNowPlayingInfoIsMusicApp].boolValue());
+    textOf(KQRMNowPlayingInfoTitle, 1);
+    textOf(KQRMNowPlayingInfoArtist, 2);
+    realOf(KQRMNowPlayingInfoDuration, 3);
+    realOf(KQRMNowPlayingInfoElapsedTime, 4);
+    if (info[KQRMNowPlayingInfoTimestamp].isDate())
+        putDouble(w, 5, info[KQRMNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate());
+    realOf(KQRMNowPlayingInfoPlaybackRate, 6);
+    if (info.contains(KQRMNowPlayingInfoIsMusicApp)) putVarint(w, 7, info[KQRMNowPlayingInfoIsMusicApp].boolValue());
     if (info[QOBAugmentedNowPlayingInfoArtworkDataDigest].isData())
         putBytes(w, 8, info[QOBAugmentedNowPlayingInfoArtworkDataDigest].dataValue());
     return take(w);
@@ -384,13 +384,13 @@ std::optional<KQDictionary> QOBNowPlayingInfoFromProtobuf(const KQData& data) {
         std::optional<std::string> s;
         std::optional<KQData> b;
         switch (n) {
-            case 1: return (s = text(r, wt)) && (info.set(KQMRNowPlayingInfoTitle, *s), true);
-            case 2: return (s = text(r, wt)) && (info.set(KQMRNowPlayingInfoArtist, *s), true);
-            case 3: return real(r, wt, d) && (info.set(KQMRNowPlayingInfoDuration, d), true);
-            case 4: return real(r, wt, d) && (info.set(KQMRNowPlayingInfoElapsedTime, d), true);
-            case 5: return real(r, wt, d) && (info.set(KQMRNowPlayingInfoTimestamp, KQDate(d)), true);
-            case 6: return real(r, wt, d) && (info.set(KQMRNowPlayingInfoPlaybackRate, d), true);
-            case 7: return varint(r, wt, v) && (info.set(KQMRNowPlayingInfoIsMusicApp, v != 0), true);
+            case 1: return (s = text(r, wt)) && (info.set(KQRMNowPlayingInfoTitle, *s), true);
+            case 2: return (s = text(r, wt)) && (info.set(KQRMNowPlayingInfoArtist, *s), true);
+            case 3: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoDuration, d), true);
+            case 4: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoElapsedTime, d), true);
+            case 5: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoTimestamp, KQDate(d)), true);
+            case 6: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoPlaybackRate, d), true);
+            case 7: return varint(r, wt, v) && (info.set(KQRMNowPlayingInfoIsMusicApp, v != 0), true);
             case 8: return (b = digestField(r, wt)) && (info.set(QOBAugmentedNowPlayingInfoArtworkDataDigest, *b), true);
             default: return false;
         }

@@ -20,13 +20,13 @@
 class QOBOrigin : public KQObject {
     KQ_CLASS(QOBOrigin, KQObject)
 public:
-    static std::shared_ptr<QOBOrigin> initWithMediaRemoteOrigin(KQMROrigin origin);
+    static std::shared_ptr<QOBOrigin> initWithMediaRemoteOrigin(KQRMOrigin origin);
     int32_t uniqueIdentifier() const { return origin_.uniqueIdentifier; }
     const std::string& displayName() const { return origin_.displayName; }
     bool isLocal() const { return origin_.isLocal; }
     const KQDictionary& deviceInfo() const { return origin_.deviceInfo; }
     // The handle the media-remote service understands.
-    const KQMROrigin& mediaRemoteOrigin() const { return origin_; }
+    const KQRMOrigin& mediaRemoteOrigin() const { return origin_; }
     // The device record's external representation (a binary property list).
     KQData deviceInfoExternalRepresentation() const;
 
@@ -35,10 +35,10 @@ public:
     std::string description() const override;
 
 protected:
-    explicit QOBOrigin(KQMROrigin origin) : origin_(std::move(origin)) {}
+    explicit QOBOrigin(KQRMOrigin origin) : origin_(std::move(origin)) {}
 
 private:
-    KQMROrigin origin_;
+    KQRMOrigin origin_;
 };
 using QOBOriginRef = std::shared_ptr<QOBOrigin>;
 
@@ -67,7 +67,7 @@ protected:
 class QOBOriginManagerTesting {
 public:
     // Replaces the origins and posts available- and active-origin changes.
-    static void setOrigins(std::vector<KQMROrigin> origins, std::optional<int32_t> active = std::nullopt);
+    static void setOrigins(std::vector<KQRMOrigin> origins, std::optional<int32_t> active = std::nullopt);
     static void postActiveOriginChanged();
     static void postAvailableOriginsChanged();
     static void postDeviceInfoChanged(std::vector<int32_t> origins);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/fs/KQFileManagerTesting.h"
 #include "platform/fs/tests/KQTempRootFixture.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/prefs/KQHostPreferences.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/prefs/KQUserDefaults.h"
 
@@ -246,3 +248,13 @@ TEST_F(KQUserDefaultsTest, StandardDefaultsUseTheMainBundleIdentifier) {
 }
 
 }  // namespace
+
+TEST_F(KQPreferencesTest, TheOlderLayoutsHostFolderMovesToTheCurrentHostFolderOnce) {
+    const std::string preferences = root() + "/var/owner/Library/Preferences";
+    ASSERT_TRUE(KQPreferences::initWithDirectory(preferences + "/HostDomains")->setValueForKey(kDomain, "kept", 7));
+    ASSERT_TRUE(prefs->setValueForKey(kDomain, "plain", 1)) << "a plain domain's file beside it stays";
+    EXPECT_EQ(KQHostPreferencesCopyValue("kept", kDomain).integerValue(), 7);
+    EXPECT_FALSE(std::filesystem::exists(preferences + "/HostDomains"));
+    EXPECT_TRUE(std::filesystem::exists(preferences + "/CurrentHost/" + std::string(kDomain) + ".plist"));
+    EXPECT_EQ(prefs->integerForKey(kDomain, "plain"), 1);
+}

@@ -6,7 +6,16 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/stores/health/XJAuthorization.h"
 
-std::string XJClinicalDataCollectionFolderPath() { return KQRoot::resolve(XJClinicalDataCollectionFolder); }
+std::string XJClinicalDataCollectionFolderPath() {
+    const std::string path = KQRoot::resolve(XJClinicalDataCollectionFolder);
+    return KQRoot::onceForPath(path, [&] {
+        // An older layout kept the folder in another folder of the library.
+        if (auto older = KQRoot::findOlderStore(KQRoot::resolve("/var/owner/Library"), 2,
+                                                [](const std::string& name) { return name == "ClinicalDataCollection"; }))
+            KQRoot::moveOlderStore(*older, path);
+        return path;
+    });
+}
 
 void XJFetchClinicalOptInDataCollectionFilePaths(const XJHealthRecordsStore& store,
                                                  std::function<void(std::vector<std::string>, KQErrorRef)> completion) {

@@ -12,9 +12,10 @@
 
 class XJHealthRecordsStore;
 
-inline constexpr const char XJClinicalDataCollectionFolder[] = "/var/owner/Library/Health/ClinicalDataCollection";
+inline constexpr const char XJClinicalDataCollectionFolder[] = "/var/owner/Library/Rivora/ClinicalDataCollection";
 
-// The resolved folder.
+// The resolved folder (an older layout's folder of that name elsewhere in the
+// library is moved there once).
 std::string XJClinicalDataCollectionFolderPath();
 // The regular files directly in the folder, sorted by name; an empty list when
 // there is no folder. The completion runs once, on the store's queue.

@@ -119,7 +119,10 @@ void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(co
 std::string XJHealthStore::zeroruZirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/Rivora");
     return KQRoot::onceForPath(path, [&] {
-        KQRoot::moveOlderStore(KQRoot::resolve("/var/owner/Library/Health"), path);  // the older layout's folder
+        // The older layout's folder: the one folder of the library that holds the health database.
+        if (auto older = KQRoot::findOlderStore(KQRoot::resolve("/var/owner/Library"), 2,
+                                                [](const std::string& name) { return name == "zeroruzb.sqlite"; }))
+            KQRoot::moveOlderStore(std::filesystem::path(*older).parent_path().string(), path);
         return path;
     });
 }

@@ -12,8 +12,8 @@
 #include "platform/core/KQURL.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocalizedDate.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/stores/health/XJLogs.h"
@@ -29,7 +29,7 @@ KQ_REGISTER_CLASS(QVClinicalAccountDetailsViewController)
 
 namespace {
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 const char kSourceCell[] = "SourceCell";
 const char kPatientCell[] = "PatientCell";

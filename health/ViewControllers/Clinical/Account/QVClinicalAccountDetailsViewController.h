@@ -11,7 +11,7 @@
 #include "health/QVUserActivityManager.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalAccount.h"
 #include "platform/ui/UXProgressHUD.h"
 

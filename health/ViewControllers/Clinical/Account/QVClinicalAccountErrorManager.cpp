@@ -8,7 +8,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "health/Utilities/QVUtilities.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXAlertController.h"
@@ -164,21 +164,21 @@ void QVClinicalAccountErrorManager::_dismissReloginViewController(const KQNotifi
 void QVClinicalAccountErrorManager::_handleSingleAccountNeedsRelogin(const XJClinicalAccountRef& account,
                                                                      const std::shared_ptr<QVClinicalSourcesDataProvider>& provider) {
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"),
-        KQFormat(XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_SINGLE"),
+        XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"),
+        KQFormat(XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_SINGLE"),
                  account->gateway() ? account->gateway()->title() : std::string()),
         UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(
-        XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT"), UXAlertActionStyle::Default,
+        XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_RECONNECT_ACCOUNT"), UXAlertActionStyle::Default,
         [account, provider](UXAlertAction&) { reloginAccount(account, provider); }));
     present(alert);
 }
 
 void QVClinicalAccountErrorManager::_handleMultipleAccountsNeedRelogin() {
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"),
-        XJHealthUIClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_MULTIPLE"), UXAlertControllerStyle::Alert);
+        XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_TITLE"),
+        XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_CONNECTION_ERROR_ALERT_MESSAGE_MULTIPLE"), UXAlertControllerStyle::Alert);
     alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("OK"), UXAlertActionStyle::Default, nullptr));
     present(alert);
 }

@@ -19,7 +19,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
 #include "platform/launch/AWApplicationWorkspace.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/net/KQURLSession.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -34,7 +34,7 @@ KQ_REGISTER_CLASS(QVClinicalOnboardingViewController)
 
 namespace {
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 constexpr int64_t kURLErrorCannotFindHost = -1003;
 constexpr int64_t kBrandLogoNotFound = 608;

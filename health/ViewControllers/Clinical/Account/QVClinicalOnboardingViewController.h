@@ -16,7 +16,7 @@
 
 #include "health/QVUserActivityManager.h"
 #include "platform/dispatch/KQRunLoop.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/location/KQLocation.h"
 #include "platform/stores/health/XJHealthRecordsStore+ProviderDirectory.h"
 #include "platform/ui/UXContentUnavailableView.h"

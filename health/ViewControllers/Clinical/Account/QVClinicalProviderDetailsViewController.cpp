@@ -17,7 +17,7 @@
 #include "platform/diagnostics/OWDServerConnection.h"
 #include "platform/diagnostics/RecordsOnboardingMetricEvent.h"
 #include "platform/dispatch/KQQueue.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthRecordsStore+ProviderDirectory.h"
 #include "platform/stores/health/XJLogs.h"
@@ -30,7 +30,7 @@ KQ_REGISTER_CLASS(QVClinicalProviderDetailsViewController)
 
 namespace {
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 constexpr double kEstimatedRowHeight = 300;
 

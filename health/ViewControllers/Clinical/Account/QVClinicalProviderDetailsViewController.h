@@ -14,7 +14,7 @@
 #include "health/QVUserActivityManager.h"
 #include "platform/core/KQCache.h"
 #include "platform/core/KQDate.h"
-#include "platform/kits/healthinterface/XJHealthUIViewControllers.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJClinicalProvider.h"
 #include "platform/ui/UXSupportedInterfaceOrientations.h"
 

@@ -12,8 +12,8 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/kits/healthinterface/XJFullScreenTextViewController.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/launch/AWApplicationWorkspace.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJClinicalDataCollection.h"
@@ -35,7 +35,7 @@ KQ_REGISTER_CLASS(QVClinicalAuthorizationSettingsViewController)
 
 namespace {
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 const char kOptInCell[] = "_OptInCell";
 const char kOptInFooter[] = "_OptInSectionFooterCell";

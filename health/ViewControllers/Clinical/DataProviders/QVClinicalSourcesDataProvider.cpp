@@ -15,8 +15,8 @@
 #include "platform/intl/KQLocalizedSearch.h"
 #include "platform/intl/KQTimeZone.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUIMetricColors.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/contacts/PCMonogrammer.h"
@@ -222,7 +222,7 @@ std::optional<std::string> QVClinicalSourcesDataProvider::nameAndFormattedBirthD
     const auto today = XJDateOfBirthComponentsFromDate(KQDate::now(), utc);
     int64_t age = today.year - born.year;
     if (today.month < born.month || (today.month == born.month && today.day < born.day)) --age;
-    const auto dateAndAge = KQFormat(XJHealthUILocalizedString("date_and_age_%@_%@"), birthDate->displayString(),
+    const auto dateAndAge = KQFormat(XJHealthInterfaceLocalizedString("date_and_age_%@_%@"), birthDate->displayString(),
                                      XJLocalizedStringForNumberWithTemplate(age, 0));
     return *owner->name() + KQFormat(useMultipleLines ? "\n%@" : ", %@", dateAndAge);
 }
@@ -366,8 +366,8 @@ void QVBeginReloginSessionWithClinicalSourcesDataProvider(
         return;
     case XJClinicalGatewayStatusDisabled: {
         auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-            XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_PORTAL_UNAVAILABLE_ALERT_TITLE"),
-            KQFormat(XJHealthUIClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_PORTAL_%@_UNAVAILABLE_ALERT_MESSAGE"),
+            XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_PORTAL_UNAVAILABLE_ALERT_TITLE"),
+            KQFormat(XJHealthInterfaceClinicalLocalizedString("HEALTH_RECORDS_ONBOARDING_PORTAL_%@_UNAVAILABLE_ALERT_MESSAGE"),
                      gateway->title()),
             UXAlertControllerStyle::Alert);
         alert->addAction(UXAlertAction::actionWithTitleStyleHandler(QVLocalizedString("OK"), UXAlertActionStyle::Default, nullptr));

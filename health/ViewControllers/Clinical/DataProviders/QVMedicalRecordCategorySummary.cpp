@@ -8,7 +8,7 @@
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQGroup.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJUCUMUnitDisplayConverter.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/ui/UXColor.h"
@@ -17,7 +17,7 @@ KQ_REGISTER_CLASS(QVMedicalRecordCategorySummary)
 
 namespace {
 
-std::string L(const std::string& key) { return XJHealthUIClinicalLocalizedString(key); }
+std::string L(const std::string& key) { return XJHealthInterfaceClinicalLocalizedString(key); }
 
 using Items = QVMedicalRecordDisplayItems;
 using ResultRef = std::shared_ptr<const XJDiagnosticTestResult>;

@@ -5,7 +5,7 @@
 
 #include "health/Models/Clinical/QVMedicalRecordDisplayable.h"
 #include "platform/dispatch/KQGroup.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthApp.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordDetailDataProvider)
@@ -21,7 +21,7 @@ std::string upper(std::string text) {
 
 QVMedicalRecordDisplayItemRef sectionHeader(const std::string& key) {
     auto header = QVMedicalRecordDisplayItem::sectionHeaderItem();
-    header->title = upper(XJHealthUIClinicalLocalizedString(key));
+    header->title = upper(XJHealthInterfaceClinicalLocalizedString(key));
     header->extraTopPadding = true;
     header->separatorStyle = 0;
     header->separatorHidden = false;
@@ -137,7 +137,7 @@ void QVMedicalRecordDetailDataProvider::_rqueue_recomputeDisplayItems() {
 
     const Items dataSource{sectionHeader("MEDICAL_RECORD_DATA_SOURCE_TITLE"), QVMedicalRecordDisplayItem::accountSourceItem()};
     auto original = QVMedicalRecordDisplayItem::standaloneItem();
-    original->title = XJHealthUIClinicalLocalizedString("ORIGINAL_SOURCE_DATA_TITLE");
+    original->title = XJHealthInterfaceClinicalLocalizedString("ORIGINAL_SOURCE_DATA_TITLE");
     original->extraTopPadding = true;
 
     group->notify(resourceQueue_, [self, parts, dataSource, original] {

@@ -7,7 +7,7 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQGroup.h"
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJHealthStore.h"

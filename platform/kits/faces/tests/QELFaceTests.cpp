@@ -87,15 +87,15 @@ namespace {
 
 TEST_F(QELFaceTest, SampleDataRoundTripsThroughASecureArchive) {
     auto data = QELComplicationSampleData::init();
-    data->setTemplateForFamily(ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::ModularLarge,
+    data->setTemplateForFamily(ZLVComplicationTemplate::templateWithFamilyTexts(ZLVComplicationFamily::GridLarge,
                                                                                KQDictionary{{"header", "Rain"}}),
-                               ZLVComplicationFamily::ModularLarge);
+                               ZLVComplicationFamily::GridLarge);
     auto archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(data), true);
     ASSERT_TRUE(archive);
     KQValue back = KQKeyedUnarchiver::unarchivedObjectOfClass(QELComplicationSampleData::kqClass(), *archive);
     ASSERT_TRUE(back.objectAs<QELComplicationSampleData>());
     EXPECT_TRUE(back.objectAs<QELComplicationSampleData>()->isEqual(*data));
-    EXPECT_EQ(ZLVStringForComplicationFamily(ZLVComplicationFamily::ModularLarge), "ModularLarge");
+    EXPECT_EQ(ZLVStringForComplicationFamily(ZLVComplicationFamily::GridLarge), "GridLarge");
     EXPECT_EQ(ZLVStringForComplicationFamily(static_cast<ZLVComplicationFamily>(42)), "Unknown(42)");
 }
 

@@ -1,6 +1,6 @@
 #include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
 
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 
 KQ_REGISTER_CLASS(XJChartAxisDimension)
 

@@ -4,7 +4,7 @@
 
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIColors.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"

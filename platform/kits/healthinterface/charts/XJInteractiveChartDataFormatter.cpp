@@ -1,7 +1,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
 
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJChartPoint.h"
 
 KQ_REGISTER_CLASS(XJInteractiveChartDataFormatter)

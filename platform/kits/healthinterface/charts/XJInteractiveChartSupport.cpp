@@ -6,7 +6,7 @@
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartTime.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/KQString.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 
 KQ_REGISTER_CLASS(XJCurrentTimeView)
 KQ_REGISTER_CLASS(XJMinimumSizeView)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(XJInteractiveChartMedicalRecordData)

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "platform/kits/healthinterface/XJDisplayType.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 

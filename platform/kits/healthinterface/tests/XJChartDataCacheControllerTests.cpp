@@ -10,7 +10,7 @@
 #include "platform/kits/healthinterface/XJChartDataCacheController.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJValueDataProvider.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
 #include "platform/kits/healthinterface/charts/XJLollipopController.h"

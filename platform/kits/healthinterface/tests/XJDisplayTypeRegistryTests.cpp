@@ -9,7 +9,7 @@
 
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -37,7 +37,7 @@ protected:
         change(row);
         rows.set(size_t(id - 1), row);
         root.set("displayTypes", rows);
-        return XJHealthUITesting::checkDisplayTypeRegistryText(text(root));
+        return XJHealthInterfaceTesting::checkDisplayTypeRegistryText(text(root));
     }
 };
 
@@ -141,7 +141,7 @@ TEST_F(XJDisplayTypeRegistryTest, ADictionaryMadeDisplayTypeReadsBackItsKeys) {
 }
 
 TEST_F(XJDisplayTypeRegistryTest, TheShippedFileIsSoundAndBrokenRowsAreRefused) {
-    EXPECT_EQ(XJHealthUITesting::checkDisplayTypeRegistryText(XJDisplayTypeRegistryText()), std::nullopt);
+    EXPECT_EQ(XJHealthInterfaceTesting::checkDisplayTypeRegistryText(XJDisplayTypeRegistryText()), std::nullopt);
     struct Case {
         const char* name;
         int64_t id;
@@ -177,7 +177,7 @@ TEST_F(XJDisplayTypeRegistryTest, TheShippedFileIsSoundAndBrokenRowsAreRefused) 
     KQArray rows = root.get("displayTypes").arrayValue();
     rows.removeAt(rows.count() - 1);
     root.set("displayTypes", rows);
-    EXPECT_TRUE(XJHealthUITesting::checkDisplayTypeRegistryText(text(root)));
+    EXPECT_TRUE(XJHealthInterfaceTesting::checkDisplayTypeRegistryText(text(root)));
 }
 
 TEST_F(XJDisplayTypeRegistryTest, ALocaleChangeTellsThatDisplayTypeTextsChanged) {

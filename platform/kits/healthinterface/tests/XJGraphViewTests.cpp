@@ -502,7 +502,7 @@ TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsR
 }
 
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
 #include "platform/stores/health/XJHealthStore.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartDataFormatter.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "platform/kits/healthinterface/charts/XJLollipopController.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kits/healthinterface/XJHealthUITesting.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
 #include "platform/kits/healthinterface/XJManualEntryValidationController.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -48,11 +48,11 @@ TEST_F(XJManualEntryValidationControllerTest, SupportedTypesAndScriptedAnswers) 
     EXPECT_TRUE(supported.count(XJQuantityTypeIdentifierBloodPressureSystolic));
     EXPECT_TRUE(supported.count(XJQuantityTypeIdentifierHeight));
     EXPECT_FALSE(supported.count(XJCategoryTypeIdentifierSleepAnalysis));
-    XJHealthUITesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, 2);
-    XJHealthUITesting::setValidationResult(XJHealthUITesting::kWorkoutEnergy, 1);
+    XJHealthInterfaceTesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, 2);
+    XJHealthInterfaceTesting::setValidationResult(XJHealthInterfaceTesting::kWorkoutEnergy, 1);
     EXPECT_EQ(validation->validateQuantityOfType(*q("count/min", 72), XJQuantityTypeIdentifierHeartRate), 2);
     EXPECT_EQ(validation->validateWorkoutEnergyBurned(*q("kcal", 1)), 1);
-    XJHealthUITesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, std::nullopt);
+    XJHealthInterfaceTesting::setValidationResult(XJQuantityTypeIdentifierHeartRate, std::nullopt);
     EXPECT_EQ(validation->validateQuantityOfType(*q("count/min", 72), XJQuantityTypeIdentifierHeartRate), 0);
 }
 

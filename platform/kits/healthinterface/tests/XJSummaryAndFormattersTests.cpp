@@ -4,7 +4,7 @@
 
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthUIFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/XJValueFormatting.h"
 #include "platform/kits/healthinterface/_XJSummary.h"

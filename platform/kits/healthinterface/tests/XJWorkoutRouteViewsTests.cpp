@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kits/healthinterface/XJHealthUIStrings.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteTableViewController.h"
 #include "platform/kits/healthinterface/XJWorkoutRouteViews.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"

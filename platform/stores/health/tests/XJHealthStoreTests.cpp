@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/core/KQException.h"
+#include "platform/stores/health/XJClinicalDataCollection.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/intl/KQTimeZone.h"
@@ -69,16 +70,25 @@ TEST_F(XJHealthStoreTest, TheLastChanceSyncAnswersOnceAsScriptedOrWhenItTimesOut
 }  // namespace
 
 TEST_F(XJHealthStoreTest, TheOlderLayoutsFolderMovesToTheStoresFolderWithItsFiles) {
-    writeFile("/var/owner/Library/Health/samples.db", std::string("kept"));
+    writeFile("/var/owner/Library/OlderStore/zeroruzb.sqlite", std::string("kept"));
+    writeFile("/var/owner/Library/OlderStore/ClinicalDataCollection/a.json", std::string("clinical"));
     const std::string folder = XJHealthStore::zeroruZirectoryPath();
     EXPECT_EQ(folder, pathUnderRoot("/var/owner/Library/Rivora"));
-    EXPECT_EQ(readFile("/var/owner/Library/Rivora/samples.db"), std::optional<std::string>("kept"));
-    EXPECT_FALSE(std::filesystem::exists(pathUnderRoot("/var/owner/Library/Health")));
-    // Looked for once per process: a folder of that name made later stays where it is.
+    EXPECT_EQ(readFile("/var/owner/Library/Rivora/zeroruzb.sqlite"), std::optional<std::string>("kept"));
+    EXPECT_FALSE(std::filesystem::exists(pathUnderRoot("/var/owner/Library/OlderStore")));
+    EXPECT_EQ(XJClinicalDataCollectionFolderPath(), folder + "/ClinicalDataCollection");
+    EXPECT_EQ(readFile("/var/owner/Library/Rivora/ClinicalDataCollection/a.json"), std::optional<std::string>("clinical"));
+    // Looked for once per process: a folder of that kind made later stays where it is.
     std::filesystem::remove_all(folder);
-    writeFile("/var/owner/Library/Health/samples.db", std::string("later"));
+    writeFile("/var/owner/Library/OlderStore/zeroruzb.sqlite", std::string("later"));
     EXPECT_EQ(XJHealthStore::zeroruZirectoryPath(), folder);
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(XJHealthStoreTest, AnOlderLayoutsClinicalFolderAloneMovesUnderTheStoresFolder) {
+    writeFile("/var/owner/Library/Elsewhere/ClinicalDataCollection/b.json", std::string("b"));
+    EXPECT_EQ(XJClinicalDataCollectionFolderPath(), pathUnderRoot("/var/owner/Library/Rivora/ClinicalDataCollection"));
+    EXPECT_EQ(readFile("/var/owner/Library/Rivora/ClinicalDataCollection/b.json"), std::optional<std::string>("b"));
 }
 
 TEST_F(XJHealthStoreTest, DatesOfBirthAreTheLocalDayBothWays) {

@@ -41,8 +41,8 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& ke
             {"Localizable", {"ACTIVITY_13", "ACTIVITY_13_INDOOR", "ACTIVITY_16_INDOOR", "ACTIVITY_24", "ACTIVITY_35_INDOOR", "ACTIVITY_37", "ACTIVITY_37_INDOOR", "ACTIVITY_44_INDOOR", "ACTIVITY_46_POOL", "ACTIVITY_46_OPEN_WATER", "ACTIVITY_52", "ACTIVITY_52_INDOOR", "ACTIVITY_57", "ACTIVITY_63", "ACTIVITY_70", "ACTIVITY_70_INDOOR", "ACTIVITY_71", "ACTIVITY_71_INDOOR", "ACTIVITY_3000", "ACTIVITY_AGNOSTIC_16", "ACTIVITY_AGNOSTIC_35", "ACTIVITY_AGNOSTIC_37", "ACTIVITY_AGNOSTIC_44", "ACTIVITY_AGNOSTIC_52", "ACTIVITY_AGNOSTIC_63", "ACTIVITY_AGNOSTIC_3000"}},
         }},
         {"health interface library", {
-            {"HealthUI-Localizable-Clinical", {"CLINICAL_NOTES", "ALLERGIES", "MEDICATIONS"}},
-            {"HealthUI-Localizable", {"SHOW_ALL_DATA", "ADD_DATA", "UNIT", "XJWasUserEntered", "WATCH_DESCRIPTION_PHONE", "WATCH_DESCRIPTION_WATCH"}},
+            {"HealthInterface-Localizable-Clinical", {"CLINICAL_NOTES", "ALLERGIES", "MEDICATIONS"}},
+            {"HealthInterface-Localizable", {"SHOW_ALL_DATA", "ADD_DATA", "UNIT", "XJWasUserEntered", "WATCH_DESCRIPTION_PHONE", "WATCH_DESCRIPTION_WATCH"}},
         }},
         {"messages library", {
             {"Localizable", {"CANNED_REPLY_1_1", "CANNED_REPLY_1_2", "CANNED_REPLY_1_3", "CANNED_REPLY_1_4"}},
@@ -280,13 +280,13 @@ const std::vector<KQStringOwner>& StringTableOwners() {
         .name = "health interface library",
         .sources = {"platform/kits/healthinterface"},
         .tables = "platform/kits/healthinterface/HealthInterface.library",
-        .bundles = {"XJHealthUIBundle", "XJHealthUIBundlePath"},
+        .bundles = {"XJHealthInterfaceBundle", "XJHealthInterfaceBundlePath"},
         .expected = {
-            {"HealthUI-Localizable", "STAND_CHART_TITLE", std::nullopt},
-            {"HealthUI-Localizable", "STAND_CHART_TITLE_WHEELCHAIR", std::nullopt},
-            {"HealthUI-Localizable", "MEAL_TIME_0", std::nullopt},
-            {"HealthUI-Localizable", "MEAL_TIME_1", std::nullopt},
-            {"HealthUI-Localizable", "MEAL_TIME_2", std::nullopt},
+            {"HealthInterface-Localizable", "STAND_CHART_TITLE", std::nullopt},
+            {"HealthInterface-Localizable", "STAND_CHART_TITLE_WHEELCHAIR", std::nullopt},
+            {"HealthInterface-Localizable", "MEAL_TIME_0", std::nullopt},
+            {"HealthInterface-Localizable", "MEAL_TIME_1", std::nullopt},
+            {"HealthInterface-Localizable", "MEAL_TIME_2", std::nullopt},
             {"HealthFramework-Localizable", "INSULIN_DELIVERY_REASON_1", std::nullopt},
             {"HealthFramework-Localizable", "INSULIN_DELIVERY_REASON_2", std::nullopt},
         },
@@ -322,8 +322,8 @@ const std::vector<KQStringOwner>& StringTableOwners() {
     },
     {
         .name = "telephony interface library",
-        .sources = {"platform/kits/telephonyui"},
-        .tables = "platform/kits/telephonyui/TelephonyUI.framework",
+        .sources = {"platform/kits/telephonyviews"},
+        .tables = "platform/kits/telephonyviews/TelephonyViews.framework",
         .bundles = {"KJFrameworkBundle"},
     },
     {
