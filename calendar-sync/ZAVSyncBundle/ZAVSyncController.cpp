@@ -304,6 +304,10 @@ bool ZAVSyncController::serviceStartSessionError(const ZWServiceRef&, const ZWSe
 
         if (preemptedSessionProgressLiar_) {
             delegate->progressLiar = std::move(preemptedSessionProgressLiar_);
+            // The coordinator session it was made for may have ended meanwhile
+            // (an unpair, a reset, a new begin): the current one takes its reports.
+            auto current = twinSyncSession();
+            if (delegate->progressLiar->session() != current) delegate->progressLiar->setSession(std::move(current));
             delegate->progressLiar->resume();
         } else {
             delegate->progressLiar = ZAVProgressLiar::initWithSpanSession(timeout, twinSyncSession());
