@@ -8,6 +8,7 @@ underscores, with a capital among them, found in a text of the report: a whole
 text or a word inside one. It is not a key when it is
 - a code of capitals and digits without an underscore (a serial or build number, a hash);
 - a name in a dictionary dump ("NAME": or NAME=), which is a field, not shown text;
+- a part of a link ("settingshost:root=BRENNOCK"), which names a place, not a text;
 - the capitals that begin a name of code in camel case (a view's class: "PHLCDViewTextField");
 - an English word that a string table of the tree holds, drawn in capitals (a
   title a view capitalises), when it has no digit or underscore.
@@ -23,6 +24,7 @@ import sys
 KEY = re.compile(r"(?<![A-Z0-9_])[A-Z0-9_]{6,}(?![A-Z0-9_])")
 WORD = re.compile(r"[A-Za-z]+")
 TEXT = re.compile(r"<string>(.*?)</string>", re.S)
+URL = re.compile(r"(?<![A-Za-z0-9+.-])[a-z][a-z0-9+.-]*:[^\s\",]+")
 
 
 def table_words(src):
@@ -45,8 +47,10 @@ def table_words(src):
     return words
 
 
-def is_key(token, line, end, words):
+def is_key(token, line, start, end, words):
     if not re.search("[A-Z]", token):
+        return False
+    if any(u.start() <= start and end <= u.end() for u in URL.finditer(line)):
         return False
     if any(c.isdigit() for c in token) and "_" not in token:
         return False
@@ -75,7 +79,7 @@ def main(argv):
                 shown = set()
                 for match in KEY.finditer(line):
                     token = match.group(0)
-                    if token in shown or not is_key(token, line, match.end(), words):
+                    if token in shown or not is_key(token, line, match.start(), match.end(), words):
                         continue
                     shown.add(token)
                     found += 1
