@@ -7,7 +7,8 @@ A key is a word of six characters or more made only of capitals, digits and
 underscores, with a capital among them, found in a text of the report: a whole
 text or a word inside one. It is not a key when it is
 - a code of capitals and digits without an underscore (a serial or build number, a hash);
-- a name in a dictionary dump ("NAME": or NAME=), which is a field, not shown text;
+- a name in a dictionary dump ("NAME": or NAME=), which is a field, not shown text, and the
+  value of a field that names an identifier ("id": "GENERAL_LINK", key=...);
 - a part of a link ("settingshost:root=BRENNOCK"), which names a place, not a text;
 - the capitals that begin a name of code in camel case (a view's class: "PHLCDViewTextField");
 - an English word that a string table of the tree holds, drawn in capitals (a
@@ -24,6 +25,9 @@ import sys
 KEY = re.compile(r"(?<![A-Z0-9_])[A-Z0-9_]{6,}(?![A-Z0-9_])")
 WORD = re.compile(r"[A-Za-z]+")
 TEXT = re.compile(r"<string>(.*?)</string>", re.S)
+# The value of a dump's field that names an identifier ("id": "…", key=…).
+IDENTIFIER_FIELD = re.compile(r'(?:"(?:id|key|identifier|[A-Za-z]*(?:Id|ID|Identifier|Key))"\s*:\s*"[^"]*'
+                              r'|\b(?:id|key|identifier)=[^\s,]*)$')
 URL = re.compile(r"(?<![A-Za-z0-9+.-])[a-z][a-z0-9+.-]*:[^\s\",]+")
 
 
@@ -51,6 +55,8 @@ def is_key(token, line, start, end, words):
     if not re.search("[A-Z]", token):
         return False
     if any(u.start() <= start and end <= u.end() for u in URL.finditer(line)):
+        return False
+    if IDENTIFIER_FIELD.search(line[:start]):
         return False
     if any(c.isdigit() for c in token) and "_" not in token:
         return False
