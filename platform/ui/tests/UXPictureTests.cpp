@@ -423,12 +423,17 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     video->layer()->addSublayer(undrawn);
     auto blur = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
     blur->setFrame({220, 60, 80, 80});
+    auto vivid = UXVisualEffectView::initWithEffect(UXVibrancyEffect::effectForBlurEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark)));
+    vivid->setFrame({220, 200, 80, 40});
+    auto vividOverBlur = UXVisualEffectView::initWithEffect(UXVibrancyEffect::effectForBlurEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark)));
+    vividOverBlur->setFrame({0, 0, 40, 40});
+    blur->contentView()->addSubview(vividOverBlur);
     auto clipped = UXView::initWithFrame({10, 200, 50, 50});
     clipped->setClipsToBounds(true);
     auto inside = UXView::initWithFrame({25, 25, 100, 100});
     inside->setBackgroundColor(UXColor::redColor());
     clipped->addSubview(inside);
-    for (const auto& view : std::vector<std::shared_ptr<UXView>>{fitted, tinted, bordered, video, blur, clipped}) window_->addSubview(view);
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{fitted, tinted, bordered, video, blur, clipped, vivid}) window_->addSubview(view);
     paint();
     EXPECT_TRUE(near(pixel(30, 30), {255, 0, 0}));
     EXPECT_TRUE(near(pixel(12, 30), kWhite)) << "aspect fit leaves the sides";
@@ -437,6 +442,8 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     EXPECT_TRUE(near(pixel(130, 30), kWhite)) << "inside it";
     EXPECT_GT(ink({10, 60, 200, 120}), 200) << "a labelled, crossed box where the video would be";
     EXPECT_LT(pixel(260, 100)[0], 60) << "a dark blur as a flat dark tint";
+    EXPECT_LT(pixel(260, 220)[0], 60) << "vibrancy as the flat tint of its blur";
+    EXPECT_TRUE(near(pixel(230, 70), pixel(280, 120), 2)) << "inside a blur, only that blur's tint";
     EXPECT_TRUE(near(pixel(50, 240), {255, 0, 0}));
     EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
 }
