@@ -197,7 +197,8 @@ endfunction()
 # Every shipped example (a session or example script with a set-up block,
 # docs/examples.md) played on a fresh root by `scripts/run.sh example`, one
 # test each under the example's path; the list itself, which fails while a
-# session has no set-up block; and `scripts/run.sh pair`'s own output.
+# session has no set-up block; the picture gallery's output; and
+# `scripts/run.sh pair`'s own output.
 function(kq_add_example_checks)
   if(NOT KQ_BUILD_TESTS)
     return()
@@ -226,6 +227,9 @@ function(kq_add_example_checks)
   endforeach()
   add_test(NAME examples.list COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run.sh example)
   set_tests_properties(examples.list PROPERTIES LABELS integration)
+  # The picture gallery of two examples, in a folder of its own.
+  add_test(NAME run.screens COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/screens-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(run.screens PROPERTIES LABELS integration TIMEOUT 600 PROCESSORS 3)
   # The main job's own output: short, and exit 3 when a client's sync fails (its time cut to nothing).
   add_test(NAME run.pair COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 0)
   add_test(NAME run.pair.failedClient
