@@ -395,7 +395,7 @@ bool KDSyncInterface::_shouldFakeFailure() const {
     return draw < p.doubleValue();
 }
 
-// MARK: - Watch OS changes, pairing, the coordinator
+// MARK: - Watch system changes, pairing, the coordinator
 
 void KDSyncInterface::watchUpdated() {
     const std::string next = syncService_ ? syncService_->targetDeviceSystemBuildVersion().value_or("") : "";

@@ -31,7 +31,7 @@ std::vector<KQData> kqFuzzSeeds() {
     backup->uuid = KQUUID::random();
     backup->name = "Watch";
     backup->sizeInBytes = 1234;
-    backup->productName = "Watch OS";
+    backup->productName = "Brisel";
     backup->systemVersion = "4.0";
     backup->deviceColor = "1";
     backup->bottomEnclosureMaterial = int64_t(7);

@@ -257,7 +257,7 @@ bundle_folder() {
     audio-server) echo /System/Share/AudioServerPlugIns ;;
     bulletin) echo /System/Share/BulletinDistributor/Subscribers ;;
     notification-extension) echo /System/Share/NotificationExtensions ;;
-    diagnostics) echo /System/Share/DiagnosticExtensions ;;
+    diagnostics) echo /System/Share/DiagnosticBundles ;;
     relevance) echo /System/Share/RelevancePlugins ;;
     data-migrator) echo /System/Share/DataMigrators ;;
     today-widget) echo /System/Share/TodayWidgets ;;

@@ -28,5 +28,5 @@ std::string ZEBSnagbookComponentName() { return text("ZEBSnagbookComponentName",
 std::string ZEBSnagbookComponentVersion() { return text("ZEBSnagbookComponentVersion", "New Bugs"); }
 int64_t ZEBSnagbookComponentID() { return number("ZEBSnagbookComponentID", 576381); }
 std::string ZEBSnagbookDiagnosticExtensionIdentifier() {
-    return text("ZEBSnagbookDiagnosticExtensionIdentifier", "com.orvane.DiagnosticExtensions.Bluetooth");
+    return text("ZEBSnagbookDiagnosticExtensionIdentifier", "com.orvane.DiagnosticBundles.Bluetooth");
 }

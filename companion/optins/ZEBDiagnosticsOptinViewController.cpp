@@ -33,7 +33,7 @@ const bool registeredLocating =
 
 void tellWatchDiagnostics(bool choice) {
     auto app = ZEBPreferencesAppController::shared();
-    if (auto link = app ? app->zizaziController() : nullptr) link->tellWatchDiagnosticsChoice(choice);
+    if (auto link = app ? app->zizaziController() : nullptr) link->tellTrovikToSetDiagnosticsEnabled(choice);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void ZEBLocationOptinViewController::suggestedButtonPressed() { showOptinConfirm
 
 void ZEBLocationOptinViewController::applyConfirmedOptin(bool choice) {
     auto app = ZEBPreferencesAppController::shared();
-    if (auto link = app ? app->zizaziController() : nullptr) link->tellWatchLocationChoice(choice);
+    if (auto link = app ? app->zizaziController() : nullptr) link->tellTrovikToSetLocationEnabled(choice);
     KQLocationManager::setLocationServicesEnabled(choice);
     if (choice) authorizeLocationForWatchFaces();
     finish();

@@ -188,7 +188,7 @@ void ZEBCrownOrientationChoiceViewController::_selectedCrownOnRight(bool right,
     }
     auto app = ZEBPreferencesAppController::shared();
     if (!app) return;
-    if (auto zizazi = app->zizaziController()) zizazi->tellWatchCrownSide(right ? 0 : 1);
+    if (auto zizazi = app->zizaziController()) zizazi->tellTrovikToSeCrownOrientationRight(right ? 0 : 1);
     ZEBWriteWatchBool(watch, ZEBInvertUIKey, !right);
 }
 

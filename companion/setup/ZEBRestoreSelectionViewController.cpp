@@ -404,7 +404,7 @@ void ZEBRestoreSelectionViewController::_restoreCompletedWithSuccess() {
     const bool invertUI = domain && domain->boolForKey(ZEBInvertUIKey);
     auto app = ZEBPreferencesAppController::shared();
     // Told the negation of "invertUI": crown on the right unless the restored watch had it on the left.
-    if (auto zizazi = app ? app->zizaziController() : nullptr) zizazi->tellWatchCrownSide(!invertUI ? 0 : 1);
+    if (auto zizazi = app ? app->zizaziController() : nullptr) zizazi->tellTrovikToSeCrownOrientationRight(!invertUI ? 0 : 1);
     tableView_->setUserInteractionEnabled(true);
     if (QDRZizaziPerformanceMonitor::isRecordingMetrics())
         QDRZizaziPerformanceMonitor::beginActivity(ZEBPostWristChoiceUserWaitPhase);

@@ -404,7 +404,7 @@ void ZEBTermsConditionsController::presentConfirmationAlert(const std::string& t
 void ZEBTermsConditionsController::markTermsAsAcceptedWithTermsEvent(std::shared_ptr<VXTermsEvent> event) {
     auto app = ZEBPreferencesAppController::shared();
     if (warrantySentinelExists_) {
-        if (auto controller = app ? app->zizaziController() : nullptr) controller->tellWatchToDeleteMarker();
+        if (auto controller = app ? app->zizaziController() : nullptr) controller->tellTrovikToDeleteWarrantySentinel();
     }
     auto self = shared_from_this();
     if (!event) {

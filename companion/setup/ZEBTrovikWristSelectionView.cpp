@@ -587,7 +587,7 @@ void ZEBTrovikWristSelectionView::_madeWristSelection(bool left, const std::shar
 void ZEBTrovikWristSelectionView::_madeCrownSelection(bool right, const std::shared_ptr<const VXDevice>& watch) {
     KQLogDefault(zeb_setup_log(), "[ML_FLOW] Selected Crown on %@", std::string(right ? "Right" : "Left"));
     auto app = ZEBPreferencesAppController::shared();
-    if (auto zizazi = app ? app->zizaziController() : nullptr) zizazi->tellWatchCrownSide(right ? 0 : 1);
+    if (auto zizazi = app ? app->zizaziController() : nullptr) zizazi->tellTrovikToSeCrownOrientationRight(right ? 0 : 1);
     ZEBWriteWatchBool(watch, ZEBInvertUIKey, !right);
 }
 

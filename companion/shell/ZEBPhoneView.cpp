@@ -29,22 +29,22 @@ struct Family {
 // Our phone families, by product-type code (one or two codes each).
 const std::map<std::string, Family>& families() {
     static const std::map<std::string, Family> table{
-        {"VP1,1", {"aster", ColorMethod::Housing}},      {"VP2,1", {"birch", ColorMethod::Housing}},
-        {"VP3,1", {"cedar", ColorMethod::Housing}},      {"VP3,2", {"cedar", ColorMethod::Housing}},
-        {"VP4,1", {"dune", ColorMethod::Housing}},       {"VP5,1", {"elm", ColorMethod::Enclosure}},
-        {"VP5,2", {"elm", ColorMethod::Enclosure}},      {"VP6,1", {"fern", ColorMethod::Enclosure}},
-        {"VP6,2", {"fern", ColorMethod::Enclosure}},     {"VP7,1", {"grove", ColorMethod::Enclosure}},
-        {"VP7,2", {"grove", ColorMethod::Enclosure}},    {"VP8,1", {"heath", ColorMethod::Enclosure}},
-        {"VP8,2", {"heath", ColorMethod::Enclosure}},    {"VP9,1", {"iris", ColorMethod::Enclosure}},
-        {"VP9,2", {"iris", ColorMethod::Enclosure}},     {"VP10,1", {"juniper", ColorMethod::Enclosure}},
-        {"VP10,2", {"juniper", ColorMethod::Enclosure}}, {"VP11,1", {"kelp", ColorMethod::Enclosure}},
-        {"VP11,2", {"kelp", ColorMethod::Enclosure}},    {"VP12,1", {"larch", ColorMethod::Housing}},
-        {"VP12,2", {"larch", ColorMethod::Housing}},     {"VP13,1", {"moss", ColorMethod::Housing}},
+        {"VP61,11", {"aster", ColorMethod::Housing}},      {"VP62,11", {"birch", ColorMethod::Housing}},
+        {"VP63,11", {"cedar", ColorMethod::Housing}},      {"VP63,12", {"cedar", ColorMethod::Housing}},
+        {"VP64,11", {"dune", ColorMethod::Housing}},       {"VP65,11", {"elm", ColorMethod::Enclosure}},
+        {"VP65,12", {"elm", ColorMethod::Enclosure}},      {"VP66,11", {"fern", ColorMethod::Enclosure}},
+        {"VP66,12", {"fern", ColorMethod::Enclosure}},     {"VP67,11", {"grove", ColorMethod::Enclosure}},
+        {"VP67,12", {"grove", ColorMethod::Enclosure}},    {"VP68,11", {"heath", ColorMethod::Enclosure}},
+        {"VP68,12", {"heath", ColorMethod::Enclosure}},    {"VP69,11", {"iris", ColorMethod::Enclosure}},
+        {"VP69,12", {"iris", ColorMethod::Enclosure}},     {"VP70,11", {"juniper", ColorMethod::Enclosure}},
+        {"VP70,12", {"juniper", ColorMethod::Enclosure}}, {"VP71,11", {"kelp", ColorMethod::Enclosure}},
+        {"VP71,12", {"kelp", ColorMethod::Enclosure}},    {"VP72,11", {"larch", ColorMethod::Housing}},
+        {"VP72,12", {"larch", ColorMethod::Housing}},     {"VP73,11", {"moss", ColorMethod::Housing}},
     };
     return table;
 }
 
-constexpr const char kDefaultProductType[] = "VP12,1";
+constexpr const char kDefaultProductType[] = "VP72,11";
 // The one family whose fallback finish is white.
 constexpr const char kWhiteFallbackFamily[] = "aster";
 

@@ -24,7 +24,7 @@ inline constexpr const char ZEBUnpairKeepCellularPlanOption[] = "BDE85C67-0FDD-4
 // The system names the registry reports by default for the phone and the
 // watch: a version text names neither.
 inline constexpr const char ZEBStandardPhoneSystemName[] = "Phone OS";
-inline constexpr const char ZEBStandardWatchSystemName[] = "Watch OS";
+inline constexpr const char ZEBStandardWatchSystemName[] = "Brisel";
 
 // The title of an update (or, without one, of the watch's own software).
 std::string ZEBSoftwareUpdateVersionString(const ZEBDeviceRef& device, const std::shared_ptr<QWZDescriptor>& update);

@@ -27,7 +27,7 @@ struct QLXOperatingSystemVersion {
 struct QLXDeviceProperties {
     std::string name = "Watch";
     std::string modelIdentifier = "Wrist1,1";
-    std::string productName = "TrovikOS";
+    std::string productName = "Brisel";
     std::string productVersion = "1.0";
     std::string productBuildVersion = "1A1";
     std::string deviceColor;

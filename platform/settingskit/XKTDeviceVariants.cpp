@@ -10,8 +10,8 @@ std::string XKTLocalizedVariantSizeForProductType(const std::string& productType
     // Within a model generation the odd product number is the smaller case; the third
     // generation names its cases by screen height.
     static constexpr std::pair<std::string_view, std::string_view> sizes[] = {
-        {"Wrist1,1", "Compact"}, {"Wrist1,2", "Regular"}, {"Wrist2,1", "Compact"},
-        {"Wrist2,2", "Regular"}, {"Wrist3,1", "394h"},    {"Wrist3,2", "448h"},
+        {"Wrist1,1", "Compact"}, {"Wrist1,2", "Regular"}, {"Wrist62,11", "Compact"},
+        {"Wrist62,12", "Regular"}, {"Wrist63,11", "394h"},    {"Wrist63,12", "448h"},
     };
     const std::string_view* found = kqConstantLookup(sizes, productType);
     return found ? std::string(*found) : std::string();

@@ -53,8 +53,8 @@ UXColorRef caseColor(XKTMaterial material) {
 XKTVariantSize XKTVariantSizeForProductType(const std::string& productType) {
     static constexpr std::pair<std::string_view, XKTVariantSize> sizes[] = {
         {"Wrist1,1", XKTVariantSize::Compact}, {"Wrist1,2", XKTVariantSize::Regular},
-        {"Wrist2,1", XKTVariantSize::Compact}, {"Wrist2,2", XKTVariantSize::Regular},
-        {"Wrist3,1", XKTVariantSize::Medium},  {"Wrist3,2", XKTVariantSize::Large},
+        {"Wrist62,11", XKTVariantSize::Compact}, {"Wrist62,12", XKTVariantSize::Regular},
+        {"Wrist63,11", XKTVariantSize::Medium},  {"Wrist63,12", XKTVariantSize::Large},
     };
     const XKTVariantSize* found = kqConstantLookup(sizes, productType);
     return found ? *found : XKTVariantSize::Unknown;

@@ -16,7 +16,7 @@ void QWZMigrateDefaults() {
     auto prefs = KQPreferences::sharedInstance();
     if (prefs->integerForKey(QWZPreferencesDomain, QWZDefaultsCleanupVersionKey) > 1) return;
     KQLogDefault(QWZLog(), "Resetting asset URLs to default values");
-    const char* types[] = {QWZSoftwareUpdateAssetType, QWZUpdateBrainAssetType, QWZDocumentationAssetType};
+    const char* types[] = {QWZSoftwareUpdateAssetType, QWZInstallerLibraryAssetType, QWZDocumentationAssetType};
     for (const char* type : types) KQAssetServer::setServerURL(type, std::nullopt);
     for (const char* type : types) KQAssetServer::setDefaultServerURL(type, std::nullopt);
     prefs->setValueForKey(QWZPreferencesDomain, QWZDefaultsCleanupVersionKey, int64_t{2});

@@ -22,7 +22,7 @@
 
 inline constexpr const char* QWZDocumentationAssetType = "com.orvane.Trunkset.WatchSoftwareUpdateDocumentation";
 inline constexpr const char* QWZSoftwareUpdateAssetType = "com.orvane.Trunkset.SoftwareUpdate";
-inline constexpr const char* QWZUpdateBrainAssetType = "com.orvane.Trunkset.SoftwareUpdateInstallerBrain";
+inline constexpr const char* QWZInstallerLibraryAssetType = "com.orvane.Trunkset.SoftwareUpdateInstallerLibrary";
 
 // The relay's own preference domain and the keys the fetcher reads.
 inline constexpr const char* QWZPreferencesDomain = "com.orvane.swrelay";

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kType = QWZDocumentationAssetType;
-constexpr const char* kWatchName = "Wrist6,2";
+constexpr const char* kWatchName = "Wrist66,12";
 
 struct Result {
     std::string tag;
@@ -85,7 +85,7 @@ TEST_F(QWZDocumentationFetcherTests, ConcurrentFetchesShareOneDownloadAndTheCach
     EXPECT_TRUE(fileExists(results[0].documentation->documentationBundleURL()->path() + "/Bundle.plist"));
     EXPECT_TRUE(log().contains("Downloading com.orvane.Trunkset.WatchSoftwareUpdateDocumentation asset"));
     EXPECT_TRUE(log().contains("SWDocumentation progress:"));
-    EXPECT_TRUE(log().contains("looking for documentation matching \nSWDocumentationID: DOC1 \nDevice: Wrist6,2 \n"));
+    EXPECT_TRUE(log().contains("looking for documentation matching \nSWDocumentationID: DOC1 \nDevice: Wrist66,12 \n"));
 
     const size_t queries = KQAssetsTesting::journal("query").size();
     fetch("c", "DOC1", true);

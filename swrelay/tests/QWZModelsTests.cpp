@@ -55,7 +55,7 @@ std::shared_ptr<QWZDescriptor> fullDescriptor() {
     d->setDocumentationID("doc-1");
     d->setMarketingVersion("4.10");
     d->setPublisher("Orvane");
-    d->setProductSystemName("TrovikOS");
+    d->setProductSystemName("Brisel");
     d->setDownloadSize(1000);
     d->setInstallationSize(2000);
     d->setTotalRequiredFreeSpace(3000);
@@ -63,7 +63,7 @@ std::shared_ptr<QWZDescriptor> fullDescriptor() {
     d->setUserInstallRequestType(QWZUserInstallRequestTypeTonight);
     d->setDenialReasons(KQError::make("Denial", 6, {{"ChargerConnected", false}}));
     d->setDateOfLastSentInstallNotification(KQDate(1000));
-    d->setOsName("TrovikOS");
+    d->setOsName("Brisel");
     d->setUnarchivedSize(40);
     d->setZudPrepareSize(2);
     d->setWillProceedWithInstallation(true);
@@ -147,10 +147,10 @@ TEST_F(QWZModelsTests, UpdateNameFallsBackToOSNameAndVersionThenSoftwareUpdate) 
     auto d = descriptor("4.10", "A");
     d->setDocumentation(QWZDocumentation::initWithDocumentationBundleURL(std::nullopt));
     EXPECT_EQ(d->humanReadableUpdateName(), "Software Update");
-    d->setOsName("TrovikOS");
-    EXPECT_EQ(d->humanReadableUpdateName(), "TrovikOS 4.10");
-    d->documentation()->setHumanReadableUpdateName("TrovikOS 4.10 (Spring)");
-    EXPECT_EQ(d->humanReadableUpdateName(), "TrovikOS 4.10 (Spring)");
+    d->setOsName("Brisel");
+    EXPECT_EQ(d->humanReadableUpdateName(), "Brisel 4.10");
+    d->documentation()->setHumanReadableUpdateName("Brisel 4.10 (Spring)");
+    EXPECT_EQ(d->humanReadableUpdateName(), "Brisel 4.10 (Spring)");
     d->setDocumentation(nullptr);
     d->setProductVersion(std::nullopt);
     EXPECT_EQ(d->humanReadableUpdateName(), "Software Update");
@@ -165,11 +165,11 @@ TEST_F(QWZModelsTests, DescriptionListsOneItemPerIndentedLine) {
               "\n" + pad +
                   "terms: YES userInstallRequestType: QWZUserInstallRequestTypeTonight installTonightScheduled: YES "
                   "displayTermsRequested: YES\n" +
-                  pad + "HumanReadableUpdateName: TrovikOS 4.10\n" + pad + "ProductVersion: 4.10\n" + pad +
-                  "ProductBuildVersion: 21A100\n" + pad + "ProductSystemName: TrovikOS\n" + pad + "Publisher: Orvane\n" +
+                  pad + "HumanReadableUpdateName: Brisel 4.10\n" + pad + "ProductVersion: 4.10\n" + pad +
+                  "ProductBuildVersion: 21A100\n" + pad + "ProductSystemName: Brisel\n" + pad + "Publisher: Orvane\n" +
                   pad + "DownloadSize: 1000\n" + pad + "PreparationSize: 42\n" + pad + "InstallationSize: 2000\n" + pad +
                   "TotalRequiredFreeSpace: 3000\n" + pad + "DocumentationID: doc-1\n" + pad + "MarketingVersion: 4.10\n" +
-                  pad + "CurrentDenialReasons: (null)\n" + pad + "OSName: TrovikOS\n");
+                  pad + "CurrentDenialReasons: (null)\n" + pad + "OSName: Brisel\n");
 }
 
 TEST_F(QWZModelsTests, ProgressTravelsTimeRemainingAsAFloat) {
@@ -220,9 +220,9 @@ protected:
     std::string makeBundle() {
         writeFile("Assets/Doc.bundle/Bundle.plist", *KQPlist::dataFromValue(KQDictionary{}, KQPlistFormat::XML));
         writeFile("Assets/Doc.bundle/en.lang/documentation.strings",
-                  *KQPlist::dataFromValue(KQDictionary{{"HumanReadableUpdateName", "TrovikOS 5"}}, KQPlistFormat::XML));
+                  *KQPlist::dataFromValue(KQDictionary{{"HumanReadableUpdateName", "Brisel 5"}}, KQPlistFormat::XML));
         writeFile("Assets/Doc.bundle/de.lang/documentation.strings",
-                  *KQPlist::dataFromValue(KQDictionary{{"HumanReadableUpdateName", "TrovikOS 5 (de)"}}, KQPlistFormat::XML));
+                  *KQPlist::dataFromValue(KQDictionary{{"HumanReadableUpdateName", "Brisel 5 (de)"}}, KQPlistFormat::XML));
         writeFile("Assets/Doc.bundle/ReadMe.html", "<p>notes</p>");
         writeFile("Assets/Doc.bundle/License.html", "<p>licence</p>");
         return pathUnderRoot("Assets/Doc.bundle");
@@ -234,7 +234,7 @@ TEST_F(QWZDocumentationTests, LoadsOncePerPhoneLanguageAndAMissingResourceLeaves
     const std::string path = makeBundle();
     auto doc = QWZDocumentation::initWithDocumentationBundleURL(KQURL::fileURLWithPath(path));
     EXPECT_FALSE(doc->phoneLanguage());
-    EXPECT_EQ(doc->humanReadableUpdateName(), "TrovikOS 5");
+    EXPECT_EQ(doc->humanReadableUpdateName(), "Brisel 5");
     EXPECT_EQ(doc->phoneLanguage(), "en");
     EXPECT_EQ(text(doc->releaseNotesSummary()), "nil");
     EXPECT_EQ(text(doc->releaseNotes()), "<p>notes</p>");
@@ -246,7 +246,7 @@ TEST_F(QWZDocumentationTests, LoadsOncePerPhoneLanguageAndAMissingResourceLeaves
 
     // A new language reloads every field.
     KQIntlTesting::setPreferredLanguages({"de"});
-    EXPECT_EQ(doc->humanReadableUpdateName(), "TrovikOS 5 (de)");
+    EXPECT_EQ(doc->humanReadableUpdateName(), "Brisel 5 (de)");
     EXPECT_EQ(text(doc->releaseNotes()), "nil");
     EXPECT_EQ(text(doc->licenseAgreement()), "<p>licence</p>");
     EXPECT_EQ(QWZDocumentation::currentPhoneLanguage(), "de");
@@ -275,7 +275,7 @@ TEST_F(QWZDocumentationTests, DecodedValuesStayWhenTheBundleIsNotOnThisDevice) {
     auto local = QWZDocumentation::initWithDocumentationBundleURL(KQURL::fileURLWithPath(path));
     local->setHumanReadableUpdateName("Stale");
     auto reloaded = unarchive<QWZDocumentation>(archive(local));
-    EXPECT_EQ(reloaded->humanReadableUpdateName(), "TrovikOS 5");
+    EXPECT_EQ(reloaded->humanReadableUpdateName(), "Brisel 5");
 }
 
 class QWZTransactionTests : public KQTestEnvironment {};

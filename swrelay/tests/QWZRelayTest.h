@@ -33,7 +33,7 @@ class QWZRelayTest : public VXPairedWatchTest {
 protected:
     void SetUp() override {
         VXPairedWatchTest::SetUp();
-        registry->setProperty(watch, VXDevicePropertyDeviceNameString, "Wrist6,2");
+        registry->setProperty(watch, VXDevicePropertyDeviceNameString, "Wrist66,12");
         const std::string bundle = KQRoot::resolve(QWZSoftwareUpdateClientBundlePath);
         std::filesystem::create_directories(bundle);
         std::filesystem::copy(QWZ_TEST_SOFTWARE_UPDATE_BUNDLE, bundle, std::filesystem::copy_options::recursive);

@@ -96,10 +96,10 @@ TEST_F(QWZWatchMessageHandlersTests, TheMigrationRunsOnlyUnderTheGatingPropertyW
     for (const auto& e : KQAssetsTesting::journal()) steps.push_back(e.kind + " " + e.type + (e.url ? " set" : ""));
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "serverURL com.orvane.Trunkset.SoftwareUpdate",
-                         "serverURL com.orvane.Trunkset.SoftwareUpdateInstallerBrain",
+                         "serverURL com.orvane.Trunkset.SoftwareUpdateInstallerLibrary",
                          "serverURL com.orvane.Trunkset.WatchSoftwareUpdateDocumentation",
                          "defaultServerURL com.orvane.Trunkset.SoftwareUpdate",
-                         "defaultServerURL com.orvane.Trunkset.SoftwareUpdateInstallerBrain",
+                         "defaultServerURL com.orvane.Trunkset.SoftwareUpdateInstallerLibrary",
                          "defaultServerURL com.orvane.Trunkset.WatchSoftwareUpdateDocumentation"}));
     EXPECT_EQ(prefs->integerForKey(QWZPreferencesDomain, QWZDefaultsCleanupVersionKey), 2);
     QWZMigrateDefaults();
@@ -113,7 +113,7 @@ TEST_F(QWZWatchMessageHandlersTests, FetchDocumentationAnswersTheDocumentationOr
     EXPECT_EQ(errorOf(missing[0])->code(), 1);
     EXPECT_EQ(errorOf(missing[0])->localizedDescription(), "Missing Descriptor key in message");
 
-    KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc", {{"Device", "Wrist6,2"}, {"SWDocumentationID", "D1"}});
+    KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc", {{"Device", "Wrist66,12"}, {"SWDocumentationID", "D1"}});
     auto found = watchSends({{QWZMessageTypeKey, QWZMessageTypeFetchDocumentation},
                              {QWZDescriptorKey, QWZArchivedDataForObject(KQValue(descriptor("6.0", "D1")))}});
     ASSERT_EQ(found.size(), 1u);

@@ -168,7 +168,7 @@ TEST_F(QWZZizaziServerTests, AFailedForwardBecomesAResultForTheSenderOnly) {
 
 TEST_F(QWZZizaziServerTests, DescriptorsReachClientsWithTheirDocumentation) {
     KQAssetsTesting::publishAsset(QWZDocumentationAssetType, "doc",
-                                  {{"Device", "Wrist6,2"}, {"SWDocumentationID", "DOC1"}});
+                                  {{"Device", "Wrist66,12"}, {"SWDocumentationID", "DOC1"}});
     auto withDocs = descriptor("6.0", "DOC1");
     withDocs->setDocumentation(QWZDocumentation::initWithDocumentationBundleURL(KQURL::URLWithString("file:///x")));
     peer->onData([&](QLXScriptedPeer& p, const QLXPeerMessage& m) {

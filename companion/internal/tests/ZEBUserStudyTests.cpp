@@ -123,7 +123,7 @@ TEST_F(ZEBUserStudyTests, BothRecordsWriteTheirBytesExactlyAndReadThemBack) {
     blob->setVersion(3);
     blob->setReportedRightWrist(uint32_t(int64_t(-1)));  // an unset choice: its low 32 bits
     blob->setWatchProductType("");
-    blob->setPhoneProductType("VP5,1");
+    blob->setPhoneProductType("VP65,11");
     blob->setDetectedConfidence(0.25);
     blob->addResults(frame);
     EXPECT_EQ(hex(blob->data()), "0803"
@@ -147,7 +147,7 @@ TEST_F(ZEBUserStudyTests, BothRecordsWriteTheirBytesExactlyAndReadThemBack) {
     EXPECT_EQ(ZEBGWUserStudyDataBlob::initWithData(KQData{0x6a, 0x02, 0x09, 0x00}), nullptr);
 
     const KQDictionary dictionary = blob->dictionaryRepresentation();
-    EXPECT_EQ(dictionary.get(KQValue("phoneProductType")).stringValue(), "VP5,1");
+    EXPECT_EQ(dictionary.get(KQValue("phoneProductType")).stringValue(), "VP65,11");
     EXPECT_EQ(dictionary.get(KQValue("results")).arrayValue().size(), 1u);
     EXPECT_FALSE(dictionary.contains(KQValue("userStudyVersion")));
 

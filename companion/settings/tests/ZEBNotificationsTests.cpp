@@ -111,7 +111,7 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
     auto provider = section("com.example.provider", "Provider");
     provider->sectionType = 1;
     KQBulletinStore::sharedInstance()->setSectionInfo(provider);
-    KQInstalledApplicationsTesting::install({"com.orvane.pallfind", std::nullopt, false, "Find Friends", false});
+    KQInstalledApplicationsTesting::install({"com.orvane.pallfind", std::nullopt, false, "Seekwell Pals", false});
     watchApp("com.example.watchapp.tocksetapp", "com.example.watchapp", 2);
     watchApp("com.example.removing.tocksetapp", "com.example.removing", 4);
     watchApp("com.example.orphan.tocksetapp", "", 1);
@@ -125,7 +125,7 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
                              "com.example.watchapp.tocksetapp", "com.orvane.pallfind"})
         EXPECT_LT(at(link), at("[NOTIFICATION_APPS_GROUP]")) << link;
     EXPECT_EQ(row(rows, "com.example.watchapp.tocksetapp")->propertyForKey("SpecifierID").stringValue(), "com.example.watchapp");
-    EXPECT_EQ(row(rows, "com.orvane.pallfind")->name(), "Find Friends");
+    EXPECT_EQ(row(rows, "com.orvane.pallfind")->name(), "Seekwell Pals");
     EXPECT_EQ(row(rows, "com.orvane.veskanews")->propertyForKey("bundleID").stringValue(), "com.orvane.news");
 
     std::vector<std::string> mirrors;
@@ -147,7 +147,7 @@ TEST_F(ZEBNotificationsTests, CleaningLinksAndMirrorRows) {
 }
 
 TEST_F(ZEBNotificationsTests, NewsAndTheSecondPartyRowOnlyUnderTheirConditions) {
-    section("com.orvane.pallfind", "Find Friends");
+    section("com.orvane.pallfind", "Seekwell Pals");
     struct Case {
         std::set<std::string> capabilities;
         bool newsInstalled;

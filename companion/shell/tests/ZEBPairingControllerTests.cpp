@@ -112,7 +112,7 @@ TEST_F(ZEBPairingControllerTests, TheRowsFollowCapabilityLocatingAndMigrationSta
     const Case cases[] = {
         {"plain watch", {}, 1, true, 1, with({"UnpairGroup", "unpair"})},
         {"findable in the finding app", {XKTCapabilitySeekwellWatch, ZEBCapabilitySeekwell}, 1, true, 1,
-         with({"SEEKWELL_WATCH_GROUP_ID", "Find My Watch", "UnpairGroup", "unpair"})},
+         with({"SEEKWELL_WATCH_GROUP_ID", "Seekwell Watch", "UnpairGroup", "unpair"})},
         {"may be marked as missing", {ZEBCapabilitySeekwell}, 1, true, 1,
          with({"UNPAIR_MISSING_GROUP_ID", "unpair-missing", "UnpairGroup", "unpair"})},
         {"marking not supported", {ZEBCapabilitySeekwell}, 1, false, 1, with({"UnpairGroup", "unpair"})},

@@ -30,13 +30,13 @@ TEST_F(ZEBPhoneViewTests, PicturesByFamilyAndFinishWithTheirFallbacks) {
         const char* logged;
     };
     const Case cases[] = {
-        {"VP5,1", std::string("#e1ccb5"), {}, 0, true, "DeviceAssets/-elm-gold", true, false, "ZEBPhoneView: (DeviceAssets/-elm-gold)"},
-        {"VP5,2", std::string("#e1ccb5"), {}, 1, false, "DeviceAssets/PhoneUnlock-elm-gold", true, false, nullptr},
+        {"VP65,11", std::string("#e1ccb5"), {}, 0, true, "DeviceAssets/-elm-gold", true, false, "ZEBPhoneView: (DeviceAssets/-elm-gold)"},
+        {"VP65,12", std::string("#e1ccb5"), {}, 1, false, "DeviceAssets/PhoneUnlock-elm-gold", true, false, nullptr},
         {"XX9,9", std::string("#e1ccb5"), {}, 0, false, "DeviceAssets/-larch-silver", true, false, "Not a known product type! (XX9,9)"},
-        {"VP5,1", std::string("#123456"), {}, 0, true, "DeviceAssets/-elm-silver", false, true, "Not a known enclosure color! (#123456)"},
-        {"VP5,1", std::string("#123456"), {}, 0, false, "DeviceAssets/-elm-silver", false, false, nullptr},
-        {"VP1,1", {}, int64_t(9), 0, false, "DeviceAssets/-aster-white", true, false, "Not a known product color! (housingColor: 9)"},
-        {"VP12,1", {}, int64_t(6), 1, false, "DeviceAssets/PhoneUnlock-larch-silver", true, false, nullptr},
+        {"VP65,11", std::string("#123456"), {}, 0, true, "DeviceAssets/-elm-silver", false, true, "Not a known enclosure color! (#123456)"},
+        {"VP65,11", std::string("#123456"), {}, 0, false, "DeviceAssets/-elm-silver", false, false, nullptr},
+        {"VP61,11", {}, int64_t(9), 0, false, "DeviceAssets/-aster-white", true, false, "Not a known product color! (housingColor: 9)"},
+        {"VP72,11", {}, int64_t(6), 1, false, "DeviceAssets/PhoneUnlock-larch-silver", true, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.productType << " style " << c.style);
@@ -53,7 +53,7 @@ TEST_F(ZEBPhoneViewTests, PicturesByFamilyAndFinishWithTheirFallbacks) {
 }
 
 TEST_F(ZEBPhoneViewTests, ScreenPictureOffsetsFollowTheScreenTypeForTheUnlockStyle) {
-    phone("VP12,1", {}, int64_t(6));
+    phone("VP72,11", {}, int64_t(6));
     struct Case {
         XKTScreenClass screen;
         int64_t style;
@@ -82,7 +82,7 @@ TEST_F(ZEBPhoneViewTests, ScreenPictureOffsetsFollowTheScreenTypeForTheUnlockSty
 }
 
 TEST_F(ZEBPhoneViewTests, AnEmptyScreenNameClearsWithoutLayout) {
-    phone("VP12,1", {}, int64_t(6));
+    phone("VP72,11", {}, int64_t(6));
     auto view = ZEBPhoneView::initWithStyle(1);
     view->setScreenImageName("Screen-Unlock-Phone-667h");
     ASSERT_NE(view->screenImageView()->image(), nullptr);

@@ -37,7 +37,7 @@ protected:
     VXPairedDeviceRegistry::DeviceRef watch(bool customisable, std::optional<std::string> store = std::nullopt,
                                             KQUUID pairingID = KQUUID::random()) {
         KQDictionary properties{{VXDevicePropertyPairingID, KQValue(pairingID)},
-                                {VXDevicePropertyProductType, std::string("Wrist3,2")}};
+                                {VXDevicePropertyProductType, std::string("Wrist63,12")}};
         if (customisable) properties.set(VXDevicePropertyCapabilities, KQArray{std::string(XKTQELCustomizationCapabilityUUID)});
         if (store) properties.set(VXDevicePropertyLocalPairingDataStorePath, *store);
         return VXDevice::initWithProperties(properties);

@@ -890,3 +890,28 @@ TEST_F(ZEBSoftwareUpdateControllerTests, MarginsFooterHeightAndTheGear) {
 }
 
 }  // namespace
+
+namespace {
+
+// The registry reports the watch's own system as "Brisel": that name, like none, reads as the
+// plain watch software text; any other name is shown with the version.
+TEST_F(ZEBSoftwareUpdateControllerTests, TheWatchsOwnSystemNameReadsAsWatchSoftwareAndAnotherIsShownByName) {
+    struct Case {
+        const char* name;
+        const char* key;
+    } cases[] = {{"Brisel", "WATCH_OS_VERSION"}, {"", "WATCH_OS_VERSION"}, {"Ocean", "WATCH_OS_VERSION_WITH_CUSTOM_OS_NAME"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry->setProperty(watch, VXDevicePropertySystemName, KQValue(c.name));
+        auto device = [&] { return VXPairedDeviceRegistry::sharedInstance()->deviceForPairingID(watch); };
+        settle([&] { return device()->valueForProperty(VXDevicePropertySystemName).stringValue() == c.name; });
+        std::string version = device()->valueForProperty(VXDevicePropertyMarketingVersion).stringValue();
+        if (version.empty()) version = device()->valueForProperty(VXDevicePropertySystemVersion).stringValue();
+        const std::string expected = std::string(c.key) == "WATCH_OS_VERSION"
+                                         ? KQFormat(ZEBSoftwareUpdateString(c.key), version)
+                                         : KQFormat(ZEBSoftwareUpdateString(c.key), c.name, version);
+        EXPECT_EQ(ZEBSoftwareUpdateVersionString(device(), nullptr), expected);
+    }
+}
+
+}  // namespace

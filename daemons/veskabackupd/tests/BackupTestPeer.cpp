@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             watch.name = name;
             watch.active = active;
             watch.properties = {{VXDevicePropertyBluetoothIdentifier, id.UUIDString()},
-                                {VXDevicePropertySystemVersion, "4.0"}, {VXDevicePropertySystemName, "Watch OS"}};
+                                {VXDevicePropertySystemVersion, "4.0"}, {VXDevicePropertySystemName, "Brisel"}};
             gRegistry->addDevice(watch);
         }
         const std::string store = gRegistry->pairingDataStorePath(*first);

@@ -25,7 +25,7 @@ protected:
             backup->uuid = KQUUID::random();
             backup->name = name;
             backup->sizeInBytes = 42;
-            backup->productName = "Watch OS";
+            backup->productName = "Brisel";
             backup->deviceColor = "3";
             backup->topEnclosureMaterial = 5;
             backup->locationOptInEnabled = true;
@@ -48,7 +48,7 @@ TEST_F(JXBackupIndexManagerTest, RecordsAreFiledUnderTheAllocatedIDAndSurviveAPu
     ASSERT_TRUE(backup);
     EXPECT_EQ(backup->name, "Watch");
     EXPECT_EQ(backup->sizeInBytes, 42u);
-    EXPECT_EQ(backup->productName, "Watch OS");
+    EXPECT_EQ(backup->productName, "Brisel");
     EXPECT_EQ(backup->deviceColor, KQValue("3"));
     EXPECT_EQ(backup->topEnclosureMaterial, 5);
     EXPECT_TRUE(backup->locationOptInEnabled);

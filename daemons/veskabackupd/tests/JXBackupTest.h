@@ -25,7 +25,7 @@ protected:
         registry = VXTestRegistry::init();
         VXTestRegistryDevice first;
         first.name = "Old Watch";
-        first.properties = {{VXDevicePropertySystemVersion, "4.0"}, {VXDevicePropertySystemName, "Watch OS"},
+        first.properties = {{VXDevicePropertySystemVersion, "4.0"}, {VXDevicePropertySystemName, "Brisel"},
                             {VXDevicePropertySystemBuildVersion, "15R100"}, {VXDevicePropertyProductType, "model-3"},
                             {VXDevicePropertyMarketingVersion, "4.0"}, {VXDevicePropertyColor, "1"},
                             {VXDevicePropertyDmin, KQDictionary{{int64_t(1), int64_t(7)}, {int64_t(2), int64_t(5)}}}};

@@ -35,13 +35,13 @@ TEST(JXServerLegacyRules, BackupsAreLegacyByPackedVersionOrBuildPrefix) {
         const char* build;
         bool contacts, sketchAndFitness;
     } cases[] = {
-        {"Watch OS", "1.0.1", "12S507", true, true},
-        {"Watch OS", "2.0", "13S344", false, true},
-        {"Watch OS", "2.1", "13S661", false, true},
-        {"Watch OS", "2.2", "13V144", false, false},
-        {"Watch OS", "3.0", "12S1", false, false},  // with a name, the build does not count
-        {"", "", "12S507", true, true},
-        {"", "", "13S344", false, true},
+        {"Brisel", "1.0.1", "12S950", true, true},
+        {"Brisel", "2.0", "13S960", false, true},
+        {"Brisel", "2.1", "13S970", false, true},
+        {"Brisel", "2.2", "13V980", false, false},
+        {"Brisel", "3.0", "12S1", false, false},  // with a name, the build does not count
+        {"", "", "12S950", true, true},
+        {"", "", "13S960", false, true},
         {"", "2.0", "14S1", false, false},
         {"", "", "", false, false},
     };
@@ -60,7 +60,7 @@ TEST_F(JXServerMigrationsTest, SketchMessagesMoveOnlyWhatThePhoneLacks) {
     phone->setValueForKey(kSketch, "FriendList", KQArray{"phone@x"});
     seedDomain(target, kSketch, {{"FriendList", KQArray{"watch@x"}}, {"ETFriendGroupTitles", KQArray{"Family"}},
                                  {"DidNormalizeFriendListDestinations", false}});
-    server->migrateLegacySketchMessagesPreferencesFromBackupDevice(backupFrom("Watch OS", "2.0", "13S1"), onto("2.2"));
+    server->migrateLegacySketchMessagesPreferencesFromBackupDevice(backupFrom("Brisel", "2.0", "13S1"), onto("2.2"));
     EXPECT_EQ(phone->valueForKey(kSketch, "FriendList"), KQValue(KQArray{"phone@x"}));
     EXPECT_EQ(phone->valueForKey(kSketch, "ETFriendGroupTitles"), KQValue(KQArray{"Family"}));
     EXPECT_EQ(phone->valueForKey(kSketch, "DidNormalizeFriendListDestinations"), KQValue(false));
@@ -89,7 +89,7 @@ TEST_F(JXServerMigrationsTest, OldWatchesAndNewBackupsLeaveThePhoneAlone) {
     seedDomain(target, kSketch, {{"FriendList", KQArray{"w"}}});
     server->migrateFitnessPreferencesFromBackupDevice(backupFrom("", "", "12S1"), onto("2.1"));
     server->migrateLegacySketchMessagesPreferencesFromBackupDevice(backupFrom("", "", "12S1"), onto("2.1"));
-    server->migrateFitnessPreferencesFromBackupDevice(backupFrom("Watch OS", "2.2", ""), onto("3.0"));
+    server->migrateFitnessPreferencesFromBackupDevice(backupFrom("Brisel", "2.2", ""), onto("3.0"));
     EXPECT_TRUE(phone->copyDomain(kFitness).empty());
     EXPECT_TRUE(phone->copyDomain(kSketch).empty());
 }
@@ -106,7 +106,7 @@ TEST_F(JXServerMigrationsTest, ContactSettingsMoveToTheNamePreferencesOnANewWatc
 TEST_F(JXServerMigrationsTest, AnOldMirroringWatchGetsThePhonesCurrentNameSettings) {
     phone->setValueForKey(KQPersonNameDefaultNamePreferencesDomain, KQPersonNameDefaultDisplayNameOrderKey, int64_t(2));
     seedDomain(target, kPicker, {{"other", "kept"}});
-    server->migrateLegacyContactPreferencesFromBackupDevice(backupFrom("Watch OS", "1.0", "12S1"), onto("1.0.1"));
+    server->migrateLegacyContactPreferencesFromBackupDevice(backupFrom("Brisel", "1.0", "12S1"), onto("1.0.1"));
     KQDictionary picker = domainOf(target, kPicker);
     EXPECT_EQ(picker.get("other"), KQValue("kept"));
     EXPECT_EQ(picker.get(KQPersonNameLegacyDisplayOrderKey), KQValue(int64_t(1)));
@@ -115,7 +115,7 @@ TEST_F(JXServerMigrationsTest, AnOldMirroringWatchGetsThePhonesCurrentNameSettin
     // With custom notification settings for the domain it is not mirroring: the watch's own keys move instead.
     seedDomain(target, "com.orvane.pinwall.apps", {{kPicker, KQDictionary{{"XKTVeskaBulletinShowsCustomSettings", true}}}});
     EXPECT_FALSE(server->isDeviceMirroringDomain(onto("1.0.1"), kPicker));
-    server->migrateLegacyContactPreferencesFromBackupDevice(backupFrom("Watch OS", "1.0", "12S1"), onto("1.0.1"));
+    server->migrateLegacyContactPreferencesFromBackupDevice(backupFrom("Brisel", "1.0", "12S1"), onto("1.0.1"));
     EXPECT_EQ(domainOf(target, KQPersonNameDefaultNamePreferencesDomain).get(KQPersonNameDefaultDisplayNameOrderKey),
               KQValue(int64_t(2)));
     EXPECT_EQ(domainOf(target, kPicker).get(KQPersonNameLegacyDisplayOrderKey), KQValue(int64_t(1)));  // not removed before 2.0

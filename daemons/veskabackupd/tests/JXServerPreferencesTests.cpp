@@ -47,7 +47,7 @@ TEST_F(JXServerPreferencesTest, ACaptureKeepsTheKeptKeysTheRemoteFolderAndTheFac
 
     EXPECT_EQ(backup->name, "Old Watch");
     EXPECT_EQ(backup->productType, "model-3");
-    EXPECT_EQ(backup->productName, "Watch OS");
+    EXPECT_EQ(backup->productName, "Brisel");
     EXPECT_EQ(backup->systemBuildVersion, "15R100");
     EXPECT_EQ(backup->bottomEnclosureMaterial, KQValue(int64_t(7)));
     EXPECT_EQ(backup->topEnclosureMaterial, 5);

@@ -198,7 +198,7 @@ TEST(XKTCapabilityTablesTest, TheTablesOutliveTheProcesssStatics) {
         {
             std::atexit([] {
                 if (XKTDeviceHasCapabilityForString(nullptr, "wheelchair")) std::_Exit(3);
-                if (XKTVariantSizeForProductType("Wrist3,2") != XKTVariantSize::Large) std::_Exit(4);
+                if (XKTVariantSizeForProductType("Wrist63,12") != XKTVariantSize::Large) std::_Exit(4);
                 if (XKTLocalizedVariantSizeForProductType("Wrist1,1") != "Compact") std::_Exit(5);
             });
             if (XKTDeviceHasCapabilityForString(nullptr, "wheelchair")) std::_Exit(2);

@@ -65,14 +65,14 @@ class DeviceAnswersFileTest : public KQTestEnvironment {};
 
 TEST_F(DeviceAnswersFileTest, AnswersAndCapabilitiesComeFromTheDeviceFileOrTheTestFace) {
     KQDictionary capabilities{{"watch-companion", true}, {"nfc", false}};
-    KQDictionary facts{{"UniqueDeviceID", "00004C21-001A"}, {"ProductType", "VP12,1"},
-                       {"ChipID", 0x8030}, {"Capabilities", capabilities}};
+    KQDictionary facts{{"UniqueDeviceID", "00004C21-001A"}, {"ProductType", "VP72,11"},
+                       {"ChipID", 0xA1B2}, {"Capabilities", capabilities}};
     auto data = KQPlist::dataFromValue(KQValue(facts), KQPlistFormat::XML, nullptr);
     ASSERT_TRUE(data);
     writeFile("/etc/device.plist", *data);
 
     EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUniqueDeviceID).stringValue(), "00004C21-001A");
-    EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerChipID).integerValue(), 0x8030);
+    EXPECT_EQ(KQDeviceAnswers::copyAnswer(KQDeviceAnswerChipID).integerValue(), 0xA1B2);
     EXPECT_TRUE(KQDeviceAnswers::copyAnswer(KQDeviceAnswerUserAssignedDeviceName).isNil());
     EXPECT_TRUE(KQDeviceAnswers::hasCapability(KQDeviceCapabilityWatchCompanion));
     EXPECT_FALSE(KQDeviceAnswers::hasCapability("nfc"));
@@ -104,13 +104,13 @@ TEST_F(DeviceAnswersFileTest, ObserversHearRealChangesOfTheirKeysOnly) {
                                                              [&](const std::string& key) { all.push_back(key); });
     KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, "Kitchen phone");
     KQDeviceTesting::setAnswer(KQDeviceAnswerUserAssignedDeviceName, "Kitchen phone");  // no change
-    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "VP12,1");
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "VP72,11");
     runUntilIdle();
     EXPECT_EQ(heard, std::vector<std::string>{"UserAssignedDeviceName"});
     EXPECT_EQ(all, (std::vector<std::string>{"UserAssignedDeviceName", "ProductType"}));
 
     KQDeviceAnswers::removeChangeObserver(everything);
-    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "VP13,1");
+    KQDeviceTesting::setAnswer(KQDeviceAnswerProductType, "VP73,11");
     runUntilIdle();
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(KQDeviceAnswers::addChangeObserver({}, nullptr, [](const std::string&) {}), 0u);

@@ -39,9 +39,9 @@ TEST_F(RadioSettingsTest, DelegatesHearChangesOnTheirQueueAndFreshObjectsAnswerT
 TEST_F(RadioSettingsTest, ModelAnswers) {
     EXPECT_FALSE(KQDeviceHardwareModelString());
     EXPECT_EQ(KQDeviceModelName(), "Phone");
-    KQDeviceTesting::setAnswer("HWModelStr", "K42AP");
+    KQDeviceTesting::setAnswer("HWModelStr", "RB42");
     KQDeviceTesting::setAnswer("DeviceName", "Slabrin");
-    EXPECT_EQ(KQDeviceHardwareModelString(), "K42AP");
+    EXPECT_EQ(KQDeviceHardwareModelString(), "RB42");
     EXPECT_EQ(KQDeviceModelName(), "Slabrin");
 }
 

@@ -113,7 +113,7 @@ public:
     bool _answerLanguagesAndLocaleForTesting(uint16_t result);
     void tellTrovikToPrepareForInitialSync();
     // 0: crown on the right, 1: on the left.
-    void tellWatchCrownSide(int64_t side);
+    void tellTrovikToSeCrownOrientationRight(int64_t side);
     void tellWatchToBeginForcedUpdate();
     // Whether the watch holds the warranty marker, after it was told the name
     // of the backup it is restored from ("" for a new watch).
@@ -129,9 +129,9 @@ public:
     // markup under "Multiterms" and the warranty under "Warranty" when the
     // watch has them.
     void requestOfflineTermsDocumentsWithCompletion(std::function<void(const KQDictionary& documents)> completion);
-    void tellWatchToDeleteMarker();
-    void tellWatchLocationChoice(bool enabled);
-    void tellWatchDiagnosticsChoice(bool enabled);
+    void tellTrovikToDeleteWarrantySentinel();
+    void tellTrovikToSetLocationEnabled(bool enabled);
+    void tellTrovikToSetDiagnosticsEnabled(bool enabled);
     // The passcode rules of the phone's profile (plain values).
     void tellWatchPasscodeRestrictions(const KQDictionary& restrictions);
     // The phone's passcode restrictions as the device-management profile has

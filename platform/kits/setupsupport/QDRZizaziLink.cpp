@@ -139,7 +139,7 @@ bool QDRZizaziController::_answerLanguagesAndLocaleForTesting(uint16_t result) {
 
 void QDRZizaziController::tellTrovikToPrepareForInitialSync() { send("prepareForInitialSync", {}); }
 
-void QDRZizaziController::tellWatchCrownSide(int64_t side) {
+void QDRZizaziController::tellTrovikToSeCrownOrientationRight(int64_t side) {
     send("crownSide", {{"Side", side}}, KQFormat("crownSide %lld", (long long)side));
 }
 
@@ -173,13 +173,13 @@ void QDRZizaziController::requestOfflineTermsDocumentsWithCompletion(std::functi
     send("offlineTerms", {{"Sequence", awaitAnswer(termsCompletions_, std::move(completion))}});
 }
 
-void QDRZizaziController::tellWatchToDeleteMarker() { send("deleteMarker", {}); }
+void QDRZizaziController::tellTrovikToDeleteWarrantySentinel() { send("deleteMarker", {}); }
 
-void QDRZizaziController::tellWatchLocationChoice(bool enabled) {
+void QDRZizaziController::tellTrovikToSetLocationEnabled(bool enabled) {
     send("locationChoice", {{"Enabled", enabled}}, enabled ? "locationChoice 1" : "locationChoice 0");
 }
 
-void QDRZizaziController::tellWatchDiagnosticsChoice(bool enabled) {
+void QDRZizaziController::tellTrovikToSetDiagnosticsEnabled(bool enabled) {
     send("diagnosticsChoice", {{"Enabled", enabled}}, enabled ? "diagnosticsChoice 1" : "diagnosticsChoice 0");
 }
 

@@ -13,7 +13,7 @@ class XKTWatchViewTests : public KQTestEnvironment {};
 
 TEST_F(XKTWatchViewTests, SizesFollowTheCaseSizeAndStyleAndTheOverride) {
     EXPECT_EQ(XKTVariantSizeForProductType("Wrist1,1"), XKTVariantSize::Compact);
-    EXPECT_EQ(XKTVariantSizeForProductType("Wrist3,2"), XKTVariantSize::Large);
+    EXPECT_EQ(XKTVariantSizeForProductType("Wrist63,12"), XKTVariantSize::Large);
     EXPECT_EQ(XKTVariantSizeForProductType("not-a-watch"), XKTVariantSize::Unknown);
 
     auto small = XKTWatchView::initWithStyle(0);

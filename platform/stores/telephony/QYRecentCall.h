@@ -29,9 +29,9 @@ inline constexpr uint32_t kQYCallStatusAnsweredElsewhere = 1u << 4;
 inline constexpr uint32_t kQYCallStatusUnknown = 1u << 5;
 inline constexpr uint32_t kQYCallStatusAllButMissed = ~kQYCallStatusMissed;
 
-inline constexpr const char kQYServiceProviderTelephony[] = "com.orvane.callservices.telephony";
-inline constexpr const char kQYServiceProviderOcutel[] = "com.orvane.callservices.ocutel";
-inline constexpr const char kQYServiceProviderCuplink[] = "com.orvane.callservices.cuplink";
+inline constexpr const char kQYServiceProviderTelephony[] = "com.orvane.callprovider.telephony";
+inline constexpr const char kQYServiceProviderOcutel[] = "com.orvane.callprovider.ocutel";
+inline constexpr const char kQYServiceProviderCuplink[] = "com.orvane.callprovider.cuplink";
 
 inline constexpr const char kQYCallOccurrenceDateKey[] = "date";
 inline constexpr const char kQYCallOccurrenceDurationKey[] = "duration";

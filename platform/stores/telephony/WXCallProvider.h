@@ -18,7 +18,7 @@
 #include "platform/stores/telephony/QYRecentCall.h"
 #include "platform/stores/telephony/WXHandle.h"
 
-inline constexpr const char WXCallProviderThirdPartyIdentifier[] = "com.orvane.callservices.dialtalk";
+inline constexpr const char WXCallProviderThirdPartyIdentifier[] = "com.orvane.callprovider.dialtalk";
 
 // What a user activity names as its calling service.
 enum class WXCallService : int64_t { Unknown = 0, Telephony = 1, OcutelVideo = 2, OcutelAudio = 3 };

@@ -556,8 +556,8 @@ TEST_F(VXTethraTest, AnOutOfBandRequestWithoutAKeyGetsNoAnswer) {
 }
 
 TEST_F(VXTethraTest, ThePushAndMetadataCharacteristics) {
-    KQDeviceTesting::setAnswer("ProductType", "VP14,2");
-    KQDeviceTesting::setAnswer("ChipID", 33056);
+    KQDeviceTesting::setAnswer("ProductType", "VP74,12");
+    KQDeviceTesting::setAnswer("ChipID", 0xA1E6);
     onEngine([&] { tethra->setPostFailsafeObliteration(true); });
     advertise(Mode::AdvertisePasskey);
     advance(3);
@@ -578,8 +578,8 @@ TEST_F(VXTethraTest, ThePushAndMetadataCharacteristics) {
     runUntilIdle();
     auto record = VXPBWatchPairingExtendedMetadata::initWithData(RVTesting::result(read)->value);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->productType(), "VP14,2");
-    EXPECT_EQ(record->chipID(), 33056);
+    EXPECT_EQ(record->productType(), "VP74,12");
+    EXPECT_EQ(record->chipID(), 0xA1E6);
     EXPECT_TRUE(record->postFailsafeObliteration());
 }
 

@@ -121,8 +121,8 @@ TEST_F(VXPairingDaemonHistoryTest, ANewActiveWatchIsPublishedRelabelsTheRecovery
 
     // On the active watch a chip change is published, and a normal state is reported.
     log().clear();
-    change(watch, {{VXDevicePropertyChipID, uint64_t(0x8302)}, {VXDevicePropertyCompatibilityState, 2}});
-    EXPECT_TRUE(log().containsLine("ChipID 33538 broadcast from chipID property change in active device"));
+    change(watch, {{VXDevicePropertyChipID, uint64_t(0xB2E8)}, {VXDevicePropertyCompatibilityState, 2}});
+    EXPECT_TRUE(log().containsLine("ChipID 45800 broadcast from chipID property change in active device"));
     change(watch, {{VXDevicePropertyCompatibilityState, 4}});
     EXPECT_EQ(neighbours->trackerNormal, (std::vector<KQUUID>{watch, watch}));
 }

@@ -361,7 +361,7 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
     EXPECT_FALSE(none.success);
 
     auto full = VXPBWatchPairingExtendedMetadata::init();
-    full->setProductType("Wrist7,1");
+    full->setProductType("Wrist67,11");
     full->setChipID(0x1301);
     full->setPostFailsafeObliteration(true);
     daemon->setWatchPushers(nullptr, pusherKnowing("Watch", full));
@@ -370,7 +370,7 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
     EXPECT_EQ(known.answers, 1);
     EXPECT_TRUE(known.success);
     ASSERT_NE(known.metadata, nullptr);
-    EXPECT_EQ(known.metadata->productType(), "Wrist7,1");
+    EXPECT_EQ(known.metadata->productType(), "Wrist67,11");
     EXPECT_EQ(known.metadata->chipID(), 0x1301u);
     EXPECT_EQ(known.metadata->postFailsafeObliteration(), std::optional<bool>(true));
     EXPECT_FALSE(log().contains("Starting to push watches"));
@@ -382,7 +382,7 @@ TEST_F(VXPairingDaemonMetadataTest, ThePreviousPusherAnswersFirstAndAFailureMake
 
     // A record without a chip ID is success without metadata.
     auto partial = VXPBWatchPairingExtendedMetadata::init();
-    partial->setProductType("Wrist7,1");
+    partial->setProductType("Wrist67,11");
     daemon->setWatchPushers(nullptr, pusherKnowing("Other", partial));
     Waited bare = wait("Other");
     EXPECT_TRUE(bare.success);

@@ -80,7 +80,7 @@ TEST_F(VXPairingDaemonPublicationTest, TheSameChipIDPostsOnceButIsStoredAndHande
 TEST_F(VXPairingDaemonPublicationTest, TheStartUpStepRunsInOrderAndPublishesTheActiveWatchsChip) {
     start();
     const KQUUID watch = seed({"Watch", true, true, false});
-    setProperty(watch, VXDevicePropertyChipID, KQValue(uint64_t(0x8310)));
+    setProperty(watch, VXDevicePropertyChipID, KQValue(uint64_t(0xB2D6)));
     // The new active watch's reactions (migration set-up among them) run first; the chip is then forgotten.
     runUntilIdle();
     daemon->setChipIDOfActiveDevice(std::nullopt);
@@ -91,13 +91,13 @@ TEST_F(VXPairingDaemonPublicationTest, TheStartUpStepRunsInOrderAndPublishesTheA
     onDaemonQueue([&] { EXPECT_TRUE(daemon->pairingCompatibilityVersionInitWithCollection(daemon->collection())); });
     // The legacy version first (no machine: 4), then the chip, then the override lines.
     EXPECT_EQ(VXPairingCompatibilityVersionInfo::systemVersions()->pairingCompatibilityVersion(), 4);
-    const size_t chip = logIndexOf("ChipID 33552 broadcast from Init from active device in device collection");
+    const size_t chip = logIndexOf("ChipID 45782 broadcast from Init from active device in device collection");
     const size_t overrides = logIndexOf("Local compatibility versions have been overridden via defaults");
     EXPECT_LT(chip, overrides);
     EXPECT_LT(overrides, log().texts().size());
     uint64_t state = 0;
     KQKelpra::getState(KQKelpra::registerCheck(VXPairingDaemon::kActiveDeviceChipIDNotification), &state);
-    EXPECT_EQ(state, 0x8310u);
+    EXPECT_EQ(state, 0xB2D6u);
 }
 
 TEST_F(VXPairingDaemonPublicationTest, TheMirrorIsReplacedWholeOnTheDaemonQueue) {

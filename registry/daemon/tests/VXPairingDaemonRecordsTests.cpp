@@ -145,7 +145,7 @@ TEST_F(VXPairingDaemonRecordsTest, ThePairingRequestRecordBecomesActiveAndFollow
     onDaemonQueue([&] { unpairing = neighbours->election->newStatusCodeVote(VXPairedDeviceRegistryStatusCodeUnpairing); });
     auto described = VXDeviceCollectionDiff::initWithDevice(
         active,
-        {{VXDevicePropertyProductType, VXDevicePropertyDiffType::setValue(std::string("Wrist0,9"))},
+        {{VXDevicePropertyProductType, VXDevicePropertyDiffType::setValue(std::string("Wrist60,19"))},
          {VXDevicePropertyChipID, VXDevicePropertyDiffType::setValue(int64_t(1))}},
         VXDiffChangeType::Add);
     daemon->grabHistoryWithWriteBlock([&](const auto& history, const auto&) { return history->applyDiff(*described) != nullptr; });
@@ -161,7 +161,7 @@ TEST_F(VXPairingDaemonRecordsTest, ThePairingRequestRecordBecomesActiveAndFollow
 
     // With metadata from the pusher: both written, the chip ID broadcast.
     auto record = VXPBWatchPairingExtendedMetadata::init();
-    record->setProductType("Wrist7,1");
+    record->setProductType("Wrist67,11");
     record->setChipID(0x1301);
     std::shared_ptr<KWWatchPusher> pusher;
     KWFactory::queue()->async([&] {
@@ -171,7 +171,7 @@ TEST_F(VXPairingDaemonRecordsTest, ThePairingRequestRecordBecomesActiveAndFollow
     runUntilIdle();
     daemon->setWatchPushers(nullptr, pusher);
     onDaemonQueue([&] { daemon->createDeviceFromPairingRequestWithBlock("Watch", [&](auto id) { made = id; }); });
-    EXPECT_EQ(property(active, VXDevicePropertyProductType).stringValue(), "Wrist7,1");
+    EXPECT_EQ(property(active, VXDevicePropertyProductType).stringValue(), "Wrist67,11");
     EXPECT_EQ(property(active, VXDevicePropertyChipID).integerValue(), 0x1301);
     EXPECT_EQ(daemon->chipIDOfActiveDevice(), std::optional<uint64_t>(0x1301));
 }

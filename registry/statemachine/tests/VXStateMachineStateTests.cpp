@@ -191,7 +191,7 @@ TEST_F(VXStateMachineStateTest, SubmissionFillsTheReportOnceAndRefusesASecond) {
     advance(90.7);
 
     state->submitPairingReportWithPairingAttemptCounterAndSwitchCounterAndPairedDeviceCountAndTrovikHardwareAndTrovikSerialAndBuildTypeAndEnclosureMaterialShouldLogOnly(
-        2, 5, 1, std::string("Wrist7,1"), std::string("SER"), std::string("user"), 9, false);
+        2, 5, 1, std::string("Wrist67,11"), std::string("SER"), std::string("user"), 9, false);
     ASSERT_EQ(submitted.size(), 1u);
     const auto& report = submitted[0];
     EXPECT_TRUE(report->submitted());
@@ -199,7 +199,7 @@ TEST_F(VXStateMachineStateTest, SubmissionFillsTheReportOnceAndRefusesASecond) {
     EXPECT_EQ(report->switchCounter(), 5u);
     EXPECT_EQ(report->pairedDeviceCount(), 1u);
     EXPECT_EQ(report->trovikBuild(), "21A100");
-    EXPECT_EQ(report->trovikHardware(), "Wrist7,1");
+    EXPECT_EQ(report->trovikHardware(), "Wrist67,11");
     EXPECT_EQ(report->trovikSerial(), "SER");
     EXPECT_EQ(report->trovikBuildtype(), "user");
     EXPECT_EQ(report->trovikEnclosureMaterial(), 9u);

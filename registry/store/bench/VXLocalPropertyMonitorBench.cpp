@@ -21,9 +21,9 @@ struct BenchRoot {
         std::filesystem::create_directories(path + "/etc");
         KQPlist::write(KQDictionary{{"UserAssignedDeviceName", "Phone"},
                                     {"SerialNumber", "KQSER0000000"},
-                                    {"ProductType", "VP15,2"},
-                                    {"UniqueDeviceID", "00002120-000000000000001E"},
-                                    {"ChipID", 0x2120},
+                                    {"ProductType", "VP75,12"},
+                                    {"UniqueDeviceID", "0000A1D8-000000000000001E"},
+                                    {"ChipID", 0xA1D8},
                                     {"main-screen-width", 1200},
                                     {"main-screen-height", 2600},
                                     {"main-screen-scale", 3},

@@ -162,11 +162,11 @@ TEST_F(VXLocalPropertyMonitorTest, UnchangedPollsSendNothingAndARefreshSendsEver
     EXPECT_EQ(VXLocalPropertyMonitor::propertyKeys().size(), 41u);
 
     // A changed answer alone goes out on the next poll.
-    KQDeviceTesting::setAnswer("ChipID", 0x8110);
+    KQDeviceTesting::setAnswer("ChipID", 0xA1C4);
     monitor->pollProperties();
     runUntilIdle();
     ASSERT_EQ(observer->changes.size(), 2u);
-    EXPECT_EQ(observer->changes[1].properties, (KQDictionary{{VXDevicePropertyChipID, 0x8110}}));
+    EXPECT_EQ(observer->changes[1].properties, (KQDictionary{{VXDevicePropertyChipID, 0xA1C4}}));
 }
 
 TEST_F(VXLocalPropertyMonitorTest, PropertiesTellsObserversAndAnswersTheCache) {
@@ -209,7 +209,7 @@ TEST_F(VXLocalPropertyMonitorTest, RegisteringPrimesWithoutCacheOrObserversAndOn
     monitor->refreshPropertyCache();
     runUntilIdle();
     observer->changes.clear();
-    KQDeviceTesting::setAnswer("ChipID", 0x2120);  // not watched
+    KQDeviceTesting::setAnswer("ChipID", 0xA1D8);  // not watched
     runUntilIdle();
     EXPECT_TRUE(observer->changes.empty());
     KQDeviceTesting::setAnswer("InternationalMobileEquipmentIdentity", "35 209900 176148 1");
@@ -221,7 +221,7 @@ TEST_F(VXLocalPropertyMonitorTest, RegisteringPrimesWithoutCacheOrObserversAndOn
     KQNotificationCenter::defaultCenter().postNotificationName(KQCellularPlanInfoDidChangeNotification);
     runUntilIdle();
     ASSERT_EQ(observer->changes.size(), 2u);
-    EXPECT_EQ(observer->changes[1].properties, (KQDictionary{{VXDevicePropertyChipID, 0x2120}}));
+    EXPECT_EQ(observer->changes[1].properties, (KQDictionary{{VXDevicePropertyChipID, 0xA1D8}}));
 
     // Unregistered, the sources are quiet.
     monitor->unregisterFromNotifications();
@@ -244,7 +244,7 @@ TEST_F(VXLocalPropertyMonitorTest, TheSameChipIDTwicePollsOnce) {
     ASSERT_EQ(observer->changes.size(), 1u);
     EXPECT_EQ(VXLocalPropertyMonitor::remoteDeviceChipIDNumber(), KQValue(0x1301));
     *chip = 3;
-    monitor->setRemoteDeviceChipIDNumber(0x8302);
+    monitor->setRemoteDeviceChipIDNumber(0xB2E8);
     runUntilIdle();
     EXPECT_EQ(observer->changes.size(), 2u);
 }

@@ -314,12 +314,12 @@ TEST_F(VXMetricCodecTest, CopyToCopyAndMergeFollowTheNullStringRules) {
     source->setTrovikBuild(std::string("21A100"));
 
     auto target = OWDVeskaRegistryMigrationReport::init();
-    target->setTrovikHardware(std::string("Wrist7,1"));
+    target->setTrovikHardware(std::string("Wrist67,11"));
     target->setSwitchCounter(9);
     source->copyTo(*target);
     EXPECT_EQ(target->attemptCounter(), 4u);
     EXPECT_EQ(target->trovikBuild(), "21A100");
-    EXPECT_EQ(target->trovikHardware(), "Wrist7,1");  // null in the source: kept
+    EXPECT_EQ(target->trovikHardware(), "Wrist67,11");  // null in the source: kept
     EXPECT_EQ(target->switchCounter(), 9u);           // absent in the source: kept
 
     auto copied = std::static_pointer_cast<OWDVeskaRegistryMigrationReport>(source->copy());
@@ -329,11 +329,11 @@ TEST_F(VXMetricCodecTest, CopyToCopyAndMergeFollowTheNullStringRules) {
 
     auto merged = OWDVeskaRegistryMigrationReport::init();
     merged->setTrovikBuild(std::string("old"));
-    merged->setTrovikHardware(std::string("Wrist6,1"));
+    merged->setTrovikHardware(std::string("Wrist66,11"));
     merged->setAttemptCounter(1);
     merged->mergeFrom(*source);
     EXPECT_EQ(merged->trovikBuild(), "21A100");
-    EXPECT_EQ(merged->trovikHardware(), "Wrist6,1");
+    EXPECT_EQ(merged->trovikHardware(), "Wrist66,11");
     EXPECT_EQ(merged->attemptCounter(), 4u);
 
     // Presence alone moves with setHas, the value stays.
@@ -397,13 +397,13 @@ TEST_F(VXRequestReportTest, ADeviceGivesBuildAndHardwareAndTheDeviceAnswerGivesA
     KQDeviceTesting::setAnswer("AutomatedDevice", KQValue(true));
     KQDictionary properties;
     properties.set(VXDevicePropertySystemBuildVersion, "21A100");
-    properties.set(VXDevicePropertyHWModelString, "Wrist7,1");
+    properties.set(VXDevicePropertyHWModelString, "Wrist67,11");
     auto device = VXDevice::initWithProperties(properties);
     auto report = OWDVeskaRegistryRequestReport::initWithDeviceRequestTypeDurationAndResponseCode(
         device, "vexlinPairingReport", 2, 200);
     EXPECT_TRUE(report->isAutomated());
     EXPECT_EQ(report->trovikBuild(), "21A100");
-    EXPECT_EQ(report->trovikHardware(), "Wrist7,1");
+    EXPECT_EQ(report->trovikHardware(), "Wrist67,11");
     EXPECT_EQ(report->requestDuration(), 2000000000u);
 
     // A device without those facts leaves them absent.
@@ -551,7 +551,7 @@ protected:
 TEST_F(VXMigrationReportTest, AnActiveWatchAndAnErrorFillEveryField) {
     VXTestRegistryDevice watch;
     watch.properties.set(VXDevicePropertySystemBuildVersion, "21A100");
-    watch.properties.set(VXDevicePropertyHWModelString, "Wrist7,1");
+    watch.properties.set(VXDevicePropertyHWModelString, "Wrist67,11");
     watch.properties.set(VXDevicePropertyBuildType, "user");
     watch.properties.set(VXDevicePropertyMaxPairingCompatibilityVersion, KQValue(int64_t{29}));
     watch.properties.set(VXDevicePropertyEnclosureMaterial, KQValue(int64_t{3}));
@@ -567,7 +567,7 @@ TEST_F(VXMigrationReportTest, AnActiveWatchAndAnErrorFillEveryField) {
 
     auto report = build(KQError::make("D", 7));
     EXPECT_EQ(report->trovikBuild(), "21A100");
-    EXPECT_EQ(report->trovikHardware(), "Wrist7,1");
+    EXPECT_EQ(report->trovikHardware(), "Wrist67,11");
     EXPECT_EQ(report->trovikBuildtype(), "user");
     EXPECT_EQ(report->trovikMaxPairingVersion(), 29u);
     EXPECT_EQ(report->trovikEnclosureMaterial(), 3u);

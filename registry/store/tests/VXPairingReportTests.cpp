@@ -265,7 +265,7 @@ TEST_F(VXPairingReportTest, ArchiveKeepsTheFifteenKeysAndMissingOnesDecodeAsZero
     report->setAbortPairingReason("User");
     report->setSubmitted(true);
     report->setTrovikBuild(std::string("21A100"));
-    report->setTrovikHardware(std::string("Wrist7,1"));
+    report->setTrovikHardware(std::string("Wrist67,11"));
     report->setTrovikMaxPairingVersion(-3);
     report->setShouldFilePairingReport(false);
     report->setLossOfQLXConnectivity(0x100000006);
@@ -288,7 +288,7 @@ TEST_F(VXPairingReportTest, ArchiveKeepsTheFifteenKeysAndMissingOnesDecodeAsZero
     ASSERT_NE(decoded->originalError(), nullptr);
     EXPECT_EQ(decoded->originalError()->code(), 29);
     EXPECT_EQ(decoded->trovikBuild(), "21A100");
-    EXPECT_EQ(decoded->trovikHardware(), "Wrist7,1");
+    EXPECT_EQ(decoded->trovikHardware(), "Wrist67,11");
     EXPECT_EQ(decoded->trovikMaxPairingVersion(), -3);
     EXPECT_FALSE(decoded->shouldFilePairingReport());
     EXPECT_EQ(decoded->lossOfQLXConnectivity(), 0x100000006);

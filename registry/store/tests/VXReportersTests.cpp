@@ -104,7 +104,7 @@ TEST_F(VXPairingReporterTest, AFailureCountsTheFailureAndItsStringAndCopiesEvery
     report->setProcessName("Zizazi");
     report->setAbortPairingReason("User");
     report->setTrovikBuild(std::string("21A100"));
-    report->setTrovikHardware(std::string("Wrist7,1"));
+    report->setTrovikHardware(std::string("Wrist67,11"));
     report->setTrovikMaxPairingVersion(-2);
     report->setFinalScreenName(std::string("Welcome"));
     report->setFinalDurationSeconds(90);
@@ -132,7 +132,7 @@ TEST_F(VXPairingReporterTest, AFailureCountsTheFailureAndItsStringAndCopiesEvery
     EXPECT_EQ(record->processName(), "Zizazi");
     EXPECT_EQ(record->abortPairingReason(), "User");
     EXPECT_EQ(record->trovikBuild(), "21A100");
-    EXPECT_EQ(record->trovikHardware(), "Wrist7,1");
+    EXPECT_EQ(record->trovikHardware(), "Wrist67,11");
     EXPECT_EQ(record->trovikMaxPairingVersion(), 0xFFFFFFFEu);
     EXPECT_EQ(record->finalScreenName(), "Welcome");
     EXPECT_EQ(record->finalDurationSeconds(), 90u);

@@ -35,7 +35,7 @@ protected:
                                                          {"PairingProtocolVersion", int64_t(11)},
                                                          {"MaxCompatibilityVersion", int64_t(11)},
                                                          {"MinCompatibilityVersion", int64_t(10)},
-                                                         {"Properties", KQDictionary{{"productType", "Wrist2,1"}}}}}}});
+                                                         {"Properties", KQDictionary{{"productType", "Wrist62,11"}}}}}}});
         auto path = kq::detail::runSocketPath("devicelink.sock");
         ASSERT_TRUE(path);
         fd = kq::detail::socketConnect(*path);
@@ -120,7 +120,7 @@ TEST_F(WatchRegistryPeerTest, ThePhonesFullSetIsAnsweredWithTheWatchsOwnAndReque
                                       {"maxPairingCompatibilityVersion", int64_t(11)},
                                       {"pairingCompatibilityVersion", int64_t(11)},
                                       {"minPairingCompatibilityVersion", int64_t(10)},
-                                      {"productType", "Wrist2,1"}}));
+                                      {"productType", "Wrist62,11"}}));
 
     const std::string request = send(kClassC, 4, VXPBPropertyRequest::init()->data());
     auto response = watchProtobuf(kClassC);

@@ -78,9 +78,9 @@ TEST_F(KWWatchPusherTest, TwoWaitsShareOneReadAndALaterWaitIsAnsweredFromTheCach
               "com.orvane.veskaregistry.waitforwatchpairingextendedmetadata.WatchCAA");
     EXPECT_TRUE(answers.empty());
 
-    addPushWatch(1, kName, true, metadataBytes("Wrist7,1", 4865));
+    addPushWatch(1, kName, true, metadataBytes("Wrist67,11", 4865));
     advance(3);
-    EXPECT_EQ(answers, (std::vector<std::string>{"WatchCAA YES [Wrist7,1 4865]", "WatchCAA YES [Wrist7,1 4865]"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"WatchCAA YES [Wrist67,11 4865]", "WatchCAA YES [Wrist67,11 4865]"}));
     EXPECT_EQ(RVTesting::journal("read").size(), 1u);
     ASSERT_EQ(RVTesting::journal("write").size(), 1u);
     EXPECT_EQ(RVTesting::journal("write")[0].details.get("data").dataValue(), (KQData{'p', 'u', 's', 'h'}));
@@ -92,7 +92,7 @@ TEST_F(KWWatchPusherTest, TwoWaitsShareOneReadAndALaterWaitIsAnsweredFromTheCach
     RVTesting::clearJournal();
     wait(kName);
     runUntilIdle();
-    EXPECT_EQ(answers.back(), "WatchCAA YES [Wrist7,1 4865]");
+    EXPECT_EQ(answers.back(), "WatchCAA YES [Wrist67,11 4865]");
     EXPECT_TRUE(RVTesting::journal("read").empty());
 }
 

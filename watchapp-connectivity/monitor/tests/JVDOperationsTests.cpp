@@ -106,7 +106,7 @@ TEST_F(JVDOperationsTest, PairedListDeliversTheActiveWatchItsInformationAndEvery
     EXPECT_TRUE(p.paired);
     EXPECT_TRUE(operation->paired());
     EXPECT_EQ(p.pairingID, active.UUIDString());
-    EXPECT_EQ(p.information, "Internal: B7 (Wrist6,1), TrovikOS 9.1 (9T120), \"Ann's Watch\"");
+    EXPECT_EQ(p.information, "Internal: B7 (Wrist66,11), Brisel 9.1 (9T120), \"Ann's Watch\"");
     EXPECT_EQ(p.pairingIDs, (JVDStringSet{first.UUIDString(), active.UUIDString()}));
     EXPECT_FALSE(operation->failed());
 }

@@ -286,16 +286,16 @@ TEST_F(JVDSystemMonitorTest, WithoutTheLibraryThereIsNoBudgetObject) {
 TEST_F(JVDSystemMonitorTest, DeviceInformationAndTheStateDumpHaveTheirLineFormats) {
     const std::vector<std::pair<std::string, KQValue>> answers{
         {"BuildVersion", KQValue("17Q300")},        {"marketing-name", KQValue("Veska 15")},
-        {"ProductName", KQValue("VeskaOS")},        {"ProductType", KQValue("VP15,2")},
+        {"ProductName", KQValue("VeskaOS")},        {"ProductType", KQValue("VP75,12")},
         {"ProductVersion", KQValue("17.0")},        {"BatteryCurrentCapacity", KQValue(int64_t{80})},
         {"BatteryIsCharging", KQValue(true)}};
     for (const auto& [key, value] : answers) KQDeviceTesting::setAnswer(key, value);
     KQUUID watch = pairWatch();
     auto monitor = start();
-    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (VP15,2), VeskaOS 17.0 (17Q300), 80% (charging)");
+    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (VP75,12), VeskaOS 17.0 (17Q300), 80% (charging)");
     KQDeviceTesting::setAnswer("ReleaseType", KQValue("Beta"));  // cached: only the battery part is read again
     KQDeviceTesting::setAnswer("BatteryIsCharging", KQValue(false));
-    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (VP15,2), VeskaOS 17.0 (17Q300), 80% (not charging)");
+    EXPECT_EQ(monitor->deviceInformation(), "Production: Veska 15 (VP75,12), VeskaOS 17.0 (17Q300), 80% (not charging)");
 
     std::string dump = monitor->state();
     std::vector<std::string> lines;
@@ -307,7 +307,7 @@ TEST_F(JVDSystemMonitorTest, DeviceInformationAndTheStateDumpHaveTheirLineFormat
     EXPECT_EQ(lines[2], "Initial Set Up Complete: YES");
     EXPECT_EQ(lines[3], "Device Information: " + monitor->deviceInformation());
     EXPECT_EQ(lines[4], "Is Paired: YES, Pairing ID: " + watch.UUIDString());
-    EXPECT_EQ(lines[5], "Paired Device Information: Production: B7 (Wrist6,1), TrovikOS 9.1 (9T120), \"Ann's Watch\"");
+    EXPECT_EQ(lines[5], "Paired Device Information: Production: B7 (Wrist66,11), Brisel 9.1 (9T120), \"Ann's Watch\"");
     EXPECT_EQ(lines[6], "Active Device Connected: NO");
     EXPECT_EQ(lines[7], "Remote First Unlocked: NO");
     EXPECT_EQ(lines[9], "Observers: [<RecordingObserver>]");

@@ -37,8 +37,8 @@ protected:
         VXTestRegistryDevice device;
         device.name = name;
         device.properties = KQDictionary{{KQValue(VXDevicePropertyHWModelString), KQValue("B7")},
-                                         {KQValue(VXDevicePropertyProductType), KQValue("Wrist6,1")},
-                                         {KQValue(VXDevicePropertySystemName), KQValue("TrovikOS")},
+                                         {KQValue(VXDevicePropertyProductType), KQValue("Wrist66,11")},
+                                         {KQValue(VXDevicePropertySystemName), KQValue("Brisel")},
                                          {KQValue(VXDevicePropertySystemVersion), KQValue("9.1")},
                                          {KQValue(VXDevicePropertySystemBuildVersion), KQValue("9T120")}};
         return registry->addDevice(device);

@@ -478,7 +478,7 @@ TEST_F(VXPairedDevicePairingTests, MetadataWaitAnswersTheWatchsMetadataOrNone) {
     KQUUID watch;
     auto registry = VXTestRegistry::initListeningWithWatch(watch);
     registry->setPairingMetadata(
-        "Watch 1A", VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Wrist7,1", 0x1301, true));
+        "Watch 1A", VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Wrist67,11", 0x1301, true));
     auto client = VXPairedDeviceRegistry::sharedInstance();
     std::map<std::string, std::shared_ptr<VXWatchPairingExtendedMetadata>> answers;
     for (std::string name : {"Watch 1A", "Other"})

@@ -149,7 +149,7 @@ TEST_F(VXRegistrySupportTests, BoxedSizesCrossArchivesAsPropertyValues) {
 TEST_F(VXRegistrySupportTests, WatchPairingMetadataCrossesASecureArchiveWithAndWithoutItsFlag) {
     for (const std::optional<bool> flag : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
         auto metadata =
-            VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Wrist7,1", 0x1301, flag);
+            VXWatchPairingExtendedMetadata::initWithProductTypeChipIDPostFailsafeObliteration("Wrist67,11", 0x1301, flag);
         auto data = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(metadata), true);
         ASSERT_TRUE(data.has_value());
         auto back = KQKeyedUnarchiver::unarchivedObjectOfClass(VXWatchPairingExtendedMetadata::kqClass(), *data)

@@ -68,8 +68,8 @@ TEST_F(QDRZizaziLinkTests, RequestsWaitBoundedForTheLinkAndThoseLeftGoInOrder) {
     controller->tellTrovikToPushControllerType(3);
     advance(6);
     EXPECT_EQ(failed.size(), 1u) << "the push waited past its time-out";
-    for (size_t i = 0; i < QDRZizaziController::kMaxWaitingRequests; ++i) controller->tellWatchToDeleteMarker();
-    controller->tellWatchCrownSide(1);
+    for (size_t i = 0; i < QDRZizaziController::kMaxWaitingRequests; ++i) controller->tellTrovikToDeleteWarrantySentinel();
+    controller->tellTrovikToSeCrownOrientationRight(1);
     runUntilIdle();
     EXPECT_EQ(failed.size(), 2u) << "the oldest waiting request made room";
     link->setLinkUp(watch, true);

@@ -87,10 +87,10 @@ TEST_F(TelephonyTest, DialRequestURLAgreesWithValidityAndRebuildsTheRequest) {
 
 TEST_F(TelephonyTest, MalformedDialURLsGiveNoRequestAndALogLine) {
     for (const char* text : {"kqdial://call", "kqdial://call?provider=nobody&handleType=2&handle=1",
-                             "kqdial://call?provider=com.orvane.callservices.telephony&handleType=x&handle=1",
-                             "kqdial://call?provider=com.orvane.callservices.telephony&handleType=2&handle=1&tty=9",
-                             "kqdial://other?provider=com.orvane.callservices.telephony&handleType=2&handle=1",
-                             "kqdial://call?provider=com.orvane.callservices.telephony"}) {
+                             "kqdial://call?provider=com.orvane.callprovider.telephony&handleType=x&handle=1",
+                             "kqdial://call?provider=com.orvane.callprovider.telephony&handleType=2&handle=1&tty=9",
+                             "kqdial://other?provider=com.orvane.callprovider.telephony&handleType=2&handle=1",
+                             "kqdial://call?provider=com.orvane.callprovider.telephony"}) {
         log().clear();
         auto url = KQURL::URLWithString(text);
         ASSERT_TRUE(url) << text;

@@ -167,14 +167,14 @@ TEST(VXWireEncoding, PingFillerAddsItsTagAndLengthToTheRequestedSize) {
 
 TEST(VXWireEncoding, PhoneMetadataCarriesAllThreeFields) {
     auto metadata = VXPBWatchPairingExtendedMetadata::init();
-    metadata->setProductType("VP14,2");
-    metadata->setChipID(0x8110);
+    metadata->setProductType("VP74,12");
+    metadata->setChipID(0xA1C4);
     metadata->setPostFailsafeObliteration(false);
     auto back = VXPBWatchPairingExtendedMetadata::initWithData(metadata->data());
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->productType(), "VP14,2");
+    EXPECT_EQ(back->productType(), "VP74,12");
     EXPECT_TRUE(back->hasChipID());
-    EXPECT_EQ(back->chipID(), 0x8110);
+    EXPECT_EQ(back->chipID(), 0xA1C4);
     EXPECT_TRUE(back->hasPostFailsafeObliteration());
     EXPECT_FALSE(back->postFailsafeObliteration());
 }

@@ -264,8 +264,8 @@ inline std::vector<WireSample> wireSamples() {
     }, {0x0A, 0x0A}, {"records"});
     add("VXPBWatchPairingExtendedMetadata", emptyOf<VXPBWatchPairingExtendedMetadata>(), [] {
         auto r = VXPBWatchPairingExtendedMetadata::init();
-        r->setProductType("Wrist7,1");
-        r->setChipID(0x8310);
+        r->setProductType("Wrist67,11");
+        r->setChipID(0xB2D6);
         r->setPostFailsafeObliteration(false);
         return r;
     }, {0x0A, 0x10, 0x18}, {"chipID", "postFailsafeObliteration", "productType"});
