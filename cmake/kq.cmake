@@ -198,7 +198,7 @@ endfunction()
 # docs/examples.md) played on a fresh root by `scripts/run.sh example`, one
 # test each under the example's path; the list itself, which fails while a
 # session has no set-up block; the scan for keys in reports, on its fixture;
-# and `scripts/run.sh pair`'s own output.
+# the picture gallery's output; and `scripts/run.sh pair`'s own output.
 function(kq_add_example_checks)
   if(NOT KQ_BUILD_TESTS)
     return()
@@ -228,6 +228,9 @@ function(kq_add_example_checks)
   add_test(NAME examples.reportKeys COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/report-keys-check.sh ${PROJECT_SOURCE_DIR})
   add_test(NAME examples.list COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run.sh example)
   set_tests_properties(examples.list PROPERTIES LABELS integration)
+  # The picture gallery of two examples, in a folder of its own.
+  add_test(NAME run.screens COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/screens-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(run.screens PROPERTIES LABELS integration TIMEOUT 600 PROCESSORS 3)
   # The main job's own output: short, and exit 3 when a client's sync fails (its time cut to nothing).
   add_test(NAME run.pair COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 0)
   add_test(NAME run.pair.failedClient

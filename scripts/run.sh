@@ -18,9 +18,11 @@
 #   scripts/run.sh example <session>
 #                             on a fresh root, does what the session's set-up block asks, plays it
 #                             and prints its report's path and the pictures written
-#   scripts/run.sh screens    plays every shipped example that takes pictures, each as `example`
-#                             does, and gathers the pictures in the build's screens/ folder with
-#                             an index.html showing each example's by its name
+#   scripts/run.sh screens [<session>...]
+#                             plays every shipped example that takes pictures (or those named),
+#                             each as `example` does, and gathers the pictures in the build's
+#                             screens/ folder ($KQ_SCREENS_DIR when set) with an index.html
+#                             showing each example's by its name
 # A subcommand is one function, cmd_<name> below, and one line in the usage.
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME);
 # an example gets a fresh one of its own ($KQ_ROOT there must be an empty folder).
@@ -41,7 +43,7 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 
 usage() {
-  echo "usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens]"
+  echo "usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens [<session>...]]"
 }
 
 # --- Arguments ---------------------------------------------------------------
@@ -57,11 +59,14 @@ esac
 from=--watchsim
 verbose=no
 session=""
+screens=()
 while [ $# -gt 0 ]; do
   case "$mode:$1" in
     pair:--from-watch) from=--from-watch ;;
     pair:--verbose) verbose=yes ;;
     example:*) [ -z "$session" ] || { usage >&2; exit 2; }; session=$1 ;;
+    screens:-*) usage >&2; exit 2 ;;
+    screens:*) screens+=("$1") ;;
     *) usage >&2; exit 2 ;;
   esac
   shift
@@ -154,7 +159,10 @@ fi
 # Each shipped session with a picture step, played as `example` plays it (on a root of its own,
 # with the build just brought up to date), its pictures copied to screens/<session>/ in the build.
 if [ "$mode" = screens ]; then
-  gallery=$build/screens
+  gallery=${KQ_SCREENS_DIR:-$build/screens}
+  for file in "${screens[@]}"; do
+    [ -f "$file" ] || { echo "run.sh: no example $file" >&2; exit 2; }
+  done
   rm -rf "$gallery"
   mkdir -p "$gallery"
   html() { jq -rn --arg text "$1" '$text | @html'; }
@@ -191,7 +199,7 @@ if [ "$mode" = screens ]; then
     fi
     body+="<section><h2>$(html "$file")</h2><p>$(html "$(setup_block "$file" | jq -r '.description // empty')")</p>$note$shots</section>"
     echo "$file: $count pictures$([ "$played" = yes ] || echo ", did not play to its end")"
-  done < <(example_files)
+  done < <(if [ ${#screens[@]} -gt 0 ]; then printf '%s\n' "${screens[@]}"; else example_files; fi)
   cat > "$gallery/index.html" <<HTML
 <!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Screens of the shipped examples</title>

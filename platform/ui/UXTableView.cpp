@@ -9,6 +9,8 @@
 
 #include "platform/core/KQException.h"
 #include "platform/core/KQFormat.h"
+#include "platform/ui/UXTableViewVisibleRows.h"
+#include "platform/ui/UXTextLayout.h"
 
 KQ_REGISTER_CLASS(UXTableViewCell)
 KQ_REGISTER_CLASS(UXTableView)
@@ -168,30 +170,71 @@ double UXTableView::headerHeightOf(int64_t section) {
     return h > 0 ? h : 0;
 }
 
-GRRect UXTableView::rectForRowAtIndexPath(UXIndexPath path) {
-    double y = 0;
-    auto heightOf = [&](UXIndexPath p) { return _layoutHeightForRow(p); };
-    for (int64_t section = 0; section <= path.section && section < numberOfSections(); ++section) {
-        y += headerHeightOf(section);
-        const int64_t rows = section == path.section ? path.row : numberOfRowsInSection(section);
-        for (int64_t row = 0; row < rows; ++row) y += heightOf(UXIndexPath::indexPathForRowInSection(row, section));
+double UXTableView::footerHeightOf(int64_t section) {
+    if (auto d = delegate())
+        if (auto h = d->tableViewHeightForFooterInSectionOfTable(*this, section)) return *h > 0 ? *h : 0;
+    if (auto view = footerViewForSection(section)) {
+        // A view with no height of its own is asked what fits, else takes the title's room (it often shows the title).
+        double height = view->frame().height();
+        if (height <= 0) height = view->sizeThatFits({bounds().width(), 0}).height;
+        if (height > 0) return height;
     }
-    return GRRect(0, y, bounds().width(), heightOf(path));
+    auto title = titleForFooterInSection(section);
+    if (!title || title->empty()) {
+        footerTitleHeights_.erase(section);
+        return 0;
+    }
+    const double width = bounds().width();
+    auto& known = footerTitleHeights_[section];
+    if (known.title != *title || known.width != width || known.height <= 0) {
+        const UXFontRef font = kq::detail::tableFooterTitleFont();
+        const size_t lines = std::max<size_t>(1, UXBreakTextIntoLines(*title, font, std::max(1.0, width - 2 * kq::detail::kTableTitleInset)).size());
+        known = {*title, width, double(lines) * font->lineHeight() + 2 * kq::detail::kTableFooterTitlePadding};
+    }
+    return known.height;
 }
 
-GRRect UXTableView::rectForHeaderInSection(int64_t section) {
-    double y = 0;
+double UXTableView::tableHeaderHeight() const {
+    return tableHeaderView_ ? std::max(0.0, double(tableHeaderView_->frame().height())) : 0;
+}
+
+double UXTableView::sectionTop(int64_t section) {
+    double y = tableHeaderHeight();
     for (int64_t s = 0; s < section && s < numberOfSections(); ++s) {
         y += headerHeightOf(s);
         for (int64_t row = 0; row < numberOfRowsInSection(s); ++row)
             y += _layoutHeightForRow(UXIndexPath::indexPathForRowInSection(row, s));
+        y += footerHeightOf(s);
     }
-    return GRRect(0, y, bounds().width(), headerHeightOf(section));
+    return y;
+}
+
+GRRect UXTableView::rectForRowAtIndexPath(UXIndexPath path) {
+    double y = sectionTop(path.section) + headerHeightOf(path.section);
+    for (int64_t row = 0; row < path.row; ++row) y += _layoutHeightForRow(UXIndexPath::indexPathForRowInSection(row, path.section));
+    return GRRect(0, y, bounds().width(), _layoutHeightForRow(path));
+}
+
+GRRect UXTableView::rectForHeaderInSection(int64_t section) {
+    return GRRect(0, sectionTop(section), bounds().width(), headerHeightOf(section));
+}
+
+GRRect UXTableView::rectForFooterInSection(int64_t section) {
+    if (section < 0 || section >= numberOfSections()) return GRRect(0, sectionTop(section), bounds().width(), 0);
+    const double height = footerHeightOf(section);
+    return GRRect(0, sectionTop(section + 1) - height, bounds().width(), height);
+}
+
+GRRect UXTableView::_rectForTableHeaderView() { return GRRect(0, 0, bounds().width(), tableHeaderHeight()); }
+
+GRRect UXTableView::_rectForTableFooterView() {
+    const double height = tableFooterView_ ? std::max(0.0, double(tableFooterView_->frame().height())) : 0;
+    return GRRect(0, sectionTop(numberOfSections()), bounds().width(), height);
 }
 
 std::optional<UXIndexPath> UXTableView::indexPathForRowAtPoint(GRPoint point) {
     if (point.x < 0 || point.x >= bounds().width()) return std::nullopt;
-    double y = 0;
+    double y = tableHeaderHeight();
     for (int64_t section = 0; section < numberOfSections(); ++section) {
         y += headerHeightOf(section);
         for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) {
@@ -200,6 +243,7 @@ std::optional<UXIndexPath> UXTableView::indexPathForRowAtPoint(GRPoint point) {
             if (point.y >= y && point.y < y + h) return path;
             y += h;
         }
+        y += footerHeightOf(section);
     }
     return std::nullopt;
 }

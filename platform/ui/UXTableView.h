@@ -177,6 +177,8 @@ public:
     virtual void scrollViewWillBeginDragging(UXTableView&) {}
     // A section header's height for the table's geometry; none: 0.
     virtual std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
+    // A section footer's height; none: the footer view's own height, else room for the footer title, else 0.
+    virtual std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
     // The buttons a leading-to-trailing swipe uncovers on a row, first nearest the edge; none: the delete button.
     virtual std::vector<std::shared_ptr<class UXTableViewRowAction>> tableViewTrailingSwipeActionsForRowAtIndexPath(
         UXTableView&, UXIndexPath) {
@@ -308,7 +310,9 @@ public:
     // A view shown behind the rows (an empty state).
     const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UXView> view) { backgroundView_ = std::move(view); }
-    // The view below the last section (an empty one hides the trailing separators).
+    // The views above the first section and below the last (an empty footer
+    // hides the trailing separators), each as tall as its own frame and as
+    // wide as the table.
     const std::shared_ptr<UXView>& tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(std::shared_ptr<UXView> view) { tableHeaderView_ = std::move(view); }
     const std::shared_ptr<UXView>& tableFooterView() const { return tableFooterView_; }
@@ -367,8 +371,13 @@ public:
     std::optional<GRRect> lastRectScrolledToTop() const { return scrolledRectToTop_; }
     // The rectangle of a row (no geometry here: rows stacked by their heights, the automatic ones at their estimate).
     GRRect rectForRowAtIndexPath(UXIndexPath path);
-    // Sections stacked as header then rows; a header's height is the delegate's (0 without one).
+    // The table's header view, then sections stacked as header, rows and
+    // footer, then the table's footer view. A header's height is the
+    // delegate's (0 without one); a footer's as the delegate says above.
     GRRect rectForHeaderInSection(int64_t section);
+    GRRect rectForFooterInSection(int64_t section);
+    GRRect _rectForTableHeaderView();
+    GRRect _rectForTableFooterView();
     // The row whose rectangle holds a point of the content; none over a header or below the last row.
     std::optional<UXIndexPath> indexPathForRowAtPoint(GRPoint point);
     // A swipe on a row: the delegate's trailing actions (empty when the row does not exist).
@@ -393,8 +402,9 @@ public:
     bool _tapAccessoryButton(UXIndexPath path);
 
     // Pictures: the table's background (grey when grouped) with its section
-    // header titles; its background view, section header views and visible
-    // rows shown over it, as the report lists them.
+    // header and footer titles; its background view, section header and
+    // footer views, the table's own header and footer views and the visible
+    // rows shown over it, each laid out at its rectangle.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
     void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) override;
 
@@ -405,6 +415,10 @@ private:
     void record(UXTableViewUpdate update);
     bool exists(UXIndexPath path) const;
     double headerHeightOf(int64_t section);
+    double footerHeightOf(int64_t section);
+    double tableHeaderHeight() const;
+    // Where a section's header starts in the content.
+    double sectionTop(int64_t section);
     void _snapshotCounts();
     void _checkChanges(size_t from);
     bool _isVisible(UXIndexPath path) const;
@@ -415,6 +429,13 @@ private:
     std::weak_ptr<UXTableViewDelegate> delegate_;
     std::map<UXIndexPath, std::shared_ptr<UXTableViewCell>> cells_;
     std::map<int64_t, std::shared_ptr<UXView>> footers_;
+    // A footer title's measured height, by section, kept while the title and the table's width stay.
+    struct FooterTitleHeight {
+        std::string title;
+        double width = 0;
+        double height = 0;
+    };
+    std::map<int64_t, FooterTitleHeight> footerTitleHeights_;
     std::vector<UXTableViewUpdate> updates_;
     std::vector<bool> updatesAnimated_;
     int updateDepth_ = 0;

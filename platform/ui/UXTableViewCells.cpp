@@ -176,13 +176,21 @@ std::vector<UXIndexPath> UXTableView::indexPathsForVisibleRows() const
     std::vector<UXIndexPath> rows;
     auto* self = const_cast<UXTableView*>(this);
     const double top = contentOffset().y, bottom = top + bounds().height();
-    double y = 0;
-    for (int64_t section = 0; section < numberOfSections(); ++section)
+    if (!visibleRowsOnly_) {
+        for (int64_t section = 0; section < numberOfSections(); ++section)
+            for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) rows.push_back({section, row});
+        return rows;
+    }
+    double y = self->tableHeaderHeight();
+    for (int64_t section = 0; section < numberOfSections(); ++section) {
+        y += self->headerHeightOf(section);
         for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) {
-            const double height = visibleRowsOnly_ ? self->_layoutHeightForRow({section, row}) : 0;
-            if (!visibleRowsOnly_ || ((height > 0 ? y + height > top : y >= top) && y < bottom)) rows.push_back({section, row});
+            const double height = self->_layoutHeightForRow({section, row});
+            if ((height > 0 ? y + height > top : y >= top) && y < bottom) rows.push_back({section, row});
             y += height;
         }
+        y += self->footerHeightOf(section);
+    }
     return rows;
 }
 
@@ -225,21 +233,34 @@ void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
     const bool grouped = style_ == UXTableViewStyle::Grouped;
     if (!backgroundColor())
         kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, grouped ? UXColor::groupTableViewBackgroundColor() : UXColor::whiteColor());
-    // Section titles in the headers' room (a section's own header view is shown over it).
+    // Section titles in the headers' and footers' room (a section's own header or footer view is shown over it).
     const GRPoint offset = contentOffset();
+    auto shownRect = [&](GRRect rect) {
+        const bool shows = rect.height() > 0 && rect.maxY() > offset.y && rect.y() < offset.y + size.height;
+        return shows ? std::optional<GRRect>(GRRect{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()}) : std::nullopt;
+    };
+    const double inset = kq::detail::kTableTitleInset;
+    const UXColorRef grey = UXColor::colorWithRedGreenBlueAlpha(0.43, 0.43, 0.45, 1);
     for (int64_t section = 0; section < numberOfSections(); ++section) {
-        const GRRect rect = rectForHeaderInSection(section);
-        if (rect.height() <= 0 || rect.maxY() <= offset.y || rect.y() >= offset.y + size.height || headerViewForSection(section)) continue;
-        auto title = titleForHeaderInSection(section);
-        if (!title || title->empty()) continue;
-        const GRRect shown{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()};
-        if (grouped) {
-            kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSize(13), UXColor::colorWithRedGreenBlueAlpha(0.43, 0.43, 0.45, 1),
-                                       {15, shown.maxY() - 24, shown.width() - 30, 18});
-        } else {
-            kq::detail::fillRoundedRect(context, shown, 0, UXColor::colorWithWhiteAlpha(0.97, 1));
-            kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold), UXColor::blackColor(),
-                                       {15, shown.y(), shown.width() - 30, shown.height()});
+        auto shown = shownRect(rectForHeaderInSection(section));
+        auto title = shown && !headerViewForSection(section) ? titleForHeaderInSection(section) : std::nullopt;
+        if (title && !title->empty()) {
+            if (grouped) {
+                kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSize(13), grey, {inset, shown->maxY() - 24, shown->width() - 2 * inset, 18});
+            } else {
+                kq::detail::fillRoundedRect(context, *shown, 0, UXColor::colorWithWhiteAlpha(0.97, 1));
+                kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold), UXColor::blackColor(),
+                                           {inset, shown->y(), shown->width() - 2 * inset, shown->height()});
+            }
+        }
+        shown = shownRect(rectForFooterInSection(section));
+        title = shown && !footerViewForSection(section) ? titleForFooterInSection(section) : std::nullopt;
+        if (title && !title->empty()) {
+            const double padding = std::min(kq::detail::kTableFooterTitlePadding, shown->height() / 4);
+            kq::detail::drawWrappedTextInRect(
+                context,
+                UXAttributedString::initWithString(*title, {.font = kq::detail::tableFooterTitleFont(), .foregroundColor = grey}),
+                {inset, shown->y() + padding, shown->width() - 2 * inset, shown->height() - 2 * padding});
         }
     }
 }
@@ -253,18 +274,24 @@ void UXTableView::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor
         backgroundView_->layoutIfNeeded();
         visit(*backgroundView_, {0, 0});
     }
-    // Rows and headers lie in the content, which the offset moves.
+    // Rows, headers and footers lie in the content, which the offset moves.
     const GRPoint content{bounds().x() + contentOffset().x, bounds().y() + contentOffset().y};
+    auto show = [&](const std::shared_ptr<UXView>& view, GRRect rect) {
+        if (!view || view->superview() || rect.height() <= 0 || rect.maxY() <= contentOffset().y || rect.y() >= contentOffset().y + size.height)
+            return;
+        view->setFrame(rect);
+        view->layoutIfNeeded();
+        visit(*view, content);
+    };
+    show(tableHeaderView_, _rectForTableHeaderView());
     kq::detail::forEachVisibleTableCell(*this, [&](UXTableViewCell& cell) { visit(cell, content); });
     for (int64_t section = 0; section < numberOfSections(); ++section) {
-        const GRRect rect = rectForHeaderInSection(section);
-        if (rect.height() <= 0 || rect.maxY() <= contentOffset().y || rect.y() >= contentOffset().y + size.height) continue;
-        auto header = headerViewForSection(section);
-        if (!header || header->superview()) continue;
-        header->setFrame(rect);
-        header->layoutIfNeeded();
-        visit(*header, content);
+        const GRRect header = rectForHeaderInSection(section);
+        if (header.height() > 0) show(headerViewForSection(section), header);
+        const GRRect footer = rectForFooterInSection(section);
+        if (footer.height() > 0) show(footerViewForSection(section), footer);
     }
+    show(tableFooterView_, _rectForTableFooterView());
 }
 
 void UXTableViewCell::_drawAppearanceInContext(UXGraphicsContext& context)

@@ -8,10 +8,17 @@
 
 #include <functional>
 
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXView.h"
 
 namespace kq::detail {
+
+// Section titles: their inset from the table's sides, and a footer title's
+// font and the room above and below its lines.
+inline constexpr double kTableTitleInset = 15;
+inline constexpr double kTableFooterTitlePadding = 8;
+inline UXFontRef tableFooterTitleFont() { return UXFont::systemFontOfSize(13); }
 
 // Each visible row's cell laid out at its row's rectangle, in the table's content coordinates.
 inline void forEachVisibleTableCell(UXTableView& table, const std::function<void(UXTableViewCell& cell)>& body)

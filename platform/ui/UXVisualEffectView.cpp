@@ -11,6 +11,13 @@ std::shared_ptr<UXBlurEffect> UXBlurEffect::effectWithStyle(UXBlurEffectStyle st
     return effect;
 }
 
+std::shared_ptr<UXVibrancyEffect> UXVibrancyEffect::effectForBlurEffect(std::shared_ptr<UXBlurEffect> blur)
+{
+    auto effect = std::shared_ptr<UXVibrancyEffect>(new UXVibrancyEffect());
+    effect->blur_ = blur ? std::move(blur) : UXBlurEffect::effectWithStyle(UXBlurEffectStyle::ExtraLight);
+    return effect;
+}
+
 std::shared_ptr<UXVisualEffectView> UXVisualEffectView::initWithEffect(std::shared_ptr<UXVisualEffect> effect)
 {
     auto view = std::shared_ptr<UXVisualEffectView>(new UXVisualEffectView());
@@ -58,6 +65,12 @@ UXColorRef flatTintOfBlur(UXBlurEffectStyle style)
 void UXVisualEffectView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     auto* blur = kq::as<UXBlurEffect>(effect_.get());
+    if (auto* vibrancy = kq::as<UXVibrancyEffect>(effect_.get())) {
+        // Inside a blur the tint is already there: only vibrancy standing alone draws it.
+        for (auto up = superview(); up; up = up->superview())
+            if (auto* effectView = kq::as<UXVisualEffectView>(up.get()); effectView && kq::as<UXBlurEffect>(effectView->effect().get())) return;
+        blur = vibrancy->blurEffect().get();
+    }
     if (!blur || backgroundColor()) return;
     kq::detail::fillRoundedRect(context, {{0, 0}, bounds().size}, 0, flatTintOfBlur(blur->style()));
 }

@@ -35,6 +35,21 @@ private:
     UXBlurEffectStyle style_ = UXBlurEffectStyle::ExtraLight;
 };
 
+// Content made vivid over a blur: the blur it goes with, kept as data.
+class UXVibrancyEffect : public UXVisualEffect {
+    KQ_CLASS(UXVibrancyEffect, UXVisualEffect)
+
+public:
+    static std::shared_ptr<UXVibrancyEffect> effectForBlurEffect(std::shared_ptr<UXBlurEffect> blur);
+    const std::shared_ptr<UXBlurEffect>& blurEffect() const { return blur_; }
+
+protected:
+    UXVibrancyEffect() = default;
+
+private:
+    std::shared_ptr<UXBlurEffect> blur_;
+};
+
 // The system's backdrop (blur) view, by its private style number; the blur itself is not drawn.
 class UXBackdropView : public UXView {
     KQ_CLASS(UXBackdropView, UXView)
@@ -68,7 +83,8 @@ public:
     const std::shared_ptr<UXView>& contentView() const { return contentView_; }
     // The content view fills the bounds.
     void layoutSubviews() override;
-    // Pictures: a blur as a flat tint of its style (light, extra light, dark), vibrancy as nothing over it.
+    // Pictures: a blur as a flat tint of its style (light, extra light, dark);
+    // vibrancy as the flat tint of its blur, unless it lies inside a blur, whose tint is already there.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:

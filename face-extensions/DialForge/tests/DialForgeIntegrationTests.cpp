@@ -132,7 +132,13 @@ TEST_F(DialForgeIntegrationTest, TheExampleSessionAddsAPhotosFaceToTheActiveWatc
 
 TEST_F(DialForgeIntegrationTest, ASessionSharesItsOwnImageOnlyBeforeItsOtherSteps) {
     KQDictionary end;
-    ASSERT_EQ(run("shared-in-session.json", end, false), 0) << errors_;
+    // Its items are named beside the session, so the session with its reports is played beside a copy of the image.
+    const auto played = KQReportBeforeEachPicture(kqReadTextFile(KQ_DIALFORGE_SOURCE "/examples/shared-in-session.json"));
+    std::ofstream(root() + "/shared-in-session.json") << played.script;
+    std::filesystem::copy_file(KQ_DIALFORGE_SOURCE "/examples/Sunset.jpg", root() + "/Sunset.jpg",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(run(root() + "/shared-in-session.json", end, false), 0) << errors_;
+    KQExpectSessionPicturesShowTheirLabels(played, kqReadTextFile(root() + "/dialforge-report.txt"), root());
     EXPECT_TRUE(end.get("completed").boolValue());
     EXPECT_EQ(end.get("returnedItems").integerValue(), 1);
     const auto styles = libraryStyles();
@@ -162,7 +168,10 @@ TEST_F(DialForgeIntegrationTest, ASessionSharesItsOwnImageOnlyBeforeItsOtherStep
 
 TEST_F(DialForgeIntegrationTest, ACancelRunExitsOneWithTheUserCancelledCode) {
     KQDictionary end;
-    EXPECT_EQ(run("cancel.json", end), 1);
+    const auto played = KQReportBeforeEachPicture(kqReadTextFile(KQ_DIALFORGE_SOURCE "/examples/cancel.json"));
+    std::ofstream(root() + "/cancel.json") << played.script;
+    EXPECT_EQ(run(root() + "/cancel.json", end), 1);
+    KQExpectSessionPicturesShowTheirLabels(played, kqReadTextFile(root() + "/dialforge-report.txt"), root());
     EXPECT_TRUE(end.get("cancelled").boolValue());
     EXPECT_EQ(end.get("domain").stringValue(), "KQBaseErrorDomain");
     EXPECT_EQ(end.get("code").integerValue(), 3072);

@@ -15,9 +15,6 @@
 
 class CareShareExtensionIntegrationTests : public KQSessionProcessTest {
 protected:
-    int share(const std::string& file, const std::string& session) {
-        return play(CSE_PROGRAM, read(std::string(CSE_EXAMPLES) + "/" + session).value_or(""), {"--item-file", file});
-    }
     std::string report() { return read(reportPath()).value_or(""); }
 };
 
@@ -53,7 +50,9 @@ TEST_F(CareShareExtensionIntegrationTests, TheAppsOwnExportArchiveOffersExactlyI
     auto url = future.get();
     ASSERT_TRUE(url);
 
-    ASSERT_EQ(share(KQURL::URLWithString(*url)->path(), "preview-then-cancel.json"), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(read(std::string(CSE_EXAMPLES) + "/preview-then-cancel.json").value_or(""));
+    ASSERT_EQ(play(CSE_PROGRAM, played.script, {"--item-file", KQURL::URLWithString(*url)->path()}), 0) << errors();
+    KQExpectSessionPicturesShowTheirLabels(played, report(), root());
     const std::string rows = report();
     // Two rows of the copies' title, and nothing of the export's own documents.
     size_t titles = 0;

@@ -642,8 +642,12 @@ std::vector<std::shared_ptr<QKPass>> bundlesInCards() {
 }  // namespace
 
 std::vector<std::shared_ptr<QKPass>> QKPassLibrary::passes() {
-    std::lock_guard guard(mutex_);
     QKPassesTesting::record("passLibrary passes");
+    return _passesUnrecorded();
+}
+
+std::vector<std::shared_ptr<QKPass>> QKPassLibrary::_passesUnrecorded() {
+    std::lock_guard guard(mutex_);
     // Fresh objects, as a library read from disk gives: callers may change them.
     std::vector<std::shared_ptr<QKPass>> out;
     for (const auto& p : passes_) out.push_back(p->copyPass());

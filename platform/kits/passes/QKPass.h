@@ -398,6 +398,8 @@ class QKPassLibrary {
 public:
     static QKPassLibrary& sharedInstance();
     std::vector<std::shared_ptr<QKPass>> passes();
+    // The same, not journalled: what the framework's own screens show.
+    std::vector<std::shared_ptr<QKPass>> _passesUnrecorded();
     std::vector<std::shared_ptr<QKPass>> passesOfType(int64_t type);
     std::shared_ptr<QKPass> passWithUniqueID(const std::string& uniqueID);
     // A pass with an existing unique ID replaces it. The pass is written to

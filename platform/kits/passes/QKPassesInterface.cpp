@@ -4,6 +4,8 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayer.h"
 
 namespace {
 
@@ -20,6 +22,62 @@ std::shared_ptr<QKGroupStackView> QKGroupStackView::init() {
     view->_initWithFrame({});
     return view;
 }
+namespace {
+// A card's share of the stack's width as its height, and how much of each card shows above the next.
+constexpr double kCardAspect = 0.63;
+constexpr double kCardPeek = 56;
+constexpr double kCardInset = 16;
+constexpr double kStackTop = 64;
+}  // namespace
+
+void QKGroupStackView::_showPasses(const std::vector<std::shared_ptr<QKPass>>& passes, bool welcome) {
+    for (const auto& view : cards_) view->removeFromSuperview();
+    for (const auto& label : welcome_) label->removeFromSuperview();
+    cards_.clear();
+    welcome_.clear();
+    for (const auto& pass : passes) {
+        auto card = UXView::initWithFrame({});
+        card->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0.2, 0.33, 0.55, 1));
+        card->layer()->setCornerRadius(10);
+        auto name = UXLabel::initWithFrame({});
+        name->setText(pass->localizedDescription.empty() ? pass->serialNumber : pass->localizedDescription);
+        name->setFont(UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold));
+        name->setTextColor(UXColor::whiteColor());
+        card->addSubview(name);
+        addSubview(card);
+        cards_.push_back(card);
+    }
+    if (passes.empty() && welcome) {
+        auto title = UXLabel::initWithFrame({});
+        title->setText("No Passes Yet");
+        title->setFont(UXFont::systemFontOfSizeWeight(22, UXFontWeight::Bold));
+        auto line = UXLabel::initWithFrame({});
+        line->setText("Cards and passes you add show here.");
+        line->setFont(UXFont::systemFontOfSize(15));
+        line->setTextColor(UXColor::systemGrayColor());
+        for (const auto& label : {title, line}) {
+            label->setTextAlignment(UXTextAlignment::Center);
+            addSubview(label);
+            welcome_.push_back(label);
+        }
+    }
+    setNeedsLayout();
+}
+
+void QKGroupStackView::layoutSubviews() {
+    UXView::layoutSubviews();
+    const GRSize size = bounds().size;
+    const double width = std::max(0.0, size.width - 2 * kCardInset);
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        cards_[i]->setFrame({kCardInset, kStackTop + double(i) * kCardPeek, width, width * kCardAspect});
+        cards_[i]->subviews().front()->setFrame({16, 12, std::max(0.0, width - 32), 24});
+    }
+    if (welcome_.size() == 2) {
+        welcome_[0]->setFrame({20, size.height / 2 - 40, std::max(0.0, size.width - 40), 30});
+        welcome_[1]->setFrame({20, size.height / 2, std::max(0.0, size.width - 40), 20});
+    }
+}
+
 void QKGroupStackView::gotoBaseTestState() { record("groupStackView gotoBaseTestState"); }
 void QKGroupStackView::beginScrollCardListTest() { record("groupStackView beginScrollCardListTest"); }
 void QKGroupStackView::beginSelectCardTest() { record("groupStackView beginSelectCardTest"); }
@@ -35,12 +93,29 @@ std::shared_ptr<QKPassGroupsViewController> QKPassGroupsViewController::init() {
     return c;
 }
 
-void QKPassGroupsViewController::setWelcomeStateEnabled(bool enabled) { record(std::string("setWelcomeStateEnabled ") + KQString::yesNo(enabled)); }
+void QKPassGroupsViewController::viewDidLoad() {
+    UXViewController::viewDidLoad();
+    stack_->setFrame(view()->bounds());
+    view()->addSubview(stack_);
+    showLibrary();
+}
+void QKPassGroupsViewController::viewDidLayoutSubviews() { stack_->setFrame(view()->bounds()); }
+void QKPassGroupsViewController::showLibrary() {
+    if (isViewLoaded()) stack_->_showPasses(QKPassLibrary::sharedInstance()._passesUnrecorded(), welcome_);
+}
+void QKPassGroupsViewController::setWelcomeStateEnabled(bool enabled) {
+    record(std::string("setWelcomeStateEnabled ") + KQString::yesNo(enabled));
+    welcome_ = enabled;
+    showLibrary();
+}
 void QKPassGroupsViewController::presentOffscreenAnimatedWithCompletionHandler(bool animated, Completion completion) {
     record(std::string("presentOffscreen animated=") + KQString::yesNo(animated));
     later(std::move(completion));
 }
-void QKPassGroupsViewController::presentInitialState() { record("presentInitialState"); }
+void QKPassGroupsViewController::presentInitialState() {
+    record("presentInitialState");
+    showLibrary();
+}
 void QKPassGroupsViewController::setPassesAreOutdated(bool outdated) {
     record(std::string("setPassesAreOutdated ") + KQString::yesNo(outdated));
     outdated_ = outdated;
@@ -48,14 +123,17 @@ void QKPassGroupsViewController::setPassesAreOutdated(bool outdated) {
 void QKPassGroupsViewController::reloadPasses() {
     record("reloadPasses");
     outdated_ = false;
+    showLibrary();
 }
 void QKPassGroupsViewController::reloadPassesWithCompletion(Completion completion) {
     record("reloadPassesWithCompletion");
     outdated_ = false;
+    showLibrary();
     later(std::move(completion));
 }
 void QKPassGroupsViewController::updatePassesIfNecessaryWithCompletion(Completion completion) {
     record("updatePassesIfNecessary");
+    showLibrary();
     later(std::move(completion));
 }
 void QKPassGroupsViewController::updateRegionSupportIfNecessary() { record("updateRegionSupportIfNecessary"); }

@@ -32,12 +32,19 @@ public:
     void gotoBaseTestState();
     void beginScrollCardListTest();
     void beginSelectCardTest();
+    // What the stack shows: a card for each pass, first at the top, each
+    // with its description; with no pass and the welcome state on, a title
+    // and a line saying where passes will show; else nothing.
+    void _showPasses(const std::vector<std::shared_ptr<QKPass>>& passes, bool welcome);
+    void layoutSubviews() override;
 
 protected:
     QKGroupStackView() = default;
 
 private:
     bool presentingFront_ = false;
+    std::vector<std::shared_ptr<UXView>> cards_;
+    std::vector<std::shared_ptr<class UXLabel>> welcome_;
 };
 
 class QKPassPresentationContext : public KQObject {
@@ -103,11 +110,18 @@ public:
                                                                          std::optional<int64_t> flowState,
                                                                          std::optional<std::string> senderAddress);
 
+    // The stack fills the view and shows the library's passes.
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
 protected:
     QKPassGroupsViewController() = default;
 
 private:
+    void showLibrary();
+
     std::shared_ptr<QKGroupStackView> stack_;
+    bool welcome_ = false;
     bool outdated_ = false;
     bool presentingPass_ = false;
 };

@@ -1,5 +1,5 @@
 // pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] [--watch-version <version>]
-//           [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON value>]…
+//           [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON value>]… [--png <file>]
 // pane-host <bundle> <bundle>… [--watch …] [--watch-version …]
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
@@ -12,7 +12,8 @@
 // {"step": "pop"}, {"step": "wait"} (shows the page and turns the main queue),
 // {"step": "dump"} (prints the page then),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
-// the watch so far). The page is printed once more at the end. --storage runs
+// the watch so far). The page is printed once more at the end; --png then also
+// writes a picture of its navigation controller in a window of the screen's size. --storage runs
 // the usage bundle's five storage operations and prints what they answer;
 // with a script as well, the script is played on the first app's detail page
 // instead, and the page and the storage answers (nothing deleted) are printed.
@@ -50,6 +51,8 @@
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTestDriver.h"
 #ifdef KQ_PANE_HOST_WATCH
 #include "platform/core/KQString.h"
@@ -290,7 +293,7 @@ int storageDetail(XTStorageReporting& reporter, const std::shared_ptr<KQObject>&
 const char* const kUsage =
     "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,...>] "
     "[--watch-version <version>] [--watch-apps <identifier,...>] [--synced <domain>/<key>=<JSON>] "
-    "[--backups <name>:<bytes>,...]\n"
+    "[--backups <name>:<bytes>,...] [--png <file>]\n"
     "       pane-host <bundle> <bundle>... [--watch ...] [--watch-version ...]\n"
     "  prints a settings pane's rows as JSON and replays scripted taps.";
 
@@ -298,7 +301,7 @@ int main(int argc, char** argv) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     std::string bundlePath, scriptPath, watchVersion;
     std::vector<std::string> morePaths;
-    std::optional<std::string> watchCapabilities, watchApps, backups;
+    std::optional<std::string> watchCapabilities, watchApps, backups, picturePath;
     std::vector<std::string> syncedValues;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
@@ -308,13 +311,14 @@ int main(int argc, char** argv) {
         else if (arg == "--synced" && i + 1 < argc) syncedValues.push_back(argv[++i]);
         else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
+        else if (arg == "--png" && i + 1 < argc) picturePath = argv[++i];
         else if (arg == "--backups" && i + 1 < argc) backups = argv[++i];
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else if (arg[0] != '-') morePaths.push_back(arg);
         else bundlePath.clear(), argc = 0;
     }
-    if (bundlePath.empty() || (!morePaths.empty() && (runStorage || !scriptPath.empty()))) {
+    if (bundlePath.empty() || (!morePaths.empty() && (runStorage || !scriptPath.empty() || picturePath)) || (runStorage && picturePath)) {
         return kq::usageStatus(kUsage, false);
     }
     // Daemons answer in real time: the virtual clock would see a wait for their reply as a deadlock.
@@ -462,5 +466,15 @@ int main(int argc, char** argv) {
     }
 #endif
     std::cout << last.dump(2) << "\n";
+    if (picturePath) {
+        auto window = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        KQRunLoop::main().runFor(0);
+        if (std::string failure; !UXWriteWindowPNG(*window, *picturePath, failure)) {
+            std::fprintf(stderr, "pane-host: %s\n", failure.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # pane-host dumps a fixture pane's rows as stable JSON, replays a tap script,
-# runs the storage operations of a usage bundle and reports bad steps.
+# draws the page's picture, runs the storage operations of a usage bundle and
+# reports bad steps.
 #   pane-host-check.sh <pane-host> <pane bundle> <usage bundle> <fixtures folder> <scratch prefix (each run its own folder)>
 set -u
 host=$1 pane=$2 usage=$3 fixtures=$4 scratch=$5
@@ -11,6 +12,13 @@ mkdir -p "$KQ_ROOT"
 
 "$host" "$pane" > "$scratch/dump.json" 2> "$scratch/stderr" || fail "dump failed: $(cat "$scratch/stderr")"
 diff -u "$fixtures/pane-dump.json" "$scratch/dump.json" || fail "dump differs"
+
+# With --png the same page, and its picture shows it: the title bar, rows and footer leave ink.
+"$host" "$pane" --png "$scratch/pane.png" > "$scratch/png.json" 2> "$scratch/stderr" || fail "--png failed: $(cat "$scratch/stderr")"
+diff -u "$fixtures/pane-dump.json" "$scratch/png.json" || fail "the dump with --png differs"
+measured=$(python3 "$(dirname "$0")/png-ink.py" "$scratch/pane.png") || fail "the picture cannot be read"
+set -- $measured
+[ "${1:-0}" -gt 0 ] && [ "${2:-0}" -gt 0 ] && [ "${3:-0}" -gt 200 ] || fail "the picture ($*: width, height, ink) shows no page"
 
 "$host" "$pane" --script "$fixtures/pane-taps.json" > "$scratch/taps.json" 2> "$scratch/stderr" ||
   fail "script failed: $(cat "$scratch/stderr")"

@@ -25,6 +25,7 @@
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
 
@@ -250,6 +251,79 @@ TEST_F(UXPictureTests, ATableDrawsItsRowsWithTheirAccessoriesSeparatorsAndHeader
     EXPECT_TRUE(near(pixel(200, 100), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
 }
 
+namespace {
+
+// One section of two rows with a footer title, one with a footer view.
+class FooteredRows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override { return section == 0 ? 2 : 1; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t section) override
+    {
+        return section == 0 ? std::optional<std::string>("Pairs with every watch nearby") : std::nullopt;
+    }
+    std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView&, int64_t section) override
+    {
+        if (section != 1) return nullptr;
+        auto footer = UXView::initWithFrame({0, 0, 10, 30});
+        footer->setBackgroundColor(UXColor::redColor());
+        return footer;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+};
+
+}  // namespace
+
+TEST_F(UXPictureTests, ATableLaysOutAndDrawsItsFootersAndItsOwnHeaderAndFooterViews)
+{
+    auto rows = std::make_shared<FooteredRows>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Grouped);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    auto header = UXView::initWithFrame({0, 0, 100, 50});
+    header->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1));
+    auto title = UXLabel::initWithFrame({15, 10, 200, 30});
+    title->setText("Watches");
+    header->addSubview(title);
+    table->setTableHeaderView(header);
+    auto footer = UXView::initWithFrame({0, 0, 0, 40});
+    footer->setBackgroundColor(UXColor::systemGreenColor());
+    table->setTableFooterView(footer);
+    window_->addSubview(table);
+    // Table header 0..50; rows 50..94, 94..138; a one-line footer title 138..170 (8 above and below);
+    // row 170..214; the red footer view 214..244; the table footer 244..284.
+    const double titleHeight = UXFont::systemFontOfSize(13)->lineHeight() + 16;
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), GRRect(0, 50, 320, 44));
+    EXPECT_EQ(table->rectForFooterInSection(0), GRRect(0, 138, 320, titleHeight));
+    const double second = 138 + titleHeight;
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), GRRect(0, second, 320, 44));
+    EXPECT_EQ(table->rectForFooterInSection(1), GRRect(0, second + 44, 320, 30));
+    EXPECT_EQ(table->indexPathForRowAtPoint({100, second + 10}), UXIndexPath::indexPathForRowInSection(0, 1));
+    EXPECT_EQ(table->indexPathForRowAtPoint({100, 140}), std::nullopt) << "a footer holds no row";
+    EXPECT_EQ(UXTableViewContentHeight(*table), second + 44 + 30 + 40);
+    paint();
+    EXPECT_EQ(header->frame(), GRRect(0, 0, 320, 50)) << "the header view takes the table's width";
+    EXPECT_TRUE(near(pixel(300, 25), {0, 0, 255}, 4)) << "the table's header view across the table";
+    EXPECT_GT(ink({15, 10, 200, 30}), 10) << "its label";
+    EXPECT_GT(ink({15, 50, 150, 44}), 10) << "the first row below it";
+    EXPECT_GT(ink({15, 138, 290, titleHeight}), 10) << "the footer title";
+    EXPECT_TRUE(near(pixel(5, 140), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "on the table's background";
+    EXPECT_GT(ink({15, second, 150, 44}), 10) << "the next section's row below the footer";
+    EXPECT_TRUE(near(pixel(300, int(second) + 44 + 15), {255, 0, 0}, 4)) << "the section's footer view across the table";
+    EXPECT_TRUE(near(pixel(300, int(second) + 44 + 30 + 20), rgb(UXColor::systemGreenColor()), 4)) << "the table's footer view last";
+    EXPECT_TRUE(near(pixel(300, int(second) + 44 + 30 + 45), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "nothing below";
+    table->setContentOffset({0, second});
+    paint();
+    EXPECT_TRUE(near(pixel(300, 59), {255, 0, 0}, 4)) << "scrolled, the footers move with the content";
+    EXPECT_TRUE(near(pixel(300, 5), kWhite, 2)) << "the last row at the top";
+}
+
 TEST_F(UXPictureTests, BarsDrawTheirTitlesItemsBadgesAndBackButtonOverTheContent)
 {
     auto first = UXViewController::init(), second = UXViewController::init();
@@ -349,12 +423,17 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     video->layer()->addSublayer(undrawn);
     auto blur = UXVisualEffectView::initWithEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark));
     blur->setFrame({220, 60, 80, 80});
+    auto vivid = UXVisualEffectView::initWithEffect(UXVibrancyEffect::effectForBlurEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark)));
+    vivid->setFrame({220, 200, 80, 40});
+    auto vividOverBlur = UXVisualEffectView::initWithEffect(UXVibrancyEffect::effectForBlurEffect(UXBlurEffect::effectWithStyle(UXBlurEffectStyle::Dark)));
+    vividOverBlur->setFrame({0, 0, 40, 40});
+    blur->contentView()->addSubview(vividOverBlur);
     auto clipped = UXView::initWithFrame({10, 200, 50, 50});
     clipped->setClipsToBounds(true);
     auto inside = UXView::initWithFrame({25, 25, 100, 100});
     inside->setBackgroundColor(UXColor::redColor());
     clipped->addSubview(inside);
-    for (const auto& view : std::vector<std::shared_ptr<UXView>>{fitted, tinted, bordered, video, blur, clipped}) window_->addSubview(view);
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{fitted, tinted, bordered, video, blur, clipped, vivid}) window_->addSubview(view);
     paint();
     EXPECT_TRUE(near(pixel(30, 30), {255, 0, 0}));
     EXPECT_TRUE(near(pixel(12, 30), kWhite)) << "aspect fit leaves the sides";
@@ -363,6 +442,8 @@ TEST_F(UXPictureTests, ImagesLayersBlursAndWhatCannotBeDrawn)
     EXPECT_TRUE(near(pixel(130, 30), kWhite)) << "inside it";
     EXPECT_GT(ink({10, 60, 200, 120}), 200) << "a labelled, crossed box where the video would be";
     EXPECT_LT(pixel(260, 100)[0], 60) << "a dark blur as a flat dark tint";
+    EXPECT_LT(pixel(260, 220)[0], 60) << "vibrancy as the flat tint of its blur";
+    EXPECT_TRUE(near(pixel(230, 70), pixel(280, 120), 2)) << "inside a blur, only that blur's tint";
     EXPECT_TRUE(near(pixel(50, 240), {255, 0, 0}));
     EXPECT_TRUE(near(pixel(70, 240), kWhite)) << "cut at the clipping view's bounds";
 }

@@ -41,9 +41,10 @@ TEST_F(LedgraIntegrationTests, TheLaunchSessionWritesAPictureOfItsWindow) {
     ASSERT_TRUE(picture && picture->bitmap());
     EXPECT_EQ(picture->bitmap()->width, 375u);
     EXPECT_EQ(picture->bitmap()->height, 667u);
-    // The pass stack shows no passes yet (docs/limits.md): its window holds one plain view and no
-    // label, so the picture has nothing to read against its report.
+    // A fresh root has no passes: the stack shows its welcome text, and the picture shows it.
     const std::string tree = KQReportTree(read(reportPath()).value_or(""), played.pictures.at(0).second);
-    EXPECT_NE(tree.find("UXWindow frame=(0, 0, 375, 667)"), std::string::npos) << tree;
-    EXPECT_TRUE(KQShownLabelsOfReport(tree, {375, 667}).empty()) << tree;
+    std::vector<std::string> texts;
+    for (const auto& label : KQShownLabelsOfReport(tree, {375, 667})) texts.push_back(label.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"No Passes Yet", "Cards and passes you add show here."})) << tree;
+    KQExpectPictureShowsItsLabels(root() + "/ledgra.png", tree);
 }

@@ -14,11 +14,14 @@
 #include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/passes/QKPassesInterface.h"
+#include "platform/kits/passes/QKPassesTesting.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/security/KQCrypto.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLabel.h"
 
 namespace {
 
@@ -171,6 +174,38 @@ TEST_F(QKPassTest, LibraryServesSeededPassesAndCardsBundlesAndPostsChanges) {
     runUntilIdle();
     EXPECT_EQ(answered, 1u);
     KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(QKPassTest, ThePassStackShowsACardForEachPassElseTheWelcomeTextWhenItIsOn) {
+    auto groups = QKPassGroupsViewController::init();
+    groups->view()->setFrame({0, 0, 375, 667});
+    auto texts = [&] {
+        groups->view()->layoutIfNeeded();
+        std::vector<std::string> shown;
+        std::function<void(const UXView&)> visit = [&](const UXView& view) {
+            if (auto* label = kq::as<const UXLabel>(&view); label && label->frame().height() > 0) shown.push_back(label->text().value_or(""));
+            for (const auto& sub : view.subviews()) visit(*sub);
+        };
+        visit(*groups->view());
+        return shown;
+    };
+    EXPECT_TRUE(texts().empty()) << "no pass and no welcome state: nothing";
+    groups->setWelcomeStateEnabled(true);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"No Passes Yet", "Cards and passes you add show here."}));
+    EXPECT_EQ(groups->groupStackView()->frame(), groups->view()->bounds());
+
+    auto second = samplePass("SECOND");
+    second->localizedDescription = "Boarding pass";
+    QKPassLibrary::sharedInstance()._setPasses({samplePass("FIRST"), second});
+    QKPassesTesting::clearCalls();
+    groups->reloadPasses();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Museum", "Boarding pass"}));
+    const auto& cards = groups->groupStackView()->subviews();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_LT(cards[0]->frame().y(), cards[1]->frame().y()) << "the first pass on top of the stack";
+    EXPECT_GT(cards[1]->frame().y(), cards[0]->subviews().front()->frame().maxY() + cards[0]->frame().y())
+        << "each card's name shows above the next card";
+    EXPECT_EQ(QKPassesTesting::calls(), std::vector<std::string>{"reloadPasses"}) << "the stack's own reading is not the app's";
 }
 
 TEST_F(QKPassTest, RecomputingRelevantPassesAnnouncesTheCurrentListEachTime) {
