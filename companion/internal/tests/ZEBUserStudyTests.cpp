@@ -129,7 +129,7 @@ TEST_F(ZEBUserStudyTests, BothRecordsWriteTheirBytesExactlyAndReadThemBack) {
     EXPECT_EQ(hex(blob->data()), "0803"
                                  "10ffffffff0f"
                                  "3a00"
-                                 "4205" "5650352c31"
+                                 "4207" "565036352c3131"
                                  "51000000000000d03f"
                                  "6a12" "09000000000000f03f41000000000000e03f");
     EXPECT_EQ(blob->reportedRightWrist(), 4294967295u);
