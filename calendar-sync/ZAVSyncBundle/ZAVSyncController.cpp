@@ -302,11 +302,19 @@ bool ZAVSyncController::serviceStartSessionError(const ZWServiceRef&, const ZWSe
         session->setFullSessionTimeout(timeout);
         KQLogDefault(phoneLog(), "Session timeout: %.02f", timeout);
 
+        // The coordinator session a pre-empted reporter was made for may have
+        // ended meanwhile (an unpair, a reset, a new begin): the current one
+        // then gets a reporter of its own.
+        auto current = twinSyncSession();
+        if (preemptedSessionProgressLiar_ && preemptedSessionProgressLiar_->session() != current) {
+            preemptedSessionProgressLiar_->doneForRealNotifyingTwinSync(false);
+            preemptedSessionProgressLiar_.reset();
+        }
         if (preemptedSessionProgressLiar_) {
             delegate->progressLiar = std::move(preemptedSessionProgressLiar_);
             delegate->progressLiar->resume();
         } else {
-            delegate->progressLiar = ZAVProgressLiar::initWithSpanSession(timeout, twinSyncSession());
+            delegate->progressLiar = ZAVProgressLiar::initWithSpanSession(timeout, std::move(current));
             delegate->progressLiar->start();
         }
         session->setPerMessageTimeout(session->fullSessionTimeout());

@@ -2,8 +2,9 @@
 //   {"step": "tapText", "text": "Pair"}: the first button, table cell or
 //     bar-button item (left, right, back) showing exactly that text; a system
 //     item without a title by its report name ("system 1" for Cancel), any
-//     other untitled item by its class name; last, a row whose cell shows the
-//     text in any label of its own;
+//     other untitled item by its class name; an empty text field by its
+//     placeholder, which starts editing as a tap on it does; last, a row
+//     whose cell shows the text in any label of its own;
 //   {"step": "tapRow", "section": 0, "row": 2}: that row of the first table
 //     the top controller shows (the frontmost page's, a presented one before its presenter);
 //   {"step": "barItems"}: adds to the report, for every navigation controller
@@ -40,6 +41,7 @@
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXSearchController.h"
@@ -205,8 +207,13 @@ StepError tapText(const KQDictionary& step) {
         if (auto button = std::dynamic_pointer_cast<UXButton>(v))
             return button->isEnabled() && button->titleForState(UXControlState::Normal) == *text;
         if (auto cell = std::dynamic_pointer_cast<UXTableViewCell>(v)) return cell->textLabel() && cell->textLabel()->text() == *text;
+        if (auto field = std::dynamic_pointer_cast<UXTextField>(v)) return field->text().empty() && field->placeholder() == *text;
         return false;
     });
+    if (auto field = std::dynamic_pointer_cast<UXTextField>(view)) {
+        if (!field->becomeFirstResponder()) return "the field \"" + *text + "\" does not take editing";
+        return std::nullopt;
+    }
     if (auto button = std::dynamic_pointer_cast<UXButton>(view)) {
         button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
         return std::nullopt;

@@ -430,11 +430,25 @@ void VXPairingDaemon::handleDeadPairingClient() {
     startRecovery();
 }
 
+// A client's discovery begun while the daemon starts waits for the launch, in the order the client asked:
+// the launch's first state machine starts with no Bluetooth work and would end that scan for good.
+void VXPairingDaemon::_onceLaunchLoadedStateMachine(const char* request, std::function<void()> work) {
+    if (launchLoadedStateMachine_) return work();
+    KQLogDefault(log(), "%{public}s held until the state machine is loaded", request);
+    heldUntilLaunch_.push_back(std::move(work));
+}
+
 void VXPairingDaemon::proxyWillBeginDiscovering(const Proxy& proxy) {
-    if (discoveringClients_) discoveringClients_->addObject(proxy);
+    _onceLaunchLoadedStateMachine("discovery begin", [weak = kq::weakSelf(this), proxy] {
+        auto self = weak.lock();
+        if (self && self->discoveringClients_) self->discoveringClients_->addObject(proxy);
+    });
 }
 void VXPairingDaemon::proxyWillEndDiscovering(const Proxy& proxy) {
-    if (discoveringClients_) discoveringClients_->removeObject(proxy);
+    _onceLaunchLoadedStateMachine("discovery end", [weak = kq::weakSelf(this), proxy] {
+        auto self = weak.lock();
+        if (self && self->discoveringClients_) self->discoveringClients_->removeObject(proxy);
+    });
 }
 void VXPairingDaemon::proxyWillBeginAdvertising(const Proxy& proxy) {
     if (advertisingClients_) advertisingClients_->addObject(proxy);
@@ -481,12 +495,16 @@ void VXPairingDaemon::qipcApplyDiffWithSecurePropertiesBlock(std::shared_ptr<VXD
 // ---- the simple operations
 
 void VXPairingDaemon::qipcBeginDiscoveryWithBlock(Done reply) {
-    beginDiscoveryWithDeviceIDToDiscover(true, std::nullopt);
+    _onceLaunchLoadedStateMachine("discovery begin", [weak = kq::weakSelf(this)] {
+        if (auto self = weak.lock()) self->beginDiscoveryWithDeviceIDToDiscover(true, std::nullopt);
+    });
     if (reply) reply();
 }
 
 void VXPairingDaemon::qipcEndDiscoveryWithBlock(Done reply) {
-    forceEndDiscovery();
+    _onceLaunchLoadedStateMachine("discovery end", [weak = kq::weakSelf(this)] {
+        if (auto self = weak.lock()) self->forceEndDiscovery();
+    });
     if (reply) reply();
 }
 

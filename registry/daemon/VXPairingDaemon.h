@@ -753,9 +753,10 @@ private:
     std::shared_ptr<KWVeskaRegistryStatusCodeVote> readyStatusCodeVote_;
     std::shared_ptr<VXTethraFacade> kw_;
     bool isStateMachineEnabled_ = false;
-    // Client unpair requests that came before the launch loaded the state machine (run once it has).
+    // Client unpair and discovery requests that came before the launch loaded the state machine (run once it has).
     bool launchLoadedStateMachine_ = false;
     std::vector<std::function<void()>> heldUntilLaunch_;
+    void _onceLaunchLoadedStateMachine(const char* request, std::function<void()> work);
     bool isDeviceUnlocked_ = false;
     bool firstUnlockEnqueued_ = false;
     bool mightNeedToKickOffTwinSyncAfterLaunch_ = false;

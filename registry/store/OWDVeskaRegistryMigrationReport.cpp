@@ -13,31 +13,6 @@
 
 #include <mutex>
 
-KQ_REGISTER_CLASS(OWDVeskaRegistryMigrationReport)
-
-const WPFieldTable& OWDVeskaRegistryMigrationReport::fieldTable() const {
-    using K = WPFieldKind;
-    using R = OWDVeskaRegistryMigrationReport;
-    static const WPFieldTable table{
-        wpField<K::UInt64, &R::_timestamp>(1, "timestamp"),
-        wpField<K::Bool, &R::_isAutomated>(2, "isAutomated"),
-        wpField<K::String, &R::_trovikBuild>(3, "trovikBuild"),
-        wpField<K::String, &R::_trovikHardware>(4, "trovikHardware"),
-        wpField<K::UInt32, &R::_attemptCounter>(5, "attemptCounter"),
-        wpField<K::UInt32, &R::_pairedDeviceCount>(6, "pairedDeviceCount"),
-        wpField<K::UInt32, &R::_switchCounter>(7, "switchCounter"),
-        wpField<K::UInt32, &R::_trovikMaxPairingVersion>(8, "trovikMaxPairingVersion"),
-        wpField<K::String, &R::_trovikBuildtype>(9, "trovikBuildtype"),
-        wpField<K::UInt32, &R::_lossOfBTConnectivity>(10, "lossOfBTConnectivity"),
-        wpField<K::UInt32, &R::_lossOfQLXConnectivity>(11, "lossOfQLXConnectivity"),
-        wpField<K::UInt32, &R::_trovikEnclosureMaterial>(12, "trovikEnclosureMaterial"),
-        wpField<K::UInt32, &R::_btPairingRetryCount>(13, "btPairingRetryCount"),
-        wpField<K::String, &R::_errorDomain>(14, "errorDomain"),
-        wpField<K::UInt32, &R::_errorNumber>(15, "errorNumber"),
-    };
-    return table;
-}
-
 namespace kq::detail {
 namespace {
 

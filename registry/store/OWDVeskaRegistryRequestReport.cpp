@@ -5,23 +5,6 @@
 #include "registry/store/VXMetricReport.h"
 #include "registry/store/VXSubmitMetric.h"
 
-KQ_REGISTER_CLASS(OWDVeskaRegistryRequestReport)
-
-const WPFieldTable& OWDVeskaRegistryRequestReport::fieldTable() const {
-    using K = WPFieldKind;
-    using R = OWDVeskaRegistryRequestReport;
-    static const WPFieldTable table{
-        wpField<K::UInt64, &R::_timestamp>(1, "timestamp"),
-        wpField<K::Bool, &R::_isAutomated>(2, "isAutomated"),
-        wpField<K::String, &R::_trovikBuild>(3, "trovikBuild"),
-        wpField<K::String, &R::_trovikHardware>(4, "trovikHardware"),
-        wpField<K::String, &R::_requestType>(5, "requestType"),
-        wpField<K::UInt64, &R::_requestDuration>(6, "requestDuration"),
-        wpField<K::UInt32, &R::_requestResponseCode>(7, "requestResponseCode"),
-    };
-    return table;
-}
-
 std::shared_ptr<OWDVeskaRegistryRequestReport> OWDVeskaRegistryRequestReport::initWithDeviceRequestTypeDurationAndResponseCode(
     const std::shared_ptr<const VXDevice>& device, const std::string& requestType, double duration,
     uint32_t responseCode) {

@@ -7,29 +7,6 @@
 #include "registry/store/VXMetricReport.h"
 #include "registry/store/VXSubmitMetric.h"
 
-KQ_REGISTER_CLASS(OWDVeskaRegistrySwitchReport)
-
-const WPFieldTable& OWDVeskaRegistrySwitchReport::fieldTable() const {
-    using K = WPFieldKind;
-    using R = OWDVeskaRegistrySwitchReport;
-    static const WPFieldTable table{
-        wpField<K::UInt64, &R::_timestamp>(1, "timestamp"),
-        wpField<K::Bool, &R::_isAutomated>(2, "isAutomated"),
-        wpField<K::String, &R::_trovikBuild>(3, "trovikBuild"),
-        wpField<K::String, &R::_trovikHardware>(4, "trovikHardware"),
-        wpField<K::UInt32, &R::_pairedDeviceCount>(5, "pairedDeviceCount"),
-        wpField<K::UInt32, &R::_switchCounter>(6, "switchCounter"),
-        wpField<K::UInt64, &R::_preSwitchDwellTime>(7, "preSwitchDwellTime"),
-        wpField<K::UInt64, &R::_switchDuration>(8, "switchDuration"),
-        wpField<K::UInt64, &R::_qlxSwitchDuration>(9, "qlxSwitchDuration"),
-        wpField<K::UInt64, &R::_daemonDisableDuration>(10, "daemonDisableDuration"),
-        wpField<K::UInt64, &R::_daemonEnableDuration>(11, "daemonEnableDuration"),
-        wpField<K::UInt64, &R::_pingDuration>(12, "pingDuration"),
-        wpField<K::UInt32, &R::_switchType>(13, "switchType"),
-    };
-    return table;
-}
-
 namespace kq::detail {
 namespace {
 // How long the device stayed active; 0 when a date is missing.

@@ -2,17 +2,22 @@
 
 // What the registry's metric records share beyond the protobuf runtime:
 // durations in whole nanoseconds, device facts, and submission off the
-// caller's queue.
+// caller's queue. Their schemas include it for the types their builders take.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/core/KQError.h"
+#include "platform/core/KQUUID.h"
 #include "registry/devicelink/VXQueue.h"
 
 class VXDevice;
+class VXDeviceCollectionHistory;
+class VXRegistryServer;
 
 // Quality of service of the queue that submits metric records (background).
 inline constexpr long VXMetricSubmissionQoS = 9;

@@ -295,6 +295,37 @@ TEST_F(ZAVSyncControllerTest, NightlyRequestsWaitForNoFaultsAndAreFollowedByADel
     EXPECT_NE(std::find(nightly.begin(), nightly.end(), "N1"), nightly.end());
 }
 
+TEST_F(ZAVSyncControllerTest, APreemptedSessionsProgressGoesToTheCoordinatorSessionBegunAfterAnAbort)
+{
+    twinSyncSession();
+    const auto aborted = environment->syncCoordinator()->session();
+    // The watch takes nothing, so the delta stays in progress until it is set aside.
+    peer->setSilent(true);
+    event("E1");
+    delta();
+    auto first = controller->syncService()->currentSession();
+    ASSERT_TRUE(first && first->isSending());
+    controller->serviceWillPreferSessionOverSession(controller->syncService(), nullptr, first);
+
+    // An unpair or a reset ends the coordinator's session; a new one begins.
+    fake->abortSyncSession();
+    runUntilIdle();
+    EXPECT_EQ(environment->syncCoordinator()->session(), nullptr);
+    fake->clearEvents();
+    fake->beginSyncSessionOfType(XTYSyncSessionType::Reunion);
+    runUntilIdle();
+    ASSERT_TRUE(environment->syncCoordinator()->session());
+    ASSERT_NE(environment->syncCoordinator()->session(), aborted);
+
+    peer->setSilent(false);
+    first->cancel();
+    runUntilIdle();
+    ASSERT_FALSE(peer->sessions().empty());
+    const auto sent = identifiers(peer->sessions().back());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "E1"), sent.end()) << "the set-aside session's changes, again";
+    EXPECT_TRUE(completedTwinSync());
+}
+
 TEST_F(ZAVSyncControllerTest, TwinSyncRequestsBeforeTheStartAreIssuedByIt)
 {
     auto early = ZAVSyncController::initWithEnvironment(environment);

@@ -8,6 +8,15 @@
 #include "platform/core/KQFormat.h"
 #include "platform/proto/tests/TestMessages.h"
 
+// A subclass that adds nothing: equal fields, different class.
+class TestChildSubclass : public TestChild {
+    KQ_CLASS(TestChildSubclass, TestChild)
+    WP_MESSAGE_FACTORIES(TestChildSubclass)
+
+protected:
+    TestChildSubclass() = default;
+};
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

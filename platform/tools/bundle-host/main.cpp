@@ -13,14 +13,12 @@
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/diagcollector/KQDiagnosticExtension.h"
-#include "platform/plist/KQJSON.h"
+#include "platform/tools/session-host/KQSessionHost.h"
 
 namespace {
 
 int fail(const KQErrorRef& error, const std::string& otherwise) {
-    std::string text = error ? error->description() : otherwise;
-    std::fprintf(stderr, "bundle-host: %s\n", text.c_str());
-    return 1;
+    return kq::tools::reportFailure("bundle-host", error, otherwise);
 }
 
 int runDiagnostics(const char* path) {
@@ -40,10 +38,7 @@ int runDiagnostics(const char* path) {
     KQDictionary result{{"loggingConsent", extension->loggingConsent()},
                         {"allowsSensitiveAttachments", extension->allowsSensitiveAttachments()},
                         {"attachments", list}};
-    auto json = KQJSON::dataWithValue(KQValue(result), &error);
-    if (!json) return fail(error, "cannot write the attachments");
-    std::fwrite(json->data(), 1, json->size(), stdout);
-    std::printf("\n");
+    if (!kq::tools::writeReport(result, std::nullopt, &error)) return fail(error, "cannot write the attachments");
     return 0;
 }
 

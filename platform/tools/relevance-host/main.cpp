@@ -3,17 +3,14 @@
 // elements of the section as one JSON line, and again on each
 // invalidateElements while it watches; then pauses the source and exits 0.
 // A failed load prints the error and exits 1; a bad command line exits 2.
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "platform/core/KQCommandLine.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/relevance/ZFRelevance.h"
-#include "platform/plist/KQJSON.h"
+#include "platform/tools/session-host/KQSessionHost.h"
 
 namespace {
 
@@ -39,11 +36,7 @@ public:
 
 private:
     static void print(const ZFElementList& elements) {
-        auto json = KQJSON::dataWithValue(KQValue(KQDictionary{{"elements", ZFElementListRepresentation(elements)}}));
-        if (!json) return;
-        std::fwrite(json->data(), 1, json->size(), stdout);
-        std::printf("\n");
-        std::fflush(stdout);
+        kq::tools::writeReport(KQDictionary{{"elements", ZFElementListRepresentation(elements)}}, std::nullopt);
     }
 
     std::shared_ptr<ZFElementDataSource> source_;
@@ -51,32 +44,26 @@ private:
 };
 
 int fail(const KQErrorRef& error, const std::string& otherwise) {
-    std::fprintf(stderr, "relevance-host: %s\n", error ? error->description().c_str() : otherwise.c_str());
-    return 1;
+    return kq::tools::reportFailure("relevance-host", error, otherwise);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
-    if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(kUsage, false);
     std::string source = "live", section = ZFDefaultSectionIdentifier;
     double watch = 0;
-    for (int i = 2; i < argc; i += 2) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) return kq::usageStatus(kUsage, false);
-        const std::string value = argv[i + 1];
+    auto path = kq::tools::parseBundleCommandLine(argc, argv, kUsage, [&](const std::string& option,
+                                                                          const std::string& value) {
         if (option == "--source" && (value == "sample" || value == "live" || value == "demo")) source = value;
         else if (option == "--section") section = value;
-        else if (option == "--watch") {
-            char* end = nullptr;
-            watch = std::strtod(value.c_str(), &end);
-            if (*end || !(watch >= 0 && watch <= 86400)) return kq::usageStatus(kUsage, false);
-        } else return kq::usageStatus(kUsage, false);
-    }
+        else if (option == "--watch") return kq::tools::parseNumberIn(value, 0, 86400, watch);
+        else return false;
+        return true;
+    });
+    if (auto* status = std::get_if<int>(&path)) return *status;
 
     KQErrorRef error;
-    auto bundle = KQBundle::loadedBundleAtPath(argv[1], ZFBundleKindRelevance, &error);
+    auto bundle = KQBundle::loadedBundleAtPath(std::get<std::string>(path), ZFBundleKindRelevance, &error);
     auto configuration = kq::as<ZFBundleConfiguration>(bundle ? bundle->makePrincipalObject(&error) : nullptr);
     if (!configuration) return fail(error, "the principal class is no bundle configuration");
     const KQClass* cls = nullptr;

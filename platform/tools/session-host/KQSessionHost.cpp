@@ -9,30 +9,36 @@
 
 namespace kq::tools {
 
-std::variant<SessionHostOptions, int> parseSessionHostOptions(int argc, char** argv, const char* usage,
-                                                              double defaultWidth, bool sessionRequired) {
+std::variant<std::string, int> parseBundleCommandLine(
+    int argc, char** argv, const std::string& usage,
+    const std::function<bool(const std::string& option, const std::string& value)>& take) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     if (argc < 2 || argv[1][0] == '-') return kq::usageStatus(usage, false);
+    for (int i = 2; i < argc; i += 2)
+        if (i + 1 >= argc || !take(argv[i], argv[i + 1])) return kq::usageStatus(usage, false);
+    return std::string(argv[1]);
+}
+
+bool parseNumberIn(const std::string& text, double low, double high, double& number) {
+    char* end = nullptr;
+    number = std::strtod(text.c_str(), &end);
+    return !*end && number >= low && number <= high;
+}
+
+std::variant<SessionHostOptions, int> parseSessionHostOptions(int argc, char** argv, const char* usage,
+                                                              double defaultWidth, bool sessionRequired) {
     SessionHostOptions options;
-    options.bundle = argv[1];
     options.width = defaultWidth;
-    for (int i = 2; i < argc; i += 2) {
-        const std::string option = argv[i];
-        if (i + 1 >= argc) return kq::usageStatus(usage, false);
-        if (option == "--width") {
-            char* end = nullptr;
-            options.width = std::strtod(argv[i + 1], &end);
-            if (*end || !(options.width >= 100 && options.width <= 2000)) return kq::usageStatus(usage, false);
-        } else if (option == "--session") {
-            options.session = argv[i + 1];
-        } else if (option == "--report") {
-            options.report = argv[i + 1];
-        } else if (option == "--png") {
-            options.picture = argv[i + 1];
-        } else {
-            return kq::usageStatus(usage, false);
-        }
-    }
+    auto bundle = parseBundleCommandLine(argc, argv, usage, [&](const std::string& option, const std::string& value) {
+        if (option == "--width") return parseNumberIn(value, 100, 2000, options.width);
+        if (option == "--session") options.session = value;
+        else if (option == "--report") options.report = value;
+        else if (option == "--png") options.picture = value;
+        else return false;
+        return true;
+    });
+    if (auto* status = std::get_if<int>(&bundle)) return *status;
+    options.bundle = std::get<std::string>(bundle);
     if (options.session.has_value() != options.report.has_value()) return kq::usageStatus(usage, false);
     if (sessionRequired && !options.session) return kq::usageStatus(usage, false);
     return options;
@@ -60,15 +66,21 @@ size_t playSession(const std::string& path, std::string& failure,
     return played;
 }
 
-bool writeReport(const KQDictionary& report, const std::optional<std::string>& path) {
-    auto json = KQJSON::dataWithValue(KQValue(report));
+bool writeReport(const KQDictionary& report, const std::optional<std::string>& path, KQErrorRef* error) {
+    auto json = KQJSON::dataWithValue(KQValue(report), error);
     if (!json) return false;
     if (!path) {
         std::fwrite(json->data(), 1, json->size(), stdout);
         std::printf("\n");
+        std::fflush(stdout);
         return true;
     }
     return KQFileManager::defaultManager()->writeData(*json, *path);
+}
+
+int reportFailure(const char* tool, const KQErrorRef& error, const std::string& otherwise) {
+    std::fprintf(stderr, "%s: %s\n", tool, error ? error->description().c_str() : otherwise.c_str());
+    return 1;
 }
 
 }  // namespace kq::tools

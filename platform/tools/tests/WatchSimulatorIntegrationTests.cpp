@@ -31,11 +31,7 @@ public:
         }
         sent.signal();
     }
-    void serviceConnectedDevicesChanged(const QLXServiceRef&, const std::vector<QLXDeviceRef>& devices) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            connected = devices.size();
-        }
+    void serviceConnectedDevicesChanged(const QLXServiceRef&, const std::vector<QLXDeviceRef>&) override {
         connectionChanges.signal();
     }
     std::optional<int64_t> result(const std::string& identifier) {
@@ -43,16 +39,11 @@ public:
         auto it = results.find(identifier);
         return it == results.end() ? std::nullopt : std::optional<int64_t>(it->second);
     }
-    size_t connectedCount() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return connected;
-    }
 
     KQSignalCounter sent;
     KQSignalCounter connectionChanges;
     std::mutex mutex;
     std::map<std::string, int64_t> results;
-    size_t connected = 0;
 };
 
 class WatchSimulatorTest : public KQIntegrationTest {
@@ -117,10 +108,16 @@ TEST_F(WatchSimulatorTest, PhoneMessageReachesTheWatchWhichAnswers) {
 TEST_F(WatchSimulatorTest, QueuedMessagesWaitForTheLinkAndExpiredOnesFail) {
     startSimulator();
     connectPhone();
-    int changes = 0;
     ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", false}}));
-    // The phone has seen the drop once its connected devices are none.
-    while (recorder->connectedCount() != 0 || changes == 0) ASSERT_TRUE(recorder->connectionChanges.waitFor(++changes));
+    // The phone has seen the drop once its own link lists no connected watch. What the delegate was told
+    // can be older: a "none" from before the link was installed. A message sent while the phone still
+    // counts the link up is lost in the air and never waits for the link.
+    auto phoneCountsTheLinkUp = [&] {
+        for (const QLXDeviceRef& device : service->devices())
+            if (device->isConnected()) return true;
+        return false;
+    };
+    for (int changes = 1; phoneCountsTheLinkUp(); ++changes) ASSERT_TRUE(recorder->connectionChanges.waitFor(changes));
 
     std::string waiting = send(1, "later");
     std::string expiring = send(1, "too late", {{QLXSendMessageOptionTimeoutKey, 0.5}});

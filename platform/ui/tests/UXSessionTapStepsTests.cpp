@@ -120,6 +120,24 @@ TEST_F(UXSessionTapStepsTests, ButtonsCellsAndBarButtonsAreTappedByTheirTextAndR
     EXPECT_FALSE(UXSession::play(R"([{"step": "tapText", "text": "Start"}])").succeeded) << "a disabled button takes no tap";
 }
 
+TEST_F(UXSessionTapStepsTests, AnEmptyFieldIsTappedByItsPlaceholderAndThenTakesTypedText) {
+    auto field = UXTextField::init();
+    field->setFrame({10, 60, 200, 30});
+    field->setPlaceholder("Password");
+    page->view()->addSubview(field);
+    auto outcome = UXSession::play(R"([{"step": "tapText", "text": "Password"}, {"step": "type", "text": "pass-1"}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(field->text(), "pass-1");
+    // With a text it shows that text, not the placeholder.
+    field->resignFirstResponder();
+    EXPECT_EQ(UXSession::play(R"([{"step": "tapText", "text": "Password"}])").error,
+              "step 1 (tapText): nothing showing \"Password\" can be tapped");
+    field->setText("");
+    field->setUserInteractionEnabled(false);
+    EXPECT_EQ(UXSession::play(R"([{"step": "tapText", "text": "Password"}])").error,
+              "step 1 (tapText): the field \"Password\" does not take editing");
+}
+
 // A view of its own in a bar item: touches on it, reached by the text it shows.
 class Badge : public UXView {
     KQ_CLASS(Badge, UXView)

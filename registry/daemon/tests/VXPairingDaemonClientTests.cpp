@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/bluetooth/RVTesting.h"
 #include "platform/ipc/KQQIPCConnection.h"
 #include "platform/ipc/KQQIPCTesting.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
@@ -301,6 +302,33 @@ TEST_F(VXPairingDaemonClientTest, ThePairingHooksAnnounceTheCallerBeforeTheOpera
     runUntilIdle();
     EXPECT_FALSE(daemon->discoveringClients()->containsObject(proxy));
     EXPECT_EQ(daemon->lastCaller(), proxy);
+}
+
+// The app's pairing list asks to discover while the daemon it started is still starting (its Bluetooth
+// stack not reachable yet): the scan runs once the daemon has started, until the client ends it.
+TEST_F(VXPairingDaemonClientTest, ADiscoveryAskedForWhileTheDaemonStartsRunsOnceItHasStarted) {
+    RVTesting::setCentralState(RVManagerState::Unknown);
+    start();
+    ASSERT_FALSE(daemon->isStateMachineEnabled());
+    auto client = connect({{VXRegistryEntitlementPairUnpairObliterate, true}});
+    client->qipcBeginDiscoveryWithBlock([] {});
+    runUntilIdle();
+    RVTesting::setCentralState(RVManagerState::PoweredOn);
+    runUntilIdle();
+    ASSERT_TRUE(daemon->isStateMachineEnabled());
+    auto scanning = [] {
+        std::string last;
+        for (const auto& entry : RVTesting::journal())
+            if (entry.operation == "scan" || entry.operation == "stopScan") last = entry.operation;
+        return last == "scan";
+    };
+    EXPECT_TRUE(daemon->bluetoothIsScanning());
+    EXPECT_TRUE(scanning());
+
+    client->qipcEndDiscoveryWithBlock([] {});
+    runUntilIdle();
+    EXPECT_FALSE(daemon->bluetoothIsScanning());
+    EXPECT_FALSE(scanning());
 }
 
 TEST_F(VXPairingDaemonClientTest, WatchSetupPushingHoldsTheCallerUnlessItIsPairing) {
