@@ -197,7 +197,8 @@ endfunction()
 # Every shipped example (a session or example script with a set-up block,
 # docs/examples.md) played on a fresh root by `scripts/run.sh example`, one
 # test each under the example's path; the list itself, which fails while a
-# session has no set-up block; and `scripts/run.sh pair`'s own output.
+# session has no set-up block; the scan for keys in reports, on its fixture;
+# and `scripts/run.sh pair`'s own output.
 function(kq_add_example_checks)
   if(NOT KQ_BUILD_TESTS)
     return()
@@ -224,6 +225,7 @@ function(kq_add_example_checks)
     # of ctest's slots: a dozen at once overload the machine until their pairings run out of time.
     set_tests_properties(example:${example} PROPERTIES LABELS integration TIMEOUT 900 PROCESSORS 3)
   endforeach()
+  add_test(NAME examples.reportKeys COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/report-keys-check.sh ${PROJECT_SOURCE_DIR})
   add_test(NAME examples.list COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run.sh example)
   set_tests_properties(examples.list PROPERTIES LABELS integration)
   # The main job's own output: short, and exit 3 when a client's sync fails (its time cut to nothing).

@@ -757,6 +757,11 @@ for domain, values in json.load(sys.stdin).items():
   fi
   [ "$besides_failed" -eq 0 ] || { echo "run.sh: a process beside the session failed (see $out/beside.log)" >&2; exit 1; }
   [ -s "$report" ] || { echo "run.sh: $relative wrote no report" >&2; exit 1; }
+  # What a person sees is words: a report (its own, or one its set-up wrote) that shows a key fails.
+  local reports=("$report")
+  while IFS= read -r line; do reports+=("$line"); done < <(find "$root/tmp" -maxdepth 1 -name '*report*.txt' | sort)
+  python3 "$src/scripts/report-keys.py" "$src" "${reports[@]}" >&2 ||
+    { echo "run.sh: $relative shows keys where words belong (above)" >&2; exit 1; }
   echo "played: status $status"
   echo "report: $report"
   find "$out" -name '*.png' | sort | sed 's/^/picture: /'

@@ -21,7 +21,7 @@ std::shared_ptr<KQBundle> pluginBundle() { return KQBundle::bundleForClass(Veska
 
 std::string localized(const char* key) {
     auto bundle = pluginBundle();
-    return bundle ? bundle->localizedStringForKey(key, "") : std::string();
+    return bundle ? bundle->localizedStringForKey(key, {}) : std::string(key);
 }
 
 }  // namespace

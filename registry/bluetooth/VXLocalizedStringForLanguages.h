@@ -11,7 +11,7 @@
 class KQBundle;
 
 // The key's text in `table` of the best localisation of `bundle` for
-// `languages`; the bundle's ordinary lookup (empty default, so a missing key
+// `languages`; the bundle's ordinary lookup (no default, so a missing key
 // answers itself) when the key, the table or the language list is empty, or
 // the chosen table lacks the key.
 std::string VXLocalizedStringForLanguages(const std::string& key, const std::string& table,

@@ -12,7 +12,7 @@ KQ_REGISTER_CLASS(XQPasscodeEntryViewController)
 
 namespace {
 
-std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 std::shared_ptr<UXLabel> label(GRRect frame, double size, int64_t lines) {
     auto made = UXLabel::initWithFrame(frame);

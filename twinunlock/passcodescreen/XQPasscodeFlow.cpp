@@ -20,7 +20,7 @@ constexpr int64_t kActionRemovePasscode = 3;
 constexpr int64_t kActionUnlockPairing = 4;
 constexpr int64_t kActionDisableWristDetection = 5;
 
-std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 const char* promptKey(int64_t action) {
     switch (action) {

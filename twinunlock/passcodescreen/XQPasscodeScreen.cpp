@@ -11,7 +11,7 @@ namespace {
 
 KQ_LOG_HANDLE(screenLog, "com.orvane.twin-unlock", "PasscodeScreen")
 
-std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 }  // namespace
 

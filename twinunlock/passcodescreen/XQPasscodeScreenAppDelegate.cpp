@@ -9,7 +9,7 @@ KQ_REGISTER_CLASS(XQUnlockSettingsViewController)
 KQ_REGISTER_CLASS(XQPasscodeScreenAppDelegate)
 
 namespace {
-std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, "", "Localizable"); }
+std::string text(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 }  // namespace
 
 std::shared_ptr<XQUnlockSettingsViewController> XQUnlockSettingsViewController::initWithScreen(

@@ -1,7 +1,7 @@
 #include "wallet/LedgraNoticeExtension/QKTransactionNotificationContentViewController.h"
 
-#include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(QKTransactionNotificationContentViewController)
@@ -11,6 +11,15 @@ namespace {
 // Card name, subtitle and date share the subheadline style.
 constexpr const char* kSubheadlineStyle = UXFontTextStyleSubheadline;
 constexpr double kMapHeight = 120;
+
+std::shared_ptr<KQBundle> extensionBundle() {
+    return KQBundle::bundleForClass(QKTransactionNotificationContentViewController::kqClass());
+}
+
+std::string paymentText(const char* key) {
+    auto bundle = extensionBundle();
+    return bundle ? bundle->localizedStringForKey(key, {}, "Payment") : key;
+}
 
 UXColorRef lightGrey() { return UXColor::colorWithWhiteAlpha(0.85, 1); }
 
@@ -153,7 +162,10 @@ void QKTransactionNotificationContentViewController::didReceiveNotification(cons
 }
 
 std::string QKTransactionNotificationContentViewController::balanceText(const QKCurrencyBalance& balance) const {
-    return KQFormat(QKLocalizedPeerPaymentString("PEER_PAYMENT_IN_APP_BALANCE_FORMAT"), balance.formattedStringValue());
+    auto bundle = extensionBundle();
+    if (!bundle) return balance.formattedStringValue();
+    return bundle->localizedStringWithFormat("PEER_PAYMENT_IN_APP_BALANCE_FORMAT", "PeerPayment",
+                                             balance.formattedStringValue());
 }
 
 void QKTransactionNotificationContentViewController::_setupWithTransactionPass(
@@ -213,9 +225,9 @@ std::string QKTransactionNotificationContentViewController::_subtitleForTransact
     const QKPaymentTransaction& transaction, const std::shared_ptr<QKPass>& pass) const {
     switch (transaction.transactionType) {
         case 2: return transaction.formattedTransitTransactionMessage(pass && pass->shouldSuppressNoChargeAmount);
-        case 5: return QKLocalizedPaymentString("TRANSACTION_TYPE_WITHDRAWAL");
-        case 6: return QKLocalizedPaymentString("TRANSACTION_TYPE_TOP_UP");
-        case 7: return QKLocalizedPaymentString("TRANSACTION_TYPE_ADJUSTMENT");
+        case 5: return paymentText("TRANSACTION_TYPE_WITHDRAWAL");
+        case 6: return paymentText("TRANSACTION_TYPE_TOP_UP");
+        case 7: return paymentText("TRANSACTION_TYPE_ADJUSTMENT");
         default: return transaction.merchant ? transaction.merchant->displayName : "";
     }
 }

@@ -39,6 +39,8 @@ class DialForgeTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        // The extension's classes are linked in: its bundle's texts stand in as the main bundle's.
+        KQBundle::setMainBundle(KQBundle::bundleWithPath(KQ_DIALFORGE_BUNDLE));
         added = std::make_shared<std::vector<int64_t>>();
         QELCSetAddFaceHandlerForTesting([this](std::shared_ptr<QELFace> face, std::shared_ptr<ZLVDevice>,
                                                std::function<void(bool)> done) {
@@ -95,8 +97,8 @@ TEST_F(DialForgeTest, OneImageGivesTheChooserWithBothFacesPreviewingIt) {
     start({data(jpeg(64, 48)), KQItemProvider::initWithString("text", "public.text")});
     auto c = chooser();
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->navigationItem()->title(), "CHOOSE_WATCH_FACE");
-    EXPECT_EQ(c->navigationItem()->backBarButtonItem()->title(), "CHOOSE_WATCH_FACE_BACK");
+    EXPECT_EQ(c->navigationItem()->title(), "Choose Watch Face");
+    EXPECT_EQ(c->navigationItem()->backBarButtonItem()->title(), "Faces");
     ASSERT_EQ(c->choices().size(), 2u);
     EXPECT_EQ(c->choices()[0]->face()->faceStyle(), 22);
     EXPECT_EQ(c->choices()[1]->face()->faceStyle(), 23);
@@ -133,7 +135,7 @@ TEST_F(DialForgeTest, TwoImagesOpenThePhotosDetailScreenAndAnAddCompletesWithThe
     auto detail = std::dynamic_pointer_cast<QELCFaceDetailViewController>(top());
     ASSERT_TRUE(detail);
     EXPECT_EQ(dial->viewControllers().size(), 1u);
-    EXPECT_EQ(detail->navigationItem()->title(), "DIALFORGE");
+    EXPECT_EQ(detail->navigationItem()->title(), "Create Watch Face");
     EXPECT_EQ(detail->face()->faceStyle(), 22);
     EXPECT_EQ(detail->externalAssets().size(), 2u);
     ASSERT_TRUE(detail->navigationItem()->leftBarButtonItem());
@@ -217,7 +219,7 @@ TEST_F(DialForgeTest, ChoosingAFacePushesItsDetailScreenWithTheChoosersAssets) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->face()->faceStyle(), 23);
     EXPECT_EQ(detail->externalAssets().size(), 1u);
-    EXPECT_EQ(detail->navigationItem()->title(), "DIALFORGE");
+    EXPECT_EQ(detail->navigationItem()->title(), "Create Watch Face");
 }
 
 TEST_F(DialForgeTest, LibraryIdentifiersWinOverImageData) {
@@ -380,16 +382,17 @@ TEST_F(DialForgeTest, TextSizeSetsTheMarginsTheTitleAndItsBaseline) {
         const char* category;
         double margin;
         double baseline;
-    } cases[] = {{UXContentSizeCategoryAccessibilityMedium, 0, 44},
-                 {UXContentSizeCategoryExtraExtraExtraLarge, 16, 36},
-                 {UXContentSizeCategoryAccessibilityExtraExtraExtraLarge, 0, 44},
-                 {UXContentSizeCategoryLarge, 16, 36}};
+        const char* title;  // an accessibility size shows the face's name alone
+    } cases[] = {{UXContentSizeCategoryAccessibilityMedium, 0, 44, "Photos"},
+                 {UXContentSizeCategoryExtraExtraExtraLarge, 16, 36, "Create Photos Face"},
+                 {UXContentSizeCategoryAccessibilityExtraExtraExtraLarge, 0, 44, "Photos"},
+                 {UXContentSizeCategoryLarge, 16, 36, "Create Photos Face"}};
     for (const auto& t : cases) {
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(t.category);
         runUntilIdle();
         EXPECT_EQ(c->edgeMargin(), t.margin) << t.category;
         EXPECT_EQ(choice->titleBaseline(), t.baseline) << t.category;
-        EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Photos")) << t.category;
+        EXPECT_EQ(choice->title()->text(), std::optional<std::string>(t.title)) << t.category;
     }
     QELCSetScreenStyleForTesting(-1);
     choice->_updateTitle();
@@ -472,7 +475,7 @@ TEST_F(DialForgeTest, HighlightDimsTheTitleAtOnceAndItsEndAnimatesBackInAFifthOf
     EXPECT_DOUBLE_EQ(records.back().delay, 0);
     EXPECT_EQ(records.back().options, UXViewAnimationOptions::BeginFromCurrentState);
     ASSERT_TRUE(records.back().changeOf(*choice->title(), "alpha"));
-    EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Photos"));
+    EXPECT_EQ(choice->title()->text(), std::optional<std::string>("Create Photos Face"));
     EXPECT_EQ(choice->titleBaseline(), 36);
 }
 

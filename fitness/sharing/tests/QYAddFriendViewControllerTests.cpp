@@ -308,11 +308,11 @@ TEST_F(InvitationsTest, NoReachableSuggestionShowsOnePlaceholderRowThatSelectsNo
     auto& table = *screen->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 1);
     const auto path = UXIndexPath::indexPathForRowInSection(0, 0);
-    EXPECT_EQ(table.cellForRowAtIndexPath(path)->textLabel()->text(), "SHARING_NO_SUGGESTED");
+    EXPECT_EQ(table.cellForRowAtIndexPath(path)->textLabel()->text(), "No Suggestions");
     EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table, path), 196.0);
     auto header = table.headerViewForSection(0);
     ASSERT_TRUE(header);
-    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(header->subviews().back())->text(), "SHARE_SUGGESTED");
+    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(header->subviews().back())->text(), "Suggested");
     UXTestDriver::selectRow(table, path);
     EXPECT_TRUE(screen->recipientView()->recipients().empty());
 }
@@ -345,7 +345,7 @@ TEST_F(InvitationsTest, SendInvitesEveryoneOrNobody) {
     EXPECT_FALSE(screen->sendButton()->isEnabled()) << "disabled while checking";
     runUntilIdle();
     ASSERT_TRUE(alertOverScreen());
-    EXPECT_EQ(alertOverScreen()->message(), "SHARING_CANNOT_INVITE_MESSAGE");
+    EXPECT_EQ(alertOverScreen()->message(), "This person cannot be invited to share activity.");
     EXPECT_TRUE(invitations().empty());
     EXPECT_TRUE(screen->sendButton()->isEnabled());
     alertOverScreen()->dismissViewControllerAnimatedCompletion(false, nullptr);
@@ -371,7 +371,7 @@ TEST_F(InvitationsTest, MyOwnAddressWrittenOtherwiseStopsSendAndAnEmptyFieldClos
     screen->_doneButtonTapped();
     runUntilIdle();
     ASSERT_TRUE(alertOverScreen()) << "my own address, written otherwise, is still mine";
-    EXPECT_EQ(alertOverScreen()->message(), "SHARING_CANNOT_INVITE_MESSAGE");
+    EXPECT_EQ(alertOverScreen()->message(), "This person cannot be invited to share activity.");
     EXPECT_TRUE(log().containsLine("Skipping destination because it matches current account on this device: <private>"));
     ATAccountStore::defaultStore()->removeAccount(me);
 
@@ -386,8 +386,8 @@ TEST_F(InvitationsTest, ABatchReportsItsFirstErrorWithTheUnreachableTextForThatC
         KQErrorRef error;
         const char* message;
     };
-    for (const auto& c : {Case{KQError::errorWithDomain(QLXSendErrorDomain, 1), "SHARING_CANNOT_INVITE_MESSAGE"},
-                          Case{KQError::errorWithDomain(QLXSendErrorDomain, 2), "SHARING_INVITE_ERROR"}}) {
+    for (const auto& c : {Case{KQError::errorWithDomain(QLXSendErrorDomain, 1), "This person cannot be invited to share activity."},
+                          Case{KQError::errorWithDomain(QLXSendErrorDomain, 2), "The invitation could not be sent. Try again later."}}) {
         auto screen = show();
         runUntilIdle();
         screen->_mergeRecipient(recipient("bo@example.com"));

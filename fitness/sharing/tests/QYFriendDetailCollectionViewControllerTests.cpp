@@ -122,8 +122,8 @@ TEST_F(FriendDetailTest, ACompetingFriendFillsTheSectionsWithTheirSizesAndInsets
         EXPECT_EQ(screen->insetForSection(c.section), c.insets) << c.section;
 
     // One competition row (the rules: the competition runs), then mute, hide, remove.
-    EXPECT_EQ(actionTitles(*screen), (std::vector<std::string>{ann->ks_competitionLearnMoreDetailAction(), "MUTE_NOTIFICATIONS",
-                                                               "HIDE_MY_ACTIVITY", "REMOVE_FRIEND"}));
+    EXPECT_EQ(actionTitles(*screen), (std::vector<std::string>{ann->ks_competitionLearnMoreDetailAction(), "Mute Notifications",
+                                                               "Hide My Activity", "Remove Friend"}));
 
     // Awards oldest first; the second award of one template is dropped and logged.
     ASSERT_EQ(screen->sortedAchievements().size(), 2u);
@@ -140,7 +140,7 @@ TEST_F(FriendDetailTest, HiddenDataOrNoSnapshotEmptiesTheMiddleSectionsOnly) {
     auto screen = show(hiding, snapshot());
     EXPECT_TRUE(screen->dataIsHidden());
     EXPECT_EQ(counts(*screen), (std::vector<int64_t>{2, 1, 1, 0, 0, 0, 0, 0, 0, 2, 1}));
-    EXPECT_EQ(actionTitles(*screen), (std::vector<std::string>{"HIDE_MY_ACTIVITY", "REMOVE_FRIEND"}));
+    EXPECT_EQ(actionTitles(*screen), (std::vector<std::string>{"Hide My Activity", "Remove Friend"}));
     auto date = std::dynamic_pointer_cast<QYFriendDetailDateCell>(screen->itemView(0, 1));
     ASSERT_TRUE(date);
     EXPECT_EQ(date->dateLabel()->text(), hiding->ks_simpleHiddenFromString());
@@ -166,8 +166,8 @@ TEST_F(FriendDetailTest, HeadersAndFooterLinesFollowWhatTheSectionsHold) {
         double height;
         const char* text;
     };
-    for (const auto& c : {Header{1, 30, "COMPETITION_SCORE_HEADER"}, Header{3, 30, "COMPETITION_TOTAL_WINS_HEADER_ACTIVE"},
-                          Header{4, 24, "FRIEND_DETAIL_ACTIVITY_HEADER"}, Header{7, 50, "WORKOUTS"}, Header{8, 0, nullptr},
+    for (const auto& c : {Header{1, 30, "Competition"}, Header{3, 30, "Wins"},
+                          Header{4, 24, "Activity"}, Header{7, 50, "Workouts"}, Header{8, 0, nullptr},
                           Header{0, 0, nullptr}, Header{9, 0, nullptr}}) {
         EXPECT_EQ(screen->referenceSizeForHeaderInSection(c.section).height, c.height) << c.section;
         auto label = screen->headerLabelForSection(c.section);
@@ -216,17 +216,17 @@ TEST_F(FriendDetailTest, MyOwnDayHasABulletTitleNoActionsAndTheWatchDecidesTheFo
     auto me = KSFriend::friendWithValues({.isMe = true, .displayName = "Me"});
     pairWatchOfVersion(4);
     auto old = show(me, snapshot());
-    EXPECT_EQ(old->navigationItem()->title(), "\u2022ME");
+    EXPECT_EQ(old->navigationItem()->title(), "\u2022Me");
     EXPECT_EQ(old->numberOfItemsInSection(Screen::SectionActions), 0);
-    EXPECT_EQ(old->sharingInfoText(), "SHARING_UPGRADE_CURRENT_WATCH");
+    EXPECT_EQ(old->sharingInfoText(), "Update your Orvane Watch to share activity.");
     EXPECT_TRUE(log().containsLine("Registered a callback for Watch pairing changed notifications"));
 
     pairWatchOfVersion(8);
     KSTesting::scriptAnswer("hasMultipleDevicesSharingDataForSnapshotIndex:completion:", {.value = true});
     auto several = show(me, snapshot());
     runUntilIdle();
-    EXPECT_EQ(several->sharingInfoText(), "MULTIPLE_DEVICES_SHARING_PAST");
-    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(several->itemView(10, 0))->attributedText()->string(), "MULTIPLE_DEVICES_SHARING_PAST")
+    EXPECT_EQ(several->sharingInfoText(), "Activity from more than one watch this day.");
+    EXPECT_EQ(std::dynamic_pointer_cast<UXLabel>(several->itemView(10, 0))->attributedText()->string(), "Activity from more than one watch this day.")
         << "the answer rebuilds";
 
     KSTesting::scriptAnswer("hasMultipleDevicesSharingDataForSnapshotIndex:completion:", {.value = false});
@@ -241,8 +241,8 @@ TEST_F(FriendDetailTest, AWheelchairUserSeesPushesAndNoDistance) {
     auto steps = std::dynamic_pointer_cast<QYFriendDetailGoalCell>(screen->itemView(6, 0));
     auto distance = screen->itemView(6, 1);
     ASSERT_TRUE(stand && steps && distance);
-    EXPECT_EQ(stand->titleLabel()->text(), "STAND_WHEELCHAIR");
-    EXPECT_EQ(steps->titleLabel()->text(), "STEPS_LABEL_WHEELCHAIR");
+    EXPECT_EQ(stand->titleLabel()->text(), "Roll");
+    EXPECT_EQ(steps->titleLabel()->text(), "Pushes");
     const std::string value = steps->subtitleLabel()->attributedText() ? steps->subtitleLabel()->attributedText()->string() : steps->subtitleLabel()->text().value_or("");
     EXPECT_NE(value.find("700"), std::string::npos) << value;
     EXPECT_TRUE(distance->isHidden());
@@ -334,8 +334,8 @@ TEST_F(FriendDetailActionsTest, AMuteRowWaitsForItsAnswerAndAFailureAlertsOverTh
     EXPECT_TRUE(row->isUserInteractionEnabled());
     auto failure = shownAlert();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->title(), "UNMUTE_NOTIFICATIONS");
-    EXPECT_EQ(failure->message(), "SHARING_UNMUTING_ERROR_Ann");
+    EXPECT_EQ(failure->title(), "Unmute Notifications");
+    EXPECT_EQ(failure->message(), "Notifications from Ann could not be unmuted.");
     EXPECT_TRUE(friendChanges().empty()) << "muting counts nothing";
 }
 
@@ -346,7 +346,7 @@ TEST_F(FriendDetailActionsTest, HidingIsRefusedWhileCompetingAndCountedWhenIssue
     tap(*screen, 1);
     auto refused = shownAlert();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->title(), "COMPETITION_HIDING_NOT_ALLOWED_TITLE");
+    EXPECT_EQ(refused->title(), "Cannot Hide Activity");
     EXPECT_TRUE(calls().empty());
 
     auto hidden = show(KSFriend::friendWithValues({.displayName = "Cy", .canSeeMyActivityData = false, .hasPendingCompetitionRequestFromMe = true}),
@@ -361,7 +361,7 @@ TEST_F(FriendDetailActionsTest, HidingIsRefusedWhileCompetingAndCountedWhenIssue
     EXPECT_EQ(friendChanges().back(), QYActivityOWDFriendAction::Hide) << "counted before the answer";
     runUntilIdle();
     ASSERT_TRUE(shownAlert());
-    EXPECT_EQ(shownAlert()->message(), "SHARING_HIDING_ERROR");
+    EXPECT_EQ(shownAlert()->message(), "Your activity could not be hidden from Dee.");
 }
 
 TEST_F(FriendDetailActionsTest, RemovingConfirmsThenPopsAtOnceAndAFailureAlertsOverTheRoot) {
@@ -376,12 +376,12 @@ TEST_F(FriendDetailActionsTest, RemovingConfirmsThenPopsAtOnceAndAFailureAlertsO
     ASSERT_EQ(confirmation->actions().size(), 2u);
     EXPECT_EQ(confirmation->actions()[0]->style(), UXAlertActionStyle::Cancel);
     EXPECT_EQ(confirmation->actions()[1]->style(), UXAlertActionStyle::Destructive);
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*confirmation, "REMOVE_FRIEND_YES"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*confirmation, "Remove"));
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), list);
     EXPECT_EQ(friendChanges(), (std::vector<QYActivityOWDFriendAction>{QYActivityOWDFriendAction::Remove}));
     ASSERT_TRUE(shownAlert());
-    EXPECT_EQ(shownAlert()->message(), "SHARING_REMOVE_ERROR");
+    EXPECT_EQ(shownAlert()->message(), "Ann could not be removed.");
 }
 
 TEST_F(FriendDetailActionsTest, ACompetitionRequestChecksTheWatchTheFriendAndMyHiding) {
@@ -389,7 +389,7 @@ TEST_F(FriendDetailActionsTest, ACompetitionRequestChecksTheWatchTheFriendAndMyH
     auto oldWatch = show(KSFriend::friendWithValues({.displayName = "Ann"}), snapshot());
     tap(*oldWatch, 3);
     ASSERT_TRUE(shownAlert());
-    EXPECT_EQ(shownAlert()->message(), "COMPETITION_SEND_UPGRADE_WATCH");
+    EXPECT_EQ(shownAlert()->message(), "Update your Orvane Watch to compete.");
 
     pairWatchOfVersion(8);
     auto screen = show(KSFriend::friendWithValues({.displayName = "Bo"}), snapshot());

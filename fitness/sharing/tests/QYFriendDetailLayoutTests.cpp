@@ -92,7 +92,7 @@ TEST_F(FriendDetailLayoutTest, CellsSitTwoToARowWithTheSectionInsetsHeadersAndLi
     for (const auto& supplementary : view->visibleSupplementaryViews())
         for (const auto& subview : supplementary->subviews())
             for (const auto& inner : subview->subviews())
-                if (auto label = std::dynamic_pointer_cast<UXLabel>(inner)) scoreTitleShown |= label->text() == "COMPETITION_SCORE_HEADER";
+                if (auto label = std::dynamic_pointer_cast<UXLabel>(inner)) scoreTitleShown |= label->text() == "Competition";
     EXPECT_TRUE(scoreTitleShown);
 }
 

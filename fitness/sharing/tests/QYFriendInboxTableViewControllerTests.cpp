@@ -67,8 +67,8 @@ TEST_F(InboxTest, OnlyNonEmptySectionsInTypeOrderWithTheirCells) {
     auto& table = *inbox->tableView();
     ASSERT_EQ(inbox->numberOfSectionsInTableView(table), 4);
     struct Case { int64_t section; const char* header; };
-    for (const auto& c : {Case{0, "COMPETITION_INBOX_INCOMING_HEADER"}, Case{1, "SHARING_INBOX_PENDING"}, Case{2, "SHARING_INBOX_ACTIVE"},
-                          Case{3, "SHARING_INBOX_WAITING"}})
+    for (const auto& c : {Case{0, "Competition Invitations"}, Case{1, "Invitations"}, Case{2, "Sharing With"},
+                          Case{3, "Invitations Sent"}})
         EXPECT_EQ(inbox->tableViewTitleForHeaderInSection(table, c.section), c.header);
     auto headerColor = [&](int64_t section) {
         auto header = std::dynamic_pointer_cast<UXTableViewHeaderFooterView>(inbox->tableViewViewForHeaderInSection(table, section));
@@ -115,7 +115,7 @@ TEST_F(InboxTest, AcceptingAtTheLimitShowsTheLimitAlertAndNeverCallsTheManager) 
     cell->acceptButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     auto alert = alertOver(navigation);
     ASSERT_TRUE(alert) << "over what the root presents";
-    EXPECT_EQ(alert->title(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_TITLE");
+    EXPECT_EQ(alert->title(), "Friend Limit Reached");
     EXPECT_TRUE(calls("acceptInviteRequestFromFriendWithUUID:completion:").empty());
 }
 
@@ -133,11 +133,11 @@ TEST_F(InboxTest, FailuresShowTheirAlertsAndAFailedWithdrawReloadsOnOK) {
     };
     struct Case { std::function<void()> act; const char* title; };
     const Case cases[] = {
-        {[&] { incoming(1)->acceptButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }, "SHARING_INVITE_ACCEPT_ERROR"},
-        {[&] { incoming(1)->ignoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }, "SHARING_INVITE_IGNORE_ERROR"},
-        {[&] { incoming(0)->ignoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }, "COMPETITION_IGNORE_ERROR_MESSAGE"},
+        {[&] { incoming(1)->acceptButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }, "The invitation could not be accepted."},
+        {[&] { incoming(1)->ignoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }, "The invitation could not be ignored."},
+        {[&] { incoming(0)->ignoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside); }, "The competition invitation could not be ignored."},
         {[&] { inbox->tableViewCommitEditingStyleForRowAtIndexPath(table, UXTableViewCellEditingStyle::Delete, {2, 0}); },
-         "SHARING_INVITE_WITHDRAW_ERROR"},
+         "The invitation could not be withdrawn."},
     };
     for (const auto& c : cases) {
         c.act();
@@ -145,7 +145,7 @@ TEST_F(InboxTest, FailuresShowTheirAlertsAndAFailedWithdrawReloadsOnOK) {
         auto alert = alertOver(navigation);
         ASSERT_TRUE(alert) << c.title;
         EXPECT_EQ(alert->title(), c.title);
-        if (std::string(c.title) == "SHARING_INVITE_WITHDRAW_ERROR") {
+        if (std::string(c.title) == "The invitation could not be withdrawn.") {
             table.clearUpdates();
             ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "OK"));
             ASSERT_FALSE(table.updates().empty());

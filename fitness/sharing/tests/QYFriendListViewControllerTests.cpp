@@ -104,7 +104,7 @@ TEST_F(FriendListTest, WithoutSectionsTheEmptyStateShowsItsTextsAndThePrivacyLin
         return list;
     };
     ASSERT_TRUE(screen->tableView()->backgroundView());
-    EXPECT_EQ(texts(), (std::vector<std::string>{"SHARING_SETUP_TITLE", "SHARING_LIST_EMPTY"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Activity Sharing", "Invite friends to share activity."}));
     EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), nullptr);
     EXPECT_FALSE(screen->tableView()->isScrollEnabled());
     EXPECT_EQ(screen->tableView()->metrics().separatorStyle, 0);
@@ -120,7 +120,7 @@ TEST_F(FriendListTest, WithoutSectionsTheEmptyStateShowsItsTextsAndThePrivacyLin
     KSTesting::setSection(*manager, "invitedByMe", KSTesting::makeSection({.rows = {{ann, nullptr}}}));
     KSTesting::postFriendListChanged(*manager);
     runUntilIdle();
-    EXPECT_EQ(texts(), (std::vector<std::string>{"SHARING_SETUP_TITLE", "SHARING_LIST_PENDING"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Activity Sharing", "Invitations Pending"}));
 
     seed();
     KSTesting::postFriendListChanged(*manager);
@@ -141,7 +141,7 @@ TEST_F(FriendListTest, HeadersAndRowHeights) {
             if (auto label = std::dynamic_pointer_cast<UXLabel>(v)) return label->text().value_or("");
         return std::string("no label");
     };
-    EXPECT_EQ(headerText(0), "FRIEND_LIST_COMPETITION_SECTION_HEADER");
+    EXPECT_EQ(headerText(0), "Competitions");
     EXPECT_EQ(headerText(1), KVUIDateFormattingUtilities::todayOrLongDateStringForDate(today));
     EXPECT_EQ(screen->tableViewHeightForHeaderInSectionOfTable(table, 1), 44);
 
@@ -268,8 +268,8 @@ TEST_F(FriendListTest, AtTheFriendLimitAddingShowsTheLimitAlert) {
     screen->_inviteFriends();
     auto alert = std::dynamic_pointer_cast<UXAlertController>(screen->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_TITLE");
-    EXPECT_EQ(alert->message(), "ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_BODY");
+    EXPECT_EQ(alert->title(), "Friend Limit Reached");
+    EXPECT_EQ(alert->message(), "You can share activity with up to 40 friends.");
 }
 
 TEST_F(FriendListTest, PullToRefreshFetchesDataOlderThanThreeMinutesAndEnds) {

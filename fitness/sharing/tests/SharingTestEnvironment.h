@@ -1,8 +1,8 @@
 #pragma once
 
-// What the sharing screens' tests share: the app's bundle with an empty
-// strings table (texts show as their keys), an empty friend list model and
-// the services made on it.
+// What the sharing screens' tests share: the app's bundle with its own
+// English tables and the libraries' bundles (the screens show their words),
+// an empty friend list model and the services made on it.
 
 #include "fitness/sharing/QYSharingServices.h"
 #include "fitness/tests/FitnessTestBundle.h"
@@ -17,7 +17,10 @@ class SharingTestEnvironment : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
+        auto texts = KQBundle::dictionaryWithContentsOfFile(KQ_FITNESS_TABLES "/Localizable.strings");
+        ASSERT_TRUE(texts);
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", *texts}}));
+        installLibraryBundles();
         services.friendListManager = manager;
         services.friendManager = QYFriendManager::initWithClient(KSClient::initWithHealthStore(nullptr));
         services.formattingManager = KVUIFormattingManager::initWithUnitManager(nullptr);

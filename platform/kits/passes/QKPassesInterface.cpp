@@ -290,21 +290,6 @@ std::string QKNumberFormatterForCurrencyCode(const std::string& currencyCode, co
     return currencyCode + " " + amount;
 }
 
-std::string QKLocalizedPaymentString(const std::string& key) {
-    static const std::map<std::string, std::string> table = {
-        {"TRANSACTION_TYPE_WITHDRAWAL", "Withdrawal"},
-        {"TRANSACTION_TYPE_TOP_UP", "Top Up"},
-        {"TRANSACTION_TYPE_ADJUSTMENT", "Adjustment"},
-    };
-    auto found = table.find(key);
-    return found == table.end() ? key : found->second;
-}
-
-std::string QKLocalizedPeerPaymentString(const std::string& key) {
-    if (key == "PEER_PAYMENT_IN_APP_BALANCE_FORMAT") return "Balance: %@";
-    return key;
-}
-
 std::shared_ptr<QKPaymentTransactionLocationSnapshotter>
 QKPaymentTransactionLocationSnapshotter::initWithTransactionRadiusSnapshotSizeShowsMerchantAnnotation(
     const QKPaymentTransaction&, double radius, GRSize size, bool showsMerchantAnnotation) {

@@ -336,9 +336,6 @@ private:
 
 // Formats an amount in a currency ("EUR 12.50").
 std::string QKNumberFormatterForCurrencyCode(const std::string& currencyCode, const std::string& amount);
-// The framework's strings: table "Payment" or "PeerPayment"; the key when missing.
-std::string QKLocalizedPaymentString(const std::string& key);
-std::string QKLocalizedPeerPaymentString(const std::string& key);
 
 // Map snapshots of where a transaction happened, answered on a queue of its own.
 class QKPaymentTransactionLocationSnapshotter : public KQObject {

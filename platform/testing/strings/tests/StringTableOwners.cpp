@@ -232,9 +232,9 @@ const std::vector<KQStringOwner>& StringTableOwners() {
         .tables = "compass/resources",
     },
     {
-        .name = "wallet app",
+        .name = "wallet notice extension",
         .sources = {"wallet"},
-        .tables = "wallet/Ledgra/resources",
+        .tables = "wallet/LedgraNoticeExtension/Resources",
     },
     {
         .name = "emergency SOS daemon",
