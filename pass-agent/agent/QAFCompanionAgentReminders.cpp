@@ -2,6 +2,7 @@
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
+#include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFLogging.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QAFWorkQueue.h"
@@ -37,8 +38,8 @@ bool QAFCompanionAgent::hasAnyWatchPaymentPasses() {
 }
 
 void QAFCompanionAgent::postAddReminderNotificationForPassWithUniqueID(const std::string& uniqueID) {
-    auto pass = passLibrary().passWithUniqueID(uniqueID);
-    if (!bulletinManager_ || !std::dynamic_pointer_cast<QKPaymentPass>(pass)) return;
+    auto pass = std::dynamic_pointer_cast<QKPaymentPass>(passLibrary().passWithUniqueID(uniqueID));
+    if (!bulletinManager_ || !QAFIsAddToWatchSupportedForCompanionPaymentPass(pass)) return;
     bulletinManager_->insertZizaziBulletinWithTitle(
         text("ORVANE_WATCH"), QAFCompanionAgentLocalizedFormat("SETUP_REMINDER_MESSAGE_SPECIFIC", pass->localizedDescription),
         text("ADD_NOW"), text("CLOSE"), std::nullopt, pass);

@@ -2,6 +2,7 @@
 
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
+#include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairingError.h"
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCPairingDelegate.h"
@@ -193,6 +194,13 @@ std::shared_ptr<VXTestRegistry> VXTestRegistry::initListeningWithDevice(const VX
     registry->addDevice(device);
     registry->startListening();
     return registry;
+}
+
+std::shared_ptr<VXTestRegistry> VXTestRegistry::initListeningWithSimulatorWatch() {
+    VXTestRegistryDevice device;
+    device.pairingID = *KQUUID::initWithUUIDString("5A1D0E2C-0000-4000-8000-00000000A11C");
+    device.properties = {{VXDevicePropertySystemVersion, "9.0"}, {VXDevicePropertySystemBuildVersion, "16R200"}};
+    return initListeningWithDevice(device);
 }
 
 void VXTestRegistry::writeNow(const std::shared_ptr<VXDeviceCollectionDiff>& diff) {

@@ -56,6 +56,9 @@ public:
     static std::shared_ptr<VXTestRegistry> initListeningWithWatch(KQUUID& watch);
     // Listening, with the one device given.
     static std::shared_ptr<VXTestRegistry> initListeningWithDevice(const VXTestRegistryDevice& device);
+    // Listening, with the watch the watch simulator plays when its script names
+    // none (that pairing ID), on system 9.0 build 16R200.
+    static std::shared_ptr<VXTestRegistry> initListeningWithSimulatorWatch();
 
     // An active device makes every other device inactive.
     KQUUID addDevice(const VXTestRegistryDevice& device);

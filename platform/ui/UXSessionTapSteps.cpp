@@ -13,6 +13,10 @@
 //     the bar is not part of the view tree;
 //   {"step": "tableRows"}: adds to the report every table that shows, with
 //     its sections' header texts and each row's label texts;
+//   {"step": "rowImage", "section": 0, "row": 2}: adds "row image section=0
+//     row=2 pixels=58x58" to the report for the image the row's own image view
+//     holds, in the table tapRow would tap, and fails while it holds none (with
+//     waitFor's "check", it waits for an image another process supplies);
 //   {"step": "search", "text": "ste"}: activates the search controller of the
 //     first showing top controller that has one and types the text;
 //     {"step": "search"} without a text dismisses it;
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "platform/core/KQSessionSteps.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXAttributedString.h"
@@ -256,8 +261,8 @@ StepError tapText(const KQDictionary& step) {
     return "nothing showing \"" + *text + "\" can be tapped";
 }
 
-StepError tapRow(const KQDictionary& step) {
-    if (auto error = KQSessionSteps::unknownArgument(step, {"section", "row"})) return error;
+// The first table the top controller shows, and the row the step's "section" (0 when not given) and "row" name.
+StepError tableRow(const KQDictionary& step, std::shared_ptr<UXTableView>& table, UXIndexPath& path) {
     StepError error;
     auto section = KQSessionSteps::number(step, "section", 0, error);
     if (error) return error;
@@ -265,12 +270,36 @@ StepError tapRow(const KQDictionary& step) {
     if (error) return error;
     if (*section < 0 || *row < 0 || std::floor(*section) != *section || std::floor(*row) != *row)
         return std::string("\"section\" and \"row\" must be whole numbers from 0");
-    auto table = std::dynamic_pointer_cast<UXTableView>(
+    table = std::dynamic_pointer_cast<UXTableView>(
         findView([](const std::shared_ptr<UXView>& v) { return std::dynamic_pointer_cast<UXTableView>(v) != nullptr; }, true));
     if (!table) return std::string("no table shows");
-    const UXIndexPath path = UXIndexPath::indexPathForRowInSection(int64_t(*row), int64_t(*section));
-    if (!UXTestDriver::selectRow(*table, path)) return "the table has no selectable row " + std::to_string(int64_t(*row)) +
-                                                       " in section " + std::to_string(int64_t(*section));
+    path = UXIndexPath::indexPathForRowInSection(int64_t(*row), int64_t(*section));
+    return std::nullopt;
+}
+
+StepError tapRow(const KQDictionary& step) {
+    if (auto error = KQSessionSteps::unknownArgument(step, {"section", "row"})) return error;
+    std::shared_ptr<UXTableView> table;
+    UXIndexPath path = UXIndexPath::indexPathForRowInSection(0, 0);
+    if (auto error = tableRow(step, table, path)) return error;
+    if (!UXTestDriver::selectRow(*table, path)) return "the table has no selectable row " + std::to_string(path.row) +
+                                                       " in section " + std::to_string(path.section);
+    return std::nullopt;
+}
+
+StepError rowImage(const KQDictionary& step) {
+    if (auto error = KQSessionSteps::unknownArgument(step, {"section", "row"})) return error;
+    std::shared_ptr<UXTableView> table;
+    UXIndexPath path = UXIndexPath::indexPathForRowInSection(0, 0);
+    if (auto error = tableRow(step, table, path)) return error;
+    const std::string where = "section=" + std::to_string(path.section) + " row=" + std::to_string(path.row);
+    auto cell = table->cellForRowAtIndexPath(path);
+    if (!cell) return "no row shows at " + where;
+    const UXImageRef image = cell->imageView()->image();
+    auto bitmap = image ? image->bitmap() : nullptr;
+    if (!bitmap) return "the row at " + where + " shows no image";
+    KQSessionSteps::appendToReport("row image " + where + " pixels=" + std::to_string(bitmap->width) + "x" +
+                                   std::to_string(bitmap->height) + "\n");
     return std::nullopt;
 }
 
@@ -387,6 +416,7 @@ const bool kRegistered = [] {
     KQSessionSteps::registerStep("tapRow", tapRow);
     KQSessionSteps::registerStep("barItems", reportBarItems);
     KQSessionSteps::registerStep("tableRows", reportTableRows);
+    KQSessionSteps::registerStep("rowImage", rowImage);
     return true;
 }();
 

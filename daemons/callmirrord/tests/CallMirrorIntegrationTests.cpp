@@ -112,4 +112,31 @@ TEST_F(CallMirrorIntegrationTest, TheWatchSeesThePhonesCallsAndItsAnswerAndDialR
     EXPECT_EQ(peerStatus("phone", kWatch).get("malformed").integerValue(), 0);
 }
 
+// Started at load, the daemon comes before the simulator: it keeps asking
+// until the simulator answers, and then the watch gets the calls the phone had
+// before it was there and its requests reach the phone.
+TEST_F(CallMirrorIntegrationTest, AWatchThatComesAfterTheDaemonGetsTheCallsItMissedAndCanAnswer) {
+    seed(false, false);
+    startHost();
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "No watch simulator yet"));
+    ASSERT_TRUE(waitForRootFileContaining(kLog, "callmirrord running"));
+
+    startSimulator({{"Peers", KQArray{"phone"}}});
+    auto calls = [] { return peerStatus("phone", kWatch).get("calls").arrayValue(); };
+    auto ringing = [&] {
+        for (const KQValue& call : calls())
+            if (call.dictionaryValue().get("destination").stringValue() == "6505550100")
+                return call.dictionaryValue().get("status").integerValue() == 4;
+        return false;
+    };
+    ASSERT_TRUE(kqPollUntil(ringing));
+
+    // The late link carries the watch's requests too.
+    auto answer = simulator({{"op", "peer"}, {"name", "phone"}, {"request", KQDictionary{{"op", "answer"}}}});
+    ASSERT_TRUE(answer && answer->get("ok").boolValue());
+    ASSERT_TRUE(kqPollUntil([&] { return peerStatus("phone", kWatch).get("answered").arrayValue().count() == 1; }));
+    EXPECT_TRUE(peerStatus("phone", kWatch).get("answered").arrayValue()[0].dictionaryValue().get("answered").boolValue());
+    EXPECT_EQ(peerStatus("phone", kWatch).get("malformed").integerValue(), 0);
+}
+
 }  // namespace

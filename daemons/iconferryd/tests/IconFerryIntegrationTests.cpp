@@ -41,10 +41,7 @@ protected:
                        root() + "/etc/installed-applications.plist", KQPlistFormat::XML);
         startSimulator({{"Peers", KQArray{"icons"}}});
         startHost();
-        VXTestRegistryDevice device;
-        device.pairingID = *KQUUID::initWithUUIDString(kWatch);
-        device.properties = {{VXDevicePropertySystemVersion, "9.0"}, {VXDevicePropertySystemBuildVersion, "16R200"}};
-        registry_ = VXTestRegistry::initListeningWithDevice(device);
+        registry_ = VXTestRegistry::initListeningWithSimulatorWatch();
     }
     void TearDown() override {
         stopHost();

@@ -2,11 +2,16 @@
 // health store's fixture file.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/KQDate.h"
+#include "platform/core/KQFormat.h"
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
+#include "platform/testing/KQTestWatchAppRegistry.h"
+#include "platform/testing/VXTestRegistry.h"
 
 namespace {
 
@@ -223,6 +228,62 @@ TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderIts
     const double scale = double(picture->bitmap()->width) / 375;
     EXPECT_GT(KQInkPixels(*picture->bitmap(), {15 * scale, 468 * scale, 100 * scale, 100 * scale}), int(400 * scale * scale))
         << "the path and its marks on the map's background";
+}
+
+// The watch-app icon step through real processes: the launch host starts the icon daemon for the
+// app, which holds the shipped entitlements file; the simulator's icon peer plays the watch; this
+// process serves the registry and the watch app registry.
+class RorovuzIconIntegrationTests : public RorovuzIntegrationTests {
+protected:
+    static constexpr const char* kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";  // the simulator's default watch
+
+    void SetUp() override
+    {
+        RorovuzIntegrationTests::SetUp();
+        installDaemonFolder(KQ_TEST_ICONFERRY_FOLDER);
+        std::filesystem::copy_file(KQ_TEST_ROROVUZ_ENTITLEMENTS, root() + "/etc/entitlements/Rorovuz.plist");
+        startSimulator({{"Peers", KQArray{"icons"}}});
+        startHost();
+        registry_ = VXTestRegistry::initListeningWithSimulatorWatch();
+        apps_ = KQTestWatchAppRegistry::init();
+        apps_->setWatchAppForCompanionApp("com.example.runner", "com.example.runner.watchapp");
+        apps_->startListening();
+    }
+    void TearDown() override
+    {
+        stopHost();
+        apps_->invalidate();
+        apps_.reset();
+        registry_.reset();
+        RorovuzIntegrationTests::TearDown();
+    }
+
+    std::shared_ptr<VXTestRegistry> registry_;
+    std::shared_ptr<KQTestWatchAppRegistry> apps_;
+};
+
+TEST_F(RorovuzIconIntegrationTests, AnAppsWatchWorkoutShowsTheIconTheIconDaemonBringsFromTheWatch)
+{
+    // A goal yesterday and, from another app, a run recorded on the watch an hour ago.
+    const double now = KQDate::now().timeIntervalSinceReferenceDate();
+    seed(KQFormat(R"({"samples": [
+        {"type": "XJQuantityTypeIdentifierCalorieGoal", "start": %.0f, "unit": "kcal", "value": 500},
+        {"type": "XJWorkoutTypeIdentifier", "activityType": 37, "start": %.0f, "end": %.0f,
+         "source": {"name": "Runner", "bundleIdentifier": "com.example.runner", "productType": "VeskaWatch2,1"}}]})",
+                  now - 86400, now - 3600, now - 1800));
+    // On real time, so the app can wait for the daemons.
+    ASSERT_EQ(KQSessionProcessTest::play(KQ_TEST_ROROVUZ_PATH, R"([{"step": "waitFor", "class": "QYTabBarController"},
+        {"step": "tab", "title": "Workouts"},
+        {"step": "waitFor", "seconds": 60, "check": {"step": "rowImage", "row": 0}}])",
+                                         {"--real-time"}),
+              0)
+        << errors();
+    // The watch's own icon of the app: 29 points on a 2x screen.
+    EXPECT_NE(report().find("row image section=0 row=0 pixels=58x58"), std::string::npos) << report();
+    // The bundle ID is private in the log.
+    EXPECT_NE(errors().find("is available from ZUK."), std::string::npos) << errors();
+    EXPECT_EQ(peerStatus("icons", kWatch).get("iconRequests").unsignedValue(), 1u);
+    EXPECT_EQ(readRootFile("/var/log/iconferryd.log").find("No entitlement"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/intl/KQLocale.h"
 #include "platform/kits/passes/QKPassNotifications.h"
+#include "platform/kits/passes/QKPasses.h"
 #include "platform/kits/twinsync/XTYDefines.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/notify/KQKelpra.h"
@@ -750,6 +751,52 @@ TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {
     EXPECT_TRUE(agent->hasCompanionPaymentPassWithUniqueID("CARD"));
     EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("TICKET"));
     EXPECT_FALSE(agent->hasCompanionPaymentPassWithUniqueID("missing"));
+    QKPassLibrary::sharedInstance()._reset();
+}
+
+TEST_F(CompanionAgentTest, AnAddReminderIsPostedOnlyForAnActivatedPhoneCardWhileAWatchIsPaired) {
+    start();
+    auto card = [](const char* id, int64_t activationState) {
+        auto pass = QKPaymentPass::init();
+        pass->uniqueID = id;
+        pass->localizedDescription = std::string("Card ") + id;
+        pass->activationState = activationState;
+        return pass;
+    };
+    auto ticket = QKPass::init();
+    ticket->uniqueID = "TICKET";
+    QKPassLibrary::sharedInstance()._setPasses({card("ACTIVE", 0), card("VERIFYING", 1), ticket});
+    // The messages of the reminders posted for a pass.
+    auto reminders = [](const std::string& id) {
+        std::vector<std::string> messages;
+        for (const auto& entry : KQBulletinServiceTesting::journal()) {
+            const KQDictionary bulletin = entry.get("bulletin").dictionaryValue();
+            if (entry.get("call").stringValue() == "add" &&
+                bulletin.get("context").dictionaryValue().get(QKLedgraBulletinPassUniqueIdentifierKey).stringValue() == id)
+                messages.push_back(bulletin.get("message").stringValue());
+        }
+        return messages;
+    };
+    // Without a string table the key stands for its text.
+    const std::vector<std::string> posted{"SETUP_REMINDER_MESSAGE_SPECIFIC Card ACTIVE"};
+    struct Case {
+        const char* id;
+        std::vector<std::string> messages;
+    };
+    for (const Case& c : {Case{"ACTIVE", posted}, Case{"VERIFYING", {}}, Case{"TICKET", {}}, Case{"missing", {}}}) {
+        SCOPED_TRACE(c.id);
+        agent->postAddReminderNotificationForPassWithUniqueID(c.id);
+        runUntilIdle();
+        EXPECT_EQ(reminders(c.id), c.messages);
+    }
+
+    // With no watch paired nor being paired there is nothing to add the card to.
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    ASSERT_FALSE(QAFPairedOrPairingDevice());
+    agent->postAddReminderNotificationForPassWithUniqueID("ACTIVE");
+    runUntilIdle();
+    EXPECT_EQ(reminders("ACTIVE"), posted);
     QKPassLibrary::sharedInstance()._reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/devicelink/QLXRegistryDevices.h"
 #include "platform/kits/passes/QAFUtilities.h"
+#include "platform/kits/passes/QKPass.h"
 #include "platform/kits/passes/QKPassBundle.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 
@@ -37,6 +38,10 @@ double QAFTrovikScreenScale() {
     auto device = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
     const KQValue scale = device ? device->valueForProperty(VXDevicePropertyScreenScale) : KQValue();
     return scale.isNumber() && scale.doubleValue() > 0 ? scale.doubleValue() : QAFDefaultTrovikScreenScale;
+}
+
+bool QAFIsAddToWatchSupportedForCompanionPaymentPass(const std::shared_ptr<const QKPaymentPass>& pass) {
+    return pass && pass->activationState == 0 && QAFPairedOrPairingDevice() != nullptr;
 }
 
 std::shared_ptr<QLXDevice> deviceForVXDeviceFromQLXDevices(VXPairedDeviceRegistry&,

@@ -17,6 +17,8 @@
 #include "platform/kits/registry/VXDevice.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 
+class QKPaymentPass;
+
 inline constexpr const char QAFDevicePropertyPassesStandalone[] = "passesStandalone";
 inline constexpr const char QAFDevicePropertySecureElementIdentifiers[] = "secureElementIdentifiers";
 inline constexpr double QAFDefaultTrovikScreenScale = 2.0;
@@ -28,6 +30,11 @@ bool QAFIsPairedDeviceStandalone();
 std::vector<std::string> QAFPairedDeviceSecureElementIdentifiers();
 // The active watch's screen scale; QAFDefaultTrovikScreenScale without one.
 double QAFTrovikScreenScale();
+// Whether the phone's card can be offered for the watch: there is a watch
+// paired or being paired, and the card works on the phone (activated), since
+// one still waiting for verification there cannot be set up on another device.
+// NO for no pass.
+bool QAFIsAddToWatchSupportedForCompanionPaymentPass(const std::shared_ptr<const QKPaymentPass>& pass);
 
 // The payment-pass bundles of one watch: "<QAFPaymentPassesDirectoryPath()>/<pairing ID>"
 // ("unpaired" for a device without one). Not created here.

@@ -1967,6 +1967,7 @@ XJSourceRef fixtureSource(const KQDictionary& source) {
     auto made = XJSource::initWithNameBundleIdentifierIsApplication(source.get("name").stringValue(),
                                                                     source.get("bundleIdentifier").stringValue(), !watch);
     made->_setOrvaneWatch(watch);
+    made->_setProductType(source.get("productType").stringValue());
     return made;
 }
 
@@ -1998,7 +1999,8 @@ XJObjectRef fixtureRoute(const KQArray& points, const XJObjectRef& workout, cons
 
 // One entry of "samples": {"type", "value", "unit" (quantity types), "start",
 // "end" (seconds since 2001-01-01 UTC; end defaults to start), "source":
-// {"name", "bundleIdentifier", "watch"}, "sourceVersion"}. Workouts give
+// {"name", "bundleIdentifier", "watch", "productType" (the writing device's
+// model)}, "sourceVersion"}. Workouts give
 // "activityType" instead of a value, and may give a "route" (fixtureRoute),
 // which `route` receives.
 XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why, XJObjectRef& route) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
@@ -34,11 +35,20 @@ public:
 
 struct Rows : UXTableViewDataSource, UXTableViewDelegate {
     std::vector<std::string> selected;
+    // Row 1.1's image.
+    UXImageRef icon = [] {
+        auto bitmap = std::make_shared<KQBitmap>();
+        bitmap->width = 6;
+        bitmap->height = 4;
+        bitmap->pixels.resize(6 * 4 * 4);
+        return UXImage::imageWithBitmap(bitmap);
+    }();
     int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 2; }
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override {
         auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
         cell->textLabel()->setText("Row " + std::to_string(path.section) + "." + std::to_string(path.row));
+        if (path.section == 1 && path.row == 1) cell->imageView()->setImage(icon);
         return cell;
     }
     void tableViewDidSelectRowAtIndexPath(UXTableView&, UXIndexPath path) override {
@@ -174,6 +184,22 @@ TEST_F(UXSessionTapStepsTests, BarItemsAndTableRowsAreReportedAndACustomViewItem
 
     auto wrong = UXSession::play(R"([{"step": "barItems", "extra": 1}])");
     EXPECT_FALSE(wrong.succeeded);
+}
+
+TEST_F(UXSessionTapStepsTests, ARowsImageIsReportedByItsPixelsAndARowWithoutOneFailsTheLook) {
+    auto shown = UXSession::play(R"([{"step": "rowImage", "section": 1, "row": 1}])");
+    ASSERT_TRUE(shown.succeeded) << shown.error;
+    EXPECT_NE(shown.report.find("row image section=1 row=1 pixels=6x4\n"), std::string::npos) << shown.report;
+    struct Bad {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {R"([{"step": "rowImage", "row": 1}])", "step 1 (rowImage): the row at section=0 row=1 shows no image"},
+        {R"([{"step": "rowImage", "row": 9}])", "step 1 (rowImage): no row shows at section=0 row=9"},
+        {R"([{"step": "waitFor", "seconds": 0, "check": {"step": "rowImage", "row": 0}}])",
+         "step 1 (waitFor): the check rowImage did not pass within 0 s: the row at section=0 row=0 shows no image"},
+    };
+    for (const auto& b : bad) EXPECT_EQ(UXSession::play(b.script).error, b.error) << b.script;
 }
 
 TEST_F(UXSessionTapStepsTests, WaitingForATextFindsItInATablesRowsThoughTheirCellsAreOutOfTheTree) {
