@@ -4,7 +4,6 @@
 // tables, as the main bundle, and the fake voicemail service over a store
 // under the root.
 
-#include <filesystem>
 #include <string>
 
 #include "phone/voicemail-views/tests/VoicemailViewsTestBundle.h"
@@ -17,11 +16,7 @@ protected:
         KQTestEnvironment::SetUp();
         installVoicemailTestBundle(root(), "Callwright.app", "com.orvane.callwright", voicemailTestGeneralStrings(),
                                    voicemailTestUIStrings());
-        // The app's own tables over the test ones, so the screens show the words a person reads.
-        std::string tables = root() + "/Applications/Callwright.app/en.lang/";
-        for (const auto& entry : std::filesystem::directory_iterator(KQ_TEST_CALLWRIGHT_RESOURCES "/en.lang"))
-            std::filesystem::copy_file(entry.path(), tables + entry.path().filename().string(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Applications/Callwright.app"));
         server = VMTestVoicemailServer::install();
     }

@@ -22,6 +22,16 @@ inline void writeStringsTable(const std::string& path, const std::map<std::strin
     std::fclose(f);
 }
 
+// The phone app's own English tables in "<bundle>/en.lang", so a test sees
+// the words a person reads.
+inline void installCallwrightStringTables(const std::string& bundle)
+{
+    std::filesystem::create_directories(bundle + "/en.lang");
+    for (const auto& entry : std::filesystem::directory_iterator(KQ_TEST_CALLWRIGHT_RESOURCES "/en.lang"))
+        std::filesystem::copy_file(entry.path(), bundle + "/en.lang/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 // The bundle at "<root>/Applications/<name>" with the identifier and tables.
 inline void installVoicemailTestBundle(const std::string& root, const std::string& name, const std::string& identifier,
                                        const std::map<std::string, std::string>& general,
