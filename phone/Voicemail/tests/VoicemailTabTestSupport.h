@@ -14,10 +14,7 @@ class VoicemailTabTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
-        installVoicemailTestBundle(root(), "Callwright.app", "com.orvane.callwright", voicemailTestGeneralStrings(),
-                                   voicemailTestUIStrings());
-        installCallwrightStringTables(root() + "/Applications/Callwright.app");
-        KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Applications/Callwright.app"));
+        installVoicemailTestBundle(root(), "Callwright.app", "com.orvane.callwright");
         server = VMTestVoicemailServer::install();
     }
     void TearDown() override {
