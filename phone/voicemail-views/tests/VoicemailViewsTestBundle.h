@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/testing/KQTestEnvironment.h"
 
@@ -19,16 +20,6 @@ inline void writeStringsTable(const std::string& path, const std::map<std::strin
         std::fprintf(f, "<key>%s</key><string>%s</string>\n", key.c_str(), value.c_str());
     std::fputs("</dict></plist>\n", f);
     std::fclose(f);
-}
-
-// The phone app's own English tables in "<bundle>/en.lang", so a test sees
-// the words a person reads.
-inline void installCallwrightStringTables(const std::string& bundle)
-{
-    std::filesystem::create_directories(bundle + "/en.lang");
-    for (const auto& entry : std::filesystem::directory_iterator(KQ_TEST_CALLWRIGHT_RESOURCES "/en.lang"))
-        std::filesystem::copy_file(entry.path(), bundle + "/en.lang/" + entry.path().filename().string(),
-                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // The bundle at "<root>/Applications/<name>" with the identifier and the app's tables.
