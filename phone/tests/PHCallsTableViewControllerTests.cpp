@@ -39,9 +39,7 @@ class PHCallsTableViewControllerTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
-        std::string tables = root() + "/Applications/Callwright.app/en.lang";
-        std::filesystem::create_directories(tables);
-        writeStringsTable(tables + "/PHRecents.strings", {{"NO_RECENTS", "NO_RECENTS"}, {"RECENTS", "RECENTS"}});
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Applications/Callwright.app"));
     }
     std::shared_ptr<PHCallsTableViewController> searched() {
@@ -188,7 +186,7 @@ TEST_F(PHRecentsTableViewControllerTest, ReloadsAtRestCallsBackOrRejoinsAndShows
     }
     EXPECT_TRUE(list->recentCalls().empty());
     EXPECT_TRUE(list->isContentUnavailable());
-    EXPECT_EQ(list->contentUnavailableViewTitle(), "NO_RECENTS");
+    EXPECT_EQ(list->contentUnavailableViewTitle(), "No Recents");
     EXPECT_FALSE(list->isEditing());
     EXPECT_TRUE(log().contains("Removing recent calls"));
     EXPECT_TRUE(WXTelephonyTesting::storedCalls().empty());

@@ -43,6 +43,10 @@ public:
 class XNRecentCallDetailsTest : public RecentsListTest {
 protected:
     XNRecentCallDetailsTest() : RecentsListTest(WXCallHistoryCoalescingStrategy::None) {}
+    void SetUp() override {
+        RecentsListTest::SetUp();
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
+    }
     void makeList() {
         auto model = XNRecentsController::init();
         model->setContactStore(PCContactStore::init());
@@ -58,17 +62,17 @@ TEST_F(XNRecentCallDetailsTest, DurationsReadInWholeHoursMinutesAndSeconds) {
         std::optional<std::string> text;
     } cases[] = {{0, std::nullopt},
                  {0.5, std::nullopt},
-                 {1, "1_SECOND"},
-                 {59.9, "59_SECONDS"},
-                 {60, "1_MINUTE"},
-                 {119, "1_MINUTE"},
-                 {120, "2_MINUTES"},
-                 {3599, "59_MINUTES"},
-                 {3600, "1_HOUR"},
-                 {3659, "1_HOUR"},
-                 {3660, "1_HOUR 1_MINUTE"},
-                 {7199, "1_HOUR 59_MINUTES"},
-                 {7320, "2_HOURS 2_MINUTES"},
+                 {1, "1 second"},
+                 {59.9, "59 seconds"},
+                 {60, "1 minute"},
+                 {119, "1 minute"},
+                 {120, "2 minutes"},
+                 {3599, "59 minutes"},
+                 {3600, "1 hour"},
+                 {3659, "1 hour"},
+                 {3660, "1 hour 1 minute"},
+                 {7199, "1 hour 59 minutes"},
+                 {7320, "2 hours 2 minutes"},
                  {-5, std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(PHRecentCallDetailsView::stringForTimeInterval(c.seconds), c.text) << c.seconds;
 }
@@ -84,13 +88,13 @@ TEST_F(XNRecentCallDetailsTest, RowsAreNewestFirstWithTheirTextsAndHeights) {
     view->setRecentCall(call);
     const auto& rows = view->summaries();
     ASSERT_EQ(rows.size(), 4u) << "the undated one is skipped";
-    EXPECT_EQ(rows[0]->statusLabel()->text(), "CALL_STATUS_CONNECTED_OUTGOING");
-    EXPECT_EQ(rows[0]->durationAndDataLabel()->text(), "DURATION_DATA_FORMAT_1_HOUR 59_MINUTES_(2 KB)");
-    EXPECT_EQ(rows[1]->statusLabel()->text(), "CALL_STATUS_MISSED");
+    EXPECT_EQ(rows[0]->statusLabel()->text(), "Outgoing Call");
+    EXPECT_EQ(rows[0]->durationAndDataLabel()->text(), "1 hour 59 minutes (2 KB)");
+    EXPECT_EQ(rows[1]->statusLabel()->text(), "Missed Call");
     EXPECT_EQ(rows[1]->durationAndDataLabel()->text().value_or(""), "");
     EXPECT_EQ(rows[2]->statusLabel()->text().value_or(""), "") << "no status: unknown";
-    EXPECT_EQ(rows[3]->statusLabel()->text(), "CALL_STATUS_CONNECTED_INCOMING");
-    EXPECT_EQ(rows[3]->durationAndDataLabel()->text(), "1_MINUTE");
+    EXPECT_EQ(rows[3]->statusLabel()->text(), "Incoming Call");
+    EXPECT_EQ(rows[3]->durationAndDataLabel()->text(), "1 minute");
     auto font = UXFontRingset::preferredSubheadline1Font();
     double firstTop = std::ceil(font->_scaledValueForValue(40)) + std::ceil(font->_scaledValueForValue(10));
     EXPECT_EQ(rows[0]->frame().origin.y, firstTop);
@@ -181,7 +185,7 @@ TEST_F(XNRecentCallDetailsTest, TheCardMarksTheCallersPropertyAndKnowsItsLeading
         ASSERT_TRUE(card);
         EXPECT_FALSE(card->allowsActions());
         EXPECT_FALSE(card->allowsEditing());
-        EXPECT_EQ(card->alternateName(), blocked ? "NO_CALLER_ID" : "UNKNOWN_CALLER");
+        EXPECT_EQ(card->alternateName(), blocked ? "No Caller ID" : "Unknown Caller");
     }
     struct Case {
         WXHandleType callType;

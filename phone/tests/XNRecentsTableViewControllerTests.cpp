@@ -32,6 +32,10 @@ std::vector<std::string> ids(const std::vector<QYRecentCallRef>& calls) {
 class XNRecentsTableViewControllerTest : public RecentsListTest {
 protected:
     XNRecentsTableViewControllerTest() : RecentsListTest(WXCallHistoryCoalescingStrategy::Collapsing) {}
+    void SetUp() override {
+        RecentsListTest::SetUp();
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
+    }
     // The list on `calls`, loaded and on screen in its navigation stack.
     void show(const std::vector<QYRecentCallRef>& calls) {
         WXTelephonyTesting::addRecentCalls(calls);
@@ -151,7 +155,7 @@ TEST_F(XNRecentsTableViewControllerTest, TheLastDeletionEndsEditingAndShowsTheEm
     EXPECT_FALSE(list_->isEditing());
     EXPECT_TRUE(list_->isContentUnavailable());
     EXPECT_TRUE(list_->tableView()->isHidden());
-    EXPECT_EQ(list_->contentUnavailableView()->title(), "NO_RECENTS");
+    EXPECT_EQ(list_->contentUnavailableView()->title(), "No Recents");
     EXPECT_FALSE(list_->navigationItem()->rightBarButtonItem());
 }
 
@@ -183,7 +187,7 @@ TEST_F(XNRecentsTableViewControllerTest, TapsDialOrJoinAndReportIsOnlyForTelepho
     WXCallClassificationTesting::setExtensionInstalled(true);
     auto actions = list_->tableViewEditActionsForRowAtIndexPath(table, {0, 0});
     ASSERT_EQ(actions.size(), 2u);
-    EXPECT_EQ(actions[1]->title(), "REPORT");
+    EXPECT_EQ(actions[1]->title(), "Report");
     EXPECT_EQ(actions[1]->style(), UXTableViewRowActionStyle::Normal);
     EXPECT_EQ(list_->tableViewEditActionsForRowAtIndexPath(table, {0, 2}).size(), 1u) << "not telephony";
     // The extension's screen is presented once ready and dismissed with its answer.

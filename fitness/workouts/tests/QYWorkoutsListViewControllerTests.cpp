@@ -32,6 +32,10 @@ class WorkoutsListScreenTest : public WorkoutsListProviderFixture {
 protected:
     void SetUp() override {
         WorkoutsListProviderFixture::SetUp();
+        // The app's own table: the screen's words, as a person reads them.
+        auto texts = KQBundle::dictionaryWithContentsOfFile(KQ_FITNESS_TABLES "/Localizable.strings");
+        ASSERT_TRUE(texts);
+        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", *texts}}));
         UXScreenTesting::configureMainScreen({375, 667}, 2);
         list = QYWorkoutsListViewController::initWithDataProviderHealthStoreModelFormattingManager(provider, store, KVUIModel::initWithHealthStore(store),
                                                                                                   formatting);
@@ -144,15 +148,15 @@ TEST_F(WorkoutsListScreenTest, TheSwipeDeleteAlertsThreeAnswers) {
         bool deletes;
         uint64_t options;
     };
-    for (const Case& c : {Case{"DELETE_WORKOUT_ALERT_CANCEL", false, 0}, Case{"DELETE_WORKOUT_ALERT_YES", true, 1},
-                          Case{"DELETE_WORKOUT_ALERT_WORKOUT_ONLY", true, 0}}) {
+    for (const Case& c : {Case{"Cancel", false, 0}, Case{"Delete Workout and Data", true, 1},
+                          Case{"Delete Workout Only", true, 0}}) {
         SCOPED_TRACE(c.title);
         auto run = workout(37, at(2, 10));
         XJHealthStoreTesting::addObjects({run});
         deliver({run});
         auto actions = list->tableView()->_swipeTrailingActionsForRow({0, 0});
         ASSERT_EQ(actions.size(), 1u);
-        EXPECT_EQ(actions[0]->title(), "DELETE_WORKOUT");
+        EXPECT_EQ(actions[0]->title(), "Delete");
         EXPECT_EQ(actions[0]->style(), UXTableViewRowActionStyle::Normal);
         ASSERT_TRUE(actions[0]->backgroundColor());
         EXPECT_TRUE(actions[0]->backgroundColor()->isEqual(*UXColor::systemRedColor()));
@@ -162,7 +166,7 @@ TEST_F(WorkoutsListScreenTest, TheSwipeDeleteAlertsThreeAnswers) {
         auto alert = std::dynamic_pointer_cast<UXAlertController>(list->presentedViewController());
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->preferredStyle(), UXAlertControllerStyle::Alert);
-        EXPECT_EQ(alert->title(), "DELETE_WORKOUT_ALERT_TITLE");
+        EXPECT_EQ(alert->title(), "Delete Workout?");
         ASSERT_EQ(alert->actions().size(), 3u);
         EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
         const size_t before = XJHealthStoreTesting::deletions().size();

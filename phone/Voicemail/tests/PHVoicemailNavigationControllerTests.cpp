@@ -158,7 +158,7 @@ TEST_F(VoicemailTabNavigationTest, MailboxWarningsOncePerHigherLevelFromNinetyPe
         auto alert = kq::as<UXAlertController>(tab->presentedViewController());
         ASSERT_EQ(alert != nullptr, step.warns);
         if (alert) {
-            EXPECT_EQ(alert->title(), "WARNING");
+            EXPECT_EQ(alert->title(), "Warning");
             ASSERT_EQ(alert->actions().size(), 1u);
             EXPECT_EQ(alert->actions()[0]->title(), "OK");
             tab->_checkMailboxUsage();
@@ -294,17 +294,17 @@ TEST_F(VoicemailTabNavigationTest, TheSmallScreensAndTheFlowBases) {
     makeTab();
     auto call = tab->callVoicemailViewController();
     call->loadViewIfNeeded();
-    EXPECT_EQ(call->navigationItem()->title(), "VOICEMAILUI_VOICEMAIL_TITLE");
+    EXPECT_EQ(call->navigationItem()->title(), "Voicemail");
     EXPECT_TRUE(call->isContentUnavailable());
-    EXPECT_EQ(call->contentUnavailableView()->buttonTitle(), "CALL_VOICEMAIL");
+    EXPECT_EQ(call->contentUnavailableView()->buttonTitle(), "Call Voicemail");
     size_t before = UXApplicationTesting::openedURLs().size();
     EXPECT_TRUE(call->contentUnavailableView()->_tapButton());
     EXPECT_EQ(UXApplicationTesting::openedURLs().size(), before + 1) << "the button dials voicemail";
 
     auto outOfOrder = kq::as<UXContentUnavailableView>(tab->noContentViewController()->view());
     ASSERT_TRUE(outOfOrder);
-    EXPECT_EQ(outOfOrder->title(), "VOICEMAIL_OUT_OF_ORDER_TITLE");
-    EXPECT_EQ(outOfOrder->message(), "VOICEMAIL_OUT_OF_ORDER_SUBTITLE");
+    EXPECT_EQ(outOfOrder->title(), "Voicemail Unavailable");
+    EXPECT_EQ(outOfOrder->message(), "Visual voicemail cannot be reached right now.");
 
     EXPECT_EQ(VMNavigationController::init(), nullptr);
     EXPECT_EQ(VMNavigationController::initWithCoder(), nullptr);

@@ -19,36 +19,36 @@ class VoicemailErrorTextsTest : public VoicemailTabTest {};
 
 TEST_F(VoicemailErrorTextsTest, EveryCodeOfTheVoicemailDomain) {
     const std::map<int64_t, std::pair<const char*, const char*>> table = {
-        {1000, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_PARSE_FAIL"}},
-        {1004, {"VOICEMAIL_ERROR_TITLE_PASSWORD", "VOICEMAIL_ERROR_MSG_PASSWORD_INVALID_OLD"}},
-        {1006, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_NO_SERVICE"}},
-        {1007, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_PARSE_FAIL"}},
-        {1008, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER"}},
-        {1010, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_FILE_WRITE_ERROR"}},
-        {1011, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_CONNECTIVITY"}},
-        {1012, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_PLAYBACK_FAIL"}},
-        {1013, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_TRANSCODE_ERROR"}},
-        {1014, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_SERVICE_BUSY"}},
-        {1015, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_CONNECT_FAIL"}},
-        {1016, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER"}},
-        {1017, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER"}},
-        {1018, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_COULD_NOT_AUTHORIZE"}},
-        {1019, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_MAILBOX_NOT_AVAILABLE"}},
-        {1020, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_MAILBOX_LOCKED"}},
-        {1023, {"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_CONNECTIVITY"}},
-        {1024, {"VOICEMAIL_ERROR_TITLE_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PASSWORD_INVALID"}},
-        {1025, {"VOICEMAIL_ERROR_TITLE_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PASSWORD_SHORT"}},
-        {1026, {"VOICEMAIL_ERROR_TITLE_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PASSWORD_LONG"}},
-        {1027, {"VOICEMAIL_ERROR_TITLE_PASSWORD", "VOICEMAIL_ERROR_MSG_PASSWORD_AGE"}},
-        {1028, {"VOICEMAIL_ERROR_TITLE_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PASSWORD_TRIVIAL"}},
-        {1029, {"VOICEMAIL_ERROR_TITLE_PASSWORD", "VOICEMAIL_ERROR_MSG_PASSWORD_CHANGE_FAIL"}},
-        {1030, {"VOICEMAIL_ERROR_TITLE_PASSWORD_INVALID", "VOICEMAIL_ERROR_MSG_PASSWORD_SAME"}},
-        {1031, {"VOICEMAIL_ERROR_MSG_PASSWORD_CHANGE_FAIL", "VOICEMAIL_ERROR_MSG_PASSWORD_CHANGE_FAIL"}},
-        {1032, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_INVALID_GREETING"}},
-        {1033, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_NO_CUSTOM_GRETING"}},
-        {1034, {"GREETING_FETCH_FAILED", "GREETING_FETCH_FAILED_DETAIL"}},
-        {1035, {"GREETING_SAVE_FAILED", "GREETING_SAVE_FAILED_DETAIL"}},
-        {1036, {"VOICEMAIL_ERROR_TITLE_ERROR", "VOICEMAIL_ERROR_MSG_GREETING_FAIL"}},
+        {1000, {"Voicemail Error", "The voicemail server sent an answer that could not be read."}},
+        {1004, {"Password Error", "The current voicemail password is not correct."}},
+        {1006, {"Voicemail Unavailable", "Voicemail service is not available."}},
+        {1007, {"Voicemail Error", "The voicemail server sent an answer that could not be read."}},
+        {1008, {"Voicemail Error", "Please try again later."}},
+        {1010, {"Voicemail Error", "The voicemail could not be saved."}},
+        {1011, {"Voicemail Unavailable", "Voicemail cannot be reached without a data connection."}},
+        {1012, {"Voicemail Error", "The voicemail could not be played."}},
+        {1013, {"Voicemail Error", "The recording could not be converted."}},
+        {1014, {"Voicemail Unavailable", "The voicemail service is busy."}},
+        {1015, {"Voicemail Unavailable", "Could not connect to the voicemail server."}},
+        {1016, {"Voicemail Error", "Please try again later."}},
+        {1017, {"Voicemail Unavailable", "Please try again later."}},
+        {1018, {"Voicemail Unavailable", "The voicemail server did not accept the login."}},
+        {1019, {"Voicemail Unavailable", "The mailbox is not available."}},
+        {1020, {"Voicemail Unavailable", "The mailbox is locked."}},
+        {1023, {"Voicemail Unavailable", "Voicemail cannot be reached without a data connection."}},
+        {1024, {"Invalid Password", "The password is not valid."}},
+        {1025, {"Invalid Password", "The password is too short."}},
+        {1026, {"Invalid Password", "The password is too long."}},
+        {1027, {"Password Error", "The password was changed too recently."}},
+        {1028, {"Invalid Password", "The password is too simple."}},
+        {1029, {"Password Error", "The password could not be changed."}},
+        {1030, {"Invalid Password", "The new password is the same as the old one."}},
+        {1031, {"The password could not be changed.", "The password could not be changed."}},
+        {1032, {"Voicemail Error", "The greeting is not valid."}},
+        {1033, {"Voicemail Error", "There is no custom greeting."}},
+        {1034, {"Greeting Unavailable", "The greeting could not be retrieved."}},
+        {1035, {"Greeting Not Saved", "The greeting could not be saved."}},
+        {1036, {"Voicemail Error", "The greeting could not be changed."}},
     };
     for (int64_t code = 995; code <= 1040; ++code) {
         auto texts = textsOf(KQError::errorWithDomain(VMVoicemailErrorDomain, code));
@@ -58,7 +58,7 @@ TEST_F(VoicemailErrorTextsTest, EveryCodeOfTheVoicemailDomain) {
             EXPECT_EQ(texts, (Texts{})) << code << ": no rule leaves both cleared";
         }
     }
-    for (auto [code, message] : {std::pair{1021, "VOICEMAIL_ERROR_MAILBOX_USAGE"}, {1022, "VOICEMAIL_ERROR_MAILBOX_FULL"}}) {
+    for (auto [code, message] : {std::pair{1021, "Your mailbox is almost full."}, {1022, "Your mailbox is full."}}) {
         auto error = KQError::errorWithDomain(VMVoicemailErrorDomain, code, {{KQLocalizedDescriptionKey, "Mailbox 90% full"}});
         EXPECT_EQ(textsOf(error), (Texts{"Mailbox 90% full", message})) << code;
     }
@@ -68,15 +68,15 @@ TEST_F(VoicemailErrorTextsTest, ActivationDomainThenSecurityBeforeConnectivity) 
     for (int64_t code : {54, 55, 56, 57, 58, 0}) {
         bool notSubscribed = code == 54 || code == 55 || code == 57;
         EXPECT_EQ(textsOf(KQError::errorWithDomain(VMDataConnectionActivationErrorDomain, code)),
-                  (Texts{"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", notSubscribed ? "VOICEMAIL_ERROR_MSG_PDP_NOT_SUBSCRIBED"
-                                                                            : "VOICEMAIL_ERROR_MSG_PDP_FAILURE"}))
+                  (Texts{"Voicemail Unavailable", notSubscribed ? "Your plan does not include a data connection for voicemail."
+                                                                            : "The data connection for voicemail could not be made."}))
             << code;
     }
     auto both = KQError::errorWithDomain(KQURLErrorDomain, KQURLErrorSecureConnectionFailed);
     ASSERT_TRUE(VMErrorIsSecurityError(*both) && VMErrorIsConnectivityError(*both));
-    EXPECT_EQ(textsOf(both), (Texts{"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_SECURITY"}));
+    EXPECT_EQ(textsOf(both), (Texts{"Voicemail Unavailable", "A secure connection to the voicemail server could not be made."}));
     EXPECT_EQ(textsOf(KQError::errorWithDomain(KQURLErrorDomain, KQURLErrorNotConnectedToInternet)),
-              (Texts{"VOICEMAIL_ERROR_TITLE_UNAVAILABLE", "VOICEMAIL_ERROR_MSG_CONNECTIVITY"}));
+              (Texts{"Voicemail Unavailable", "Voicemail cannot be reached without a data connection."}));
     EXPECT_EQ(textsOf(KQError::errorWithDomain(KQURLErrorDomain, KQURLErrorBadURL)), (Texts{}));
 
     std::optional<std::string> title = std::string("kept");

@@ -67,9 +67,9 @@ TEST_F(GreetingAndSetUpTest, TheRightButtonIsDoneAndEnabledFromSetUpElseSaveAndD
     for (bool fromSetup : {false, true}) {
         server->setReplyKind(VMTestVoicemailServer::ReplyKind::Never);
         auto screen = greetingScreen(fromSetup);
-        EXPECT_EQ(screen->saveItem()->title(), fromSetup ? "DONE" : "SAVE");
+        EXPECT_EQ(screen->saveItem()->title(), fromSetup ? "Done" : "Save");
         EXPECT_EQ(screen->saveItem()->isEnabled(), fromSetup);
-        EXPECT_EQ(screen->navigationItem()->title(), "GREETING");
+        EXPECT_EQ(screen->navigationItem()->title(), "Greeting");
         rootController->dismissViewControllerAnimatedCompletion(false, {});
         runUntilIdle();
     }
@@ -90,12 +90,12 @@ TEST_F(GreetingAndSetUpTest, TheScreenRendersEachStateOfTheModel) {
         std::optional<bool> playEnabled, recordEnabled;
         std::optional<double> progressAlpha;
     } cases[] = {
-        {1, "RETRIEVING_GREETING", true, false, true, std::nullopt, std::nullopt, false, false, 1.0},
-        {2, "GREETING_PROMPT", false, true, true, std::nullopt, std::nullopt, false, false, 1.0},
-        {3, "GREETING_PROMPT", false, true, true, "PLAY", "RECORD", false, true, 0.0},
-        {4, "GREETING_PROMPT", false, true, false, "STOP", std::nullopt, std::nullopt, false, 0.0},
-        {5, "GREETING_PROMPT", false, true, false, "PLAY", "STOP", false, std::nullopt, 1.0},
-        {6, "SAVING_GREETING", false, false, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {1, "Retrieving Greeting…", true, false, true, std::nullopt, std::nullopt, false, false, 1.0},
+        {2, "Choose the greeting callers hear when you cannot answer.", false, true, true, std::nullopt, std::nullopt, false, false, 1.0},
+        {3, "Choose the greeting callers hear when you cannot answer.", false, true, true, "Play", "Record", false, true, 0.0},
+        {4, "Choose the greeting callers hear when you cannot answer.", false, true, false, "Stop", std::nullopt, std::nullopt, false, 0.0},
+        {5, "Choose the greeting callers hear when you cannot answer.", false, true, false, "Play", "Stop", false, std::nullopt, 1.0},
+        {6, "Saving Greeting…", false, false, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
@@ -149,8 +149,8 @@ TEST_F(GreetingAndSetUpTest, RecordingHoldsSaveUntilItFinishesAFailureAlertsOnce
     screen->voicemailGreetingFailedWithError(PHVoicemailGreetingError("GREETING_SAVE_FAILED"));
     auto alert = kq::as<UXAlertController>(screen->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "GREETING_SAVE_FAILED");
-    EXPECT_EQ(alert->message(), "GREETING_SAVE_FAILED_DETAIL");
+    EXPECT_EQ(alert->title(), "Greeting Not Saved");
+    EXPECT_EQ(alert->message(), "The greeting could not be saved.");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_TRUE(screen->saveItem()->isEnabled()) << "a new recording can be saved again";
 
@@ -236,7 +236,7 @@ TEST_F(GreetingAndSetUpTest, SetUpOffersUnprovisionedAccountsWithAHandleAndCance
     ASSERT_EQ(setUp->accounts().size(), 2u);
     auto view = setUp->accountsView();
     EXPECT_EQ(setUp->accountsViewButtonForRowAtIndex(*view, 1)->titleForState(UXControlState::Normal), "Line 2");
-    EXPECT_EQ(setUp->titleForAccountsView(*view), "ACCOUNTS_VIEW_MESSAGE_TITLE_SET_UP");
+    EXPECT_EQ(setUp->titleForAccountsView(*view), "Set up visual voicemail to see and listen to your messages in any order.");
 
     setUp->accountsViewButtonTappedForRowWithIndex(*view, 0);
     auto navigation = kq::as<UXNavigationController>(setUp->presentedViewController());
@@ -246,9 +246,9 @@ TEST_F(GreetingAndSetUpTest, SetUpOffersUnprovisionedAccountsWithAHandleAndCance
     EXPECT_EQ(pin->minimumLength(), 4);
     EXPECT_EQ(pin->maximumLength(), 15);
     EXPECT_TRUE(pin->confirmsPIN());
-    EXPECT_EQ(pin->promptTextForNewPIN(), "SETUP_PASSCODE_FIRST_ENTRY_PROMPT");
-    EXPECT_EQ(pin->promptTextForConfirmingNewPIN(), "SETUP_PASSCODE_CONFIRM_ENTRY_PROMPT");
-    EXPECT_EQ(pin->promptTextForSavingPIN(), "SAVING_PASSWORD");
+    EXPECT_EQ(pin->promptTextForNewPIN(), "Create a voicemail password.");
+    EXPECT_EQ(pin->promptTextForConfirmingNewPIN(), "Enter the voicemail password again.");
+    EXPECT_EQ(pin->promptTextForSavingPIN(), "Saving Password…");
     pin->_cancel();
     runUntilIdle();
     EXPECT_FALSE(setUp->selectedAccount());
@@ -257,7 +257,7 @@ TEST_F(GreetingAndSetUpTest, SetUpOffersUnprovisionedAccountsWithAHandleAndCance
 
     accounts({account("Only", false)});
     EXPECT_EQ(setUp->accountsViewButtonForRowAtIndex(*view, 0)->titleForState(UXControlState::Normal),
-              "ACCOUNTS_VIEW_BUTTON_TITLE_SET_UP");
+              "Set Up Now");
 }
 
 TEST_F(GreetingAndSetUpTest, ASetUpPasscodeLeadsToTheGreetingScreenOrEndsAndTheWatchdogShowsTheGenericError) {
@@ -272,9 +272,9 @@ TEST_F(GreetingAndSetUpTest, ASetUpPasscodeLeadsToTheGreetingScreenOrEndsAndTheW
         {"success without greetings", VMTestVoicemailServer::ReplyKind::Success, false, false, true, std::nullopt},
         {"refused with an error", VMTestVoicemailServer::ReplyKind::FailureWithError, true, false, false, std::nullopt},
         {"refused without one", VMTestVoicemailServer::ReplyKind::FailureWithoutError, true, false, false,
-         "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER"},
+         "Please try again later."},
         {"success and an error", VMTestVoicemailServer::ReplyKind::SuccessWithError, true, true, false, std::nullopt},
-        {"a reply after 31 s", VMTestVoicemailServer::ReplyKind::Late, true, true, false, "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER"},
+        {"a reply after 31 s", VMTestVoicemailServer::ReplyKind::Late, true, true, false, "Please try again later."},
     };
     const std::string digits = "135792468";
     for (const auto& c : cases) {
@@ -297,8 +297,8 @@ TEST_F(GreetingAndSetUpTest, ASetUpPasscodeLeadsToTheGreetingScreenOrEndsAndTheW
         ASSERT_TRUE(pin->_enterPIN(digits));
         if (c.reply == VMTestVoicemailServer::ReplyKind::Late) {
             advance(30);
-            EXPECT_EQ(pin->errorPrompt(), "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER") << "the watchdog at 30 s";
-            EXPECT_EQ(pin->errorTitle(), "VOICEMAIL_ERROR_TITLE_ERROR");
+            EXPECT_EQ(pin->errorPrompt(), "Please try again later.") << "the watchdog at 30 s";
+            EXPECT_EQ(pin->errorTitle(), "Voicemail Error");
             advance(1);
         }
         runUntilIdle();
@@ -315,7 +315,7 @@ TEST_F(GreetingAndSetUpTest, ASetUpPasscodeLeadsToTheGreetingScreenOrEndsAndTheW
         if (greeting) {
             greeting->loadViewIfNeeded();
             EXPECT_TRUE(greeting->isPresentedFromSetup());
-            EXPECT_EQ(greeting->saveItem()->title(), "DONE");
+            EXPECT_EQ(greeting->saveItem()->title(), "Done");
             EXPECT_TRUE(greeting->saveItem()->isEnabled());
             setUp->voicemailGreetingViewControllerFinished(*greeting);
             runUntilIdle();
@@ -344,15 +344,15 @@ TEST_F(GreetingAndSetUpTest, ThePasscodeChangeSendsOnlyTheNewPasscodeAndClosesOn
     runUntilIdle();
     auto pin = kq::as<KJSetPINViewController>(flow->topViewController());
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->promptTextForOldPIN(), "CHANGE_PASSCODE_VIEW_CONTROLLER_PASSCODE_CURRENT");
-    EXPECT_EQ(pin->promptTextForNewPIN(), "CHANGE_PASSCODE_VIEW_CONTROLLER_PASSCODE_NEW");
+    EXPECT_EQ(pin->promptTextForOldPIN(), "Enter your current voicemail password.");
+    EXPECT_EQ(pin->promptTextForNewPIN(), "Enter a new voicemail password.");
     server->setReplyKind(VMTestVoicemailServer::ReplyKind::FailureWithoutError);
     ASSERT_TRUE(pin->_enterPIN("1111"));
     ASSERT_TRUE(pin->_enterPIN("2468"));
     ASSERT_TRUE(pin->_enterPIN("2468"));
     runUntilIdle();
     EXPECT_EQ(server->lastPasscode(), "2468") << "never the current one";
-    EXPECT_EQ(pin->errorPrompt(), "VOICEMAIL_ERROR_MSG_TRY_AGAIN_LATER");
+    EXPECT_EQ(pin->errorPrompt(), "Please try again later.");
     EXPECT_TRUE(rootController->presentedViewController()) << "back to entry";
     server->setReplyKind(VMTestVoicemailServer::ReplyKind::Success);
     ASSERT_TRUE(pin->_enterPIN("1111"));

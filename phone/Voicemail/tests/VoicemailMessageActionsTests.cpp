@@ -45,20 +45,6 @@ public:
 
 class VoicemailMessageActionsTest : public VoicemailTabNavigationTest {
 public:
-    void SetUp() override {
-        VoicemailTabNavigationTest::SetUp();
-        auto general = voicemailTestGeneralStrings();
-        general["UNKNOWN_CALLER"] = "UNKNOWN_CALLER";
-        general["UNKNOWN_CALLER_DETAIL"] = "UNKNOWN_CALLER_DETAIL";
-        writeStringsTable(root() + "/Applications/Callwright.app/en.lang/General.strings", general);
-        std::map<std::string, std::string> texts = identityTable(voicemailTabTextKeys());
-        for (const char* key : {"VOICEMAIL_SHARE_ERROR_MESSAGE", "OK", "VOICEMAIL_SHARE_MESSAGE_%@",
-                                "VOICEMAIL_TRANSCRIPTION_ALERT_TITLE", "VOICEMAIL_TRANSCRIPTION_ALERT_MESSAGE",
-                                "VOICEMAIL_TRANSCRIPTION_ALERT_CANCEL", "VOICEMAIL_TRANSCRIPTION_ALERT_ACCEPT"})
-            texts[key] = key;
-        texts["UNKNOWN_DURATION"] = "Unknown";
-        writeStringsTable(root() + "/Applications/Callwright.app/en.lang/Voicemail.strings", texts);
-    }
     // The inbox over message 1 (its audio as given), on screen.
     std::shared_ptr<XNVoicemailTableViewController> inboxWithMessage(const std::string& audio, VMStoreRecord r = {}) {
         server->setSubscribed(true);
@@ -122,7 +108,7 @@ TEST_F(VoicemailMessageActionsTest, SharingWritesAPrivateM4ACopyOffersTheRecorde
     runUntilIdle();
     auto alert = kq::as<UXAlertController>(inbox->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "VOICEMAIL_ERROR_TITLE_ERROR");
+    EXPECT_EQ(alert->title(), "Voicemail Error");
     EXPECT_FALSE(fs::exists(exportPath(1)));
 }
 
@@ -134,8 +120,8 @@ TEST_F(VoicemailMessageActionsTest, AFailedExportShowsOneErrorAlertAndLeavesNoPa
     runUntilIdle();
     auto alert = kq::as<UXAlertController>(inbox->presentedViewController());
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "VOICEMAIL_ERROR_TITLE_ERROR");
-    EXPECT_EQ(alert->message(), "VOICEMAIL_SHARE_ERROR_MESSAGE");
+    EXPECT_EQ(alert->title(), "Voicemail Error");
+    EXPECT_EQ(alert->message(), "The voicemail could not be shared.");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
     EXPECT_EQ(alert->actions()[0]->style(), UXAlertActionStyle::Cancel);
@@ -175,7 +161,7 @@ TEST_F(VoicemailMessageActionsTest, TheRecorderActivityTakesOneM4AURLAndImportsT
     EXPECT_EQ(finished, "Voice Recorder");
     auto saved = VRSavedRecordingsModel::savedRecordings();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].name, "VOICEMAIL_SHARE_MESSAGE_6505550101") << "named by the caller's display name";
+    EXPECT_EQ(saved[0].name, "Voicemail from 6505550101") << "named by the caller's display name";
     EXPECT_EQ(saved[0].date, message->date());
     EXPECT_EQ(readFile(std::string(VRRecordingsDirectory) + "/" + saved[0].file), wav()) << "the message's own audio";
 
@@ -193,7 +179,7 @@ TEST_F(VoicemailMessageActionsTest, TheRecorderActivityTakesOneM4AURLAndImportsT
     runUntilIdle();
     saved = VRSavedRecordingsModel::savedRecordings();
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[1].name, "VOICEMAIL_SHARE_MESSAGE_UNKNOWN_CALLER");
+    EXPECT_EQ(saved[1].name, "Voicemail from Unknown Caller");
 }
 
 TEST_F(VoicemailMessageActionsTest, TheContactPageForAKnownAnUnknownAndANumberlessCallerWithItsOneMissedOccurrence) {
@@ -215,7 +201,7 @@ TEST_F(VoicemailMessageActionsTest, TheContactPageForAKnownAnUnknownAndANumberle
     } cases[] = {
         {"known sender", "6505550101", true, std::nullopt, std::nullopt, true},
         {"unknown sender with caller-ID metadata", "6505550102", false, "Acme Plumbing", std::nullopt, true},
-        {"no number", "", false, std::nullopt, "UNKNOWN_CALLER_DETAIL", false},
+        {"no number", "", false, std::nullopt, "The caller’s number is not available.", false},
     };
     uint64_t next = 10;
     for (const auto& c : cases) {
@@ -269,11 +255,11 @@ TEST_F(VoicemailMessageActionsTest, TranscriptFeedbackRatesOnlyNegativeOrPositiv
         if (c.rating) { EXPECT_EQ(journal.back(), *c.rating); }
         auto alert = kq::as<UXAlertController>(inbox->presentedViewController());
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->title(), "VOICEMAIL_TRANSCRIPTION_ALERT_TITLE");
+        EXPECT_EQ(alert->title(), "Was This Transcription Useful?");
         ASSERT_EQ(alert->actions().size(), 2u);
-        EXPECT_EQ(alert->actions()[0]->title(), "VOICEMAIL_TRANSCRIPTION_ALERT_CANCEL");
-        EXPECT_EQ(alert->actions()[1]->title(), "VOICEMAIL_TRANSCRIPTION_ALERT_ACCEPT");
-        alert->_tapActionTitled("VOICEMAIL_TRANSCRIPTION_ALERT_ACCEPT");
+        EXPECT_EQ(alert->actions()[0]->title(), "Cancel");
+        EXPECT_EQ(alert->actions()[1]->title(), "Send");
+        alert->_tapActionTitled("Send");
         EXPECT_EQ(server->journal().back(), "problem 1");
         runUntilIdle();
     }

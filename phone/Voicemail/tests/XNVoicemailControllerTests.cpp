@@ -94,13 +94,13 @@ TEST_F(XNVoicemailControllerTest, TitleAndSubtitleChains) {
     };
     std::string formatted = WXFormattedPhoneNumber("6505550142", "us").value_or("?");
     const Case cases[] = {
-        {"", "us", "XNVOICEMAIL_TABLE_VIEW_CELL_TITLE_UNKNOWN", "XNVOICEMAIL_TABLE_VIEW_CELL_SUBTITLE_UNKNOWN"},
-        {"6505550142", "", "XNVOICEMAIL_TABLE_VIEW_CELL_TITLE_UNKNOWN", "Maybe: Bob"},
+        {"", "us", "Unknown", "unknown"},
+        {"6505550142", "", "Unknown", "Maybe: Bob"},
         {"6505550142", "us", formatted, "Maybe: Bob"},
         {"6505550177", "us", WXFormattedPhoneNumber("6505550177", "us").value_or("?"), "Clinic"},
         {"6505550100", "us", "Ann Lee", "work"},
         {"6505550111", "us", WXFormattedPhoneNumber("6505550111", "us").value_or("?"),
-         "XNVOICEMAIL_TABLE_VIEW_CELL_SUBTITLE_UNKNOWN"},
+         "unknown"},
     };
     uint64_t id = 10;
     for (const auto& c : cases) {

@@ -61,17 +61,17 @@ TEST_F(XNVoicemailTableHeaderViewTest, BaselinesAreScaledByTheKitFontsAndRounded
     EXPECT_THROW(XNVoicemailTableHeaderView::initWithCoder(), KQException);
 
     auto transcription = loaded(XNVoicemailTranscriptionUnavailableView::init());
-    EXPECT_EQ(transcription->titleLabel->text(), "VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_TITLE");
-    EXPECT_EQ(transcription->messageLabel->text(), "VOICEMAILUI_TRANSCRIPTION_UNAVAILABLE_VIEW_MESSAGE");
+    EXPECT_EQ(transcription->titleLabel->text(), "Transcription Unavailable");
+    EXPECT_EQ(transcription->messageLabel->text(), "Transcription needs speech recognition that works on the device.");
 }
 
 TEST_F(XNVoicemailTableHeaderViewTest, TheConnectionHeaderHasTwoHeightsAndHidingAHiddenButtonDoesNothing) {
     auto header = loaded(XNVoicemailConnectionUnavailableView::init());
     auto titleFont = header->titleLabel->font();
     auto up = [&](double value) { return std::ceil(titleFont->_scaledValueForValue(value)); };
-    EXPECT_EQ(header->titleLabel->text(), "VOICEMAIL_UNAVAILABLE");
+    EXPECT_EQ(header->titleLabel->text(), "Voicemail is currently unavailable.");
     EXPECT_EQ(header->titleLabel->numberOfLines(), 0) << "a long title wraps";
-    EXPECT_EQ(header->button->titleForState(UXControlState::Normal), "CALL_VOICEMAIL");
+    EXPECT_EQ(header->button->titleForState(UXControlState::Normal), "Call Voicemail");
     EXPECT_TRUE(header->messageLabel->isHidden());
     for (const auto& off : {header->messageLabelCenterXAnchorLayoutConstraint, header->messageLabelLeadingLayoutConstraint,
                             header->messageLabelTrailingLayoutConstraint, header->messageLabelFirstBaselineLayoutConstraint,

@@ -291,8 +291,8 @@ TEST_F(VoicemailListTest, ScrubbingAndTheAudioRouteButton) {
         const char* title;
         bool sheet;
     };
-    for (const Case& c : {Case{{"Speaker", "Receiver"}, "SPEAKER", false},
-                          Case{{"Receiver", "Speaker", "Headphones"}, "AUDIO", true}}) {
+    for (const Case& c : {Case{{"Speaker", "Receiver"}, "Speaker", false},
+                          Case{{"Receiver", "Speaker", "Headphones"}, "Audio", true}}) {
         SCOPED_TRACE(c.title);
         routes(c.routes);
         WXAudioSystemTesting::postRoutesChanged();
@@ -423,9 +423,9 @@ TEST_F(VoicemailListTest, TheInboxShowsAMailboxRowPerNonEmptySubListOrItsEmptySt
         std::vector<std::string> mailboxes;
     };
     const Case cases[] = {
-        {"trashed only", 2, 0, {"DELETED_MESSAGES 2"}},
-        {"blocked only", 0, 1, {"BLOCKED_MESSAGES 1"}},
-        {"both: Deleted first", 1, 3, {"DELETED_MESSAGES 1", "BLOCKED_MESSAGES 3"}},
+        {"trashed only", 2, 0, {"Deleted Messages 2"}},
+        {"blocked only", 0, 1, {"Blocked Messages 1"}},
+        {"both: Deleted first", 1, 3, {"Deleted Messages 1", "Blocked Messages 3"}},
         {"nothing at all", 0, 0, {}},
     };
     uint64_t next = 1;
@@ -454,7 +454,7 @@ TEST_F(VoicemailListTest, TheInboxShowsAMailboxRowPerNonEmptySubListOrItsEmptySt
         }
     }
     auto inbox = kq::as<PHVoicemailInboxListViewController>(tab->inboxViewController());
-    EXPECT_EQ(inbox->folderName(), "VOICE_MAIL");
+    EXPECT_EQ(inbox->folderName(), "Voicemail");
     EXPECT_TRUE(log().contains("-[PHVoicemailInboxListViewController folderName] should never get called"));
 }
 
@@ -467,8 +467,8 @@ TEST_F(VoicemailListTest, TheTrashRestoresFromItsRowClearsByItsSwipeAndClearsAll
     show(trash);
     auto& table = *trash->tableView();
     ASSERT_EQ(trash->voicemails().size(), 2u);
-    EXPECT_EQ(trash->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, {0, 0}), "CLEAR");
-    EXPECT_EQ(row(*trash, 0)->toolbar()->trashButton()->titleForState(UXControlState::Normal), "UNDELETE");
+    EXPECT_EQ(trash->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, {0, 0}), "Clear");
+    EXPECT_EQ(row(*trash, 0)->toolbar()->trashButton()->titleForState(UXControlState::Normal), "Undelete");
     EXPECT_EQ(trash->messageCountText(), "2");
     auto clearAll = trash->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(clearAll);
@@ -481,8 +481,8 @@ TEST_F(VoicemailListTest, TheTrashRestoresFromItsRowClearsByItsSwipeAndClearsAll
     clearAll->_tap();
     auto sheet = kq::as<UXAlertController>(trash->presentedViewController());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->title(), "CLEAR_ALL_ALERT_TITLE");
-    EXPECT_TRUE(sheet->_tapActionTitled("CLEAR_ALL_CANCEL_BUTTON_TITLE"));
+    EXPECT_EQ(sheet->title(), "These messages will be deleted for good.");
+    EXPECT_TRUE(sheet->_tapActionTitled("Cancel"));
     runUntilIdle();
     EXPECT_EQ(trash->voicemails().size(), 2u) << "cancel changes nothing";
     EXPECT_TRUE(clearAll->isEnabled());
@@ -490,7 +490,7 @@ TEST_F(VoicemailListTest, TheTrashRestoresFromItsRowClearsByItsSwipeAndClearsAll
     clearAll->_tap();
     sheet = kq::as<UXAlertController>(trash->presentedViewController());
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->_tapActionTitled("CLEAR_ALL_OK_BUTTON_TITLE"));
+    EXPECT_TRUE(sheet->_tapActionTitled("Clear All"));
     EXPECT_FALSE(clearAll->isEnabled()) << "Clear All turns itself off";
     runUntilIdle();
     bool removed = false;
@@ -505,7 +505,7 @@ TEST_F(VoicemailListTest, DeleteAllOfTheBlockedListStaysOnWhileAnyMessageExists)
     auto blocked = kq::as<PHVoicemailBlockedListViewController>(tab->blockedViewController());
     tab->pushViewControllerAnimated(blocked, false);
     show(blocked);
-    EXPECT_EQ(blocked->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*blocked->tableView(), {0, 0}), "DELETE");
+    EXPECT_EQ(blocked->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*blocked->tableView(), {0, 0}), "Delete");
     auto window = UXWindow::initWithFrame({0, 0, 375, 667});
     window->setRootViewController(tab);
     window->makeKeyAndVisible();
@@ -515,8 +515,8 @@ TEST_F(VoicemailListTest, DeleteAllOfTheBlockedListStaysOnWhileAnyMessageExists)
     deleteAll->_tap();
     auto sheet = kq::as<UXAlertController>(blocked->presentedViewController());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->message(), "DELETE_ALL_ALERT_TITLE");
-    EXPECT_TRUE(sheet->_tapActionTitled("DELETE_ALL"));
+    EXPECT_EQ(sheet->message(), "These messages will be deleted for good.");
+    EXPECT_TRUE(sheet->_tapActionTitled("Delete All"));
     runUntilIdle();
     EXPECT_TRUE(deleteAll->isEnabled()) << "the inbox message still exists";
     EXPECT_EQ(tab->topViewController(), inbox);
@@ -558,7 +558,7 @@ TEST_F(VoicemailListTest, EditingSelectsSeveralRowsWithItsToolbarOverAHiddenTabB
     EXPECT_EQ(items[0], inbox->readButton());
     EXPECT_EQ(items[1]->systemItem(), UXBarButtonSystemItemFlexibleSpace);
     EXPECT_EQ(items[2], inbox->deleteButton());
-    EXPECT_EQ(inbox->readButton()->title(), "MARK_AS_READ");
+    EXPECT_EQ(inbox->readButton()->title(), "Mark as Read");
     EXPECT_FALSE(inbox->readButton()->isEnabled());
     EXPECT_FALSE(inbox->deleteButton()->isEnabled());
 
@@ -639,7 +639,7 @@ TEST_F(VoicemailListTest, TheGreetingButtonNeedsAnAccountThatChangesGreetings) {
         auto left = inbox->navigationItem()->leftBarButtonItem();
         EXPECT_EQ(left != nullptr, withAccount);
         if (left) {
-            EXPECT_EQ(left->title(), "GREETING");
+            EXPECT_EQ(left->title(), "Greeting");
         }
     }
 }

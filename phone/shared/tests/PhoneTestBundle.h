@@ -21,6 +21,19 @@ inline void installPhoneMainBundle(const std::string& root) {
     KQBundle::setMainBundle(KQBundle::bundleWithPath(folder));
 }
 
+#ifdef KQ_TEST_CALLWRIGHT_RESOURCES
+// The phone app's own English tables in "<bundle>/en.lang", so a test sees
+// the words a person reads.
+inline void installCallwrightStringTables(const std::string& bundle)
+{
+    std::filesystem::create_directories(bundle + "/en.lang");
+    for (const auto& entry : std::filesystem::directory_iterator(KQ_TEST_CALLWRIGHT_RESOURCES "/en.lang"))
+        std::filesystem::copy_file(entry.path(), bundle + "/en.lang/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+#endif
+
 class PhoneTest : public KQTestEnvironment {
 protected:
     void SetUp() override {

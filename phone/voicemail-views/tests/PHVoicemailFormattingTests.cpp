@@ -59,7 +59,7 @@ TEST_F(VoicemailFormattingTest, ThresholdsComeFromTheRunningProgramsOwnDomainOnE
     EXPECT_FLOAT_EQ(PHVoicemailConfidenceThresholdForSegment(), 0.5f);
 
     // The extension reads its own domain, not the app's.
-    installVoicemailTestBundle(root(), "VoxNoticeExtension.bundle", "com.orvane.callwright.VoxNoticeExtension", {}, {});
+    installVoicemailTestBundle(root(), "VoxNoticeExtension.bundle", "com.orvane.callwright.VoxNoticeExtension");
     EXPECT_FLOAT_EQ(PHVoicemailConfidenceThresholdForTranscript(), 0.45096f);
     PHPreferencesSetValueInDomain(PHVoicemailTranscriptLowQualityConfidenceThresholdKey, KQValue(0.9), std::nullopt);
     EXPECT_FLOAT_EQ(PHVoicemailLowQualityConfidenceThresholdForTranscript(), 0.9f);
@@ -112,7 +112,7 @@ TEST_F(VoicemailFormattingTest, BlankedStyleKeepsEachWordsPlaceAndFindsLaterSegm
     auto transcript = VMTranscript::initWithString("one tw three four", 0.9f, 0,
                                                    {{0, 3, 0.9f, 0}, {4, 2, 0.9f, 1}, {7, 5, 0.9f, 0}, {13, 4, 0.1f, 0}});
     auto text = PHVoicemailFormatTranscript(transcript.get(), PHVoicemailTranscriptStyleBlanked);
-    EXPECT_EQ(text->string(), std::string("one _") + kJoiner + "_ three _" + kJoiner + "_" + kJoiner + "_" + kJoiner + "_");
+    EXPECT_EQ(text->string(), std::string("one •") + kJoiner + "• three •" + kJoiner + "•" + kJoiner + "•" + kJoiner + "•");
     EXPECT_TRUE(UXColorEqual(colourAt(*text, 0), PHVoicemailTranscriptGrayColor()));
     EXPECT_TRUE(UXColorEqual(colourAt(*text, 4), UXColor::colorWithWhiteAlpha(0.92, 1)));
     EXPECT_TRUE(UXColorEqual(colourAt(*text, 6), UXColor::colorWithWhiteAlpha(0.92, 1)));
@@ -126,7 +126,7 @@ TEST_F(VoicemailFormattingTest, OtherStylesCollapseARunIntoOneReplacementWord)
                                                    {{0, 4, 0.9f, 0}, {5, 2, 0.1f, 0}, {8, 2, 0.2f, 1},
                                                     {11, 2, 0.0f, 1}, {14, 2, 0.9f, 3}});
     auto text = PHVoicemailFormatTranscript(transcript.get(), 0);
-    EXPECT_EQ(text->string(), "call [?] me");
+    EXPECT_EQ(text->string(), "call … me");
     EXPECT_TRUE(UXColorEqual(colourAt(*text, 5), PHVoicemailTranscriptGrayColor()));
 
     // Rating 2 or more is never uncertain; confidence exactly at the threshold
@@ -136,7 +136,7 @@ TEST_F(VoicemailFormattingTest, OtherStylesCollapseARunIntoOneReplacementWord)
     EXPECT_EQ(PHVoicemailFormatTranscript(sure.get(), 0)->string(), "a b c d");
     // No space on both sides: only the word goes.
     auto edge = VMTranscript::initWithString("x,yy zz", 0.9f, 0, {{0, 1, 0.1f, 0}, {2, 2, 0.1f, 0}, {5, 2, 0.1f, 0}});
-    EXPECT_EQ(PHVoicemailFormatTranscript(edge.get(), 0)->string(), "[?], ");
+    EXPECT_EQ(PHVoicemailFormatTranscript(edge.get(), 0)->string(), "…, ");
     EXPECT_EQ(PHVoicemailFormatTranscript(nullptr, 0)->string(), "");
 }
 
@@ -144,7 +144,7 @@ TEST_F(VoicemailFormattingTest, RangesCountUTF16UnitsAndBadRangesAreSkipped)
 {
     // The emoji counts two units, so "word" starts at 3.
     auto wide = VMTranscript::initWithString("\U0001F600 word ok", 0.9f, 0, {{3, 4, 0.1f, 0}});
-    EXPECT_EQ(PHVoicemailFormatTranscript(wide.get(), 0)->string(), "\U0001F600 [?] ok");
+    EXPECT_EQ(PHVoicemailFormatTranscript(wide.get(), 0)->string(), "\U0001F600 … ok");
 
     struct Case {
         const char* name;
@@ -153,9 +153,9 @@ TEST_F(VoicemailFormattingTest, RangesCountUTF16UnitsAndBadRangesAreSkipped)
     } cases[] = {
         {"beyond the text", {{10, 4, 0.1f, 0}}, "ab cd"},
         {"longer than the text", {{3, 9, 0.1f, 0}}, "ab cd"},
-        {"overlaps the previous", {{0, 2, 0.1f, 0}, {1, 2, 0.1f, 0}}, std::string("_") + kJoiner + "_ cd"},
-        {"runs backwards", {{3, 2, 0.1f, 0}, {0, 2, 0.1f, 0}}, std::string("ab _") + kJoiner + "_"},
-        {"huge location", {{UINT64_MAX - 1, 2, 0.1f, 0}, {3, 2, 0.1f, 0}}, std::string("ab _") + kJoiner + "_"},
+        {"overlaps the previous", {{0, 2, 0.1f, 0}, {1, 2, 0.1f, 0}}, std::string("•") + kJoiner + "• cd"},
+        {"runs backwards", {{3, 2, 0.1f, 0}, {0, 2, 0.1f, 0}}, std::string("ab •") + kJoiner + "•"},
+        {"huge location", {{UINT64_MAX - 1, 2, 0.1f, 0}, {3, 2, 0.1f, 0}}, std::string("ab •") + kJoiner + "•"},
     };
     for (const Case& c : cases) {
         auto transcript = VMTranscript::initWithString("ab cd", 0.9f, 0, c.segments);

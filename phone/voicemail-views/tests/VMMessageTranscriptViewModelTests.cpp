@@ -51,7 +51,7 @@ TEST_F(TranscriptViewModelTest, CreationCopiesTheMessageAndFormatsWithPlaceholde
     EXPECT_TRUE(model->isTranscriptionAvailable());
     EXPECT_FLOAT_EQ(model->messageTranscriptConfidence(), 0.5f);
     EXPECT_EQ(model->messageTranscriptConfidenceRating(), 2u);
-    EXPECT_EQ(textOf(model->messageTranscriptAttributedText()), "call _\u2060_ now");
+    EXPECT_EQ(textOf(model->messageTranscriptAttributedText()), "call •\u2060• now");
 
     auto none = modelFor(nullptr);
     EXPECT_FALSE(none->donated());
@@ -89,9 +89,9 @@ TEST_F(TranscriptViewModelTest, TextsPerLevel)
         const char* text;
         const char* feedback;
     } cases[] = {
-        {Level::High, "Transcription", "\u201Ccall me\u201D", "Was this useful or not useful?"},
-        {Level::Low, "Transcription (low confidence)", "\u201Ccall me\u201D", "Was this useful or not useful?"},
-        {Level::None, "<none>", "Unable to transcribe", "Report feedback"},
+        {Level::High, "Transcription", "\u201Ccall me\u201D", "Was this transcription useful or not useful?"},
+        {Level::Low, "Transcription (Low Confidence)", "\u201Ccall me\u201D", "Was this transcription useful or not useful?"},
+        {Level::None, "<none>", "Unable to transcribe this message", "Report a problem with transcription"},
         {Level::Undetermined, "<none>", "<none>", "<none>"},
     };
     auto model = modelWith(0.9f, 0);
@@ -101,13 +101,13 @@ TEST_F(TranscriptViewModelTest, TextsPerLevel)
         EXPECT_EQ(textOf(model->localizedAttributedFeedbackTextForConfidence(c.level)), c.feedback);
     }
     EXPECT_EQ(textOf(model->localizedAttributedTitle()), "Transcription");
-    EXPECT_EQ(textOf(modelFor(nullptr)->localizedAttributedText()), "Unable to transcribe");
+    EXPECT_EQ(textOf(modelFor(nullptr)->localizedAttributedText()), "Unable to transcribe this message");
     EXPECT_EQ(textOf(modelWith(std::nanf(""), 0)->localizedAttributedText()), "<none>");
 
     // Status texts win over the transcript, transcribing over a failed attempt;
     // the title and feedback still follow the level.
     model->setTranscriptionAvailable(false);
-    EXPECT_EQ(textOf(model->localizedAttributedText()), "Transcription unavailable");
+    EXPECT_EQ(textOf(model->localizedAttributedText()), "Transcription not available");
     model->setTranscribing(true);
     EXPECT_EQ(textOf(model->localizedAttributedText()), "Transcribing…");
     EXPECT_EQ(textOf(model->localizedAttributedTitle()), "Transcription");
@@ -127,7 +127,7 @@ TEST_F(TranscriptViewModelTest, TheQuotedTranscriptTakesOneLookAndIndentsUnderTh
     EXPECT_EQ(attributes.paragraphStyle->alignment, UXTextAlignment::Natural);
     EXPECT_DOUBLE_EQ(attributes.paragraphStyle->headIndent, PHVoicemailTranscriptAttributedPrefix()->size().width);
     EXPECT_GT(attributes.paragraphStyle->headIndent, 0);
-    EXPECT_EQ(model->messageTranscriptAttributedText()->string(), "hi _\u2060_\u2060_\u2060_\u2060_")
+    EXPECT_EQ(model->messageTranscriptAttributedText()->string(), "hi •\u2060•\u2060•\u2060•\u2060•")
         << "the stored text is untouched";
 }
 
@@ -141,17 +141,18 @@ TEST_F(TranscriptViewModelTest, FeedbackLinksMarkFirstOccurrencesOnly)
                                          {"not useful", "call-wright-voicemail-transcription://negative"}}));
     EXPECT_TRUE(feedback->attributesAtIndex(0).font->isEqual(*UXFontVoicemailUI::voicemailFootnoteFont()));
     EXPECT_EQ(linksOf(*model->localizedAttributedFeedbackTextForConfidence(Level::None)),
-              (Links{{"Report feedback", "call-wright-voicemail-transcription://report-feedback"}}));
+              (Links{{"Report a problem with transcription", "call-wright-voicemail-transcription://report-feedback"}}));
     EXPECT_EQ(VMMessageTranscriptViewModel::neutralFeedbackURL().absoluteString(),
               "call-wright-voicemail-transcription://report-feedback");
 
     // A sentence without one option text leaves that option unlinked; an
     // ordered format puts the options where it says.
-    auto strings = voicemailTestUIStrings();
-    strings["VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_WITH_OPTIONS_%_OR_%"] = "Rate: %2$@ / %1$@ / good";
-    strings["VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_POSITIVE"] = "good";
-    strings["VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_NEGATIVE"] = "";
-    installVoicemailTestBundle(root(), "Other.app", "com.orvane.callwright", voicemailTestGeneralStrings(), strings);
+    installVoicemailTestBundle(root(), "Other.app", "com.orvane.callwright");
+    writeStringsTable(root() + "/Applications/Other.app/en.lang/VoicemailUI.strings",
+                      {{"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_WITH_OPTIONS_%_OR_%", "Rate: %2$@ / %1$@ / good"},
+                       {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_POSITIVE", "good"},
+                       {"VOICEMAILUI_MESSAGE_TRANSCRIPT_VIEW_FEEDBACK_OPTION_NEGATIVE", ""}});
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Applications/Other.app"));
     auto reordered = model->localizedAttributedFeedbackText();
     EXPECT_EQ(reordered->string(), "Rate:  / good / good");
     EXPECT_EQ(linksOf(*reordered), (Links{{"good", "call-wright-voicemail-transcription://positive"}}));

@@ -66,7 +66,7 @@ TEST_F(TranscriptViewTest, ModelsRefreshOnceAndPrioritiesFollowTheFlags)
     EXPECT_FALSE(view->feedbackTextView->isHidden());
     EXPECT_EQ(view->titleLabelFirstBaselineLayoutConstraint->priority(), 999);
     EXPECT_EQ(view->titleLabelTopLayoutConstraint->priority(), 1);
-    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this useful or not useful?");
+    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?");
 
     view->setHideAccessoryViews(true);
     EXPECT_TRUE(view->titleLabel->isHidden());
@@ -140,21 +140,23 @@ protected:
 TEST_F(TranscriptTapTest, ALinkTapReportsItsKindAndTheLineTurnsIntoThanks)
 {
     UXTestDriver::tap({xOfCharacter(1), 160});  // "Was": no link
+    auto line = view->feedbackTextView->attributedText();
+    ASSERT_LT(line->attributesAtIndex(0).font->widthOfText(line->string()), 299);
     UXTestDriver::tap({299, 160});                // beyond the text
     EXPECT_TRUE(listener->feedback.empty());
-    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this useful or not useful?");
+    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?");
 
-    UXTestDriver::tap({xOfCharacter(20), 160});  // inside "not useful"
+    UXTestDriver::tap({xOfCharacter(34), 160});  // inside "not useful"
     EXPECT_EQ(listener->feedback, std::vector<uint64_t>{1});
     auto reported = view->feedbackTextView->attributedText();
-    EXPECT_EQ(textOf(reported), "Thanks");
+    EXPECT_EQ(textOf(reported), "Thank you for your feedback.");
     for (const auto& run : reported->runs()) EXPECT_FALSE(run.attributes.link);
     EXPECT_TRUE(reported->attributesAtIndex(0).font) << "takes the old first character's attributes";
 
     view->tintColorDidChange();
-    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this useful or not useful?") << "reverts at refresh";
+    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?") << "reverts at refresh";
     view->feedbackTextView->setFrame({0, 150, 300, 20});  // the thanks sized it to fit
-    UXTestDriver::tap({xOfCharacter(10), 160});  // inside the first "useful"
+    UXTestDriver::tap({xOfCharacter(24), 160});  // inside the first "useful"
     EXPECT_EQ(listener->feedback, (std::vector<uint64_t>{1, 2}));
 }
 
@@ -181,8 +183,8 @@ TEST_F(TranscriptTapTest, UnknownLinksAreNeutralAndNothingOpensThem)
     view->setDelegate(nullptr);
     view->setViewModel(model());
     view->feedbackTextView->setFrame({0, 150, 300, 20});
-    UXTestDriver::tap({xOfCharacter(10), 160});
-    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Thanks") << "without a delegate too";
+    UXTestDriver::tap({xOfCharacter(24), 160});
+    EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Thank you for your feedback.") << "without a delegate too";
 }
 
 TEST_F(TranscriptViewTest, TheTwoFingerTapIsForInternalBuildsOnly)

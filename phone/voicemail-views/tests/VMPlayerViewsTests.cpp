@@ -200,9 +200,9 @@ TEST_F(VoicemailPlayerViewsTest, TimelineLabelsFollowDurationAndElapsedTime)
 {
     using Labels = std::pair<std::string, std::string>;
     auto timeline = VMPlayerTimelineSlider::init();
-    EXPECT_EQ(labels(*timeline), Labels("Unknown", "Unknown"));
+    EXPECT_EQ(labels(*timeline), Labels("--:--", "--:--"));
     timeline->setDuration(0);
-    EXPECT_EQ(labels(*timeline), Labels("Unknown", "Unknown")) << "0 on a fresh view changes nothing";
+    EXPECT_EQ(labels(*timeline), Labels("--:--", "--:--")) << "0 on a fresh view changes nothing";
     timeline->setDuration(kNaN);
     EXPECT_EQ(timeline->duration(), 0);
     EXPECT_EQ(labels(*timeline), Labels("0:00", "-0:00")) << "not a number is stored as 0, then formatted";
@@ -216,7 +216,7 @@ TEST_F(VoicemailPlayerViewsTest, TimelineLabelsFollowDurationAndElapsedTime)
     EXPECT_EQ(timeline->elapsedTimeLabel()->text(), "touched") << "an equal duration does not refresh";
 
     auto formatter = MDTimeFormatter::init();
-    EXPECT_EQ(timeline->localizedStringForTimeIntervalTimeFormatter(kNaN, *formatter), "Unknown");
+    EXPECT_EQ(timeline->localizedStringForTimeIntervalTimeFormatter(kNaN, *formatter), "--:--");
     timeline->setTimeFormatter(formatter);
     timeline->setElapsedTime(61);
     EXPECT_EQ(formatter->style(), MDTimeFormatterStyleRemaining) << "the one formatter serves both labels";
@@ -352,7 +352,7 @@ TEST_F(VoicemailPlayerViewsTest, ControlsEnablingTintsAndDurationPassesOnOnlyWhe
     EXPECT_TRUE(controls->timelineSlider->tintColor()->isEqual(*UXColor::systemBlueColor()));
 
     controls->setDuration(0);
-    EXPECT_EQ(controls->timelineSlider->elapsedTimeLabel()->text(), "Unknown") << "the same duration is not passed on";
+    EXPECT_EQ(controls->timelineSlider->elapsedTimeLabel()->text(), "--:--") << "the same duration is not passed on";
     controls->setDuration(20);
     controls->setElapsedTime(5);
     EXPECT_EQ(controls->elapsedTime(), 5);

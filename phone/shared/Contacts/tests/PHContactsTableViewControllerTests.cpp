@@ -12,9 +12,7 @@ class PHContactsTableViewControllerTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
-        std::string tables = root() + "/Applications/Callwright.app/en.lang";
-        std::filesystem::create_directories(tables);
-        writeStringsTable(tables + "/PHRecents.strings", {{"UNKNOWN_CALLER", "UNKNOWN_CALLER"}});
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Applications/Callwright.app"));
     }
 };
@@ -39,7 +37,7 @@ TEST_F(PHContactsTableViewControllerTest, TitlesFallBackToTheHandleThenUnknownAn
         titles.push_back(cell->titleLabel()->text().value_or(""));
         EXPECT_EQ(cell->avatarViewController()->contacts().front(), contacts[row]);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Ann Lee", "5550002", "UNKNOWN_CALLER"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Ann Lee", "5550002", "Unknown Caller"}));
     EXPECT_FALSE(list->handleAtIndex(2)) << "more contacts than handles";
     EXPECT_FALSE(list->contactAtIndex(-1));
 

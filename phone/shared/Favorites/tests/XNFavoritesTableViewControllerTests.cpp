@@ -22,13 +22,7 @@ class XNFavoritesTableViewControllerTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
-        std::string tables = root() + "/Applications/Callwright.app/en.lang";
-        std::filesystem::create_directories(tables);
-        std::map<std::string, std::string> keys;
-        for (const char* key : {"FAVORITES_TITLE", "FAVORITES_CONTENT_UNAVAILABLE_VIEW_TITLE",
-                                "FAVORITES_CONTACT_PICKER_VIEW_CONTROLLER_PROMPT"})
-            keys[key] = key;
-        writeStringsTable(tables + "/Favorites.strings", keys);
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         KQBundle::setMainBundle(KQBundle::bundleWithPath(root() + "/Applications/Callwright.app"));
         controller_ = KJFavoritesController::initWithPrefetchCount(0);
     }
@@ -55,13 +49,13 @@ TEST_F(XNFavoritesTableViewControllerTest, EmptyTabHasNoEditButtonNeverLargeTitl
     show();
     EXPECT_EQ(rows(), 0u);
     EXPECT_TRUE(list_->isContentUnavailable());
-    EXPECT_EQ(list_->contentUnavailableViewTitle(), "FAVORITES_CONTENT_UNAVAILABLE_VIEW_TITLE");
+    EXPECT_EQ(list_->contentUnavailableViewTitle(), "No Favorites");
     EXPECT_FALSE(list_->navigationItem()->rightBarButtonItem());
     EXPECT_EQ(list_->navigationItem()->largeTitleDisplayMode(), 2);
     EXPECT_EQ(list_->navigationItem()->leftBarButtonItem(), list_->addButtonItem()) << "the controller can add";
     EXPECT_EQ(list_->badge(), (PHBadge{true, 0}));
     EXPECT_EQ(list_->tabBarSystemItem(), 1);
-    EXPECT_EQ(list_->tabBarSystemItemTitle(), "FAVORITES_TITLE");
+    EXPECT_EQ(list_->tabBarSystemItemTitle(), "Favorites");
     for (auto refused : {&XNFavoritesTableViewController::init, &XNFavoritesTableViewController::initWithCoder,
                          &XNFavoritesTableViewController::initWithLayoutNameBundle, &XNFavoritesTableViewController::initWithStyle})
         EXPECT_THROW(refused(), KQException);
@@ -72,7 +66,7 @@ TEST_F(XNFavoritesTableViewControllerTest, EmptyTabHasNoEditButtonNeverLargeTitl
               "socialProfiles.@count > 0");
     EXPECT_EQ(picker->mode, 2);
     EXPECT_FALSE(picker->autoCloses);
-    EXPECT_EQ(picker->prompt, "FAVORITES_CONTACT_PICKER_VIEW_CONTROLLER_PROMPT");
+    EXPECT_EQ(picker->prompt, "Choose a contact to add to Favorites");
 }
 
 TEST_F(XNFavoritesTableViewControllerTest, AddingThroughBothPickersSkipsADuplicateButClosesThem) {

@@ -19,6 +19,7 @@ class KeypadTabTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         WXTelephonyTesting::setNetworkCountryCode("us");
         tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStoreRingset::suggestedContactStore());
         tab_->setMetadataCache(WXMetadataCache::initWithDataProviders(
@@ -91,6 +92,7 @@ class KeypadLinesTest : public PhoneTest {
 protected:
     void SetUp() override {
         PhoneTest::SetUp();
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         KQDeviceTesting::setAnswer("HWModelStr", "dyadix-3-board");
         WXTelephonyTesting::setNetworkCountryCode("us");
         tab_ = XNKeypadViewController::initWithDialerType(0, PCContactStoreRingset::suggestedContactStore());
@@ -126,11 +128,11 @@ TEST_F(KeypadLinesTest, OnDualSIMThePillNamesTheFirstLineAndThePickerMovesItUnti
     tab_->dialerViewSenderIdentityWasTapped(*tab_->dialerView(), "Work");
     auto sheet = std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->title(), "KEYPAD_CALL_WITH_SENDER_IDENTITY_TITLE");
+    EXPECT_EQ(sheet->title(), "Call Using");
     std::vector<std::string> titles;
     for (const auto& action : sheet->actions()) titles.push_back(action->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"KEYPAD_CALL_WITH_SENDER_IDENTITY_Work", "KEYPAD_CALL_WITH_SENDER_IDENTITY_Home", "CANCEL"}));
-    ASSERT_TRUE(sheet->_tapActionTitled("KEYPAD_CALL_WITH_SENDER_IDENTITY_Home"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Call Using Work", "Call Using Home", "Cancel"}));
+    ASSERT_TRUE(sheet->_tapActionTitled("Call Using Home"));
     advance(1);
     EXPECT_EQ(pill()->title(), "Home");
     EXPECT_EQ(tab_->selectedSenderIdentity(), home);
@@ -215,8 +217,8 @@ TEST_F(KeypadTabTest, ANumberOfNoContactGoesToANewCardOrToNewOrExistingOnceThere
     ASSERT_TRUE(sheet);
     std::vector<std::string> titles;
     for (const auto& action : sheet->actions()) titles.push_back(action->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"ADD_TO_NEW", "ADD_TO_EXISTING", "CANCEL"}));
-    ASSERT_TRUE(sheet->_tapActionTitled("ADD_TO_EXISTING"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Create New Contact", "Add to Existing Contact", "Cancel"}));
+    ASSERT_TRUE(sheet->_tapActionTitled("Add to Existing Contact"));
     advance(1);
     auto nav = std::dynamic_pointer_cast<UXNavigationController>(tab_->presentedViewController());
     ASSERT_TRUE(nav);
@@ -241,7 +243,7 @@ TEST_F(KeypadTabTest, ANumberOfNoContactGoesToANewCardOrToNewOrExistingOnceThere
 
     add();
     ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController()));
-    ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController())->_tapActionTitled("ADD_TO_NEW"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<UXAlertController>(tab_->presentedViewController())->_tapActionTitled("Create New Contact"));
     advance(1);
     ASSERT_TRUE(presentedCard());
     EXPECT_TRUE(presentedCard()->isNewContact());
@@ -272,18 +274,18 @@ TEST_F(KeypadTabTest, TheFirmPressMenuOffersReachableVideoCallsThenCallAndHidesT
     ASSERT_TRUE(UXFirmPressTesting::firmPress(*call, {1, 1}));
     std::vector<std::string> titles;
     for (const auto& action : alert->actions()) titles.push_back(action->title() + (action->isEnabled() ? "" : " (off)"));
-    EXPECT_EQ(titles, (std::vector<std::string>{"KEYPAD_OCUTEL_AUDIO (off)", "KEYPAD_OCUTEL_VIDEO (off)", "CALL", "CANCEL"}))
+    EXPECT_EQ(titles, (std::vector<std::string>{"Ocutel Audio (off)", "Ocutel Video (off)", "Call", "Cancel"}))
         << "disabled until reachability answers";
     advance(1);
-    EXPECT_TRUE(alert->actionTitled("KEYPAD_OCUTEL_AUDIO")->isEnabled()) << "status 1 on main enables it";
-    EXPECT_FALSE(alert->actionTitled("KEYPAD_OCUTEL_VIDEO")->isEnabled());
+    EXPECT_TRUE(alert->actionTitled("Ocutel Audio")->isEnabled()) << "status 1 on main enables it";
+    EXPECT_FALSE(alert->actionTitled("Ocutel Video")->isEnabled());
     EXPECT_EQ(tab_->presentedViewController(), alert);
     EXPECT_EQ(call->alpha(), 0) << "the button is hidden while the menu shows";
     auto source = UXAlertControllerPresentationSource(*alert);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->view.lock(), call);
 
-    ASSERT_TRUE(alert->_tapActionTitled("KEYPAD_OCUTEL_AUDIO"));
+    ASSERT_TRUE(alert->_tapActionTitled("Ocutel Audio"));
     advance(1);
     EXPECT_FALSE(tab_->presentedViewController());
     EXPECT_EQ(call->alpha(), 1);
@@ -297,7 +299,7 @@ TEST_F(KeypadTabTest, TheFirmPressMenuOffersReachableVideoCallsThenCallAndHidesT
     ASSERT_TRUE(UXFirmPressTesting::firmPress(*call, {1, 1}));
     advance(1);
     EXPECT_EQ(alert->actions().size(), 4u);
-    EXPECT_FALSE(alert->actionTitled("KEYPAD_OCUTEL_AUDIO")->isEnabled());
+    EXPECT_FALSE(alert->actionTitled("Ocutel Audio")->isEnabled());
 }
 
 }  // namespace
