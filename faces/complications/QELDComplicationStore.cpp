@@ -81,6 +81,19 @@ void QELDComplicationStore::load() {
     _faultInAllClientData();
 }
 
+namespace {
+
+// Only folders under another name are read here; the current ones are read once, when faulted in.
+bool isCurrentFamilyName(const std::string& name) {
+    for (auto family : {ZLVComplicationFamily::GridSmall, ZLVComplicationFamily::GridLarge, ZLVComplicationFamily::StripSmall,
+                        ZLVComplicationFamily::StripLarge, ZLVComplicationFamily::RoundSmall, ZLVComplicationFamily::ExtraLarge,
+                        ZLVComplicationFamily::Graphic})
+        if (name == ZLVStringForComplicationFamily(family)) return true;
+    return false;
+}
+
+}  // namespace
+
 // An older layout named the family folders otherwise; each one's template
 // archive says its family, so it moves to that family's folder once.
 void QELDComplicationStore::moveOlderFamilyFolders() {
@@ -90,7 +103,7 @@ void QELDComplicationStore::moveOlderFamilyFolders() {
         if (!client.is_directory(ec)) continue;
         for (const auto& folder : fs::directory_iterator(client.path(), ec)) {
             const std::string name = folder.path().filename().string();
-            if (!folder.is_directory(ec) || name.starts_with("Unknown(")) continue;
+            if (!folder.is_directory(ec) || name.starts_with("Unknown(") || isCurrentFamilyName(name)) continue;
             auto data = qeld::files()->contentsAtPath((folder.path() / kTemplateFile).string());
             if (!data) continue;
             ZLVComplicationFamily family;
