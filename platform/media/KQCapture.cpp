@@ -66,6 +66,7 @@ std::shared_ptr<KQVideoCaptureDevice> KQVideoCaptureDevice::defaultDeviceWithMed
     if (d["interval"].isNumber() && d["interval"].doubleValue() > 0) device->interval_ = d["interval"].doubleValue();
     if (d["runtimeErrorAfterFrame"].isNumber()) device->runtimeErrorAfter_ = d["runtimeErrorAfterFrame"].integerValue();
     device->loop_ = d["loop"].boolValue();
+    device->paced_ = d["paced"].boolValue();
     return device;
 }
 
@@ -185,6 +186,10 @@ void KQCaptureSession::stopRunning() {
 
 void KQCaptureSession::scheduleNext(std::shared_ptr<Player> player) {
     player->clock->after(player->device->_interval(), [player] {
+        if (player->device->_paced() && *player->output->busy_) {
+            if (auto session = player->session.lock()) session->scheduleNext(player);
+            return;
+        }
         size_t index;
         {
             std::lock_guard<std::mutex> guard(player->mutex);

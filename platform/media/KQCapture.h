@@ -14,10 +14,14 @@
 //   interval                 seconds between frames (default 1/30)
 //   runtimeErrorAfterFrame   after this many frames the session fails at run time
 //   loop                     true: start again after the last frame (default false)
+//   paced                    true: while the handler is busy the camera holds its next frame
+//                            instead of moving on, so a slow handler still sees every frame
+//                            in order (default false: late frames are dropped)
 // Relative paths are taken from the "/etc" folder. Frame files are raw
 // bi-planar files ("KQ420F" header, see KQCaptureWriteRawFrame) or PNG and
 // JPEG images, converted by the full-range formula. Frames are timed by the
 // dispatch clock, so tests play them in virtual time.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,6 +91,7 @@ public:
     double _interval() const { return interval_; }
     int64_t _runtimeErrorAfterFrame() const { return runtimeErrorAfter_; }
     bool _loops() const { return loop_; }
+    bool _paced() const { return paced_; }
 
 protected:
     KQVideoCaptureDevice() = default;
@@ -104,6 +109,7 @@ private:
     double interval_ = 1.0 / 30;
     int64_t runtimeErrorAfter_ = -1;
     bool loop_ = false;
+    bool paced_ = false;
 };
 using KQVideoCaptureDeviceRef = std::shared_ptr<KQVideoCaptureDevice>;
 
@@ -166,7 +172,8 @@ private:
     uint32_t pixelFormat_ = 0;
     std::weak_ptr<KQCaptureVideoDataOutputSampleBufferDelegate> delegate_;
     KQQueueRef queue_;
-    std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
+    // Set on the timer's thread, cleared on the delegate's queue.
+    std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
     uint64_t delivered_ = 0, dropped_ = 0;
 };
 using KQCaptureVideoDataOutputRef = std::shared_ptr<KQCaptureVideoDataOutput>;

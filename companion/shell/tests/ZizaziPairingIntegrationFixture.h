@@ -121,7 +121,7 @@ protected:
         return startSession(session) ? endSession(patience) : -2;
     }
     // The code the simulated watch shows for `peer` (asked as a shell would, `watchsim --code`), drawn
-    // into frames the synthetic camera loops over.
+    // into frames the synthetic camera loops over, paced so a slow decoder sees each in turn.
     bool showCodeToCamera(const std::string& peer) {
         const pid_t asked = spawn({KQ_TEST_WATCHSIM_CLI, "--code", peer}, root() + "/code.txt");
         if (asked <= 0 || finish(asked, std::chrono::seconds(30)) != 0) return false;
@@ -135,7 +135,7 @@ protected:
         const pid_t frames = spawn({KQ_TEST_PATTERN_FRAMES_PATH, "--text", code, "--out", root() + "/etc/watch"},
                                    root() + "/frames.txt");
         if (frames <= 0 || finish(frames, std::chrono::seconds(60)) != 0) return false;
-        return KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}}, root() + "/etc/camera.plist",
+        return KQPlist::write(KQDictionary{{"folder", "watch"}, {"interval", 0.2}, {"loop", true}, {"paced", true}}, root() + "/etc/camera.plist",
                               KQPlistFormat::XML);
     }
     pid_t app_ = 0;

@@ -127,6 +127,25 @@ TEST_F(KQCaptureTest, LateFramesAreDroppedAndARuntimeErrorIsPosted) {
     KQNotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// A paced camera holds its next frame while the handler is busy: a slow handler sees
+// every frame, in order, and none is dropped.
+TEST_F(KQCaptureTest, APacedCameraWaitsForTheHandlerInsteadOfDropping) {
+    plan({{"frames", KQArray{KQValue(rawFrame("a.raw", 1)), KQValue(rawFrame("b.raw", 2)), KQValue(rawFrame("c.raw", 3))}},
+          {"interval", 0.01}, {"paced", true}});
+    auto queue = KQQueue::serial("com.orvane.Inbrin");
+    auto recorder = std::make_shared<Recorder>();
+    queue->suspend();
+    auto session = running(recorder, queue);
+    advance(0.2);
+    EXPECT_EQ(session->output()->_deliveredCount(), 1u);
+    queue->resume();
+    runUntilQuiet(5);
+    ASSERT_EQ(recorder->samples.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(recorder->samples[i]->imageBuffer()->_planeData(0)[0], i + 1);
+    EXPECT_EQ(session->output()->_droppedCount(), 0u);
+    EXPECT_FALSE(session->isRunning());
+}
+
 TEST_F(KQCaptureTest, PresetFallbackAndStopping) {
     auto session = KQCaptureSession::init();
     EXPECT_TRUE(session->canSetSessionPreset(KQCaptureSessionPreset1920x1080));
