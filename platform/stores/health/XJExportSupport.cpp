@@ -159,9 +159,9 @@ void fetchExportedPropertiesForHealthRecordCompletion(const std::shared_ptr<XJHe
 namespace {
 
 // Chunks handed to the copy, and how many may be in hand at once (they
-// are deflated side by side).
-constexpr size_t kDeflateChunk = 256 * 1024;
-constexpr long kDeflateChunksInFlight = 8;
+// are deflated side by side); both bound the memory the copy takes.
+constexpr size_t kDeflateChunk = 512 * 1024;
+constexpr long kDeflateChunksInFlight = 6;
 constexpr size_t kDeflateWindow = 32 * 1024;
 
 bool writeAll(int fd, const char* bytes, size_t length) {
@@ -188,12 +188,19 @@ bool deflateChunk(const std::string& chunk, const std::string* before, bool last
     }
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
     stream.avail_in = uInt(chunk.size());
-    out.resize(deflateBound(&stream, uLong(chunk.size())) + 16);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool whole = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
-    out.resize(out.size() - stream.avail_out);
+    // Text like the documents' deflates to a few hundredths: the piece grows as it comes.
+    constexpr size_t step = 64 * 1024;
+    int result = Z_OK;
+    do {
+        const size_t had = out.size();
+        out.resize(had + step);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + had);
+        stream.avail_out = uInt(step);
+        result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+    } while (result == Z_OK && stream.avail_out == 0);
+    // A flush that filled the space exactly ends on a call with nothing left to do.
+    const bool whole = last ? result == Z_STREAM_END : (result == Z_OK || result == Z_BUF_ERROR) && stream.avail_in == 0;
     deflateEnd(&stream);
     return whole;
 }

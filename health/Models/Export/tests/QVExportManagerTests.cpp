@@ -907,8 +907,20 @@ TEST_F(QVExportManagerTest, ADeflatedCopyIsStoredOnlyWhileItMatchesItsFile) {
         auto archive = _XJArchiveCreator::initWithURLArchiveType(archivePath, 0);
         ASSERT_TRUE(archive);
         archive->addDeflatedFileToArchivePathInArchive(file, "in/document.xml");
+        archive->addFileToArchivePathInArchive(path, "in/again.xml");
         ASSERT_TRUE(archive->closeArchive());
         EXPECT_EQ(zipRead(archivePath, "in/document.xml"), changed ? text + "tail" : text) << changed;
+        // The entry keeps what the file's own entry says of it (its mode, the compression).
+        int error = 0;
+        zip_t* read = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
+        ASSERT_TRUE(read);
+        zip_uint8_t system[2];
+        zip_uint32_t attributes[2];
+        for (zip_uint64_t i = 0; i < 2; ++i) zip_file_get_external_attributes(read, i, 0, &system[i], &attributes[i]);
+        zip_close(read);
+        EXPECT_EQ(system[0], system[1]);
+        EXPECT_EQ(attributes[0], attributes[1]);
+        EXPECT_EQ(attributes[0] >> 16 & 0777, 0600u);
     }
 }
 
