@@ -188,8 +188,8 @@ std::shared_ptr<QVExportManager> QVExportManager::initWithProfile(const std::sha
     auto manager = std::shared_ptr<QVExportManager>(new QVExportManager());
     manager->profile_ = profile;
     manager->outputSerialQueue_ = XJCreateSerialDispatchQueue(manager.get(), "");
-    manager->recordTexts_ = std::make_unique<QVExportElementText>(1);
-    manager->entryTexts_ = std::make_unique<QVExportElementText>(5);
+    manager->recordTexts_ = std::make_shared<QVExportElementText>(1);
+    manager->entryTexts_ = std::make_shared<QVExportElementText>(5);
     manager->documentsPath_ = KQRoot::resolve("/var/owner/Documents");
     manager->exportPath_ = manager->documentsPath_ + "/" + _localizedExportName("EXPORT_DATA_DIRECTORY");
     manager->filePath_ = manager->exportPath_ + "/" + _localizedExportName("EXPORT_DATA_FILE_XML") + ".xml";

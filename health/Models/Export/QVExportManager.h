@@ -235,7 +235,7 @@ private:
     std::shared_ptr<_XJDeflatedFile> file_, fileCDA_;
     // Records and CDA entries gathered for one raw write (at the depth of each).
     static constexpr size_t kElementTextFlushBytes = 256 * 1024;
-    std::unique_ptr<QVExportElementText> recordTexts_, entryTexts_;
+    std::shared_ptr<QVExportElementText> recordTexts_, entryTexts_;
     KQSemaphoreRef sem_;
     std::vector<XJObjectTypeRef> resultsTypes_, vitalsTypes_;
     std::vector<XJSampleRef> completedRecords_;
