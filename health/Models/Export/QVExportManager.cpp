@@ -1,4 +1,5 @@
 #include "health/Models/Export/QVExportManager.h"
+#include "health/Models/Export/QVExportElementText.h"
 
 #include <libxml/xmlwriter.h>
 
@@ -150,6 +151,9 @@ std::optional<std::string> QVExportWorkoutEventTypeString(int64_t eventType) {
 }
 
 std::string QVExportFormatG(double value) {
+    // Whole numbers of up to six digits, "%g"'s own text without the call.
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value)))
+        return std::to_string(int64_t(value));
     char text[64];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -184,6 +188,8 @@ std::shared_ptr<QVExportManager> QVExportManager::initWithProfile(const std::sha
     auto manager = std::shared_ptr<QVExportManager>(new QVExportManager());
     manager->profile_ = profile;
     manager->outputSerialQueue_ = XJCreateSerialDispatchQueue(manager.get(), "");
+    manager->recordTexts_ = std::make_shared<QVExportElementText>(1);
+    manager->entryTexts_ = std::make_shared<QVExportElementText>(5);
     manager->documentsPath_ = KQRoot::resolve("/var/owner/Documents");
     manager->exportPath_ = manager->documentsPath_ + "/" + _localizedExportName("EXPORT_DATA_DIRECTORY");
     manager->filePath_ = manager->exportPath_ + "/" + _localizedExportName("EXPORT_DATA_FILE_XML") + ".xml";
@@ -406,6 +412,8 @@ void QVExportManager::_runWithCompletion(const Completion& completion) {
     if (!exportFailed()) {
         if (!_archiveExportDirectoryToFile(exportPath_, archivePath_)) setExportFailed(true);
     }
+    file_.reset();
+    fileCDA_.reset();
     if (exportFailed()) {
         cleanupExportFilesWithError(nullptr);
         _finish(completion, std::nullopt, nullptr);
@@ -521,18 +529,34 @@ void QVExportManager::_outputSerialQueue_writeSamplesForQuantityType(const std::
     auto unit = _preferredUnitForObjectType(type);
     std::string unitText = unit ? unit->description() : std::string();
     bool inCDA = QVExportCDAClassOfType(type->code()) != 2;
-    for (const auto& sample : samples) {
-        auto quantitySample = std::dynamic_pointer_cast<const XJQuantitySample>(sample);
-        if (!quantitySample) continue;
+    std::vector<const XJQuantitySample*> quantitySamples;
+    quantitySamples.reserve(samples.size());
+    for (const auto& sample : samples)
+        if (auto quantitySample = dynamic_cast<const XJQuantitySample*>(sample.get())) quantitySamples.push_back(quantitySample);
+    // The text writer writes the first and the last sample of a batch itself;
+    // those between go to it as text of the same bytes, in few raw writes.
+    const std::string noName;
+    for (size_t i = 0; i < quantitySamples.size(); ++i) {
+        const XJQuantitySample& sample = *quantitySamples[i];
         QVExportValue value;
-        if (unit && quantitySample->quantity()) value = quantitySample->quantity()->doubleValueForUnit(*unit);
-        std::string sourceName = sample->source() ? sample->source()->name() : std::string();
-        std::string device = _descriptionOfDevice(*sample);
-        _writeXMLRecord(type->identifier(), sourceName, sample->sourceRevision().version, device, unitText, sample->metadata(), std::nullopt, std::nullopt,
-                        sample->startDate(), sample->endDate(), value);
-        if (inCDA)
-            _writeCDAEntry(value, *type, sourceName, sample->sourceRevision().version, device, unitText, sample->metadata(), sample->startDate(), sample->endDate());
+        if (unit && sample.quantity()) value = sample.quantity()->doubleValueForUnit(*unit);
+        const std::string& sourceName = sample.source() ? sample.source()->name() : noName;
+        const std::string version = sample.sourceRevision().version;
+        const std::string device = _descriptionOfDevice(sample);
+        const bool between = i > 0 && i + 1 < quantitySamples.size();
+        if (!between || !_appendXMLRecordText(type->identifier(), sourceName, version, device, unitText, sample.metadata(),
+                                              sample.startDate(), sample.endDate(), value)) {
+            _flushElementTexts();
+            _writeXMLRecord(type->identifier(), sourceName, version, device, unitText, sample.metadata(), std::nullopt, std::nullopt,
+                            sample.startDate(), sample.endDate(), value);
+        }
+        if (inCDA && (!between || !_appendCDAEntryText(value, *type, sourceName, version, device, unitText, sample.metadata(),
+                                                       sample.startDate(), sample.endDate()))) {
+            _flushElementTexts();
+            _writeCDAEntry(value, *type, sourceName, version, device, unitText, sample.metadata(), sample.startDate(), sample.endDate());
+        }
     }
+    _flushElementTexts();
 }
 
 void QVExportManager::_runSampleQueryThenWrite(const XJObjectTypeRef& type, KQOptionalPredicate predicate,

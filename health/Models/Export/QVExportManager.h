@@ -28,6 +28,7 @@
 #include "platform/ui/UXActivityViewController.h"
 
 class QVProfile;
+class QVExportElementText;
 class KQDateFormatter;
 class XJUnit;
 struct _xmlTextWriter;
@@ -135,6 +136,21 @@ private:
                          const std::optional<std::vector<XJInstantaneousBPMReading>>& hrvMetadataList,
                          const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate,
                          const QVExportValue& value);
+    template <class Sink>
+    void _describeXMLRecord(Sink& sink, const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
+                            const std::string& device, const std::string& unit, const KQDictionary& metadata,
+                            const std::optional<std::vector<XJInstantaneousBPMReading>>& hrvMetadataList,
+                            const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate,
+                            const QVExportValue& value) const;
+    template <class Sink>
+    void _describeXMLMetadataEntries(Sink& sink, const KQDictionary& metadata) const;
+    // The same Record as text for the batch's raw write; false when one of
+    // its texts needs escaping.
+    bool _appendXMLRecordText(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
+                              const std::string& device, const std::string& unit, const KQDictionary& metadata,
+                              const KQDate& startDate, const KQDate& endDate, const QVExportValue& value);
+    // Hands the gathered element texts of both documents to their writers.
+    void _flushElementTexts();
     void _writeXMLCorrelationStart(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
                                    const std::string& device, const KQDictionary& metadata,
                                    const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate);
@@ -179,6 +195,15 @@ private:
     void _writeCDAEntry(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
                         const std::string& sourceVersion, const std::string& device, const std::string& unit,
                         const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate);
+    template <class Sink>
+    void _describeCDAEntry(Sink& sink, const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+                           const std::string& sourceVersion, const std::string& device, const std::string& unit,
+                           const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) const;
+    template <class Sink>
+    void _describeCDAEffectiveTime(Sink& sink, const std::optional<KQDate>& startDate, const std::optional<KQDate>& endDate) const;
+    bool _appendCDAEntryText(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+                             const std::string& sourceVersion, const std::string& device, const std::string& unit,
+                             const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate);
     void _outputSerialQueue_beginWritingQuantityType(const XJQuantityTypeRef& type, const std::optional<KQDate>& startDate,
                                                      const std::optional<KQDate>& endDate);
     void _outputSerialQueue_finishWritingQuantityType(const XJQuantityTypeRef& type, int64_t count);
@@ -194,8 +219,12 @@ private:
     bool _addSourceDirectoryAsPathArchive(const std::string& directory, const std::string& pathInArchive,
                                           _XJArchiveCreator& archive);
 
+    // A text writer into `path` whose deflated copy `file` is made while it is written.
+    static _xmlTextWriter* _newDocumentWriter(const std::string& path, std::shared_ptr<_XJDeflatedFile>& file);
     // A libxml2 result: a negative one fails the run, logged once.
     bool _checked(int result);
+    template <class>
+    friend class QVExportWriterSink;
     // Folders 0700, files 0600, both with complete protection recorded.
     bool _createProtectedDirectory(const std::string& path, KQErrorRef* error);
     bool _writeProtectedFile(const KQData& data, const std::string& path, KQErrorRef* error);
@@ -203,6 +232,10 @@ private:
     KQQueueRef outputSerialQueue_;
     _xmlTextWriter* writer_ = nullptr;
     _xmlTextWriter* writerCDA_ = nullptr;
+    std::shared_ptr<_XJDeflatedFile> file_, fileCDA_;
+    // Records and CDA entries gathered for one raw write (at the depth of each).
+    static constexpr size_t kElementTextFlushBytes = 256 * 1024;
+    std::shared_ptr<QVExportElementText> recordTexts_, entryTexts_;
     KQSemaphoreRef sem_;
     std::vector<XJObjectTypeRef> resultsTypes_, vitalsTypes_;
     std::vector<XJSampleRef> completedRecords_;

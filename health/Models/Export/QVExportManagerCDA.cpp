@@ -6,6 +6,7 @@
 #include <map>
 
 #include "health/Models/Export/QVExportManager.h"
+#include "health/Models/Export/QVExportElementText.h"
 #include "platform/intl/KQDateFormatter.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::string QVExportManager::_cdaDate(const std::optional<KQDate>& date) const {
 }
 
 bool QVExportManager::_openCDADocument() {
-    writerCDA_ = xmlNewTextWriterFilename(CDAFilePath_.c_str(), 0);
+    writerCDA_ = _newDocumentWriter(CDAFilePath_, fileCDA_);
     if (!writerCDA_) return _checked(-1);
     bool ok = _checked(xmlTextWriterSetIndent(writerCDA_, 1)) && _checked(xmlTextWriterSetIndentString(writerCDA_, BAD_CAST " ")) &&
               _checked(xmlTextWriterStartDocument(writerCDA_, nullptr, nullptr, nullptr)) &&
@@ -222,14 +223,8 @@ void QVExportManager::_writeCDAVitalsOrganizerStart(const std::optional<KQDate>&
 }
 
 void QVExportManager::_writeCDAEffectiveTime(const std::optional<KQDate>& startDate, const std::optional<KQDate>& endDate) {
-    QV_START("effectiveTime");
-    QV_START("low");
-    QV_ATTR("value", _cdaDate(startDate));
-    QV_END();
-    QV_START("high");
-    QV_ATTR("value", _cdaDate(endDate));
-    QV_END();
-    QV_END();
+    QVExportWriterSink<QVExportManager> sink(*this, writerCDA_);
+    _describeCDAEffectiveTime(sink, startDate, endDate);
 }
 
 void QVExportManager::_writeCDAOrganizerEnd() {
@@ -238,65 +233,95 @@ void QVExportManager::_writeCDAOrganizerEnd() {
     QV_END();  // entry
 }
 
-void QVExportManager::_writeCDAEntry(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
-                                     const std::string& sourceVersion, const std::string& device, const std::string& unit,
-                                     const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) {
+template <class Sink>
+void QVExportManager::_describeCDAEntry(Sink& sink, const QVExportValue& value, const XJQuantityType& type,
+                                        const std::string& sourceName, const std::string& sourceVersion, const std::string& device,
+                                        const std::string& unit, const KQDictionary& metadata, const KQDate& startDate,
+                                        const KQDate& endDate) const {
     const ObservationCode* code = observationCode(type.code());
-    int64_t cdaClass = QVExportCDAClassOfType(type.code());
-    if (!writerCDA_ || !code || cdaClass == 2) return;
+    const int64_t cdaClass = QVExportCDAClassOfType(type.code());
     std::string text;
     if (auto number = std::get_if<double>(&value)) text = QVExportFormatG(*number);
     else if (auto string = std::get_if<std::string>(&value)) text = *string;
-    auto element = [this](const char* name, const std::string& content) {
-        _checked(xmlTextWriterWriteElement(writerCDA_, BAD_CAST name, X(content)));
-    };
-    QV_START("component");
-    QV_START("observation");
-    QV_ATTR("classCode", "OBS");
-    QV_ATTR("moodCode", "EVN");
-    QV_START("templateId");
-    QV_ATTR("root", "2.16.840.1.113883.10.20.22.4.27");
-    QV_END();
-    QV_START("id");
-    QV_ATTR("root", "c6f88321-67ad-11db-bd13-0800200c9a66");
-    QV_END();
-    QV_START("code");
-    QV_ATTR("code", code->code);
-    QV_ATTR("codeSystem", cdaClass == 0 ? kLOINC : kSNOMED);
-    QV_ATTR("codeSystemName", cdaClass == 0 ? "LOINC" : "SNOMED CT");
-    QV_ATTR("displayName", code->displayName);
-    QV_END();
-    QV_START("text");
-    element("sourceName", sourceName);
-    if (!sourceVersion.empty()) element("sourceVersion", sourceVersion);
-    if (!device.empty()) element("device", device);
-    element("value", text);
-    element("type", type.identifier());
-    element("unit", unit);
+    sink.start("component");
+    sink.start("observation");
+    sink.attribute("classCode", "OBS");
+    sink.attribute("moodCode", "EVN");
+    sink.start("templateId");
+    sink.attribute("root", "2.16.840.1.113883.10.20.22.4.27");
+    sink.end();
+    sink.start("id");
+    sink.attribute("root", "c6f88321-67ad-11db-bd13-0800200c9a66");
+    sink.end();
+    sink.start("code");
+    sink.attribute("code", code->code);
+    sink.attribute("codeSystem", cdaClass == 0 ? kLOINC : kSNOMED);
+    sink.attribute("codeSystemName", cdaClass == 0 ? "LOINC" : "SNOMED CT");
+    sink.attribute("displayName", code->displayName);
+    sink.end();
+    sink.start("text");
+    sink.element("sourceName", sourceName);
+    if (!sourceVersion.empty()) sink.element("sourceVersion", sourceVersion);
+    if (!device.empty()) sink.element("device", device);
+    sink.element("value", text);
+    sink.element("type", type.identifier());
+    sink.element("unit", unit);
     for (const auto& [key, entry] : metadata) {
         std::string name = key.isString() ? key.stringValue() : key.description();
         if (_XJMetadataKeyIsPrivate(name)) continue;
-        QV_START("metadataEntry");
-        element("key", name);
-        element("value", entry.isString() ? entry.stringValue() : entry.description());
-        QV_END();
+        sink.start("metadataEntry");
+        sink.element("key", name);
+        sink.element("value", entry.isString() ? entry.stringValue() : entry.description());
+        sink.end();
     }
-    QV_END();  // text
-    QV_START("statusCode");
-    QV_ATTR("code", "completed");
-    QV_END();
-    _writeCDAEffectiveTime(startDate, endDate);
-    QV_START("value");
-    QV_ATTR("xsi:type", "PQ");
-    QV_ATTR("value", text);
-    QV_ATTR("unit", unit);
-    QV_END();
-    QV_START("interpretationCode");
-    QV_ATTR("code", "N");
-    QV_ATTR("codeSystem", "2.16.840.1.113883.5.83");
-    QV_END();
-    QV_END();  // observation
-    QV_END();  // component
+    sink.end();  // text
+    sink.start("statusCode");
+    sink.attribute("code", "completed");
+    sink.end();
+    _describeCDAEffectiveTime(sink, startDate, endDate);
+    sink.start("value");
+    sink.attribute("xsi:type", "PQ");
+    sink.attribute("value", text);
+    sink.attribute("unit", unit);
+    sink.end();
+    sink.start("interpretationCode");
+    sink.attribute("code", "N");
+    sink.attribute("codeSystem", "2.16.840.1.113883.5.83");
+    sink.end();
+    sink.end();  // observation
+    sink.end();  // component
+}
+
+template <class Sink>
+void QVExportManager::_describeCDAEffectiveTime(Sink& sink, const std::optional<KQDate>& startDate,
+                                                const std::optional<KQDate>& endDate) const {
+    sink.start("effectiveTime");
+    sink.start("low");
+    sink.attribute("value", _cdaDate(startDate));
+    sink.end();
+    sink.start("high");
+    sink.attribute("value", _cdaDate(endDate));
+    sink.end();
+    sink.end();
+}
+
+void QVExportManager::_writeCDAEntry(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+                                     const std::string& sourceVersion, const std::string& device, const std::string& unit,
+                                     const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) {
+    if (!writerCDA_ || !observationCode(type.code()) || QVExportCDAClassOfType(type.code()) == 2) return;
+    QVExportWriterSink<QVExportManager> sink(*this, writerCDA_);
+    _describeCDAEntry(sink, value, type, sourceName, sourceVersion, device, unit, metadata, startDate, endDate);
+}
+
+bool QVExportManager::_appendCDAEntryText(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+                                          const std::string& sourceVersion, const std::string& device, const std::string& unit,
+                                          const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) {
+    if (!writerCDA_ || !observationCode(type.code()) || QVExportCDAClassOfType(type.code()) == 2) return true;
+    bool appended = entryTexts_->append([&](QVExportElementText& text) {
+        _describeCDAEntry(text, value, type, sourceName, sourceVersion, device, unit, metadata, startDate, endDate);
+    });
+    if (appended && entryTexts_->text().size() >= kElementTextFlushBytes) _flushElementTexts();
+    return appended;
 }
 
 void QVExportManager::_outputSerialQueue_beginWritingQuantityType(const XJQuantityTypeRef& type,

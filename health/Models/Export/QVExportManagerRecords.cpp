@@ -198,7 +198,10 @@ bool QVExportManager::_addSourceDirectoryAsPathArchive(const std::string& direct
         if (kind == KQFileTypeDirectory) {
             if (!_addSourceDirectoryAsPathArchive(path, inArchive, archive)) return false;
         } else if (kind == KQFileTypeRegular) {
-            archive.addFileToArchivePathInArchive(KQURL::fileURLWithPath(path).absoluteString(), inArchive);
+            // The two documents were deflated while they were written.
+            std::shared_ptr<_XJDeflatedFile> deflated = path == filePath_ ? file_ : path == CDAFilePath_ ? fileCDA_ : nullptr;
+            if (deflated) archive.addDeflatedFileToArchivePathInArchive(deflated, inArchive);
+            else archive.addFileToArchivePathInArchive(KQURL::fileURLWithPath(path).absoluteString(), inArchive);
             if (!archive.archiveIsValid()) return false;
         }
     }

@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "health/Models/Export/QVExportManager.h"
+#include "health/Models/Export/QVExportElementText.h"
 #include "health/QVProfile.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQLocale.h"
@@ -96,8 +98,23 @@ std::string QVExportManager::_xmlDate(const KQDate& date) const {
     return xmlDateFormatter_ ? xmlDateFormatter_->stringFromDate(date).value_or("") : std::string();
 }
 
+_xmlTextWriter* QVExportManager::_newDocumentWriter(const std::string& path, std::shared_ptr<_XJDeflatedFile>& file) {
+    file = _XJDeflatedFile::initWithPath(path);
+    if (!file) return nullptr;
+    auto write = [](void* context, const char* bytes, int length) {
+        return static_cast<_XJDeflatedFile*>(context)->write(bytes, size_t(length)) ? length : -1;
+    };
+    // The file is closed with its copy once the writer is freed.
+    auto close = [](void*) { return 0; };
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(write, close, file.get(), nullptr);
+    if (!out) return nullptr;
+    xmlTextWriterPtr writer = xmlNewTextWriter(out);
+    if (!writer) xmlOutputBufferClose(out);
+    return writer;
+}
+
 bool QVExportManager::_openMainDocument() {
-    writer_ = xmlNewTextWriterFilename(filePath_.c_str(), 0);
+    writer_ = _newDocumentWriter(filePath_, file_);
     if (!writer_) return _checked(-1);
     bool ok = _checked(xmlTextWriterSetIndent(writer_, 1)) && _checked(xmlTextWriterSetIndentString(writer_, BAD_CAST " ")) &&
               _checked(xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr)) &&
@@ -130,15 +147,53 @@ void QVExportManager::_writeXMLPerson(const std::optional<KQDate>& dateOfBirth, 
     _checked(xmlTextWriterEndElement(writer_));
 }
 
-void QVExportManager::_writeXMLMetadataEntries(const KQDictionary& metadata) {
+template <class Sink>
+void QVExportManager::_describeXMLMetadataEntries(Sink& sink, const KQDictionary& metadata) const {
     for (const auto& [key, value] : metadata) {
         std::string name = key.isString() ? key.stringValue() : key.description();
         if (_XJMetadataKeyIsPrivate(name)) continue;
-        _checked(xmlTextWriterStartElement(writer_, BAD_CAST "MetadataEntry"));
-        QV_ATTR(writer_, "key", name);
-        QV_ATTR(writer_, "value", value.isString() ? value.stringValue() : value.description());
-        _checked(xmlTextWriterEndElement(writer_));
+        sink.start("MetadataEntry");
+        sink.attribute("key", name);
+        sink.attribute("value", value.isString() ? value.stringValue() : value.description());
+        sink.end();
     }
+}
+
+void QVExportManager::_writeXMLMetadataEntries(const KQDictionary& metadata) {
+    QVExportWriterSink<QVExportManager> sink(*this, writer_);
+    _describeXMLMetadataEntries(sink, metadata);
+}
+
+template <class Sink>
+void QVExportManager::_describeXMLRecord(Sink& sink, const std::string& type, const std::string& sourceName,
+                                         const std::string& sourceVersion, const std::string& device, const std::string& unit,
+                                         const KQDictionary& metadata,
+                                         const std::optional<std::vector<XJInstantaneousBPMReading>>& hrvMetadataList,
+                                         const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate,
+                                         const QVExportValue& value) const {
+    sink.start("Record");
+    sink.attribute("type", type);
+    sink.attribute("sourceName", sourceName);
+    if (!sourceVersion.empty()) sink.attribute("sourceVersion", sourceVersion);
+    if (!device.empty()) sink.attribute("device", device);
+    if (!unit.empty()) sink.attribute("unit", unit);
+    if (creationDate) sink.attribute("creationDate", _xmlDate(*creationDate));
+    sink.attribute("startDate", _xmlDate(startDate));
+    sink.attribute("endDate", _xmlDate(endDate));
+    if (auto number = std::get_if<double>(&value)) sink.attribute("value", QVExportFormatG(*number));
+    else if (auto text = std::get_if<std::string>(&value)) sink.attribute("value", *text);
+    _describeXMLMetadataEntries(sink, metadata);
+    if (hrvMetadataList) {
+        sink.start("HeartRateVariabilityMetadataList");
+        for (const auto& reading : *hrvMetadataList) {
+            sink.start("InstantaneousBeatsPerMinute");
+            sink.attribute("bpm", _formatBPMForBeatToBeatReading(reading));
+            sink.attribute("time", _formatTimeForBeatToBeatReading(reading));
+            sink.end();
+        }
+        sink.end();
+    }
+    sink.end();
 }
 
 void QVExportManager::_writeXMLRecord(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
@@ -147,29 +202,34 @@ void QVExportManager::_writeXMLRecord(const std::string& type, const std::string
                                       const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate,
                                       const QVExportValue& value) {
     if (!writer_) return;
-    _checked(xmlTextWriterStartElement(writer_, BAD_CAST "Record"));
-    QV_ATTR(writer_, "type", type);
-    QV_ATTR(writer_, "sourceName", sourceName);
-    if (!sourceVersion.empty()) QV_ATTR(writer_, "sourceVersion", sourceVersion);
-    if (!device.empty()) QV_ATTR(writer_, "device", device);
-    if (!unit.empty()) QV_ATTR(writer_, "unit", unit);
-    if (creationDate) QV_ATTR(writer_, "creationDate", _xmlDate(*creationDate));
-    QV_ATTR(writer_, "startDate", _xmlDate(startDate));
-    QV_ATTR(writer_, "endDate", _xmlDate(endDate));
-    if (auto number = std::get_if<double>(&value)) QV_ATTR(writer_, "value", QVExportFormatG(*number));
-    else if (auto text = std::get_if<std::string>(&value)) QV_ATTR(writer_, "value", *text);
-    _writeXMLMetadataEntries(metadata);
-    if (hrvMetadataList) {
-        _checked(xmlTextWriterStartElement(writer_, BAD_CAST "HeartRateVariabilityMetadataList"));
-        for (const auto& reading : *hrvMetadataList) {
-            _checked(xmlTextWriterStartElement(writer_, BAD_CAST "InstantaneousBeatsPerMinute"));
-            QV_ATTR(writer_, "bpm", _formatBPMForBeatToBeatReading(reading));
-            QV_ATTR(writer_, "time", _formatTimeForBeatToBeatReading(reading));
-            _checked(xmlTextWriterEndElement(writer_));
-        }
-        _checked(xmlTextWriterEndElement(writer_));
+    QVExportWriterSink<QVExportManager> sink(*this, writer_);
+    _describeXMLRecord(sink, type, sourceName, sourceVersion, device, unit, metadata, hrvMetadataList, creationDate, startDate, endDate,
+                       value);
+}
+
+bool QVExportManager::_appendXMLRecordText(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
+                                           const std::string& device, const std::string& unit, const KQDictionary& metadata,
+                                           const KQDate& startDate, const KQDate& endDate, const QVExportValue& value) {
+    if (!writer_) return false;
+    bool appended = recordTexts_->append([&](QVExportElementText& text) {
+        _describeXMLRecord(text, type, sourceName, sourceVersion, device, unit, metadata, std::nullopt, std::nullopt, startDate, endDate,
+                           value);
+    });
+    if (appended && recordTexts_->text().size() >= kElementTextFlushBytes) _flushElementTexts();
+    return appended;
+}
+
+void QVExportManager::_flushElementTexts() {
+    const std::tuple<_xmlTextWriter*, _XJDeflatedFile*, QVExportElementText*> documents[] = {
+        {writer_, file_.get(), recordTexts_.get()}, {writerCDA_, fileCDA_.get(), entryTexts_.get()}};
+    for (auto [writer, file, texts] : documents) {
+        if (texts->text().empty()) continue;
+        // What the writer holds goes first; the writer's own state is that
+        // after its last element, which these elements leave as it was.
+        if (writer && file && _checked(xmlTextWriterFlush(writer)) && !file->write(texts->text().data(), texts->text().size()))
+            _checked(-1);
+        texts->clear();
     }
-    _checked(xmlTextWriterEndElement(writer_));
 }
 
 void QVExportManager::_writeXMLCorrelationStart(const std::string& type, const std::string& sourceName,
@@ -329,4 +389,6 @@ void QVExportManager::_completeAndCloseStreamingXML() {
         xmlFreeTextWriter(writerCDA_);
         writerCDA_ = nullptr;
     }
+    for (const auto& file : {file_, fileCDA_})
+        if (file && !file->close()) _checked(-1);
 }

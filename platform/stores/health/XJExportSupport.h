@@ -6,6 +6,7 @@
 // instantaneous readings, the exported properties of a health record and
 // the zip archive creator.
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +85,44 @@ void fetchExportedPropertiesForHealthRecordCompletion(const std::shared_ptr<XJHe
                                                       const XJMedicalRecordRef& record,
                                                       std::function<void(std::optional<KQDictionary> properties, KQErrorRef error)> completion);
 
+// A file written front to back while its deflated copy (what the archive
+// stores for it) is made on a queue of its own, so the archive copies the
+// copy instead of compressing the file after it is closed. The copy is an
+// unnamed file beside it and goes with this object; the writes wait when the
+// copy falls more than a few chunks behind, so memory stays flat.
+class _XJDeflatedFile : public KQObject {
+    KQ_CLASS(_XJDeflatedFile, KQObject)
+
+public:
+    // Opens `path` for writing, emptied; none when it cannot be opened.
+    static std::shared_ptr<_XJDeflatedFile> initWithPath(const std::string& path);
+    ~_XJDeflatedFile() override;
+    // Bytes are gathered and written in chunks; false once a write of the
+    // file failed (a full disk, a size limit).
+    bool write(const char* bytes, size_t length);
+    // Closes the file and waits for the copy; false when the file's last
+    // write or its close failed.
+    bool close();
+    const std::string& path() const { return path_; }
+    // Whether the copy is whole and still matches the file on disk.
+    bool copyMatchesFile() const;
+
+protected:
+    _XJDeflatedFile() = default;
+
+private:
+    friend class _XJArchiveCreator;
+    struct Copy;
+    void _handOver(bool last);
+    std::string path_;
+    int fd_ = -1;
+    bool writeFailed_ = false, closed_ = false;
+    // When the file was last written, as it was closed.
+    struct timespec closedModified_ {};
+    std::string gathered_;
+    std::shared_ptr<Copy> copy_;
+};
+
 // A zip archive written file by file from disk (libzip streams each file
 // when the archive is closed; Zip64 where sizes need it). Type 0 is zip.
 class _XJArchiveCreator : public KQObject {
@@ -96,6 +135,9 @@ public:
     // `pathInArchive` is taken as it is; adding a file that cannot be read
     // makes the archive invalid.
     void addFileToArchivePathInArchive(const std::string& fileURL, const std::string& pathInArchive);
+    // The same for a closed file with its deflated copy, which is stored as
+    // it is when it matches the file (else the file is compressed again).
+    void addDeflatedFileToArchivePathInArchive(const std::shared_ptr<_XJDeflatedFile>& file, const std::string& pathInArchive);
     bool archiveIsValid() const { return valid_; }
     // Writes the archive out; false (and invalid) when that fails.
     bool closeArchive();

@@ -88,6 +88,8 @@ struct Db {
         double step = 0;
         XJQuantityTypeRef quantityType;
         XJQuantityRef quantity;
+        // One source for the whole series, as the rows of one source share theirs.
+        XJSourceRef source;
     };
     std::vector<Synthetic> synthetic;
     std::vector<std::weak_ptr<XJQuery>> running;
@@ -359,7 +361,8 @@ XJSampleRef syntheticSample(const Db::Synthetic& series, int64_t anchor) {
     for (int i = 0; i < 8; ++i) bytes[8 + i] = uint8_t(uint64_t(anchor) >> (8 * (7 - i)));
     KQDate start = series.start.dateByAddingTimeInterval(double(index) * series.step);
     return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
-        series.quantityType, series.quantity, start, start.dateByAddingTimeInterval(series.step), {nullptr, {}, nullptr, KQUUID::fromBytes(bytes)});
+        series.quantityType, series.quantity, start, start.dateByAddingTimeInterval(series.step),
+        {nullptr, {}, series.source, KQUUID::fromBytes(bytes)});
 }
 
 }  // namespace
@@ -1823,7 +1826,8 @@ void addSyntheticQuantitySeries(const std::string& typeIdentifier, int64_t count
     Db& d = db();
     std::lock_guard lock(d.mutex);
     d.synthetic.push_back({typeIdentifier, d.nextAnchor, count, start, stepSeconds,
-                           XJQuantityType::quantityTypeForIdentifier(typeIdentifier), XJQuantity::quantityWithUnitDoubleValue(unit, value)});
+                           XJQuantityType::quantityTypeForIdentifier(typeIdentifier), XJQuantity::quantityWithUnitDoubleValue(unit, value),
+                           XJSource::defaultSource()});
     d.nextAnchor += count;
 }
 

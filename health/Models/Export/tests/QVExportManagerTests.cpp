@@ -138,6 +138,35 @@ std::vector<std::string> zipEntries(const std::string& path) {
     return out;
 }
 
+// An entry's bytes as the archive gives them back.
+std::optional<std::string> zipRead(const std::string& path, const std::string& name, int* method = nullptr) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return std::nullopt;
+    std::optional<std::string> out;
+    zip_stat_t info;
+    zip_file_t* file = zip_stat(archive, name.c_str(), 0, &info) == 0 ? zip_fopen(archive, name.c_str(), 0) : nullptr;
+    if (file) {
+        if (method) *method = info.comp_method;
+        std::string bytes(info.size, '\0');
+        if (zip_fread(file, bytes.data(), bytes.size()) == zip_int64_t(bytes.size())) out = std::move(bytes);
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return out;
+}
+
+// The text from each occurrence of `marker` to the next (the last runs to the end).
+std::vector<std::string> piecesFrom(const std::string& text, const std::string& marker) {
+    std::vector<std::string> out;
+    for (size_t at = text.find(marker); at != std::string::npos;) {
+        size_t next = text.find(marker, at + 1);
+        out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    return out;
+}
+
 struct RunResult {
     int calls = 0;
     std::optional<std::string> url;
@@ -791,6 +820,108 @@ TEST_F(QVExportManagerTest, StoredDocumentsAreCopiedByEndDayWithCountersAndTheAr
     for (const auto& entry : expected)
         EXPECT_EQ(slurp(into + "/" + entry), slurp(manager->documentsPath() + "/" + entry)) << entry;
 #endif
+}
+
+// Samples between a batch's first and last go to the documents as text laid
+// out by hand; they must be the bytes the text writer writes for the first.
+TEST_F(QVExportManagerTest, ElementsBetweenABatchsFirstAndLastAreTheTextWritersOwnBytes) {
+    auto plain = XJSource::initWithNameBundleIdentifierIsApplication("Phone", "com.example.phone", true);
+    T::addSource(plain);
+    auto device = XJDevice::initWithProperties({"Band", "Maker", "B1"});
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* unit;
+        double value;
+        XJObject::Common common;
+    };
+    const Case cases[] = {
+        {"steps, plain", XJQuantityTypeIdentifierStepCount, "count", 72, {nullptr, {}, plain, std::nullopt, "10.2"}},
+        {"no version, a fraction", XJQuantityTypeIdentifierStepCount, "count", 72.25, {nullptr, {}, plain, std::nullopt, ""}},
+        {"large and negative", "XJQuantityTypeIdentifierDietaryWater", "mL", -1234567.5, {nullptr, {}, plain, std::nullopt, "1"}},
+        {"metadata", XJQuantityTypeIdentifierHeartRate, "count/min", 61,
+         {nullptr, {{"XJMetadataKeyIndoor", "yes"}, {"_XJPrivateSecret", "no"}}, plain, std::nullopt, "2"}},
+        {"escaped metadata", XJQuantityTypeIdentifierHeartRate, "count/min", 61,
+         {nullptr, {{"XJDeviceSerial", "A<1>"}}, plain, std::nullopt, "2"}},
+        {"a device", XJQuantityTypeIdentifierHeartRate, "count/min", 0, {device, {{"XJMetadataKeyIndoor", "yes"}}, plain, std::nullopt, "3"}},
+        {"a result, escaped source", XJQuantityTypeIdentifierBloodGlucose, "mg/dL", 98.6, common()},
+    };
+    for (const auto& c : cases) {
+        T::resetDatabase();
+        T::addSource(plain);
+        T::addSource(source);
+        std::vector<XJObjectRef> samples;
+        for (int i = 0; i < 4; ++i)
+            samples.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+                XJQuantityType::quantityTypeForIdentifier(c.type), XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(c.unit), c.value),
+                KQDate(kDay), KQDate(kDay + 60), c.common));
+        T::addObjects(samples);
+        auto result = run();
+        ASSERT_TRUE(result->url) << c.name;
+        auto records = piecesFrom(slurp(manager->filePath()), "<Record ");
+        ASSERT_EQ(records.size(), 4u) << c.name;
+        EXPECT_EQ(records[1], records[0]) << c.name;
+        EXPECT_EQ(records[2], records[0]) << c.name;
+        bool inCDA = QVExportCDAClassOfType(XJQuantityType::quantityTypeForIdentifier(c.type)->code()) != 2;
+        auto entries = piecesFrom(slurp(manager->CDAFilePath()), "<observation ");
+        ASSERT_EQ(entries.size(), inCDA ? 4u : 0u) << c.name;
+        if (inCDA) {
+            EXPECT_EQ(entries[1], entries[0]) << c.name;
+            EXPECT_EQ(entries[2], entries[0]) << c.name;
+        }
+        expectValid(manager->filePath());
+        manager->cleanupExportFilesWithError(nullptr);
+    }
+}
+
+// Documents of many chunks, deflated side by side while they are written,
+// are stored as deflated and unpack to the files byte for byte.
+TEST_F(QVExportManagerTest, AnArchiveOfLargeDocumentsUnpacksToThemByteForByte) {
+    T::addSyntheticQuantitySeries(XJQuantityTypeIdentifierHeartRate, 12000, KQDate(kDay), 60, 64, XJUnit::unitFromString("count/min"));
+    auto result = run();
+    ASSERT_TRUE(result->url);
+    for (const auto& path : {manager->filePath(), manager->CDAFilePath()}) {
+        int method = -1;
+        auto stored = zipRead(manager->archivePath(), folderName() + path.substr(path.rfind('/')), &method);
+        ASSERT_TRUE(stored) << path;
+        EXPECT_EQ(method, ZIP_CM_DEFLATE) << path;
+        EXPECT_GT(stored->size(), size_t(1) << 20) << path;
+        EXPECT_TRUE(*stored == slurp(path)) << path;
+    }
+}
+
+// A copy that no longer matches its file (the file changed after it was
+// closed) is not stored: the archive compresses the file as it is.
+TEST_F(QVExportManagerTest, ADeflatedCopyIsStoredOnlyWhileItMatchesItsFile) {
+    std::string text;
+    for (int i = 0; text.size() < 700 * 1024; ++i) text += "<Record value=\"" + std::to_string(i * 7919 % 100003) + "\"/>\n";
+    for (bool changed : {false, true}) {
+        const std::string path = root() + "/document.xml", archivePath = root() + "/document.zip";
+        auto file = _XJDeflatedFile::initWithPath(path);
+        ASSERT_TRUE(file);
+        for (size_t at = 0; at < text.size(); at += 4000) ASSERT_TRUE(file->write(text.data() + at, std::min<size_t>(4000, text.size() - at)));
+        ASSERT_TRUE(file->close());
+        EXPECT_TRUE(file->copyMatchesFile());
+        if (changed) std::ofstream(path, std::ios::app) << "tail";
+        EXPECT_EQ(file->copyMatchesFile(), !changed);
+        auto archive = _XJArchiveCreator::initWithURLArchiveType(archivePath, 0);
+        ASSERT_TRUE(archive);
+        archive->addDeflatedFileToArchivePathInArchive(file, "in/document.xml");
+        archive->addFileToArchivePathInArchive(path, "in/again.xml");
+        ASSERT_TRUE(archive->closeArchive());
+        EXPECT_EQ(zipRead(archivePath, "in/document.xml"), changed ? text + "tail" : text) << changed;
+        // The entry keeps what the file's own entry says of it (its mode, the compression).
+        int error = 0;
+        zip_t* read = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
+        ASSERT_TRUE(read);
+        zip_uint8_t system[2];
+        zip_uint32_t attributes[2];
+        for (zip_uint64_t i = 0; i < 2; ++i) zip_file_get_external_attributes(read, i, 0, &system[i], &attributes[i]);
+        zip_close(read);
+        EXPECT_EQ(system[0], system[1]);
+        EXPECT_EQ(attributes[0], attributes[1]);
+        EXPECT_EQ(attributes[0] >> 16 & 0777, 0600u);
+    }
 }
 
 }  // namespace
