@@ -17,7 +17,8 @@ KQ_LOG_HANDLE(watchSettingsLog, "com.orvane.watchsettings", "client")
 
 constexpr JUSMessageType kTypes[] = {JUSMessageAboutInfo,    JUSMessageSetDeviceName,    JUSMessageLegalDocuments,
                                      JUSMessageLocalesInfo,  JUSMessageUsage,            JUSMessagePurgeUsageBundle,
-                                     JUSMessageAccountsInfo, JUSMessageErase,            JUSMessageSaveAccount};
+                                     JUSMessageAccountsInfo, JUSMessageErase,            JUSMessageSaveAccount,
+                                     JUSMessageProfilesInfo};
 
 KQErrorRef makeError(int64_t code, const std::string& text) {
     return KQError::errorWithDomain(JUSErrorDomain, code, KQDictionary{{"KQLocalizedDescription", text}});
@@ -188,6 +189,10 @@ void JUSManager::getAccountsInfo(InfoCompletion completion) {
     request(JUSMessageAccountsInfo, {}, std::move(completion));
 }
 
+void JUSManager::getProfilesInfo(InfoCompletion completion) {
+    request(JUSMessageProfilesInfo, {}, std::move(completion));
+}
+
 void JUSManager::saveAccount(const KQDictionary& account, ErrorCompletion completion) {
     request(JUSMessageSaveAccount, account, [completion = std::move(completion)](std::optional<KQDictionary>, KQErrorRef error) {
         if (completion) completion(error);
@@ -236,6 +241,11 @@ KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const 
             for (const auto& saved : record["accounts"].arrayValue()) list.add(saved);
             accounts.set(kJUSAccountsKey, list);
             return KQDictionary{{"answer", accounts}};
+        }
+        case JUSMessageProfilesInfo: {
+            // A watch whose script lists none has none installed.
+            const KQDictionary profiles = settings["Profiles"].dictionaryValue();
+            return KQDictionary{{"answer", KQDictionary{{kJUSProfilesKey, profiles[kJUSProfilesKey].arrayValue()}}}};
         }
         case JUSMessageSaveAccount: {
             const std::string type = arguments[kJUSAccountTypeKey].stringValue();

@@ -74,8 +74,9 @@ TEST_F(JUSManagerTest, QueriesAreAnsweredFromTheWatchsEntryOnTheReplyQueue) {
         {&JUSManager::getAboutInfo, kJUSAboutSongsKey, int64_t(12)},
         {&JUSManager::getLegalDocuments, kJUSLegalDocumentsLicenseKey, "<p>Licence</p>"},
         {&JUSManager::getLocalesInfo, kJUSLocalesInfoSystemLanguagesKey, KQArray{"en"}},
-        // A watch with no accounts in its script has none.
+        // A watch with no accounts or profiles in its script has none.
         {&JUSManager::getAccountsInfo, kJUSAccountsKey, KQArray{}},
+        {&JUSManager::getProfilesInfo, kJUSProfilesKey, KQArray{}},
     };
     for (const auto& c : cases) {
         Answer answer;
