@@ -249,7 +249,17 @@ KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const 
         }
         case JUSMessageSaveAccount: {
             const std::string type = arguments[kJUSAccountTypeKey].stringValue();
-            const KQValue rule = settings["AccountSaves"].dictionaryValue()[type];
+            KQValue rule = settings["AccountSaves"].dictionaryValue()[type];
+            // Answers queued for the type go first, one per save.
+            KQDictionary queued = record[kJUSQueuedAccountSavesKey].dictionaryValue();
+            if (KQArray answers = queued[type].arrayValue(); answers.count() > 0) {
+                rule = answers[0];
+                answers.removeAt(0);
+                if (answers.count() > 0) queued.set(type, answers);
+                else queued.remove(KQValue(type));
+                if (queued.count() > 0) record.set(kJUSQueuedAccountSavesKey, queued);
+                else record.remove(KQValue(kJUSQueuedAccountSavesKey));
+            }
             if (rule.isString() && rule.stringValue() == "proxied")
                 return KQDictionary{{"error", std::string("proxied authentication required")},
                                     {"domain", std::string("com.orvane.orvaneaccount")},
@@ -278,6 +288,18 @@ KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const 
             return KQDictionary{{"answer", KQDictionary{}}};
         default: return KQDictionary{{"error", std::string("unknown request")}};
     }
+}
+
+bool JUSQueueAccountSaveAnswer(const std::string& accountType, const KQValue& answer, KQDictionary& record) {
+    const bool known = (answer.isString() && (answer.stringValue() == "accept" || answer.stringValue() == "proxied")) ||
+                       (answer.isNumber() && !answer.isBool());
+    if (accountType.empty() || !known) return false;
+    KQDictionary queued = record[kJUSQueuedAccountSavesKey].dictionaryValue();
+    KQArray answers = queued[accountType].arrayValue();
+    answers.add(answer);
+    queued.set(accountType, answers);
+    record.set(kJUSQueuedAccountSavesKey, queued);
+    return true;
 }
 
 void JUSManagerTesting::scriptAnswer(uint16_t type, std::optional<KQDictionary> info, KQErrorRef error) {

@@ -156,6 +156,12 @@ JUSAnswer JUSDecodeAnswer(const KQData& bytes);
 // an error code; accepted accounts join the watch's accounts info.
 KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const KQDictionary& watchEntry,
                             KQDictionary& record);
+// Queues the watch's answer ("accept", "proxied" or an error code) to the
+// next save of that account type, ahead of the script's rule; the queue
+// shows in `record` under kJUSQueuedAccountSavesKey. False for an empty type
+// or an answer of no such kind.
+inline constexpr const char kJUSQueuedAccountSavesKey[] = "queuedAccountSaves";
+bool JUSQueueAccountSaveAnswer(const std::string& accountType, const KQValue& answer, KQDictionary& record);
 
 // Test face. A scripted request type is answered in process, without the link.
 class JUSManagerTesting {
