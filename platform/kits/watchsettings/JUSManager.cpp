@@ -17,7 +17,8 @@ KQ_LOG_HANDLE(watchSettingsLog, "com.orvane.watchsettings", "client")
 
 constexpr JUSMessageType kTypes[] = {JUSMessageAboutInfo,    JUSMessageSetDeviceName,    JUSMessageLegalDocuments,
                                      JUSMessageLocalesInfo,  JUSMessageUsage,            JUSMessagePurgeUsageBundle,
-                                     JUSMessageAccountsInfo, JUSMessageErase,            JUSMessageSaveAccount};
+                                     JUSMessageAccountsInfo, JUSMessageErase,            JUSMessageSaveAccount,
+                                     JUSMessageProfilesInfo};
 
 KQErrorRef makeError(int64_t code, const std::string& text) {
     return KQError::errorWithDomain(JUSErrorDomain, code, KQDictionary{{"KQLocalizedDescription", text}});
@@ -188,6 +189,10 @@ void JUSManager::getAccountsInfo(InfoCompletion completion) {
     request(JUSMessageAccountsInfo, {}, std::move(completion));
 }
 
+void JUSManager::getProfilesInfo(InfoCompletion completion) {
+    request(JUSMessageProfilesInfo, {}, std::move(completion));
+}
+
 void JUSManager::saveAccount(const KQDictionary& account, ErrorCompletion completion) {
     request(JUSMessageSaveAccount, account, [completion = std::move(completion)](std::optional<KQDictionary>, KQErrorRef error) {
         if (completion) completion(error);
@@ -237,9 +242,24 @@ KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const 
             accounts.set(kJUSAccountsKey, list);
             return KQDictionary{{"answer", accounts}};
         }
+        case JUSMessageProfilesInfo: {
+            // A watch whose script lists none has none installed.
+            const KQDictionary profiles = settings["Profiles"].dictionaryValue();
+            return KQDictionary{{"answer", KQDictionary{{kJUSProfilesKey, profiles[kJUSProfilesKey].arrayValue()}}}};
+        }
         case JUSMessageSaveAccount: {
             const std::string type = arguments[kJUSAccountTypeKey].stringValue();
-            const KQValue rule = settings["AccountSaves"].dictionaryValue()[type];
+            KQValue rule = settings["AccountSaves"].dictionaryValue()[type];
+            // Answers queued for the type go first, one per save.
+            KQDictionary queued = record[kJUSQueuedAccountSavesKey].dictionaryValue();
+            if (KQArray answers = queued[type].arrayValue(); answers.count() > 0) {
+                rule = answers[0];
+                answers.removeAt(0);
+                if (answers.count() > 0) queued.set(type, answers);
+                else queued.remove(KQValue(type));
+                if (queued.count() > 0) record.set(kJUSQueuedAccountSavesKey, queued);
+                else record.remove(KQValue(kJUSQueuedAccountSavesKey));
+            }
             if (rule.isString() && rule.stringValue() == "proxied")
                 return KQDictionary{{"error", std::string("proxied authentication required")},
                                     {"domain", std::string("com.orvane.orvaneaccount")},
@@ -268,6 +288,18 @@ KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const 
             return KQDictionary{{"answer", KQDictionary{}}};
         default: return KQDictionary{{"error", std::string("unknown request")}};
     }
+}
+
+bool JUSQueueAccountSaveAnswer(const std::string& accountType, const KQValue& answer, KQDictionary& record) {
+    const bool known = (answer.isString() && (answer.stringValue() == "accept" || answer.stringValue() == "proxied")) ||
+                       (answer.isNumber() && !answer.isBool());
+    if (accountType.empty() || !known) return false;
+    KQDictionary queued = record[kJUSQueuedAccountSavesKey].dictionaryValue();
+    KQArray answers = queued[accountType].arrayValue();
+    answers.add(answer);
+    queued.set(accountType, answers);
+    record.set(kJUSQueuedAccountSavesKey, queued);
+    return true;
 }
 
 void JUSManagerTesting::scriptAnswer(uint16_t type, std::optional<KQDictionary> info, KQErrorRef error) {

@@ -1,6 +1,7 @@
 #pragma once
 // The watch system-settings client: what the watch reports about itself
-// (about info, legal documents, locales, usage, accounts) and the commands
+// (about info, legal documents, locales, usage, accounts, configuration
+// profiles) and the commands
 // it takes (rename, purge of a usage bundle, erase). Requests travel on a
 // device-link service of ours as property lists; every answer reaches the
 // completion once, on the reply queue the manager was made with. A watch
@@ -36,6 +37,7 @@ enum JUSMessageType : uint16_t {
     JUSMessageAccountsInfo = 7,
     JUSMessageErase = 8,
     JUSMessageSaveAccount = 9,
+    JUSMessageProfilesInfo = 10,
 };
 
 // About info.
@@ -89,6 +91,11 @@ inline constexpr const char kJUSAccountIsPrimaryNimbrelAccountKey[] = "kJUSAccou
 inline constexpr const char kJUSAccountAltPRIDKey[] = "kJUSAccountAltPRIDKey";
 inline constexpr const char kJUSAccountPRIDKey[] = "kJUSAccountPRIDKey";
 inline constexpr const char kJUSAccountTypeKey[] = "kJUSAccountTypeKey";
+// Configuration profiles info: one dictionary per profile installed on the watch.
+inline constexpr const char kJUSProfilesKey[] = "kJUSProfilesKey";
+inline constexpr const char kJUSProfileIdentifierKey[] = "kJUSProfileIdentifierKey";
+inline constexpr const char kJUSProfileNameKey[] = "kJUSProfileNameKey";
+inline constexpr const char kJUSProfileOrganizationKey[] = "kJUSProfileOrganizationKey";
 
 class JUSManager : public KQObject {
     KQ_CLASS(JUSManager, KQObject)
@@ -111,6 +118,8 @@ public:
     // Saves a phone account on the watch: {kJUSAccountTypeKey, kJUSAccountUsernameKey, kJUSAccountPRIDKey,
     // kJUSAccountAltPRIDKey}, never a password. The watch's refusal comes back with its own domain and code.
     void saveAccount(const KQDictionary& account, ErrorCompletion completion);
+    // A dictionary whose kJUSProfilesKey holds one dictionary per installed profile (none: empty), or an error.
+    void getProfilesInfo(InfoCompletion completion);
     // Fire and forget; an empty name is not sent.
     void setDeviceName(const std::string& name);
     void purgeUsageBundle(const KQDictionary& bundle, ErrorCompletion completion);
@@ -139,7 +148,7 @@ JUSAnswer JUSDecodeAnswer(const KQData& bytes);
 
 // The watch side: the answer to one request from the watch's script entry
 // (its "SystemSettings" dictionary: "About", "Legal", "Locales", "Usage",
-// "Accounts", "AccountSaves"); commands are appended to `record` ("renames",
+// "Accounts", "AccountSaves", "Profiles"); commands are appended to `record` ("renames",
 // "purges", "erases", "accounts"). The answer is {"answer": dictionary} or
 // {"error": text} (with "domain" and "code" for a refused account save).
 // "AccountSaves" maps an account type to "accept" (the default), "proxied"
@@ -147,6 +156,12 @@ JUSAnswer JUSDecodeAnswer(const KQData& bytes);
 // an error code; accepted accounts join the watch's accounts info.
 KQDictionary JUSWatchAnswer(uint16_t type, const KQDictionary& arguments, const KQDictionary& watchEntry,
                             KQDictionary& record);
+// Queues the watch's answer ("accept", "proxied" or an error code) to the
+// next save of that account type, ahead of the script's rule; the queue
+// shows in `record` under kJUSQueuedAccountSavesKey. False for an empty type
+// or an answer of no such kind.
+inline constexpr const char kJUSQueuedAccountSavesKey[] = "queuedAccountSaves";
+bool JUSQueueAccountSaveAnswer(const std::string& accountType, const KQValue& answer, KQDictionary& record);
 
 // Test face. A scripted request type is answered in process, without the link.
 class JUSManagerTesting {

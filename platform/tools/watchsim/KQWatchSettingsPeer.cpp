@@ -1,6 +1,9 @@
 // The watch system settings' watch side ("Peers": ["watchsettings"]): answers
 // the phone's requests from the watch's script entry ("SystemSettings") and
-// keeps the commands it took. Status, per watch: {renames, purges, erases}.
+// keeps the commands it took. Status, per watch: {renames, purges, erases,
+// accounts, queuedAccountSaves}. A control request {op: "queueAccountSave",
+// type: account type, answer: "accept" | "proxied" | error code} decides the
+// next save of that type, ahead of the script.
 
 #include <map>
 
@@ -27,6 +30,13 @@ public:
         if (!frame.expectsPeerResponse) return;
         auto bytes = KQPlist::dataFromValue(KQValue(answer), KQPlistFormat::Binary);
         host_.sendToPhone(watch, kq::watchsim::watchProtobufFrame(JUSServiceName, frame.type, bytes.value_or(KQData{}), &frame));
+    }
+
+    bool control(const KQUUID& watch, const KQDictionary& request, KQDictionary& reply) override {
+        if (request["op"].stringValue() != "queueAccountSave") return false;
+        if (!JUSQueueAccountSaveAnswer(request["type"].stringValue(), request["answer"], records_[watch])) return false;
+        reply.set("queued", true);
+        return true;
     }
 
     KQValue status() const override {

@@ -74,8 +74,9 @@ TEST_F(JUSManagerTest, QueriesAreAnsweredFromTheWatchsEntryOnTheReplyQueue) {
         {&JUSManager::getAboutInfo, kJUSAboutSongsKey, int64_t(12)},
         {&JUSManager::getLegalDocuments, kJUSLegalDocumentsLicenseKey, "<p>Licence</p>"},
         {&JUSManager::getLocalesInfo, kJUSLocalesInfoSystemLanguagesKey, KQArray{"en"}},
-        // A watch with no accounts in its script has none.
+        // A watch with no accounts or profiles in its script has none.
         {&JUSManager::getAccountsInfo, kJUSAccountsKey, KQArray{}},
+        {&JUSManager::getProfilesInfo, kJUSProfilesKey, KQArray{}},
     };
     for (const auto& c : cases) {
         Answer answer;
@@ -176,6 +177,29 @@ TEST_F(JUSManagerTest, TheWatchsScriptDecidesEachAccountSaveAndAcceptedAccountsJ
     EXPECT_EQ(saved[kJUSAccountTypeKey].stringValue(), "cloud.type");
     EXPECT_TRUE(saved[kJUSAccountIsAuthenticatedKey].boolValue());
     EXPECT_FALSE(saved.contains("password"));
+}
+
+TEST_F(JUSManagerTest, QueuedAnswersDecideTheNextSavesOfTheirTypeAheadOfTheScript) {
+    const KQDictionary entry{{"Device", "W1"},
+                             {"SystemSettings", KQDictionary{{"AccountSaves", KQDictionary{{"refused.type", int64_t(5)}}}}}};
+    KQDictionary record;
+    auto save = [&](const char* type) {
+        return JUSWatchAnswer(JUSMessageSaveAccount, KQDictionary{{kJUSAccountTypeKey, type}}, entry, record);
+    };
+    for (const KQValue& bad : {KQValue("maybe"), KQValue(true), KQValue()})
+        EXPECT_FALSE(JUSQueueAccountSaveAnswer("cloud.type", bad, record));
+    EXPECT_FALSE(JUSQueueAccountSaveAnswer("", int64_t(10), record));
+    ASSERT_TRUE(JUSQueueAccountSaveAnswer("cloud.type", int64_t(10), record));
+    ASSERT_TRUE(JUSQueueAccountSaveAnswer("cloud.type", "proxied", record));
+    ASSERT_TRUE(JUSQueueAccountSaveAnswer("refused.type", "accept", record));
+
+    // In turn, then the script again; a type's queue is not another's.
+    EXPECT_EQ(save("cloud.type")["code"].integerValue(), 10);
+    EXPECT_EQ(save("refused.type")["answer"], KQValue(KQDictionary{}));
+    EXPECT_EQ(save("refused.type")["code"].integerValue(), 5);
+    EXPECT_EQ(save("cloud.type")["code"].integerValue(), -7);
+    EXPECT_FALSE(record.contains(kJUSQueuedAccountSavesKey));
+    EXPECT_TRUE(save("cloud.type").contains("answer"));
 }
 
 }  // namespace
