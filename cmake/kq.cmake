@@ -232,7 +232,8 @@ function(kq_add_example_checks)
   add_test(NAME run.screens COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/screens-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(run.screens PROPERTIES LABELS integration TIMEOUT 600 PROCESSORS 3)
   # The main job's own output: short, and exit 3 when a client's sync fails (its time cut to nothing).
-  add_test(NAME run.pair COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 0)
+  # The passing run gives each client two minutes, not a user's ten seconds, so a loaded machine holds it.
+  add_test(NAME run.pair COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 0 120)
   add_test(NAME run.pair.failedClient
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 3 0.001)
   set_tests_properties(run.pair run.pair.failedClient PROPERTIES LABELS integration TIMEOUT 600)
