@@ -243,20 +243,19 @@ TEST_F(QVActivityChartTest, AnnotationColumnsPerScopeValueTextsAndAccessibility)
     annotation->setTimeScope(XJTimeScopeDay);
     EXPECT_FALSE(annotation->viewForColumnAtIndex(4)) << "index 4 at the day scale";
     EXPECT_EQ(annotation->descriptionsForActivitySummary(),
-              (std::vector<std::string>{"MOVE_CHART_TITLE", "300/300KCAL", "EXERCISE_CHART_TITLE", "12/30MINUTES_MEDIUM",
-                                        "STAND_CHART_TITLE", "6/12HOURS_MEDIUM"}));
+              (std::vector<std::string>{"Move", "300/300KCAL", "Exercise", "12/30MIN", "Stand", "6/12HR"}));
     annotation->setTimeScope(XJTimeScopeWeek);
     EXPECT_EQ(annotation->descriptionsForActivitySummary()[1], "300");
 
     using Source = QVActivitySummaryAnnotationViewDataSource;
     const struct { XJQuantityRef value, goal; std::string text; } percents[] = {
-        {q("kcal", 300), q("kcal", 300), "100%"}, {q("kcal", 150), q("kcal", 300), "50%"},  {q("kcal", 0), q("kcal", 300), "NO_DATA"},
-        {q("kcal", 300), q("kcal", 0), "NO_DATA"}, {nullptr, q("kcal", 300), "NO_DATA"},    {q("kcal", 1e-320), q("kcal", 1), "NO_DATA"},
+        {q("kcal", 300), q("kcal", 300), "100%"}, {q("kcal", 150), q("kcal", 300), "50%"},  {q("kcal", 0), q("kcal", 300), "No Data"},
+        {q("kcal", 300), q("kcal", 0), "No Data"}, {nullptr, q("kcal", 300), "No Data"},    {q("kcal", 1e-320), q("kcal", 1), "No Data"},
     };
     for (const auto& c : percents) EXPECT_EQ(Source::_percentStringWithQuantityGoalQuantity(c.value, c.goal), c.text);
     annotation->setTimeScope(XJTimeScopeYear);
     annotation->setActivitySummary(nullptr);
-    EXPECT_EQ(annotation->descriptionsForActivitySummary()[1], "NO_DATA") << "no summary";
+    EXPECT_EQ(annotation->descriptionsForActivitySummary()[1], "No Data") << "no summary";
 }
 
 class QVActivityChartControllerTest : public QVActivityChartTest {
@@ -278,7 +277,7 @@ TEST_F(QVActivityChartControllerTest, StacksAxesAndTheGoalText) {
     EXPECT_EQ(chart->options(), QVInteractiveChartOptionNoCurrentValue);
     const auto& stacks = chart->displayTypeStack();
     ASSERT_EQ(stacks.size(), 3u);
-    const std::string titles[] = {"MOVE_CHART_TITLE", "EXERCISE_CHART_TITLE", "STAND_CHART_TITLE"};
+    const std::string titles[] = {"Move", "Exercise", "Stand"};
     const std::string zeros[] = {"0 kcal", "0 min", ""};
     for (size_t i = 0; i < 3; ++i) {
         ASSERT_EQ(stacks[i].size(), 2u);

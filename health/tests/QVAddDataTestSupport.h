@@ -12,6 +12,7 @@ class QVDaylightSavingZoneTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         KQIntlTesting::setSystemTimeZoneName("America/New_York");
     }
     void TearDown() override {

@@ -85,6 +85,7 @@ protected:
 
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         using namespace QVDisplayTypeFactories;
         beginTestingOverrides();
         for (const char* name : kProviders)
@@ -247,7 +248,7 @@ TEST_F(QVDisplayTypeDispatchTest, DetailPagesByIdentifier) {
     EXPECT_EQ(sleep->title, "Sleep Analysis");
     EXPECT_EQ(sleep->displayTypes, std::vector<int64_t>{58});
     EXPECT_EQ(sleep->date, date);
-    EXPECT_EQ(made(qv_detailViewControllerWithProfileDisplayDate(type(87), profile, date))->title, "CLINICAL_DOCUMENTS");
+    EXPECT_EQ(made(qv_detailViewControllerWithProfileDisplayDate(type(87), profile, date))->title, "Clinical Documents");
     EXPECT_NE(qv_detailViewControllerWithProfileDisplayDate(type(1), profile, date),
               qv_detailViewControllerWithProfileDisplayDate(type(1), profile, date));
 

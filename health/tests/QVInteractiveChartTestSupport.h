@@ -62,6 +62,7 @@ protected:
 
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         store = XJHealthStore::init();
         profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(store));
         runUntilIdle();

@@ -21,6 +21,7 @@ class QVMedicalRecordBrandCellsTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         records = XJHealthRecordsStore::initWithHealthStore(XJHealthStore::init());
         provider = QVClinicalSourcesDataProvider::initWithHealthRecordsStore(records);
         XJBrandImageManagerTesting::seedLogo("brand-kept", logo);

@@ -12,7 +12,13 @@ namespace {
 namespace R = XJHealthRecordsStoreTesting;
 using Item = QVMedicalRecordDisplayItem;
 
-class QVMedicalRecordDisplayItemTest : public KQTestEnvironment {};
+class QVMedicalRecordDisplayItemTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
+};
 
 TEST_F(QVMedicalRecordDisplayItemTest, APlainItemHasTheDefaults) {
     auto item = Item::init();
@@ -86,7 +92,7 @@ TEST_F(QVMedicalRecordDisplayItemTest, CategoryConstructorsTakeTheCategoryOfThei
     auto medication = XJMedicationRecord::make(R::recordFields(R::day(2020, 1, 1)), fields);
     auto detail = Item::timelineSummaryDetailCategoryTitleItemWithMedicalRecord(medication);
     EXPECT_EQ(detail->placement, QVMedicalRecordCellPlacementFirst);
-    EXPECT_EQ(detail->title, "MEDICATION_STATEMENT_DETAIL_TITLE");
+    EXPECT_EQ(detail->title, "Medication");
     EXPECT_EQ(detail->recordCategoryType, 1);
     EXPECT_EQ(detail->metricColors, XJUIMetricColors::medicationsClinicalColors());
 }
@@ -130,12 +136,12 @@ TEST_F(QVMedicalRecordDisplayItemTest, DosagePeriodTextsForEachBranch) {
         std::string expected;
     };
     const Case cases[] = {
-        {"no period", dosage(std::nullopt), "MEDICAL_RECORD_DETAIL_TEXT_NO_DATE"},
-        {"period without dates", dosage(Period{}), "MEDICAL_RECORD_DETAIL_TEXT_NO_DATE"},
-        {"start only", dosage(Period{start, nullptr}), "MEDICAL_RECORD_STARTED_ON_DATE2020-01-02"},
-        {"end only", dosage(Period{nullptr, end}), "MEDICAL_RECORD_ENDED_ON_DATE2020-02-03"},
+        {"no period", dosage(std::nullopt), "No Date"},
+        {"period without dates", dosage(Period{}), "No Date"},
+        {"start only", dosage(Period{start, nullptr}), "Started 2020-01-02"},
+        {"end only", dosage(Period{nullptr, end}), "Ended 2020-02-03"},
         {"same day text", dosage(Period{start, afternoon}), "2020-01-02"},
-        {"range", dosage(Period{start, end}), "DATE_RANGE 2020-01-02 2020-02-03"},
+        {"range", dosage(Period{start, end}), "2020-01-02 \u2013 2020-02-03"},
     };
     for (const auto& c : cases) EXPECT_EQ(StringForDosageTimingPeriod(c.dosage), c.expected) << c.name;
 }

@@ -27,6 +27,7 @@ class QVMedicalRecordDisplayableTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         R::seedConcept("rx", "active", "Active");
         R::seedConcept("rx", "pain", "Pain");
         R::seedConcept("rx", "healed", "Healed");
@@ -90,7 +91,7 @@ TEST_F(QVMedicalRecordDisplayableTest, DefaultsOfAPlainRecordAndTheDateLessRecor
     EXPECT_EQ(dated->codings(), nullptr);
     EXPECT_EQ(dated->chartValue(), nullptr);
     EXPECT_EQ(dated->meaningfulDate(), R::day(2019, 6, 7)->dateForUTC());
-    EXPECT_EQ(details(dated->record()), (std::vector<Row>{{"Onset", "2019-06-07"}, {"MEDICAL_RECORD_DETAIL_TITLE_NOTE", "Seen twice"}}));
+    EXPECT_EQ(details(dated->record()), (std::vector<Row>{{"Onset", "2019-06-07"}, {"Note", "Seen twice"}}));
 
     auto dateLess = QVMedicalRecordDisplayableForRecord(XJUnknownRecord::make(R::recordFields(nullptr), {}));
     EXPECT_TRUE(dateLess->isDateLess());
@@ -111,7 +112,7 @@ TEST_F(QVMedicalRecordDisplayableTest, DisplayNameRowsPerCodingWithTheNoTextText
     auto d = QVMedicalRecordDisplayableForRecord(XJMedicationOrder::make(R::recordFields(nullptr), fields));
     auto rows = rowsOf(fetch<QVMedicalRecordDisplayItems>([&](auto done) { d->fetchDisplayNameItemWithHealthRecordsStore(store, done); },
                                                           KQQueue::global()));
-    EXPECT_EQ(rows, (std::vector<Row>{{"rx aspirin", "Aspirin 81 mg"}, {"atc B01", "MEDICAL_RECORD_DETAIL_TEXT_NO_TEXT"}}));
+    EXPECT_EQ(rows, (std::vector<Row>{{"rx aspirin", "Aspirin 81 mg"}, {"atc B01", "No Text"}}));
 
     auto none = QVMedicalRecordDisplayableForRecord(XJUnknownRecord::make(R::recordFields(nullptr), {}));
     EXPECT_TRUE(fetch<QVMedicalRecordDisplayItems>([&](auto done) { none->fetchDisplayNameItemWithHealthRecordsStore(store, done); },
@@ -134,7 +135,7 @@ TEST_F(QVMedicalRecordDisplayableTest, PeriodRowByTheEpsilonRule) {
         {"end only", nullptr, R::day(2020, 2, 1), Row{"E", "2020-02-01"}},
         {"same instant", start, sameInstant, Row{"I", "2020-01-01"}},
         {"end before start", start, R::day(2019, 12, 1), Row{"I", "2020-01-01"}},
-        {"range", start, R::day(2020, 2, 1), Row{"R", "DATE_RANGE 2020-01-01 2020-02-01"}},
+        {"range", start, R::day(2020, 2, 1), Row{"R", "2020-01-01 \u2013 2020-02-01"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,12 +165,12 @@ TEST_F(QVMedicalRecordDisplayableTest, DosageGroupsOpenEndedFirstThenByEndDateAn
     ASSERT_TRUE(groups);
     std::vector<std::vector<Row>> got;
     for (const auto& g : *groups) got.push_back(rowsOf(g));
-    const std::string dose = "MEDICAL_RECORD_DETAIL_TITLE_DOSE_INSTRUCTION";
+    const std::string dose = "Dosage Instructions";
     EXPECT_EQ(got, (std::vector<std::vector<Row>>{
-                       {{dose, "open one"}, {"MEDICAL_RECORD_DETAIL_TEXT_NO_DATE", ""}},
-                       {{dose, "MEDICAL_RECORD_DETAIL_TEXT_NO_TEXT"}, {"MEDICAL_RECORD_DETAIL_TEXT_NO_DATE", ""}},
-                       {{dose, "early"}, {"MEDICAL_RECORD_ENDED_ON_DATE2020-05-01", ""}},
-                       {{dose, "late"}, {"MEDICAL_RECORD_ENDED_ON_DATE2021-05-01", ""}},
+                       {{dose, "open one"}, {"No Date", ""}},
+                       {{dose, "No Text"}, {"No Date", ""}},
+                       {{dose, "early"}, {"Ended 2020-05-01", ""}},
+                       {{dose, "late"}, {"Ended 2021-05-01", ""}},
                    }));
     EXPECT_TRUE((*groups)[0][0]->extraTopPadding);
     EXPECT_FALSE((*groups)[0][1]->extraTopPadding);
@@ -213,24 +214,24 @@ TEST_F(QVMedicalRecordDisplayableTest, MedicationKindsTitlesCategoryAndDetailRow
         std::vector<Row> rows;
     };
     const Case cases[] = {
-        {"order", XJMedicationOrder::make(orderFields, order), "MEDICATION_PRESCRIPTION_DETAIL_TITLE",
-         {{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_EARLIEST_DOSAGE_DATE", "2020-01-01"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_PRESCRIBED", "2020-01-02"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_ENDED", "2020-03-01"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_PRESCRIBER", "Dr. Ames"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REFILLS_ALLOWED", "3"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REASON", "Pain"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REASON_ENDED", "Healed"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_NOTE", "With food"}}},
-        {"dispense, status unresolved", XJMedicationDispenseRecord::make(R::recordFields(nullptr), dispense), "MEDICATION_FILL_DETAIL_TITLE",
-         {{"MEDICAL_RECORD_DETAIL_TITLE_QUANTITY", "30 tablets"}, {"MEDICAL_RECORD_DETAIL_TITLE_DISPENSED", "2020-01-05"}}},
-        {"not taken", XJMedicationRecord::make(R::recordFields(nullptr), taken), "MEDICATION_STATEMENT_DETAIL_TITLE",
-         {{"MEDICAL_RECORD_DETAIL_TITLE_NOT_TAKEN", "MEDICAL_RECORD_DETAIL_VALUE_YES"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
-          {"DATE_RANGE MEDICAL_RECORD_DETAIL_TITLE_STARTED MEDICAL_RECORD_DETAIL_TITLE_ENDED", "DATE_RANGE 2020-01-01 2020-02-01"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REPORTED_BY", "Patient"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REASON_NOT_TAKEN", "Healed"}}},
+        {"order", XJMedicationOrder::make(orderFields, order), "Prescription",
+         {{"Status", "Active"},
+          {"First Dose", "2020-01-01"},
+          {"Prescribed", "2020-01-02"},
+          {"Ended", "2020-03-01"},
+          {"Prescriber", "Dr. Ames"},
+          {"Refills Allowed", "3"},
+          {"Reason", "Pain"},
+          {"Reason Ended", "Healed"},
+          {"Note", "With food"}}},
+        {"dispense, status unresolved", XJMedicationDispenseRecord::make(R::recordFields(nullptr), dispense), "Dispensed Medication",
+         {{"Quantity", "30 tablets"}, {"Dispensed", "2020-01-05"}}},
+        {"not taken", XJMedicationRecord::make(R::recordFields(nullptr), taken), "Medication",
+         {{"Not Taken", "Yes"},
+          {"Status", "Active"},
+          {"Started \u2013 Ended", "2020-01-01 \u2013 2020-02-01"},
+          {"Reported By", "Patient"},
+          {"Reason Not Taken", "Healed"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +240,7 @@ TEST_F(QVMedicalRecordDisplayableTest, MedicationKindsTitlesCategoryAndDetailRow
         EXPECT_EQ(d->recordCategoryType(), 1);
         EXPECT_EQ(details(c.record), c.rows);
     }
-    EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[2].record)->meaningfulDateTitle(), "MEDICATION_RECORD_SORT_DATE_TITLE_NOT_TAKEN");
+    EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[2].record)->meaningfulDateTitle(), "Not Taken");
     EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[0].record)->meaningfulDateTitle(), "Prescribed");
 }
 
@@ -249,7 +250,7 @@ TEST_F(QVMedicalRecordDisplayableTest, FailedCodingTasksLeaveOutConceptRowsAndSt
     order.prescriber = "Dr. Ames";
     auto record = XJMedicationOrder::make(R::recordFields(nullptr), order);
     R::failNextCodingTasks(KQError::make(XJHealthRecordsErrorDomain, XJHealthRecordsErrorNotFound));
-    EXPECT_EQ(details(record), (std::vector<Row>{{"MEDICAL_RECORD_DETAIL_TITLE_PRESCRIBER", "Dr. Ames"}}));
+    EXPECT_EQ(details(record), (std::vector<Row>{{"Prescriber", "Dr. Ames"}}));
 }
 
 TEST_F(QVMedicalRecordDisplayableTest, CodedValueTitleFallsBackToTheTestResultDefault) {
@@ -282,16 +283,16 @@ TEST_F(QVMedicalRecordDisplayableTest, KindsReportTheirCategoryTitleAndCodings) 
         std::optional<std::string> title;
     };
     const Case cases[] = {
-        {"lab result", result("laboratory"), 2, "LAB_DETAIL_TITLE"},
-        {"vital", result("vital-signs"), 3, "VITAL_DETAIL_TITLE"},
+        {"lab result", result("laboratory"), 2, "Lab Result"},
+        {"vital", result("vital-signs"), 3, "Vital"},
         {"other result", result("imaging"), 0, std::nullopt},
         {"empty-category result", result(""), 0, std::nullopt},
-        {"report", XJDiagnosticTestReport::make(R::recordFields(nullptr), {}), 2, "LAB_PANEL_DETAIL_TITLE"},
-        {"condition", XJConditionRecord::make(R::recordFields(nullptr), {}), 4, "CONDITION_DETAIL_TITLE"},
-        {"procedure", XJProcedureRecord::make(R::recordFields(nullptr), {}), 5, "PROCEDURE_DETAIL_TITLE"},
-        {"vaccination", XJVaccinationRecord::make(R::recordFields(nullptr), {}), 6, "IMMUNIZATION_DETAIL_TITLE"},
-        {"allergy", XJAllergyRecord::make(R::recordFields(nullptr), {}), 7, "ALLERGY_DETAIL_TITLE"},
-        {"unknown", XJUnknownRecord::make(R::recordFields(nullptr), {}), 8, "UNKNOWN_DETAIL_TITLE"},
+        {"report", XJDiagnosticTestReport::make(R::recordFields(nullptr), {}), 2, "Lab Panel"},
+        {"condition", XJConditionRecord::make(R::recordFields(nullptr), {}), 4, "Condition"},
+        {"procedure", XJProcedureRecord::make(R::recordFields(nullptr), {}), 5, "Procedure"},
+        {"vaccination", XJVaccinationRecord::make(R::recordFields(nullptr), {}), 6, "Immunization"},
+        {"allergy", XJAllergyRecord::make(R::recordFields(nullptr), {}), 7, "Allergy"},
+        {"unknown", XJUnknownRecord::make(R::recordFields(nullptr), {}), 8, "Record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,7 +305,7 @@ TEST_F(QVMedicalRecordDisplayableTest, KindsReportTheirCategoryTitleAndCodings) 
 }
 
 TEST_F(QVMedicalRecordDisplayableTest, ResultRowsPutTheRangeRowInPlaceOfTheValueAndShowAbsentData) {
-    const std::string value = "MEDICAL_RECORD_DETAIL_TITLE_VALUE";
+    const std::string value = "Value";
     auto result = [&](XJInspectableValueCollectionRef v, std::vector<XJMedicalReferenceRange> ranges) {
         XJDiagnosticTestResult::Fields f;
         f.category = "laboratory";
@@ -315,9 +316,9 @@ TEST_F(QVMedicalRecordDisplayableTest, ResultRowsPutTheRangeRowInPlaceOfTheValue
         f.performers = std::vector<std::string>{};
         return XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
     };
-    const std::vector<Row> tail{{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
-                                {"MEDICAL_RECORD_DETAIL_TITLE_RELEASED", "2022-04-02"},
-                                {"MEDICAL_RECORD_DETAIL_TITLE_CONFIRMED_BY", ""}};
+    const std::vector<Row> tail{{"Status", "Active"},
+                                {"Released", "2022-04-02"},
+                                {"Confirmed By", ""}};
     auto with = [&](std::vector<Row> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -330,10 +331,10 @@ TEST_F(QVMedicalRecordDisplayableTest, ResultRowsPutTheRangeRowInPlaceOfTheValue
     const Case cases[] = {
         {"renderable range", result(single(V::quantity(5.4, "mmol/L")), {{4.0, 7.0}}), with({{"(nil)", "(nil)"}})},
         {"no range: value and unit joined", result(single(V::quantity(5.4, "mmol/L")), {}),
-         with({{value, "MEDICAL_RECORD_VALUE_UNIT_JOINT_5.4_mmol/L"}})},
+         with({{value, "5.4 mmol/L"}})},
         {"text value", result(single(V::string("Negative")), {}), with({{value, "Negative"}})},
         {"data absent", result(single(V::dataAbsent("Sample lost")), {}),
-         with({{value, "MEDICAL_RECORD_DETAIL_VALUE_DATA_ABSENT"}, {"MEDICAL_RECORD_DETAIL_TITLE_DATA_ABSENT_REASON", "Sample lost"}})},
+         with({{value, "Not Recorded"}, {"Reason Not Recorded", "Sample lost"}})},
         {"no value", result(nullptr, {}), tail},
     };
     for (const auto& c : cases) {
@@ -364,10 +365,10 @@ TEST_F(QVMedicalRecordDisplayableTest, CodedValueRowsKeepTheirOrderTitleByConcep
     KQLogCapture log;
     auto d = QVMedicalRecordDisplayableForRecord(XJDiagnosticTestResult::make(R::recordFields(nullptr), f));
     EXPECT_EQ(details(d->record()), (std::vector<Row>{
-                                        {"Systolic", "MEDICAL_RECORD_VALUE_UNIT_JOINT_120_mm[Hg]"},
+                                        {"Systolic", "120 mm[Hg]"},
                                         {XJDiagnosticTestResultDefaultDisplayString(), "80"},
-                                        {"MEDICAL_RECORD_DETAIL_TITLE_VALUE", "MEDICAL_RECORD_DETAIL_VALUE_DATA_ABSENT"},
-                                        {"MEDICAL_RECORD_DETAIL_TITLE_DATA_ABSENT_REASON", "Not measured"},
+                                        {"Value", "Not Recorded"},
+                                        {"Reason Not Recorded", "Not measured"},
                                     }));
     EXPECT_EQ(log.count("Encountered unexpected data absent reason in coded value collection."), 1u);
 }
@@ -379,8 +380,8 @@ TEST_F(QVMedicalRecordDisplayableTest, ResultRowsStillCompleteOnceWhenCodingTask
     f.comments = "Repeat";
     auto record = XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
     R::failNextCodingTasks(KQError::make(XJHealthRecordsErrorDomain, XJHealthRecordsErrorNotFound));
-    EXPECT_EQ(details(record), (std::vector<Row>{{"MEDICAL_RECORD_DETAIL_TITLE_VALUE", "Positive"},
-                                                 {"MEDICAL_RECORD_DETAIL_TITLE_COMMENTS", "Repeat"}}));
+    EXPECT_EQ(details(record), (std::vector<Row>{{"Value", "Positive"},
+                                                 {"Comments", "Repeat"}}));
 }
 
 TEST_F(QVMedicalRecordDisplayableTest, ReportConditionProcedureAndVaccinationRows) {
@@ -421,7 +422,7 @@ TEST_F(QVMedicalRecordDisplayableTest, ReportConditionProcedureAndVaccinationRow
     vaccination.administrationDate = R::day(2021, 9, 9);
     vaccination.performer = "Nurse Kim";
 
-    const std::string started = "MEDICAL_RECORD_DETAIL_TITLE_STARTED";
+    const std::string started = "Started";
     struct Case {
         const char* name;
         XJMedicalRecordRef record;
@@ -429,34 +430,34 @@ TEST_F(QVMedicalRecordDisplayableTest, ReportConditionProcedureAndVaccinationRow
     };
     const Case cases[] = {
         {"report", XJDiagnosticTestReport::make(R::recordFields(nullptr), report),
-         {{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_TEST_PANEL", "Lipid panel"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_COLLECTED", "2021-01-01"}}},
+         {{"Status", "Active"},
+          {"Test Panel", "Lipid panel"},
+          {"Collected", "2021-01-01"}}},
         {"condition with an onset interval", XJConditionRecord::make(R::recordFields(nullptr), onsetRange),
-         {{"MEDICAL_RECORD_DETAIL_TITLE_STATUS", "Active"},
-          {started, "DATE_RANGE 2018-01-01 2018-03-01"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_ALLEVIATED", "2019-05-05"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REPORTED_BY", "Dr. Ames"}}},
+         {{"Status", "Active"},
+          {started, "2018-01-01 \u2013 2018-03-01"},
+          {"Alleviated", "2019-05-05"},
+          {"Reported By", "Dr. Ames"}}},
         {"condition with an empty onset interval", XJConditionRecord::make(R::recordFields(nullptr), onsetEmpty), {}},
         {"condition with an observed onset", XJConditionRecord::make(R::recordFields(nullptr), observed),
-         {{"MEDICAL_RECORD_DETAIL_TITLE_OBSERVED", "Childhood"}}},
+         {{"Observed", "Childhood"}}},
         {"procedure not performed", XJProcedureRecord::make(R::recordFields(nullptr), procedure),
-         {{"MEDICAL_RECORD_DETAIL_TITLE_NOT_PERFORMED", "MEDICAL_RECORD_DETAIL_TITLE_NOT_PERFORMED"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_DATE_PERFORMED", "2020-07-01"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_REASON_NOT_PERFORMED", "Healed"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_PERFORMED_BY", ""}}},
+         {{"Not Performed", "Not Performed"},
+          {"Date Performed", "2020-07-01"},
+          {"Reason Not Performed", "Healed"},
+          {"Performed By", ""}}},
         {"vaccination not given", XJVaccinationRecord::make(R::recordFields(nullptr), vaccination),
-         {{"MEDICAL_RECORD_DETAIL_TITLE_NOT_ADMINISTERED", "2021-09-09"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_NOT_GIVEN", "MEDICAL_RECORD_DETAIL_VALUE_YES"},
-          {"MEDICAL_RECORD_DETAIL_TITLE_CLINICIAN", "Nurse Kim"}}},
+         {{"Not Administered", "2021-09-09"},
+          {"Not Given", "Yes"},
+          {"Clinician", "Nurse Kim"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(details(c.record), c.rows);
     }
-    EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[4].record)->meaningfulDateTitle(), "PROCEDURE_RECORD_SORT_DATE_TITLE_NOT_PERFORMED");
+    EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[4].record)->meaningfulDateTitle(), "Not Performed");
     EXPECT_EQ(QVMedicalRecordDisplayableForRecord(cases[5].record)->meaningfulDateTitle(),
-              "VACCINATION_RECORD_SORT_DATE_TITLE_NOT_ADMINISTERED");
+              "Not Administered");
 }
 
 TEST_F(QVMedicalRecordDisplayableTest, AllergyRowsAndOneGroupPerReaction) {
@@ -475,8 +476,8 @@ TEST_F(QVMedicalRecordDisplayableTest, AllergyRowsAndOneGroupPerReaction) {
     f.reactions = {known, unknown};
     auto record = XJAllergyRecord::make(R::recordFields(nullptr), f);
 
-    EXPECT_EQ(details(record), (std::vector<Row>{{"MEDICAL_RECORD_DETAIL_TITLE_CLINICAL_RISK", "Active"},
-                                                 {"MEDICAL_RECORD_DETAIL_TITLE_DOCUMENTED", "2015-02-02"}}));
+    EXPECT_EQ(details(record), (std::vector<Row>{{"Clinical Risk", "Active"},
+                                                 {"Documented", "2015-02-02"}}));
 
     auto severities = QVAllergyRecordDisplayItemAdditions::severityTasksFromReactions(f.reactions);
     EXPECT_EQ(severities.size(), 1u);
@@ -489,12 +490,12 @@ TEST_F(QVMedicalRecordDisplayableTest, AllergyRowsAndOneGroupPerReaction) {
     std::vector<std::vector<Row>> got;
     for (const auto& g : *groups) got.push_back(rowsOf(g));
     EXPECT_EQ(got, (std::vector<std::vector<Row>>{
-                       {{"MEDICAL_RECORD_DETAIL_TITLE_REACTION", "Hives\n\nWheezing"},
-                        {"MEDICAL_RECORD_DETAIL_TITLE_SEVERITY", "Severe"},
-                        {"MEDICAL_RECORD_TIMELINE_SUMMARY_TITLE_DATE_FORMAT_MEDICAL_RECORD_DETAIL_TITLE_OBSERVED_2016-03-03", ""}},
-                       {{"MEDICAL_RECORD_DETAIL_TITLE_REACTION", "MEDICAL_RECORD_DETAIL_TEXT_UNKNOWN_REACTION"},
-                        {"MEDICAL_RECORD_DETAIL_TITLE_SEVERITY", "MEDICAL_RECORD_DETAIL_TEXT_UNKNOWN_SEVERITY"},
-                        {"MEDICAL_RECORD_DETAIL_TEXT_NO_DATE", ""}},
+                       {{"Reaction", "Hives\n\nWheezing"},
+                        {"Severity", "Severe"},
+                        {"Observed, 2016-03-03", ""}},
+                       {{"Reaction", "Unknown Reaction"},
+                        {"Severity", "Unknown Severity"},
+                        {"No Date", ""}},
                    }));
     EXPECT_TRUE((*groups)[1][0]->extraTopPadding);
 

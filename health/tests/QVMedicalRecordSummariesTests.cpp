@@ -60,6 +60,7 @@ class QVMedicalRecordSummariesTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
     }
     QVMedicalRecordCategorySummaryRef summary(int64_t category, bool showTitle = true) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a test of a pushed page stands on: a profile kept for the process whose
-// activity chain ends at a test root, and a key window with a navigation
-// controller to push on.
+// What a test of a pushed page stands on: the libraries' bundles (their
+// words), a profile kept for the process whose activity chain ends at a test
+// root, and a key window with a navigation controller to push on.
 
 #include <memory>
 
@@ -17,6 +17,7 @@ class QVPageTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
         profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
         window->setRootViewController(navigation);

@@ -76,7 +76,7 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
     ASSERT_EQ(items.size(), 6u);
     std::vector<std::string> titles;
     for (const auto& item : items) titles.push_back(item->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"First Name", "Last Name", "DATE_OF_BIRTH", "BIOLOGICAL_SEX", "Height", "Weight"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"First Name", "Last Name", "Date of Birth", "Sex", "Height", "Weight"}));
     EXPECT_EQ(items[0]->value(), KQValue("Ann"));
     auto sex = std::dynamic_pointer_cast<XJSimpleDataEntryMultipleChoiceItem>(items[3]);
     ASSERT_TRUE(sex);

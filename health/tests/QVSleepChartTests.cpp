@@ -73,7 +73,7 @@ TEST_F(QVSleepChartTest, ContextsGiveTheirSeriesFillOrdersAndOneSharedCache) {
     EXPECT_TRUE(firstColor(consistency->defaultFillStyles().at(0))->isEqual(*inBedTop)) << "the bedtime series lists in bed first";
     EXPECT_EQ(consistency->chartType(), 1);
     EXPECT_EQ(kq::as<XJBlendedStrokeStyle>(consistency->strokeStyle())->blendMode(), UXBlendMode::DestinationIn);
-    EXPECT_EQ(duration->titleLegendEntries().at(0)->title(), "IN_BED");
+    EXPECT_EQ(duration->titleLegendEntries().at(0)->title(), "In Bed");
 
     auto first = room->durationDisplayType(), second = room->durationDisplayType();
     EXPECT_NE(first[0], second[0]);
@@ -236,7 +236,6 @@ TEST_F(QVSleepChartTest, TheAnnotationShowsTheLastSleepPointAndNeverReadsPastIts
 }
 
 TEST_F(QVSleepChartTest, TheSelectedRangeTextIsTheDurationForOneNightAndAnAverageForSeveral) {
-    QVTestInstallSleepStrings(root());
     auto formatter = QVSleepAnalysisInteractiveChartDataFormatter::init();
     formatter->setMajorFont(UXFont::systemFontOfSize(30));
     formatter->setMinorFont(UXFont::systemFontOfSize(12));
@@ -245,8 +244,8 @@ TEST_F(QVSleepChartTest, TheSelectedRangeTextIsTheDurationForOneNightAndAnAverag
         const char* text;
     } cases[] = {
         {{{7 * kHour, 8 * kHour}}, "7 hr"},
-        {{{7 * kHour, 8 * kHour}, {5 * kHour, 6 * kHour}}, "6 hrSLEEP_CURRENT_VALUE_CONTEXT_JOINTSLEEP_CURRENT_VALUE_ASLEEP_AVERAGE"},
-        {{{0, 8 * kHour}, {0, 6 * kHour}}, "7 hrSLEEP_CURRENT_VALUE_CONTEXT_JOINTSLEEP_CURRENT_VALUE_IN_BED_AVERAGE"},
+        {{{7 * kHour, 8 * kHour}, {5 * kHour, 6 * kHour}}, "6 hr average asleep"},
+        {{{0, 8 * kHour}, {0, 6 * kHour}}, "7 hr average in bed"},
     };
     for (const auto& c : cases) {
         std::vector<std::shared_ptr<KQObject>> data{XJInteractiveChartSinglePointData::init()};

@@ -20,6 +20,10 @@ constexpr double kHour = 3600;
 
 class QVSleepDetailTest : public KQTestEnvironment {
 protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
     static std::string detail(const QVSleepDetailSectionRef& section) { return section ? section->attributedDetailText()->string() : "<nil>"; }
     static std::string header(const QVSleepDetailSectionRef& section) { return section ? section->headerText() : "<nil>"; }
     static XJSleepAnalysisRef analysisOf(std::vector<XJSleepDayRef> days) { return XJSleepAnalysisUtilities::sleepAnalysisForSleepDays(days); }
@@ -109,14 +113,13 @@ TEST_F(QVSleepDetailTest, APeriodInAnotherZoneShowsItsHoursThereAndALocalOneUses
 }
 
 TEST_F(QVSleepDetailTest, ConsistencyWithoutAnIntendedBedtimeRepeatsTheBedtimeAndALateBedtimeShowsNoNegativeValue) {
-    QVTestInstallSleepStrings(root());
     XJSleepPeriod::Fields f;
     f.startDate = KQDate(788911200);
     f.endDate = KQDate(788940000);
     auto none = QVSleepDetailViewConsistencyDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(f)}));
-    EXPECT_EQ(detail(none->mainSection()), "BEDTIME_CONSISTENCY_NONE");
+    EXPECT_EQ(detail(none->mainSection()), "Not Enough Data");
     EXPECT_EQ(header(none->detailSectionForRowColumn(0, 0)), header(none->detailSectionForRowColumn(1, 0)));
-    EXPECT_EQ(header(none->detailSectionForRowColumn(0, 0)), "BEDTIME_HEADER " + XJLocalizedStringForDateAndTemplate(f.startDate, 19));
+    EXPECT_EQ(header(none->detailSectionForRowColumn(0, 0)), "Bedtime " + XJLocalizedStringForDateAndTemplate(f.startDate, 19));
     EXPECT_EQ(detail(none->detailSectionForRowColumn(1, 0)), "");
 
     f.intendedBedtimeType = 2;
@@ -125,11 +128,11 @@ TEST_F(QVSleepDetailTest, ConsistencyWithoutAnIntendedBedtimeRepeatsTheBedtimeAn
     f.startDateOffsetFromIntendedBedtime = -900;
     f.endDateConformsToIntendedBedtime = true;
     auto late = QVSleepDetailViewConsistencyDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(f)}));
-    EXPECT_EQ(header(late->mainSection()), "BEDTIME_CONSISTENCY_INFERRED_HEADER");
-    EXPECT_EQ(detail(late->mainSection()), "BEDTIME_CONSISTENCY_IRREGULAR");
+    EXPECT_EQ(header(late->mainSection()), "Bedtime Consistency (Estimated)");
+    EXPECT_EQ(detail(late->mainSection()), "Irregular");
     EXPECT_EQ(detail(late->detailSectionForRowColumn(0, 0)), "Late by 15 min");
-    EXPECT_EQ(header(late->detailSectionForRowColumn(1, 0)), "WAKETIME_HEADER " + XJLocalizedStringForDateAndTemplate(f.endDate, 19));
-    EXPECT_EQ(detail(late->detailSectionForRowColumn(1, 0)), "BEDTIME_CONSISTENCY_ON_TIME");
+    EXPECT_EQ(header(late->detailSectionForRowColumn(1, 0)), "Wake Time " + XJLocalizedStringForDateAndTemplate(f.endDate, 19));
+    EXPECT_EQ(detail(late->detailSectionForRowColumn(1, 0)), "On Time");
     f.startDateOffsetFromIntendedBedtime = 600;
     auto early = QVSleepDetailViewConsistencyDataSource::initWithSleepAnalysis(analysisOf({QVTestNight(f)}));
     EXPECT_EQ(detail(early->detailSectionForRowColumn(0, 0)), "Early by 10 min");

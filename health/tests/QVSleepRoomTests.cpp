@@ -79,7 +79,7 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     const std::vector<int64_t> tags{cellAt(*r, 1, 0)->tag(), cellAt(*r, 1, 1)->tag(), cellAt(*r, 1, 2)->tag()};
     EXPECT_EQ(tags, (std::vector<int64_t>{3, 2, 4}));
     EXPECT_EQ(kq::as<XJSwitchTableViewCell>(cellAt(*r, 1, 0).get())->displayText(), "Add to Favorites");
-    EXPECT_EQ(cellAt(*r, 1, 2)->textLabel()->text().value_or(""), "SHARE_DATA_TITLE");
+    EXPECT_EQ(cellAt(*r, 1, 2)->textLabel()->text().value_or(""), "Data Sources & Access");
     auto description = kq::as<QVSleepRoomDescriptionCell>(cellAt(*r, 2, 0).get());
     ASSERT_TRUE(description);
     EXPECT_NE(description->label()->text().value_or("").find("Set a bedtime schedule and track your time in bed to keep a regular sleep pattern."), std::string::npos);

@@ -27,6 +27,7 @@ class QVWorkoutsDetailViewControllerTest : public KQTestEnvironment {
 protected:
     void SetUp() override {
         KQTestEnvironment::SetUp();
+        installLibraryBundles();
         profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();

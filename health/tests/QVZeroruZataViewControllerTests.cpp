@@ -283,14 +283,14 @@ TEST_F(QVZeroruZataAccountReplacementTest, ReplacingWithCloudSyncOffAsksOnceRetu
     page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
     auto first = alert();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->title(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_DIFFERENT_PATIENT_TITLE");
-    EXPECT_EQ(titles(*first), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY", "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"}));
+    EXPECT_EQ(first->title(), "Different Patient");
+    EXPECT_EQ(titles(*first), (std::vector<std::string>{"Try Again", "Replace Records"}));
     EXPECT_EQ(first->actions()[1]->style(), UXAlertActionStyle::Destructive);
     auto records = std::dynamic_pointer_cast<QVMedicalRecordCategoryViewController>(tabNavigation->viewControllers().at(1));
     ASSERT_NE(records, nullptr);
     auto shownAccount = [&] { return records->accounts().empty() ? KQUUID() : records->accounts().front()->identifier(); };
     ASSERT_EQ(shownAccount(), account->identifier());
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*first, "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*first, "Replace Records"));
     advance(0.4);
     ASSERT_EQ(XJHealthRecordsStoreTesting::accounts().size(), 1u);
     const KQUUID replacement = XJHealthRecordsStoreTesting::accounts()[0]->identifier();
@@ -313,21 +313,21 @@ TEST_F(QVZeroruZataAccountReplacementTest, WithCloudSyncOnTheRemovalIsAskedAgain
     on.enabled = true;
     XJHealthStoreTesting::setCloudSyncStatus(on);
     page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "Replace Records"));
     runUntilIdle();
     auto second = alert();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->title(), "HEALTH_RECORDS_ACCOUNT_REMOVE_LABEL");
-    EXPECT_EQ(titles(*second), (std::vector<std::string>{"HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE", "Cancel"}));
+    EXPECT_EQ(second->title(), "Remove Account");
+    EXPECT_EQ(titles(*second), (std::vector<std::string>{"Remove Account and Delete Data", "Cancel"}));
     ASSERT_TRUE(UXTestDriver::tapAlertAction(*second, "Cancel"));
     runUntilIdle();
     EXPECT_EQ(XJHealthRecordsStoreTesting::accounts(), std::vector<XJClinicalAccountRef>{account});
     EXPECT_EQ(top()->className(), "UXViewController") << "nothing popped";
 
     page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_REPLACE"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "Replace Records"));
     runUntilIdle();
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_REMOVE_DELETE_DATA_ACTION_TITLE"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "Remove Account and Delete Data"));
     runUntilIdle();
     EXPECT_NE(XJHealthRecordsStoreTesting::accounts().at(0)->identifier(), account->identifier());
 }
@@ -349,7 +349,7 @@ TEST_F(QVZeroruZataAccountReplacementTest, AFailedReplacementOrPruningIsLoggedAn
 
     const size_t open = XJHealthRecordsStoreTesting::openLoginStates().size();
     page->askToReplaceAccountWithCredentialPersistentID(account, "cred-secret-9");
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "HEALTH_RECORDS_ACCOUNT_RECONNECT_RETRY"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert(), "Try Again"));
     runUntilIdle();
     EXPECT_EQ(XJHealthRecordsStoreTesting::openLoginStates().size(), open + 1) << "retry begins a relogin of the account";
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/settingskit/XTSettingsKitStrings.h"
 #include "platform/ui/UXAlertController.h"
 
 KQ_REGISTER_CLASS(XTUsageBundleCategory)
@@ -96,7 +97,7 @@ std::vector<XTSpecifierRef> XTUsageBundleDetailController::specifiers() {
         rows.push_back(row);
         if (storageReporter && storageReporter->allowDeletionForCategory(category)) {
             auto button = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-                "DELETE_DATA", self, {}, {}, nullptr, XTCellType::Button, nullptr);
+                XTSettingsKitLocalizedString("DELETE_DATA"), self, {}, {}, nullptr, XTCellType::Button, nullptr);
             button->setIdentifier("DELETE_DATA_" + category->identifier);
             button->setButtonAction("deleteData:");
             button->setPropertyForKey(KQValue(category), kCategoryKey);
@@ -104,8 +105,9 @@ std::vector<XTSpecifierRef> XTUsageBundleDetailController::specifiers() {
         }
     }
     rows.push_back(XTSpecifier::emptyGroupSpecifier());
-    auto total = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("TOTAL_SIZE", self, {}, "sizeForSpecifier:",
-                                                                               nullptr, XTCellType::TitleValue, nullptr);
+    auto total = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
+        XTSettingsKitLocalizedString("TOTAL_SIZE"), self, {}, "sizeForSpecifier:", nullptr, XTCellType::TitleValue, nullptr);
+    total->setIdentifier("TOTAL_SIZE");
     rows.push_back(total);
     if (!deletions.empty()) {
         rows.push_back(XTSpecifier::emptyGroupSpecifier());
@@ -118,9 +120,9 @@ std::vector<XTSpecifierRef> XTUsageBundleDetailController::specifiers() {
 void XTUsageBundleDetailController::showDeleteDataConfirmationAlert(const std::shared_ptr<XTUsageBundleCategory>& category) {
     if (!category || !storageReporter) return;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
-        category->name, std::string("DELETE_DATA_CONFIRMATION"), UXAlertControllerStyle::ActionSheet);
+        category->name, XTSettingsKitLocalizedString("DELETE_DATA_CONFIRMATION"), UXAlertControllerStyle::ActionSheet);
     std::weak_ptr<XTUsageBundleDetailController> weak = std::static_pointer_cast<XTUsageBundleDetailController>(shared_from_this());
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler("DELETE", UXAlertActionStyle::Destructive,
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(XTSettingsKitLocalizedString("DELETE"), UXAlertActionStyle::Destructive,
                                                                 [weak, category](UXAlertAction&) {
                                                                     auto self = weak.lock();
                                                                     if (!self) return;
@@ -132,6 +134,6 @@ void XTUsageBundleDetailController::showDeleteDataConfirmationAlert(const std::s
                                                                             self->parentController()))
                                                                         parent->reloadSpecifier(self->specifier());
                                                                 }));
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler("CANCEL", UXAlertActionStyle::Cancel, nullptr));
+    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(XTSettingsKitLocalizedString("CANCEL"), UXAlertActionStyle::Cancel, nullptr));
     presentViewControllerAnimatedCompletion(alert, true, nullptr);
 }

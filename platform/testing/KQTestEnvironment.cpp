@@ -155,6 +155,7 @@ void KQInstallLibraryBundles(const std::string& root) {
         {"platform/kits/weather/VeskaWeather.library", "/System/Share/PrivateLibraries"},
         {"platform/kits/accountkit/OrvaneAccount.library", "/System/Share/PrivateLibraries"},
         {"daemons/callmirrord/VeskaPhone.library", "/System/Share/PrivateLibraries"},
+        {"platform/settingskit/SettingsKit.library", "/System/Share/PrivateLibraries"},
         {"platform/stores/health/Wellcore.library", "/System/Share/Frameworks"},
     };
     for (const auto& [source, folder] : bundles) {

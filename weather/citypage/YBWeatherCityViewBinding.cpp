@@ -556,6 +556,6 @@ void YBWeatherCityView::_forceWeatherDescription(const KQValue& value)
     const int64_t code = std::llabs(int64_t(value.intValue()));
     const int64_t index = WeatherConditionCodeForDayNight(code, city() ? city()->isDay() : true);
     const std::string key = WeatherConditionDescriptionKey(index);
-    pageConditionDescription_->setText(key.empty() ? std::string() : WeatherLocalizedString(key, std::string()));
+    pageConditionDescription_->setText(key.empty() ? std::string() : WeatherLocalizedString(key));
     setNeedsLayout();
 }

@@ -48,7 +48,8 @@ protected:
         app->_finishLaunching({});
         runUntilIdle();
         const std::string bundle = KQRoot::resolve(ZEBInternalUserStudyBundlePath);
-        std::filesystem::create_directories(bundle);
+        std::filesystem::create_directories(bundle + "/en.lang");
+        std::filesystem::copy_file(ZEB_TEST_STUDY_TABLE, bundle + "/en.lang/User_Study.strings");
         ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"path", kVideo},
                                                         {"URLString", "http://127.0.0.1:8080/prefix"},
                                                         {"bucketName", "studies"},
@@ -204,7 +205,7 @@ TEST_F(ZEBUserStudyPageTests, AnUnloadableVideoAbortsOnlyACameraTestAndIsDeleted
 }
 
 TEST_F(ZEBUserStudyPageTests, TheDockWaitsTenSecondsAndItsAlertDecides) {
-    for (const char* choice : {"USER_STUDY_DECLINE", "USER_STUDY_ENABLE_ALERT_OK"}) {
+    for (const char* choice : {"Not Now", "OK"}) {
         writeFile(video(), std::string("scan video"));
         KQURLSessionTesting::reset();
         KQURLSessionTesting::addHandler("PUT", "http://127.0.0.1:8080/prefix/", [](const KQURLTestRequest&) { return KQURLTestReply{}; });
@@ -218,14 +219,14 @@ TEST_F(ZEBUserStudyPageTests, TheDockWaitsTenSecondsAndItsAlertDecides) {
         advance(0.2);
         auto alert = shownAlert();
         ASSERT_TRUE(alert) << choice;
-        EXPECT_EQ(alert->title(), "DOCK_TITLE");
-        EXPECT_EQ(titles(*alert), (std::vector<std::string>{"USER_STUDY_ENABLE_ALERT_OK", "USER_STUDY_DECLINE"}));
+        EXPECT_EQ(alert->title(), "Put Your Watch on Its Charger");
+        EXPECT_EQ(titles(*alert), (std::vector<std::string>{"OK", "Not Now"}));
         EXPECT_EQ(alert->actions()[1]->style(), UXAlertActionStyle::Destructive);
         EXPECT_EQ(alert->preferredAction(), alert->actions()[1]);
         EXPECT_TRUE(KQURLSessionTesting::requests().empty());
         ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, choice));
         runUntilQuiet(10);
-        const bool upload = std::string(choice) == "USER_STUDY_ENABLE_ALERT_OK";
+        const bool upload = std::string(choice) == "OK";
         EXPECT_EQ(KQURLSessionTesting::requests().size(), upload ? 1u : 0u) << choice;
         EXPECT_EQ(recorder->done, 1) << choice;
         EXPECT_FALSE(fileExists(video())) << choice;
@@ -261,8 +262,8 @@ TEST_F(ZEBUserStudyPageTests, AFailedUploadAlertsKeepsTheVideoAndDoesNotAdvance)
     ASSERT_EQ(KQURLSessionTesting::requests().size(), 1u);
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "USER_STUDY_UPLOAD_FAILED_TITLE");
-    EXPECT_EQ(titles(*alert), std::vector<std::string>{"USER_STUDY_COMPLETE_OKAY"});
+    EXPECT_EQ(alert->title(), "Upload Failed");
+    EXPECT_EQ(titles(*alert), std::vector<std::string>{"OK"});
     EXPECT_TRUE(fileExists(video()));
     EXPECT_EQ(ZEBSparwellUserStudyController::sharedController()->orientation(), 0);
     EXPECT_FALSE(page->dismissed());
@@ -323,8 +324,8 @@ TEST_F(ZEBUserStudyPageTests, ADeclinedCameraTestAdvancesAndTheLastPhaseAlertRes
     EXPECT_FALSE(app->setupController());
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "USER_STUDY_COMPLETE_TITLE");
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "USER_STUDY_COMPLETE_OKAY"));
+    EXPECT_EQ(alert->title(), "Study Complete");
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "OK"));
     runUntilIdle();
     EXPECT_EQ(study->orientation(), 0);
 }

@@ -71,13 +71,16 @@ TEST_F(ZEBGeneralSettingsTests, RowsFollowTheSimulatorDefaultRestrictionsAndLogF
 }
 
 TEST_F(ZEBGeneralSettingsTests, ThePowerSavingFooterFollowsTelephonyAndWheelchairUse) {
+    installLibraryBundles();
     struct Case {
         bool telephony;
         bool wheelchair;
-        const char* key;
+        const char* words;
     };
-    for (const Case& c : {Case{true, true, "POWER_SAVING_MODE_FOOTER_WHEELCHAIR_TELEPHONY"}, Case{true, false, "POWER_SAVING_MODE_FOOTER_TELEPHONY"},
-                          Case{false, true, "POWER_SAVING_MODE_FOOTER_WHEELCHAIR"}, Case{false, false, "POWER_SAVING_MODE_FOOTER"}}) {
+    for (const Case& c : {Case{true, true, "Turn off the heart rate sensor and cellular during wheelchair workouts to save power. Calorie estimates may be less accurate."},
+                          Case{true, false, "Turn off the heart rate sensor and cellular during walking and running workouts to save power. Calorie estimates may be less accurate."},
+                          Case{false, true, "Turn off the heart rate sensor during wheelchair workouts to save power. Calorie estimates may be less accurate."},
+                          Case{false, false, "Turn off the heart rate sensor during walking and running workouts to save power. Calorie estimates may be less accurate."}}) {
         std::set<std::string> capabilities;
         if (c.telephony) capabilities.insert(ZEBPowerSavingTelephonyCapability);
         startWatch(capabilities);
@@ -85,7 +88,7 @@ TEST_F(ZEBGeneralSettingsTests, ThePowerSavingFooterFollowsTelephonyAndWheelchai
         // The cases alternate, so each one is a change the pane hears of and rebuilds on.
         XJHealthStoreTesting::setWheelchairUse(c.wheelchair);
         runUntilIdle();
-        EXPECT_EQ(pane->specifierForID("ENABLE_POWER_SAVING_MODE_ID")->propertyForKey(XTFooterTextGroupKey).stringValue(), c.key);
+        EXPECT_EQ(pane->specifierForID("ENABLE_POWER_SAVING_MODE_ID")->propertyForKey(XTFooterTextGroupKey).stringValue(), c.words);
         watch.reset();
         registry.reset();
     }

@@ -877,9 +877,9 @@ TEST_F(ZEBSoftwareUpdateControllerTests, MarginsFooterHeightAndTheGear) {
     auto group = XTSpecifier::groupSpecifierWithID("INSTALL_BUTTON_GROUP");
     auto footer = ZEBSoftwareUpdateCellFooterView::initWithSpecifier(group);
     EXPECT_EQ(footer->sizeThatFits(GRSize(320, 1000)).height, 0);
-    group->setPropertyForKey(KQValue("INSTALL_BUTTON_FOOTER_WIFI"), XTFooterTextGroupKey);
+    group->setPropertyForKey(KQValue("Installs overnight."), XTFooterTextGroupKey);
     EXPECT_GT(footer->preferredHeightForWidth(320), XTFooterTopPad() + XTFooterBottomPad());
-    EXPECT_EQ(footer->text(), "INSTALL_BUTTON_FOOTER_WIFI");
+    EXPECT_EQ(footer->text(), "Installs overnight.");
 
     auto icon = ZEBSoftwareUpdateAnimatedIcon::initWithFrame(GRRect(0, 0, 60, 60));
     ASSERT_TRUE(icon->outerGear());

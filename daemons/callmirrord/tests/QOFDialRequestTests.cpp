@@ -60,10 +60,11 @@ TEST_F(QOFDialRequestTest, PromptRulesAsATable) {
 }
 
 TEST_F(QOFDialRequestTest, DisplayDetailsKeptValuesAndTheLogLine) {
+    installLibraryBundles();
     auto none = QOFDialRequestDisplayDetails::initWithHandle(nullptr);
-    EXPECT_EQ(none->title(), std::optional<std::string>("UNKNOWN"));
+    EXPECT_EQ(none->title(), std::optional<std::string>("Unknown"));
     EXPECT_FALSE(none->subTitle());
-    EXPECT_EQ(none->description(), "(null): title: UNKNOWN subtitle: (null)");
+    EXPECT_EQ(none->description(), "(null): title: Unknown subtitle: (null)");
 
     auto contact = PCMutableContact::init();
     contact->setGivenName("Ada");

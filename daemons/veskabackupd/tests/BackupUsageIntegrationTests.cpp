@@ -28,6 +28,7 @@ class BackupUsageIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
+        installLibraryBundles();
         installDaemonFolder(KQ_TEST_BACKUP_FOLDER);
         std::filesystem::create_directories(root() + "/etc/entitlements");
         std::filesystem::copy_file(KQ_TEST_PANE_HOST_ENTITLEMENTS, root() + "/etc/entitlements/pane-host.plist");

@@ -4,36 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "fitness/sharing/SharingAlerts.h"
-#include "fitness/tests/FitnessTestBundle.h"
-#include "platform/fs/KQRoot.h"
+#include "fitness/sharing/tests/SharingTestEnvironment.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSTesting.h"
-#include "platform/stores/health/XJFrameworkStrings.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXTestDriver.h"
-#include "platform/testing/KQTestEnvironment.h"
 
 namespace {
 
-// A framework bundle at a system path under the root, with its English "Localizable" table.
-bool installBundle(const std::string& systemPath, const KQDictionary& strings) {
-    const std::string path = KQRoot::resolve(systemPath);
-    if (!KQFileManager::defaultManager()->createDirectoryAtPath(path + "/en.lang", true, {})) return false;
-    if (!KQPlist::write(KQValue(KQDictionary{{KQBundleIdentifierKey, "com.orvane.test"}}), path + "/Bundle.plist")) return false;
-    return KQPlist::write(KQValue(strings), path + "/en.lang/Localizable.strings");
-}
-
-class SharingAlertsTest : public KQTestEnvironment {
+class SharingAlertsTest : public SharingTestEnvironment {
 protected:
     void SetUp() override {
-        KQTestEnvironment::SetUp();
-        ASSERT_TRUE(installFitnessTestBundle(root(), {{"Localizable", KQDictionary{}}}));
+        SharingTestEnvironment::SetUp();
         window->setRootViewController(rootController);
         window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        KQBundle::setMainBundle(nullptr);
-        KQTestEnvironment::TearDown();
     }
     std::shared_ptr<UXAlertController> presentedBy(const std::shared_ptr<UXViewController>& controller) const {
         return std::dynamic_pointer_cast<UXAlertController>(controller->presentedViewController());
@@ -51,24 +35,23 @@ protected:
 };
 
 TEST_F(SharingAlertsTest, FriendLimitShowsTheMaximumAsAPlainInteger) {
-    ASSERT_TRUE(installBundle(XJFrameworkBundlePath, KQDictionary{{"ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_BODY", "At most %ld friends."}}));
     auto alert = FriendLimitAlert();
-    EXPECT_EQ(alert->message(), "At most " + std::to_string(kKSMaxNumberOfFriends) + " friends.");
+    EXPECT_EQ(alert->title(), "Friend Limit Reached");
+    EXPECT_EQ(alert->message(), "You can share activity with up to " + std::to_string(kKSMaxNumberOfFriends) + " friends.");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
 }
 
 TEST_F(SharingAlertsTest, AcceptIsPreferredShowsTheConfirmationAtOnceAndAFailureAfterIt) {
-    ASSERT_TRUE(installBundle(KinloopBundlePath, KQDictionary{{"COMPETITION_RECEIVED_NOTIFICATION_ACCEPT_ACTION_1", "Accept"},
-                                                              {"COMPETITION_RECEIVED_NOTIFICATION_ACCEPT_ACTION_2", "Accept!"}}));
     KSTesting::scriptAnswer("acceptCompetitionRequestFromFriendWithUUID:completion:", {.outcome = KSTesting::Outcome::Failure});
     PresentCompetitionRequestAlert(rootController, ann, friendManager);
     auto request = presentedBy(rootController);
     ASSERT_TRUE(request);
     ASSERT_EQ(request->actions().size(), 3u);
-    EXPECT_EQ(request->actions()[0]->title(), "SHARING_CANCEL");
+    EXPECT_EQ(request->actions()[0]->title(), "Cancel");
     const std::string acceptTitle = request->actions()[1]->title();
-    EXPECT_TRUE(acceptTitle == "Accept" || acceptTitle == "Accept!") << acceptTitle;
+    EXPECT_TRUE(acceptTitle == "Accept" || acceptTitle == "Accept Challenge" || acceptTitle == "Accept Invitation")
+        << acceptTitle << ": one of the numbered variants, never the unhide confirmation's";
     EXPECT_EQ(request->preferredAction(), request->actions()[1]);
     EXPECT_EQ(request->actions()[2]->title(), ann->ks_competitionLearnMorePopupAction());
 
@@ -79,7 +62,7 @@ TEST_F(SharingAlertsTest, AcceptIsPreferredShowsTheConfirmationAtOnceAndAFailure
     runUntilIdle();
     auto failure = presentedBy(confirmation);
     ASSERT_TRUE(failure) << "the failure comes over the confirmation";
-    EXPECT_EQ(failure->title(), "COMPETITION_ERROR_TITLE");
+    EXPECT_EQ(failure->title(), "Competition Unavailable");
     EXPECT_EQ(failure->message(), ann->ks_competitionAcceptErrorMessage());
     EXPECT_EQ(acceptCalls(), std::vector<std::string>{ann->UUID().UUIDString()});
     bool logged = false;
@@ -96,9 +79,10 @@ TEST_F(SharingAlertsTest, HiddenDataAsksFirstAndItsCancelOrLearnMoreAcceptsNothi
     ASSERT_TRUE(UXTestDriver::tapAlertAction(*request, request->actions()[1]->title()));
     auto unhide = presentedBy(rootController);
     ASSERT_TRUE(unhide);
-    EXPECT_EQ(unhide->actions()[1]->title(), "COMPETITION_RECEIVED_NOTIFICATION_ACCEPT_ACTION_HIDING");
+    EXPECT_EQ(unhide->message(), "To compete, Bo needs to see your activity again.");
+    EXPECT_EQ(unhide->actions()[1]->title(), "Show My Activity and Accept");
     EXPECT_EQ(unhide->preferredAction(), nullptr);
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*unhide, "SHARING_CANCEL"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*unhide, "Cancel"));
     runUntilIdle();
 
     PresentCompetitionRequestAlert(rootController, hiding, friendManager);
@@ -107,7 +91,7 @@ TEST_F(SharingAlertsTest, HiddenDataAsksFirstAndItsCancelOrLearnMoreAcceptsNothi
     auto more = presentedBy(rootController);
     ASSERT_TRUE(more);
     EXPECT_EQ(more->title(), hiding->ks_competitionLearnMoreTitle());
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*more, "SHARING_CANCEL"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*more, "Cancel"));
     runUntilIdle();
     EXPECT_TRUE(acceptCalls().empty());
     EXPECT_TRUE(KSTesting::analyticsReports().empty());

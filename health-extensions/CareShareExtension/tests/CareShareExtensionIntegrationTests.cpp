@@ -26,7 +26,7 @@ TEST_F(CareShareExtensionIntegrationTests, AZipOfRecordsImportsItsTwoValidDocume
     const std::string rows = report();
     EXPECT_NE(rows.find("Visit Summary"), std::string::npos) << rows;
     EXPECT_NE(rows.find("Discharge Note"), std::string::npos) << rows;
-    EXPECT_EQ(rows.find("CDA_SHARE_ALERT_TITLE"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("Cannot Import Documents"), std::string::npos) << rows;
 }
 
 TEST_F(CareShareExtensionIntegrationTests, TheAppsOwnExportArchiveOffersExactlyItsDocumentCopies) {
@@ -59,5 +59,5 @@ TEST_F(CareShareExtensionIntegrationTests, TheAppsOwnExportArchiveOffersExactlyI
     for (size_t at = rows.find("Visit Summary"); at != std::string::npos; at = rows.find("Visit Summary", at + 1)) ++titles;
     EXPECT_EQ(titles, 2u) << rows;
     EXPECT_EQ(rows.find("Rivora Data Export"), std::string::npos) << rows;
-    EXPECT_EQ(rows.find("CDA_SHARE_ALERT_TITLE"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("Cannot Import Documents"), std::string::npos) << rows;
 }

@@ -37,6 +37,10 @@ int64_t counter(const char* key) { return KQDiagnosticsTesting::counterValue(key
 
 class CareShareExtensionTest : public KQTestEnvironment {
 protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
     // Writes a zip of (name, bytes, encrypted) entries under the root.
     std::string zipOf(const std::vector<std::tuple<std::string, std::string, bool>>& entries) {
         std::string path = root() + "/shared-" + std::to_string(++zips_) + ".zip";
@@ -102,15 +106,15 @@ TEST_F(CareShareExtensionTest, EachOutcomeIsDecidedOnceWithItsCountersFirst) {
          },
          2, "", 2, 2, 0, 0},
         {"zip whose only entry is encrypted", [this] { return std::vector{zipItem(zipOf({{"locked.xml", cda("Hidden"), true}}))}; }, 0,
-         "CDA_SHARE_PASSWORD_PROTECTED", 0, 0, 1, 0},
+         "The archive is protected by a password and cannot be opened.", 0, 0, 1, 0},
         {"one of two fails validation", [] { return std::vector{xml(cda("Fine")), xml(withDTD())}; }, 0,
-         "CDA_SHARE_SOME_INVALID_DOCUMENTS 1 2", 2, 1, 0, 0},
-        {"the only one fails validation", [] { return std::vector{xml(withDTD())}; }, 0, "CDA_SHARE_NO_VALID_DOCUMENTS", 1, 0, 0, 0},
+         "1 of 2 documents could not be read and are left out.", 2, 1, 0, 0},
+        {"the only one fails validation", [] { return std::vector{xml(withDTD())}; }, 0, "None of the documents could be read.", 1, 0, 0, 0},
         {"no title, empty template root, an image", [] {
              return std::vector{xml(cda("")), xml(cda("Rootless", "")), KQItemProvider::initWithData(KQData{1, 2, 3}, kFTTypeImage)};
          },
-         0, "CDA_SHARE_NO_DOCUMENTS", 0, 0, 0, 1},
-        {"nothing shared", [] { return std::vector<std::shared_ptr<KQItemProvider>>{}; }, 0, "CDA_SHARE_NO_DOCUMENTS", 0, 0, 0, 1},
+         0, "There are no health documents to import.", 0, 0, 0, 1},
+        {"nothing shared", [] { return std::vector<std::shared_ptr<KQItemProvider>>{}; }, 0, "There are no health documents to import.", 0, 0, 0, 1},
     };
     for (const auto& c : cases) {
         KQDiagnosticsTesting::reset();
@@ -128,7 +132,7 @@ TEST_F(CareShareExtensionTest, EachOutcomeIsDecidedOnceWithItsCountersFirst) {
             EXPECT_EQ(extension->documentPickerController()->presentationStyle(), 2) << c.name;
         } else {
             ASSERT_TRUE(shown) << c.name;
-            EXPECT_EQ(shown->title(), std::optional<std::string>("CDA_SHARE_ALERT_TITLE")) << c.name;
+            EXPECT_EQ(shown->title(), std::optional<std::string>("Cannot Import Documents")) << c.name;
             EXPECT_EQ(shown->message(), std::optional<std::string>(c.message)) << c.name;
             EXPECT_FALSE(extension->documentPickerController()) << c.name;
         }
@@ -138,14 +142,14 @@ TEST_F(CareShareExtensionTest, EachOutcomeIsDecidedOnceWithItsCountersFirst) {
 TEST_F(CareShareExtensionTest, SomeInvalidLeadsToAPreviewOfTheValidOneWithImportEnabled) {
     auto extension = share({xml(cda("Fine")), xml(withDTD())});
     ASSERT_TRUE(alert(extension));
-    EXPECT_TRUE(alert(extension)->_tapActionTitled("CDA_SHARE_ALERT_OK"));
+    EXPECT_TRUE(alert(extension)->_tapActionTitled("OK"));
     runUntilIdle();
     auto picker = extension->documentPickerController();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->allSamples().size(), 1u);
-    EXPECT_EQ(picker->navigationItem()->title(), "CDA_SHARE_DOCUMENT_TITLE");
+    EXPECT_EQ(picker->navigationItem()->title(), "Health Document");
     ASSERT_TRUE(picker->navigationItem()->rightBarButtonItem());
-    EXPECT_EQ(picker->navigationItem()->rightBarButtonItem()->title(), "CDA_SHARE_DOCUMENT_IMPORT");
+    EXPECT_EQ(picker->navigationItem()->rightBarButtonItem()->title(), "Import Health Documents");
     EXPECT_TRUE(picker->navigationItem()->rightBarButtonItem()->isEnabled());
     EXPECT_EQ(extension->view()->frame().origin.y, 0);
     EXPECT_EQ(ends, 0);
@@ -224,7 +228,7 @@ TEST_F(CareShareExtensionTest, CancelSavesNothingAndAFailedSaveIsExplained) {
     EXPECT_EQ(alert(extension)->message(), std::optional<std::string>("The disk is full."));
     EXPECT_TRUE(log().contains("Share extension problem: Failed to save documents in salvex"));
     EXPECT_EQ(ends, 0);
-    alert(extension)->_tapActionTitled("CDA_SHARE_ALERT_OK");
+    alert(extension)->_tapActionTitled("OK");
     runUntilIdle();
     EXPECT_EQ(ends, 1);
 }

@@ -8,6 +8,7 @@
 #include "phone/Voicemail/PHVoicemailGreetingModel.h"
 #include "phone/Voicemail/PHVoicemailPlayerController.h"
 #include "phone/shared/PHApplicationServices.h"
+#include "phone/shared/tests/PhoneTestBundle.h"
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/kits/voicemail/VMStore.h"
@@ -52,6 +53,8 @@ protected:
     void SetUp() override
     {
         KQTestEnvironment::SetUp();
+        installPhoneMainBundle(root());
+        installCallwrightStringTables(root() + "/Applications/Callwright.app");
         server = std::make_shared<GreetingServer>();
         VMVoicemailManager::setBackend(server);
         XNApplicationServices::sharedInstance()->setVoicemailManager(VMVoicemailManager::init());
@@ -63,6 +66,7 @@ protected:
         model.reset();
         VMVoicemailManager::setBackend(nullptr);
         KQTestEnvironment::TearDown();
+        KQBundle::setMainBundle(nullptr);
     }
     // A custom greeting file of `seconds` where the client hands greetings over.
     VMVoicemailGreetingRef customGreeting(double seconds)
@@ -163,8 +167,8 @@ TEST_F(GreetingModelTest, TheLimitGivesTheTooLongErrorAndKeepsTheCurrentGreeting
     ASSERT_EQ(screen->errors.size(), 1u);
     EXPECT_EQ(screen->errors[0]->domain(), "com.orvane.callwright");
     EXPECT_EQ(screen->errors[0]->code(), -1);
-    EXPECT_EQ(screen->errors[0]->localizedDescription(), "GREETING_TOO_LONG");
-    EXPECT_EQ(screen->errors[0]->userInfo().get(KQLocalizedFailureReasonErrorKey).stringValue(), "GREETING_TOO_LONG_DETAIL");
+    EXPECT_EQ(screen->errors[0]->localizedDescription(), "The greeting is too long.");
+    EXPECT_EQ(screen->errors[0]->userInfo().get(KQLocalizedFailureReasonErrorKey).stringValue(), "Record a shorter greeting.");
     EXPECT_FALSE(model->currentGreeting());
 }
 
@@ -186,7 +190,7 @@ TEST_F(GreetingModelTest, AStartThatFailsIsReportedAsAFailureNotARecording)
         EXPECT_EQ(listener->events, (std::vector<std::string>{"failed", "state 2"})) << c.what;
         ASSERT_EQ(listener->errors.size(), 1u);
         EXPECT_EQ(listener->errors[0]->code(), -1);
-        EXPECT_EQ(listener->errors[0]->localizedDescription(), "GREETING_FAILED");
+        EXPECT_EQ(listener->errors[0]->localizedDescription(), "The greeting could not be loaded.") << c.what;
         MDCaptureTesting::reset();
     }
 }

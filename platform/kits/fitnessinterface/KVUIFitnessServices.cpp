@@ -5,6 +5,7 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQKeyVariants.h"
 #include "platform/intl/KQDateFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/intl/KQLocale.h"
@@ -187,7 +188,7 @@ std::string KVUIRandomStringForPrefixInBundle(const std::string& prefix, const s
         if (!dictionary) continue;
         for (const auto& [key, value] : *dictionary) {
             std::string name = key.stringValue();
-            if (name.rfind(prefix, 0) == 0) keys.push_back(name);
+            if (KQIsNumberedVariantOfKey(name, prefix)) keys.push_back(name);
         }
         break;
     }

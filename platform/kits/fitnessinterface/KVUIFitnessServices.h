@@ -117,8 +117,9 @@ bool KVUILocaleIsRightToLeft();
 std::optional<std::string> KVUIUserFirstNameFromOwnContactCard();
 // The frame mirrored inside a container of that width, only in right to left.
 GRRect KVUIFlipFrameRightToLeftIfNeeded(GRRect frame, double containerWidth);
-// The text of a key of the framework's table that starts with the prefix,
-// chosen at random (repeatably under KVUITesting::setRandomSeed); empty when none has it.
+// The text of one of the prefix's numbered variants in the framework's table
+// (KQIsNumberedVariantOfKey), chosen at random (repeatably under
+// KVUITesting::setRandomSeed); empty when the table has none.
 std::string KVUIRandomStringForPrefix(const std::string& prefix, const std::string& table = "Localizable");
 // The same among another bundle's texts (a framework that keeps its own variants).
 std::string KVUIRandomStringForPrefixInBundle(const std::string& prefix, const std::shared_ptr<class KQBundle>& bundle,

@@ -32,7 +32,13 @@ public:
     bool deleted = false;
 };
 
-class XTStorageReportingTest : public KQTestEnvironment {};
+class XTStorageReportingTest : public KQTestEnvironment {
+protected:
+    void SetUp() override {
+        KQTestEnvironment::SetUp();
+        installLibraryBundles();
+    }
+};
 
 TEST_F(XTStorageReportingTest, TheDetailPageHasARowPerCategoryTheTotalAndAConfirmedDelete) {
     auto reporter = std::make_shared<Reporter>();
@@ -54,16 +60,20 @@ TEST_F(XTStorageReportingTest, TheDetailPageHasARowPerCategoryTheTotalAndAConfir
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->text(), "Records");
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->detailText(), "1.0 MB");
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->detailText(), "2.0 MB");
-    EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->text(), "TOTAL_SIZE");
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->text(), "Total Size");
     EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->detailText(), "3.0 MB");
-    EXPECT_EQ(table->cellForRowAtIndexPath({2, 0})->text(), "DELETE_DATA");
+    EXPECT_EQ(table->cellForRowAtIndexPath({2, 0})->text(), "Delete Data");
 
     parent->table()->clearUpdates();
     ASSERT_TRUE(UXTestDriver::selectRow(*table, {2, 0}));
     auto alert = std::dynamic_pointer_cast<UXAlertController>(detail->presentedViewController());
     ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Backups");
+    EXPECT_EQ(alert->message(), "Deleting this data removes it from this phone.");
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[1]->title(), "Cancel");
     EXPECT_FALSE(reporter->deleted);
-    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "DELETE"));
+    ASSERT_TRUE(UXTestDriver::tapAlertAction(*alert, "Delete"));
     EXPECT_TRUE(reporter->deleted);
     EXPECT_EQ(detail->table()->cellForRowAtIndexPath({0, 1})->detailText(), "Zero KB");
     ASSERT_EQ(parent->table()->updates().size(), 1u);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQKeyVariants.h"
 
 namespace fs = std::filesystem;
 
@@ -349,6 +350,7 @@ struct Lookup {
     const SourceFile* definedIn = nullptr;  // none: KQBundle's own
     std::string qualifier;                   // a member function's class
     bool fileLocal = false;                  // a lambda, or in an anonymous namespace
+    bool prefix = false;                     // the key is a prefix of numbered variants
 };
 
 // What an expression can be as a key: literals, parameters of the enclosing
@@ -1193,6 +1195,7 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
         w->formatFrom = packParam;
         w->arguments = packParam ? std::nullopt : arguments;
         w->definedIn = &f;
+        w->prefix = lookup.prefix;
         w->qualifier = def->qualifier;
         w->fileLocal = fileLocal();
         report_.lookups.push_back(def->name + " (" + f.where(def->bodyBegin) + "): " +
@@ -1214,7 +1217,7 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
                                    ") cannot be read from the code");
         return;
     }
-    for (const auto& key : keys.literals) report_.uses.push_back({owner->name, *table, key, f.where(kb), arguments});
+    for (const auto& key : keys.literals) report_.uses.push_back({owner->name, *table, key, f.where(kb), arguments, lookup.prefix});
 }
 
 bool Checker::pass(bool collect) {
@@ -1254,6 +1257,11 @@ void Checker::checkTables(KQStringKeyReport& report) {
                 tables[key] = KQBundle::dictionaryWithContentsOfFile(root_ + "/" + owner->tables + "/en.lang/" + name + ".strings");
             if (!tables[key]) continue;
             anyTable = true;
+            if (use.prefix) {
+                for (const auto& [name, text] : *tables[key])
+                    if (KQIsNumberedVariantOfKey(name.stringValue(), use.key) && text.isString() && !entry) entry = text;
+                continue;
+            }
             // A plural entry is a dictionary of forms.
             if (KQValue text = tables[key]->get(use.key); (text.isString() || text.isDictionary()) && !entry) entry = text;
         }
@@ -1270,8 +1278,9 @@ void Checker::checkTables(KQStringKeyReport& report) {
             const auto& own = owner->callersTexts;
             if (std::find(own.begin(), own.end(), std::make_pair(use.table, use.key)) != own.end()) continue;
             if (reported.insert({use.owner, use.table, use.key}).second)
-                report.problems.push_back(use.owner + ": the table " + quoted + " lacks the key \"" + use.key + "\" asked for at " +
-                                          use.where);
+                report.problems.push_back(use.owner + ": the table " + quoted + " lacks " +
+                                          (use.prefix ? "a numbered variant of the key \"" : "the key \"") + use.key +
+                                          "\" asked for at " + use.where);
             continue;
         }
         if (!use.arguments || !entry->isString()) continue;
@@ -1289,17 +1298,21 @@ void Checker::checkTables(KQStringKeyReport& report) {
 
 KQStringKeyReport Checker::run() {
     // KQBundle's lookups, and the plural lookup over a bundle's tables.
-    auto primitive = [&](const char* name, size_t key, size_t table, std::optional<size_t> format, std::optional<size_t> bundle) {
+    auto primitive = [&](const char* name, size_t key, size_t table, std::optional<size_t> format, std::optional<size_t> bundle,
+                         bool prefix = false) {
         auto l = std::make_unique<Lookup>();
         l->keyArg = key;
         l->tableArg = table;
         l->formatFrom = format;
         l->bundleArg = bundle;
+        l->prefix = prefix;
         lookups_[name].push_back(std::move(l));
     };
     primitive("localizedStringForKey", 0, 2, std::nullopt, std::nullopt);
     primitive("localizedStringWithFormat", 0, 1, 2, std::nullopt);
     primitive("KQLocalizedPluralString", 1, 2, std::nullopt, 0);
+    // A random pick among a prefix's numbered variants in a bundle's table.
+    primitive("KVUIRandomStringForPrefixInBundle", 0, 2, std::nullopt, 1, true);
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;

@@ -18,6 +18,8 @@
 // - A format: the arguments the call passes (or the "KQFormat" or
 //   "KQStringWithValidatedFormat" call that fills the text) must be read
 //   exactly by the entry's conversions.
+// - A prefix lookup (KVUIRandomStringForPrefixInBundle, and wrappers of it)
+//   needs one numbered variant of its key in the table (KQIsNumberedVariantOfKey).
 // - Row files (the settings kit's rows): their "label", "footerText" and
 //   "validTitles" are keys of their table.
 // - A file no owner holds that names a lookup is read too: a key of its own
@@ -75,6 +77,7 @@ struct KQStringKeyUse {
     std::string key;
     std::string where;                // "file:line", or the row file
     std::optional<size_t> arguments;  // passed to it as a format
+    bool prefix = false;              // a prefix: the table needs one of its numbered variants
 };
 
 struct KQStringKeyReport {

@@ -353,10 +353,15 @@ TEST_F(YBWeatherCityViewBindingTests, InternalBuildsForceTheConditionText)
     KQNotificationCenter::defaultCenter().postNotificationName(kYBForceCityConditionCode,
                                                                KQNumber::numberWithInt(-26).get());
     EXPECT_EQ(text(internal->pageConditionDescription()), "Overcast");
-    // A key the table lacks gives no text.
-    KQNotificationCenter::defaultCenter().postNotificationName(kYBForceCityConditionCode,
-                                                               KQNumber::numberWithInt(30).get());
-    EXPECT_EQ(text(internal->pageConditionDescription()), "");
+    // A key the table lacks shows as the key, logged once with the table's name.
+    for (int twice = 0; twice < 2; ++twice)
+        KQNotificationCenter::defaultCenter().postNotificationName(kYBForceCityConditionCode,
+                                                                   KQNumber::numberWithInt(30).get());
+    EXPECT_EQ(text(internal->pageConditionDescription()), "WEATHER_CONDITION_30");
+    size_t logged = 0;
+    for (const auto& line : log().lines())
+        if (line.fullText.starts_with("No text for the key WEATHER_CONDITION_30 in the table WeatherFrameworkLocalizableStrings of ")) ++logged;
+    EXPECT_EQ(logged, 1u);
     // Outside internal builds nobody listens.
     view->setMode(0);
     view->showCity(city);

@@ -76,13 +76,14 @@ TEST_F(FitnessKitTest, EachMetricColourSetHasItsOwnTextColour) {
     EXPECT_EQ(KVUIMetricColors::metricColorsForGoalType(9), KVUIMetricColors::keyColors());
 }
 
-TEST_F(FitnessKitTest, TheRandomStringPicksOnlyKeysWithThePrefixAndRepeatsUnderASeed) {
+TEST_F(FitnessKitTest, TheRandomStringPicksOnlyThePrefixsNumberedVariantsAndRepeatsUnderASeed) {
     writeFile(std::string(KVUIBundlePath) + "/Bundle.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict></dict></plist>");
     writeFile(std::string(KVUIBundlePath) + "/en.lang/Quotes.strings",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
               "<key>CHEER_1</key><string>One</string><key>CHEER_2</key><string>Two</string>"
               "<key>CHEER_3</key><string>Three</string><key>OTHER_1</key><string>Nope</string>"
+              "<key>CHEER_LOUDLY</key><string>Not a variant</string>"
               "</dict></plist>");
     auto run = [] {
         std::vector<std::string> picked;

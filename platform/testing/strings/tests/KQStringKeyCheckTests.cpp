@@ -56,6 +56,8 @@ void other() {
     AppText("OTHER_KEY", "Other");
     text("NOT_A_WRAPPER_HERE");
     LibBundle()->localizedStringForKey("LIB_KEY", {}, "");
+    KVUIRandomStringForPrefixInBundle("LIB_PICK", LibBundle());
+    KVUIRandomStringForPrefixInBundle("LIB_ONLY_LONGER", LibBundle());
 }
 )");
         // A folder no owner holds yet: its lookups are named, its helper's calls too.
@@ -71,7 +73,8 @@ void page() {
                            {"ROW_DETAIL_2", "Detail 2"}, {"SWITCH_KEY", "Switch"}, {"FORMAT_TWO", "%2$@ of %1$@"},
                            {"FORMAT_ONE", "%@ and %@"}, {"DEFAULT_TABLE_KEY", "Default"}});
         table("app/resources", "Other", KQDictionary{{"OTHER_KEY", "Other"}});
-        table("lib/Lib.library", "Localizable", KQDictionary{{"LIB_KEY", "Library"}});
+        table("lib/Lib.library", "Localizable",
+              KQDictionary{{"LIB_KEY", "Library"}, {"LIB_PICK_2", "Picked"}, {"LIB_ONLY_LONGER_HIDING", "Not a variant"}});
         write("app/resources/Rows.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>items</key><array>
 <dict><key>label</key><string>ROW_LABEL</string><key>validTitles</key><array><string>YES_KEY</string></array></dict>
@@ -112,6 +115,7 @@ TEST_F(KQStringKeyCheckTest, FollowsWrappersBranchesVariablesAndTablesOfKeys) {
         EXPECT_TRUE(used("app", "Main", key, report)) << key;
     EXPECT_TRUE(used("app", "Other", "OTHER_KEY", report));
     EXPECT_TRUE(used("lib", "Localizable", "LIB_KEY", report)) << "asked of the library's bundle from the app's code";
+    EXPECT_TRUE(used("lib", "Localizable", "LIB_PICK", report)) << "a prefix picked among the library's variants";
     EXPECT_FALSE(used("app", "Main", "ROW_TITLE", report)) << "another field of the rows";
     for (const char* notAKey : {"NOT_A_KEY", "NOT_A_WRAPPER_HERE"})
         for (const auto& use : report.uses) EXPECT_NE(use.key, notAKey);
@@ -130,6 +134,7 @@ TEST_F(KQStringKeyCheckTest, NamesEachMissingKeyAndEachFormatThatDoesNotTakeItsA
         "app: the table \"Main\" lacks the key \"ROW_LABEL\" asked for at app/resources/Rows.plist",
         "app: the text of \"FORMAT_ONE\" in the table \"Main\" (\"%@ and %@\") does not read the 1 argument(s) the call "
         "at app/Texts.cpp:25 passes",
+        "lib: the table \"Localizable\" lacks a numbered variant of the key \"LIB_ONLY_LONGER\" asked for at app/Other.cpp:7",
         "newapp/Page.cpp:5: a text lookup in code no string-table owner holds",
     };
     EXPECT_EQ(problems, expected);

@@ -337,6 +337,12 @@ const std::vector<KQStringOwner>& StringTableOwners() {
         .tables = "",
     },
     {
+        .name = "settings kit library",
+        .sources = {"platform/settingskit/XTSettingsKitStrings.cpp", "platform/settingskit/XTStorageReporting.cpp"},
+        .tables = "platform/settingskit/SettingsKit.library",
+        .bundles = {"XTSettingsKitBundle"},
+    },
+    {
         .name = "watch-phone kit",
         .sources = {"platform/kits/watchphone"},
         .tables = "",
