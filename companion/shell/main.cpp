@@ -3,6 +3,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/devicelink/QLXSyncedPreferences.h"
+#include "platform/kits/appconduit/KQAppConduitInstall.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/watchsettings/JUSManager.h"
 #include "platform/launch/KQDaemonRuntime.h"
@@ -15,8 +16,11 @@ int main(int argc, char** argv) {
     KQLaunchHostClient::installKelpraBackend();
     // Watch settings the panes write reach the watch over the device link, when a simulated watch runs;
     // the watch's system-settings answers come back on it, and setup talks to the watch on its setup link.
-    if (KQDaemonRuntime::usesSockets() && QLXSocketLink::install({JUSServiceName, QDRZizaziLinkService})) {
+    // Watch apps install on the watch, which reports their progress.
+    if (KQDaemonRuntime::usesSockets() &&
+        QLXSocketLink::install({JUSServiceName, QDRZizaziLinkService, KQAppConduitInstallServiceName})) {
         QLXSyncedPreferences::install();
+        KQAppConduitInstallOnWatchOverDeviceLink();
         // Accounts saved to the paired watch travel on the watch-settings link.
         ZEBInstallPairedDeviceSaveOverWatchSettings();
     }

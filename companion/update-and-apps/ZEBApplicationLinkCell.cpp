@@ -341,9 +341,24 @@ void ZEBApplicationLinkCell::installApp() {
 
 void ZEBApplicationLinkCell::installVeskaBundleForDevice(const std::string& bundleID, const VXPairedDeviceRegistry::DeviceRef& watch) {
     KQLogDefault(zeb_log(), "%s", "-[ZEBApplicationLinkCell installVeskaBundle:forDevice:]");
+    std::weak_ptr<ZEBApplicationLinkCell> weak = std::static_pointer_cast<ZEBApplicationLinkCell>(shared_from_this());
+    std::weak_ptr<XTSpecifier> row = specifier();
     KQAppConduitDeviceConnection::sharedDeviceConnection()->installApplicationOnDeviceWithCompletion(
-        bundleID, watch, [bundleID](bool, const KQErrorRef& error) {
+        bundleID, watch, [bundleID, weak, row](bool, const KQErrorRef& error) {
             KQLogDefault(zeb_log(), "installApplication %@ error: (%@)", bundleID, error ? error->description() : std::string("(null)"));
+            if (!error) return;
+            // A failed install leaves the app's record as it was, so the list finds nothing to change and the
+            // row would go on showing the install: it is offered again here.
+            KQQueue::main()->async([bundleID, weak, row] {
+                auto failed = row.lock();
+                if (!failed || failed->propertyForKey(ZEBHandmoteInstallationState).integerValue() != 1) return;
+                failed->setPropertyForKey(int64_t(KQAppConduitInstallState::NotInstalled), ZEBHandmoteInstallationState);
+                cachedInstalledProgressByAppID().remove(bundleID);
+                if (auto self = weak.lock(); self && self->specifier() == failed) {
+                    self->refreshCellContentsWithSpecifier(failed, KQValue());
+                    self->setNeedsLayout();
+                }
+            });
         });
 }
 

@@ -120,6 +120,35 @@ protected:
     int playSession(const char* session, std::chrono::seconds patience) {
         return startSession(session) ? endSession(patience) : -2;
     }
+    // On a root where kqpair paired the watch: the app-conduit records of two watch apps (Old installed,
+    // Zed available) under its pairing ID, which `watch` gets, and the phone app Zed with its watch
+    // settings bundle (a group and a switch). As the sessions' fixtures/seed-watch-apps.py does.
+    void seedWatchApps(std::string& watch) {
+        const std::string paired = read(root() + "/kqpair.txt").value_or("");
+        const size_t named = paired.find("(pairing ID ");
+        ASSERT_NE(named, std::string::npos) << paired;
+        watch = paired.substr(named + 12, 36);
+        auto record = [](const std::string& container, const std::string& name, int64_t state) {
+            return KQDictionary{{"containerBundleID", container}, {"watchAppBundleID", container + ".tocksetapp"},
+                                {"applicationName", name}, {"serverStatus", state}, {"teamID", std::string("TEAM")},
+                                {"frameworkVersion", std::string("2")}};
+        };
+        const KQDictionary apps{{"com.example.old.tocksetapp", record("com.example.old", "Old", 2)},
+                                {"com.example.zed.tocksetapp", record("com.example.zed", "Zed", 3)}};
+        fs::create_directories(root() + "/var/owner/Library/WatchAppRecords");
+        ASSERT_TRUE(KQPlist::write(KQDictionary{{watch, KQDictionary{{"apps", apps}}}},
+                                   root() + "/var/owner/Library/WatchAppRecords/WatchApps.plist", KQPlistFormat::XML));
+        const std::string bundle = root() + "/var/containers/Bundle/Zed.app/Settings-Watch.bundle";
+        fs::create_directories(bundle);
+        KQArray items{KQDictionary{{"cell", "XTGroupCell"}, {"label", "Sounds"}},
+                      KQDictionary{{"cell", "XTSwitchCell"}, {"label", "Chime"}, {"key", "chime"}, {"defaults", "com.example.zed"},
+                                   {"id", "chime"}}};
+        ASSERT_TRUE(KQPlist::write(KQDictionary{{"items", items}}, bundle + "/Root.plist", KQPlistFormat::XML));
+        KQValue listed = KQPlist::read(root() + "/etc/installed-applications.plist");
+        KQArray phoneApps = listed.isArray() ? listed.arrayValue() : KQArray();
+        phoneApps.add(KQDictionary{{"BundleIdentifier", "com.example.zed"}, {"BundleLocation", "/var/containers/Bundle/Zed.app"}});
+        ASSERT_TRUE(KQPlist::write(phoneApps, root() + "/etc/installed-applications.plist", KQPlistFormat::XML));
+    }
     // The code the simulated watch shows for `peer` (asked as a shell would, `watchsim --code`), drawn
     // into frames the synthetic camera loops over, paced so a slow decoder sees each in turn.
     bool showCodeToCamera(const std::string& peer) {

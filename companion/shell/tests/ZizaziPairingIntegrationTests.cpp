@@ -156,32 +156,8 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, TheWatchFedPanesAskAndChangeTheSimu
 // the watch app whole, and the store tabs that, with no store extension, stop holding their page after 3 s.
 TEST_F(ZizaziPairedSettingsIntegrationTests, AnAvailableAppInstallsFromItsRowAndItsPageSendsItsSettings) {
     ASSERT_EQ(kqpair({"pair", "--watchsim", "--timeout", "120"}), 0) << read(root() + "/kqpair.txt").value_or("");
-    // The app-conduit kit keeps the records by pairing ID, which kqpair names.
-    const std::string paired = read(root() + "/kqpair.txt").value_or("");
-    const size_t named = paired.find("(pairing ID ");
-    ASSERT_NE(named, std::string::npos) << paired;
-    const std::string watch = paired.substr(named + 12, 36);
-    auto record = [](const std::string& container, const std::string& name, int64_t state) {
-        return KQDictionary{{"containerBundleID", container}, {"watchAppBundleID", container + ".tocksetapp"},
-                            {"applicationName", name}, {"serverStatus", state}, {"teamID", std::string("TEAM")},
-                            {"frameworkVersion", std::string("2")}};
-    };
-    const KQDictionary apps{{"com.example.old.tocksetapp", record("com.example.old", "Old", 2)},
-                            {"com.example.zed.tocksetapp", record("com.example.zed", "Zed", 3)}};
-    fs::create_directories(root() + "/var/owner/Library/WatchAppRecords");
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{watch, KQDictionary{{"apps", apps}}}},
-                               root() + "/var/owner/Library/WatchAppRecords/WatchApps.plist", KQPlistFormat::XML));
-    // The phone app and its watch settings bundle.
-    const std::string bundle = root() + "/var/containers/Bundle/Zed.app/Settings-Watch.bundle";
-    fs::create_directories(bundle);
-    KQArray items{KQDictionary{{"cell", "XTGroupCell"}, {"label", "Sounds"}},
-                  KQDictionary{{"cell", "XTSwitchCell"}, {"label", "Chime"}, {"key", "chime"}, {"defaults", "com.example.zed"},
-                               {"id", "chime"}}};
-    ASSERT_TRUE(KQPlist::write(KQDictionary{{"items", items}}, bundle + "/Root.plist", KQPlistFormat::XML));
-    KQValue listed = KQPlist::read(root() + "/etc/installed-applications.plist");
-    KQArray phoneApps = listed.isArray() ? listed.arrayValue() : KQArray();
-    phoneApps.add(KQDictionary{{"BundleIdentifier", "com.example.zed"}, {"BundleLocation", "/var/containers/Bundle/Zed.app"}});
-    ASSERT_TRUE(KQPlist::write(phoneApps, root() + "/etc/installed-applications.plist", KQPlistFormat::XML));
+    std::string watch;
+    ASSERT_NO_FATAL_FAILURE(seedWatchApps(watch));
 
     ASSERT_EQ(playSession(KQ_TEST_WATCH_APPS_SESSION, std::chrono::seconds(120)), 0) << errors();
     const std::string report = read(reportPath()).value_or("");

@@ -163,6 +163,24 @@ TEST_F(ZEBAppRowsTests, InstallingChecksWhetherTheWatchAppNeedsANewerPhoneApp) {
     EXPECT_EQ(made->detailText(), localizable("TROVIK_APP_UNINSTALLING"));
 }
 
+// The install failed (here: the watch's records lack the app), so the list has nothing to apply: the row offers the install again.
+TEST_F(ZEBAppRowsTests, AFailedInstallOffersTheAppAgain) {
+    startWatch();
+    ASSERT_TRUE(watch);
+    auto appRow = row(3);
+    auto made = cell(appRow);
+    made->installButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    progress(kWatchApp, 40);
+    EXPECT_EQ(cached(kWatchApp), 40);
+    runUntilIdle();
+    made->layoutSubviews();
+    EXPECT_EQ(appRow->propertyForKey(ZEBHandmoteInstallationState).integerValue(), 3);
+    EXPECT_FALSE(made->installButton()->isHidden());
+    EXPECT_TRUE(made->installSpinnerButton()->isHidden());
+    EXPECT_FALSE(ZEBApplicationLinkCell::cachedInstalledProgressByAppID().contains(kWatchApp)) << "a new attempt starts from nothing";
+    EXPECT_TRUE(log().contains("installApplication com.example.zed.tocksetapp error: (Error Domain=com.orvane.appconduit Code=3"));
+}
+
 TEST_F(ZEBAppRowsTests, InstallButtonAndSpinnerGeometry) {
     auto made = cell(row(3));
     const GRRect button = made->installButton()->frame();

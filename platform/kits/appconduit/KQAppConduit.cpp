@@ -184,13 +184,20 @@ void KQAppConduitDeviceConnection::installApplicationOnDeviceWithCompletion(cons
         if (!knownAppOrFail(device, bundleID, completion)) return;
         self->setState(bundleID, device, KQAppConduitInstallState::Installing);
         self->notifyState(bundleID, KQAppConduitInstallState::Installing);
+        if (self->installOnWatch(bundleID, device, completion)) return;
         for (int64_t phase : {1, 2})
             for (double progress : {0.0, 50.0, 100.0}) self->notifyProgress(bundleID, progress, phase);
-        self->setState(bundleID, device, KQAppConduitInstallState::Installed);
-        self->notifyState(bundleID, KQAppConduitInstallState::Installed);
-        KQKelpra::post(KQAppConduitApplicationsUpdatedNotification);
-        if (completion) completion(true, nullptr);
+        self->finishInstall(bundleID, device, nullptr, completion);
     });
+}
+
+void KQAppConduitDeviceConnection::finishInstall(const std::string& bundleID, const Device& device, const KQErrorRef& error,
+                                                 const DoneCompletion& completion) {
+    const auto state = error ? KQAppConduitInstallState::NotInstalled : KQAppConduitInstallState::Installed;
+    setState(bundleID, device, state);
+    notifyState(bundleID, state);
+    KQKelpra::post(KQAppConduitApplicationsUpdatedNotification);
+    if (completion) completion(!error, error);
 }
 
 void KQAppConduitDeviceConnection::removeApplicationFromDeviceWithCompletion(const std::string& bundleID, const Device& device,

@@ -25,6 +25,9 @@ inline constexpr const char KQAppConduitRecordsPath[] = "/var/owner/Library/Watc
 // Posted system-wide when a watch's app records change.
 inline constexpr const char KQAppConduitApplicationsUpdatedNotification[] = "com.orvane.appconduit.applicationsUpdated";
 inline constexpr const char KQAppConduitErrorDomain[] = "com.orvane.appconduit";
+// Install failures of the watch (KQAppConduitInstall.h): it answered that it could not, or it could not be asked.
+inline constexpr int64_t KQAppConduitErrorWatchRefused = 4;
+inline constexpr int64_t KQAppConduitErrorWatchUnreachable = 5;
 
 // The watch entry's key of the preferences sent to watch apps.
 inline constexpr const char KQAppConduitAppPreferencesKey[] = "appPreferences";
@@ -80,6 +83,8 @@ public:
     void fetchInstalledCompatibleApplicationsWithDeviceWithErrorCompletion(const Device& device, AppsCompletion completion);
     void fetchInstalledApplicationsWithDeviceWithErrorCompletion(const Device& device, AppsCompletion completion);
     // Phase 1 then phase 2 progress, then the final state; an unknown app fails.
+    // On the watch when the process installs there (KQAppConduitInstall.h): the
+    // watch's reports are the progress, and its failure leaves the app not installed.
     void installApplicationOnDeviceWithCompletion(const std::string& bundleID, const Device& device, DoneCompletion completion);
     void removeApplicationFromDeviceWithCompletion(const std::string& bundleID, const Device& device, DoneCompletion completion);
 
@@ -107,6 +112,12 @@ protected:
     KQAppConduitDeviceConnection();
 
 private:
+    class WatchInstalls;
+
+    // Asks the watch when this process installs there; false (nothing done) otherwise.
+    bool installOnWatch(const std::string& bundleID, const Device& device, const DoneCompletion& completion);
+    // The final state (installed without an error, else not installed), its notifications and the completion.
+    void finishInstall(const std::string& bundleID, const Device& device, const KQErrorRef& error, const DoneCompletion& completion);
     void fetch(const Device& device, bool compatibleOnly, AppsCompletion completion);
     void setState(const std::string& bundleID, const Device& device, KQAppConduitInstallState state);
     void notifyProgress(const std::string& bundleID, double progress, int64_t phase);
@@ -116,4 +127,5 @@ private:
     KQQueueRef queue_;
     std::mutex mutex_;
     std::vector<std::weak_ptr<KQAppConduitObserver>> observers_;
+    std::shared_ptr<WatchInstalls> watchInstalls_;  // made on the queue, on the first install on the watch
 };

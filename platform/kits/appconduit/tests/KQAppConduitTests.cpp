@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/appconduit/KQAppConduit.h"
+#include "platform/kits/appconduit/KQAppConduitInstall.h"
 #include "platform/kits/appconduit/KQAppConduitTesting.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
@@ -109,6 +112,96 @@ TEST_F(KQAppConduitTests, AlwaysInstallIsKeptPerWatchAndPushesAreRecorded) {
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
     connection->pushAppPreferencesForApplicationKeysDomainOnDevice("com.example.a", {"b", "a"}, "com.example.a.prefs", device);
     EXPECT_EQ(KQAppConduitTesting::pushedPreferences(), (std::vector<std::string>{"com.example.a com.example.a.prefs a,b"}));
+}
+
+// Installs on a watch reached over the device link, whose peer answers as the simulated watch does.
+class KQAppConduitWatchInstallTests : public KQAppConduitTests {
+protected:
+    void SetUp() override {
+        KQAppConduitTests::SetUp();
+        KQAppConduitTesting::setApplications(watch.UUIDString(), {{id, KQAppConduitTesting::record("com.example.a", "A", KQAppConduitInstallState::NotInstalled)}});
+        link = QLXTestLink::install();
+        link->pairWatch(linked);
+        peer = std::make_shared<QLXScriptedPeer>(KQAppConduitInstallServiceName);
+        link->addPeer(linked, peer);
+        KQAppConduitInstallOnWatchOverDeviceLink();
+        KQAppConduitDeviceConnection::sharedDeviceConnection()->addObserver(recorder);
+    }
+    void answerFromScript(const KQDictionary& script) {
+        peer->onProtobuf(KQAppConduitInstallMessageInstall, [script](QLXScriptedPeer& watchSide, const QLXPeerMessage& request) {
+            const auto install = KQAppConduitWatchInstallFor(KQPlist::valueFromData(request.payload).dictionaryValue(), script);
+            for (const auto& report : install.progress)
+                watchSide.sendProtobuf(KQAppConduitInstallMessageProgress, *KQPlist::dataFromValue(KQValue(report), KQPlistFormat::Binary));
+            watchSide.replyProtobuf(request, KQAppConduitInstallMessageInstall, *KQPlist::dataFromValue(KQValue(install.answer), KQPlistFormat::Binary));
+        });
+    }
+    // The install's result, its error code (0 without) and the state it left in the records.
+    std::tuple<bool, int64_t, int64_t> install(std::string* why = nullptr) {
+        std::optional<bool> result;
+        int64_t code = 0;
+        KQAppConduitDeviceConnection::sharedDeviceConnection()->installApplicationOnDeviceWithCompletion(
+            id, device, [&](bool ok, const KQErrorRef& error) {
+                result = ok;
+                code = error ? error->code() : 0;
+                if (why && error) *why = error->localizedDescription();
+            });
+        runUntilIdle();
+        if (!result) advance(121);
+        EXPECT_TRUE(result) << "the install never ended";
+        return {result.value_or(true), code, fetch(false)->get(id).dictionaryValue().get(KQAppConduitServerStatusKey).integerValue()};
+    }
+    const std::string id = "com.example.a.tocksetapp";
+    const KQUUID linked = KQUUID::random();
+    std::shared_ptr<QLXTestLink> link;
+    std::shared_ptr<QLXScriptedPeer> peer;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(KQAppConduitWatchInstallTests, TheWatchsReportsAreTheProgressAndItsAnswerTheFinalState) {
+    const KQDictionary failAtHalfOfPhase2{{"Failures", KQDictionary{{id, KQDictionary{{"Phase", 2}, {"Progress", 50}, {"Error", "no space"}}}}}};
+    const KQDictionary failAtOnce{{"Failures", KQDictionary{{id, KQDictionary{{"Progress", -1}}}}}};
+    struct Case {
+        const char* name;
+        KQDictionary script;
+        std::vector<std::string> progress;
+        bool installed;
+    } cases[] = {
+        {"default steps", {}, {"1:0", "1:50", "1:100", "2:0", "2:50", "2:100"}, true},
+        {"scripted steps", {{"Steps", KQArray{10.0, 100.0}}}, {"1:10", "1:100", "2:10", "2:100"}, true},
+        {"fails halfway through installing", failAtHalfOfPhase2, {"1:0", "1:50", "1:100", "2:0", "2:50"}, false},
+        {"fails before copying", failAtOnce, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->lines.clear();
+        answerFromScript(c.script);
+        std::string why;
+        const auto [ok, code, state] = install(&why);
+        std::vector<std::string> expected{id + " state 1"};
+        for (const auto& step : c.progress) expected.push_back(id + " " + step);
+        expected.push_back(id + " state " + std::to_string(c.installed ? 2 : 3));
+        EXPECT_EQ(recorder->lines, expected);
+        EXPECT_EQ(ok, c.installed);
+        EXPECT_EQ(state, c.installed ? 2 : 3);
+        EXPECT_EQ(code, c.installed ? 0 : KQAppConduitErrorWatchRefused);
+        if (!c.installed) {
+            const bool named = c.script.get("Failures").dictionaryValue().get(id).dictionaryValue().contains("Error");
+            EXPECT_EQ(why, named ? "no space" : "the watch could not install the app");
+        }
+    }
+    EXPECT_EQ(peer->received().size(), 4u) << "each install asked the watch once";
+}
+
+TEST_F(KQAppConduitWatchInstallTests, AWatchThatNeverAnswersOrIsOutOfReachLeavesTheAppNotInstalled) {
+    for (bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "silent watch" : "watch out of reach");
+        peer->setSilent(reachable);
+        link->setLinkUp(linked, reachable);
+        const auto [ok, code, state] = install();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(code, KQAppConduitErrorWatchUnreachable);
+        EXPECT_EQ(state, 3);
+    }
 }
 
 }  // namespace
