@@ -59,9 +59,20 @@ std::optional<int64_t> timeoutToNanos(double seconds) {
 
 void dispatchFatal(const std::string& message) { KQFatal(message); }
 
+namespace {
+std::atomic<Engine*> gEngine{nullptr};  // set once, by sharedSlow
+}
+
 Engine& Engine::shared() {
+  if (Engine* e = gEngine.load(std::memory_order_acquire)) [[likely]]
+    return *e;
+  return sharedSlow();
+}
+
+__attribute__((noinline)) Engine& Engine::sharedSlow() {
   // Immortal: worker threads may outlive static destruction.
   static Engine* engine = new Engine();
+  gEngine.store(engine, std::memory_order_release);
   return *engine;
 }
 
@@ -100,6 +111,11 @@ KQQueueRef Engine::globalQueue(KQQoS qos) const {
   for (auto& [cls, q] : globals_)
     if (int(cls) <= int(qos)) best = q;
   return best;
+}
+
+__attribute__((noinline)) void QueueStack::grow() {
+  slots_.resize(std::max<size_t>(8, 2 * slots_.size()));
+  capacity_ = slots_.size();
 }
 
 // The fast path alone, so it saves no registers for the first call's work.
@@ -178,29 +194,30 @@ void Engine::refreshGate(KQQueue* r) {
   for (const KQQueue* s : c->stack)
     for (const KQQueue* b = s; b; b = b->target_.get())
       if (b == &q) return false;  // the locked path reports it
-  auto& gate = q.s_->gate;
+  QueueState& s = *q.s_;
   uint32_t free = 0;
-  if (!gate.compare_exchange_strong(free, QueueState::kInline, std::memory_order_acquire,
-                                    std::memory_order_relaxed))
+  if (!s.gate.compare_exchange_strong(free, QueueState::kInline, std::memory_order_acquire,
+                                      std::memory_order_relaxed))
     return false;
   struct Leave {
     Engine* e;
     Context* c;
     KQQueue& q;
+    QueueState& s;
     [[gnu::always_inline]] ~Leave() {
       c->stack.pop_back();
-      q.s_->inlineHolder.store(nullptr, std::memory_order_relaxed);
+      s.inlineHolder.store(nullptr, std::memory_order_relaxed);
       // fetch_sub: one locked add (the bit is ours); fetch_and would be a compare-exchange loop.
-      if (q.s_->gate.fetch_sub(QueueState::kInline, std::memory_order_acq_rel) & QueueState::kLocked) [[unlikely]] {
+      if (s.gate.fetch_sub(QueueState::kInline, std::memory_order_acq_rel) & QueueState::kLocked) [[unlikely]] {
         std::lock_guard<std::mutex> g(e->m);  // the engine wants the queue: let it look again
         e->refreshGate(&q);
         e->kick();
       }
     }
   };
-  q.s_->inlineHolder.store(c, std::memory_order_release);  // for the cycle check of others
+  s.inlineHolder.store(c, std::memory_order_release);  // for the cycle check of others
   c->stack.push_back(&q);
-  Leave leave{this, c, q};
+  Leave leave{this, c, q, s};
   block();
   return true;
 }
@@ -294,13 +311,15 @@ void Engine::relist(KQQueue* q) {
   }
 }
 
-void Engine::enqueueLocked(KQQueue& q, Item item) {
+bool Engine::enqueueLocked(KQQueue& q, Item item, bool notifyLater) {
   item.seq = ++seq_;
   if (!item.queue) item.queue = q.shared_from_this();
   bool first = q.s_->items.empty();
+  if (item.syncWaiter) ++q.s_->syncItems;
   q.s_->items.push_back(std::move(item));
-  if (first) relist(&q);
-  kick();
+  if (!first) return false;  // behind a first item: nothing became runnable that was not
+  relist(&q);
+  return kick(notifyLater);
 }
 
 Item Engine::popLocked(KQQueue* q) {
@@ -308,6 +327,7 @@ Item Engine::popLocked(KQQueue* q) {
   unlist(q);
   Item it = std::move(s.items.front());
   s.items.pop_front();
+  if (it.syncWaiter) --s.syncItems;
   relist(q);
   return it;
 }
@@ -318,6 +338,7 @@ void Engine::removeSyncItem(KQQueue& q, Waiter* w) {
   for (auto it = items.begin(); it != items.end(); ++it) {
     if (it->syncWaiter == w) {
       items.erase(it);
+      --q.s_->syncItems;
       break;
     }
   }
@@ -371,10 +392,16 @@ void Engine::reportError(Lock& lk, KQQueue* q, std::exception_ptr error, Waiter*
   }
 }
 
-void Engine::async(KQQueue& q, std::function<void()> block) {
+void Engine::async(KQQueue& q, std::function<void()>&& block) {
   if (!block) dispatchFatal("async onto queue " + quoted(&q) + " with an empty block");
-  Lock lk(m);
-  enqueueLocked(q, Item{std::move(block), nullptr, 0, nullptr});
+  KQQueueRef ref = q.shared_from_this();  // its count taken outside the lock
+  bool notify;
+  {
+    Lock lk(m);
+    notify = enqueueLocked(q, Item{std::move(block), std::move(ref), 0, nullptr}, true);
+  }
+  // The worker woken does not then find the lock still held by its waker.
+  if (notify) workCv_.notify_one();
 }
 
 void Engine::after(KQQueue& q, double seconds, std::function<void()> block) {
@@ -395,6 +422,13 @@ void Engine::sync(KQQueue& q, const std::function<void()>& block) {
   if (syncInline(q, c, block)) return;
   syncLocked(q, c, block);
 }
+
+}  // namespace kq::detail
+
+// Here rather than with the rest of KQQueue, so the engine's sync inlines into it.
+void KQQueue::sync(const std::function<void()>& block) { kq::detail::Engine::shared().sync(*this, block); }
+
+namespace kq::detail {
 
 // Kept out of sync, whose inline case then sets up no frame for this one's locals.
 __attribute__((noinline)) void Engine::syncLocked(KQQueue& q, Context* c, const std::function<void()>& block) {
@@ -692,19 +726,21 @@ void Engine::timerLoop() {
 // ---------------------------------------------------------------------------------------
 // Threaded scheduler
 
-void Engine::kick() {
-  if (deterministic() || shutdown_) return;
+bool Engine::kick(bool notifyLater) {
+  if (deterministic() || shutdown_) return false;
   if (anyRunnable(true)) mainCtx_->cv.notify_all();
   // A worker on its way looks again when it takes its block (its own kick).
-  if (wakesPending_ > 0 || !anyRunnable(false)) return;
+  if (wakesPending_ > 0 || !anyRunnable(false)) return false;
   if (idleWorkers_ > 0) {
     ++wakesPending_;
+    if (notifyLater) return true;
     workCv_.notify_one();
-    return;
+    return false;
   }
   int total = int(workers_.size());
   int active = total - idleWorkers_ - parkedWorkers_;
   if (total < kHardWorkerCap && active < softWorkerCap()) spawnThreadedWorker();
+  return false;
 }
 
 void Engine::spawnThreadedWorker() {
@@ -724,6 +760,12 @@ void Engine::threadedWorkerLoop(Context* c) {
   while (!c->exit) {
     Pick p = pick(false, true);
     if (!p.queue) {
+      if (c->keep) {
+        lk.unlock();
+        c->keep.reset();
+        lk.lock();
+        continue;
+      }
       c->state = Context::State::Idle;
       ++idleWorkers_;
       idleCv_.notify_all();
@@ -743,18 +785,26 @@ void Engine::threadedWorkerLoop(Context* c) {
     runTurn(lk, c, p.queue, it);
     --runningItems_;
   }
+  lk.unlock();
+  c->keep.reset();
 }
 
 // Runs `first` and, for a serial queue, the plain blocks queued behind it, with one claim
-// and one lock round. A suspend anywhere ends the turn before the next block: what is left
-// goes back to the queue's front with its numbers.
+// and one lock round after them. Without sync turns among them it takes all the queue holds,
+// in one swap, so posters wait for no copying; else those before the first sync turn, up to a
+// bound. A suspend anywhere ends the turn before the next block: what is left goes back to
+// the queue's front with its numbers.
 void Engine::runTurn(Lock& lk, Context* c, KQQueue* q, Item& first) {
   constexpr size_t kTurnBlocks = 64;
   claim(q, c);
-  std::vector<Item>& batch = c->batch;
+  std::deque<Item>& batch = c->batch;
   if (!q->concurrent_) {
     auto& items = q->s_->items;
-    if (!items.empty() && !items.front().syncWaiter) {
+    if (!items.empty() && q->s_->syncItems == 0) {
+      unlist(q);
+      batch.swap(items);
+      relist(q);
+    } else if (!items.empty() && !items.front().syncWaiter) {
       unlist(q);
       while (!items.empty() && !items.front().syncWaiter && batch.size() < kTurnBlocks) {
         batch.push_back(std::move(items.front()));
@@ -766,23 +816,30 @@ void Engine::runTurn(Lock& lk, Context* c, KQQueue* q, Item& first) {
   kick();  // more may be runnable for other workers
   const uint64_t suspends = suspends_.load(std::memory_order_relaxed);
   lk.unlock();
+  c->keep.reset();
   std::exception_ptr error = runBlock(c, q, first.fn);
   size_t done = 0;
   while (!error && done < batch.size() && suspends_.load(std::memory_order_relaxed) == suspends)
     error = runBlock(c, q, batch[done++].fn);
+  // Never the last references: `first` holds one.
+  if (done == batch.size()) {
+    batch.clear();
+  } else {
+    for (size_t i = 0; i < done; ++i) batch[i].queue.reset();
+  }
   lk.lock();
-  if (done < batch.size()) {
+  if (!batch.empty()) {
     unlist(q);
     for (size_t i = batch.size(); i > done; --i) q->s_->items.push_front(std::move(batch[i - 1]));
     relist(q);
+    batch.clear();  // nothing left in it to release
   }
   release(q);
   reportError(lk, q, error, nullptr);
-  // This worker picks the next block itself; no kick.
-  lk.unlock();
-  first.queue.reset();
-  batch.clear();
-  lk.lock();
+  // This worker picks the next block itself; no kick. A last reference to the queue must go
+  // without the lock (its values may post): it goes when the worker next lets go of it, so a
+  // turn takes the lock once after its blocks.
+  c->keep = std::move(first.queue);
 }
 
 void Engine::parkThreaded(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs) {
@@ -1096,6 +1153,7 @@ void Engine::dropAll(Lock& lk) {
   for (KQQueue* q : pending_) {
     for (auto& it : q->s_->items) items.push_back(std::move(it));
     q->s_->items.clear();
+    q->s_->syncItems = 0;
     q->s_->pending = false;
   }
   pending_.clear();

@@ -64,6 +64,7 @@ struct Item {
 
 struct QueueState {
   std::deque<Item> items;
+  size_t syncItems = 0;       // of them, sync callers' turns
   int suspendCount = 0;
   int busy = 0;               // blocks of this queue or of children running now
   Context* holder = nullptr;  // serial queues: the thread running in it
@@ -78,6 +79,29 @@ struct QueueState {
   std::map<const void*, std::shared_ptr<void>> specifics;
 };
 
+// The queues a thread runs in, innermost last: a vector whose push is inlined, so an inline
+// sync makes no call of its own for it (the compiler keeps vector's push out of line).
+class QueueStack {
+ public:
+  [[gnu::always_inline]] void push_back(KQQueue* q) {
+    if (size_ == capacity_) [[unlikely]] grow();
+    slots_[size_++] = q;
+  }
+  void pop_back() { --size_; }
+  KQQueue* back() const { return slots_[size_ - 1]; }
+  KQQueue* operator[](size_t i) const { return slots_[i]; }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  KQQueue* const* begin() const { return slots_.data(); }
+  KQQueue* const* end() const { return slots_.data() + size_; }
+
+ private:
+  void grow();
+  std::vector<KQQueue*> slots_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;  // slots_.size()
+};
+
 struct Context {
   enum class Kind { Main, Worker, Foreign };
   enum class State { Idle, Running, Parked };
@@ -85,10 +109,11 @@ struct Context {
   Kind kind;
   State state = State::Running;
   std::condition_variable cv;
-  std::vector<KQQueue*> stack;  // queues this thread runs in, innermost last; own thread only
+  QueueStack stack;  // own thread only
   Waiter* waiting = nullptr;
   std::optional<Item> assigned;  // deterministic workers: the item to run with the baton
-  std::vector<Item> batch;       // threaded workers: the serial queue's blocks of this turn
+  std::deque<Item> batch;        // threaded workers: the serial queue's blocks of this turn
+  KQQueueRef keep;               // threaded workers: the last turn's queue, dropped unlocked
   bool exit = false;
   bool cancelled = false;  // deterministic reset: unwind out of the next park
   std::thread thread;
@@ -124,7 +149,7 @@ std::optional<int64_t> timeoutToNanos(double seconds);
 class Engine {
  public:
   using Lock = std::unique_lock<std::mutex>;
-  static Engine& shared();
+  static Engine& shared();  // after the first call, one load
 
   std::mutex m;
 
@@ -135,14 +160,15 @@ class Engine {
   // Queues.
   KQQueueRef mainQueue() const { return mainQueue_; }
   KQQueueRef globalQueue(KQQoS qos) const;
-  void async(KQQueue& q, std::function<void()> block);
+  void async(KQQueue& q, std::function<void()>&& block);
   void sync(KQQueue& q, const std::function<void()>& block);
   void after(KQQueue& q, double seconds, std::function<void()> block);
   void suspend(KQQueue& q);
   void resume(KQQueue& q);
   bool isCurrent(const KQQueue& q);
   KQQueue* currentQueue();
-  void enqueueLocked(KQQueue& q, Item item);
+  // True only with `notifyLater`, when the caller must notify an idle worker once it unlocks.
+  bool enqueueLocked(KQQueue& q, Item item, bool notifyLater = false);
 
   // Parking (lock held). A keyed waiter is queued under `key` so wakeOne/wakeAll find it;
   // on a time-out or an exception the waiter leaves that list before park returns.
@@ -193,6 +219,7 @@ class Engine {
   bool syncInline(KQQueue& q, Context* c, const std::function<void()>& block);
   void syncLocked(KQQueue& q, Context* c, const std::function<void()>& block);
   Context* currentSlow();
+  static Engine& sharedSlow();
   Item popLocked(KQQueue* q);
   void unlist(KQQueue* q);
   void relist(KQQueue* q);
@@ -207,7 +234,7 @@ class Engine {
   [[noreturn]] void fatalUnlocked(Lock& lk, const std::string& message);
 
   // Threaded.
-  void kick();
+  bool kick(bool notifyLater = false);  // as enqueueLocked
   void spawnThreadedWorker();
   void threadedWorkerLoop(Context* c);
   void runTurn(Lock& lk, Context* c, KQQueue* q, Item& first);

@@ -51,8 +51,6 @@ void KQQueue::asyncUnlessCurrent(std::function<void()> block) {
   else async(std::move(block));
 }
 
-void KQQueue::sync(const std::function<void()>& block) { Engine::shared().sync(*this, block); }
-
 void KQQueue::after(double seconds, std::function<void()> block) {
   Engine::shared().after(*this, seconds, std::move(block));
 }

@@ -114,6 +114,35 @@ TEST_F(DispatchStress, InlineSyncsAndQueuedBlocksOfOneQueueExcludeEachOther) {
   EXPECT_EQ(counter, long(kThreads) * kEach);
 }
 
+// A serial queue's worker takes all its plain blocks in one turn; a sync queued among them
+// (the queue busy, so not inline) must still run after the blocks its thread posted before
+// it and before the ones after.
+TEST_F(DispatchStress, QueuedSyncsAmongManyProducersBlocksSeeExactlyTheirOwnEarlierBlocks) {
+  constexpr int kThreads = 6, kEach = 600;
+  auto q = KQQueue::serial("com.test.stress.turns");
+  std::vector<Lane> lanes(kThreads);
+  std::atomic<int> wrong{0};
+  auto group = KQGroup::create();
+  for (int t = 0; t < kThreads; ++t) {
+    group->async(KQQueue::global(), [&, t] {
+      Lane& lane = lanes[size_t(t)];
+      for (int i = 0; i < kEach; ++i) {
+        group->async(q, [&lane, i] { lane.run(i); });
+        if (i % 50 == 49)
+          q->sync([&lane, &wrong, i] {
+            if (lane.next != i + 1) wrong.fetch_add(1);
+          });
+      }
+    });
+  }
+  group->wait();
+  EXPECT_EQ(wrong.load(), 0);
+  for (const Lane& l : lanes) {
+    EXPECT_FALSE(l.broken);
+    EXPECT_EQ(l.next, kEach);
+  }
+}
+
 // Syncs down a chain a -> b -> c from blocks of many queues, while c also takes asyncs;
 // the innermost block sees every queue of the chain as current.
 TEST_F(DispatchStress, ChainsOfSyncsFromManyQueuesRunEachBlockOnceWithTheChainCurrent) {

@@ -58,6 +58,32 @@ TEST_F(Threaded, SyncRunsInlineWhenIdleAndAfterEarlierBlocksOtherwise) {
             std::string::npos);
 }
 
+// The worker lets the queue go only after its turn; what the queue's last reference takes
+// with it (here a value whose end posts to another queue) must run without the engine's lock.
+TEST_F(Threaded, AQueueWhoseLastReferenceGoesWithItsBlocksEndsOutsideTheEngine) {
+  static int key;
+  auto other = KQQueue::serial("com.test.other");
+  auto ended = KQSemaphore::create(0);
+  struct PostsWhenEnded {
+    KQQueueRef to;
+    KQSemaphoreRef ended;
+    ~PostsWhenEnded() {
+      to->async([e = ended] { e->signal(); });
+    }
+  };
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  auto gate = KQSemaphore::create(0);
+  {
+    auto q = KQQueue::serial("com.test.last");
+    q->setSpecific(&key, std::make_shared<PostsWhenEnded>(other, ended));
+    q->async([gate] { gate->wait(); });  // the queue's blocks then hold its last references
+    for (int i = 0; i < 100; ++i) q->async([ran] { ran->fetch_add(1); });
+  }
+  gate->signal();
+  EXPECT_TRUE(ended->wait(30.0));
+  EXPECT_EQ(ran->load(), 100);
+}
+
 TEST_F(Threaded, ChildrenOfATargetNeverOverlapOnRealThreads) {
   auto target = KQQueue::serial("com.test.target");
   std::vector<KQQueueRef> children;
