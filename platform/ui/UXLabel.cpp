@@ -168,17 +168,22 @@ UXFontRef UXLabel::lineFont(double scale) const
     return scale == 1 ? font : font->fontWithSize(font->pointSize() * scale);
 }
 
-double UXLabel::firstBaseline() const
+UXView::Baselines UXLabel::_baselinesBelowTopAtHeight(double height) const
 {
     UXFontRef font = lineFont(actualScaleFactor());
     double block = static_cast<double>(lineCount()) * font->lineHeight();
-    return bounds().origin.y + (bounds().size.height - block) / 2 + font->ascender();
+    double first = (height - block) / 2 + font->ascender();
+    return {first, first + static_cast<double>(lineCount() - 1) * font->lineHeight()};
+}
+
+double UXLabel::firstBaseline() const
+{
+    return bounds().origin.y + _baselinesBelowTopAtHeight(bounds().size.height).first;
 }
 
 double UXLabel::lastLineBaseline() const
 {
-    UXFontRef font = lineFont(actualScaleFactor());
-    return firstBaseline() + static_cast<double>(lineCount() - 1) * font->lineHeight();
+    return bounds().origin.y + _baselinesBelowTopAtHeight(bounds().size.height).last;
 }
 
 GRSize UXLabel::sizeThatFits(GRSize) const

@@ -64,6 +64,9 @@ public:
     double lastLineBaseline() const;
 
     GRSize sizeThatFits(GRSize size) const override;
+    std::optional<GRSize> _layoutContentSize() const override { return sizeThatFits({0, 0}); }
+    // The block of lines centred in the height, the first baseline one ascender below the block's top.
+    Baselines _baselinesBelowTopAtHeight(double height) const override;
     // Draws the text (at the shrunk size) into the current context within `rect`.
     virtual void drawTextInRect(GRRect rect);
     void drawRect(GRRect rect) override;

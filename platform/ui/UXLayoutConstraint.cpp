@@ -152,23 +152,17 @@ bool UXLayoutConstraint::_isResolvable() const
     auto a = first_.attribute();
     auto unplaced = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::CenterX || x == UXLayoutAttribute::CenterY ||
-               x == UXLayoutAttribute::NotAnAttribute || x == UXLayoutAttribute::FirstBaseline ||
-               x == UXLayoutAttribute::LastBaseline;
+               x == UXLayoutAttribute::NotAnAttribute;
     };
     if (unplaced(a) || (second_ && unplaced(second_->attribute()))) return false;
     if (!second_) return a == UXLayoutAttribute::Width || a == UXLayoutAttribute::Height;
     auto b = second_->attribute();
-    bool horizontal = [](UXLayoutAttribute x) {
+    auto horizontal = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
                x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width;
-    }(a);
-    bool otherHorizontal = b == UXLayoutAttribute::Left || b == UXLayoutAttribute::Right ||
-                           b == UXLayoutAttribute::Leading || b == UXLayoutAttribute::Trailing ||
-                           b == UXLayoutAttribute::Width;
-    bool size = a == UXLayoutAttribute::Width || a == UXLayoutAttribute::Height;
-    bool otherSize = b == UXLayoutAttribute::Width || b == UXLayoutAttribute::Height;
-    return horizontal == otherHorizontal && size == otherSize && b != UXLayoutAttribute::CenterX &&
-           b != UXLayoutAttribute::CenterY;
+    };
+    auto size = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
+    return horizontal(a) == horizontal(b) && size(a) == size(b);
 }
 
 // MARK: - Traits
@@ -267,11 +261,30 @@ struct Axis {
         else if (end && size && !start) start = *end - *size;
         return start && end && size;
     }
+    bool operator==(const Axis&) const = default;
 };
 
 struct Item {
     Axis h, v;
+    // The baselines, placed with the top once the height is known (the view's own offsets at that height).
+    std::optional<GRFloat> first, last;
+    const UXView* view = nullptr;
     bool fixed = false;  // parent, guide, or a sibling that keeps its frame
+
+    void complete()
+    {
+        h.complete();
+        if (view && v.size && !v.start) {
+            auto below = view->_baselinesBelowTopAtHeight(*v.size);
+            if (first) v.start = *first - below.first;
+            else if (last) v.start = *last - below.last;
+        }
+        if (v.complete() && view) {
+            auto below = view->_baselinesBelowTopAtHeight(*v.size);
+            if (!first) first = *v.start + below.first;
+            if (!last) last = *v.start + below.last;
+        }
+    }
 };
 
 std::optional<GRFloat>& slot(Item& item, UXLayoutAttribute attribute)
@@ -284,15 +297,20 @@ std::optional<GRFloat>& slot(Item& item, UXLayoutAttribute attribute)
     case UXLayoutAttribute::Width: return item.h.size;
     case UXLayoutAttribute::Top: return item.v.start;
     case UXLayoutAttribute::Bottom: return item.v.end;
+    case UXLayoutAttribute::FirstBaseline: return item.first;
+    case UXLayoutAttribute::LastBaseline: return item.last;
     default: return item.v.size;
     }
 }
 
-Item fixedItem(GRRect r)
+// A view's rectangle in its superview's coordinates (its frame), or the parent's own (its bounds).
+Item fixedItem(GRRect r, const UXView* view = nullptr)
 {
     Item item;
     item.h = {r.minX(), r.maxX(), r.width()};
     item.v = {r.minY(), r.maxY(), r.height()};
+    item.view = view;
+    item.complete();
     item.fixed = true;
     return item;
 }
@@ -307,15 +325,18 @@ void resolveConstraintsOfSubviews(UXView& parent)
     for (const auto& sub : parent.subviews()) {
         if (sub->translatesAutoresizingMaskIntoConstraints() || sub->constraints().empty()) continue;
         constrained.push_back(sub);
-        items[sub.get()] = Item{};
+        items[sub.get()].view = sub.get();
         for (const auto& c : sub->constraints())
             if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
     }
     if (constrained.empty()) return;
-    items[&parent] = fixedItem(parent.bounds());
+    items[&parent] = fixedItem(parent.bounds(), &parent);
     items[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
     for (const auto& sub : parent.subviews())
-        if (!items.count(sub.get())) items[sub.get()] = fixedItem(sub->frame());
+        if (!items.count(sub.get())) items[sub.get()] = fixedItem(sub->frame(), sub.get());
+    // Views further up have laid out already: their bounds, in the parent's coordinates.
+    for (auto above = parent.superview(); above; above = above->superview())
+        items[above.get()] = fixedItem(above->convertRectToView(above->bounds(), &parent), above.get());
 
     auto itemFor = [&](const std::optional<UXLayoutAnchor>& anchor) -> Item* {
         if (!anchor) return nullptr;
@@ -342,13 +363,8 @@ void resolveConstraintsOfSubviews(UXView& parent)
         }
         return value;
     };
-    // Equalities by priority, highest first: a lower one fills only what the higher ones left unknown.
-    std::vector<float> tiers;
-    for (const auto& c : constraints)
-        if (c->_isResolvable()) tiers.push_back(c->priority());
-    std::sort(tiers.begin(), tiers.end(), std::greater<>());
-    tiers.erase(std::unique(tiers.begin(), tiers.end()), tiers.end());
-    for (float tier : tiers) {
+    // The equalities of `tier` and above, until nothing changes.
+    auto flow = [&](float tier) {
         for (bool changed = true; changed;) {
             changed = false;
             for (const auto& c : constraints) {
@@ -369,14 +385,30 @@ void resolveConstraintsOfSubviews(UXView& parent)
             }
             for (auto& [object, item] : items) {
                 if (item.fixed) continue;
-                Axis h = item.h, v = item.v;
-                item.h.complete();
-                item.v.complete();
-                if (h.start != item.h.start || h.end != item.h.end || h.size != item.h.size || v.start != item.v.start ||
-                    v.end != item.v.end || v.size != item.v.size)
+                const Item before = item;
+                item.complete();
+                if (before.h != item.h || before.v != item.v || before.first != item.first || before.last != item.last)
                     changed = true;
             }
         }
+    };
+    // Equalities by priority, highest first: a lower one fills only what the higher ones left unknown.
+    std::vector<float> tiers;
+    for (const auto& c : constraints)
+        if (c->_isResolvable()) tiers.push_back(c->priority());
+    std::sort(tiers.begin(), tiers.end(), std::greater<>());
+    tiers.erase(std::unique(tiers.begin(), tiers.end()), tiers.end());
+    for (float tier : tiers) flow(tier);
+    // Then a view with content (a label) takes its content's size where the equalities left its size
+    // unknown, one view at a time in the subviews' order, each letting the values flow again.
+    for (const auto& view : constrained) {
+        auto content = view->_layoutContentSize();
+        if (!content) continue;
+        Item& item = items[view.get()];
+        bool filled = false;
+        if (!item.h.size) item.h.size = bounded(&item, UXLayoutAttribute::Width, content->width), filled = true;
+        if (!item.v.size) item.v.size = bounded(&item, UXLayoutAttribute::Height, content->height), filled = true;
+        if (filled) flow(tiers.empty() ? 0 : tiers.back());
     }
     for (const auto& view : constrained) {
         Item& item = items[view.get()];

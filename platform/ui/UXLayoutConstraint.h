@@ -5,17 +5,24 @@
 //
 // One resolver applies a small subset at layout: when a view lays out, the
 // frames of its subviews that do not translate their autoresizing mask are
-// worked out from the active constraints between them, the view itself and
-// its safe-area guide that are equalities with multiplier 1 of edges
-// (left/leading, right/trailing, top, bottom) and sizes (width, height; to a
-// constant or to another size). Values flow until nothing changes: an edge
-// known from the parent or a resolved sibling fixes the other side of an
-// equality, and any two of start, end and size on an axis give the third.
-// Required (1000) equalities go first; each lower priority then fills only
-// what the higher ones left unknown. The first value found wins. A size an
-// equality gives is kept within the required at-most / at-least bounds of
-// that size (a constant, or a multiple of another known size). An axis left
-// unknown keeps the frame it had. Every other constraint stays data.
+// worked out from the active constraints between them, the view itself, the
+// views above it (laid out already) and its safe-area guide that are equalities with multiplier 1 of edges
+// (left/leading, right/trailing, top, bottom), baselines (first, last) and
+// sizes (width, height; to a constant or to another size). Values flow until
+// nothing changes: an edge known from the parent or a resolved sibling fixes
+// the other side of an equality, and any two of start, end and size on an
+// axis give the third. A baseline lies below the top by the view's own
+// offset at its height (UXView::_baselinesBelowTopAtHeight: a label's lines
+// are centred, the first baseline one ascender below them; a view without
+// text has its baselines at its bottom), so a baseline and the height give
+// the top. Required (1000) equalities go first; each lower priority then
+// fills only what the higher ones left unknown. Then a view with content (a
+// label, UXView::_layoutContentSize) takes that size on each axis still
+// without one, one view at a time in the subviews' order, and the values flow
+// again. The first value found wins. A size an equality or the content gives
+// is kept within the required at-most / at-least bounds of that size (a
+// constant, or a multiple of another known size). An axis left unknown keeps
+// the frame it had. Every other constraint stays data.
 
 #include <cstdint>
 #include <map>

@@ -252,6 +252,14 @@ public:
     virtual void layoutSubviews() {}
     virtual GRSize sizeThatFits(GRSize size) const { (void)size; return bounds_.size; }
     void sizeToFit();
+    // What the constraint resolver asks of a view: the size its content
+    // needs (none when its size comes only from outside), and its first and
+    // last baselines below its top at a height (a view without text: its bottom).
+    virtual std::optional<GRSize> _layoutContentSize() const { return std::nullopt; }
+    struct Baselines {
+        double first = 0, last = 0;
+    };
+    virtual Baselines _baselinesBelowTopAtHeight(double height) const { return {height, height}; }
 
     // Drawing. setNeedsDisplay marks the view; displayIfNeeded draws it into
     // a fresh image, kept as `contents()`.

@@ -1,6 +1,7 @@
 // The fitness app run headless as a real process on a root seeded from the
 // health store's fixture file.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -215,10 +216,17 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
 TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderItsTitle)
 {
     seed(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/workout-fixture.json").value_or(""));
-    const std::string script = read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/workout.json").value_or("");
-    ASSERT_FALSE(script.empty());
-    ASSERT_EQ(play(script), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(read(std::string(KQ_TEST_ROROVUZ_SESSIONS) + "/workout.json").value_or(""));
+    ASSERT_FALSE(played.script.empty());
+    ASSERT_EQ(play(played.script), 0) << errors();
     const std::string text = report();
+    // The detail's rows place their titles and values by their baselines: laid out, each shows in the picture.
+    KQExpectSessionPicturesShowTheirLabels(played, text, root());
+    std::vector<std::string> shown;
+    for (const auto& label : KQShownLabelsOfReport(KQReportTree(text, played.pictures.at(0).second), {375, 667}))
+        shown.push_back(label.text);
+    for (const char* row : {"Active Calories", "Total Calories", "Distance", "Total Time", "30:00", "Average Heart Rate"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << row;
     const size_t map = text.rfind("_QYWorkoutDetailMapView frame=(15, 424, 153, 180)");
     ASSERT_NE(map, std::string::npos) << text;
     EXPECT_NE(text.find("UXLabel frame=(15, 436.0625, 45.6875, 20.1875) alpha=1 hidden=0 text=\"Route\"", map), std::string::npos) << text;

@@ -1,7 +1,11 @@
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXViewController.h"
@@ -119,6 +123,80 @@ TEST_F(UXLayoutConstraintTests, ALowerPriorityHeightFillsWhatRequiredOnesLeaveWi
     required->setActive(true);
     window_->layoutIfNeeded();
     EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, 47}));
+}
+
+// Labels placed by their baselines, at the fonts' metrics: 16 points has a 15-point ascender and 19-point
+// lines, 32 points a 30-point ascender and 38-point lines. A label not given a size takes its text's.
+TEST_F(UXLayoutConstraintTests, BaselinesPlaceLabelsAtTheirTextsSizes)
+{
+    auto parent = UXView::initWithFrame({0, 0, 300, 200});
+    auto label = [&](const char* text, double size) {
+        auto made = UXLabel::initWithFrame({});
+        made->setText(text);
+        made->setFont(UXFont::systemFontOfSize(size));
+        made->setTranslatesAutoresizingMaskIntoConstraints(false);
+        parent->addSubview(made);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<UXLayoutConstraintRef>(UXLabel& a, UXLabel& b)> constraints;
+        GRRect a, b;  // a width or an x of -1: the label's own width, b just after a; b unplaced: zero
+    };
+    const Case cases[] = {
+        {"first baseline to the top",
+         [&](UXLabel& a, UXLabel&) {
+             return std::vector{a.firstBaselineAnchor().constraintEqualToAnchor(parent->topAnchor(), 40),
+                                a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor(), 10)};
+         },
+         {10, 10, -1, 76}, {}},
+        {"first baseline to another label's first baseline",
+         [&](UXLabel& a, UXLabel& b) {
+             return std::vector{a.topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                                a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                b.firstBaselineAnchor().constraintEqualToAnchor(a.firstBaselineAnchor()),
+                                b.leadingAnchor().constraintEqualToAnchor(a.trailingAnchor(), 8)};
+         },
+         {0, 0, -1, 76}, {-1, 15, -1, 19}},
+        {"last baseline of two lines to the bottom, the other label's first baseline a system spacing below",
+         [&](UXLabel& a, UXLabel& b) {
+             return std::vector{parent->bottomAnchor().constraintEqualToAnchor(a.lastBaselineAnchor(), 120),
+                                a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                b.firstBaselineAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(a.lastBaselineAnchor(), 2),
+                                b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor())};
+         },
+         {0, 80 - 68, -1, 76}, {0, 96 - 15, -1, 19}},
+        {"a given height centres the lines about the baseline",
+         [&](UXLabel& a, UXLabel&) {
+             return std::vector{a.firstBaselineAnchor().constraintEqualToAnchor(parent->topAnchor(), 100),
+                                a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                a.trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor()),
+                                a.heightAnchor().constraintEqualToConstant(100)};
+         },
+         {0, 100 - (12 + 30), 300, 100}, {}},
+        {"a label pushed from its top keeps the baseline a multiplied equality would have moved",
+         [&](UXLabel& a, UXLabel&) {
+             return std::vector{a.topAnchor().constraintEqualToAnchor(parent->topAnchor(), 5),
+                                a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                UXLayoutConstraint::constraintWithAnchors(a.firstBaselineAnchor(), UXLayoutRelation::Equal,
+                                                                          parent->bottomAnchor(), 0.5, 0)};
+         },
+         {0, 5, -1, 76}, {}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& sub : std::vector(parent->subviews())) sub->removeFromSuperview();
+        auto a = label("One\nTwo", 32), b = label("Three", 16);
+        a->setNumberOfLines(0);
+        auto constraints = c.constraints(*a, *b);
+        UXLayoutConstraint::activateConstraints(constraints);
+        parent->layoutIfNeeded();
+        auto expected = [](GRRect r, UXLabel& l) { return GRRect{r.x(), r.y(), r.width() < 0 ? l.sizeThatFits({}).width : r.width(), r.height()}; };
+        GRRect wantA = expected(c.a, *a), wantB = expected(c.b, *b);
+        if (c.b.x() < 0) wantB.origin.x = a->frame().maxX() + 8;
+        EXPECT_EQ(a->frame(), wantA) << c.name;
+        EXPECT_EQ(b->frame(), wantB) << c.name;
+        UXLayoutConstraint::deactivateConstraints(constraints);
+    }
 }
 
 TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)
