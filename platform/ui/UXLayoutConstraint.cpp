@@ -337,6 +337,16 @@ void resolveConstraintsOfSubviews(UXView& parent)
     // Views further up have laid out already: their bounds, in the parent's coordinates.
     for (auto above = parent.superview(); above; above = above->superview())
         items[above.get()] = fixedItem(above->convertRectToView(above->bounds(), &parent), above.get());
+    // A subview placed against a view inside a sibling: that view keeps the frame it was laid out at, in
+    // the parent's coordinates. A subview's ties to its own subviews are its own layout's.
+    for (const auto& c : constraints) {
+        if (!c->secondAnchor()) continue;
+        auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
+        for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other))
+            if (!items.count(one.get()) && other->superview().get() == &parent && one->isDescendantOfView(parent) &&
+                !one->isDescendantOfView(*other))
+                items[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
+    }
 
     auto itemFor = [&](const std::optional<UXLayoutAnchor>& anchor) -> Item* {
         if (!anchor) return nullptr;

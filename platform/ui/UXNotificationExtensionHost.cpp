@@ -1,5 +1,8 @@
 #include "platform/ui/UXNotificationExtensionHost.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
@@ -38,7 +41,36 @@ void UXNotificationExtensionHost::deliver(const UXNotification& notification)
 {
     dynamic_cast<UXNotificationContentExtension&>(*controller_).didReceiveNotification(notification);
     KQRunLoop::main().runFor(0);
+    fitHeight();
+}
+
+namespace {
+
+// The lowest edge any shown view below `view` reaches, in `root`'s coordinates: content that
+// hangs out of a view too short for it still counts.
+double contentExtent(const UXView& view, const UXView& root)
+{
+    double extent = 0;
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden() || sub->alpha() <= 0) continue;
+        const GRRect frame = sub->convertRectToView(sub->bounds(), &root);
+        extent = std::max({extent, frame.minY(), frame.maxY(), contentExtent(*sub, root)});
+    }
+    return extent;
+}
+
+}  // namespace
+
+void UXNotificationExtensionHost::fitHeight()
+{
     layout();
+    const double asked = controller_->preferredContentSize().height;
+    if (asked > 0) {
+        if (asked != height_) transitionToHeight(asked);
+        return;
+    }
+    // Measured at no height: what hangs from the bottom then lies above the top and is not counted.
+    if (height_ == 0) transitionToHeight(std::ceil(contentExtent(*controller_->view(), *controller_->view())));
 }
 
 void UXNotificationExtensionHost::transitionToHeight(double height)

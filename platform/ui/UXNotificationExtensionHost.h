@@ -84,10 +84,14 @@ public:
                                                                        double width, std::string* error);
 
     const std::shared_ptr<UXViewController>& controller() const { return controller_; }
-    // Delivers the notification, then lays the view out once work on the main queue settled.
+    // Delivers the notification, then fits the view's height once work on the main queue settled.
     void deliver(const UXNotification& notification);
     // The host gives the view `height`: a size transition, then layout.
     void transitionToHeight(double height);
+    // Gives the view the height it asks for (its controller's preferred height, when above 0) or
+    // else the height its laid-out content reaches, through transitionToHeight; then lays it out.
+    void fitHeight();
+    double height() const { return height_; }
     void layout();
     GRSize preferredContentSize() const { return controller_->preferredContentSize(); }
 

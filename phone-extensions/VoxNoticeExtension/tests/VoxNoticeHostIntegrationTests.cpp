@@ -64,7 +64,22 @@ TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
     EXPECT_EQ(report.get("responses").arrayValue(), KQArray{1});
     const auto texts = kqShownLabelTexts(report);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "+15550100"), texts.end());
+    // The host fits the view's height to its content: every shown label lies inside the picture, with ink.
     KQExpectHostPictureShowsItsLabels(root() + "/notification.png", report);
+    auto picture = KQReadPicture(root() + "/notification.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    const double scale = double(picture->bitmap()->width) / 359;
+    bool caller = false;
+    for (const auto& value : report.get("labels").arrayValue()) {
+        const KQDictionary label = value.dictionaryValue();
+        const KQArray f = label.get("frame").arrayValue();
+        if (label.get("text").stringValue() != "+15550100" || f.size() != 4) continue;
+        const GRRect frame{f[0].doubleValue() * scale, f[1].doubleValue() * scale, f[2].doubleValue() * scale, f[3].doubleValue() * scale};
+        EXPECT_LE(frame.maxY(), picture->bitmap()->height + 0.5) << "the caller's number inside the picture";
+        EXPECT_GE(KQInkPixels(*picture->bitmap(), frame), 20) << "the caller's number is drawn";
+        caller = true;
+    }
+    EXPECT_TRUE(caller) << "no label with the caller's number";
 }
 
 TEST_F(VoxNoticeHostIntegrationTest, AnotherSchemeIsNeverOpenedAndTheEndOfTheItemPauses)

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         } else {
             return false;
         }
-        host->layout();
+        host->fitHeight();
         return true;
     });
     KQArray events, labels;

@@ -182,6 +182,16 @@ TEST_F(UXLayoutConstraintTests, BaselinesPlaceLabelsAtTheirTextsSizes)
                                                                           parent->bottomAnchor(), 0.5, 0)};
          },
          {0, 5, -1, 76}, {}},
+        {"top to the first baseline of a label inside a sibling, at the frame it was laid out at",
+         [&](UXLabel& a, UXLabel& b) {
+             auto box = UXView::initWithFrame({0, 100, 300, 50});
+             parent->addSubview(box);
+             box->addSubview(std::static_pointer_cast<UXView>(b.shared_from_this()));
+             b.setFrame({10, 5, b.sizeThatFits({}).width, 19});
+             return std::vector{a.topAnchor().constraintEqualToAnchor(b.firstBaselineAnchor(), 4),
+                                a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor())};
+         },
+         {0, 100 + 5 + 15 + 4, -1, 76}, {10, 5, -1, 19}},
     };
     for (const auto& c : cases) {
         for (const auto& sub : std::vector(parent->subviews())) sub->removeFromSuperview();

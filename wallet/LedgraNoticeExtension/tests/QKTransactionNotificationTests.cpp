@@ -120,12 +120,13 @@ TEST_F(TransactionNotificationTest, TheContainerStaysInvisibleUntilTheFirstRealH
     ASSERT_TRUE(host_) << error;
     host_->layout();
     EXPECT_EQ(host_->preferredContentSize().height, 0);  // nothing laid out yet
-    show("T1", "CARD");
-    EXPECT_EQ(container()->alpha(), 0);
     host_->transitionToHeight(0);
     EXPECT_EQ(container()->alpha(), 0);
-    host_->transitionToHeight(host_->preferredContentSize().height);
-    runUntilIdle();
+    // The delivery lays the content out; the host then gives the view the height it asks for.
+    show("T1", "CARD");
+    EXPECT_GT(host_->preferredContentSize().height, 0);
+    EXPECT_EQ(host_->height(), host_->preferredContentSize().height);
+    EXPECT_EQ(host_->controller()->view()->frame().size.height, host_->preferredContentSize().height);
     EXPECT_EQ(container()->alpha(), 1);
 }
 
