@@ -152,11 +152,7 @@ void ZEBOrvaneIDController::handleAccountsInfoReplyError(const std::optional<KQD
     hasFetchedAccountsInfo_ = true;
     if (error) {
         KQLogError(zeb_log(), "The watch did not give its accounts: %{public}@", error->description());
-        std::weak_ptr<ZEBOrvaneIDController> weak = kq::as<ZEBOrvaneIDController>(shared_from_this());
-        XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(self(), "OrvaneID Controller", [weak] {
-            auto pane = weak.lock();
-            if (auto navigation = pane ? pane->navigationController() : nullptr) navigation->popViewControllerAnimated(true);
-        });
+        XKTPresentTrovikUnreachableServiceAlertLeavingPage(self(), "OrvaneID Controller");
         return;
     }
     const KQArray entries = reply ? reply->get(kJUSAccountsKey).arrayValue() : KQArray{};

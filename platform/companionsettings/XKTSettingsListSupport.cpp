@@ -8,6 +8,7 @@
 #include "platform/launch/KQInstalledApplications.h"
 #include "platform/stores/followup/XFFollowUpController.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScrollView.h"
 
 namespace {
@@ -67,6 +68,14 @@ std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDi
     auto alert = XKTTrovikUnreachableServiceAlertWithDismissalHandler(context, std::move(dismissal));
     if (presenter) presenter->presentViewControllerAnimatedCompletion(alert, true, nullptr);
     return alert;
+}
+
+void XKTPresentTrovikUnreachableServiceAlertLeavingPage(const std::shared_ptr<UXViewController>& page, const std::string& context) {
+    std::weak_ptr<UXViewController> weak = page;
+    XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(page, context, [weak] {
+        if (auto self = weak.lock())
+            if (auto nav = self->navigationController()) nav->popViewControllerAnimated(true);
+    });
 }
 
 UXColorRef XKTAccessoryHighlightColor() { return XKTZizaziTintColor(); }

@@ -40,6 +40,9 @@ void XKTRemoveCapabilityIncompatibleSpecifiersFromArray(std::vector<XTSpecifierR
 // The watch-unreachable alert: a title, a message naming what could not be reached (`context`), OK runs the handler.
 std::shared_ptr<UXAlertController> XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
     const std::shared_ptr<UXViewController>& presenter, const std::string& context, std::function<void()> dismissal);
+// The same alert on `page`, whose OK leaves the page (pops it off its navigation stack): for a page
+// that has nothing to show without the watch's answer. The page is held weakly.
+void XKTPresentTrovikUnreachableServiceAlertLeavingPage(const std::shared_ptr<UXViewController>& page, const std::string& context);
 // The same alert, not presented: for a page that presents only under its own checks.
 std::shared_ptr<UXAlertController> XKTTrovikUnreachableServiceAlertWithDismissalHandler(const std::string& context,
                                                                                       std::function<void()> dismissal);

@@ -51,12 +51,8 @@ std::string ZEBProfilesController::rowIdentifierForProfile(const ZEBWatchProfile
 void ZEBProfilesController::handleProfilesInfoError(const std::optional<KQDictionary>& info, const KQErrorRef& error) {
     hasFetchedProfiles_ = true;
     if (!info || error) {
-        std::weak_ptr<ZEBProfilesController> weak = kq::as<ZEBProfilesController>(shared_from_this());
-        XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(
-            std::dynamic_pointer_cast<UXViewController>(shared_from_this()), "Profiles Loading", [weak] {
-                if (auto self = weak.lock())
-                    if (auto nav = self->navigationController()) nav->popViewControllerAnimated(true);
-            });
+        XKTPresentTrovikUnreachableServiceAlertLeavingPage(std::dynamic_pointer_cast<UXViewController>(shared_from_this()),
+                                                           "Profiles Loading");
         return;
     }
     answered_ = true;

@@ -98,11 +98,8 @@ std::shared_ptr<ZEBUsageController> ZEBUsageController::init() {
 void ZEBUsageController::handleUsageResponseError(const std::optional<KQDictionary>& usage, const KQErrorRef& error) {
     hasFetchedUsage_ = true;
     if (!usage || error) {
-        std::weak_ptr<ZEBUsageController> weak = kq::as<ZEBUsageController>(shared_from_this());
-        XKTPresentTrovikUnreachableServiceAlertWithDismissalHandler(std::dynamic_pointer_cast<UXViewController>(shared_from_this()), "Usage Loading", [weak] {
-            if (auto self = weak.lock())
-                if (auto nav = self->navigationController()) nav->popViewControllerAnimated(true);
-        });
+        XKTPresentTrovikUnreachableServiceAlertLeavingPage(std::dynamic_pointer_cast<UXViewController>(shared_from_this()),
+                                                           "Usage Loading");
         return;
     }
     const KQDictionary& u = *usage;

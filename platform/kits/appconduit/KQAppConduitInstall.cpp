@@ -17,6 +17,8 @@ KQ_LOG_HANDLE(installLog, "com.orvane.appconduit", "install")
 
 // Long enough for a large app to copy; a watch without the install service never answers.
 constexpr double kAnswerTimeout = 120.0;
+// A watch that declines without saying why.
+constexpr const char kCouldNotInstall[] = "the watch could not install the app";
 
 std::atomic<bool>& installsOnWatch() {
     static auto* flag = [] {
@@ -67,7 +69,7 @@ KQAppConduitWatchInstall KQAppConduitWatchInstallFor(const KQDictionary& request
     install.answer.set(KQAppConduitInstallInstalledKey, !fails);
     if (fails)
         install.answer.set(KQAppConduitInstallErrorKey, failing.get("Error").isString() ? failing.get("Error").stringValue()
-                                                                                           : std::string("the watch could not install the app"));
+                                                                                           : std::string(kCouldNotInstall));
     return install;
 }
 
@@ -156,7 +158,7 @@ private:
         const std::string why = answer.get(KQAppConduitInstallErrorKey).stringValue();
         KQLogError(installLog(), "The watch did not install %{public}@: %{public}@", pending->bundleID, why);
         connection->finishInstall(pending->bundleID, pending->device,
-                                  installError(KQAppConduitErrorWatchRefused, why.empty() ? "the watch could not install the app" : why),
+                                  installError(KQAppConduitErrorWatchRefused, why.empty() ? kCouldNotInstall : why),
                                   pending->completion);
     }
 
