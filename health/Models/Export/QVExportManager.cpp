@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
@@ -49,53 +50,73 @@ std::shared_ptr<KQDateFormatter> fixedOffsetFormatter(const std::string& pattern
 
 // ---- tables
 
-std::optional<std::string> QVExportFormatFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, bool compact) {
+bool QVExportLayOutFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, QVExportDateText& text) {
     const double seconds = std::floor(date.timeIntervalSinceReferenceDate()) + double(offsetSeconds) + kKQTimeIntervalSince1970;
     // Before 1583 the formatter's calendar is not the proleptic one computed here.
-    if (!std::isfinite(seconds) || seconds < -12212553600.0 || seconds > 253402300799.0) return std::nullopt;
+    if (!std::isfinite(seconds) || seconds < -12212553600.0 || seconds > 253402300799.0) return false;
     const int64_t whole = int64_t(seconds);
     int64_t days = whole / 86400, rest = whole % 86400;
     if (rest < 0) {
         rest += 86400;
         days -= 1;
     }
-    // Civil date from days since 1970-01-01.
-    const int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    const int64_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-    const int64_t offsetHours = magnitude / 3600;
     // Years are 1583 to 9999, so every field but the offset's hours has its
     // fixed width; digits are placed by hand as this runs twice per sample.
-    char text[48];
-    char* out = text;
-    auto two = [&out](int64_t value) {
-        *out++ = char('0' + value / 10);
-        *out++ = char('0' + value % 10);
+    auto two = [](char* out, int64_t value) {
+        out[0] = char('0' + value / 10);
+        out[1] = char('0' + value % 10);
     };
-    two(year / 100);
-    two(year % 100);
-    if (!compact) *out++ = '-';
-    two(month);
-    if (!compact) *out++ = '-';
-    two(day);
-    if (!compact) *out++ = ' ';
-    two(rest / 3600);
-    if (!compact) *out++ = ':';
-    two(rest % 3600 / 60);
-    if (!compact) *out++ = ':';
-    two(rest % 60);
-    if (!compact) *out++ = ' ';
-    *out++ = offsetSeconds < 0 ? '-' : '+';
-    if (offsetHours > 99) {
-        const std::string hours = std::to_string(offsetHours);
-        out = std::copy(hours.begin(), hours.end(), out);
-    } else {
-        two(offsetHours);
+    // Samples come in runs on one day: the day and the zone stay as they were laid out.
+    if (!text.dayLaidOut || text.day != days || text.offsetSeconds != offsetSeconds) {
+        // Civil date from days since 1970-01-01.
+        const int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+        const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+        const int64_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+        const int64_t offsetHours = magnitude / 3600;
+        char zone[24];
+        char* out = zone;
+        *out++ = offsetSeconds < 0 ? '-' : '+';
+        if (offsetHours > 99) {
+            const std::string hours = std::to_string(offsetHours);
+            out = std::copy(hours.begin(), hours.end(), out);
+        } else {
+            two(out, offsetHours);
+            out += 2;
+        }
+        two(out, magnitude % 3600 / 60);
+        out += 2;
+        // "yyyy-MM-dd HH:mm:ss ZZZ" and "yyyyMMddHHmmssZZZ".
+        std::memcpy(text.full, "0000-00-00 00:00:00 ", 20);
+        two(text.full, year / 100);
+        two(text.full + 2, year % 100);
+        two(text.full + 5, month);
+        two(text.full + 8, day);
+        std::memcpy(text.compact, text.full, 4);
+        std::memcpy(text.compact + 4, text.full + 5, 2);
+        std::memcpy(text.compact + 6, text.full + 8, 2);
+        text.fullLength = size_t(std::copy(zone, out, text.full + 20) - text.full);
+        text.compactLength = size_t(std::copy(zone, out, text.compact + 14) - text.compact);
+        text.full[text.fullLength] = text.compact[text.compactLength] = '\0';
+        text.day = days;
+        text.offsetSeconds = offsetSeconds;
+        text.dayLaidOut = true;
     }
-    two(magnitude % 3600 / 60);
-    return std::string(text, out);
+    const int64_t hour = rest / 3600, minute = rest % 3600 / 60, second = rest % 60;
+    two(text.full + 11, hour);
+    two(text.full + 14, minute);
+    two(text.full + 17, second);
+    two(text.compact + 8, hour);
+    two(text.compact + 10, minute);
+    two(text.compact + 12, second);
+    return true;
+}
+
+std::optional<std::string> QVExportFormatFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, bool compact) {
+    QVExportDateText text;
+    if (!QVExportLayOutFixedOffsetDate(date, offsetSeconds, text)) return std::nullopt;
+    return std::string(compact ? text.compactText() : text.fullText());
 }
 
 bool QVExportIsOrdinaryTypeCode(int64_t code) {
@@ -159,6 +180,12 @@ std::string QVExportFormatG(double value) {
     return text;
 }
 
+std::optional<std::string> QVExportValueText(const QVExportValue& value) {
+    if (auto number = std::get_if<double>(&value)) return QVExportFormatG(*number);
+    if (auto text = std::get_if<std::string>(&value)) return *text;
+    return std::nullopt;
+}
+
 std::string QVExportFormatDouble16(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.16g", value);
@@ -190,6 +217,8 @@ std::shared_ptr<QVExportManager> QVExportManager::initWithProfile(const std::sha
     manager->outputSerialQueue_ = XJCreateSerialDispatchQueue(manager.get(), "");
     manager->recordTexts_ = std::make_shared<QVExportElementText>(1);
     manager->entryTexts_ = std::make_shared<QVExportElementText>(5);
+    manager->recordTemplate_ = std::make_shared<QVExportElementTemplate>();
+    manager->entryTemplate_ = std::make_shared<QVExportElementTemplate>();
     manager->documentsPath_ = KQRoot::resolve("/var/owner/Documents");
     manager->exportPath_ = manager->documentsPath_ + "/" + _localizedExportName("EXPORT_DATA_DIRECTORY");
     manager->filePath_ = manager->exportPath_ + "/" + _localizedExportName("EXPORT_DATA_FILE_XML") + ".xml";
@@ -536,6 +565,7 @@ void QVExportManager::_outputSerialQueue_writeSamplesForQuantityType(const std::
     // The text writer writes the first and the last sample of a batch itself;
     // those between go to it as text of the same bytes, in few raw writes.
     const std::string noName;
+    QVExportDateText start, end;
     for (size_t i = 0; i < quantitySamples.size(); ++i) {
         const XJQuantitySample& sample = *quantitySamples[i];
         QVExportValue value;
@@ -543,20 +573,33 @@ void QVExportManager::_outputSerialQueue_writeSamplesForQuantityType(const std::
         const std::string& sourceName = sample.source() ? sample.source()->name() : noName;
         const std::string version = sample.sourceRevision().version;
         const std::string device = _descriptionOfDevice(sample);
-        const bool between = i > 0 && i + 1 < quantitySamples.size();
+        const bool between = i > 0 && i + 1 < quantitySamples.size() && _dateText(sample.startDate(), start) &&
+                             _dateText(sample.endDate(), end);
+        const std::optional<std::string> text = QVExportValueText(value);
         if (!between || !_appendXMLRecordText(type->identifier(), sourceName, version, device, unitText, sample.metadata(),
-                                              sample.startDate(), sample.endDate(), value)) {
+                                              start.fullText(), end.fullText(), text)) {
             _flushElementTexts();
             _writeXMLRecord(type->identifier(), sourceName, version, device, unitText, sample.metadata(), std::nullopt, std::nullopt,
                             sample.startDate(), sample.endDate(), value);
         }
-        if (inCDA && (!between || !_appendCDAEntryText(value, *type, sourceName, version, device, unitText, sample.metadata(),
-                                                       sample.startDate(), sample.endDate()))) {
+        if (inCDA && (!between || !_appendCDAEntryText(text.value_or(""), *type, sourceName, version, device, unitText,
+                                                       sample.metadata(), start.compactText(), end.compactText()))) {
             _flushElementTexts();
             _writeCDAEntry(value, *type, sourceName, version, device, unitText, sample.metadata(), sample.startDate(), sample.endDate());
         }
     }
     _flushElementTexts();
+}
+
+bool QVExportManager::_dateText(const KQDate& date, QVExportDateText& text) const {
+    if (QVExportLayOutFixedOffsetDate(date, dateOffsetSeconds_, text)) return true;
+    const std::string full = _xmlDate(date), compact = _cdaDate(date);
+    if (full.size() >= sizeof text.full || compact.size() >= sizeof text.compact) return false;
+    text.dayLaidOut = false;
+    text.fullLength = full.copy(text.full, full.size());
+    text.compactLength = compact.copy(text.compact, compact.size());
+    text.full[text.fullLength] = text.compact[text.compactLength] = '\0';
+    return true;
 }
 
 void QVExportManager::_runSampleQueryThenWrite(const XJObjectTypeRef& type, KQOptionalPredicate predicate,

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,7 @@
 
 class QVProfile;
 class QVExportElementText;
+class QVExportElementTemplate;
 class KQDateFormatter;
 class XJUnit;
 struct _xmlTextWriter;
@@ -53,11 +55,25 @@ bool QVExportIsOrdinaryTypeCode(int64_t code);
 const std::string& QVExportDTD();
 // "%g" and the 16-significant-digit rendering.
 std::string QVExportFormatG(double value);
+// A value's text ("%g" for a number); none for nothing.
+std::optional<std::string> QVExportValueText(const QVExportValue& value);
 std::string QVExportFormatDouble16(double value);
 // A date at a fixed offset from GMT, as "yyyy-MM-dd HH:mm:ss ZZZ" or, compact,
 // "yyyyMMddHHmmssZZZ" (whole seconds); none before 1583 or past 9999, where
 // the run's formatters write it.
 std::optional<std::string> QVExportFormatFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, bool compact);
+// Both texts of a date at once, into fixed space; false where the formatters
+// write it. A text laid out again for a date of the same day at the same
+// offset rewrites only its time.
+struct QVExportDateText {
+    char full[48], compact[48];
+    size_t fullLength = 0, compactLength = 0;
+    int64_t day = 0, offsetSeconds = 0;
+    bool dayLaidOut = false;
+    std::string_view fullText() const { return {full, fullLength}; }
+    std::string_view compactText() const { return {compact, compactLength}; }
+};
+bool QVExportLayOutFixedOffsetDate(const KQDate& date, int64_t offsetSeconds, QVExportDateText& text);
 
 class QVExportManager : public KQObject {
     KQ_CLASS(QVExportManager, KQObject)
@@ -140,15 +156,17 @@ private:
     void _describeXMLRecord(Sink& sink, const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
                             const std::string& device, const std::string& unit, const KQDictionary& metadata,
                             const std::optional<std::vector<XJInstantaneousBPMReading>>& hrvMetadataList,
-                            const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate,
-                            const QVExportValue& value) const;
+                            std::optional<std::string_view> creationDate, std::string_view startDate, std::string_view endDate,
+                            std::optional<std::string_view> value) const;
     template <class Sink>
     void _describeXMLMetadataEntries(Sink& sink, const KQDictionary& metadata) const;
     // The same Record as text for the batch's raw write; false when one of
     // its texts needs escaping.
     bool _appendXMLRecordText(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
                               const std::string& device, const std::string& unit, const KQDictionary& metadata,
-                              const KQDate& startDate, const KQDate& endDate, const QVExportValue& value);
+                              std::string_view startDate, std::string_view endDate, std::optional<std::string_view> value);
+    // Both texts of a sample's date; false when they do not fit.
+    bool _dateText(const KQDate& date, QVExportDateText& text) const;
     // Hands the gathered element texts of both documents to their writers.
     void _flushElementTexts();
     void _writeXMLCorrelationStart(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
@@ -196,14 +214,14 @@ private:
                         const std::string& sourceVersion, const std::string& device, const std::string& unit,
                         const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate);
     template <class Sink>
-    void _describeCDAEntry(Sink& sink, const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+    void _describeCDAEntry(Sink& sink, std::string_view value, const XJQuantityType& type, const std::string& sourceName,
                            const std::string& sourceVersion, const std::string& device, const std::string& unit,
-                           const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) const;
+                           const KQDictionary& metadata, std::string_view startDate, std::string_view endDate) const;
     template <class Sink>
-    void _describeCDAEffectiveTime(Sink& sink, const std::optional<KQDate>& startDate, const std::optional<KQDate>& endDate) const;
-    bool _appendCDAEntryText(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+    void _describeCDAEffectiveTime(Sink& sink, std::string_view startDate, std::string_view endDate) const;
+    bool _appendCDAEntryText(std::string_view value, const XJQuantityType& type, const std::string& sourceName,
                              const std::string& sourceVersion, const std::string& device, const std::string& unit,
-                             const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate);
+                             const KQDictionary& metadata, std::string_view startDate, std::string_view endDate);
     void _outputSerialQueue_beginWritingQuantityType(const XJQuantityTypeRef& type, const std::optional<KQDate>& startDate,
                                                      const std::optional<KQDate>& endDate);
     void _outputSerialQueue_finishWritingQuantityType(const XJQuantityTypeRef& type, int64_t count);
@@ -236,6 +254,8 @@ private:
     // Records and CDA entries gathered for one raw write (at the depth of each).
     static constexpr size_t kElementTextFlushBytes = 256 * 1024;
     std::shared_ptr<QVExportElementText> recordTexts_, entryTexts_;
+    // The layouts the last of them shared.
+    std::shared_ptr<QVExportElementTemplate> recordTemplate_, entryTemplate_;
     KQSemaphoreRef sem_;
     std::vector<XJObjectTypeRef> resultsTypes_, vitalsTypes_;
     std::vector<XJSampleRef> completedRecords_;

@@ -224,7 +224,7 @@ void QVExportManager::_writeCDAVitalsOrganizerStart(const std::optional<KQDate>&
 
 void QVExportManager::_writeCDAEffectiveTime(const std::optional<KQDate>& startDate, const std::optional<KQDate>& endDate) {
     QVExportWriterSink<QVExportManager> sink(*this, writerCDA_);
-    _describeCDAEffectiveTime(sink, startDate, endDate);
+    _describeCDAEffectiveTime(sink, _cdaDate(startDate), _cdaDate(endDate));
 }
 
 void QVExportManager::_writeCDAOrganizerEnd() {
@@ -234,15 +234,12 @@ void QVExportManager::_writeCDAOrganizerEnd() {
 }
 
 template <class Sink>
-void QVExportManager::_describeCDAEntry(Sink& sink, const QVExportValue& value, const XJQuantityType& type,
+void QVExportManager::_describeCDAEntry(Sink& sink, std::string_view text, const XJQuantityType& type,
                                         const std::string& sourceName, const std::string& sourceVersion, const std::string& device,
-                                        const std::string& unit, const KQDictionary& metadata, const KQDate& startDate,
-                                        const KQDate& endDate) const {
+                                        const std::string& unit, const KQDictionary& metadata, std::string_view startDate,
+                                        std::string_view endDate) const {
     const ObservationCode* code = observationCode(type.code());
     const int64_t cdaClass = QVExportCDAClassOfType(type.code());
-    std::string text;
-    if (auto number = std::get_if<double>(&value)) text = QVExportFormatG(*number);
-    else if (auto string = std::get_if<std::string>(&value)) text = *string;
     sink.start("component");
     sink.start("observation");
     sink.attribute("classCode", "OBS");
@@ -293,14 +290,13 @@ void QVExportManager::_describeCDAEntry(Sink& sink, const QVExportValue& value, 
 }
 
 template <class Sink>
-void QVExportManager::_describeCDAEffectiveTime(Sink& sink, const std::optional<KQDate>& startDate,
-                                                const std::optional<KQDate>& endDate) const {
+void QVExportManager::_describeCDAEffectiveTime(Sink& sink, std::string_view startDate, std::string_view endDate) const {
     sink.start("effectiveTime");
     sink.start("low");
-    sink.attribute("value", _cdaDate(startDate));
+    sink.attribute("value", startDate);
     sink.end();
     sink.start("high");
-    sink.attribute("value", _cdaDate(endDate));
+    sink.attribute("value", endDate);
     sink.end();
     sink.end();
 }
@@ -310,16 +306,20 @@ void QVExportManager::_writeCDAEntry(const QVExportValue& value, const XJQuantit
                                      const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) {
     if (!writerCDA_ || !observationCode(type.code()) || QVExportCDAClassOfType(type.code()) == 2) return;
     QVExportWriterSink<QVExportManager> sink(*this, writerCDA_);
-    _describeCDAEntry(sink, value, type, sourceName, sourceVersion, device, unit, metadata, startDate, endDate);
+    _describeCDAEntry(sink, QVExportValueText(value).value_or(""), type, sourceName, sourceVersion, device, unit, metadata,
+                      _cdaDate(startDate), _cdaDate(endDate));
 }
 
-bool QVExportManager::_appendCDAEntryText(const QVExportValue& value, const XJQuantityType& type, const std::string& sourceName,
+bool QVExportManager::_appendCDAEntryText(std::string_view text, const XJQuantityType& type, const std::string& sourceName,
                                           const std::string& sourceVersion, const std::string& device, const std::string& unit,
-                                          const KQDictionary& metadata, const KQDate& startDate, const KQDate& endDate) {
+                                          const KQDictionary& metadata, std::string_view start, std::string_view end) {
     if (!writerCDA_ || !observationCode(type.code()) || QVExportCDAClassOfType(type.code()) == 2) return true;
-    bool appended = entryTexts_->append([&](QVExportElementText& text) {
-        _describeCDAEntry(text, value, type, sourceName, sourceVersion, device, unit, metadata, startDate, endDate);
-    });
+    // A run of samples alike but for their value and dates shares one layout.
+    const bool appended = entryTexts_->append(
+        *entryTemplate_, metadata.empty(), {type.identifier(), sourceName, sourceVersion, device, unit}, {text, start, end},
+        [&](QVExportElementText& layout, const QVExportElementTemplate::Texts& texts) {
+            _describeCDAEntry(layout, texts[0], type, sourceName, sourceVersion, device, unit, metadata, texts[1], texts[2]);
+        });
     if (appended && entryTexts_->text().size() >= kElementTextFlushBytes) _flushElementTexts();
     return appended;
 }

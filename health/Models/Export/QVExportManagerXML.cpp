@@ -169,19 +169,18 @@ void QVExportManager::_describeXMLRecord(Sink& sink, const std::string& type, co
                                          const std::string& sourceVersion, const std::string& device, const std::string& unit,
                                          const KQDictionary& metadata,
                                          const std::optional<std::vector<XJInstantaneousBPMReading>>& hrvMetadataList,
-                                         const std::optional<KQDate>& creationDate, const KQDate& startDate, const KQDate& endDate,
-                                         const QVExportValue& value) const {
+                                         std::optional<std::string_view> creationDate, std::string_view startDate,
+                                         std::string_view endDate, std::optional<std::string_view> value) const {
     sink.start("Record");
     sink.attribute("type", type);
     sink.attribute("sourceName", sourceName);
     if (!sourceVersion.empty()) sink.attribute("sourceVersion", sourceVersion);
     if (!device.empty()) sink.attribute("device", device);
     if (!unit.empty()) sink.attribute("unit", unit);
-    if (creationDate) sink.attribute("creationDate", _xmlDate(*creationDate));
-    sink.attribute("startDate", _xmlDate(startDate));
-    sink.attribute("endDate", _xmlDate(endDate));
-    if (auto number = std::get_if<double>(&value)) sink.attribute("value", QVExportFormatG(*number));
-    else if (auto text = std::get_if<std::string>(&value)) sink.attribute("value", *text);
+    if (creationDate) sink.attribute("creationDate", *creationDate);
+    sink.attribute("startDate", startDate);
+    sink.attribute("endDate", endDate);
+    if (value) sink.attribute("value", *value);
     _describeXMLMetadataEntries(sink, metadata);
     if (hrvMetadataList) {
         sink.start("HeartRateVariabilityMetadataList");
@@ -203,18 +202,23 @@ void QVExportManager::_writeXMLRecord(const std::string& type, const std::string
                                       const QVExportValue& value) {
     if (!writer_) return;
     QVExportWriterSink<QVExportManager> sink(*this, writer_);
-    _describeXMLRecord(sink, type, sourceName, sourceVersion, device, unit, metadata, hrvMetadataList, creationDate, startDate, endDate,
-                       value);
+    const std::optional<std::string> created = creationDate ? std::optional(_xmlDate(*creationDate)) : std::nullopt;
+    const std::optional<std::string> text = QVExportValueText(value);
+    _describeXMLRecord(sink, type, sourceName, sourceVersion, device, unit, metadata, hrvMetadataList, created, _xmlDate(startDate),
+                       _xmlDate(endDate), text);
 }
 
 bool QVExportManager::_appendXMLRecordText(const std::string& type, const std::string& sourceName, const std::string& sourceVersion,
                                            const std::string& device, const std::string& unit, const KQDictionary& metadata,
-                                           const KQDate& startDate, const KQDate& endDate, const QVExportValue& value) {
+                                           std::string_view start, std::string_view end, std::optional<std::string_view> text) {
     if (!writer_) return false;
-    bool appended = recordTexts_->append([&](QVExportElementText& text) {
-        _describeXMLRecord(text, type, sourceName, sourceVersion, device, unit, metadata, std::nullopt, std::nullopt, startDate, endDate,
-                           value);
-    });
+    // A run of samples alike but for their value and dates shares one layout.
+    const bool appended = recordTexts_->append(
+        *recordTemplate_, metadata.empty() && text, {type, sourceName, sourceVersion, device, unit}, {start, end, text.value_or("")},
+        [&](QVExportElementText& layout, const QVExportElementTemplate::Texts& texts) {
+            _describeXMLRecord(layout, type, sourceName, sourceVersion, device, unit, metadata, std::nullopt, std::nullopt, texts[0],
+                               texts[1], text ? std::optional(texts[2]) : std::nullopt);
+        });
     if (appended && recordTexts_->text().size() >= kElementTextFlushBytes) _flushElementTexts();
     return appended;
 }

@@ -6,6 +6,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -163,13 +164,15 @@ namespace {
 constexpr size_t kDeflateChunk = 512 * 1024;
 constexpr long kDeflateChunksInFlight = 6;
 constexpr size_t kDeflateWindow = 32 * 1024;
+constexpr size_t kSpareChunks = 2;
 
-bool writeAll(int fd, const char* bytes, size_t length) {
+bool writeAll(int fd, const char* bytes, size_t length, off_t at) {
     while (length > 0) {
-        ssize_t written = ::write(fd, bytes, length);
+        ssize_t written = ::pwrite(fd, bytes, length, at);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
+        at += written;
         length -= size_t(written);
     }
     return true;
@@ -217,8 +220,13 @@ struct _XJDeflatedFile::Copy {
     std::map<uint64_t, std::pair<std::string, std::pair<uLong, size_t>>> waiting;
     uint64_t next = 0;
     bool failed = false, finished = false;
+    // A chunk that could not be written to the file (a full disk, a size limit).
+    std::atomic<bool> writeFailed{false};
     uLong crc = crc32(0L, Z_NULL, 0);
     uint64_t size = 0, compressedSize = 0;
+    // Chunks come back here once no worker needs them, and the writer fills
+    // them again: pages it already has, not fresh ones to fault in.
+    std::vector<std::string> spare;
 
     ~Copy() {
         if (fd >= 0) ::close(fd);
@@ -231,7 +239,7 @@ struct _XJDeflatedFile::Copy {
         waiting.emplace(index, std::make_pair(std::move(piece), std::make_pair(pieceCrc, pieceSize)));
         for (auto it = waiting.find(next); it != waiting.end(); it = waiting.find(next)) {
             const auto& [bytes, sums] = it->second;
-            if (!failed && !writeAll(fd, bytes.data(), bytes.size())) failed = true;
+            if (!failed && !writeAll(fd, bytes.data(), bytes.size(), off_t(compressedSize))) failed = true;
             crc = crc32_combine(crc, sums.first, z_off_t(sums.second));
             size += sums.second;
             compressedSize += bytes.size();
@@ -239,6 +247,26 @@ struct _XJDeflatedFile::Copy {
             ++next;
         }
         if (last) finished = true;
+    }
+
+    std::string takeSpare() {
+        std::lock_guard<std::mutex> hold(lock);
+        if (spare.empty()) return std::string();
+        std::string buffer = std::move(spare.back());
+        spare.pop_back();
+        buffer.clear();
+        return buffer;
+    }
+    // A chunk that gives its buffer back when its last holder lets it go.
+    static std::shared_ptr<const std::string> chunkOf(const std::shared_ptr<Copy>& copy, std::string bytes) {
+        return std::shared_ptr<const std::string>(new std::string(std::move(bytes)), [weak = std::weak_ptr<Copy>(copy)](const std::string* chunk) {
+            std::unique_ptr<std::string> owned(const_cast<std::string*>(chunk));
+            if (auto copy = weak.lock()) {
+                std::lock_guard<std::mutex> hold(copy->lock);
+                // The writer takes one at a time: a few spare are enough.
+                if (copy->spare.size() < kSpareChunks) copy->spare.push_back(std::move(*owned));
+            }
+        });
     }
 };
 
@@ -262,33 +290,51 @@ _XJDeflatedFile::~_XJDeflatedFile() {
     if (!closed_) close();
 }
 
-bool _XJDeflatedFile::write(const char* bytes, size_t length) {
-    if (fd_ < 0 || writeFailed_) return false;
-    gathered_.append(bytes, length);
-    if (gathered_.size() >= kDeflateChunk) _handOver(false);
-    return !writeFailed_;
-}
-
-// The gathered bytes go to the file, then as one chunk to the copy.
+// The gathered bytes go as one chunk to a worker that writes them to the
+// file at their place and deflates them for the copy, so the writer never
+// waits on the disk.
 void _XJDeflatedFile::_handOver(bool last) {
-    if (!writeFailed_ && !writeAll(fd_, gathered_.data(), gathered_.size())) writeFailed_ = true;
-    if (!copy_ || writeFailed_) {
+    if (!copy_) {
+        if (!writeFailed_ && !writeAll(fd_, gathered_.data(), gathered_.size(), offset_)) writeFailed_ = true;
+        offset_ += off_t(gathered_.size());
         gathered_.clear();
         return;
     }
     copy_->slots->wait();
-    auto chunk = std::make_shared<const std::string>(std::move(gathered_));
-    gathered_ = std::string();
+    if (writeFailed_ || copy_->writeFailed.load()) {
+        writeFailed_ = true;
+        gathered_.clear();
+        copy_->slots->signal();
+        return;
+    }
+    auto chunk = Copy::chunkOf(copy_, std::move(gathered_));
+    gathered_ = copy_->takeSpare();
     gathered_.reserve(kDeflateChunk + 8192);
     auto before = std::exchange(copy_->previous, chunk);
     const uint64_t index = copy_->chunks++;
-    KQQueue::global()->async([copy = copy_, chunk, before, index, last] {
+    const off_t at = offset_;
+    offset_ += off_t(chunk->size());
+    KQQueue::global()->async([copy = copy_, fd = fd_, chunk, before, index, at, last]() mutable {
+        if (!writeAll(fd, chunk->data(), chunk->size(), at)) copy->writeFailed.store(true);
         std::string piece;
         const bool whole = deflateChunk(*chunk, before.get(), last, piece);
         const uLong pieceCrc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(chunk->data()), uInt(chunk->size()));
-        copy->finishPiece(index, std::move(piece), pieceCrc, chunk->size(), whole, last);
+        const size_t size = chunk->size();
+        // The one before is spare now; this one primes the next.
+        before.reset();
+        chunk.reset();
+        copy->finishPiece(index, std::move(piece), pieceCrc, size, whole, last);
         copy->slots->signal();
     });
+}
+
+bool _XJDeflatedFile::write(const char* bytes, size_t length) {
+    if (fd_ < 0 || writeFailed_) return false;
+    if (copy_ && copy_->writeFailed.load()) writeFailed_ = true;
+    if (writeFailed_) return false;
+    gathered_.append(bytes, length);
+    if (gathered_.size() >= kDeflateChunk) _handOver(false);
+    return !writeFailed_;
 }
 
 bool _XJDeflatedFile::close() {
@@ -296,10 +342,11 @@ bool _XJDeflatedFile::close() {
     closed_ = true;
     if (fd_ >= 0) _handOver(true);
     if (copy_) {
-        // Every slot back: every piece is in.
+        // Every slot back: every chunk is written and every piece is in.
         for (long i = 0; i < kDeflateChunksInFlight; ++i) copy_->slots->wait();
         for (long i = 0; i < kDeflateChunksInFlight; ++i) copy_->slots->signal();
         copy_->previous.reset();
+        if (copy_->writeFailed.load()) writeFailed_ = true;
         if (writeFailed_ || copy_->failed || !copy_->finished) copy_.reset();
     }
     struct stat info{};

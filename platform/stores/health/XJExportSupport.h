@@ -6,6 +6,8 @@
 // instantaneous readings, the exported properties of a health record and
 // the zip archive creator.
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <functional>
 #include <map>
@@ -116,6 +118,8 @@ private:
     void _handOver(bool last);
     std::string path_;
     int fd_ = -1;
+    // Where the next chunk goes in the file.
+    off_t offset_ = 0;
     bool writeFailed_ = false, closed_ = false;
     // When the file was last written, as it was closed.
     struct timespec closedModified_ {};

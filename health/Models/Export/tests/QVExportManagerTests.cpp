@@ -267,10 +267,14 @@ TEST_F(QVExportManagerTest, DatesAtTheFixedOffsetMatchTheFormattersEverywhere) {
         double seconds;  // since the reference date
         int64_t offset;
     };
-    const std::vector<Case> cases = {{kDay, 3600},       {kDay, -18000},       {kDay, 19800},        {0, 0},
-                                     {-0.5, 0},          {951782400, 0},       {-978307200, -3600},  {-12000000000, 0},
-                                     {-13000000000, 0},  {-13500000000, 0},   {252423993599, 49500}, {kDay + 0.999, -34200}};
+    // In this order one text laid out again keeps its day (or must not) from the case before.
+    const std::vector<Case> cases = {{kDay, 3600},       {kDay + 3599, 3600},  {kDay + 7200, 3600},   {kDay, -18000},
+                                     {kDay, 19800},      {0, 0},               {-0.5, 0},             {951782400, 0},
+                                     {-978307200, -3600}, {-12000000000, 0},   {-13000000000, 0},     {-13500000000, 0},
+                                     {252423993599, 49500}, {kDay + 0.999, -34200}, {kDay + 86400, -34200}};
+    QVExportDateText again;
     for (const auto& c : cases) {
+        const bool laidOut = QVExportLayOutFixedOffsetDate(KQDate(c.seconds), c.offset, again);
         for (bool compact : {false, true}) {
             auto formatter = KQDateFormatter::init();
             formatter->setDateFormat(compact ? "yyyyMMddHHmmssZZZ" : "yyyy-MM-dd HH:mm:ss ZZZ");
@@ -282,6 +286,10 @@ TEST_F(QVExportManagerTest, DatesAtTheFixedOffsetMatchTheFormattersEverywhere) {
             auto fast = QVExportFormatFixedOffsetDate(KQDate(c.seconds), c.offset, compact);
             if (fast) EXPECT_EQ(*fast, formatter->stringFromDate(KQDate(c.seconds)).value_or("")) << c.seconds << " " << c.offset;
             else EXPECT_TRUE(c.seconds > 252000000000.0 || c.seconds < -13400000000.0) << c.seconds;  // past 9999, before 1583
+            EXPECT_EQ(laidOut, fast.has_value()) << c.seconds;
+            if (laidOut) {
+                EXPECT_EQ(std::string(compact ? again.compactText() : again.fullText()), fast.value_or("")) << c.seconds << " " << c.offset;
+            }
         }
     }
 }
@@ -871,6 +879,66 @@ TEST_F(QVExportManagerTest, ElementsBetweenABatchsFirstAndLastAreTheTextWritersO
         }
         expectValid(manager->filePath());
         manager->cleanupExportFilesWithError(nullptr);
+    }
+}
+
+// A run of samples laid out by hand shares one layout while only value and
+// dates change, and makes another when the source or version does: each
+// such Record and CDA entry is the one the text writer writes for that
+// sample as the first or last of a batch.
+TEST_F(QVExportManagerTest, ElementsBetweenThatDifferInValueDatesOrSourceAreTheTextWritersOwnBytes) {
+    auto phone = XJSource::initWithNameBundleIdentifierIsApplication("Phone", "com.example.phone", true);
+    auto band = XJSource::initWithNameBundleIdentifierIsApplication("Band", "com.example.band", true);
+    struct Sample {
+        double value, at;
+        XJSourceRef source;
+        const char* version;
+    };
+    // Alike but for value and dates (one a day later), then another source, then another version.
+    const std::vector<Sample> samples = {{61, kDay, phone, "1"}, {72.5, kDay + 3661, phone, "1"}, {180, kDay + 86400, phone, "1"},
+                                         {61, kDay, band, "1"},   {61, kDay, band, "2"}};
+    auto made = [](const Sample& s) -> XJObjectRef {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate),
+            XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString("count/min"), s.value), KQDate(s.at), KQDate(s.at + 59),
+            {nullptr, {}, s.source, std::nullopt, s.version});
+    };
+    auto elements = [&](const std::vector<Sample>& stored) {
+        T::resetDatabase();
+        T::addSource(phone);
+        T::addSource(band);
+        std::vector<XJObjectRef> objects;
+        for (const auto& one : stored) objects.push_back(made(one));
+        T::addObjects(objects);
+        auto result = run();
+        EXPECT_TRUE(result->url);
+        // Each element alone, without what follows it.
+        auto cut = [](std::vector<std::string> pieces, const std::string& end) {
+            for (auto& piece : pieces) piece = piece.substr(0, piece.find(end) + end.size());
+            return pieces;
+        };
+        auto records = cut(piecesFrom(slurp(manager->filePath()), "<Record "), "/>");
+        auto entries = cut(piecesFrom(slurp(manager->CDAFilePath()), "<observation "), "</observation>");
+        manager->cleanupExportFilesWithError(nullptr);
+        return std::make_pair(records, entries);
+    };
+    // Alone, each is the first of its batch: the text writer's own.
+    std::vector<std::pair<std::string, std::string>> own;
+    for (const auto& one : samples) {
+        auto [records, entries] = elements({one});
+        ASSERT_EQ(records.size(), 1u);
+        ASSERT_EQ(entries.size(), 1u);
+        own.emplace_back(records[0], entries[0]);
+    }
+    std::vector<Sample> batch = {samples.back()};
+    batch.insert(batch.end(), samples.begin(), samples.end());
+    batch.push_back(samples.front());
+    auto [records, entries] = elements(batch);
+    ASSERT_EQ(records.size(), batch.size());
+    ASSERT_EQ(entries.size(), batch.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(records[i + 1], own[i].first) << i;
+        EXPECT_EQ(entries[i + 1], own[i].second) << i;
     }
 }
 
