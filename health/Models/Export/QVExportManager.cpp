@@ -1,7 +1,10 @@
 #include "health/Models/Export/QVExportManager.h"
 #include "health/Models/Export/QVExportElementText.h"
 
+#include <fcntl.h>
 #include <libxml/xmlwriter.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -286,6 +289,18 @@ bool QVExportManager::_writeProtectedFile(const KQData& data, const std::string&
         data, path, KQDataWritingAtomic | KQDataWritingOwnerOnly | KQDataWritingOptionForProtection(KQFileProtection::Complete), error);
 }
 
+bool QVExportManager::_createProtectedEmptyFile(const std::string& path) {
+    // Written again at once: an empty file has nothing to make durable first.
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool owned = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    KQFileManager::defaultManager()->setExtendedAttributeAtPath(path, "kq.protection",
+                                                                KQDataWithString(KQFileProtectionName(KQFileProtection::Complete)));
+    return owned;
+}
+
 bool QVExportManager::cleanupExportFilesWithError(KQErrorRef*) {
     auto files = KQFileManager::defaultManager();
     // Never the documents folder itself, whatever the names came to.
@@ -347,9 +362,9 @@ void QVExportManager::_runWithCompletion(const Completion& completion) {
     // 1-2: a fresh folder with the three files, nothing stale beside it.
     cleanupExportFilesWithError(nullptr);
     bool made = _createProtectedDirectory(exportPath_, nullptr);
-    made = made && _writeProtectedFile(KQData(), filePath_, nullptr);
-    made = made && _writeProtectedFile(KQData(), CDAFilePath_, nullptr);
-    if (made) _writeProtectedFile(KQData(), archivePath_, nullptr);
+    made = made && _createProtectedEmptyFile(filePath_);
+    made = made && _createProtectedEmptyFile(CDAFilePath_);
+    if (made) _createProtectedEmptyFile(archivePath_);
     if (!profile || !files->fileExistsAtPath(filePath_) || !files->fileExistsAtPath(CDAFilePath_)) {
         KQLogError(XJLogLegacy(), "File(s) not created: %@; %@", filePath_, CDAFilePath_);
         if (exportPath_ != documentsPath_) files->removeItemAtPath(exportPath_);

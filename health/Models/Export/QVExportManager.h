@@ -246,6 +246,8 @@ private:
     // Folders 0700, files 0600, both with complete protection recorded.
     bool _createProtectedDirectory(const std::string& path, KQErrorRef* error);
     bool _writeProtectedFile(const KQData& data, const std::string& path, KQErrorRef* error);
+    // An empty file 0600 with complete protection recorded, in place of whatever was at `path`.
+    bool _createProtectedEmptyFile(const std::string& path);
 
     KQQueueRef outputSerialQueue_;
     _xmlTextWriter* writer_ = nullptr;
