@@ -118,6 +118,88 @@ __attribute__((noinline)) void QueueStack::grow() {
   capacity_ = slots_.size();
 }
 
+// ---------------------------------------------------------------------------------------
+// Item lists
+
+ItemChunks::~ItemChunks() {
+  while (top_) delete std::exchange(top_, top_->next);
+}
+
+ItemChunk* ItemChunks::get() {
+  if (!top_) return new ItemChunk;
+  ItemChunk* c = std::exchange(top_, top_->next);
+  --count_;
+  c->next = nullptr;
+  c->begin = c->end = 0;
+  return c;
+}
+
+static_assert(sizeof(Item) == 40, "a block's record is its block and its number");
+
+void ItemChunks::put(ItemChunk* c) {
+  if (count_ >= limit_) {
+    delete c;
+    return;
+  }
+  c->next = top_;
+  top_ = c;
+  ++count_;
+}
+
+void ItemChunks::putAll(ItemChunks& other) {
+  while (other.top_) {
+    ItemChunk* c = std::exchange(other.top_, other.top_->next);
+    --other.count_;
+    put(c);
+  }
+}
+
+ItemList::~ItemList() {
+  while (head_) {
+    for (uint32_t i = head_->begin; i < head_->end; ++i) head_->at(i)->~Item();
+    delete std::exchange(head_, head_->next);
+  }
+}
+
+void ItemList::addChunk(ItemChunks& spares) {
+  ItemChunk* c = spares.get();
+  if (tail_) tail_->next = c;
+  else head_ = c;
+  tail_ = c;
+}
+
+void ItemList::dropChunk(ItemChunks& spares) {
+  ItemChunk* c = std::exchange(head_, head_->next);
+  if (!head_) tail_ = nullptr;
+  spares.put(c);
+}
+
+Item ItemList::pop_front(ItemChunks& spares) {
+  Item* slot = head_->at(head_->begin);
+  Item item = std::move(*slot);
+  drop_front(spares);
+  return item;
+}
+
+void ItemList::prepend(ItemList& front) {
+  if (front.empty()) return;
+  if (head_) {
+    front.tail_->next = head_;
+  } else {
+    tail_ = front.tail_;
+  }
+  head_ = front.head_;
+  size_ += front.size_;
+  front.head_ = front.tail_ = nullptr;
+  front.size_ = 0;
+}
+
+void ItemList::swap(ItemList& other) noexcept {
+  std::swap(head_, other.head_);
+  std::swap(tail_, other.tail_);
+  std::swap(size_, other.size_);
+}
+
 // The fast path alone, so it saves no registers for the first call's work.
 Context* Engine::current() {
   if (Context* c = tlsContext) [[likely]]
@@ -229,12 +311,19 @@ void Engine::claim(KQQueue* q, Context* c) {
   }
 }
 
-void Engine::release(KQQueue* q) {
+void Engine::release(KQQueue* q, QueueDrops& drops) {
   KQQueue* a = q;
   for (; a; a = a->target_.get()) {
     if (--a->s_->busy == 0 && !a->concurrent_) a->s_->holder = a->isMain_ ? mainCtx_ : nullptr;
     if (!a->target_ && !a->concurrent_ && !a->mainRooted_) refreshGate(a);
+    dropIfIdle(a, drops);
   }
+}
+
+// Lock held: the engine's reference goes once the queue has nothing queued or running.
+void Engine::dropIfIdle(KQQueue* q, QueueDrops& drops) {
+  auto& s = *q->s_;
+  if (s.self && s.busy == 0 && s.items.empty()) drops.add(std::move(s.self));
 }
 
 bool Engine::heldBy(const Context* c, const KQQueue* q) const {
@@ -292,14 +381,14 @@ bool Engine::anyRunnable(bool mainRooted) const {
 // Called before a queue's first item changes; relist() after it.
 void Engine::unlist(KQQueue* q) {
   auto& s = *q->s_;
-  if (!s.items.empty()) ready_[q->mainRooted_].erase({s.items.front().seq, q});
+  if (!s.items.empty()) ready_[q->mainRooted_].erase({uint64_t(s.items.front().seq), q});
 }
 
 void Engine::relist(KQQueue* q) {
   auto& s = *q->s_;
   if (!s.items.empty()) {
     s.gate.fetch_or(QueueState::kLocked, std::memory_order_acq_rel);
-    ready_[q->mainRooted_].emplace(s.items.front().seq, q);
+    ready_[q->mainRooted_].emplace(uint64_t(s.items.front().seq), q);
     if (!s.pending) {
       s.pending = true;
       s.pendingPos = pending_.insert(pending_.end(), q);
@@ -311,38 +400,65 @@ void Engine::relist(KQQueue* q) {
   }
 }
 
-bool Engine::enqueueLocked(KQQueue& q, Item item, bool notifyLater) {
-  item.seq = ++seq_;
-  if (!item.queue) item.queue = q.shared_from_this();
-  bool first = q.s_->items.empty();
-  if (item.syncWaiter) ++q.s_->syncItems;
-  q.s_->items.push_back(std::move(item));
-  if (!first) return false;  // behind a first item: nothing became runnable that was not
+// Lock held; true when the queue's list was empty (the caller then relists and kicks).
+bool Engine::enqueueItemLocked(KQQueue& q, std::function<void()>&& block, bool sync) {
+  auto& s = *q.s_;
+  bool first = s.items.empty();
+  if (!s.self) [[unlikely]] s.self = q.shared_from_this();
+  s.items.push_back(std::move(block), ++seq_, sync, spares_);
+  return first;
+}
+
+bool Engine::enqueueLocked(KQQueue& q, std::function<void()>&& block, bool notifyLater) {
+  if (!enqueueItemLocked(q, std::move(block), false))
+    return false;  // behind a first item: nothing became runnable that was not
   relist(&q);
   return kick(notifyLater);
 }
 
-Item Engine::popLocked(KQQueue* q) {
+void Engine::enqueueSyncLocked(KQQueue& q, Waiter* w, std::function<void()>&& block) {
+  bool first = enqueueItemLocked(q, std::move(block), true);
+  q.s_->syncWaiters.push_back(w);
+  if (!first) return;
+  relist(&q);
+  kick();
+}
+
+Item Engine::popLocked(KQQueue* q, Waiter*& syncWaiter) {
   auto& s = *q->s_;
   unlist(q);
-  Item it = std::move(s.items.front());
-  s.items.pop_front();
-  if (it.syncWaiter) --s.syncItems;
+  Item it = s.items.pop_front(spares_);
+  syncWaiter = nullptr;
+  if (it.sync) {
+    syncWaiter = s.syncWaiters.front();
+    s.syncWaiters.erase(s.syncWaiters.begin());
+  }
   relist(q);
   return it;
 }
 
+// A queue's next item is a sync caller's turn.
+bool Engine::nextSyncTurn(const KQQueue* q) const { return q->s_->items.front().sync; }
+
 void Engine::removeSyncItem(KQQueue& q, Waiter* w) {
-  auto& items = q.s_->items;
+  auto& s = *q.s_;
+  auto pos = std::find(s.syncWaiters.begin(), s.syncWaiters.end(), w);
+  if (pos == s.syncWaiters.end()) return;
+  // The turn is the n-th sync turn of the list, as the waiter is the n-th caller.
+  size_t n = size_t(pos - s.syncWaiters.begin());
+  s.syncWaiters.erase(pos);
   unlist(&q);
-  for (auto it = items.begin(); it != items.end(); ++it) {
-    if (it->syncWaiter == w) {
-      items.erase(it);
-      --q.s_->syncItems;
-      break;
-    }
+  ItemList kept;
+  ItemChunks& spares = spares_;
+  while (!s.items.empty()) {
+    Item it = s.items.pop_front(spares);
+    if (it.sync && n-- == 0) continue;
+    kept.push_back(std::move(it), spares);
   }
+  s.items.swap(kept);
   relist(&q);
+  QueueDrops drops;  // the caller holds the queue too: never the last reference
+  dropIfIdle(&q, drops);
 }
 
 std::exception_ptr Engine::runBlock(Context* c, KQQueue* q, std::function<void()>& fn) {
@@ -359,17 +475,19 @@ std::exception_ptr Engine::runBlock(Context* c, KQQueue* q, std::function<void()
   return error;
 }
 
-void Engine::runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter) {
-  KQQueue* q = it.queue.get();
+void Engine::runItem(Lock& lk, Context* c, KQQueue* q, Item& it, Waiter* reportTo, bool kickAfter) {
   lk.unlock();
   std::exception_ptr error = runBlock(c, q, it.fn);
   lk.lock();
-  release(q);
+  QueueDrops drops;
+  release(q, drops);
   reportError(lk, q, error, reportTo);
   if (kickAfter) kick();
-  lk.unlock();
-  it.queue.reset();
-  lk.lock();
+  if (drops) {
+    lk.unlock();
+    drops.reset();
+    lk.lock();
+  }
 }
 
 void Engine::reportError(Lock& lk, KQQueue* q, std::exception_ptr error, Waiter* reportTo) {
@@ -394,11 +512,10 @@ void Engine::reportError(Lock& lk, KQQueue* q, std::exception_ptr error, Waiter*
 
 void Engine::async(KQQueue& q, std::function<void()>&& block) {
   if (!block) dispatchFatal("async onto queue " + quoted(&q) + " with an empty block");
-  KQQueueRef ref = q.shared_from_this();  // its count taken outside the lock
   bool notify;
   {
     Lock lk(m);
-    notify = enqueueLocked(q, Item{std::move(block), std::move(ref), 0, nullptr}, true);
+    notify = enqueueLocked(q, std::move(block), true);
   }
   // The worker woken does not then find the lock still held by its waker.
   if (notify) workCv_.notify_one();
@@ -445,8 +562,9 @@ __attribute__((noinline)) void Engine::syncLocked(KQQueue& q, Context* c, const 
     KQQueue* q;
     ~Leave() {
       c->stack.pop_back();
+      QueueDrops drops;  // dropped after the guard unlocks
       std::lock_guard<std::mutex> g(e->m);
-      e->release(q);
+      e->release(q, drops);
       e->kick();
     }
   };
@@ -480,7 +598,7 @@ __attribute__((noinline)) void Engine::syncLocked(KQQueue& q, Context* c, const 
     // Main-queue work runs on the main thread; the caller only waits.
     Waiter w("sync");
     w.syncQueue = &q;
-    enqueueLocked(q, Item{[&block] { block(); }, nullptr, 0, &w});
+    enqueueSyncLocked(q, &w, [&block] { block(); });
     try {
       checkCycle();
       park(lk, w, nullptr, std::nullopt);
@@ -497,15 +615,17 @@ __attribute__((noinline)) void Engine::syncLocked(KQQueue& q, Context* c, const 
 
   Waiter w("sync");
   w.syncQueue = &q;
-  enqueueLocked(q, Item{nullptr, nullptr, 0, &w});
+  enqueueSyncLocked(q, &w, nullptr);
   try {
     checkCycle();
     park(lk, w, nullptr, std::nullopt);  // the picker claims the chain for us
   } catch (...) {
-    if (w.woken)
-      release(&q);
-    else
+    if (w.woken) {
+      QueueDrops drops;  // `keep` holds the queue: never the last reference
+      release(&q, drops);
+    } else {
       removeSyncItem(q, &w);
+    }
     throw;
   }
   lk.unlock();
@@ -645,8 +765,8 @@ void Engine::fireTimer(Lock& lk, uint64_t id) {
   switch (e.kind) {
     case TimerKind::After: {
       TimerEntry done = *takeTimer(id);
-      KQQueue& q = *done.queue;
-      enqueueLocked(q, Item{std::move(done.block), std::move(done.queue), 0, nullptr});
+      // The queue's list holds it from here: `done` never drops the last reference.
+      enqueueLocked(*done.queue, std::move(done.block));
       break;
     }
     case TimerKind::Wait: {
@@ -775,10 +895,11 @@ void Engine::threadedWorkerLoop(Context* c) {
       c->state = Context::State::Running;
       continue;
     }
-    Item it = popLocked(p.queue);
-    if (it.syncWaiter) {
-      claim(p.queue, it.syncWaiter->ctx);
-      wake(*it.syncWaiter);
+    Waiter* w;
+    Item it = popLocked(p.queue, w);
+    if (w) {
+      claim(p.queue, w->ctx);
+      wake(*w);
       continue;
     }
     ++runningItems_;
@@ -797,19 +918,17 @@ void Engine::threadedWorkerLoop(Context* c) {
 void Engine::runTurn(Lock& lk, Context* c, KQQueue* q, Item& first) {
   constexpr size_t kTurnBlocks = 64;
   claim(q, c);
-  std::deque<Item>& batch = c->batch;
+  ItemList& batch = c->batch;
   if (!q->concurrent_) {
     auto& items = q->s_->items;
-    if (!items.empty() && q->s_->syncItems == 0) {
+    if (!items.empty() && q->s_->syncWaiters.empty()) {
       unlist(q);
       batch.swap(items);
       relist(q);
-    } else if (!items.empty() && !items.front().syncWaiter) {
+    } else if (!items.empty() && !items.front().sync) {
       unlist(q);
-      while (!items.empty() && !items.front().syncWaiter && batch.size() < kTurnBlocks) {
-        batch.push_back(std::move(items.front()));
-        items.pop_front();
-      }
+      for (size_t n = 0; !items.empty() && !items.front().sync && n < kTurnBlocks; ++n)
+        batch.push_back(items.pop_front(spares_), spares_);
       relist(q);
     }
   }
@@ -818,28 +937,22 @@ void Engine::runTurn(Lock& lk, Context* c, KQQueue* q, Item& first) {
   lk.unlock();
   c->keep.reset();
   std::exception_ptr error = runBlock(c, q, first.fn);
-  size_t done = 0;
-  while (!error && done < batch.size() && suspends_.load(std::memory_order_relaxed) == suspends)
-    error = runBlock(c, q, batch[done++].fn);
-  // Never the last references: `first` holds one.
-  if (done == batch.size()) {
-    batch.clear();
-  } else {
-    for (size_t i = 0; i < done; ++i) batch[i].queue.reset();
+  while (!error && !batch.empty() && suspends_.load(std::memory_order_relaxed) == suspends) {
+    error = runBlock(c, q, batch.front().fn);
+    batch.drop_front(c->spent);
   }
   lk.lock();
+  spares_.putAll(c->spent);
   if (!batch.empty()) {
     unlist(q);
-    for (size_t i = batch.size(); i > done; --i) q->s_->items.push_front(std::move(batch[i - 1]));
+    q->s_->items.prepend(batch);
     relist(q);
-    batch.clear();  // nothing left in it to release
   }
-  release(q);
+  release(q, c->keep);
   reportError(lk, q, error, nullptr);
   // This worker picks the next block itself; no kick. A last reference to the queue must go
   // without the lock (its values may post): it goes when the worker next lets go of it, so a
   // turn takes the lock once after its blocks.
-  c->keep = std::move(first.queue);
 }
 
 void Engine::parkThreaded(Lock& lk, Waiter& w, std::optional<int64_t> timeoutNs) {
@@ -875,11 +988,11 @@ void Engine::runMainThreaded(const std::atomic<bool>& stop, std::optional<int64_
     if (uptimeDeadline && now(KQClockKind::Uptime) >= *uptimeDeadline) break;
     Pick p = pick(true, false);
     if (p.queue) {
-      Item it = popLocked(p.queue);
+      Waiter* w;
+      Item it = popLocked(p.queue, w);
       claim(p.queue, mainCtx_);
-      Waiter* w = it.syncWaiter;
       ++runningItems_;
-      runItem(lk, mainCtx_, it, w);
+      runItem(lk, mainCtx_, p.queue, it, w);
       --runningItems_;
       if (w) wake(*w);
       continue;
@@ -973,7 +1086,7 @@ void Engine::detWorkerLoop(Context* c) {
     c->state = Context::State::Running;
     Item it = std::move(*c->assigned);
     c->assigned.reset();
-    runItem(lk, c, it, nullptr);
+    runItem(lk, c, std::exchange(c->assignedQueue, nullptr), it, nullptr);
     if (!c->cancelled) driveOn(lk, c);
     c->cancelled = false;
     idleDet_.push_back(c);
@@ -996,11 +1109,12 @@ void Engine::driveOn(Lock& lk, Context* self) {
     if (d->until && (d->until->woken || d->until->timedOut)) return;
     Pick p = pick(d->allowMainRooted, true);
     if (p) {
-      if (p.ctx || p.queue->mainRooted_ || p.queue->s_->items.front().syncWaiter) return;
+      if (p.ctx || p.queue->mainRooted_ || nextSyncTurn(p.queue)) return;
       KQQueue* q = p.queue;
-      Item it = popLocked(q);
+      Waiter* w;
+      Item it = popLocked(q, w);
       claim(q, self);
-      runItem(lk, self, it, nullptr);
+      runItem(lk, self, q, it, nullptr);
       continue;
     }
     if (!jumpToNextDeadline(lk, d->moveUptime, d->span - *d->consumed, *d->consumed)) return;
@@ -1016,11 +1130,11 @@ bool Engine::step(Lock& lk, bool allowMainRooted) {
     return true;
   }
   KQQueue* q = p.queue;
-  Item it = popLocked(q);
-  Waiter* w = it.syncWaiter;
+  Waiter* w;
+  Item it = popLocked(q, w);
   if (q->mainRooted_) {
     claim(q, mainCtx_);
-    runItem(lk, mainCtx_, it, w);
+    runItem(lk, mainCtx_, q, it, w);
     if (w) wake(*w);
     return true;
   }
@@ -1033,6 +1147,7 @@ bool Engine::step(Lock& lk, bool allowMainRooted) {
   Context* worker = takeIdleDetWorker();
   claim(q, worker);
   worker->assigned = std::move(it);
+  worker->assignedQueue = q;
   handBaton(lk, worker);
   return true;
 }
@@ -1149,12 +1264,13 @@ void Engine::pump(PumpKind kind, int64_t span, const std::atomic<bool>* stop) {
 }
 
 void Engine::dropAll(Lock& lk) {
-  std::vector<Item> items;
+  ItemList items;
+  QueueDrops drops;
   for (KQQueue* q : pending_) {
-    for (auto& it : q->s_->items) items.push_back(std::move(it));
-    q->s_->items.clear();
-    q->s_->syncItems = 0;
+    items.prepend(q->s_->items);
+    q->s_->syncWaiters.clear();
     q->s_->pending = false;
+    dropIfIdle(q, drops);
   }
   pending_.clear();
   ready_[0].clear();
@@ -1170,7 +1286,11 @@ void Engine::dropAll(Lock& lk) {
     it = timers_.erase(it);
   }
   lk.unlock();
-  items.clear();
+  {
+    ItemList gone;  // the blocks' captures go without the lock
+    gone.swap(items);
+  }
+  drops.reset();
   for (auto& e : entries)
     if (e.client) e.client->timerDropped();
   entries.clear();

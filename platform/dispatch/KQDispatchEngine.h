@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,16 +56,106 @@ struct Waiter {
   std::exception_ptr error;  // a sync block run for us on the main thread threw
 };
 
+// A queued block: 40 bytes. A sync caller's turn carries no block of its own (the main
+// queue's carries the caller's); its waiter is the queue's next in `syncWaiters`.
 struct Item {
+  Item(std::function<void()>&& f, uint64_t number, bool syncTurn)
+      : fn(std::move(f)), seq(number), sync(syncTurn) {}
   std::function<void()> fn;
-  KQQueueRef queue;
-  uint64_t seq = 0;
-  Waiter* syncWaiter = nullptr;  // a sync caller waiting for this turn
+  uint64_t seq : 63;
+  uint64_t sync : 1;
+};
+
+// A FIFO of items in chunks. Chunks come from and go back to the engine's spare stack
+// under the engine lock, so the chunks a posting thread fills and a worker empties go round
+// between them rather than through the allocator on two threads.
+struct ItemChunk {
+  static constexpr uint32_t kItems = 32;
+  ItemChunk* next = nullptr;
+  uint32_t begin = 0, end = 0;  // the items alive: [begin, end)
+  alignas(Item) unsigned char slots[kItems * sizeof(Item)];
+  Item* at(uint32_t i) { return std::launder(reinterpret_cast<Item*>(slots + i * sizeof(Item))); }
+};
+
+// Spare chunks: up to `limit` are kept, the rest freed.
+class ItemChunks {
+ public:
+  explicit ItemChunks(size_t limit = SIZE_MAX) : limit_(limit) {}
+  ItemChunks(const ItemChunks&) = delete;
+  ItemChunks& operator=(const ItemChunks&) = delete;
+  ~ItemChunks();
+  ItemChunk* get();
+  void put(ItemChunk* c);
+  void putAll(ItemChunks& other);
+
+ private:
+  ItemChunk* top_ = nullptr;
+  size_t count_ = 0;
+  size_t limit_;
+};
+
+class ItemList {
+ public:
+  ItemList() = default;
+  ItemList(const ItemList&) = delete;
+  ItemList& operator=(const ItemList&) = delete;
+  ~ItemList();
+
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  Item& front() { return *head_->at(head_->begin); }
+  void push_back(std::function<void()>&& fn, uint64_t seq, bool sync, ItemChunks& spares) {
+    if (!tail_ || tail_->end == ItemChunk::kItems) [[unlikely]]
+      addChunk(spares);
+    new (tail_->at(tail_->end)) Item(std::move(fn), seq, sync);
+    ++tail_->end;
+    ++size_;
+  }
+  void push_back(Item&& item, ItemChunks& spares) {
+    push_back(std::move(item.fn), item.seq, item.sync, spares);
+  }
+  Item pop_front(ItemChunks& spares);
+  // Destroys the first item (a block already run: nothing left in it); an emptied chunk
+  // goes to `spares`.
+  void drop_front(ItemChunks& spares) {
+    head_->at(head_->begin)->~Item();
+    --size_;
+    if (++head_->begin == head_->end) dropChunk(spares);
+  }
+  // Puts `front` (in its order) before this list's items, leaving `front` empty.
+  void prepend(ItemList& front);
+  void swap(ItemList& other) noexcept;
+
+ private:
+  void addChunk(ItemChunks& spares);
+  void dropChunk(ItemChunks& spares);
+  ItemChunk* head_ = nullptr;
+  ItemChunk* tail_ = nullptr;
+  size_t size_ = 0;
+};
+
+// References to queues the engine has let go of, dropped once the lock is free: a last one
+// destroys its queue, whose values may take the lock.
+struct QueueDrops {
+  KQQueueRef first;
+  std::vector<KQQueueRef> more;
+  void add(KQQueueRef&& ref) {
+    if (!first) first = std::move(ref);
+    else more.push_back(std::move(ref));
+  }
+  explicit operator bool() const { return first != nullptr; }
+  void reset() {
+    first.reset();
+    more.clear();
+  }
 };
 
 struct QueueState {
-  std::deque<Item> items;
-  size_t syncItems = 0;       // of them, sync callers' turns
+  ItemList items;
+  std::vector<Waiter*> syncWaiters;  // the callers of its sync turns, in their order
+  // The engine's one reference to the queue, held while it has items or runs a block (not
+  // one a block: two locked instructions each, on a line both threads write).
+  KQQueueRef self;
   int suspendCount = 0;
   int busy = 0;               // blocks of this queue or of children running now
   Context* holder = nullptr;  // serial queues: the thread running in it
@@ -112,8 +203,10 @@ struct Context {
   QueueStack stack;  // own thread only
   Waiter* waiting = nullptr;
   std::optional<Item> assigned;  // deterministic workers: the item to run with the baton
-  std::deque<Item> batch;        // threaded workers: the serial queue's blocks of this turn
-  KQQueueRef keep;               // threaded workers: the last turn's queue, dropped unlocked
+  KQQueue* assignedQueue = nullptr;  // and its queue
+  ItemList batch;                // threaded workers: the serial queue's blocks of this turn
+  QueueDrops keep;               // threaded workers: the last turn's queue, dropped unlocked
+  ItemChunks spent;              // threaded workers: the chunks of the turn's run blocks
   bool exit = false;
   bool cancelled = false;  // deterministic reset: unwind out of the next park
   std::thread thread;
@@ -168,7 +261,9 @@ class Engine {
   bool isCurrent(const KQQueue& q);
   KQQueue* currentQueue();
   // True only with `notifyLater`, when the caller must notify an idle worker once it unlocks.
-  bool enqueueLocked(KQQueue& q, Item item, bool notifyLater = false);
+  bool enqueueLocked(KQQueue& q, std::function<void()>&& block, bool notifyLater = false);
+  // A sync caller's turn; `block` is run for it on the main thread, for main-rooted queues.
+  void enqueueSyncLocked(KQQueue& q, Waiter* w, std::function<void()>&& block);
 
   // Parking (lock held). A keyed waiter is queued under `key` so wakeOne/wakeAll find it;
   // on a time-out or an exception the waiter leaves that list before park returns.
@@ -209,7 +304,9 @@ class Engine {
 
   static bool chainRunnable(const KQQueue* q);
   void claim(KQQueue* q, Context* c);
-  void release(KQQueue* q);
+  void release(KQQueue* q, QueueDrops& drops);
+  void dropIfIdle(KQQueue* q, QueueDrops& drops);
+  bool enqueueItemLocked(KQQueue& q, std::function<void()>&& block, bool sync);
   bool heldBy(const Context* c, const KQQueue* q) const;
   Context* busyHolder(const KQQueue* q) const;
   Pick pick(bool allowMainRooted, bool allowOther);
@@ -220,12 +317,14 @@ class Engine {
   void syncLocked(KQQueue& q, Context* c, const std::function<void()>& block);
   Context* currentSlow();
   static Engine& sharedSlow();
-  Item popLocked(KQQueue* q);
+  // The queue's first item; for a sync turn, its waiter in `syncWaiter`.
+  Item popLocked(KQQueue* q, Waiter*& syncWaiter);
+  bool nextSyncTurn(const KQQueue* q) const;
   void unlist(KQQueue* q);
   void relist(KQQueue* q);
   bool anyRunnable(bool mainRooted) const;
   void removeSyncItem(KQQueue& q, Waiter* w);
-  void runItem(Lock& lk, Context* c, Item& it, Waiter* reportTo, bool kickAfter = true);
+  void runItem(Lock& lk, Context* c, KQQueue* q, Item& it, Waiter* reportTo, bool kickAfter = true);
   std::exception_ptr runBlock(Context* c, KQQueue* q, std::function<void()>& fn);
   void reportError(Lock& lk, KQQueue* q, std::exception_ptr error, Waiter* reportTo);
   void makeRunnable(Context* c);
@@ -271,6 +370,7 @@ class Engine {
   std::vector<std::pair<KQQoS, KQQueueRef>> globals_;
 
   uint64_t seq_ = 0;
+  ItemChunks spares_{256};  // for every queue's list
   std::list<KQQueue*> pending_;  // queues with items, in the order they got their first
   // The same queues by their first item's number; [1] those whose chain ends at the main queue.
   std::set<std::pair<uint64_t, KQQueue*>> ready_[2];

@@ -59,10 +59,7 @@ void KQGroup::leave() {
   auto notifies = std::move(notifies_);
   notifies_.clear();
   e.wakeAll(this);
-  for (auto& [queue, block] : notifies) {
-    KQQueue& q = *queue;
-    e.enqueueLocked(q, kq::detail::Item{std::move(block), std::move(queue), 0, nullptr});
-  }
+  for (auto& [queue, block] : notifies) e.enqueueLocked(*queue, std::move(block));
 }
 
 void KQGroup::async(const KQQueueRef& queue, std::function<void()> block) {
@@ -80,7 +77,7 @@ void KQGroup::notify(const KQQueueRef& queue, std::function<void()> block) {
   Engine& e = Engine::shared();
   Engine::Lock lk(e.m);
   if (count_ == 0) {
-    e.enqueueLocked(*queue, kq::detail::Item{std::move(block), queue, 0, nullptr});
+    e.enqueueLocked(*queue, std::move(block));
     return;
   }
   notifies_.emplace_back(queue, std::move(block));

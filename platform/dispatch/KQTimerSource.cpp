@@ -80,8 +80,7 @@ std::optional<int64_t> KQTimerSource::timerFired(int64_t deadline, int64_t now) 
 void KQTimerSource::deliverLocked() {
   if (suspendCount_ > 0 || cancelled_ || eventQueued_ || pendingFires_ == 0) return;
   eventQueued_ = true;
-  Engine::shared().enqueueLocked(*queue_, kq::detail::Item{[self = shared_from_this()] { self->runEvent(); },
-                                                           queue_, 0, nullptr});
+  Engine::shared().enqueueLocked(*queue_, [self = shared_from_this()] { self->runEvent(); });
 }
 
 void KQTimerSource::runEvent() {
@@ -132,7 +131,7 @@ void KQTimerSource::cancel() {
   handler = std::move(handler_);
   cancelHandler = std::move(cancelHandler_);
   if (cancelHandler)
-    e.enqueueLocked(*queue_, kq::detail::Item{[cancelHandler] { (*cancelHandler)(); }, queue_, 0, nullptr});
+    e.enqueueLocked(*queue_, [cancelHandler] { (*cancelHandler)(); });
   lk.unlock();
 }
 

@@ -149,6 +149,59 @@ TEST_F(Q, SyncFromABlockWaitsForTheBusyQueue) {
   EXPECT_EQ(order, (std::vector<std::string>{"busy+", "busy-", "sync", "caller done"}));
 }
 
+// A sync whose wait would close a cycle is fatal to its caller alone: its turn leaves the
+// queue, and the blocks and the other caller's sync turn queued before it run in order.
+TEST_F(Q, AFatalSyncLeavesWhatWasQueuedBeforeItInOrder) {
+  auto a = KQQueue::serial("com.test.a");
+  auto b = KQQueue::serial("com.test.b");
+  auto c = KQQueue::serial("com.test.c");
+  auto aHeld = KQSemaphore::create(0), cIn = KQSemaphore::create(0), go = KQSemaphore::create(0);
+  std::vector<std::string> order;
+  std::string failure;
+  a->async([&] {
+    aHeld->signal();
+    go->wait();
+    failure = assertionText([&] { b->sync([&] { order.push_back("never"); }); });
+  });
+  b->async([&] {
+    aHeld->wait();
+    b->async([&] { order.push_back("b1"); });
+    c->async([&] {
+      cIn->signal();
+      b->sync([&] { order.push_back("c's sync"); });
+    });
+    cIn->wait();  // c's sync turn is queued behind b1 once this returns
+    b->async([&] { order.push_back("b2"); });
+    go->signal();
+    a->sync([&] { order.push_back("b's sync"); });  // a's block then syncs back onto b
+  });
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_NE(failure.find("cycle"), std::string::npos) << failure;
+  EXPECT_EQ(order, (std::vector<std::string>{"b's sync", "b1", "c's sync", "b2"}));
+  EXPECT_TRUE(KQDispatchTesting::blockedWaits().empty());
+}
+
+// The engine holds a queue while blocks of it are queued or running, and not after.
+TEST_F(Q, AQueueDroppedWithBlocksQueuedEndsOnceTheyRanOrAResetDroppedThem) {
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "run");
+    std::weak_ptr<KQQueue> watch;
+    int ran = 0;
+    {
+      auto q = KQQueue::serial("com.test.dropped");
+      watch = q;
+      for (int i = 0; i < 100; ++i) q->async([&ran] { ++ran; });
+    }
+    EXPECT_FALSE(watch.expired());
+    if (reset)
+      KQDispatchTesting::reset();
+    else
+      KQDispatchTesting::runUntilIdle();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(ran, reset ? 0 : 100);
+  }
+}
+
 TEST_F(Q, MainQueueWorkRunsOnTheMainThreadOnlyWhenPumped) {
   auto worker = KQQueue::serial("com.test.worker");
   auto test = std::this_thread::get_id();
