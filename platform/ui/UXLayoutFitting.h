@@ -21,3 +21,13 @@ UXLayoutConstraintRef UXConstraintWithSystemSpacingAfter(const UXLayoutAnchor& f
                                                          const UXLayoutAnchor& second, double multiplier = 1);
 
 double UXCompressedFittingWidth(UXView& view);
+
+// The compressed fitting height of `view` at its width: its bottom left to
+// its constrained subviews, placed by the layout resolver's rule, nested
+// views by their own fitting heights. None when they do not place its bottom.
+std::optional<double> UXCompressedFittingHeight(UXView& view);
+
+namespace kq::detail {
+// The same at `width`; `depth` counts the fittings this one is inside of.
+std::optional<double> fittingHeight(UXView& view, double width, int depth = 0);
+}  // namespace kq::detail
