@@ -462,11 +462,11 @@ public:
                         flow(tier);
         }
         boundOpenSlots();
-        // In a fitting, a height nothing gives is none.
+        // In a fitting, a height nothing gives is the one the view has, as a layout would leave it.
         if (!items_[&parent_].fixed)
             for (const auto& view : constrained_) {
                 Axis& v = items_[view.get()].v;
-                if (v.start && !v.size && !v.end) v.size = 0, flow(lowest_), boundOpenSlots();
+                if (v.start && !v.size && !v.end) v.size = view->bounds().height(), flow(lowest_), boundOpenSlots();
             }
     }
 

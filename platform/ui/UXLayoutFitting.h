@@ -1,7 +1,7 @@
 #pragma once
 
-// The one fitting calculation of the toolkit: the compressed fitting width
-// of a view whose subviews form horizontal chains of constraints. Each
+// The toolkit's fitting calculations. The compressed fitting width of a
+// view whose subviews form horizontal chains of constraints: each
 // subview is as wide as it fits (sizeThatFits of a zero size); the active,
 // required constraints between leading, trailing, left and right edges of
 // the view and its subviews (equalities both ways, inequalities one way)

@@ -361,12 +361,14 @@ TEST_F(UXLayoutConstraintTests, AContainerTakesTheHeightItsSubviewsNeed)
         withPriority(top->bottomAnchor().constraintEqualToAnchor(parent->bottomAnchor(), -10), 1),
         box->topAnchor().constraintEqualToAnchor(top->bottomAnchor(), 20),
     });
-    parent->layoutIfNeeded();
     const double needed = 6 + 2 * 19 + 4;
-    EXPECT_EQ(box->frame(), (GRRect{0, 200 - needed, 300, needed}));
-    EXPECT_EQ(top->frame(), (GRRect{0, 0, 300, 200 - needed - 20}));
+    // The top view's height is open: the fitting leaves it as it is (none yet), and its priority-1 tie to
+    // the bottom is weaker than the fitting's pull.
     EXPECT_EQ(UXCompressedFittingHeight(*parent), std::optional<double>(20 + needed));
     EXPECT_EQ(UXCompressedFittingHeight(*label), std::nullopt);
+    parent->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (GRRect{0, 200 - needed, 300, needed}));
+    EXPECT_EQ(top->frame(), (GRRect{0, 0, 300, 200 - needed - 20}));
 }
 
 TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)
