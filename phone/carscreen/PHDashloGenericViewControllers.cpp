@@ -96,6 +96,8 @@ void PHDashloGenericTableViewController::loadView() {
     if (auto navigation = navigationController()) navigation->setNavigationBarHiddenAnimated(true, false);
     auto table = UXTableView::initWithFrameStyle({0, 0, 50, 50}, UXTableViewStyle::Plain);
     table->metrics().rowHeight = defaultRowHeight();
+    // The car screen is dark: its rows' white texts show on black.
+    table->setBackgroundColor(UXColor::blackColor());
     table->setDelegate(std::static_pointer_cast<UXTableViewDelegate>(self<PHDashloGenericTableViewController>()));
     table->setDataSource(std::static_pointer_cast<UXTableViewDataSource>(mainTableViewDataSource_));
     mainTableView_ = table;

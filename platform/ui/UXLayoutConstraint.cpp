@@ -5,10 +5,15 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/core/KQAssert.h"
+#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXTextView.h"
 #include "platform/ui/UXView.h"
 
 // MARK: - Guides and anchors
@@ -147,21 +152,20 @@ void UXLayoutConstraint::deactivateConstraints(const std::vector<UXLayoutConstra
 
 bool UXLayoutConstraint::_isResolvable() const
 {
-    if (!active_ || relation_ != UXLayoutRelation::Equal) return false;
-    if (multiplier_ != 1) return false;
+    if (!active_) return false;
     auto a = first_.attribute();
-    auto unplaced = [](UXLayoutAttribute x) {
-        return x == UXLayoutAttribute::CenterX || x == UXLayoutAttribute::CenterY ||
-               x == UXLayoutAttribute::NotAnAttribute;
-    };
-    if (unplaced(a) || (second_ && unplaced(second_->attribute()))) return false;
-    if (!second_) return a == UXLayoutAttribute::Width || a == UXLayoutAttribute::Height;
+    if (a == UXLayoutAttribute::NotAnAttribute || (second_ && second_->attribute() == UXLayoutAttribute::NotAnAttribute))
+        return false;
+    auto size = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
+    if (!second_) return size(a);
     auto b = second_->attribute();
+    // A multiple bounds one size by another; equalities and edges take their partner as it is.
+    if (multiplier_ != 1 && !(relation_ != UXLayoutRelation::Equal && size(a) && size(b) && multiplier_ > 0))
+        return false;
     auto horizontal = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
-               x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width;
+               x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width || x == UXLayoutAttribute::CenterX;
     };
-    auto size = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
     return horizontal(a) == horizontal(b) && size(a) == size(b);
 }
 
@@ -251,14 +255,25 @@ UXEdgeInsets UXWindow::safeAreaInsets() const
 namespace kq::detail {
 namespace {
 
-// Start, end and size of one item on one axis.
+constexpr int kDeepestFit = 6;
+constexpr float kFittingPull = 50;
+
+// Start, end, centre and size of one item on one axis.
 struct Axis {
-    std::optional<GRFloat> start, end, size;
+    std::optional<GRFloat> start, end, size, centre;
     bool complete()
     {
-        if (start && end && !size) size = *end - *start;
-        else if (start && size && !end) end = *start + *size;
-        else if (end && size && !start) start = *end - *size;
+        if (!size) {
+            if (start && end) size = *end - *start;
+            else if (centre && start) size = 2 * (*centre - *start);
+            else if (centre && end) size = 2 * (*end - *centre);
+        }
+        if (size) {
+            if (!start && end) start = *end - *size;
+            else if (!start && centre) start = *centre - *size / 2;
+            if (start && !end) end = *start + *size;
+            if (start && !centre) centre = *start + *size / 2;
+        }
         return start && end && size;
     }
     bool operator==(const Axis&) const = default;
@@ -285,6 +300,10 @@ struct Item {
             if (!last) last = *v.start + below.last;
         }
     }
+    bool operator==(const Item& other) const
+    {
+        return h == other.h && v == other.v && first == other.first && last == other.last;
+    }
 };
 
 std::optional<GRFloat>& slot(Item& item, UXLayoutAttribute attribute)
@@ -295,8 +314,10 @@ std::optional<GRFloat>& slot(Item& item, UXLayoutAttribute attribute)
     case UXLayoutAttribute::Right:
     case UXLayoutAttribute::Trailing: return item.h.end;
     case UXLayoutAttribute::Width: return item.h.size;
+    case UXLayoutAttribute::CenterX: return item.h.centre;
     case UXLayoutAttribute::Top: return item.v.start;
     case UXLayoutAttribute::Bottom: return item.v.end;
+    case UXLayoutAttribute::CenterY: return item.v.centre;
     case UXLayoutAttribute::FirstBaseline: return item.first;
     case UXLayoutAttribute::LastBaseline: return item.last;
     default: return item.v.size;
@@ -307,127 +328,345 @@ std::optional<GRFloat>& slot(Item& item, UXLayoutAttribute attribute)
 Item fixedItem(GRRect r, const UXView* view = nullptr)
 {
     Item item;
-    item.h = {r.minX(), r.maxX(), r.width()};
-    item.v = {r.minY(), r.maxY(), r.height()};
+    item.h = {r.minX(), r.maxX(), r.width(), r.midX()};
+    item.v = {r.minY(), r.maxY(), r.height(), r.midY()};
     item.view = view;
     item.complete();
     item.fixed = true;
     return item;
 }
 
-}  // namespace
+// What one slot may take: the at-least and at-most bounds accepted so far.
+struct Range {
+    std::optional<GRFloat> lo, hi;
+    // A bound that would leave no value yields to the ones taken before it.
+    void take(UXLayoutRelation relation, GRFloat bound)
+    {
+        if (relation == UXLayoutRelation::GreaterThanOrEqual) {
+            if (!hi || bound <= *hi) lo = lo ? std::max(*lo, bound) : bound;
+        } else if (!lo || bound >= *lo) {
+            hi = hi ? std::min(*hi, bound) : bound;
+        }
+    }
+    void take(const Range& other, GRFloat offset, bool reversed)
+    {
+        auto moved = [&](GRFloat x) { return reversed ? offset - x : x + offset; };
+        const auto low = reversed ? other.hi : other.lo, high = reversed ? other.lo : other.hi;
+        if (low) take(UXLayoutRelation::GreaterThanOrEqual, moved(*low));
+        if (high) take(UXLayoutRelation::LessThanOrEqual, moved(*high));
+    }
+    bool any() const { return lo || hi; }
+    GRFloat clamp(GRFloat value) const
+    {
+        if (lo) value = std::max(value, *lo);
+        if (hi) value = std::min(value, *hi);
+        return value;
+    }
+};
 
-void resolveConstraintsOfSubviews(UXView& parent)
+// The content size the resolver gives kinds that do not say their own: a slider is as tall as its thumb
+// (31 points without an image), an activity indicator 20 points square (37 large), a text view that does
+// not scroll as large as its text. A negative side is left to the constraints.
+std::optional<GRSize> contentSizeOf(const UXView& view)
 {
-    std::map<const KQObject*, Item> items;
-    std::vector<UXLayoutConstraintRef> constraints;
-    std::vector<std::shared_ptr<UXView>> constrained;
-    for (const auto& sub : parent.subviews()) {
-        if (sub->translatesAutoresizingMaskIntoConstraints() || sub->constraints().empty()) continue;
-        constrained.push_back(sub);
-        items[sub.get()].view = sub.get();
-        for (const auto& c : sub->constraints())
-            if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
+    if (auto own = view._layoutContentSize()) return own;
+    if (auto slider = kq::as<const UXSlider>(&view)) {
+        auto thumb = slider->currentThumbImage();
+        return GRSize(-1, thumb ? thumb->size().height : 31);
     }
-    if (constrained.empty()) return;
-    items[&parent] = fixedItem(parent.bounds(), &parent);
-    items[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
-    for (const auto& sub : parent.subviews())
-        if (!items.count(sub.get())) items[sub.get()] = fixedItem(sub->frame(), sub.get());
-    // Views further up have laid out already: their bounds, in the parent's coordinates.
-    for (auto above = parent.superview(); above; above = above->superview())
-        items[above.get()] = fixedItem(above->convertRectToView(above->bounds(), &parent), above.get());
-    // A subview placed against a view inside a sibling: that view keeps the frame it was laid out at, in
-    // the parent's coordinates. A subview's ties to its own subviews are its own layout's.
-    for (const auto& c : constraints) {
-        if (!c->secondAnchor()) continue;
-        auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
-        for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other))
-            if (!items.count(one.get()) && other->superview().get() == &parent && one->isDescendantOfView(parent) &&
-                !one->isDescendantOfView(*other))
-                items[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
+    if (auto indicator = kq::as<const UXActivityIndicatorView>(&view)) {
+        const double side = indicator->activityIndicatorViewStyle() == UXActivityIndicatorViewStyle::WhiteLarge ? 37 : 20;
+        return GRSize(side, side);
+    }
+    if (auto text = kq::as<const UXTextView>(&view); text && !text->isScrollEnabled()) return text->sizeThatFits({0, 0});
+    return std::nullopt;
+}
+
+class Solver {
+public:
+    // `openHeight`: the parent's bottom is what its content needs (a fitting height) rather than its own.
+    Solver(UXView& parent, GRRect bounds, bool openHeight, int depth) : parent_(parent), depth_(depth)
+    {
+        for (const auto& sub : parent.subviews()) {
+            if (sub->translatesAutoresizingMaskIntoConstraints() || sub->constraints().empty()) continue;
+            constrained_.push_back(sub);
+            items_[sub.get()].view = sub.get();
+            for (const auto& c : sub->constraints())
+                if (std::find(constraints_.begin(), constraints_.end(), c) == constraints_.end())
+                    constraints_.push_back(c);
+        }
+        if (constrained_.empty()) return;
+        Item& self = items_[&parent] = fixedItem(bounds, &parent);
+        if (openHeight) {
+            self.v = {};
+            self.v.start = bounds.minY();
+            self.first = self.last = std::nullopt;
+            self.fixed = false;
+        }
+        items_[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
+        for (const auto& sub : parent.subviews())
+            if (!items_.count(sub.get())) items_[sub.get()] = fixedItem(sub->frame(), sub.get());
+        // Views further up have laid out already: their bounds, in the parent's coordinates.
+        for (auto above = parent.superview(); above; above = above->superview())
+            items_[above.get()] = fixedItem(above->convertRectToView(above->bounds(), &parent), above.get());
+        // A subview placed against a view inside a sibling: that view keeps the frame it was laid out at, in
+        // the parent's coordinates. A subview's ties to its own subviews are its own layout's.
+        for (const auto& c : constraints_) {
+            if (!c->secondAnchor()) continue;
+            auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
+            for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other))
+                if (!items_.count(one.get()) && other->superview().get() == &parent && one->isDescendantOfView(parent) &&
+                    !one->isDescendantOfView(*other))
+                    items_[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
+        }
+        // Ties between a subview and views inside it, or between views inside one subview, are that
+        // subview's own layout's, even where those inner views are known here.
+        auto branch = [&](const std::shared_ptr<UXView>& view) -> const UXView* {
+            for (auto at = view; at; at = at->superview())
+                if (at->superview().get() == &parent) return at.get();
+            return nullptr;
+        };
+        for (const auto& c : constraints_) {
+            if (!c->_isResolvable()) continue;
+            // A fitting pulls the bottom up more strongly than the weakest wishes.
+            if (openHeight && c->priority() <= kFittingPull) continue;
+            if (c->secondAnchor()) {
+                auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
+                const UXView* inside = one && other ? branch(one) : nullptr;
+                if (inside && inside == branch(other) && (one.get() != inside || other.get() != inside)) continue;
+            }
+            (c->relation() == UXLayoutRelation::Equal ? equalities_ : inequalities_).push_back(c);
+        }
+        // Stronger bounds first; among equals, the order they were made in.
+        std::stable_sort(inequalities_.begin(), inequalities_.end(),
+                         [](const auto& a, const auto& b) { return a->priority() > b->priority(); });
     }
 
-    auto itemFor = [&](const std::optional<UXLayoutAnchor>& anchor) -> Item* {
+    void solve()
+    {
+        if (constrained_.empty()) return;
+        // Equalities and content sizes by priority, highest first: a lower one fills only what the higher
+        // ones left unknown. A view's content counts at its compression resistance on that axis.
+        std::vector<float> tiers;
+        for (const auto& c : equalities_) tiers.push_back(c->priority());
+        for (const auto& view : constrained_)
+            for (int axis = 0; axis < 2; ++axis) tiers.push_back(view->contentCompressionResistancePriorityForAxis(axis));
+        std::sort(tiers.begin(), tiers.end(), std::greater<>());
+        tiers.erase(std::unique(tiers.begin(), tiers.end()), tiers.end());
+        lowest_ = tiers.back();
+        for (float tier : tiers) {
+            flow(tier);
+            for (const auto& view : constrained_)
+                for (int axis = 0; axis < 2; ++axis)
+                    if (view->contentCompressionResistancePriorityForAxis(axis) >= tier && fillContent(*view, axis))
+                        flow(tier);
+        }
+        boundOpenSlots();
+        // In a fitting, a height nothing gives is the one the view has, as a layout would leave it.
+        if (!items_[&parent_].fixed)
+            for (const auto& view : constrained_) {
+                Axis& v = items_[view.get()].v;
+                if (v.start && !v.size && !v.end) v.size = view->bounds().height(), flow(lowest_), boundOpenSlots();
+            }
+    }
+
+    // The parent's bottom as its content placed it, when the parent's height was left open.
+    std::optional<GRFloat> parentBottom() { return constrained_.empty() ? std::nullopt : items_[&parent_].v.end; }
+
+    void apply()
+    {
+        for (const auto& view : constrained_) {
+            Item& item = items_[view.get()];
+            GRRect f = view->frame();
+            GRRect out = f;
+            if (item.h.complete()) out = {*item.h.start, out.y(), *item.h.size, out.height()};
+            if (item.v.complete()) out = {out.x(), *item.v.start, out.width(), *item.v.size};
+            if (!(out == f)) view->setFrame(out);
+        }
+    }
+
+private:
+    Item* itemFor(const std::optional<UXLayoutAnchor>& anchor)
+    {
         if (!anchor) return nullptr;
         auto object = anchor->item();
-        auto found = items.find(object.get());
-        return found == items.end() ? nullptr : &found->second;
-    };
-    auto isSize = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
-    // Required at-most / at-least bounds of a size, by a constant or a multiple of a known size.
-    auto bounded = [&](const Item* item, UXLayoutAttribute attribute, GRFloat value) {
-        if (!isSize(attribute)) return value;
-        for (const auto& c : constraints) {
-            if (!c->isActive() || c->priority() != UXLayoutPriorityRequired || c->relation() == UXLayoutRelation::Equal) continue;
-            if (c->firstAnchor().attribute() != attribute || itemFor(c->firstAnchor()) != item) continue;
-            GRFloat bound = c->constant();
-            if (c->secondAnchor()) {
-                Item* other = itemFor(c->secondAnchor());
-                if (!other || !isSize(c->secondAnchor()->attribute())) continue;
-                auto& known = slot(*other, c->secondAnchor()->attribute());
-                if (!known) continue;
-                bound = *known * c->multiplier() + c->constant();
+        auto found = items_.find(object.get());
+        return found == items_.end() ? nullptr : &found->second;
+    }
+
+    // The bounds of priority `floor` and above on `target` whose other side is known; `open` is told when
+    // some bound on it waits for a value still unknown.
+    Range rangeOf(const std::optional<GRFloat>* target, float floor, bool* open = nullptr)
+    {
+        Range range;
+        for (const auto& c : inequalities_) {
+            if (c->priority() < floor) break;
+            Item* first = itemFor(c->firstAnchor());
+            if (!first) continue;
+            auto& a = slot(*first, c->firstAnchor().attribute());
+            const GRFloat m = c->multiplier(), k = c->constant();
+            if (!c->secondAnchor()) {
+                if (&a == target) range.take(c->relation(), k);
+                continue;
             }
-            value = c->relation() == UXLayoutRelation::LessThanOrEqual ? std::min(value, bound) : std::max(value, bound);
+            Item* second = itemFor(c->secondAnchor());
+            if (!second) continue;
+            auto& b = slot(*second, c->secondAnchor()->attribute());
+            if (&a == &b) continue;
+            if (&a == target || &b == target) {
+                const auto& other = &a == target ? b : a;
+                if (!other) {
+                    if (open) *open = true;
+                    continue;
+                }
+                // first (relation) second × m + k, read from whichever side is the target.
+                if (&a == target) range.take(c->relation(), *other * m + k);
+                else if (m > 0)
+                    range.take(c->relation() == UXLayoutRelation::GreaterThanOrEqual ? UXLayoutRelation::LessThanOrEqual
+                                                                                      : UXLayoutRelation::GreaterThanOrEqual,
+                               (*other - k) / m);
+            }
         }
-        return value;
-    };
+        return range;
+    }
+
+    // The bounds on an axis's size: its own, and those its edges give with the other edge known.
+    Range sizeRange(Axis& axis, float floor)
+    {
+        Range range = rangeOf(&axis.size, floor);
+        if (axis.start) range.take(rangeOf(&axis.end, floor), -*axis.start, false);
+        if (axis.end) range.take(rangeOf(&axis.start, floor), *axis.end, true);
+        return range;
+    }
+
+    // The bounds of `floor` and above on one slot of an item, those its axis's other slots give included.
+    Range slotRange(Item& item, UXLayoutAttribute attribute, float floor)
+    {
+        auto& target = slot(item, attribute);
+        for (Axis* axis : {&item.h, &item.v}) {
+            if (&target == &axis->size) return sizeRange(*axis, floor);
+            Range range = rangeOf(&target, floor);
+            if (&target == &axis->start && axis->size) range.take(rangeOf(&axis->end, floor), -*axis->size, false);
+            if (&target == &axis->end && axis->size) range.take(rangeOf(&axis->start, floor), *axis->size, false);
+            if (&target == &axis->start || &target == &axis->end) return range;
+        }
+        return rangeOf(&target, floor);
+    }
+
+    // Sets an unknown slot from an equality of `priority`, within the bounds at least as strong.
+    void assign(Item& item, UXLayoutAttribute attribute, GRFloat value, float priority)
+    {
+        slot(item, attribute) = slotRange(item, attribute, priority).clamp(value);
+    }
+
     // The equalities of `tier` and above, until nothing changes.
-    auto flow = [&](float tier) {
+    void flow(float tier)
+    {
         for (bool changed = true; changed;) {
             changed = false;
-            for (const auto& c : constraints) {
-                if (!c->_isResolvable() || c->priority() < tier) continue;
+            for (const auto& c : equalities_) {
+                if (c->priority() < tier) continue;
                 Item* first = itemFor(c->firstAnchor());
                 if (!first) continue;
-                const auto attribute = c->firstAnchor().attribute();
-                auto& a = slot(*first, attribute);
+                auto& a = slot(*first, c->firstAnchor().attribute());
+                const auto firstAttribute = c->firstAnchor().attribute();
                 if (!c->secondAnchor()) {
-                    if (!a && !first->fixed) a = bounded(first, attribute, c->constant()), changed = true;
+                    if (!a && !first->fixed) assign(*first, firstAttribute, c->constant(), c->priority()), changed = true;
                     continue;
                 }
                 Item* second = itemFor(c->secondAnchor());
                 if (!second) continue;
-                auto& b = slot(*second, c->secondAnchor()->attribute());
-                if (b && !a && !first->fixed) a = bounded(first, attribute, *b + c->constant()), changed = true;
-                else if (a && !b && !second->fixed) b = *a - c->constant(), changed = true;
+                const auto secondAttribute = c->secondAnchor()->attribute();
+                auto& b = slot(*second, secondAttribute);
+                if (b && !a && !first->fixed) assign(*first, firstAttribute, *b + c->constant(), c->priority()), changed = true;
+                else if (a && !b && !second->fixed)
+                    assign(*second, secondAttribute, *a - c->constant(), c->priority()), changed = true;
             }
-            for (auto& [object, item] : items) {
+            for (auto& [object, item] : items_) {
                 if (item.fixed) continue;
                 const Item before = item;
                 item.complete();
-                if (before.h != item.h || before.v != item.v || before.first != item.first || before.last != item.last)
-                    changed = true;
+                if (!(before == item)) changed = true;
             }
         }
-    };
-    // Equalities by priority, highest first: a lower one fills only what the higher ones left unknown.
-    std::vector<float> tiers;
-    for (const auto& c : constraints)
-        if (c->_isResolvable()) tiers.push_back(c->priority());
-    std::sort(tiers.begin(), tiers.end(), std::greater<>());
-    tiers.erase(std::unique(tiers.begin(), tiers.end()), tiers.end());
-    for (float tier : tiers) flow(tier);
-    // Then a view with content (a label) takes its content's size where the equalities left its size
-    // unknown, one view at a time in the subviews' order, each letting the values flow again.
-    for (const auto& view : constrained) {
-        auto content = view->_layoutContentSize();
-        if (!content) continue;
-        Item& item = items[view.get()];
-        bool filled = false;
-        if (!item.h.size) item.h.size = bounded(&item, UXLayoutAttribute::Width, content->width), filled = true;
-        if (!item.v.size) item.v.size = bounded(&item, UXLayoutAttribute::Height, content->height), filled = true;
-        if (filled) flow(tiers.empty() ? 0 : tiers.back());
     }
-    for (const auto& view : constrained) {
-        Item& item = items[view.get()];
-        GRRect f = view->frame();
-        GRRect out = f;
-        if (item.h.complete()) out = {*item.h.start, out.y(), *item.h.size, out.height()};
-        if (item.v.complete()) out = {out.x(), *item.v.start, out.width(), *item.v.size};
-        if (!(out == f)) view->setFrame(out);
+
+    // A view's content size on an axis still without a size: a label's or text's own, else the height
+    // its constrained subviews need at its width. Within the bounds at least as strong as its resistance.
+    bool fillContent(UXView& view, int axis)
+    {
+        Item& item = items_[&view];
+        Axis& along = axis ? item.v : item.h;
+        if (along.complete() || !tried_.insert({&view, axis}).second) return false;
+        std::optional<GRFloat> content;
+        if (auto own = contentSizeOf(view)) {
+            const GRFloat value = axis ? own->height : own->width;
+            if (value >= 0) content = value;
+        } else if (axis == 1 && depth_ < kDeepestFit) {
+            GRFloat width = view.bounds().width();
+            if (item.h.size) width = *item.h.size;
+            else if (auto room = sizeRange(item.h, 0); room.hi) width = *room.hi;
+            content = fittingHeight(view, width, depth_ + 1);
+        }
+        if (!content) return false;
+        const float resistance = view.contentCompressionResistancePriorityForAxis(axis);
+        along.size = sizeRange(along, resistance).clamp(*content);
+        return true;
     }
+
+    // Last, an inequality stands for the value it bounds where nothing else gave one: the least value an
+    // at-least bound allows, else the most an at-most bound allows. Slots whose bounds are all known go
+    // first; when none is left, the first slot with any known bound. Each value lets the rest flow again.
+    void boundOpenSlots()
+    {
+        for (bool placed = true; placed;) {
+            placed = false;
+            for (int strict = 1; strict >= 0 && !placed; --strict)
+                for (const auto& c : inequalities_) {
+                    for (const auto* anchor : {&c->firstAnchor(), c->secondAnchor() ? &*c->secondAnchor() : nullptr}) {
+                        Item* item = anchor ? itemFor(*anchor) : nullptr;
+                        if (!item || item->fixed) continue;
+                        auto& target = slot(*item, anchor->attribute());
+                        if (target) continue;
+                        bool open = false;
+                        const Range range = rangeOf(&target, 0, &open);
+                        if (!range.any() || (strict && open)) continue;
+                        target = range.lo ? *range.lo : *range.hi;
+                        placed = true;
+                        break;
+                    }
+                    if (placed) break;
+                }
+            if (placed) flow(lowest_);
+        }
+    }
+
+    UXView& parent_;
+    int depth_;
+    float lowest_ = 0;
+    std::map<const KQObject*, Item> items_;
+    std::vector<UXLayoutConstraintRef> constraints_, equalities_, inequalities_;
+    std::vector<std::shared_ptr<UXView>> constrained_;
+    std::set<std::pair<const UXView*, int>> tried_;
+};
+
+}  // namespace
+
+std::optional<double> fittingHeight(UXView& view, double width, int depth)
+{
+    if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
+    Solver solver(view, {0, 0, width, 0}, true, depth);
+    solver.solve();
+    auto bottom = solver.parentBottom();
+    if (!bottom || *bottom < 0) return std::nullopt;
+    return bottom;
+}
+
+void resolveConstraintsOfSubviews(UXView& parent)
+{
+    Solver solver(parent, parent.bounds(), false, 0);
+    solver.solve();
+    solver.apply();
 }
 
 }  // namespace kq::detail

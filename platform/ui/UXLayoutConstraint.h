@@ -1,28 +1,28 @@
 #pragma once
 
-// Layout constraints, kept as data: anchors of views and layout guides,
-// relation, multiplier, constant, priority and the active flag.
+// Layout constraints: anchors of views and layout guides, relation,
+// multiplier, constant, priority and the active flag.
 //
-// One resolver applies a small subset at layout: when a view lays out, the
-// frames of its subviews that do not translate their autoresizing mask are
-// worked out from the active constraints between them, the view itself, the
-// views above it (laid out already) and its safe-area guide that are equalities with multiplier 1 of edges
-// (left/leading, right/trailing, top, bottom), baselines (first, last) and
-// sizes (width, height; to a constant or to another size). Values flow until
-// nothing changes: an edge known from the parent or a resolved sibling fixes
-// the other side of an equality, and any two of start, end and size on an
-// axis give the third. A baseline lies below the top by the view's own
-// offset at its height (UXView::_baselinesBelowTopAtHeight: a label's lines
-// are centred, the first baseline one ascender below them; a view without
-// text has its baselines at its bottom), so a baseline and the height give
-// the top. Required (1000) equalities go first; each lower priority then
-// fills only what the higher ones left unknown. Then a view with content (a
-// label, UXView::_layoutContentSize) takes that size on each axis still
-// without one, one view at a time in the subviews' order, and the values flow
-// again. The first value found wins. A size an equality or the content gives
-// is kept within the required at-most / at-least bounds of that size (a
-// constant, or a multiple of another known size). An axis left unknown keeps
-// the frame it had. Every other constraint stays data.
+// One resolver applies them at layout: when a view lays out, the frames of
+// its subviews that do not translate their autoresizing mask are worked out
+// from the active constraints between them, the view, the views above it
+// (laid out already) and its safe-area guide: relations of edges, centres,
+// baselines and sizes (to a constant or another size) with multiplier 1 (a
+// bound on a size may be a multiple of another). Values flow until nothing
+// changes; any two of start, end, centre and size on an axis give the rest,
+// a baseline and the height the top (UXView::_baselinesBelowTopAtHeight).
+// Equalities and content sizes go by priority, highest first, each filling
+// only what stronger ones left unknown (the first value found wins); a
+// view's content size (UXView::_layoutContentSize, a slider's height, an
+// indicator's side, a still text view's text; else the height its own
+// constrained subviews need) counts at its compression resistance. An
+// inequality bounds a value: what an equality or a content size gives stays
+// within the bounds at least as strong as it (a bound that leaves no value
+// yields to stronger ones). Then a slot still open takes its bound: the least
+// an at-least bound allows, else the most an at-most one allows, slots whose
+// bounds are all known first. An axis left unknown keeps its frame; ties of a
+// subview to views inside it are its own layout's. Multiplied equalities stay
+// data. The rule in full: docs/platform-ui.md.
 
 #include <cstdint>
 #include <map>

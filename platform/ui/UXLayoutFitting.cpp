@@ -83,3 +83,8 @@ double UXCompressedFittingWidth(UXView& view)
     auto end = position.find({&view, 1});
     return end == position.end() ? 0 : std::max(0.0, end->second - position[{&view, 0}]);
 }
+
+std::optional<double> UXCompressedFittingHeight(UXView& view)
+{
+    return kq::detail::fittingHeight(view, view.bounds().width());
+}

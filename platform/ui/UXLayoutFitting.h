@@ -1,7 +1,7 @@
 #pragma once
 
-// The one fitting calculation of the toolkit: the compressed fitting width
-// of a view whose subviews form horizontal chains of constraints. Each
+// The toolkit's fitting calculations. The compressed fitting width of a
+// view whose subviews form horizontal chains of constraints: each
 // subview is as wide as it fits (sizeThatFits of a zero size); the active,
 // required constraints between leading, trailing, left and right edges of
 // the view and its subviews (equalities both ways, inequalities one way)
@@ -21,3 +21,13 @@ UXLayoutConstraintRef UXConstraintWithSystemSpacingAfter(const UXLayoutAnchor& f
                                                          const UXLayoutAnchor& second, double multiplier = 1);
 
 double UXCompressedFittingWidth(UXView& view);
+
+// The compressed fitting height of `view` at its width: its bottom left to
+// its constrained subviews, placed by the layout resolver's rule, nested
+// views by their own fitting heights. None when they do not place its bottom.
+std::optional<double> UXCompressedFittingHeight(UXView& view);
+
+namespace kq::detail {
+// The same at `width`; `depth` counts the fittings this one is inside of.
+std::optional<double> fittingHeight(UXView& view, double width, int depth = 0);
+}  // namespace kq::detail

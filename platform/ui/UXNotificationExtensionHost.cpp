@@ -6,6 +6,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXView.h"
 
 std::unique_ptr<UXNotificationExtensionHost> UXNotificationExtensionHost::loadBundle(const std::string& path, double width,
@@ -69,8 +70,12 @@ void UXNotificationExtensionHost::fitHeight()
         if (asked != height_) transitionToHeight(asked);
         return;
     }
-    // Measured at no height: what hangs from the bottom then lies above the top and is not counted.
-    if (height_ == 0) transitionToHeight(std::ceil(contentExtent(*controller_->view(), *controller_->view())));
+    // Measured at no height: what hangs from the bottom then lies above the top, so the content's own
+    // fitting height counts too.
+    if (height_ == 0) {
+        auto& view = *controller_->view();
+        transitionToHeight(std::ceil(std::max(contentExtent(view, view), UXCompressedFittingHeight(view).value_or(0))));
+    }
 }
 
 void UXNotificationExtensionHost::transitionToHeight(double height)

@@ -211,13 +211,47 @@ void UXStackView::setSpacing(double spacing)
 
 void UXStackView::layoutSubviews()
 {
-    if (axis_ != UXLayoutConstraintAxis::Vertical) return;
-    double y = 0;
-    for (const auto& view : arranged_) {
-        if (view->isHidden()) continue;
-        double height = view->sizeThatFits({bounds().width(), 0}).height;
-        view->setFrame({0, y, bounds().width(), height});
-        y += height + spacing_;
+    const GRSize size = bounds().size;
+    std::vector<std::shared_ptr<UXView>> shown;
+    for (const auto& view : arranged_)
+        if (!view->isHidden()) shown.push_back(view);
+    if (axis_ == UXLayoutConstraintAxis::Vertical) {
+        double y = 0;
+        for (const auto& view : shown) {
+            double height = view->sizeThatFits({size.width, 0}).height;
+            view->setFrame({0, y, size.width, height});
+            y += height + customSpacingAfterView(view);
+        }
+        return;
+    }
+    if (shown.empty()) return;
+    std::vector<GRSize> fits;
+    double gaps = 0, total = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        fits.push_back(shown[i]->sizeThatFits({0, size.height}));
+        total += fits.back().width;
+        if (i + 1 < shown.size()) gaps += customSpacingAfterView(shown[i]);
+    }
+    const double room = std::max(0.0, size.width - gaps);
+    if (distribution_ == UXStackViewDistribution::FillEqually) {
+        for (auto& fit : fits) fit.width = room / double(fits.size());
+    } else if (total > room && total > 0) {
+        for (auto& fit : fits) fit.width *= room / total;
+    } else if (distribution_ == UXStackViewDistribution::Fill) {
+        size_t loosest = 0;
+        for (size_t i = 1; i < shown.size(); ++i)
+            if (shown[i]->contentHuggingPriorityForAxis(0) < shown[loosest]->contentHuggingPriorityForAxis(0)) loosest = i;
+        fits[loosest].width += room - total;
+    }
+    double x = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        double height = std::min(fits[i].height, size.height), y = 0;
+        if (alignment_ == UXStackViewAlignment::Fill) height = size.height;
+        else if (alignment_ == UXStackViewAlignment::Center) y = (size.height - height) / 2;
+        else if (alignment_ != UXStackViewAlignment::Leading && alignment_ != UXStackViewAlignment::FirstBaseline)
+            y = size.height - height;
+        shown[i]->setFrame({x, y, fits[i].width, height});
+        x += fits[i].width + customSpacingAfterView(shown[i]);
     }
 }
 

@@ -167,9 +167,9 @@ enum class UXLayoutConstraintAxis : int64_t { Horizontal = 0, Vertical = 1 };
 enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillProportionally = 2, EqualSpacing = 3, EqualCentering = 4 };
 enum class UXStackViewAlignment : int64_t { Fill = 0, Leading = 1, FirstBaseline = 2, Center = 3 };
 
-// Arranged subviews with their settings, kept as data: a vertical stack
-// places its visible arranged views one under the other at their own
-// heights plus the spacing, each as wide as the stack; nothing else is laid out.
+// Arranged subviews with their settings: visible arranged views one after another along the axis at their
+// fitting lengths and gaps; a vertical stack makes them its width, a horizontal one its height (fill) or
+// their own at the top, centre or bottom, equal widths (fill equally), shrunk to fit, or the least hugging one stretched (fill).
 class UXStackView : public UXView {
     KQ_CLASS(UXStackView, UXView)
 
@@ -189,7 +189,7 @@ public:
     void setAlignment(UXStackViewAlignment alignment) { alignment_ = alignment; }
     double spacing() const { return spacing_; }
     void setSpacing(double spacing);
-    // The gap after one arranged view, in place of the spacing (data only); the spacing when none is set.
+    // The gap after one arranged view, in place of the spacing; the spacing when none is set.
     void setCustomSpacingAfterView(double spacing, const std::shared_ptr<UXView>& view) { customSpacing_[view.get()] = spacing; }
     double customSpacingAfterView(const std::shared_ptr<UXView>& view) const
     {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/testing/KQPictureCheck.h"
@@ -68,18 +69,41 @@ TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
     KQExpectHostPictureShowsItsLabels(root() + "/notification.png", report);
     auto picture = KQReadPicture(root() + "/notification.png");
     ASSERT_TRUE(picture && picture->bitmap());
-    const double scale = double(picture->bitmap()->width) / 359;
-    bool caller = false;
+    const KQBitmap& bitmap = *picture->bitmap();
+    // Each labelled region where its constraints put it, inside the fitted height and painted: the header 20
+    // points in, the player's times after its button, the transcript under the player.
+    struct Region {
+        const char* name;
+        std::function<bool(const std::string&)> matches;
+        double x;  // its leading edge, or -1 when only its room matters
+        bool found = false;
+    } regions[] = {
+        {"the caller's number", [](const std::string& t) { return t == "+15550100"; }, 20},
+        {"the date", [](const std::string& t) { return t.find(", 20") != std::string::npos; }, 20},
+        {"the elapsed time", [](const std::string& t) { return t == "0:03"; }, -1},
+        {"the remaining time", [](const std::string& t) { return t == "-0:07"; }, -1},
+        {"the transcript", [](const std::string& t) { return t.find("Call me back") != std::string::npos; }, 20},
+    };
     for (const auto& value : report.get("labels").arrayValue()) {
         const KQDictionary label = value.dictionaryValue();
         const KQArray f = label.get("frame").arrayValue();
-        if (label.get("text").stringValue() != "+15550100" || f.size() != 4) continue;
-        const GRRect frame{f[0].doubleValue() * scale, f[1].doubleValue() * scale, f[2].doubleValue() * scale, f[3].doubleValue() * scale};
-        EXPECT_LE(frame.maxY(), picture->bitmap()->height + 0.5) << "the caller's number inside the picture";
-        EXPECT_GE(KQInkPixels(*picture->bitmap(), frame), 20) << "the caller's number is drawn";
-        caller = true;
+        if (f.size() != 4) continue;
+        const GRRect frame{f[0].doubleValue(), f[1].doubleValue(), f[2].doubleValue(), f[3].doubleValue()};
+        for (auto& region : regions) {
+            if (region.found || !region.matches(label.get("text").stringValue())) continue;
+            region.found = true;
+            EXPECT_TRUE(label.get("shown").boolValue()) << region.name;
+            if (region.x >= 0) {
+                EXPECT_EQ(frame.x(), region.x) << region.name;
+            }
+            EXPECT_GE(frame.height(), 12) << region.name;
+            EXPECT_GE(frame.minX(), 0) << region.name;
+            EXPECT_LE(frame.maxX(), 359 - 16) << region.name << " stays inside its margin";
+            EXPECT_LE(frame.maxY(), bitmap.height) << region.name << " lies inside the fitted height";
+            EXPECT_GE(KQInkPixels(bitmap, frame), 20) << region.name << " is painted";
+        }
     }
-    EXPECT_TRUE(caller) << "no label with the caller's number";
+    for (const auto& region : regions) EXPECT_TRUE(region.found) << "no label shows " << region.name;
 }
 
 TEST_F(VoxNoticeHostIntegrationTest, AnotherSchemeIsNeverOpenedAndTheEndOfTheItemPauses)

@@ -119,18 +119,27 @@ protected:
         window->addSubview(view);
         view->setFrame({0, 0, 320, 200});
         view->setViewModel(model());
-        view->feedbackTextView->setFrame({0, 150, 300, 20});
+        layOut();
         listener = std::make_shared<TranscriptListener>();
         view->setDelegate(listener);
     }
-    // Window x of the middle of the character at `index` of the feedback line.
-    double xOfCharacter(size_t index) const
+    // The feedback line takes its text's size where its constraints put it.
+    void layOut()
+    {
+        view->setNeedsLayout();
+        view->layoutIfNeeded();
+    }
+    // The window point in the middle of the character at `index` of the feedback line, or `past` points
+    // beyond its last one.
+    GRPoint atCharacter(size_t index, double past = 0) const
     {
         auto text = view->feedbackTextView->attributedText();
         auto font = text->attributesAtIndex(0).font;
         std::string before = text->substringWithRange({0, index});
         std::string through = text->substringWithRange({0, index + 1});
-        return (font->widthOfText(before) + font->widthOfText(through)) / 2;
+        const GRRect line = view->feedbackTextView->convertRectToView(view->feedbackTextView->bounds(), window.get());
+        const double x = past > 0 ? line.width() + past : (font->widthOfText(before) + font->widthOfText(through)) / 2;
+        return {line.minX() + x, line.midY()};
     }
     std::shared_ptr<UXWindow> window;
     std::shared_ptr<VMMessageTranscriptView> view;
@@ -139,14 +148,12 @@ protected:
 
 TEST_F(TranscriptTapTest, ALinkTapReportsItsKindAndTheLineTurnsIntoThanks)
 {
-    UXTestDriver::tap({xOfCharacter(1), 160});  // "Was": no link
-    auto line = view->feedbackTextView->attributedText();
-    ASSERT_LT(line->attributesAtIndex(0).font->widthOfText(line->string()), 299);
-    UXTestDriver::tap({299, 160});                // beyond the text
+    UXTestDriver::tap(atCharacter(1));      // "Was": no link
+    UXTestDriver::tap(atCharacter(0, 4));   // beyond the text
     EXPECT_TRUE(listener->feedback.empty());
     EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?");
 
-    UXTestDriver::tap({xOfCharacter(34), 160});  // inside "not useful"
+    UXTestDriver::tap(atCharacter(34));  // inside "not useful"
     EXPECT_EQ(listener->feedback, std::vector<uint64_t>{1});
     auto reported = view->feedbackTextView->attributedText();
     EXPECT_EQ(textOf(reported), "Thank you for your feedback.");
@@ -155,8 +162,8 @@ TEST_F(TranscriptTapTest, ALinkTapReportsItsKindAndTheLineTurnsIntoThanks)
 
     view->tintColorDidChange();
     EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Was this transcription useful or not useful?") << "reverts at refresh";
-    view->feedbackTextView->setFrame({0, 150, 300, 20});  // the thanks sized it to fit
-    UXTestDriver::tap({xOfCharacter(24), 160});  // inside the first "useful"
+    layOut();                            // the thanks sized it to fit
+    UXTestDriver::tap(atCharacter(24));  // inside the first "useful"
     EXPECT_EQ(listener->feedback, (std::vector<uint64_t>{1, 2}));
 }
 
@@ -182,8 +189,8 @@ TEST_F(TranscriptTapTest, UnknownLinksAreNeutralAndNothingOpensThem)
 
     view->setDelegate(nullptr);
     view->setViewModel(model());
-    view->feedbackTextView->setFrame({0, 150, 300, 20});
-    UXTestDriver::tap({xOfCharacter(24), 160});
+    layOut();
+    UXTestDriver::tap(atCharacter(24));
     EXPECT_EQ(textOf(view->feedbackTextView->attributedText()), "Thank you for your feedback.") << "without a delegate too";
 }
 

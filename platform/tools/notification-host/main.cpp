@@ -2,7 +2,7 @@
 // extension bundle, shows its view at the host's width and plays a session of
 // steps on the virtual clock, then writes the report: the events the
 // extension told its context (media playing or paused, URLs it opened), the
-// response options it answered, and the texts it shows.
+// response options it answered, and the texts it shows (labels and text views).
 // Exits 0 when the extension loaded and the session ran, 1 otherwise; a bad
 // command line exits 2.
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNotificationExtensionHost.h"
 #include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXTextView.h"
 
 namespace {
 
@@ -26,14 +27,18 @@ const char* kUsage =
     "  {\"step\": \"action\", \"identifier\": <action>} answers the last notification with that action.\n"
     "  Time is virtual: a wait costs no real time. URLs the extension opens are recorded and reported opened.";
 
-// Each label with its text, whether it shows and its frame in the extension's view ([x, y, width, height]).
+// Each label and text view with its text, whether it shows and its frame in the extension's view
+// ([x, y, width, height]).
 void collectLabels(const std::shared_ptr<UXView>& view, const UXView& root, bool shown, KQArray& out) {
     const bool visible = shown && !view->isHidden() && view->alpha() > 0;
-    if (auto label = std::dynamic_pointer_cast<UXLabel>(view))
-        if (auto text = label->text(); text && !text->empty()) {
-            const GRRect frame = view->convertRectToView(view->bounds(), &root);
-            out.add(KQDictionary{{"text", *text}, {"shown", visible}, {"frame", KQArray{frame.x(), frame.y(), frame.width(), frame.height()}}});
-        }
+    std::optional<std::string> text;
+    if (auto label = std::dynamic_pointer_cast<UXLabel>(view)) text = label->text();
+    else if (auto textView = std::dynamic_pointer_cast<UXTextView>(view); textView && textView->attributedText())
+        text = textView->attributedText()->string();
+    if (text && !text->empty()) {
+        const GRRect frame = view->convertRectToView(view->bounds(), &root);
+        out.add(KQDictionary{{"text", *text}, {"shown", visible}, {"frame", KQArray{frame.x(), frame.y(), frame.width(), frame.height()}}});
+    }
     for (const auto& sub : view->subviews()) collectLabels(sub, root, visible, out);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/ui/UXAccessibility.h"
 #include "platform/ui/UXAccessibilityTesting.h"
 #include "platform/ui/UXDateLabel.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTableView.h"
 
 namespace {
@@ -108,6 +110,46 @@ TEST_F(UXConstraintDataViewsTests, StacksForgetViewsRemovedFromThem) {
     auto container = LYContainerStackView::initWithArrangedSubviews({a, b});
     a->removeFromSuperview();
     EXPECT_EQ(container->arrangedSubviews(), std::vector<std::shared_ptr<UXView>>{b});
+}
+
+// Labels of 8, 16 and 24 points' width at 16 points, 19 tall, in a row 100 wide and 40 tall with gaps of 4.
+TEST_F(UXConstraintDataViewsTests, HorizontalStacksPlaceTheirViewsAlongTheRow) {
+    struct Case {
+        const char* name;
+        UXStackViewDistribution distribution;
+        UXStackViewAlignment alignment;
+        double width;
+        std::vector<GRRect> frames;  // of the first, second (hidden) and third labels
+    };
+    const Case cases[] = {
+        {"fill stretches the view that hugs least", UXStackViewDistribution::Fill, UXStackViewAlignment::Center, 100,
+         {{0, 10.5, 8, 19}, {}, {12, 10.5, 88, 19}}},
+        {"equal widths, full height", UXStackViewDistribution::FillEqually, UXStackViewAlignment::Fill, 100,
+         {{0, 0, 48, 40}, {}, {52, 0, 48, 40}}},
+        {"too narrow: each shrinks in proportion, at the top", UXStackViewDistribution::FillProportionally,
+         UXStackViewAlignment::Leading, 20, {{0, 0, 4, 19}, {}, {8, 0, 12, 19}}},
+    };
+    for (const auto& c : cases) {
+        auto label = [](const char* text) {
+            auto made = UXLabel::initWithFrame({});
+            made->setText(text);
+            made->setFont(UXFont::systemFontOfSize(16));
+            return made;
+        };
+        auto a = label("x"), hidden = label("xx"), b = label("xxx");
+        hidden->setHidden(true);
+        b->setContentHuggingPriorityForAxis(200, 0);
+        auto stack = UXStackView::initWithArrangedSubviews({a, hidden, b});
+        stack->setAxis(UXLayoutConstraintAxis::Horizontal);
+        stack->setSpacing(4);
+        stack->setDistribution(c.distribution);
+        stack->setAlignment(c.alignment);
+        stack->setFrame({0, 0, c.width, 40});
+        stack->layoutIfNeeded();
+        EXPECT_EQ(a->frame(), c.frames[0]) << c.name;
+        EXPECT_EQ(hidden->frame(), c.frames[1]) << c.name;
+        EXPECT_EQ(b->frame(), c.frames[2]) << c.name;
+    }
 }
 
 struct Rows : UXTableViewDataSource {

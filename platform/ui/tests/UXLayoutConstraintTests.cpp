@@ -6,9 +6,18 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXViewController.h"
+
+namespace {
+UXLayoutConstraintRef withPriority(UXLayoutConstraintRef constraint, float priority)
+{
+    constraint->setPriority(priority);
+    return constraint;
+}
+}  // namespace
 
 class UXLayoutConstraintTests : public KQTestEnvironment {
 protected:
@@ -78,7 +87,8 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
     EXPECT_EQ(window_->safeAreaInsets(), (UXEdgeInsets{0, 44, 21, 44}));
     EXPECT_EQ(bottom_->frame(), (GRRect{44, 375 - 21 - 300, 812 - 88, 300}));
 
-    // Data only: a lone lower-priority width, an inequality on an edge or a multiplied equality leaves the frame alone.
+    // A lone lower-priority width gives the width, an at-least bound on the leading edge its least value; a
+    // multiplied equality stays data, so the height keeps its frame.
     auto free = UXView::initWithFrame({5, 6, 7, 8});
     root_->addSubview(free);
     free->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -90,7 +100,7 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
         free->heightAnchor().constraintEqualToAnchorMultiplier(root_->heightAnchor(), 0.5),
     });
     window_->layoutIfNeeded();
-    EXPECT_EQ(free->frame(), (GRRect{5, 6, 7, 8}));
+    EXPECT_EQ(free->frame(), (GRRect{3, 6, 100, 8}));
     EXPECT_EQ(free->constraints().size(), 3u);
     UXLayoutConstraint::deactivateConstraints(free->constraints());
     EXPECT_TRUE(free->constraints().empty());
@@ -207,6 +217,158 @@ TEST_F(UXLayoutConstraintTests, BaselinesPlaceLabelsAtTheirTextsSizes)
         EXPECT_EQ(b->frame(), wantB) << c.name;
         UXLayoutConstraint::deactivateConstraints(constraints);
     }
+}
+
+// Inequalities bound the values the equalities and the content sizes give; a slot nothing else fills takes
+// its bound. A width or height of -1 below is the label's own text's.
+TEST_F(UXLayoutConstraintTests, InequalitiesBoundWhatEqualitiesAndContentSizesGive)
+{
+    auto parent = UXView::initWithFrame({0, 0, 300, 200});
+    using Views = std::vector<std::shared_ptr<UXView>>;
+    using Constraints = std::function<std::vector<UXLayoutConstraintRef>(UXView& a, UXView& b)>;
+    struct Case {
+        const char* name;
+        const char* text;  // of the first view, a label; the second is a plain view
+        Constraints constraints;
+        GRRect a, b;
+    };
+    const std::string longText(50, 'x');  // 400 points at 16 points
+    const Constraints trailingCapped = [&](UXView& a, UXView&) {
+        return std::vector{a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor(), 10),
+                           a.trailingAnchor().constraintLessThanOrEqualToAnchor(parent->trailingAnchor(), -10),
+                           a.topAnchor().constraintEqualToAnchor(parent->topAnchor())};
+    };
+    const Constraints widthBetween = [&](UXView& a, UXView&) {
+        return std::vector{a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                           a.topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                           a.widthAnchor().constraintGreaterThanOrEqualToConstant(60),
+                           UXLayoutConstraint::constraintWithAnchors(a.widthAnchor(), UXLayoutRelation::LessThanOrEqual,
+                                                                     parent->widthAnchor(), 0.5, 0)};
+    };
+    const Case cases[] = {
+        {"an at-least height alone gives that height", "One",
+         [&](UXView&, UXView& b) {
+             return std::vector{b.topAnchor().constraintEqualToAnchor(parent->topAnchor(), 10),
+                                b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                b.trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor()),
+                                b.heightAnchor().constraintGreaterThanOrEqualToConstant(40)};
+         },
+         {}, {0, 10, 300, 40}},
+        {"an at-most trailing edge caps a label's width", longText.c_str(),
+         trailingCapped,
+         {10, 0, 280, -1}, {}},
+        {"a label within its at-most trailing edge keeps its own width", "Short",
+         trailingCapped,
+         {10, 0, -1, -1}, {}},
+        {"a view without content fills up to its at-most edge", "One",
+         [&](UXView&, UXView& b) {
+             return std::vector{b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor(), 20),
+                                b.trailingAnchor().constraintLessThanOrEqualToAnchor(parent->trailingAnchor(), -20),
+                                b.topAnchor().constraintGreaterThanOrEqualToAnchor(parent->topAnchor(), 5),
+                                b.bottomAnchor().constraintLessThanOrEqualToAnchor(parent->bottomAnchor())};
+         },
+         {}, {20, 5, 260, 195}},
+        {"at-least and at-most widths together raise a short text", "i",
+         widthBetween,
+         {0, 0, 60, -1}, {}},
+        {"at-least and at-most widths together cap a long one", longText.c_str(),
+         widthBetween,
+         {0, 0, 150, -1}, {}},
+        {"a required equality beats an optional bound", "One",
+         [&](UXView&, UXView& b) {
+             return std::vector{b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                b.topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                                b.heightAnchor().constraintEqualToConstant(10), b.widthAnchor().constraintEqualToConstant(200),
+                                withPriority(b.widthAnchor().constraintLessThanOrEqualToAnchor(parent->widthAnchor(), -200), 500)};
+         },
+         {}, {0, 0, 200, 10}},
+        {"an optional equality yields to a required bound", "One",
+         [&](UXView&, UXView& b) {
+             return std::vector{b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                b.topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                                b.heightAnchor().constraintEqualToConstant(10),
+                                withPriority(b.widthAnchor().constraintEqualToConstant(200), 750),
+                                b.trailingAnchor().constraintLessThanOrEqualToAnchor(parent->trailingAnchor(), -200)};
+         },
+         {}, {0, 0, 100, 10}},
+        {"required bounds that leave no value: the first one made holds", "One",
+         [&](UXView&, UXView& b) {
+             return std::vector{b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                b.topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                                b.heightAnchor().constraintEqualToConstant(10), b.widthAnchor().constraintGreaterThanOrEqualToConstant(150),
+                                b.widthAnchor().constraintLessThanOrEqualToAnchor(parent->widthAnchor(), -200)};
+         },
+         {}, {0, 0, 150, 10}},
+        {"a capped label moves the neighbour placed after it", longText.c_str(),
+         [&](UXView& a, UXView& b) {
+             return std::vector{a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                a.trailingAnchor().constraintLessThanOrEqualToAnchor(parent->centerXAnchor()),
+                                a.topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                                b.leadingAnchor().constraintGreaterThanOrEqualToAnchor(a.trailingAnchor(), 8),
+                                b.trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor()),
+                                b.firstBaselineAnchor().constraintEqualToAnchor(a.firstBaselineAnchor()),
+                                b.heightAnchor().constraintEqualToConstant(10)};
+         },
+         {0, 0, 150, -1}, {158, 15 - 10, 142, 10}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& sub : std::vector(parent->subviews())) sub->removeFromSuperview();
+        auto label = UXLabel::initWithFrame({});
+        label->setText(c.text);
+        label->setFont(UXFont::systemFontOfSize(16));
+        auto plain = UXView::initWithFrame({});
+        for (const auto& view : Views{label, plain}) {
+            view->setTranslatesAutoresizingMaskIntoConstraints(false);
+            parent->addSubview(view);
+        }
+        auto constraints = c.constraints(*label, *plain);
+        UXLayoutConstraint::activateConstraints(constraints);
+        parent->setNeedsLayout();
+        parent->layoutIfNeeded();
+        const GRSize own = label->sizeThatFits({});
+        const GRRect wantA{c.a.x(), c.a.y(), c.a.width() < 0 ? own.width : c.a.width(), c.a.height() < 0 ? own.height : c.a.height()};
+        EXPECT_EQ(label->frame(), wantA) << c.name;
+        EXPECT_EQ(plain->frame(), c.b) << c.name;
+        UXLayoutConstraint::deactivateConstraints(constraints);
+    }
+}
+
+// A container's height from its own constrained subviews: the fitting the notification host asks for, and the
+// size a view tied to its parent's bottom keeps when its top is free.
+TEST_F(UXLayoutConstraintTests, AContainerTakesTheHeightItsSubviewsNeed)
+{
+    auto parent = UXView::initWithFrame({0, 0, 300, 200});
+    auto box = UXView::initWithFrame({});
+    auto label = UXLabel::initWithFrame({});
+    label->setText("Two\nlines");
+    label->setNumberOfLines(0);
+    label->setFont(UXFont::systemFontOfSize(16));
+    auto top = UXView::initWithFrame({});
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{box, label, top}) view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(top);
+    parent->addSubview(box);
+    box->addSubview(label);
+    UXLayoutConstraint::activateConstraints({
+        label->topAnchor().constraintEqualToAnchor(box->topAnchor(), 6),
+        label->leadingAnchor().constraintEqualToAnchor(box->leadingAnchor()),
+        box->bottomAnchor().constraintGreaterThanOrEqualToAnchor(label->bottomAnchor(), 4),
+        box->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+        box->trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor()),
+        box->bottomAnchor().constraintEqualToAnchor(parent->bottomAnchor()),
+        top->topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+        top->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+        top->trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor()),
+        withPriority(top->bottomAnchor().constraintEqualToAnchor(parent->bottomAnchor(), -10), 1),
+        box->topAnchor().constraintEqualToAnchor(top->bottomAnchor(), 20),
+    });
+    const double needed = 6 + 2 * 19 + 4;
+    // The top view's height is open: the fitting leaves it as it is (none yet), and its priority-1 tie to
+    // the bottom is weaker than the fitting's pull.
+    EXPECT_EQ(UXCompressedFittingHeight(*parent), std::optional<double>(20 + needed));
+    EXPECT_EQ(UXCompressedFittingHeight(*label), std::nullopt);
+    parent->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (GRRect{0, 200 - needed, 300, needed}));
+    EXPECT_EQ(top->frame(), (GRRect{0, 0, 300, 200 - needed - 20}));
 }
 
 TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)
