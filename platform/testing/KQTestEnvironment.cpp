@@ -11,6 +11,7 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpraTesting.h"
 
@@ -57,6 +58,8 @@ void KQTestEnvironment::SetUp() {
     KQDispatchTesting::reset();
     KQDispatchTesting::setWallTime(kStartWallTime);
     KQDispatchTesting::setBootTime(KQBootTime{kStartBootTimeUnix, 0});
+    // The start is midnight in UTC only: in the machine's zone it may be another day or year.
+    KQIntlTesting::setSystemTimeZoneName("UTC");
 
     capture_ = std::make_unique<KQLogCapture>();
     kq::detail::setAssertionsThrow(true);
