@@ -39,7 +39,9 @@ void guarded(const char* what, Fn&& fn) {
 
 }  // namespace
 
-KQTestEnvironment::KQTestEnvironment() = default;
+// The start is midnight in UTC only: in the machine's zone it may be another
+// day or year. Named before a suite's members take a calendar or zone.
+KQTestEnvironment::KQTestEnvironment() { KQIntlTesting::setSystemTimeZoneName("UTC"); }
 
 KQTestEnvironment::~KQTestEnvironment() {
     // A fixture driven by hand may skip TearDown; never leave a root behind.
@@ -58,8 +60,6 @@ void KQTestEnvironment::SetUp() {
     KQDispatchTesting::reset();
     KQDispatchTesting::setWallTime(kStartWallTime);
     KQDispatchTesting::setBootTime(KQBootTime{kStartBootTimeUnix, 0});
-    // The start is midnight in UTC only: in the machine's zone it may be another day or year.
-    KQIntlTesting::setSystemTimeZoneName("UTC");
 
     capture_ = std::make_unique<KQLogCapture>();
     kq::detail::setAssertionsThrow(true);
