@@ -1,7 +1,8 @@
 #pragma once
 
 // Test face of the locale layer. The overrides are dropped by the test
-// environment's reset, so every test starts with "en_US".
+// environment's reset, so every test starts with "en_US" (and, as the
+// environment names it, in UTC).
 
 #include <string>
 #include <vector>

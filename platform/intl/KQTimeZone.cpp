@@ -76,7 +76,7 @@ bool KQTimeZone::isEqual(const KQObject& other) const
 
 uint64_t KQTimeZone::hash() const { return std::hash<std::string>()(name_); }
 
-void KQIntlTesting::setSystemTimeZoneName(const std::string& name)
+void KQTimeZone::setSystemTimeZoneName(const std::string& name)
 {
     addResetHookOnce();
     {
@@ -85,6 +85,8 @@ void KQIntlTesting::setSystemTimeZoneName(const std::string& name)
     }
     KQNotificationCenter::defaultCenter().postNotificationName(KQSystemTimeZoneDidChangeNotification);
 }
+
+void KQIntlTesting::setSystemTimeZoneName(const std::string& name) { KQTimeZone::setSystemTimeZoneName(name); }
 
 void KQIntlTesting::resetSystemTimeZone()
 {

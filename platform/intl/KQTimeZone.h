@@ -1,7 +1,7 @@
 #pragma once
 
 // Time zones by IANA name, and the system's own zone. The system zone is the
-// machine's unless the test face names one, so tests never see the machine's.
+// machine's unless one is named (a session on virtual time, the test face).
 
 #include <memory>
 #include <string>
@@ -16,6 +16,9 @@ public:
     // nil for a name the zone database does not know.
     static std::shared_ptr<KQTimeZone> timeZoneWithName(const std::string& name);
     static std::shared_ptr<KQTimeZone> systemTimeZone();
+    // From now on, in this process, the system zone is `name`'s (posting the
+    // change): a program on a fixed clock shows the same days on every machine.
+    static void setSystemTimeZoneName(const std::string& name);
     static std::shared_ptr<KQTimeZone> defaultTimeZone() { return systemTimeZone(); }
 
     const std::string& name() const { return name_; }

@@ -15,8 +15,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationTransport.h"
@@ -36,6 +38,16 @@ std::string selfExecutable() {
 int pidDescriptor(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
 }  // namespace
+
+bool kqWaitUntilTodayLasts(std::chrono::seconds span) {
+    return kqPollUntil(
+        [span] {
+            const KQDate now = KQDate::now();
+            return KQGregorianCalendar::currentCalendar()->isDateInSameDayAsDate(
+                now, now.dateByAddingTimeInterval(double(span.count())));
+        },
+        span + kPatience);
+}
 
 void KQSignalCounter::signal() {
     std::lock_guard<std::mutex> lock(mutex_);

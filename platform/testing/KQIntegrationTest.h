@@ -38,6 +38,12 @@ bool kqPollUntil(F done, std::chrono::seconds timeout = kPatience) {
     return done();
 }
 
+// Real processes read the real clock: a test whose other side must count what
+// it seeds as today's calls this before seeding. It returns once the next
+// `span` lies within today (in the zone the processes share), waiting out the
+// day's last moments if need be; false when the day never turned.
+bool kqWaitUntilTodayLasts(std::chrono::seconds span);
+
 class KQIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override;

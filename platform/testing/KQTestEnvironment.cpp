@@ -11,6 +11,7 @@
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQKelpraTesting.h"
 
@@ -38,7 +39,9 @@ void guarded(const char* what, Fn&& fn) {
 
 }  // namespace
 
-KQTestEnvironment::KQTestEnvironment() = default;
+// The start is midnight in UTC only: in the machine's zone it may be another
+// day or year. Named before a suite's members take a calendar or zone.
+KQTestEnvironment::KQTestEnvironment() { KQIntlTesting::setSystemTimeZoneName("UTC"); }
 
 KQTestEnvironment::~KQTestEnvironment() {
     // A fixture driven by hand may skip TearDown; never leave a root behind.

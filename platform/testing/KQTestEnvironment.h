@@ -4,7 +4,8 @@
 //
 // Each test runs on a fresh, empty state root under the system temp dir
 // (also exported as KQ_ROOT), under the deterministic scheduler with a
-// virtual clock that starts at 2026-01-01T00:00:00Z, with the log captured
+// virtual clock that starts at 2026-01-01T00:00:00Z in the system zone UTC
+// (KQIntlTesting names another), with the log captured
 // and with assertions throwing `KQAssertionFailure` instead of aborting.
 // TearDown runs what is pending (bounded in virtual time), resets shared
 // instances and every registered reset hook, removes the capture and deletes

@@ -455,7 +455,7 @@ int UXApplicationMain(int argc, char** argv, const std::string& principalClassNa
         return kq::usageStatus(usage, false);
     }
     // Before any queue work: the delegate's launch may already start some.
-    if (session && !realTime && !KQRunLoop::usesVirtualTime()) KQRunLoop::useVirtualTime();
+    if (session && !realTime && !KQRunLoop::usesVirtualTime()) UXSession::useVirtualTime();
 
     // No name: the one the main bundle's information gives, if any.
     std::string principalName = principalClassName;

@@ -23,6 +23,7 @@
 #include "platform/core/KQSessionSteps.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/intl/KQLocale.h"
+#include "platform/intl/KQTimeZone.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXScrollViewScrollToTop.h"
@@ -805,6 +806,12 @@ void describeTabBars(const std::shared_ptr<UXViewController>& controller, std::s
 }
 
 }  // namespace
+
+void UXSession::useVirtualTime()
+{
+    KQRunLoop::useVirtualTime();
+    KQTimeZone::setSystemTimeZoneName("UTC");
+}
 
 std::string UXSession::reportOfKeyWindow()
 {

@@ -59,6 +59,12 @@
 
 class UXSession {
 public:
+    // A program that plays a session on virtual time calls this from the main
+    // thread before any queue work: the clocks are the dispatch layer's virtual
+    // ones (from 2024-01-02T00:00:00Z) and the system zone is UTC, so a session
+    // shows the same days and hours on every machine.
+    static void useVirtualTime();
+
     struct Outcome {
         bool succeeded = false;
         // The failing step ("step 3 (tap): ...") when not succeeded.

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "platform/fs/KQRoot.h"
-#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/alarms/GQAlarm.h"
@@ -43,15 +42,8 @@ protected:
 TEST_F(VeskaAlarmIntegrationTest, TheHostPrintsTodaysLiveElementsAndANewSetAfterTheStoreChanges) {
     std::filesystem::create_directories(KQRoot::resolve("/var/owner/Library/Alarms"));
     // The host shows today's alarms only: a snooze that ends after midnight
-    // would be tomorrow's, so a run in the day's last minutes waits for the
-    // next day.
-    ASSERT_TRUE(kqPollUntil(
-        [] {
-            auto calendar = KQGregorianCalendar::currentCalendar();
-            const KQDate now = KQDate::now();
-            return calendar->startOfDayForDate(now) == calendar->startOfDayForDate(now.dateByAddingTimeInterval(120));
-        },
-        std::chrono::seconds(180)));
+    // would be tomorrow's.
+    ASSERT_TRUE(kqWaitUntilTodayLasts(std::chrono::seconds(120)));
     const KQDate soon = KQDate::now().dateByAddingTimeInterval(60);
     seed({KQDictionary{{"alarmID", "snoozed"}, {"hour", 6}, {"minute", 0}, {"snoozedUntil", soon}},
           KQDictionary{{"alarmID", "off"}, {"hour", 23}, {"minute", 59}, {"enabled", false}}});

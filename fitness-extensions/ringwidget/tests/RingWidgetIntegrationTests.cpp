@@ -32,6 +32,9 @@ TEST_F(RingWidgetIntegrationTest, TheHostShowsTodaysRingsFromTheHealthFixtureAnd
     std::filesystem::create_directories(KQRoot::resolve("/fixtures"));
     std::filesystem::copy_file(std::filesystem::path(KQ_RINGWIDGET_SESSION).parent_path() / "health.json",
                                KQRoot::resolve("/fixtures/health.json"));
+    // The fixture's summary is the day the host starts on, and the widget shows
+    // the day it updates on: both the same day.
+    ASSERT_TRUE(kqWaitUntilTodayLasts(std::chrono::seconds(120)));
     const auto report = play(KQ_RINGWIDGET_SESSION);
     EXPECT_TRUE(report.get("completed").boolValue());
     EXPECT_EQ(report.get("results").arrayValue(), KQArray{0});

@@ -2067,8 +2067,10 @@ XJObjectRef fixtureSummary(const KQDictionary& entry, std::string& why) {
     XJActivitySummary::Values values;
     values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate::now());
     // "daysAgo": that many days before the day of the run, so a fixture's week stays the last one.
+    // Counted back from the run's noon: a zone's shift in between moves it an hour, never off its day.
     if (const auto ago = entry.get("daysAgo").finiteNumberValue(); ago && *ago >= 0 && *ago <= 3660)
-        values.dateComponents = XJDateOfBirthComponentsFromDate(KQDate(KQDate::now().timeIntervalSinceReferenceDate() - 86400 * std::floor(*ago)));
+        values.dateComponents = XJDateOfBirthComponentsFromDate(
+            XJDateFromDateComponents(values.dateComponents).dateByAddingTimeInterval(12 * 3600 - 86400 * std::floor(*ago)));
     if (entry.get("day").isDictionary()) {
         const auto day = entry.get("day").dictionaryValue();
         values.dateComponents = {day.get("year").integerValue(), day.get("month").integerValue(), day.get("day").integerValue()};

@@ -13,6 +13,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNotificationExtensionHost.h"
 #include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXTextView.h"
 
 namespace {
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const auto& options = std::get<kq::tools::SessionHostOptions>(parsed);
 
-    KQRunLoop::useVirtualTime();
+    UXSession::useVirtualTime();
     std::string error;
     auto host = UXNotificationExtensionHost::loadBundle(options.bundle, options.width, &error);
     if (!host) {

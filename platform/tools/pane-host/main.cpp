@@ -52,6 +52,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTestDriver.h"
 #ifdef KQ_PANE_HOST_WATCH
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
         return kq::usageStatus(kUsage, false);
     }
     // Daemons answer in real time: the virtual clock would see a wait for their reply as a deadlock.
-    if (!KQDaemonRuntime::usesSockets()) KQRunLoop::useVirtualTime();
+    if (!KQDaemonRuntime::usesSockets()) UXSession::useVirtualTime();
 #ifdef KQ_PANE_HOST_WATCH
     std::shared_ptr<VXTestRegistry> registry;
     if (watchCapabilities || !watchVersion.empty()) {

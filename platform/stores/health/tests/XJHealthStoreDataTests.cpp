@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/KQException.h"
+#include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/health/XJAuthorization.h"
@@ -605,19 +606,37 @@ TEST_F(XJHealthStoreFixtureFileTest, AFixtureWorkoutKeepsItsRouteAndAnAppsAnswer
 }
 
 TEST_F(XJHealthStoreFixtureFileTest, ASummaryDaysAgoLiesThatManyDaysBeforeTheRunsDay) {
-    // The run's day is 2026-01-01; an explicit day wins, an out-of-range count keeps the run's day.
-    writeFile("fixtures/health.json", R"({"activitySummaries": [
-        {"daysAgo": 0, "activeEnergyBurned": 1}, {"daysAgo": 3, "activeEnergyBurned": 2},
-        {"daysAgo": 40000, "activeEnergyBurned": 3}, {"daysAgo": 2, "day": {"year": 2025, "month": 6, "day": 9}, "activeEnergyBurned": 4}
-    ]})");
-    auto store = XJHealthStore::init();
-    std::vector<XJDateComponents> days;
-    auto query = XJActivitySummaryQuery::initWithPredicateResultsHandler(std::nullopt, [&](const auto&, auto summaries, KQErrorRef) {
-        for (const auto& summary : summaries.value_or(std::vector<XJActivitySummaryRef>{})) days.push_back(summary->dateComponents());
-    });
-    store->executeQuery(query);
-    runUntilIdle();
-    EXPECT_EQ(days, (std::vector<XJDateComponents>{{2025, 6, 9}, {2025, 12, 29}, {2026, 1, 1}, {2026, 1, 1}}));
+    struct Case {
+        const char* what;
+        const char* zone;
+        double runsAt;
+        const char* summaries;
+        std::vector<XJDateComponents> days;
+    };
+    const Case cases[] = {
+        {"the run's day 2026-01-01: an explicit day wins, an out-of-range count keeps the run's day", "UTC", kStartWallTime,
+         R"({"daysAgo": 0, "activeEnergyBurned": 1}, {"daysAgo": 3, "activeEnergyBurned": 2},
+            {"daysAgo": 40000, "activeEnergyBurned": 3}, {"daysAgo": 2, "day": {"year": 2025, "month": 6, "day": 9}, "activeEnergyBurned": 4})",
+         {{2025, 6, 9}, {2025, 12, 29}, {2026, 1, 1}, {2026, 1, 1}}},
+        // 2026-03-09 00:30 local, the night after the clocks went forward: a day back is 23 hours back.
+        {"half an hour into the day after a shorter one", "America/New_York", 794723400,
+         R"({"daysAgo": 1, "activeEnergyBurned": 1}, {"daysAgo": 2, "activeEnergyBurned": 2})", {{2026, 3, 7}, {2026, 3, 8}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XJHealthStoreTesting::resetDatabase();
+        KQIntlTesting::setSystemTimeZoneName(c.zone);
+        KQDispatchTesting::setWallTime(c.runsAt);
+        writeFile("fixtures/health.json", std::string(R"({"activitySummaries": [)") + c.summaries + "]}");
+        auto store = XJHealthStore::init();
+        std::vector<XJDateComponents> days;
+        auto query = XJActivitySummaryQuery::initWithPredicateResultsHandler(std::nullopt, [&](const auto&, auto summaries, KQErrorRef) {
+            for (const auto& summary : summaries.value_or(std::vector<XJActivitySummaryRef>{})) days.push_back(summary->dateComponents());
+        });
+        store->executeQuery(query);
+        runUntilIdle();
+        EXPECT_EQ(days, c.days);
+    }
 }
 
 }  // namespace
