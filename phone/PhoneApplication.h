@@ -118,8 +118,8 @@ public:
     void applicationDidEnterBackground(UXApplication& application) override;
     void applicationWillEnterForeground(UXApplication& application) override;
     void applicationDidReceiveMemoryWarning(UXApplication&) override { didReceiveMemoryWarning(); }
-    void applicationWillSuspendForEventsOnly();
-    void applicationDidResumeForEventsOnly();
+    void applicationWillSuspendForEventsOnly() override;
+    void applicationDidResumeForEventsOnly() override;
     bool applicationSuspendWithSettings(KQDictionary& settings) override;
     void didReceiveMemoryWarning();
     void userDefaultsDidChange(const KQObject* object);

@@ -78,6 +78,11 @@ private:
     void copy();
     void paste();
 
+public:
+    // The object's own copy stays callable beside the menu's copy action.
+    using KQObject::copy;
+
+private:
     std::weak_ptr<DisplayViewControllerDelegate> delegate_;
     double minimumDisplayHeight_ = 0;
     int64_t maximumResultDigits_ = 38;

@@ -523,7 +523,7 @@ void ZEBSettingsListController::discoveredAdvertisingWatch() {
     ZMDiscoveryManager::sharedManager()->end();
 }
 
-void ZEBSettingsListController::scrollViewWillBeginDragging() { ZMDiscoveryManager::sharedManager()->end(); }
+void ZEBSettingsListController::scrollViewWillBeginDragging(UXTableView&) { ZMDiscoveryManager::sharedManager()->end(); }
 
 void ZEBSettingsListController::startSpinnerInCellForSpecifier(const XTSpecifierRef& specifier) {
     stopSpinner();

@@ -107,7 +107,7 @@ public:
     int64_t indexOfGeneralController() override { return indexOfSpecifierID("GENERAL_LINK"); }
     std::shared_ptr<UXViewController> generalViewController() override;
     std::vector<XTSpecifierRef> specifiers() override;
-    int64_t preferredStatusBarStyle() const { return 1; }
+    int64_t preferredStatusBarStyle() const override { return 1; }
 
     // What the internal UI automation learns of the list: its first button ends at the automation's own view.
     static KQDictionary viewsAndActions() { return ZEBAutomationOneButtonView("button0", "UXAutomationManager"); }
@@ -127,7 +127,7 @@ public:
     bool showPairingButton();
     void _prepareDiscoveryIfNeeded();
     void discoveredAdvertisingWatch();
-    void scrollViewWillBeginDragging();
+    void scrollViewWillBeginDragging(UXTableView& table) override;
     void scrollViewDidEndDecelerating() { _prepareDiscoveryIfNeeded(); }
     void startSpinnerInCellForSpecifier(const XTSpecifierRef& specifier);
     void stopSpinner();

@@ -202,8 +202,8 @@ public:
     std::shared_ptr<UXViewController> _settingsRootTopPage() const;
 
     // Pairing start, the unpairing page and the coordinator's screens (ZEBPreferencesAppControllerScreens.cpp).
-    void tappedStart();
-    void tappedStartInternal();
+    void tappedStart() override;
+    void tappedStartInternal() override;
     void tappedStartForMode(uint64_t mode) { tappedStartForModeWithAnimation(mode, true); }
     void tappedStartForModeWithAnimation(uint64_t mode, bool animated);
     void presentUnpairingViewControllerAnimated(bool animated);
@@ -345,7 +345,7 @@ public:
     // The account follow-up page's done action: what the settings root presents goes.
     void doneFollowUp();
     // The welcome page's internal action: the bug reporter, made by class name, once a running transition ends.
-    void tappedSubmitSnagbook();
+    void tappedSubmitSnagbook() override;
     bool isShowingSnagbookReporter() const { return isShowingSnagbookReporter_; }
     // Suspension under the lock screen.
     void applicationWillSuspendForEventsOnly() override;

@@ -1,7 +1,6 @@
 #include "fitness/sharing/QYFriendsSetupViewController.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "fitness/sharing/PixelAlignment.h"
 #include "fitness/shell/FitnessTextHelpers.h"
@@ -21,7 +20,6 @@ KQ_REGISTER_CLASS(QYFriendsSetupViewController)
 
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::max();
 constexpr double kButtonBottomAboveTabBar = 44;
 constexpr double kLinkBottomAboveButton = 30;
 

@@ -66,7 +66,7 @@ public:
     void setFrame(GRRect frame) override;
     void layoutSubviews() override;
     // Back to page one.
-    void prepareForReuse();
+    void prepareForReuse() override;
 
     std::shared_ptr<QYWorkoutDetailHeartRateChartCellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<QYWorkoutDetailHeartRateChartCellDelegate> delegate) { delegate_ = std::move(delegate); }

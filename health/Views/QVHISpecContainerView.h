@@ -41,7 +41,7 @@ public:
     bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
     void setNeedsUpdateConstraints() { needsUpdateConstraints_ = true; }
     void updateConstraintsIfNeeded();
-    virtual void updateConstraints();
+    void updateConstraints() override;
     const std::vector<UXLayoutConstraintRef>& _subviewConstraints() const { return subviewConstraints_; }
     void _setSubviewConstraints(const std::vector<UXLayoutConstraintRef>& constraints) { subviewConstraints_ = constraints; }
 

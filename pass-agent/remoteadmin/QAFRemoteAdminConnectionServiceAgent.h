@@ -91,8 +91,8 @@ public:
 
     // Requests of the agent and its clients.
     void sendWebServiceContextToWatch() override;
-    void showPaymentSetupForAppDisplayName(const std::string& name);
-    void checkCompanionPeerPaymentRegistrationState();
+    void showPaymentSetupForAppDisplayName(const std::string& name) override;
+    void checkCompanionPeerPaymentRegistrationState() override;
     void sendPaymentOptionsDefaultsToWatch() override;
     void handlePaymentOptionsDefaultsChanged();
     void retrieveTransactionsForPassWithUniqueID(const std::string& uniqueID);

@@ -213,7 +213,7 @@ public:
     bool shouldShowActionTypeSendToVoicemail() const;
     void buttonWasTapped(UXControl& button);
     std::vector<std::shared_ptr<UXView>> preferredFocusEnvironments() const;
-    bool canBecomeFirstResponder() const { return true; }
+    bool canBecomeFirstResponder() const override { return true; }
     // How often the view asked for a focus update because a focused button went.
     int focusUpdatesRequested() const { return focusUpdates_; }
 

@@ -182,7 +182,7 @@ void PHTableViewController::tableViewDidEndDisplayingCellForRowAtIndexPath(UXTab
 }
 
 std::optional<double> PHTableViewController::tableViewEstimatedHeightForRowAtIndexPath(UXTableView&,
-                                                                                      UXIndexPath path) const {
+                                                                                      UXIndexPath path) {
     auto found = rowHeightCache_.find(path);
     if (found == rowHeightCache_.end()) return std::nullopt;
     return found->second;

@@ -65,7 +65,7 @@ public:
     void tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
     void tableViewDidEndDisplayingCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path);
     // The cached height, else the automatic dimension (none).
-    std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) const;
+    std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     size_t cachedRowHeightCount() const { return rowHeightCache_.size(); }
 
     // The empty state.

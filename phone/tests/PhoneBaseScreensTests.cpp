@@ -153,7 +153,7 @@ TEST_F(PhoneBaseScreensTests, RowHeightsAreCachedUntilTheRowLeavesOrIsDeleted) {
     UXIndexPath first{0, 0}, second{0, 1};
     list->tableViewWillDisplayCellForRowAtIndexPath(*table, *cell, first);
     list->tableViewWillDisplayCellForRowAtIndexPath(*table, *cell, second);
-    EXPECT_EQ(list->tableViewEstimatedHeightForRowAtIndexPath(*table, first), 64);
+    EXPECT_EQ(table->estimatedHeightForRowAtIndexPath(first), 64) << "the table asks its controller";
     list->tableViewDidEndDisplayingCellForRowAtIndexPath(*table, *cell, first);
     list->tableViewCommitEditingStyleForRowAtIndexPath(*table, UXTableViewCellEditingStyle::Delete, second);
     EXPECT_FALSE(list->tableViewEstimatedHeightForRowAtIndexPath(*table, first));

@@ -330,7 +330,6 @@ void VXPairingDaemon::_finishDeviceSwitch(const std::optional<KQUUID>& target, b
                 if (linked->isConnected()) self->neighbours_->switchTrackerReceivedQLXConnected(found->second);
             }
         }
-        auto weak = kq::weakSelf(self.get());
         self->enableStateMachineWithBlock([weak, result, wasSwitching] {
             auto self = weak.lock();
             if (!self) return;

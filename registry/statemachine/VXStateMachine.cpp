@@ -68,7 +68,8 @@ KQDictionary tableDescription(const VXStateMachine::StateTable& table) {
 std::string puppetClassName(const std::shared_ptr<VXStateMachinePuppetDelegate>& puppet) {
     if (!puppet) return "(null)";
     if (auto* object = dynamic_cast<const KQObject*>(puppet.get())) return object->className();
-    return typeid(*puppet).name();
+    const auto& object = *puppet;
+    return typeid(object).name();
 }
 
 }  // namespace

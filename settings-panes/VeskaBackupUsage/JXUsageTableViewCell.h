@@ -16,14 +16,14 @@ public:
     static std::shared_ptr<JXUsageTableViewCell> init();
 
     void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
-    void prepareForReuse();
+    void prepareForReuse() override;
 
     const std::shared_ptr<UXLabel>& textLabel() const { return textLabel_; }
     const std::shared_ptr<UXLabel>& detailTextLabel() const { return detailTextLabel_; }
     const std::shared_ptr<UXLabel>& sizeLabel() const { return sizeLabel_; }
     // Replaces the name's vertical position (its last baseline on the middle
     // while there is a description, else its own middle) and its leading edge.
-    void updateConstraints();
+    void updateConstraints() override;
     const UXLayoutConstraintRef& textBottomConstraint() const { return textBottomConstraint_; }
     const UXLayoutConstraintRef& textLeadingConstraint() const { return textLeadingConstraint_; }
 

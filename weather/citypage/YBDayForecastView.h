@@ -34,7 +34,7 @@ public:
     void sizeToFitWidth(double width);
     void setNeedsUpdateConstraints() { needsUpdateConstraints_ = true; }
     void updateConstraintsIfNeeded();
-    virtual void updateConstraints();
+    void updateConstraints() override;
     void setupConstraints();
 
     bool isToday() const { return today_; }

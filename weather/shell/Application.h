@@ -88,8 +88,8 @@ public:
     void weatherLocationManagerDidChangeAuthorizationStatus(KQAuthorizationStatus status) override;
     void checkIfNeedsToUpdate();
     void updateLocationTrackingStatus();
-    void applicationWillSuspendForEventsOnly();
-    void applicationDidResumeForEventsOnly();
+    void applicationWillSuspendForEventsOnly() override;
+    void applicationDidResumeForEventsOnly() override;
 
     // Once-per-process state, for tests.
     static void _resetProcessState();

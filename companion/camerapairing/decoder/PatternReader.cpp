@@ -51,7 +51,8 @@ constexpr FieldTables MakeTables() {
     return t;
 }
 
-constexpr FieldTables kField = MakeTables();
+// Built once at start-up: the inverse search is too long for some compilers' constant evaluation.
+const FieldTables kField = MakeTables();
 
 inline uint8_t Mul(uint8_t a, uint8_t b) { return kField.low[a & 15][b] ^ kField.high[a >> 4][b]; }
 

@@ -12,6 +12,7 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/stores/followup/XFFollowUpController.h"
 #include "platform/core/KQClassHooks.h"
+#include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -265,6 +266,18 @@ TEST_F(ZEBSettingsListControllerTests, ThePairingButtonShowsForAnUnpairedWatchNe
     EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON"));
     list->reloadSpecifiers();
     EXPECT_FALSE(has(list->specifiers(), "DYNAMIC_NEW_PAIR_BUTTON")) << "gone until the next discovery report";
+}
+
+TEST_F(ZEBSettingsListControllerTests, DraggingTheListEndsTheWatchDiscovery) {
+    auto list = ZEBSettingsListController::init();
+    list->specifiers();
+    auto discovery = ZMDiscoveryManager::sharedManager();
+    discovery->begin();
+    ASSERT_TRUE(discovery->isDiscovering());
+    list->table()->_setDragging(true);
+    const bool stillDiscovering = discovery->isDiscovering();
+    discovery->end();
+    EXPECT_FALSE(stillDiscovering);
 }
 
 }  // namespace

@@ -11,11 +11,16 @@ host=$1 bundle=$2 root=$3
 store="$root/var/owner/Library/Alarms/Alarms.plist"
 mkdir -p "$(dirname "$store")"
 cp "$(dirname "$0")/Alarms.plist" "$store"
-KQ_ROOT=$root "$host" "$bundle" --watch 2 &
+out=$(mktemp "$root/alarm-elements.XXXXXX")
+KQ_ROOT=$root "$host" "$bundle" --watch 60 --answers 2 > "$out" &
 pid=$!
-sleep 1
+# The change comes after the first answer (a minute at most).
+tries=0
+until [ -s "$out" ] || [ $tries -ge 600 ]; do tries=$((tries + 1)); sleep 0.1; done
 hour=$(date -d '+1 minute' +%-H) minute=$(date -d '+1 minute' +%-M)
 sed "s|<array>|<array><dict><key>alarmID</key><string>soon</string><key>hour</key><integer>$hour</integer><key>minute</key><integer>$minute</integer></dict>|" \
   "$(dirname "$0")/Alarms.plist" > "$store.new"
 mv "$store.new" "$store"
 wait $pid
+cat "$out"
+rm -f "$out"

@@ -47,7 +47,7 @@ TEST_F(VeskaAlarmIntegrationTest, TheHostPrintsTodaysLiveElementsAndANewSetAfter
     const KQDate soon = KQDate::now().dateByAddingTimeInterval(60);
     seed({KQDictionary{{"alarmID", "snoozed"}, {"hour", 6}, {"minute", 0}, {"snoozedUntil", soon}},
           KQDictionary{{"alarmID", "off"}, {"hour", 23}, {"minute", 59}, {"enabled", false}}});
-    pid_t pid = spawnHost({"--watch", "3"});
+    pid_t pid = spawnHost({"--watch", "120", "--answers", "2"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(kqPollUntil([&] { return answers().size() >= 1; })) << readRootFile("/elements.jsonl");
     const auto first = answers()[0];

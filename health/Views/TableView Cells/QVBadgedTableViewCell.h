@@ -52,7 +52,7 @@ public:
     bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
     void setNeedsUpdateConstraints() { needsUpdateConstraints_ = true; }
     void updateConstraintsIfNeeded();
-    virtual void updateConstraints();
+    void updateConstraints() override;
 
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXLabel>& badgeLabel() const { return badgeLabel_; }

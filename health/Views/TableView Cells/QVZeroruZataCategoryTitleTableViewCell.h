@@ -48,7 +48,7 @@ protected:
 
 private:
     void _setupUI();
-    void _updateForCurrentSizeCategory();
+    void _updateForCurrentSizeCategory() override;
     double _topDistance() const;
 
     std::shared_ptr<UXLabel> titleLabel_;

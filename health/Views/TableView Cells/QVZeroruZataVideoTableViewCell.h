@@ -42,7 +42,7 @@ protected:
     QVZeroruZataVideoTableViewCell() = default;
     void setupUI();
     void _updateFont();
-    void _updateForCurrentSizeCategory();
+    void _updateForCurrentSizeCategory() override;
 
 private:
     std::shared_ptr<UXStackView> cellStackView_;

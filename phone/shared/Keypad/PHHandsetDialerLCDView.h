@@ -56,6 +56,8 @@ public:
     bool resignFirstResponder() override;
     bool canPerformActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) const override;
     void copy();
+    // The object's own copy stays callable beside the menu's copy action.
+    using KQObject::copy;
     void paste();
     void handleTapGesture();
     bool isMenuVisible() const;

@@ -1,7 +1,8 @@
 // relevance-host: stands in for the relevance engine. Loads a relevance
 // bundle, makes its sample, live or demo data source, resumes it, prints the
 // elements of the section as one JSON line, and again on each
-// invalidateElements while it watches; then pauses the source and exits 0.
+// invalidateElements while it watches (or until it printed --answers lines);
+// then pauses the source and exits 0.
 // A failed load prints the error and exits 1; a bad command line exits 2.
 #include <memory>
 #include <string>
@@ -16,9 +17,13 @@ namespace {
 
 const char* kUsage =
     "usage: relevance-host <bundle> [--source sample|live|demo] [--section <identifier>] [--watch <seconds>]\n"
+    "       [--answers <count>]\n"
     "  loads a relevance bundle, makes the data source (live by default), resumes it and prints its\n"
     "  elements as JSON, one line per answer; --watch keeps it resumed that long, printing a new line\n"
-    "  whenever the source invalidates its elements.";
+    "  whenever the source invalidates its elements; --answers ends it as soon as it printed that many.";
+
+// How many answers end the run (0: the watch alone), and how many were printed; main queue only.
+double gAnswers = 0, gPrinted = 0;
 
 class Engine : public ZFElementDataSourceDelegate {
 public:
@@ -27,7 +32,10 @@ public:
 
     void fetch() {
         source_->getElementsInSection(section_, [](const ZFElementList& elements) {
-            KQQueue::main()->async([elements] { print(elements); });
+            KQQueue::main()->async([elements] {
+                print(elements);
+                if (gAnswers > 0 && ++gPrinted >= gAnswers) KQRunLoop::main().stop();
+            });
         });
     }
     void invalidateElements() override {
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
         if (option == "--source" && (value == "sample" || value == "live" || value == "demo")) source = value;
         else if (option == "--section") section = value;
         else if (option == "--watch") return kq::tools::parseNumberIn(value, 0, 86400, watch);
+        else if (option == "--answers") return kq::tools::parseNumberIn(value, 1, 1000000, gAnswers);
         else return false;
         return true;
     });

@@ -106,7 +106,7 @@ public:
     static std::shared_ptr<QVClinicalSettingsViewAnalyticsDataFileCell> initWithReuseIdentifier(std::string reuseIdentifier);
     const std::string& filePath() const { return filePath_; }
     void setFilePath(std::string path);
-    std::string description() const;
+    std::string description() const override;
 
 protected:
     QVClinicalSettingsViewAnalyticsDataFileCell() = default;
@@ -126,7 +126,7 @@ public:
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
-    std::string description() const;
+    std::string description() const override;
 
     const std::shared_ptr<XJHealthRecordsStore>& healthRecordsStore() const { return healthRecordsStore_; }
     void setHealthRecordsStore(std::shared_ptr<XJHealthRecordsStore> store) { healthRecordsStore_ = std::move(store); }
