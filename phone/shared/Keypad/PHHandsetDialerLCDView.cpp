@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double kNumberFontSize = 36;
-constexpr double kNumberMinimumFontSize = 25;
 constexpr double kFadeDuration = 0.3;
 constexpr double kCrossFadeStepDuration = 0.15;
 
