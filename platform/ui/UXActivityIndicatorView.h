@@ -26,6 +26,11 @@ public:
     void setHidesWhenStopped(bool hides) { hidesWhenStopped_ = hides; }
     UXActivityIndicatorViewStyle activityIndicatorViewStyle() const { return style_; }
     void setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle style) { style_ = style; }
+    // 20 points square, 37 large.
+    std::optional<GRSize> _layoutContentSize() const override {
+        const double side = style_ == UXActivityIndicatorViewStyle::WhiteLarge ? 37 : 20;
+        return GRSize(side, side);
+    }
     // Pictures: twelve spokes fading round the centre, grey or white by style.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 

@@ -119,6 +119,11 @@ void UXSlider::setMaximumTrackImageForState(UXImageRef image, UXControlState sta
 UXImageRef UXSlider::maximumTrackImageForState(UXControlState state) const { return find(maximumTrackImages_, state); }
 UXImageRef UXSlider::currentThumbImage() const { return thumbImageForState(UXControlState::Normal); }
 
+std::optional<GRSize> UXSlider::_layoutContentSize() const {
+    auto thumb = currentThumbImage();
+    return GRSize(-1, thumb ? thumb->size().height : 31);
+}
+
 GRRect UXSlider::trackRectForBounds(GRRect bounds) const
 {
     auto image = minimumTrackImageForState(UXControlState::Normal);

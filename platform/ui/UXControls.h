@@ -117,6 +117,8 @@ public:
     UXImageRef maximumTrackImageForState(UXControlState state) const;
     // The image for the normal state (the only one the slider shows).
     UXImageRef currentThumbImage() const;
+    // As tall as its thumb (31 without an image); its width is the constraints'.
+    std::optional<GRSize> _layoutContentSize() const override;
     // The whole width, as tall as the minimum track image (2 without one), centred.
     virtual GRRect trackRectForBounds(GRRect bounds) const;
     // The thumb image's size (31 × 31 without one), from the track's start to

@@ -8,12 +8,9 @@
 #include <set>
 
 #include "platform/core/KQAssert.h"
-#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXApplication.h"
-#include "platform/ui/UXControls.h"
 #include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreen.h"
-#include "platform/ui/UXTextView.h"
 #include "platform/ui/UXView.h"
 
 // MARK: - Guides and anchors
@@ -364,24 +361,6 @@ struct Range {
     }
 };
 
-// The content size the resolver gives kinds that do not say their own: a slider is as tall as its thumb
-// (31 points without an image), an activity indicator 20 points square (37 large), a text view that does
-// not scroll as large as its text. A negative side is left to the constraints.
-std::optional<GRSize> contentSizeOf(const UXView& view)
-{
-    if (auto own = view._layoutContentSize()) return own;
-    if (auto slider = kq::as<const UXSlider>(&view)) {
-        auto thumb = slider->currentThumbImage();
-        return GRSize(-1, thumb ? thumb->size().height : 31);
-    }
-    if (auto indicator = kq::as<const UXActivityIndicatorView>(&view)) {
-        const double side = indicator->activityIndicatorViewStyle() == UXActivityIndicatorViewStyle::WhiteLarge ? 37 : 20;
-        return GRSize(side, side);
-    }
-    if (auto text = kq::as<const UXTextView>(&view); text && !text->isScrollEnabled()) return text->sizeThatFits({0, 0});
-    return std::nullopt;
-}
-
 class Solver {
 public:
     // `openHeight`: the parent's bottom is what its content needs (a fitting height) rather than its own.
@@ -599,7 +578,7 @@ private:
         Axis& along = axis ? item.v : item.h;
         if (along.complete() || !tried_.insert({&view, axis}).second) return false;
         std::optional<GRFloat> content;
-        if (auto own = contentSizeOf(view)) {
+        if (auto own = view._layoutContentSize()) {
             const GRFloat value = axis ? own->height : own->width;
             if (value >= 0) content = value;
         } else if (axis == 1 && depth_ < kDeepestFit) {

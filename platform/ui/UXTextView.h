@@ -98,6 +98,11 @@ public:
     bool _interactWithLinkAtIndex(size_t index, UXTextItemInteraction interaction);
 
     GRSize sizeThatFits(GRSize size) const override;
+    // A text view that does not scroll is as large as its text.
+    std::optional<GRSize> _layoutContentSize() const override {
+        if (isScrollEnabled()) return std::nullopt;
+        return sizeThatFits({0, 0});
+    }
     // Pictures: the text wrapped in the container's width from the top inset, each run in its style.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 

@@ -276,11 +276,20 @@ void QVExportManager::_getAllOrdinaryDataTypesOfCategoryWithArray(int64_t cdaCla
 
 // ---- files
 
+namespace {
+
+void recordCompleteProtection(const std::string& path) {
+    KQFileManager::defaultManager()->setExtendedAttributeAtPath(path, "kq.protection",
+                                                                KQDataWithString(KQFileProtectionName(KQFileProtection::Complete)));
+}
+
+}  // namespace
+
 bool QVExportManager::_createProtectedDirectory(const std::string& path, KQErrorRef* error) {
     auto files = KQFileManager::defaultManager();
     if (!files->createDirectoryAtPath(path, true, KQDictionary{{KQFilePosixPermissions, KQValue(int64_t(0700))}}, error))
         return false;
-    files->setExtendedAttributeAtPath(path, "kq.protection", KQDataWithString(KQFileProtectionName(KQFileProtection::Complete)));
+    recordCompleteProtection(path);
     return true;
 }
 
@@ -296,8 +305,7 @@ bool QVExportManager::_createProtectedEmptyFile(const std::string& path) {
     if (fd < 0) return false;
     const bool owned = ::fchmod(fd, 0600) == 0;
     ::close(fd);
-    KQFileManager::defaultManager()->setExtendedAttributeAtPath(path, "kq.protection",
-                                                                KQDataWithString(KQFileProtectionName(KQFileProtection::Complete)));
+    recordCompleteProtection(path);
     return owned;
 }
 
