@@ -366,13 +366,13 @@ public:
     // `openHeight`: the parent's bottom is what its content needs (a fitting height) rather than its own.
     Solver(UXView& parent, GRRect bounds, bool openHeight, int depth) : parent_(parent), depth_(depth)
     {
+        std::vector<UXLayoutConstraintRef> constraints;
         for (const auto& sub : parent.subviews()) {
             if (sub->translatesAutoresizingMaskIntoConstraints() || sub->constraints().empty()) continue;
             constrained_.push_back(sub);
             items_[sub.get()].view = sub.get();
             for (const auto& c : sub->constraints())
-                if (std::find(constraints_.begin(), constraints_.end(), c) == constraints_.end())
-                    constraints_.push_back(c);
+                if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
         }
         if (constrained_.empty()) return;
         Item& self = items_[&parent] = fixedItem(bounds, &parent);
@@ -390,7 +390,7 @@ public:
             items_[above.get()] = fixedItem(above->convertRectToView(above->bounds(), &parent), above.get());
         // A subview placed against a view inside a sibling: that view keeps the frame it was laid out at, in
         // the parent's coordinates. A subview's ties to its own subviews are its own layout's.
-        for (const auto& c : constraints_) {
+        for (const auto& c : constraints) {
             if (!c->secondAnchor()) continue;
             auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
             for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other))
@@ -405,7 +405,7 @@ public:
                 if (at->superview().get() == &parent) return at.get();
             return nullptr;
         };
-        for (const auto& c : constraints_) {
+        for (const auto& c : constraints) {
             if (!c->_isResolvable()) continue;
             // A fitting pulls the bottom up more strongly than the weakest wishes.
             if (openHeight && c->priority() <= kFittingPull) continue;
@@ -445,7 +445,11 @@ public:
         if (!items_[&parent_].fixed)
             for (const auto& view : constrained_) {
                 Axis& v = items_[view.get()].v;
-                if (v.start && !v.size && !v.end) v.size = view->bounds().height(), flow(lowest_), boundOpenSlots();
+                if (v.start && !v.size && !v.end) {
+                    v.size = view->bounds().height();
+                    flow(lowest_);
+                    boundOpenSlots();
+                }
             }
     }
 
@@ -547,8 +551,8 @@ private:
                 if (c->priority() < tier) continue;
                 Item* first = itemFor(c->firstAnchor());
                 if (!first) continue;
-                auto& a = slot(*first, c->firstAnchor().attribute());
                 const auto firstAttribute = c->firstAnchor().attribute();
+                auto& a = slot(*first, firstAttribute);
                 if (!c->secondAnchor()) {
                     if (!a && !first->fixed) assign(*first, firstAttribute, c->constant(), c->priority()), changed = true;
                     continue;
@@ -624,7 +628,7 @@ private:
     int depth_;
     float lowest_ = 0;
     std::map<const KQObject*, Item> items_;
-    std::vector<UXLayoutConstraintRef> constraints_, equalities_, inequalities_;
+    std::vector<UXLayoutConstraintRef> equalities_, inequalities_;
     std::vector<std::shared_ptr<UXView>> constrained_;
     std::set<std::pair<const UXView*, int>> tried_;
 };

@@ -23,7 +23,8 @@ const char* kUsage =
     "  whenever the source invalidates its elements; --answers ends it as soon as it printed that many.";
 
 // How many answers end the run (0: the watch alone), and how many were printed; main queue only.
-double gAnswers = 0, gPrinted = 0;
+double gAnswers = 0;
+int gPrinted = 0;
 
 class Engine : public ZFElementDataSourceDelegate {
 public:
