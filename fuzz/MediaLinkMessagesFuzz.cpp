@@ -66,7 +66,7 @@ std::vector<KQData> kqFuzzSeeds() {
     QOBSendCommandMessage command;
     command.command = 2;
     command.bundleID = "com.x.player";
-    command.options = {{"KQRMCommandOptionSendOptionsNumber", 4}};
+    command.options = {{"KQNowPlayingCommandOptionSendOptionsNumber", 4}};
     QOBOriginInfo info{42, "Den", {1, 2}};
     return {
         seed(0, get.protobufData()),
@@ -76,7 +76,7 @@ std::vector<KQData> kqFuzzSeeds() {
         seed(4, QOBNowPlayingApplicationInfo{"com.x.player", "Player", 1, 99}.protobufData()),
         seed(5, QOBCloudAvailabilityMessage{true, false}.protobufData()),
         seed(6, QOBOriginInfoArrayToProtobuf({info, info})),
-        seed(7, QOBNowPlayingInfoToProtobuf({{"KQRMNowPlayingInfoTitle", "T"}, {"KQRMNowPlayingInfoElapsedTime", 3.5}})),
+        seed(7, QOBNowPlayingInfoToProtobuf({{"KQNowPlayingInfoTitle", "T"}, {"KQNowPlayingInfoElapsedTime", 3.5}})),
         seed(8, command.protobufData()),
     };
 }

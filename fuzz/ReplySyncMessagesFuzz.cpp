@@ -82,7 +82,7 @@ std::vector<KQData> kqFuzzSeeds() {
     location->setLocationLatitude(52.5);
     location->setLocationLongitude(13.4);
     location->setErrorCode(-3);
-    location->setErrorDomain(std::string("kCLErrorDomain"));
+    location->setErrorDomain(std::string("KQLocationErrorDomain"));
     std::vector<KQData> seeds = {kqFuzzSeedChoosing(0, Kinds::seed(*salt)),
                                  kqFuzzSeedChoosing(0, Kinds::seed(*VeskaMessagesProtoRemoveDynamicDictionaries::init())),
                                  kqFuzzSeedChoosing(0, Kinds::seed(*mute)), kqFuzzSeedChoosing(0, Kinds::seed(*location))};

@@ -6,7 +6,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/intl/KQLocale.h"
-#include "platform/kits/onboarding/ONBPrivacyPresenter.h"
+#include "platform/kits/onboarding/KQPrivacySplashPresenter.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/sos/SOSFallDetection.h"
 #include "platform/settingskit/XKTColors.h"
@@ -60,7 +60,7 @@ double floorSingle(double value) { return std::floor(static_cast<float>(value));
 
 // The privacy splash over the page; nothing is stored.
 void presentPrivacySplash(const std::shared_ptr<KQObject>& page) {
-    auto factory = ZEBOptinFrameworkObjectOf<ONBPrivacyPresenter>(ONBPrivacyPresenterClassName);
+    auto factory = ZEBOptinFrameworkObjectOf<KQPrivacySplashPresenter>(KQPrivacySplashPresenterClassName);
     auto presenter = factory ? factory->presenterForPrivacySplashWithIdentifier(ZEBSOSPrivacySplashIdentifier) : nullptr;
     if (!presenter) return;
     presenter->setDarkMode(true);
@@ -86,7 +86,7 @@ bool ZEBSOSController::controllerNeedsToRun() {
     // Every framework class the page uses, so a missing one keeps the page out rather than failing on it.
     const bool utility = ZEBOptinFrameworkObjectOf<SOSUtilities>(SOSUtilitiesClassName) != nullptr;
     const bool manager = ZEBOptinFrameworkObjectOf<SOSFallDetectionManager>(SOSFallDetectionManagerClassName) != nullptr;
-    const bool onboarding = ZEBOptinFrameworkObjectOf<ONBPrivacyPresenter>(ONBPrivacyPresenterClassName) != nullptr;
+    const bool onboarding = ZEBOptinFrameworkObjectOf<KQPrivacySplashPresenter>(KQPrivacySplashPresenterClassName) != nullptr;
     return utility && manager && onboarding;
 }
 
@@ -237,7 +237,7 @@ std::shared_ptr<ZEBLegacySOSController> ZEBLegacySOSController::init() {
 
 bool ZEBLegacySOSController::controllerNeedsToRun() {
     if (!activeWatchSupports(ZEBCapabilityLegacySOSPage)) return false;
-    return ZEBOptinFrameworkObjectOf<ONBPrivacyPresenter>(ONBPrivacyPresenterClassName) != nullptr;
+    return ZEBOptinFrameworkObjectOf<KQPrivacySplashPresenter>(KQPrivacySplashPresenterClassName) != nullptr;
 }
 
 std::optional<std::string> ZEBLegacySOSController::titleString() {

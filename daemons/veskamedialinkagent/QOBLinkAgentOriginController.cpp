@@ -19,7 +19,7 @@ constexpr double kDriftLimit = 5, kSilenceLimit = 30;
 
 uint32_t flagBit(int flag) { return (0x80u >> (flag % 8)) << (8 * (flag / 8)); }
 
-bool itemsMatch(const KQRMContentItemRef& a, const KQRMContentItemRef& b) {
+bool itemsMatch(const KQNowPlayingContentItemRef& a, const KQNowPlayingContentItemRef& b) {
     if (!a || !b) return !a && !b;
     return a->identifier() == b->identifier();
 }
@@ -110,10 +110,10 @@ void QOBLinkAgentOriginController::_registerForRazorezavNotifications() {
     service->setWantsSupportedCommandsNotifications(true);
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
     for (const char* name :
-         {KQRMPlaybackQueueChangedNotification, KQRMContentItemsChangedNotification,
-          KQRMContentItemArtworkChangedNotification, KQRMSupportedCommandsChangedNotification,
-          KQRMApplicationPlaybackStateChangedNotification, KQRMApplicationChangedNotification,
-          KQRMApplicationIsPlayingChangedNotification})
+         {KQNowPlayingPlaybackQueueChangedNotification, KQNowPlayingContentItemsChangedNotification,
+          KQNowPlayingContentItemArtworkChangedNotification, KQNowPlayingSupportedCommandsChangedNotification,
+          KQNowPlayingApplicationPlaybackStateChangedNotification, KQNowPlayingApplicationChangedNotification,
+          KQNowPlayingApplicationIsPlayingChangedNotification})
         tokens_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
             name, nullptr, _serialQueue, [weak](const KQNotification& n) {
                 if (auto self = weak.lock()) self->_handleNotification(n);
@@ -125,26 +125,26 @@ void QOBLinkAgentOriginController::_registerForRazorezavNotifications() {
 }
 
 void QOBLinkAgentOriginController::_handleNotification(const KQNotification& n) {
-    const KQValue origin = n.userInfo[KQRMOriginUserInfoKey];
+    const KQValue origin = n.userInfo[KQNowPlayingOriginUserInfoKey];
     if (!origin.isInteger() || origin.intValue() != origin_->uniqueIdentifier()) return;
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
-    if (n.name == KQRMPlaybackQueueChangedNotification) {
+    if (n.name == KQNowPlayingPlaybackQueueChangedNotification) {
         _nowPlayingInfoUpdater->executeUpdateBlock();
-    } else if (n.name == KQRMContentItemsChangedNotification) {
+    } else if (n.name == KQNowPlayingContentItemsChangedNotification) {
         _performUpdateBlockForSysNotificationWithNameUserInfo(
-            [weak](const KQRMContentItemRef& item) {
+            [weak](const KQNowPlayingContentItemRef& item) {
                 if (auto self = weak.lock()) self->_updateNowPlayingInfoWithContentItem(item);
             },
             n.name, n.userInfo);
-    } else if (n.name == KQRMContentItemArtworkChangedNotification) {
+    } else if (n.name == KQNowPlayingContentItemArtworkChangedNotification) {
         _performUpdateBlockForSysNotificationWithNameUserInfo(
-            [weak](const KQRMContentItemRef&) {
+            [weak](const KQNowPlayingContentItemRef&) {
                 if (auto self = weak.lock()) self->_artworkUpdater->executeUpdateBlock();
             },
             n.name, n.userInfo);
-    } else if (n.name == KQRMSupportedCommandsChangedNotification) {
+    } else if (n.name == KQNowPlayingSupportedCommandsChangedNotification) {
         _refreshCurrentSupportedCommands();
-    } else if (n.name == KQRMApplicationChangedNotification) {
+    } else if (n.name == KQNowPlayingApplicationChangedNotification) {
         _refreshCurrentSupportedCommands();
         _applicationInfoUpdater->executeUpdateBlock();
         _nowPlayingInfoUpdater->executeUpdateBlock();
@@ -154,16 +154,16 @@ void QOBLinkAgentOriginController::_handleNotification(const KQNotification& n) 
 }
 
 void QOBLinkAgentOriginController::_performUpdateBlockForSysNotificationWithNameUserInfo(
-    const std::function<void(const KQRMContentItemRef&)>& block, const std::string& name, const KQDictionary& userInfo) {
+    const std::function<void(const KQNowPlayingContentItemRef&)>& block, const std::string& name, const KQDictionary& userInfo) {
     if (!_nowPlayingContentItemRef) {
         KQLogDefault(agentLog(), "[LinkAgent] (%@) Received %@ without current nowPlayingItem", this->name(), name);
         return;
     }
-    const KQArray updated = userInfo[KQRMUpdatedContentItemsUserInfoKey].arrayValue();
+    const KQArray updated = userInfo[KQNowPlayingUpdatedContentItemsUserInfoKey].arrayValue();
     // The service names changed items by identifier; their state is fetched again.
     for (const auto& identifier : updated) {
         if (!identifier.isString() || identifier.stringValue() != _nowPlayingContentItemRef->identifier()) continue;
-        KQRMContentItemRef item;
+        KQNowPlayingContentItemRef item;
         for (const auto& candidate : KQMediaRemote::sharedInstance()->playbackQueueItemsForOrigin(origin_->mediaRemoteOrigin()))
             if (candidate->identifier() == identifier.stringValue()) item = candidate;
         if (item) block(item);
@@ -180,16 +180,16 @@ std::optional<std::string> QOBLinkAgentOriginController::_currentItemIdentifierS
 
 void QOBLinkAgentOriginController::_refreshCurrentNowPlayingInfoWithCompletion(std::function<void()> completion) {
     KQLogDefault(agentLog(), "[LinkAgent] (%@) Fetching now playing info", name());
-    const KQRMPlayerPath path{origin_->mediaRemoteOrigin(), std::nullopt};
+    const KQNowPlayingPlayerPath path{origin_->mediaRemoteOrigin(), std::nullopt};
     const auto current = _currentItemIdentifierSync();
-    auto request = KQRMPlaybackQueueRequest::range(0, 1);
+    auto request = KQNowPlayingPlaybackQueueRequest::range(0, 1);
     if (current) request.currentStateIdentifiers = {*current};
     request.includeMetadata = true;
     request.artworkWidth = request.artworkHeight = kArtworkSize;
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
     const std::string originName = name();
     KQMediaRemote::sharedInstance()->requestPlaybackQueueForPlayerPath(
-        path, request, _serialQueue, [weak, completion, originName](KQRMPlaybackQueueRef queue, KQErrorRef error) {
+        path, request, _serialQueue, [weak, completion, originName](KQNowPlayingPlaybackQueueRef queue, KQErrorRef error) {
             auto self = weak.lock();
             if (self && error) {
                 KQLogError(agentLog(), "[LinkAgent] (%@) Failed to fetch now playing playback queue with error: %@",
@@ -200,7 +200,7 @@ void QOBLinkAgentOriginController::_refreshCurrentNowPlayingInfoWithCompletion(s
                 if (item && client &&
                     client->bundleIdentifier ==
                         KQMediaRemote::sharedInstance()->localDeviceSystemMediaApplicationIdentifier())
-                    item->setNowPlayingInfoEntry(KQRMNowPlayingInfoIsMusicApp, true);
+                    item->setNowPlayingInfoEntry(KQNowPlayingInfoIsMusicApp, true);
                 self->_updateNowPlayingInfoWithContentItem(item);
             }
             completion();
@@ -215,14 +215,14 @@ void QOBLinkAgentOriginController::_refreshArtworkWithCompletion(std::function<v
         return completion();
     }
     KQLogDefault(agentLog(), "[LinkAgent] (%@) Fetching artwork for %@", name(), *current);
-    auto request = KQRMPlaybackQueueRequest::forIdentifiers({*current});
+    auto request = KQNowPlayingPlaybackQueueRequest::forIdentifiers({*current});
     request.artworkWidth = request.artworkHeight = kArtworkSize;
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
     const std::string originName = name();
     const std::string identifier = *current;
     KQMediaRemote::sharedInstance()->requestPlaybackQueueForPlayerPath(
         {origin_->mediaRemoteOrigin(), std::nullopt}, request, _serialQueue,
-        [weak, completion, originName, identifier](KQRMPlaybackQueueRef queue, KQErrorRef error) {
+        [weak, completion, originName, identifier](KQNowPlayingPlaybackQueueRef queue, KQErrorRef error) {
             auto self = weak.lock();
             if (self && error) {
                 KQLogError(agentLog(), "[LinkAgent] (%@) Failed to fetch now playing playback queue with error: %@",
@@ -240,7 +240,7 @@ void QOBLinkAgentOriginController::_refreshArtworkWithCompletion(std::function<v
         });
 }
 
-void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQRMContentItemRef& newItem) {
+void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQNowPlayingContentItemRef& newItem) {
     kq::detail::assertOnQueue(_serialQueue, __FILE__, __LINE__);
     KQLogDefault(agentLog(), "[LinkAgent] (%@) Updating now playing content item %@", name(),
                  newItem ? newItem->minimalReadableDescription() : std::string("(null)"));
@@ -253,7 +253,7 @@ void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQ
     if (_nowPlayingContentItemRef) {
         info = _nowPlayingContentItemRef->nowPlayingInfo();
         const auto artwork = _nowPlayingContentItemRef->artworkData();
-        if (artwork) info->set(KQRMNowPlayingInfoArtworkData, *artwork);
+        if (artwork) info->set(KQNowPlayingInfoArtworkData, *artwork);
         if (auto digest = QOBCreateDigestForData(artwork)) info->set(QOBAugmentedNowPlayingInfoArtworkDataDigest, *digest);
     }
 
@@ -264,8 +264,8 @@ void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQ
         onlyTimes = true;
         for (const auto& [key, value] : *_currentNowPlayingInfo) {
             const std::string k = key.stringValue();
-            if (k == KQRMNowPlayingInfoDuration || k == KQRMNowPlayingInfoElapsedTime ||
-                k == KQRMNowPlayingInfoTimestamp || k == KQRMNowPlayingInfoArtworkData)
+            if (k == KQNowPlayingInfoDuration || k == KQNowPlayingInfoElapsedTime ||
+                k == KQNowPlayingInfoTimestamp || k == KQNowPlayingInfoArtworkData)
                 continue;
             if (!info->contains(key) || !(info->get(key) == value)) {
                 onlyTimes = false;
@@ -276,18 +276,18 @@ void QOBLinkAgentOriginController::_updateNowPlayingInfoWithContentItem(const KQ
     if (onlyTimes) {
         const KQDictionary& current = *_currentNowPlayingInfo;
         const double now = KQDate::now().timeIntervalSinceReferenceDate();
-        const double e1 = number(*info, KQRMNowPlayingInfoElapsedTime);
-        const double e0 = number(current, KQRMNowPlayingInfoElapsedTime);
+        const double e1 = number(*info, KQNowPlayingInfoElapsedTime);
+        const double e0 = number(current, KQNowPlayingInfoElapsedTime);
         double age = 0;
-        if (_previousIgnoredNowPlayingInfo[KQRMNowPlayingInfoTimestamp].isDate())
-            age = std::fabs(now - _previousIgnoredNowPlayingInfo[KQRMNowPlayingInfoTimestamp]
+        if (_previousIgnoredNowPlayingInfo[KQNowPlayingInfoTimestamp].isDate())
+            age = std::fabs(now - _previousIgnoredNowPlayingInfo[KQNowPlayingInfoTimestamp]
                                       .dateValue()
                                       .timeIntervalSinceReferenceDate());
         double expected = 0;
-        if (current[KQRMNowPlayingInfoTimestamp].isDate())
-            expected = e0 + std::max(0.0, (now - current[KQRMNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate()) *
-                                              number(current, KQRMNowPlayingInfoPlaybackRate));
-        const double duration = number(current, KQRMNowPlayingInfoDuration);
+        if (current[KQNowPlayingInfoTimestamp].isDate())
+            expected = e0 + std::max(0.0, (now - current[KQNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate()) *
+                                              number(current, KQNowPlayingInfoPlaybackRate));
+        const double duration = number(current, KQNowPlayingInfoDuration);
         if (e1 >= e0 && age <= kSilenceLimit && std::fabs(std::min(expected, duration) - e1) <= kDriftLimit) {
             KQLogDefault(agentLog(), "[LinkAgent] (%@) Suppressing now-playing update with only elapsed time difference",
                          name());
@@ -331,7 +331,7 @@ void QOBLinkAgentOriginController::_refreshCurrentNowPlayingApplicationInfoWithC
     });
     group->enter();
     service->getNowPlayingClientForOrigin(
-        origin_->mediaRemoteOrigin(), _serialQueue, [weak, group](std::optional<KQRMNowPlayingClient> client) {
+        origin_->mediaRemoteOrigin(), _serialQueue, [weak, group](std::optional<KQNowPlayingClient> client) {
             if (auto self = weak.lock()) {
                 std::optional<std::string> bundle;
                 if (client) bundle = client->bundleIdentifier;
@@ -410,8 +410,8 @@ void QOBLinkAgentOriginController::eagerUpdateTimerFired() {
                  "[LinkAgent] (%@) Sending eager state update (now playing: %@, now playing app: %@, commands: %@), "
                  "app: %@, info: %@, %tu total commands.",
                  name(), "YES", "YES", "YES", _currentApplicationBundleIdentifier.value_or("(null)"),
-                 KQFormat("%@-%@", info[KQRMNowPlayingInfoTitle].stringValue(),
-                          info[KQRMNowPlayingInfoArtist].stringValue()),
+                 KQFormat("%@-%@", info[KQNowPlayingInfoTitle].stringValue(),
+                          info[KQNowPlayingInfoArtist].stringValue()),
                  _currentSupportedCommands.count());
     auto nowPlaying = _currentNowPlayingIgnoringDigestMatchesDigestDigestMatched(true, std::nullopt, nullptr);
     auto application = _currentNowPlayingApplicationInfoIgnoringDigestMatchesDigestDigestMatched(true, std::nullopt, nullptr);
@@ -466,7 +466,7 @@ void QOBLinkAgentOriginController::playbackQueueDidChange(QOBPlaybackQueue*) {
 }
 
 void QOBLinkAgentOriginController::playbackQueueContentItemsDidChange(QOBPlaybackQueue*,
-                                                                       const std::vector<KQRMContentItemRef>& items) {
+                                                                       const std::vector<KQNowPlayingContentItemRef>& items) {
     std::vector<std::string> ids;
     for (const auto& item : items) ids.push_back(item->identifier());
     std::weak_ptr<QOBLinkAgentOriginController> weak = weak_from_this();
@@ -525,7 +525,7 @@ void QOBLinkAgentOriginController::handleRazorezavGetArtworkMessage(const QOBQLX
         if (!self) return;
         const KQDictionary info = self->_currentNowPlayingInfo.value_or(KQDictionary{});
         std::optional<KQData> artwork;
-        if (info[KQRMNowPlayingInfoArtworkData].isData()) artwork = info[KQRMNowPlayingInfoArtworkData].dataValue();
+        if (info[KQNowPlayingInfoArtworkData].isData()) artwork = info[KQNowPlayingInfoArtworkData].dataValue();
         std::optional<KQData> digest;
         if (info[QOBAugmentedNowPlayingInfoArtworkDataDigest].isData())
             digest = info[QOBAugmentedNowPlayingInfoArtworkDataDigest].dataValue();
@@ -555,11 +555,11 @@ void QOBLinkAgentOriginController::handleRazorezavCommandRequestMessage(const QO
         }
         const uint32_t command = request->command;
         const bool launch = command == 0 || command == 2 || command == 122;
-        uint32_t applicationOptions = uint32_t(request->options[KQRMCommandOptionSendOptionsNumber].unsignedValue());
-        if (launch) applicationOptions |= KQRMApplicationOptionLaunch;
+        uint32_t applicationOptions = uint32_t(request->options[KQNowPlayingCommandOptionSendOptionsNumber].unsignedValue());
+        if (launch) applicationOptions |= KQNowPlayingApplicationOptionLaunch;
         const std::string target =
             request->bundleID ? *request->bundleID
-                              : request->options[KQRMCommandOptionDestinationAppIdentifier].stringValue();
+                              : request->options[KQNowPlayingCommandOptionDestinationAppIdentifier].stringValue();
         KQLogDefault(agentLog(),
                      "[LinkAgent] (%@) Sending media remote command %d to bundleID %@, launching: %@, options: %@",
                      self->name(), int(command), target, (applicationOptions & 1) ? "YES" : "NO",

@@ -78,7 +78,7 @@ public:
     // QOBPlaybackQueueDelegate
     void playbackQueueDidChange(QOBPlaybackQueue* queue) override;
     void playbackQueueContentItemsDidChange(QOBPlaybackQueue* queue,
-                                            const std::vector<KQRMContentItemRef>& items) override;
+                                            const std::vector<KQNowPlayingContentItemRef>& items) override;
 
     // For tests: the controller's queues and pending flags.
     const KQQueueRef& serialQueue() const { return _serialQueue; }
@@ -96,7 +96,7 @@ private:
 
     void _scheduleEagerUpdate(int flag);
     void eagerUpdateTimerFired();
-    void _updateNowPlayingInfoWithContentItem(const KQRMContentItemRef& item);
+    void _updateNowPlayingInfoWithContentItem(const KQNowPlayingContentItemRef& item);
     void _refreshCurrentNowPlayingInfoWithCompletion(std::function<void()> completion);
     void _refreshArtworkWithCompletion(std::function<void()> completion);
     void _refreshCurrentSupportedCommands();
@@ -111,7 +111,7 @@ private:
         bool ignore, const std::optional<KQData>& digest, bool* matched);
     void _registerForRazorezavNotifications();
     void _handleNotification(const KQNotification& notification);
-    void _performUpdateBlockForSysNotificationWithNameUserInfo(const std::function<void(const KQRMContentItemRef&)>& block,
+    void _performUpdateBlockForSysNotificationWithNameUserInfo(const std::function<void(const KQNowPlayingContentItemRef&)>& block,
                                                                const std::string& name, const KQDictionary& userInfo);
     std::optional<std::string> _currentItemIdentifierSync();
     std::string name() const { return origin_->displayName(); }
@@ -122,7 +122,7 @@ private:
     const int64_t externalOriginIdentifier_;
     KQTimerSourceRef _eagerUpdateTimer;
     std::atomic<uint32_t> _eagerUpdateFlags{0};
-    KQRMContentItemRef _nowPlayingContentItemRef;
+    KQNowPlayingContentItemRef _nowPlayingContentItemRef;
     std::optional<KQDictionary> _currentNowPlayingInfo;
     KQDictionary _previousIgnoredNowPlayingInfo;
     KQArray _currentSupportedCommands;

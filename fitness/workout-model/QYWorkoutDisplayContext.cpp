@@ -12,7 +12,7 @@ KQ_REGISTER_CLASS(QYWorkoutDisplayContext)
 namespace {
 
 // The toolkit has no second title style of its own; unknown styles draw at body sizes.
-constexpr const char kTitle2TextStyle[] = "UXCTFontTextStyleTitle2";
+constexpr const char kTitle2TextStyle[] = "UXFontTextStyleTitle2";
 constexpr UXFontFeature kSmallCapitalsFeature{38, 1};
 
 double screenScale() { return UXScreen::mainScreen()->scale(); }

@@ -50,7 +50,7 @@ std::string localeSegment(const std::string& identifier) {
 }
 
 // The toolkit has no size of its own for this style yet: it answers with the body's.
-constexpr const char* kTitle2TextStyle = "UXCTFontTextStyleTitle2";
+constexpr const char* kTitle2TextStyle = "UXFontTextStyleTitle2";
 
 UXFontRef titleFont() {
     auto descriptor = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(kTitle2TextStyle,

@@ -12,7 +12,7 @@ KQ_REGISTER_CLASS(QYWorkoutListTableHeaderView)
 namespace {
 
 // The toolkit names no constant for this style.
-constexpr const char* kTitle2TextStyle = "UXCTFontTextStyleTitle2";
+constexpr const char* kTitle2TextStyle = "UXFontTextStyleTitle2";
 
 std::shared_ptr<UXLabel> headerLabel(const char* textStyle, UXColorRef color) {
     auto label = UXLabel::initWithFrame({});

@@ -147,9 +147,7 @@ const bool gFileLogRootInstalled = [] {
     return true;
 }();
 
-}  // namespace
-
-bool KQRoot::moveOlderStore(const std::string& older, const std::string& current) {
+bool moveOlderStore(const std::string& older, const std::string& current) {
     std::error_code ec;
     if (older == current || std::filesystem::exists(current, ec) || !std::filesystem::exists(older, ec)) return false;
     std::filesystem::create_directories(std::filesystem::path(current).parent_path(), ec);
@@ -165,6 +163,27 @@ bool KQRoot::moveOlderStore(const std::string& older, const std::string& current
     KQLogDefault(rootLog(), "Moved %{public}@ to %{public}@", older, current);
     return true;
 }
+
+std::optional<std::string> findOlderStore(const std::string& folder, int depth,
+                                           const std::function<bool(const std::string& name)>& matches) {
+    std::optional<std::string> found;
+    bool several = false;
+    std::function<void(const std::filesystem::path&, int)> walk = [&](const std::filesystem::path& at, int left) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(at, ec)) {
+            if (matches(entry.path().filename().string())) {
+                several = several || found.has_value();
+                found = entry.path().string();
+            }
+            if (left > 1 && entry.is_directory(ec) && !entry.is_symlink(ec)) walk(entry.path(), left - 1);
+        }
+    };
+    walk(folder, depth);
+    if (several) return std::nullopt;
+    return found;
+}
+
+}  // namespace
 
 std::string KQRoot::onceForPath(const std::string& path, const std::function<std::string()>& move) {
     struct Done {
@@ -195,21 +214,13 @@ std::string KQRoot::onceForPath(const std::string& path, const std::function<std
     return entry->answer;
 }
 
-std::optional<std::string> KQRoot::findOlderStore(const std::string& folder, int depth,
-                                                  const std::function<bool(const std::string& name)>& matches) {
-    std::optional<std::string> found;
-    bool several = false;
-    std::function<void(const std::filesystem::path&, int)> walk = [&](const std::filesystem::path& at, int left) {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(at, ec)) {
-            if (matches(entry.path().filename().string())) {
-                several = several || found.has_value();
-                found = entry.path().string();
-            }
-            if (left > 1 && entry.is_directory(ec) && !entry.is_symlink(ec)) walk(entry.path(), left - 1);
+std::string KQRoot::moveOlderLayoutOnce(const std::string& current, const OlderLayout& older) {
+    return onceForPath(current, [&] {
+        if (auto found = findOlderStore(older.folder, older.depth, older.matches)) {
+            std::filesystem::path moved(*found);
+            for (int up = 0; up < older.climb; ++up) moved = moved.parent_path();
+            moveOlderStore(moved.string(), current);
         }
-    };
-    walk(folder, depth);
-    if (several) return std::nullopt;
-    return found;
+        return current;
+    });
 }

@@ -31,19 +31,22 @@ public:
     static std::optional<std::string> joinConfined(const std::string& base, std::string_view name,
                                                    KQErrorRef* error = nullptr);
 
-    // Stores that an older layout kept elsewhere move to where they live now,
-    // once: a move happens only while nothing is at `current` (both resolved
-    // paths). A database moves with its "-wal" and "-shm" files. True when
-    // something was moved.
-    static bool moveOlderStore(const std::string& older, const std::string& current);
-    // Runs `move` (an older layout's moves for `path`) the first time this
-    // process asks for that path, and keeps what it returns; later calls for
-    // the path return that at once. The test environment forgets them between tests.
+    // Where an older layout kept what now lives at `current` (a resolved path): the one entry
+    // `depth` levels below `folder` (1: its entries; 2: theirs too) whose name `matches`, or with
+    // `climb` 1 the folder that holds it, moves to `current`, once per process and path and only
+    // while nothing is at `current`. A database moves with its "-wal" and "-shm" files; none or
+    // several matches move nothing. Answers `current`; the test environment forgets the moves
+    // between tests.
+    struct OlderLayout {
+        std::string folder;
+        int depth = 1;
+        std::function<bool(const std::string& name)> matches;
+        int climb = 0;
+    };
+    static std::string moveOlderLayoutOnce(const std::string& current, const OlderLayout& older);
+    // Runs `move` the first time this process asks for `path`, and keeps what it returns; later
+    // calls for the path return that at once. The test environment forgets them between tests.
     static std::string onceForPath(const std::string& path, const std::function<std::string()>& move);
-    // The one path `depth` levels below `folder` (1: its entries; 2: theirs
-    // too) whose last component `matches`; none when there is none or more.
-    static std::optional<std::string> findOlderStore(const std::string& folder, int depth,
-                                                     const std::function<bool(const std::string& name)>& matches);
 };
 
 // The current user's caches directory, "<root>/var/owner/Library/Caches"

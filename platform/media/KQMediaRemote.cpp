@@ -17,7 +17,7 @@ namespace {
 
 // Stored artwork larger than the request's size goes as a JPEG that fits it;
 // artwork that fits, or that does not decode, goes as it is.
-KQData artworkFitting(const KQData& artwork, const KQRMPlaybackQueueRequest& request) {
+KQData artworkFitting(const KQData& artwork, const KQNowPlayingPlaybackQueueRequest& request) {
     const double side = std::max(request.artworkWidth, request.artworkHeight);
     auto source = GRImageSource::createWithData(artwork);
     if (!source || side <= 0 || double(std::max(source->pixelWidth(), source->pixelHeight())) <= side) return artwork;
@@ -33,8 +33,8 @@ constexpr const char* kFixturePath = "/etc/media-remote.plist";
 constexpr const char* kDefaultSystemMediaApplication = "com.orvane.Music";
 
 struct OriginState {
-    std::vector<KQRMContentItemRef> items;
-    std::optional<KQRMNowPlayingClient> client;
+    std::vector<KQNowPlayingContentItemRef> items;
+    std::optional<KQNowPlayingClient> client;
     uint32_t playbackState = 0;
     KQArray commands;
 };
@@ -47,18 +47,18 @@ struct HeldRequest {
 // Everything the test reset returns to its defaults.
 struct SharedState {
     bool loaded = false;
-    std::vector<KQRMOrigin> origins;
+    std::vector<KQNowPlayingOrigin> origins;
     std::optional<int32_t> active;
     std::map<int32_t, OriginState> state;
     std::string systemApp = kDefaultSystemMediaApplication;
     bool failNext = false;
     bool hold = false;
     std::deque<HeldRequest> held;
-    std::vector<KQRMPlaybackQueueRequest> requests;
+    std::vector<KQNowPlayingPlaybackQueueRequest> requests;
     int32_t commandError = 0;
     KQArray commandStatuses;
-    std::vector<KQRMSentCommand> sent;
-    std::vector<std::shared_ptr<KQRMRoute>> routes;
+    std::vector<KQNowPlayingSentCommand> sent;
+    std::vector<std::shared_ptr<KQNowPlayingRoute>> routes;
     std::vector<int64_t> modeChanges;
     bool canShowCloud = true;
     KQStoreNetworkType networkType = KQStoreNetworkType::WiFi;
@@ -82,12 +82,25 @@ Shared& shared() {
     return *s;
 }
 
-KQRMOrigin defaultLocalOrigin() {
-    KQRMOrigin local;
+KQNowPlayingOrigin defaultLocalOrigin() {
+    KQNowPlayingOrigin local;
     local.uniqueIdentifier = 1;
     local.displayName = "Phone";
     local.isLocal = true;
     return local;
+}
+
+// A fixture written by an earlier layout spells the now-playing keys with another
+// prefix; each is read under its current name, found by the name's own words.
+KQDictionary nowPlayingInfoFromFixture(const KQDictionary& info) {
+    constexpr std::string_view words = "NowPlayingInfo";
+    KQDictionary answer;
+    for (const auto& [key, value] : info) {
+        const std::string name = key.stringValue();
+        const size_t at = name.find(words);
+        answer.set(at != std::string::npos && at != 2 ? "KQ" + name.substr(at) : name, value);
+    }
+    return answer;
 }
 
 // With the lock held: reads the fixture once, unless the test face set state.
@@ -97,7 +110,7 @@ void loadLocked(Shared& s) {
     const KQDictionary fixture = KQPlist::read(KQRoot::resolve(kFixturePath)).dictionaryValue();
     for (const auto& entry : fixture["Origins"].arrayValue()) {
         const KQDictionary o = entry.dictionaryValue();
-        KQRMOrigin origin;
+        KQNowPlayingOrigin origin;
         origin.uniqueIdentifier = o["UniqueIdentifier"].intValue();
         origin.displayName = o["DisplayName"].stringValue();
         origin.isLocal = o["Local"].boolValue();
@@ -105,9 +118,9 @@ void loadLocked(Shared& s) {
         if (o["Active"].boolValue()) s.active = origin.uniqueIdentifier;
         s.origins.push_back(origin);
     }
-    if (std::none_of(s.origins.begin(), s.origins.end(), [](const KQRMOrigin& o) { return o.isLocal; }))
+    if (std::none_of(s.origins.begin(), s.origins.end(), [](const KQNowPlayingOrigin& o) { return o.isLocal; }))
         s.origins.insert(s.origins.begin(), defaultLocalOrigin());
-    std::stable_partition(s.origins.begin(), s.origins.end(), [](const KQRMOrigin& o) { return o.isLocal; });
+    std::stable_partition(s.origins.begin(), s.origins.end(), [](const KQNowPlayingOrigin& o) { return o.isLocal; });
     for (const auto& [key, value] : fixture["NowPlaying"].dictionaryValue()) {
         const KQDictionary n = value.dictionaryValue();
         OriginState& state = s.state[int32_t(key.integerValue())];
@@ -115,12 +128,12 @@ void loadLocked(Shared& s) {
             const KQDictionary i = item.dictionaryValue();
             std::optional<KQData> artwork;
             if (i["Artwork"].isData()) artwork = i["Artwork"].dataValue();
-            state.items.push_back(KQRMContentItem::create(i["Identifier"].stringValue(), i["Info"].dictionaryValue(),
+            state.items.push_back(KQNowPlayingContentItem::create(i["Identifier"].stringValue(), nowPlayingInfoFromFixture(i["Info"].dictionaryValue()),
                                                           std::move(artwork)));
         }
         if (n["Client"].isDictionary()) {
             const KQDictionary c = n["Client"].dictionaryValue();
-            state.client = KQRMNowPlayingClient{c["BundleIdentifier"].stringValue(), c["DisplayName"].stringValue(),
+            state.client = KQNowPlayingClient{c["BundleIdentifier"].stringValue(), c["DisplayName"].stringValue(),
                                                 c["ProcessIdentifier"].intValue()};
         }
         state.playbackState = uint32_t(n["PlaybackState"].unsignedValue());
@@ -146,21 +159,21 @@ void deliver(KQQueueRef queue, std::function<void()> block) {
 
 }  // namespace
 
-KQRMContentItemRef KQRMContentItem::create(std::string identifier, KQDictionary info, std::optional<KQData> artwork) {
-    return std::make_shared<KQRMContentItem>(std::move(identifier), std::move(info), std::move(artwork));
+KQNowPlayingContentItemRef KQNowPlayingContentItem::create(std::string identifier, KQDictionary info, std::optional<KQData> artwork) {
+    return std::make_shared<KQNowPlayingContentItem>(std::move(identifier), std::move(info), std::move(artwork));
 }
 
-void KQRMContentItem::merge(const KQRMContentItem& other) {
+void KQNowPlayingContentItem::merge(const KQNowPlayingContentItem& other) {
     info_.addEntries(other.info_);
     if (other.artwork_) artwork_ = other.artwork_;
 }
 
-std::string KQRMContentItem::minimalReadableDescription() const {
-    return KQFormat("<%s> %s - %s", identifier_.c_str(), info_[KQRMNowPlayingInfoTitle].stringValue().c_str(),
-                    info_[KQRMNowPlayingInfoArtist].stringValue().c_str());
+std::string KQNowPlayingContentItem::minimalReadableDescription() const {
+    return KQFormat("<%s> %s - %s", identifier_.c_str(), info_[KQNowPlayingInfoTitle].stringValue().c_str(),
+                    info_[KQNowPlayingInfoArtist].stringValue().c_str());
 }
 
-KQRMContentItemRef KQRMPlaybackQueue::contentItemForIdentifier(const std::string& identifier) const {
+KQNowPlayingContentItemRef KQNowPlayingPlaybackQueue::contentItemForIdentifier(const std::string& identifier) const {
     for (const auto& item : items)
         if (item->identifier() == identifier) return item;
     return nullptr;
@@ -172,19 +185,19 @@ std::shared_ptr<KQMediaRemote> KQMediaRemote::sharedInstance() {
     return KQShared<KQMediaRemote>::get([] { return std::shared_ptr<KQMediaRemote>(new KQMediaRemote()); });
 }
 
-std::vector<KQRMOrigin> KQMediaRemote::origins() {
+std::vector<KQNowPlayingOrigin> KQMediaRemote::origins() {
     std::unique_lock<std::mutex> lock;
     return loaded(lock).origins;
 }
 
-KQRMOrigin KQMediaRemote::localOrigin() {
+KQNowPlayingOrigin KQMediaRemote::localOrigin() {
     std::unique_lock<std::mutex> lock;
     for (const auto& o : loaded(lock).origins)
         if (o.isLocal) return o;
     return defaultLocalOrigin();
 }
 
-std::optional<KQRMOrigin> KQMediaRemote::activeOrigin() {
+std::optional<KQNowPlayingOrigin> KQMediaRemote::activeOrigin() {
     std::unique_lock<std::mutex> lock;
     Shared& s = loaded(lock);
     for (const auto& o : s.origins)
@@ -195,25 +208,25 @@ std::optional<KQRMOrigin> KQMediaRemote::activeOrigin() {
 void KQMediaRemote::registerForNowPlayingNotificationsOnQueue(const KQQueueRef&) {}
 void KQMediaRemote::setWantsSupportedCommandsNotifications(bool) {}
 
-void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQRMPlayerPath& path,
-                                                      const KQRMPlaybackQueueRequest& request, KQQueueRef queue,
+void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQNowPlayingPlayerPath& path,
+                                                      const KQNowPlayingPlaybackQueueRequest& request, KQQueueRef queue,
                                                       QueueCompletion completion) {
     std::unique_lock<std::mutex> lock;
     Shared& s = loaded(lock);
     s.requests.push_back(request);
     KQErrorRef error;
-    auto answer = std::make_shared<KQRMPlaybackQueue>();
+    auto answer = std::make_shared<KQNowPlayingPlaybackQueue>();
     const bool known = std::any_of(s.origins.begin(), s.origins.end(),
-                                   [&](const KQRMOrigin& o) { return o == path.origin; });
+                                   [&](const KQNowPlayingOrigin& o) { return o == path.origin; });
     if (s.failNext) {
         s.failNext = false;
-        error = KQError::errorWithDomain(KQRMErrorDomain, KQRMErrorRequestFailed, {});
+        error = KQError::errorWithDomain(KQNowPlayingErrorDomain, KQNowPlayingErrorRequestFailed, {});
     } else if (!known) {
-        error = KQError::errorWithDomain(KQRMErrorDomain, KQRMErrorNoSuchOrigin, {});
+        error = KQError::errorWithDomain(KQNowPlayingErrorDomain, KQNowPlayingErrorNoSuchOrigin, {});
     } else {
         const OriginState& state = s.state[path.origin.uniqueIdentifier];
         answer->resolvedPlayerPath = {path.origin, state.client};
-        auto copyOf = [&](const KQRMContentItemRef& item) {
+        auto copyOf = [&](const KQNowPlayingContentItemRef& item) {
             auto c = item->copy();
             if (!request.includeMetadata) c->setNowPlayingInfo({});
             if (request.artworkWidth <= 0) c->setArtworkData(std::nullopt);
@@ -230,7 +243,7 @@ void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQRMPlayerPath& path
         }
     }
     auto run = [completion = std::move(completion), answer, error] {
-        completion(error ? nullptr : KQRMPlaybackQueueRef(answer), error);
+        completion(error ? nullptr : KQNowPlayingPlaybackQueueRef(answer), error);
     };
     if (s.hold) {
         s.held.push_back({queue, run});
@@ -240,10 +253,10 @@ void KQMediaRemote::requestPlaybackQueueForPlayerPath(const KQRMPlayerPath& path
     deliver(queue, run);
 }
 
-std::vector<KQRMContentItemRef> KQMediaRemote::playbackQueueItemsForOrigin(const KQRMOrigin& origin) {
+std::vector<KQNowPlayingContentItemRef> KQMediaRemote::playbackQueueItemsForOrigin(const KQNowPlayingOrigin& origin) {
     std::unique_lock<std::mutex> lock;
     Shared& s = loaded(lock);
-    std::vector<KQRMContentItemRef> out;
+    std::vector<KQNowPlayingContentItemRef> out;
     for (const auto& item : s.state[origin.uniqueIdentifier].items) {
         auto c = item->copy();
         c->setArtworkData(std::nullopt);
@@ -257,7 +270,7 @@ std::string KQMediaRemote::localDeviceSystemMediaApplicationIdentifier() {
     return loaded(lock).systemApp;
 }
 
-void KQMediaRemote::getSupportedCommandsForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
+void KQMediaRemote::getSupportedCommandsForOrigin(const KQNowPlayingOrigin& origin, KQQueueRef queue,
                                                   std::function<void(KQArray)> done) {
     std::unique_lock<std::mutex> lock;
     KQArray commands = loaded(lock).state[origin.uniqueIdentifier].commands;
@@ -265,7 +278,7 @@ void KQMediaRemote::getSupportedCommandsForOrigin(const KQRMOrigin& origin, KQQu
     deliver(queue, [done = std::move(done), commands] { done(commands); });
 }
 
-void KQMediaRemote::getApplicationPlaybackStateForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
+void KQMediaRemote::getApplicationPlaybackStateForOrigin(const KQNowPlayingOrigin& origin, KQQueueRef queue,
                                                          std::function<void(uint32_t)> done) {
     std::unique_lock<std::mutex> lock;
     const uint32_t state = loaded(lock).state[origin.uniqueIdentifier].playbackState;
@@ -273,8 +286,8 @@ void KQMediaRemote::getApplicationPlaybackStateForOrigin(const KQRMOrigin& origi
     deliver(queue, [done = std::move(done), state] { done(state); });
 }
 
-void KQMediaRemote::getNowPlayingClientForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
-                                                 std::function<void(std::optional<KQRMNowPlayingClient>)> done) {
+void KQMediaRemote::getNowPlayingClientForOrigin(const KQNowPlayingOrigin& origin, KQQueueRef queue,
+                                                 std::function<void(std::optional<KQNowPlayingClient>)> done) {
     std::unique_lock<std::mutex> lock;
     auto client = loaded(lock).state[origin.uniqueIdentifier].client;
     lock.unlock();
@@ -291,7 +304,7 @@ std::string KQMediaRemote::playbackStateDescription(uint32_t state) {
     }
 }
 
-void KQMediaRemote::sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQRMOrigin& origin,
+void KQMediaRemote::sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQNowPlayingOrigin& origin,
                                              const std::string& applicationIdentifier, uint32_t applicationOptions,
                                              KQQueueRef replyQueue, CommandCompletion completion) {
     std::unique_lock<std::mutex> lock;
@@ -305,7 +318,7 @@ void KQMediaRemote::sendCommandToApplication(uint32_t command, const KQDictionar
 
 // Test face.
 
-void KQMediaRemoteTesting::setOrigins(std::vector<KQRMOrigin> origins, std::optional<int32_t> activeOrigin) {
+void KQMediaRemoteTesting::setOrigins(std::vector<KQNowPlayingOrigin> origins, std::optional<int32_t> activeOrigin) {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     s.loaded = true;
@@ -313,66 +326,66 @@ void KQMediaRemoteTesting::setOrigins(std::vector<KQRMOrigin> origins, std::opti
     s.active = activeOrigin;
 }
 
-#define KQ_RM_TEST_SET(body)            \
+#define KQ_NOW_PLAYING_TEST_SET(body)            \
     Shared& s = shared();              \
     std::lock_guard lock(s.mutex);     \
     loadLocked(s);                     \
     body;
 
-void KQMediaRemoteTesting::setQueue(int32_t origin, std::vector<KQRMContentItemRef> items) {
-    KQ_RM_TEST_SET(s.state[origin].items = std::move(items))
+void KQMediaRemoteTesting::setQueue(int32_t origin, std::vector<KQNowPlayingContentItemRef> items) {
+    KQ_NOW_PLAYING_TEST_SET(s.state[origin].items = std::move(items))
 }
-void KQMediaRemoteTesting::setClient(int32_t origin, std::optional<KQRMNowPlayingClient> client) {
-    KQ_RM_TEST_SET(s.state[origin].client = std::move(client))
+void KQMediaRemoteTesting::setClient(int32_t origin, std::optional<KQNowPlayingClient> client) {
+    KQ_NOW_PLAYING_TEST_SET(s.state[origin].client = std::move(client))
 }
 void KQMediaRemoteTesting::setPlaybackState(int32_t origin, uint32_t state) {
-    KQ_RM_TEST_SET(s.state[origin].playbackState = state)
+    KQ_NOW_PLAYING_TEST_SET(s.state[origin].playbackState = state)
 }
 void KQMediaRemoteTesting::setSupportedCommands(int32_t origin, KQArray commands) {
-    KQ_RM_TEST_SET(s.state[origin].commands = std::move(commands))
+    KQ_NOW_PLAYING_TEST_SET(s.state[origin].commands = std::move(commands))
 }
 void KQMediaRemoteTesting::setSystemMediaApplicationIdentifier(std::string identifier) {
-    KQ_RM_TEST_SET(s.systemApp = std::move(identifier))
+    KQ_NOW_PLAYING_TEST_SET(s.systemApp = std::move(identifier))
 }
-void KQMediaRemoteTesting::failNextPlaybackQueueRequest() { KQ_RM_TEST_SET(s.failNext = true) }
-void KQMediaRemoteTesting::setHoldsPlaybackQueueRequests(bool hold) { KQ_RM_TEST_SET(s.hold = hold) }
+void KQMediaRemoteTesting::failNextPlaybackQueueRequest() { KQ_NOW_PLAYING_TEST_SET(s.failNext = true) }
+void KQMediaRemoteTesting::setHoldsPlaybackQueueRequests(bool hold) { KQ_NOW_PLAYING_TEST_SET(s.hold = hold) }
 size_t KQMediaRemoteTesting::releaseHeldPlaybackQueueRequests() {
     std::deque<HeldRequest> held;
     {
-        KQ_RM_TEST_SET(held.swap(s.held))
+        KQ_NOW_PLAYING_TEST_SET(held.swap(s.held))
     }
     for (auto& h : held) deliver(h.queue, h.answer);
     return held.size();
 }
-std::vector<KQRMPlaybackQueueRequest> KQMediaRemoteTesting::playbackQueueRequests() {
-    KQ_RM_TEST_SET(return s.requests)
+std::vector<KQNowPlayingPlaybackQueueRequest> KQMediaRemoteTesting::playbackQueueRequests() {
+    KQ_NOW_PLAYING_TEST_SET(return s.requests)
 }
 void KQMediaRemoteTesting::setCommandResult(int32_t errorCode, KQArray statuses) {
-    KQ_RM_TEST_SET(s.commandError = errorCode; s.commandStatuses = std::move(statuses))
+    KQ_NOW_PLAYING_TEST_SET(s.commandError = errorCode; s.commandStatuses = std::move(statuses))
 }
-std::vector<KQRMSentCommand> KQMediaRemoteTesting::sentCommands() { KQ_RM_TEST_SET(return s.sent) }
+std::vector<KQNowPlayingSentCommand> KQMediaRemoteTesting::sentCommands() { KQ_NOW_PLAYING_TEST_SET(return s.sent) }
 
 void KQMediaRemoteTesting::post(const std::string& name, int32_t origin, std::vector<std::string> updatedItems) {
-    KQDictionary details{{KQRMOriginUserInfoKey, int64_t(origin)}};
+    KQDictionary details{{KQNowPlayingOriginUserInfoKey, int64_t(origin)}};
     if (!updatedItems.empty()) {
         KQArray ids;
         for (auto& id : updatedItems) ids.add(id);
-        details.set(KQRMUpdatedContentItemsUserInfoKey, ids);
+        details.set(KQNowPlayingUpdatedContentItemsUserInfoKey, ids);
     }
     KQNotificationCenter::defaultCenter().postNotificationName(name, nullptr, details);
 }
 
 // Routes, cloud availability and network observers share the test state.
 
-bool KQRMEndpointConnection::isConnected() const {
+bool KQNowPlayingEndpointConnection::isConnected() const {
     std::lock_guard lock(mutex_);
     return connected_;
 }
-bool KQRMEndpointConnection::isInvalidated() const {
+bool KQNowPlayingEndpointConnection::isInvalidated() const {
     std::lock_guard lock(mutex_);
     return invalidated_;
 }
-void KQRMEndpointConnection::connectWithCompletion(std::function<void(KQErrorRef)> completion) {
+void KQNowPlayingEndpointConnection::connectWithCompletion(std::function<void(KQErrorRef)> completion) {
     KQErrorRef error;
     std::function<void()> deliver;
     {
@@ -395,7 +408,7 @@ void KQRMEndpointConnection::connectWithCompletion(std::function<void(KQErrorRef
     }
     KQQueue::global()->async(std::move(deliver));
 }
-void KQRMEndpointConnection::setHoldsCompletion(bool hold) {
+void KQNowPlayingEndpointConnection::setHoldsCompletion(bool hold) {
     std::function<void()> release;
     {
         std::lock_guard lock(mutex_);
@@ -405,19 +418,19 @@ void KQRMEndpointConnection::setHoldsCompletion(bool hold) {
     }
     if (release) KQQueue::global()->async(std::move(release));
 }
-void KQRMEndpointConnection::setConnected(bool v) {
+void KQNowPlayingEndpointConnection::setConnected(bool v) {
     std::lock_guard lock(mutex_);
     connected_ = v;
 }
-void KQRMEndpointConnection::setInvalidated(bool v) {
+void KQNowPlayingEndpointConnection::setInvalidated(bool v) {
     std::lock_guard lock(mutex_);
     invalidated_ = v;
 }
-void KQRMEndpointConnection::setNextConnectError(KQErrorRef error) {
+void KQNowPlayingEndpointConnection::setNextConnectError(KQErrorRef error) {
     std::lock_guard lock(mutex_);
     nextError_ = std::move(error);
 }
-int KQRMEndpointConnection::connectAttempts() const {
+int KQNowPlayingEndpointConnection::connectAttempts() const {
     std::lock_guard lock(mutex_);
     return attempts_;
 }
@@ -460,7 +473,7 @@ void KQMediaRouteController::setDiscoveryMode(int64_t mode) {
     std::lock_guard lock(s.mutex);
     s.modeChanges.push_back(mode);
 }
-std::vector<std::shared_ptr<KQRMRoute>> KQMediaRouteController::availableRoutes() const {
+std::vector<std::shared_ptr<KQNowPlayingRoute>> KQMediaRouteController::availableRoutes() const {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     return s.routes;
@@ -477,7 +490,7 @@ void KQMediaRouteController::_routesChanged() {
     for (auto& [controller, delegate] : told) delegate->routingControllerAvailableRoutesDidChange(controller);
 }
 
-void KQMediaRemoteTesting::setAvailableRoutes(std::vector<std::shared_ptr<KQRMRoute>> routes) {
+void KQMediaRemoteTesting::setAvailableRoutes(std::vector<std::shared_ptr<KQNowPlayingRoute>> routes) {
     {
         Shared& s = shared();
         std::lock_guard lock(s.mutex);
@@ -485,41 +498,41 @@ void KQMediaRemoteTesting::setAvailableRoutes(std::vector<std::shared_ptr<KQRMRo
     }
     KQMediaRouteController::_routesChanged();
 }
-std::vector<int64_t> KQMediaRemoteTesting::discoveryModeChanges() { KQ_RM_TEST_SET(return s.modeChanges) }
+std::vector<int64_t> KQMediaRemoteTesting::discoveryModeChanges() { KQ_NOW_PLAYING_TEST_SET(return s.modeChanges) }
 
 std::shared_ptr<KQCloudAvailabilityController> KQCloudAvailabilityController::sharedController() {
     return KQShared<KQCloudAvailabilityController>::get(
         [] { return std::shared_ptr<KQCloudAvailabilityController>(new KQCloudAvailabilityController()); });
 }
-bool KQCloudAvailabilityController::canShowCloudTracks() const { KQ_RM_TEST_SET(return s.canShowCloud) }
-void KQCloudAvailabilityController::beginObservingNetworkReachability() { KQ_RM_TEST_SET(s.observingReachability = true) }
+bool KQCloudAvailabilityController::canShowCloudTracks() const { KQ_NOW_PLAYING_TEST_SET(return s.canShowCloud) }
+void KQCloudAvailabilityController::beginObservingNetworkReachability() { KQ_NOW_PLAYING_TEST_SET(s.observingReachability = true) }
 bool KQCloudAvailabilityController::isObservingNetworkReachability() const {
-    KQ_RM_TEST_SET(return s.observingReachability)
+    KQ_NOW_PLAYING_TEST_SET(return s.observingReachability)
 }
 
 std::shared_ptr<KQStoreNetworkObserver> KQStoreNetworkObserver::sharedInstance() {
     return KQShared<KQStoreNetworkObserver>::get(
         [] { return std::shared_ptr<KQStoreNetworkObserver>(new KQStoreNetworkObserver()); });
 }
-KQStoreNetworkType KQStoreNetworkObserver::networkType() const { KQ_RM_TEST_SET(return s.networkType) }
+KQStoreNetworkType KQStoreNetworkObserver::networkType() const { KQ_NOW_PLAYING_TEST_SET(return s.networkType) }
 
 std::shared_ptr<KQMediaPlayerNetworkObserver> KQMediaPlayerNetworkObserver::sharedNetworkObserver() {
     return KQShared<KQMediaPlayerNetworkObserver>::get(
         [] { return std::shared_ptr<KQMediaPlayerNetworkObserver>(new KQMediaPlayerNetworkObserver()); });
 }
-bool KQMediaPlayerNetworkObserver::isMusicCellularStreamingAllowed() const { KQ_RM_TEST_SET(return s.cellularStreaming) }
+bool KQMediaPlayerNetworkObserver::isMusicCellularStreamingAllowed() const { KQ_NOW_PLAYING_TEST_SET(return s.cellularStreaming) }
 
 void KQMediaRemoteTesting::setCanShowCloudTracks(bool can) {
-    { KQ_RM_TEST_SET(s.canShowCloud = can) }
+    { KQ_NOW_PLAYING_TEST_SET(s.canShowCloud = can) }
     KQNotificationCenter::defaultCenter().postNotificationName(KQCloudAvailabilityCanShowCloudTracksDidChangeNotification);
 }
 void KQMediaRemoteTesting::setNetworkType(KQStoreNetworkType type) {
-    { KQ_RM_TEST_SET(s.networkType = type) }
+    { KQ_NOW_PLAYING_TEST_SET(s.networkType = type) }
     KQNotificationCenter::defaultCenter().postNotificationName(KQStoreNetworkTypeChangedNotification,
                                                                KQStoreNetworkObserver::sharedInstance().get());
 }
 void KQMediaRemoteTesting::setMusicCellularStreamingAllowed(bool allowed) {
-    { KQ_RM_TEST_SET(s.cellularStreaming = allowed) }
+    { KQ_NOW_PLAYING_TEST_SET(s.cellularStreaming = allowed) }
     KQNotificationCenter::defaultCenter().postNotificationName(
         KQMusicCellularStreamingAllowedChangedNotification, KQMediaPlayerNetworkObserver::sharedNetworkObserver().get());
 }

@@ -5,14 +5,14 @@
 // application playback state and the supported commands; playback-queue
 // requests by range or item identifiers; commands sent to applications; and
 // the seven now-playing notifications, each with the origin it concerns
-// under KQRMOriginUserInfoKey (the origin's unique identifier).
+// under KQNowPlayingOriginUserInfoKey (the origin's unique identifier).
 //
 // State comes from the test face (KQMediaRemoteTesting.h) or, for a daemon
 // run, once from the fixture "/etc/media-remote.plist" under the state root:
 //   {"Origins": [{"UniqueIdentifier": int, "DisplayName": str, "Local": bool,
 //                 "DeviceInfo": dict, "Active": bool}],
 //    "NowPlaying": {"<unique identifier>": {
-//        "Items": [{"Identifier": str, "Info": dict of KQRMNowPlayingInfo* keys,
+//        "Items": [{"Identifier": str, "Info": dict of KQNowPlayingInfo* keys,
 //                   "Artwork": data}],
 //        "Client": {"BundleIdentifier": str, "DisplayName": str, "ProcessIdentifier": int},
 //        "PlaybackState": int, "SupportedCommands": [dict]}}}
@@ -30,59 +30,59 @@
 #include "platform/dispatch/KQQueue.h"
 
 // Now-playing info keys.
-inline constexpr const char* KQRMNowPlayingInfoTitle = "KQRMNowPlayingInfoTitle";
-inline constexpr const char* KQRMNowPlayingInfoArtist = "KQRMNowPlayingInfoArtist";
-inline constexpr const char* KQRMNowPlayingInfoArtworkData = "KQRMNowPlayingInfoArtworkData";
-inline constexpr const char* KQRMNowPlayingInfoDuration = "KQRMNowPlayingInfoDuration";
-inline constexpr const char* KQRMNowPlayingInfoElapsedTime = "KQRMNowPlayingInfoElapsedTime";
-inline constexpr const char* KQRMNowPlayingInfoTimestamp = "KQRMNowPlayingInfoTimestamp";  // a date
-inline constexpr const char* KQRMNowPlayingInfoPlaybackRate = "KQRMNowPlayingInfoPlaybackRate";
-inline constexpr const char* KQRMNowPlayingInfoIsMusicApp = "KQRMNowPlayingInfoIsMusicApp";
+inline constexpr const char* KQNowPlayingInfoTitle = "KQNowPlayingInfoTitle";
+inline constexpr const char* KQNowPlayingInfoArtist = "KQNowPlayingInfoArtist";
+inline constexpr const char* KQNowPlayingInfoArtworkData = "KQNowPlayingInfoArtworkData";
+inline constexpr const char* KQNowPlayingInfoDuration = "KQNowPlayingInfoDuration";
+inline constexpr const char* KQNowPlayingInfoElapsedTime = "KQNowPlayingInfoElapsedTime";
+inline constexpr const char* KQNowPlayingInfoTimestamp = "KQNowPlayingInfoTimestamp";  // a date
+inline constexpr const char* KQNowPlayingInfoPlaybackRate = "KQNowPlayingInfoPlaybackRate";
+inline constexpr const char* KQNowPlayingInfoIsMusicApp = "KQNowPlayingInfoIsMusicApp";
 
 // Notifications (posted on the default centre, object nil).
-inline constexpr const char* KQRMPlaybackQueueChangedNotification = "KQRMNowPlayingPlaybackQueueChangedNotification";
-inline constexpr const char* KQRMContentItemsChangedNotification = "KQRMPlaybackQueueContentItemsChangedNotification";
-inline constexpr const char* KQRMContentItemArtworkChangedNotification = "KQRMContentItemArtworkChangedNotification";
-inline constexpr const char* KQRMSupportedCommandsChangedNotification = "KQRMSupportedCommandsChangedNotification";
-inline constexpr const char* KQRMApplicationPlaybackStateChangedNotification =
-    "KQRMNowPlayingApplicationPlaybackStateChangedNotification";
-inline constexpr const char* KQRMApplicationChangedNotification = "KQRMNowPlayingApplicationChangedNotification";
-inline constexpr const char* KQRMApplicationIsPlayingChangedNotification =
-    "KQRMNowPlayingApplicationIsPlayingChangedNotification";
+inline constexpr const char* KQNowPlayingPlaybackQueueChangedNotification = "KQNowPlayingPlaybackQueueChangedNotification";
+inline constexpr const char* KQNowPlayingContentItemsChangedNotification = "KQNowPlayingPlaybackQueueContentItemsChangedNotification";
+inline constexpr const char* KQNowPlayingContentItemArtworkChangedNotification = "KQNowPlayingContentItemArtworkChangedNotification";
+inline constexpr const char* KQNowPlayingSupportedCommandsChangedNotification = "KQNowPlayingSupportedCommandsChangedNotification";
+inline constexpr const char* KQNowPlayingApplicationPlaybackStateChangedNotification =
+    "KQNowPlayingApplicationPlaybackStateChangedNotification";
+inline constexpr const char* KQNowPlayingApplicationChangedNotification = "KQNowPlayingApplicationChangedNotification";
+inline constexpr const char* KQNowPlayingApplicationIsPlayingChangedNotification =
+    "KQNowPlayingApplicationIsPlayingChangedNotification";
 // Details: the origin's unique identifier (integer); for item changes, an array
 // of the changed items' identifiers.
-inline constexpr const char* KQRMOriginUserInfoKey = "KQRMOriginUserInfoKey";
-inline constexpr const char* KQRMUpdatedContentItemsUserInfoKey = "KQRMUpdatedContentItemsUserInfoKey";
+inline constexpr const char* KQNowPlayingOriginUserInfoKey = "KQNowPlayingOriginUserInfoKey";
+inline constexpr const char* KQNowPlayingUpdatedContentItemsUserInfoKey = "KQNowPlayingUpdatedContentItemsUserInfoKey";
 
 // Command option keys.
-inline constexpr const char* KQRMCommandOptionSendOptionsNumber = "KQRMCommandOptionSendOptionsNumber";
-inline constexpr const char* KQRMCommandOptionDestinationAppIdentifier = "KQRMCommandOptionDestinationAppIdentifier";
+inline constexpr const char* KQNowPlayingCommandOptionSendOptionsNumber = "KQNowPlayingCommandOptionSendOptionsNumber";
+inline constexpr const char* KQNowPlayingCommandOptionDestinationAppIdentifier = "KQNowPlayingCommandOptionDestinationAppIdentifier";
 // Application option bit: launch the application when it does not run.
-inline constexpr uint32_t KQRMApplicationOptionLaunch = 1u << 0;
+inline constexpr uint32_t KQNowPlayingApplicationOptionLaunch = 1u << 0;
 
-inline constexpr const char* KQRMErrorDomain = "KQRMErrorDomain";
-enum KQRMErrorCode : int64_t { KQRMErrorNoSuchOrigin = 1, KQRMErrorRequestFailed = 2 };
+inline constexpr const char* KQNowPlayingErrorDomain = "KQNowPlayingErrorDomain";
+enum KQNowPlayingErrorCode : int64_t { KQNowPlayingErrorNoSuchOrigin = 1, KQNowPlayingErrorRequestFailed = 2 };
 
 // Command send results.
-enum KQRMSendError : int32_t { KQRMSendErrorNone = 0, KQRMSendErrorNoApplication = 2, KQRMSendErrorTimedOut = 5 };
+enum KQNowPlayingSendError : int32_t { KQNowPlayingSendErrorNone = 0, KQNowPlayingSendErrorNoApplication = 2, KQNowPlayingSendErrorTimedOut = 5 };
 
 // A media origin as the service knows it.
-struct KQRMOrigin {
+struct KQNowPlayingOrigin {
     int32_t uniqueIdentifier = 0;
     std::string displayName;
     bool isLocal = false;
     KQDictionary deviceInfo;
-    bool operator==(const KQRMOrigin& other) const { return uniqueIdentifier == other.uniqueIdentifier; }
+    bool operator==(const KQNowPlayingOrigin& other) const { return uniqueIdentifier == other.uniqueIdentifier; }
 };
 
-class KQRMContentItem;
-using KQRMContentItemRef = std::shared_ptr<KQRMContentItem>;
+class KQNowPlayingContentItem;
+using KQNowPlayingContentItemRef = std::shared_ptr<KQNowPlayingContentItem>;
 
-class KQRMContentItem {
+class KQNowPlayingContentItem {
 public:
-    static KQRMContentItemRef create(std::string identifier, KQDictionary info = {},
+    static KQNowPlayingContentItemRef create(std::string identifier, KQDictionary info = {},
                                      std::optional<KQData> artwork = std::nullopt);
-    KQRMContentItemRef copy() const { return std::make_shared<KQRMContentItem>(*this); }
+    KQNowPlayingContentItemRef copy() const { return std::make_shared<KQNowPlayingContentItem>(*this); }
 
     const std::string& identifier() const { return identifier_; }
     const KQDictionary& nowPlayingInfo() const { return info_; }
@@ -91,11 +91,11 @@ public:
     const std::optional<KQData>& artworkData() const { return artwork_; }
     void setArtworkData(std::optional<KQData> data) { artwork_ = std::move(data); }
     // Entries and artwork of `other` that it holds replace ours.
-    void merge(const KQRMContentItem& other);
+    void merge(const KQNowPlayingContentItem& other);
     // "<identifier> title - artist"
     std::string minimalReadableDescription() const;
 
-    KQRMContentItem(std::string identifier, KQDictionary info, std::optional<KQData> artwork)
+    KQNowPlayingContentItem(std::string identifier, KQDictionary info, std::optional<KQData> artwork)
         : identifier_(std::move(identifier)), info_(std::move(info)), artwork_(std::move(artwork)) {}
 
 private:
@@ -104,30 +104,30 @@ private:
     std::optional<KQData> artwork_;
 };
 
-struct KQRMNowPlayingClient {
+struct KQNowPlayingClient {
     std::string bundleIdentifier;
     std::string displayName;
     int32_t processIdentifier = 0;
 };
 
-struct KQRMPlayerPath {
-    KQRMOrigin origin;
-    std::optional<KQRMNowPlayingClient> client;
+struct KQNowPlayingPlayerPath {
+    KQNowPlayingOrigin origin;
+    std::optional<KQNowPlayingClient> client;
 };
 
-class KQRMPlaybackQueue {
+class KQNowPlayingPlaybackQueue {
 public:
-    std::vector<KQRMContentItemRef> items;
-    KQRMPlayerPath resolvedPlayerPath;
+    std::vector<KQNowPlayingContentItemRef> items;
+    KQNowPlayingPlayerPath resolvedPlayerPath;
 
-    KQRMContentItemRef contentItemAtOffset(size_t offset) const {
+    KQNowPlayingContentItemRef contentItemAtOffset(size_t offset) const {
         return offset < items.size() ? items[offset] : nullptr;
     }
-    KQRMContentItemRef contentItemForIdentifier(const std::string& identifier) const;
+    KQNowPlayingContentItemRef contentItemForIdentifier(const std::string& identifier) const;
 };
-using KQRMPlaybackQueueRef = std::shared_ptr<const KQRMPlaybackQueue>;
+using KQNowPlayingPlaybackQueueRef = std::shared_ptr<const KQNowPlayingPlaybackQueue>;
 
-struct KQRMPlaybackQueueRequest {
+struct KQNowPlayingPlaybackQueueRequest {
     // A range of the queue from the playing item, or the items of these identifiers.
     size_t location = 0;
     size_t length = 0;
@@ -138,14 +138,14 @@ struct KQRMPlaybackQueueRequest {
     bool includeMetadata = false;
     double artworkWidth = 0, artworkHeight = 0;  // 0: no artwork
 
-    static KQRMPlaybackQueueRequest range(size_t location, size_t length) {
-        KQRMPlaybackQueueRequest r;
+    static KQNowPlayingPlaybackQueueRequest range(size_t location, size_t length) {
+        KQNowPlayingPlaybackQueueRequest r;
         r.location = location;
         r.length = length;
         return r;
     }
-    static KQRMPlaybackQueueRequest forIdentifiers(std::vector<std::string> identifiers) {
-        KQRMPlaybackQueueRequest r;
+    static KQNowPlayingPlaybackQueueRequest forIdentifiers(std::vector<std::string> identifiers) {
+        KQNowPlayingPlaybackQueueRequest r;
         r.identifiers = std::move(identifiers);
         r.byIdentifiers = true;
         return r;
@@ -154,38 +154,38 @@ struct KQRMPlaybackQueueRequest {
 
 class KQMediaRemote {
 public:
-    using QueueCompletion = std::function<void(KQRMPlaybackQueueRef queue, KQErrorRef error)>;
+    using QueueCompletion = std::function<void(KQNowPlayingPlaybackQueueRef queue, KQErrorRef error)>;
     using CommandCompletion = std::function<void(int32_t errorCode, const KQArray& handlerReturnStatuses)>;
 
     static std::shared_ptr<KQMediaRemote> sharedInstance();
 
     // The origins the service knows, local first.
-    std::vector<KQRMOrigin> origins();
-    KQRMOrigin localOrigin();
-    std::optional<KQRMOrigin> activeOrigin();
+    std::vector<KQNowPlayingOrigin> origins();
+    KQNowPlayingOrigin localOrigin();
+    std::optional<KQNowPlayingOrigin> activeOrigin();
 
     // Recorded; observers of the default centre pick their own queue.
     void registerForNowPlayingNotificationsOnQueue(const KQQueueRef& queue);
     void setWantsSupportedCommandsNotifications(bool wants);
 
     // Answers on `queue`. Artwork is scaled to fit the request's size.
-    void requestPlaybackQueueForPlayerPath(const KQRMPlayerPath& path, const KQRMPlaybackQueueRequest& request,
+    void requestPlaybackQueueForPlayerPath(const KQNowPlayingPlayerPath& path, const KQNowPlayingPlaybackQueueRequest& request,
                                            KQQueueRef queue, QueueCompletion completion);
     // The whole queue of the origin, as it is now (item copies, metadata, no artwork).
-    std::vector<KQRMContentItemRef> playbackQueueItemsForOrigin(const KQRMOrigin& origin);
+    std::vector<KQNowPlayingContentItemRef> playbackQueueItemsForOrigin(const KQNowPlayingOrigin& origin);
 
     std::string localDeviceSystemMediaApplicationIdentifier();
 
-    void getSupportedCommandsForOrigin(const KQRMOrigin& origin, KQQueueRef queue, std::function<void(KQArray)> done);
-    void getApplicationPlaybackStateForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
+    void getSupportedCommandsForOrigin(const KQNowPlayingOrigin& origin, KQQueueRef queue, std::function<void(KQArray)> done);
+    void getApplicationPlaybackStateForOrigin(const KQNowPlayingOrigin& origin, KQQueueRef queue,
                                               std::function<void(uint32_t)> done);
-    void getNowPlayingClientForOrigin(const KQRMOrigin& origin, KQQueueRef queue,
-                                      std::function<void(std::optional<KQRMNowPlayingClient>)> done);
+    void getNowPlayingClientForOrigin(const KQNowPlayingOrigin& origin, KQQueueRef queue,
+                                      std::function<void(std::optional<KQNowPlayingClient>)> done);
     // "Playing", "Paused", "Stopped", "Interrupted" or "Unknown (n)".
     static std::string playbackStateDescription(uint32_t state);
 
     // The completion runs on `replyQueue`, or on the service's own queue when none is given.
-    void sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQRMOrigin& origin,
+    void sendCommandToApplication(uint32_t command, const KQDictionary& options, const KQNowPlayingOrigin& origin,
                                   const std::string& applicationIdentifier, uint32_t applicationOptions,
                                   KQQueueRef replyQueue, CommandCompletion completion);
 

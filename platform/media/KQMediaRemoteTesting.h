@@ -9,7 +9,7 @@
 #include "platform/media/KQMediaRemote.h"
 #include "platform/media/KQMediaRoute.h"
 
-struct KQRMSentCommand {
+struct KQNowPlayingSentCommand {
     uint32_t command = 0;
     KQDictionary options;
     int32_t originIdentifier = 0;
@@ -20,10 +20,10 @@ struct KQRMSentCommand {
 class KQMediaRemoteTesting {
 public:
     // Replaces the known origins (and skips the fixture).
-    static void setOrigins(std::vector<KQRMOrigin> origins, std::optional<int32_t> activeOrigin = std::nullopt);
+    static void setOrigins(std::vector<KQNowPlayingOrigin> origins, std::optional<int32_t> activeOrigin = std::nullopt);
     // The origin's queue; the first item is the playing one. Posts nothing.
-    static void setQueue(int32_t origin, std::vector<KQRMContentItemRef> items);
-    static void setClient(int32_t origin, std::optional<KQRMNowPlayingClient> client);
+    static void setQueue(int32_t origin, std::vector<KQNowPlayingContentItemRef> items);
+    static void setClient(int32_t origin, std::optional<KQNowPlayingClient> client);
     static void setPlaybackState(int32_t origin, uint32_t state);
     static void setSupportedCommands(int32_t origin, KQArray commands);
     static void setSystemMediaApplicationIdentifier(std::string identifier);
@@ -32,14 +32,14 @@ public:
     // Held requests answer only when released (in order).
     static void setHoldsPlaybackQueueRequests(bool hold);
     static size_t releaseHeldPlaybackQueueRequests();
-    static std::vector<KQRMPlaybackQueueRequest> playbackQueueRequests();
+    static std::vector<KQNowPlayingPlaybackQueueRequest> playbackQueueRequests();
     // What the next commands answer.
     static void setCommandResult(int32_t errorCode, KQArray statuses);
-    static std::vector<KQRMSentCommand> sentCommands();
+    static std::vector<KQNowPlayingSentCommand> sentCommands();
     // Posts a notification for the origin (with the changed items' identifiers).
     static void post(const std::string& name, int32_t origin, std::vector<std::string> updatedItems = {});
 
-    static void setAvailableRoutes(std::vector<std::shared_ptr<KQRMRoute>> routes);
+    static void setAvailableRoutes(std::vector<std::shared_ptr<KQNowPlayingRoute>> routes);
     static std::vector<int64_t> discoveryModeChanges();
 
     static void setCanShowCloudTracks(bool can);

@@ -14,9 +14,9 @@
 #include "platform/core/KQObject.h"
 
 // A connection to a media endpoint.
-class KQRMEndpointConnection {
+class KQNowPlayingEndpointConnection {
 public:
-    virtual ~KQRMEndpointConnection() = default;
+    virtual ~KQNowPlayingEndpointConnection() = default;
     bool isConnected() const;
     bool isInvalidated() const;
     // Completes on a global queue; error nil on success. The test face scripts it.
@@ -39,9 +39,9 @@ private:
     int attempts_ = 0;
 };
 
-struct KQRMRoute {
+struct KQNowPlayingRoute {
     std::string routeUID;
-    std::shared_ptr<KQRMEndpointConnection> connection;  // none for a route without an endpoint connection
+    std::shared_ptr<KQNowPlayingEndpointConnection> connection;  // none for a route without an endpoint connection
 };
 
 class KQMediaRouteController;
@@ -61,7 +61,7 @@ public:
     void setDelegate(std::weak_ptr<KQMediaRouteControllerDelegate> delegate);
     int64_t discoveryMode() const;
     void setDiscoveryMode(int64_t mode);
-    std::vector<std::shared_ptr<KQRMRoute>> availableRoutes() const;
+    std::vector<std::shared_ptr<KQNowPlayingRoute>> availableRoutes() const;
 
     // Internal: the test face's routes changed.
     static void _routesChanged();

@@ -16,16 +16,12 @@ constexpr const char kHostFolderName[] = "CurrentHost";
 // domains' files; it is the one folder there whose name has no dot.
 std::string hostFolder() {
     const std::string path = KQRoot::resolve(kHostFolder);
-    return KQRoot::onceForPath(path, [&] {
-        const std::string preferences = std::filesystem::path(path).parent_path().string();
-        auto older = KQRoot::findOlderStore(preferences, 1, [&](const std::string& name) {
-            std::error_code ignored;
-            return name != kHostFolderName && name.find('.') == std::string::npos &&
-                   std::filesystem::is_directory(preferences + "/" + name, ignored);
-        });
-        if (older) KQRoot::moveOlderStore(*older, path);
-        return path;
-    });
+    const std::string preferences = std::filesystem::path(path).parent_path().string();
+    return KQRoot::moveOlderLayoutOnce(path, {preferences, 1, [&](const std::string& name) {
+                                                  std::error_code ignored;
+                                                  return name != kHostFolderName && name.find('.') == std::string::npos &&
+                                                         std::filesystem::is_directory(preferences + "/" + name, ignored);
+                                              }});
 }
 
 struct HostStore {

@@ -294,6 +294,17 @@ bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category)
     return false;
 }
 
+std::string UXContentSizeCategoryNamed(const std::string& name)
+{
+    constexpr std::string_view words = "ContentSizeCategory";
+    const size_t at = name.find(words);
+    if (at == std::string::npos) return {};
+    const std::string size = name.substr(at + words.size());
+    for (const std::string& category : UXContentSizeCategories())
+        if (category.substr(category.find(words) + words.size()) == size) return category;
+    return {};
+}
+
 void UXApplication::_setPreferredContentSizeCategory(const std::string& category)
 {
     if (category == contentSizeCategory_) return;

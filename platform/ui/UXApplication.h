@@ -65,20 +65,20 @@ private:
 };
 
 // The user's preferred text size. The five accessibility categories are the largest.
-inline constexpr const char* UXContentSizeCategoryExtraSmall = "UXCTContentSizeCategoryXS";
-inline constexpr const char* UXContentSizeCategorySmall = "UXCTContentSizeCategoryS";
-inline constexpr const char* UXContentSizeCategoryMedium = "UXCTContentSizeCategoryM";
-inline constexpr const char* UXContentSizeCategoryLarge = "UXCTContentSizeCategoryL";
-inline constexpr const char* UXContentSizeCategoryExtraLarge = "UXCTContentSizeCategoryXL";
-inline constexpr const char* UXContentSizeCategoryExtraExtraLarge = "UXCTContentSizeCategoryXXL";
-inline constexpr const char* UXContentSizeCategoryExtraExtraExtraLarge = "UXCTContentSizeCategoryXXXL";
-inline constexpr const char* UXContentSizeCategoryAccessibilityMedium = "UXCTContentSizeCategoryAccessibilityM";
-inline constexpr const char* UXContentSizeCategoryAccessibilityLarge = "UXCTContentSizeCategoryAccessibilityL";
-inline constexpr const char* UXContentSizeCategoryAccessibilityExtraLarge = "UXCTContentSizeCategoryAccessibilityXL";
+inline constexpr const char* UXContentSizeCategoryExtraSmall = "UXContentSizeCategoryXS";
+inline constexpr const char* UXContentSizeCategorySmall = "UXContentSizeCategoryS";
+inline constexpr const char* UXContentSizeCategoryMedium = "UXContentSizeCategoryM";
+inline constexpr const char* UXContentSizeCategoryLarge = "UXContentSizeCategoryL";
+inline constexpr const char* UXContentSizeCategoryExtraLarge = "UXContentSizeCategoryXL";
+inline constexpr const char* UXContentSizeCategoryExtraExtraLarge = "UXContentSizeCategoryXXL";
+inline constexpr const char* UXContentSizeCategoryExtraExtraExtraLarge = "UXContentSizeCategoryXXXL";
+inline constexpr const char* UXContentSizeCategoryAccessibilityMedium = "UXContentSizeCategoryAccessibilityM";
+inline constexpr const char* UXContentSizeCategoryAccessibilityLarge = "UXContentSizeCategoryAccessibilityL";
+inline constexpr const char* UXContentSizeCategoryAccessibilityExtraLarge = "UXContentSizeCategoryAccessibilityXL";
 inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraLarge =
-    "UXCTContentSizeCategoryAccessibilityXXL";
+    "UXContentSizeCategoryAccessibilityXXL";
 inline constexpr const char* UXContentSizeCategoryAccessibilityExtraExtraExtraLarge =
-    "UXCTContentSizeCategoryAccessibilityXXXL";
+    "UXContentSizeCategoryAccessibilityXXXL";
 // Posted on the default centre, on the main thread, when the category changes.
 inline constexpr const char* UXContentSizeCategoryDidChangeNotification = "UXContentSizeCategoryDidChangeNotification";
 // Posted on the default centre, object the application, each time it becomes active.
@@ -98,6 +98,9 @@ inline constexpr const char* UXApplicationSuspendedDefaultImageKey = "SuspendedD
 bool UXContentSizeCategoryIsAccessibilityCategory(const std::string& category);
 // Every category, smallest first.
 const std::vector<std::string>& UXContentSizeCategories();
+// The category a stored name stands for: the name itself, or a name an earlier layout spelt with
+// another prefix before "ContentSizeCategory"; empty for anything else.
+std::string UXContentSizeCategoryNamed(const std::string& name);
 
 enum class UXApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
 

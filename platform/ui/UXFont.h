@@ -87,19 +87,19 @@ using UXFontRef = std::shared_ptr<const UXFont>;
 //   caption1    11 11 11 12 14 16 18 | 22 26 32 37 43
 //   caption2    11 11 11 11 13 15 17 | 20 24 29 34 41
 // The large category (body 17) is the default.
-inline constexpr const char* UXFontTextStyleBody = "UXCTFontTextStyleBody";
-inline constexpr const char* UXFontTextStyleTitle3 = "UXCTFontTextStyleTitle3";
-inline constexpr const char* UXFontTextStyleTitle1 = "UXCTFontTextStyleTitle1";
-inline constexpr const char* UXFontTextStyleTitle2 = "UXCTFontTextStyleTitle2";
-inline constexpr const char* UXFontTextStyleLargeTitle = "UXCTFontTextStyleLargeTitle";
-inline constexpr const char* UXFontTextStyleHeadline = "UXCTFontTextStyleHeadline";
-inline constexpr const char* UXFontTextStyleSubheadline = "UXCTFontTextStyleSubhead";
-inline constexpr const char* UXFontTextStyleFootnote = "UXCTFontTextStyleFootnote";
-inline constexpr const char* UXFontTextStyleCallout = "UXCTFontTextStyleCallout";
-inline constexpr const char* UXFontTextStyleCaption1 = "UXCTFontTextStyleCaption1";
-inline constexpr const char* UXFontTextStyleCaption2 = "UXCTFontTextStyleCaption2";
+inline constexpr const char* UXFontTextStyleBody = "UXFontTextStyleBody";
+inline constexpr const char* UXFontTextStyleTitle3 = "UXFontTextStyleTitle3";
+inline constexpr const char* UXFontTextStyleTitle1 = "UXFontTextStyleTitle1";
+inline constexpr const char* UXFontTextStyleTitle2 = "UXFontTextStyleTitle2";
+inline constexpr const char* UXFontTextStyleLargeTitle = "UXFontTextStyleLargeTitle";
+inline constexpr const char* UXFontTextStyleHeadline = "UXFontTextStyleHeadline";
+inline constexpr const char* UXFontTextStyleSubheadline = "UXFontTextStyleSubhead";
+inline constexpr const char* UXFontTextStyleFootnote = "UXFontTextStyleFootnote";
+inline constexpr const char* UXFontTextStyleCallout = "UXFontTextStyleCallout";
+inline constexpr const char* UXFontTextStyleCaption1 = "UXFontTextStyleCaption1";
+inline constexpr const char* UXFontTextStyleCaption2 = "UXFontTextStyleCaption2";
 // The first subheadline variant: subheadline's sizes.
-inline constexpr const char* UXFontTextStyleSubheadline1 = "UXCTFontTextStyleSubhead1";
+inline constexpr const char* UXFontTextStyleSubheadline1 = "UXFontTextStyleSubhead1";
 
 class UXFont : public KQObject {
     KQ_CLASS(UXFont, KQObject)

@@ -604,7 +604,6 @@ public:
     void recoveryManagerActiveStateDidChange(const std::shared_ptr<VXRecoveryManager>& manager, bool active) override;
     void recoveryManagerDidBeginRecovery(const std::shared_ptr<VXRecoveryManager>& manager) override;
     void recoveryManagerDidEndRecovery(const std::shared_ptr<VXRecoveryManager>& manager) override;
-    static constexpr const char* kAccountsDaemonProcessName = "kqaccountsd";
     bool isPairedWhenUnpairing() const { return isPairedWhenUnpairing_; }
     // The pipe resource of watch pushing tells nothing the daemon acts on.
     void resourceAvailabilityDidChange(const std::shared_ptr<KWResource>&) override {}

@@ -9,6 +9,7 @@
 #include "platform/kits/registry/VXRegistryFunctions.h"
 #include "platform/kits/registry/VXSecureDevicePropertyStore.h"
 #include "platform/log/KQLog.h"
+#include "platform/stores/accounts/ATAccount.h"
 #include "registry/daemon/VXPairingDaemon.h"
 #include "registry/daemon/VXTethraFacade.h"
 #include "registry/devicelink/VXConnectivityPublisher.h"
@@ -53,7 +54,7 @@ void VXPairingDaemon::recoveryManagerActiveStateDidChange(const std::shared_ptr<
 }
 
 void VXPairingDaemon::recoveryManagerDidBeginRecovery(const std::shared_ptr<VXRecoveryManager>& manager) {
-    VXUnixProcessSignaler::killProcessNamed(kAccountsDaemonProcessName);
+    VXUnixProcessSignaler::killProcessNamed(ATAccountsDaemonProcessName);
     if (pairingClients_) pairingClients_->removeAllObjects();
     KQQueue::main()->async([weak = kq::weakSelf(this)] {
         auto self = weak.lock();

@@ -8,7 +8,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQClassTesting.h"
-#include "platform/kits/onboarding/ONBPrivacyPresenter.h"
+#include "platform/kits/onboarding/KQPrivacySplashPresenter.h"
 #include "platform/kits/sos/SOSFallDetection.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/settingskit/XKTScreenValues.h"
@@ -41,10 +41,10 @@ protected:
 // Classes are looked up once per run and kept, so each missing one has a test of its own.
 TEST_F(ZEBSOSPagesTests, WithoutTheOnboardingClassNeitherPageRuns) {
     watchWith({ZEBCapabilityCurrentSOSPage, ZEBCapabilityLegacySOSPage});
-    KQClassTesting::ScopedClassName absent{ONBPrivacyPresenterClassName, nullptr};
+    KQClassTesting::ScopedClassName absent{KQPrivacySplashPresenterClassName, nullptr};
     EXPECT_FALSE(ZEBLegacySOSController::controllerNeedsToRun());
     EXPECT_FALSE(ZEBSOSController::controllerNeedsToRun());
-    EXPECT_TRUE(log().contains("Unable to find class ONBPrivacyPresenter"));
+    EXPECT_TRUE(log().contains("Unable to find class KQPrivacySplashPresenter"));
 }
 
 TEST_F(ZEBSOSPagesTests, WithoutTheFallDetectionManagerTheCurrentPageDoesNotRun) {
@@ -172,7 +172,7 @@ TEST_F(ZEBSOSPagesTests, LearnMoreShowsThePrivacySplashFromBothPages) {
     current->sosLearnMoreButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     auto legacy = show<ZEBLegacySOSController>();
     legacy->alternateChoiceButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
-    const auto shown = ONBPrivacyTesting::presentations();
+    const auto shown = KQPrivacySplashTesting::presentations();
     ASSERT_EQ(shown.size(), 2u);
     for (const auto& [presentation, presenter] :
          {std::pair{shown[0], "ZEBSOSController"}, std::pair{shown[1], "ZEBLegacySOSController"}}) {

@@ -108,7 +108,8 @@ std::vector<XTSpecifierRef> ZEBDisplayAndBrightnessController::specifiers() {
 
 KQValue ZEBDisplayAndBrightnessController::textSize(const XTSpecifierRef&) {
     const KQValue stored = ZEBReadWatchSetting(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey);
-    const std::string name = stored.isString() ? stored.stringValue() : std::string(UXContentSizeCategorySmall);
+    const std::string name =
+        stored.isString() ? UXContentSizeCategoryNamed(stored.stringValue()) : std::string(UXContentSizeCategorySmall);
     const auto& all = contentSizeCategories();
     auto at = std::find(all.begin(), all.end(), name);
     return at == all.end() ? int64_t(-1) : int64_t(at - all.begin());

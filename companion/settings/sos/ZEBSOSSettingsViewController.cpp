@@ -5,7 +5,7 @@
 #include "platform/core/KQString.h"
 #include "platform/core/KQURL.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/kits/onboarding/ONBPrivacyPresenter.h"
+#include "platform/kits/onboarding/KQPrivacySplashPresenter.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/sos/SOSFallDetection.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -239,7 +239,7 @@ void ZEBSOSSettingsViewController::openHealthApp() {
 }
 
 void ZEBSOSSettingsViewController::learnMore() {
-    auto presenter = ONBPrivacyPresenter::init()->presenterForPrivacySplashWithIdentifier("com.orvane.onboarding.emergencysos");
+    auto presenter = KQPrivacySplashPresenter::init()->presenterForPrivacySplashWithIdentifier("com.orvane.onboarding.emergencysos");
     if (!presenter) return;
     presenter->setDarkMode(true);
     presenter->setPresentingViewController(shared_from_this());

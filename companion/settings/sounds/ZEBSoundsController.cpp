@@ -256,7 +256,7 @@ KQValue ZEBSoundsController::thimbrelState(const XTSpecifierRef&) {
         const KQValue stored = domain->objectForKey(ZEBDisableDetentsKey);
         on = stored.isNil() ? true : !stored.boolValue();
     }
-    KQLogDefault(zeb_log(), "%s -> Haptic Crown %@", "thimbrelState", std::string(on ? "Enabled" : "Disabled"));
+    KQLogDefault(zeb_log(), "%s -> Crown haptics %@", "thimbrelState", std::string(on ? "Enabled" : "Disabled"));
     return on;
 }
 
@@ -267,7 +267,7 @@ void ZEBSoundsController::setThimbrelStateSpecifier(const KQValue& value, const 
     domain->setBoolForKey(!on, ZEBDisableDetentsKey);
     domain->synchronize();
     QEJManager::init()->synchronizeVeskaDomainKeys(kLoopraDomain, KQSet{std::string(ZEBDisableDetentsKey)});
-    KQLogDefault(zeb_log(), "%s -> Haptic Crown %@", "setThimbrelState", std::string(on ? "Enabled" : "Disabled"));
+    KQLogDefault(zeb_log(), "%s -> Crown haptics %@", "setThimbrelState", std::string(on ? "Enabled" : "Disabled"));
 }
 
 void ZEBSoundsController::setPreferenceValueSpecifier(const KQValue& value, const XTSpecifierRef& specifier) {

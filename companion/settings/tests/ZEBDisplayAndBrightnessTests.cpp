@@ -52,6 +52,11 @@ TEST_F(ZEBDisplayAndBrightnessTests, TextSizeReadsTheSixCategoriesAndWritesARoun
     EXPECT_EQ(stored(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey).stringValue(), UXContentSizeCategoryMedium)
         << "reading rewrites nothing";
     EXPECT_TRUE(pushes().empty());
+    // A watch set up under an earlier layout keeps the size spelt with another prefix.
+    store(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey, std::string("KQEarlierContentSizeCategoryXL"));
+    EXPECT_EQ(pane->valueForSpecifier(slider).integerValue(), 3);
+    store(ZEBPixelryDomain, ZEBPreferredContentSizeCategoryNameKey, std::string("ContentSizeCategoryHuge"));
+    EXPECT_EQ(pane->valueForSpecifier(slider).integerValue(), -1);
 
     struct Case {
         KQValue value;

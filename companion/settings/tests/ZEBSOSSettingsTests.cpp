@@ -3,7 +3,7 @@
 #include "companion/settings/sos/ZEBSOSSettingsViewController.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
-#include "platform/kits/onboarding/ONBPrivacyPresenter.h"
+#include "platform/kits/onboarding/KQPrivacySplashPresenter.h"
 #include "platform/kits/sos/SOSContactsTesting.h"
 #include "platform/kits/sos/SOSFallDetection.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -59,9 +59,9 @@ TEST_F(ZEBSOSSettingsTests, WithoutContactsTheGroupHasNoHeaderButKeepsItsLinkAtT
     EXPECT_EQ(range.length, 4u);
     EXPECT_EQ(group()->propertyForKey(XTFooterHyperlinkViewActionKey).stringValue(), "learnMore");
     pane_->learnMore();
-    ASSERT_EQ(ONBPrivacyTesting::presentations().size(), 1u);
-    EXPECT_EQ(ONBPrivacyTesting::presentations()[0].identifier, "com.orvane.onboarding.emergencysos");
-    EXPECT_TRUE(ONBPrivacyTesting::presentations()[0].darkMode);
+    ASSERT_EQ(KQPrivacySplashTesting::presentations().size(), 1u);
+    EXPECT_EQ(KQPrivacySplashTesting::presentations()[0].identifier, "com.orvane.onboarding.emergencysos");
+    EXPECT_TRUE(KQPrivacySplashTesting::presentations()[0].darkMode);
 }
 
 TEST_F(ZEBSOSSettingsTests, MedicalContactsAreFetchedAgainWhenTheyChangeAndAFailedFetchShowsNone) {

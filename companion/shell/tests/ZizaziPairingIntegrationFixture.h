@@ -138,7 +138,7 @@ protected:
         fs::create_directories(root() + "/var/owner/Library/WatchAppRecords");
         ASSERT_TRUE(KQPlist::write(KQDictionary{{watch, KQDictionary{{"apps", apps}}}},
                                    root() + "/var/owner/Library/WatchAppRecords/WatchApps.plist", KQPlistFormat::XML));
-        const std::string bundle = root() + "/var/containers/Bundle/Zed.app/Settings-Watch.bundle";
+        const std::string bundle = root() + "/var/owner/Apps/Zed.app/Settings-Watch.bundle";
         fs::create_directories(bundle);
         KQArray items{KQDictionary{{"cell", "XTGroupCell"}, {"label", "Sounds"}},
                       KQDictionary{{"cell", "XTSwitchCell"}, {"label", "Chime"}, {"key", "chime"}, {"defaults", "com.example.zed"},
@@ -146,7 +146,7 @@ protected:
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"items", items}}, bundle + "/Root.plist", KQPlistFormat::XML));
         KQValue listed = KQPlist::read(root() + "/etc/installed-applications.plist");
         KQArray phoneApps = listed.isArray() ? listed.arrayValue() : KQArray();
-        phoneApps.add(KQDictionary{{"BundleIdentifier", "com.example.zed"}, {"BundleLocation", "/var/containers/Bundle/Zed.app"}});
+        phoneApps.add(KQDictionary{{"BundleIdentifier", "com.example.zed"}, {"BundleLocation", "/var/owner/Apps/Zed.app"}});
         ASSERT_TRUE(KQPlist::write(phoneApps, root() + "/etc/installed-applications.plist", KQPlistFormat::XML));
     }
     // The code the simulated watch shows for `peer` (asked as a shell would, `watchsim --code`), drawn

@@ -107,7 +107,7 @@ TEST_F(ZizaziPairedSettingsIntegrationTests, PanesOpenedFromTheListPushTheirKeys
         clockface = domain("com.orvane.clockface");
         return !pixelry.empty() && !dnd.empty() && !loopra.empty() && veska.contains("TapToSpeakTimeEnabled") && !clockface.empty();
     });
-    EXPECT_EQ(pixelry.get("UXPreferredContentSizeCategoryName").stringValue(), "UXCTContentSizeCategoryXXL") << errors();
+    EXPECT_EQ(pixelry.get("UXPreferredContentSizeCategoryName").stringValue(), "UXContentSizeCategoryXXL") << errors();
     EXPECT_TRUE(dnd.contains("mirrorPhoneDND"));
     EXPECT_FALSE(dnd.get("mirrorPhoneDND").boolValue());
     EXPECT_TRUE(loopra.get("kDisallowWakeGestureSetting").boolValue());

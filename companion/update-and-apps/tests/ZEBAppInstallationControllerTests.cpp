@@ -36,7 +36,7 @@ protected:
     static void registered(const KQValue& placeholder, KQArray bundleIDs = {KQValue(kApp)}) {
         KQDictionary info{{"bundleIDs", bundleIDs}};
         if (!placeholder.isNil()) info.set("isPlaceholder", placeholder);
-        KQDistributedNotificationTesting::postFromProcess(KQApplicationsRegisteredNotification, "appinstalld", info);
+        KQDistributedNotificationTesting::postFromProcess(KQApplicationsRegisteredNotification, "bundleplacerd", info);
     }
 };
 

@@ -22,7 +22,7 @@ protected:
         ZEBSettingsListTestBase::SetUp();
         startWatch();
         // The phone app and its watch settings: a switch, a child page and a row naming a class of its own.
-        const std::string bundle = "/var/containers/Bundle/Zed.app/Settings-Watch.bundle";
+        const std::string bundle = "/var/owner/Apps/Zed.app/Settings-Watch.bundle";
         writeFile(bundle + "/Root.plist", "");
         KQArray items{
             KQDictionary{{XTCellTypeKey, "XTGroupCell"}, {XTTitleKey, "Sounds"}},
@@ -35,7 +35,7 @@ protected:
         };
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"items", items}}, pathUnderRoot(bundle + "/Root.plist"), KQPlistFormat::XML));
         writeFile("/etc/installed-applications.plist", "");
-        KQArray apps{KQDictionary{{"BundleIdentifier", kPhoneApp}, {"BundleLocation", "/var/containers/Bundle/Zed.app"}}};
+        KQArray apps{KQDictionary{{"BundleIdentifier", kPhoneApp}, {"BundleLocation", "/var/owner/Apps/Zed.app"}}};
         ASSERT_TRUE(KQPlist::write(apps, pathUnderRoot("/etc/installed-applications.plist"), KQPlistFormat::XML));
         KQAppConduitTesting::setApplications(watch->pairingID()->UUIDString(),
                                              KQDictionary{{kWatchApp, KQAppConduitTesting::record(kPhoneApp, "Zed", KQAppConduitInstallState::Installed)}});

@@ -25,12 +25,12 @@ void BM_ArtworkForTheWatch(benchmark::State& state) {
 BENCHMARK(BM_ArtworkForTheWatch)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 void BM_PlaybackQueueDelta(benchmark::State& state) {
-    std::vector<KQRMContentItemRef> items;
+    std::vector<KQNowPlayingContentItemRef> items;
     for (int i = 0; i < 1000; ++i)
-        items.push_back(KQRMContentItem::create("item-" + std::to_string(i),
-                                                {{KQRMNowPlayingInfoTitle, "Title " + std::to_string(i)},
-                                                 {KQRMNowPlayingInfoArtist, "Artist"},
-                                                 {KQRMNowPlayingInfoDuration, 200.0}}));
+        items.push_back(KQNowPlayingContentItem::create("item-" + std::to_string(i),
+                                                {{KQNowPlayingInfoTitle, "Title " + std::to_string(i)},
+                                                 {KQNowPlayingInfoArtist, "Artist"},
+                                                 {KQNowPlayingInfoDuration, 200.0}}));
     const KQData previous = QOBPlaybackQueue::fullDataOfItems(items);
     std::swap(items[10], items[500]);
     const std::set<std::string> invalidated{"item-3", "item-700"};

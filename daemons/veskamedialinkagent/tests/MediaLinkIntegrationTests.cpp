@@ -30,9 +30,9 @@ protected:
                          {"NowPlaying",
                           KQDictionary{{"1", KQDictionary{{"Items", KQArray{KQDictionary{
                                                                        {"Identifier", "track-1"},
-                                                                       {"Info", KQDictionary{{KQRMNowPlayingInfoTitle, "Northern Lights"},
-                                                                                             {KQRMNowPlayingInfoArtist, "The Band"},
-                                                                                             {KQRMNowPlayingInfoDuration, 240.0}}},
+                                                                       {"Info", KQDictionary{{KQNowPlayingInfoTitle, "Northern Lights"},
+                                                                                             {KQNowPlayingInfoArtist, "The Band"},
+                                                                                             {KQNowPlayingInfoDuration, 240.0}}},
                                                                        {"Artwork", testJPEG(640, 480)}}}},
                                                           {"PlaybackState", 1}}}}}},
             root() + "/etc/media-remote.plist", KQPlistFormat::XML);

@@ -13,9 +13,9 @@ protected:
         KQTestEnvironment::SetUp();
         KQMediaRemoteTesting::setOrigins({localOrigin(), denOrigin()});
         artwork = testJPEG(600, 400);
-        KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Song A", 10), artwork),
-                                           KQRMContentItem::create("b", playingInfo("Song B", 0))});
-        KQMediaRemoteTesting::setClient(1, KQRMNowPlayingClient{"com.orvane.Music", "Music", 321});
+        KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Song A", 10), artwork),
+                                           KQNowPlayingContentItem::create("b", playingInfo("Song B", 0))});
+        KQMediaRemoteTesting::setClient(1, KQNowPlayingClient{"com.orvane.Music", "Music", 321});
         KQMediaRemoteTesting::setPlaybackState(1, 1);
         KQMediaRemoteTesting::setSupportedCommands(1, KQArray{KQDictionary{{"Command", 0}, {"Enabled", true}}});
         delegate = std::make_shared<QOBRecordingControllerDelegate>();
@@ -27,11 +27,11 @@ protected:
     }
     // The first item's artwork as the service answers a request of that square size.
     KQData servedArtwork(double side) {
-        auto request = KQRMPlaybackQueueRequest::range(0, 1);
+        auto request = KQNowPlayingPlaybackQueueRequest::range(0, 1);
         request.artworkWidth = request.artworkHeight = side;
         KQData out;
         KQMediaRemote::sharedInstance()->requestPlaybackQueueForPlayerPath(
-            {localOrigin(), std::nullopt}, request, KQQueue::main(), [&](KQRMPlaybackQueueRef queue, KQErrorRef) {
+            {localOrigin(), std::nullopt}, request, KQQueue::main(), [&](KQNowPlayingPlaybackQueueRef queue, KQErrorRef) {
                 if (queue && !queue->items.empty() && queue->items[0]->artworkData()) out = *queue->items[0]->artworkData();
             });
         runUntilIdle();
@@ -54,13 +54,13 @@ protected:
     }
     std::string lastTitle() {
         auto info = QOBNowPlayingInfoFromProtobuf(lastSetState().nowPlayingInfo.value_or(KQData{}));
-        return info ? (*info)[KQRMNowPlayingInfoTitle].stringValue() : "";
+        return info ? (*info)[KQNowPlayingInfoTitle].stringValue() : "";
     }
     // The playing item changes by itself (the service tells of content changes).
     void changePlayingItem(KQDictionary info) {
-        KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", std::move(info), artwork),
-                                           KQRMContentItem::create("b", playingInfo("Song B", 0))});
-        KQMediaRemoteTesting::post(KQRMContentItemsChangedNotification, 1, {"a"});
+        KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", std::move(info), artwork),
+                                           KQNowPlayingContentItem::create("b", playingInfo("Song B", 0))});
+        KQMediaRemoteTesting::post(KQNowPlayingContentItemsChangedNotification, 1, {"a"});
         advance(0.5);
     }
     void getState(const QOBRazorezavGetStateMessage& request) {
@@ -99,7 +99,7 @@ TEST_F(OriginControllerTest, StartUpChangesWithin100msGiveOneSetStateWithEveryPa
     EXPECT_EQ(queue->identifiers, (std::vector<std::string>{"a", "b"}));
     // The playing item came from the system music app.
     auto info = QOBNowPlayingInfoFromProtobuf(*message.nowPlayingInfo);
-    EXPECT_TRUE((*info)[KQRMNowPlayingInfoIsMusicApp].boolValue());
+    EXPECT_TRUE((*info)[KQNowPlayingInfoIsMusicApp].boolValue());
     advance(5);
     EXPECT_EQ(setStateCount(), 1u);
 }
@@ -108,12 +108,12 @@ TEST_F(OriginControllerTest, ARepeatOfAPendingKindKeepsTheFireTimeAndAnotherKind
     struct Case {
         const char* second;
         double sentAfter;  // seconds after the first change
-    } cases[] = {{KQRMSupportedCommandsChangedNotification, 0.1}, {KQRMApplicationPlaybackStateChangedNotification, 0.15}};
+    } cases[] = {{KQNowPlayingSupportedCommandsChangedNotification, 0.1}, {KQNowPlayingApplicationPlaybackStateChangedNotification, 0.15}};
     start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
         const size_t before = setStateCount();
-        KQMediaRemoteTesting::post(KQRMSupportedCommandsChangedNotification, 1);
+        KQMediaRemoteTesting::post(KQNowPlayingSupportedCommandsChangedNotification, 1);
         advance(0.05);
         KQMediaRemoteTesting::post(c.second, 1);
         advance(c.sentAfter - 0.05 - 0.002);
@@ -157,7 +157,7 @@ TEST_F(OriginControllerTest, ElapsedTimeOnlyUpdatesFollowTheDriftAndSilenceLimit
 }
 
 TEST_F(OriginControllerTest, AnItemWithoutDurationIsNoLongerSuppressedPastFiveSeconds) {
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Live", 0, 0), artwork)});
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Live", 0, 0), artwork)});
     start();
     advance(4);
     size_t before = setStateCount();
@@ -170,11 +170,11 @@ TEST_F(OriginControllerTest, AnItemWithoutDurationIsNoLongerSuppressedPastFiveSe
 
 TEST_F(OriginControllerTest, AChangedArtworkDigestIsSentEvenWithTheSameTimes) {
     const KQDictionary info = playingInfo("Song A", 10);
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", info, artwork)});
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", info, artwork)});
     start();
     const size_t before = setStateCount();
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", info, testJPEG(20, 20))});
-    KQMediaRemoteTesting::post(KQRMContentItemArtworkChangedNotification, 1, {"a"});
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", info, testJPEG(20, 20))});
+    KQMediaRemoteTesting::post(KQNowPlayingContentItemArtworkChangedNotification, 1, {"a"});
     advance(0.5);
     EXPECT_EQ(setStateCount(), before + 1);
 }
@@ -182,9 +182,9 @@ TEST_F(OriginControllerTest, AChangedArtworkDigestIsSentEvenWithTheSameTimes) {
 TEST_F(OriginControllerTest, NotificationsOfAnotherOriginChangeNothing) {
     start();
     const size_t before = setStateCount();
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Other", 10), artwork)});
-    for (const char* name : {KQRMContentItemsChangedNotification, KQRMPlaybackQueueChangedNotification,
-                             KQRMSupportedCommandsChangedNotification, KQRMApplicationChangedNotification})
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Other", 10), artwork)});
+    for (const char* name : {KQNowPlayingContentItemsChangedNotification, KQNowPlayingPlaybackQueueChangedNotification,
+                             KQNowPlayingSupportedCommandsChangedNotification, KQNowPlayingApplicationChangedNotification})
         KQMediaRemoteTesting::post(name, 42, {"a"});
     advance(1);
     EXPECT_EQ(setStateCount(), before);
@@ -193,12 +193,12 @@ TEST_F(OriginControllerTest, NotificationsOfAnotherOriginChangeNothing) {
 TEST_F(OriginControllerTest, AStaleArtworkAnswerIsDropped) {
     start();
     KQMediaRemoteTesting::setHoldsPlaybackQueueRequests(true);
-    KQMediaRemoteTesting::post(KQRMContentItemArtworkChangedNotification, 1, {"a"});
+    KQMediaRemoteTesting::post(KQNowPlayingContentItemArtworkChangedNotification, 1, {"a"});
     runUntilIdle();
     EXPECT_EQ(KQOSTransaction::liveNames(), (std::vector<std::string>{"com.orvane.veskamedialinkagent.refresh"}));
     KQMediaRemoteTesting::setHoldsPlaybackQueueRequests(false);
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("c", playingInfo("Song C", 0), testJPEG(8, 8))});
-    KQMediaRemoteTesting::post(KQRMPlaybackQueueChangedNotification, 1);
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("c", playingInfo("Song C", 0), testJPEG(8, 8))});
+    KQMediaRemoteTesting::post(KQNowPlayingPlaybackQueueChangedNotification, 1);
     advance(0.5);
     EXPECT_EQ(lastTitle(), "Song C");
     const size_t before = setStateCount();
@@ -213,8 +213,8 @@ TEST_F(OriginControllerTest, AFailedQueueRequestKeepsTheStateAndCompletes) {
     start();
     const size_t before = setStateCount();
     KQMediaRemoteTesting::failNextPlaybackQueueRequest();
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("z", playingInfo("Song Z", 0))});
-    KQMediaRemoteTesting::post(KQRMPlaybackQueueChangedNotification, 1);
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("z", playingInfo("Song Z", 0))});
+    KQMediaRemoteTesting::post(KQNowPlayingPlaybackQueueChangedNotification, 1);
     advance(0.5);
     EXPECT_TRUE(log().contains("Failed to fetch now playing playback queue with error"));
     EXPECT_TRUE(log().contains("Finished fetching now playing info."));
@@ -263,10 +263,10 @@ TEST_F(OriginControllerTest, TheServiceFitsStoredArtworkIntoTheRequestedSizeAndK
     EXPECT_EQ(served->pixelHeight(), 208u);
     EXPECT_EQ(servedArtwork(600), artwork);
     const KQData small = testJPEG(20, 20);
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Song A", 10), small)});
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Song A", 10), small)});
     EXPECT_EQ(servedArtwork(312), small);
     // Bytes that are no image go as they are.
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Song A", 10), KQData{'n', 'o'})});
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Song A", 10), KQData{'n', 'o'})});
     EXPECT_EQ(servedArtwork(312), (KQData{'n', 'o'}));
 }
 
@@ -292,8 +292,8 @@ TEST_F(OriginControllerTest, ArtworkGoesAsAJPEGOfAtMost312PixelsAndEmptyArtworkW
     }
     EXPECT_TRUE(log().contains("Resized JPEG from"));
 
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("n", playingInfo("No Art", 0))});
-    KQMediaRemoteTesting::post(KQRMPlaybackQueueChangedNotification, 1);
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("n", playingInfo("No Art", 0))});
+    KQMediaRemoteTesting::post(KQNowPlayingPlaybackQueueChangedNotification, 1);
     advance(0.5);
     controller->handleRazorezavGetArtworkMessage(incoming(QOBMessageTypeGetArtwork, {}));
     runUntilIdle();
@@ -317,8 +317,8 @@ TEST_F(OriginControllerTest, CommandsSetTheLaunchBitFallBackToTheDestinationAndP
         {2, "com.x.player", {}, 1, "com.x.player"},
         {122, "com.x.player", {}, 1, "com.x.player"},
         {1, "com.x.player", {}, 0, "com.x.player"},
-        {1, "com.x.player", {{KQRMCommandOptionSendOptionsNumber, 4}}, 4, "com.x.player"},
-        {2, std::nullopt, {{KQRMCommandOptionSendOptionsNumber, 4}, {KQRMCommandOptionDestinationAppIdentifier, "com.x.dest"}},
+        {1, "com.x.player", {{KQNowPlayingCommandOptionSendOptionsNumber, 4}}, 4, "com.x.player"},
+        {2, std::nullopt, {{KQNowPlayingCommandOptionSendOptionsNumber, 4}, {KQNowPlayingCommandOptionDestinationAppIdentifier, "com.x.dest"}},
          5, "com.x.dest"},
     };
     size_t index = 0;
@@ -358,9 +358,9 @@ TEST_F(OriginControllerTest, QueueChangesBetweenSendAndDeliveryStayCountedForThe
     EXPECT_FALSE(controller->playbackQueueSentData());
 
     // Item b changes before msg-1 is delivered.
-    KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Song A", 10), artwork),
-                                       KQRMContentItem::create("b", playingInfo("Song B (live)", 0))});
-    KQMediaRemoteTesting::post(KQRMContentItemsChangedNotification, 1, {"b"});
+    KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Song A", 10), artwork),
+                                       KQNowPlayingContentItem::create("b", playingInfo("Song B (live)", 0))});
+    KQMediaRemoteTesting::post(KQNowPlayingContentItemsChangedNotification, 1, {"b"});
     runUntilIdle();
     controller->updatePlaybackQueuePendingRecordsWithIdentifierSuccess("msg-1", true);
     runUntilIdle();
@@ -377,7 +377,7 @@ TEST_F(OriginControllerTest, QueueChangesBetweenSendAndDeliveryStayCountedForThe
     runUntilIdle();
     EXPECT_EQ(controller->playbackQueueSentData(), sentBefore);
     EXPECT_EQ(controller->pendingSendRecordCount(), 0u);
-    KQMediaRemoteTesting::post(KQRMPlaybackQueueChangedNotification, 1);
+    KQMediaRemoteTesting::post(KQNowPlayingPlaybackQueueChangedNotification, 1);
     advance(0.5);
     auto again = QOBPlaybackQueueData::decode(*lastSetState().playbackQueue);
     ASSERT_TRUE(again);
@@ -386,7 +386,7 @@ TEST_F(OriginControllerTest, QueueChangesBetweenSendAndDeliveryStayCountedForThe
     // Delivered: b is no longer counted, and an unchanged queue sends no queue part.
     controller->updatePlaybackQueuePendingRecordsWithIdentifierSuccess("msg-" + std::to_string(setStateCount()), true);
     runUntilIdle();
-    KQMediaRemoteTesting::post(KQRMSupportedCommandsChangedNotification, 1);
+    KQMediaRemoteTesting::post(KQNowPlayingSupportedCommandsChangedNotification, 1);
     advance(0.5);
     EXPECT_FALSE(lastSetState().playbackQueue);
 }

@@ -16,7 +16,7 @@ protected:
         KQTestEnvironment::SetUp();
         QOBOriginManager::sharedManager();
         KQMediaRemoteTesting::setOrigins({localOrigin(), denOrigin(), kitchenOrigin()}, 42);
-        KQMediaRemoteTesting::setQueue(1, {KQRMContentItem::create("a", playingInfo("Song A", 10), testJPEG(40, 40))});
+        KQMediaRemoteTesting::setQueue(1, {KQNowPlayingContentItem::create("a", playingInfo("Song A", 10), testJPEG(40, 40))});
         center = QOBRecordingMessageCenter::make();
         advance(1);  // the manager's first announcement
     }
@@ -316,10 +316,10 @@ TEST_F(LinkAgentServerTest, DiscoveryWindowsLastUntilEightSecondsAfterTheLatestR
 TEST_F(LinkAgentServerTest, AutoConnectSkipsRoutesThatNeedNoConnection) {
     make(0x50000);
     auto route = [](const std::string& uid, bool connected, bool invalidated, bool withConnection = true) {
-        auto r = std::make_shared<KQRMRoute>();
+        auto r = std::make_shared<KQNowPlayingRoute>();
         r->routeUID = uid;
         if (withConnection) {
-            r->connection = std::make_shared<KQRMEndpointConnection>();
+            r->connection = std::make_shared<KQNowPlayingEndpointConnection>();
             r->connection->setConnected(connected);
             r->connection->setInvalidated(invalidated);
         }
@@ -328,8 +328,8 @@ TEST_F(LinkAgentServerTest, AutoConnectSkipsRoutesThatNeedNoConnection) {
     auto fresh = route("fresh", false, false), failing = route("failing", false, false),
          connected = route("connected", true, false), invalidated = route("invalid", false, true),
          none = route("none", false, false, false);
-    failing->connection->setNextConnectError(KQError::errorWithDomain("KQRMErrorDomain", 9));
-    const std::vector<std::shared_ptr<KQRMRoute>> routes{fresh, failing, connected, invalidated, none};
+    failing->connection->setNextConnectError(KQError::errorWithDomain("KQNowPlayingErrorDomain", 9));
+    const std::vector<std::shared_ptr<KQNowPlayingRoute>> routes{fresh, failing, connected, invalidated, none};
     // Outside a discovery window nothing connects.
     KQMediaRemoteTesting::setAvailableRoutes(routes);
     advance(1);

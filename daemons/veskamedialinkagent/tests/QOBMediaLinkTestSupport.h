@@ -13,9 +13,9 @@
 #include "platform/media/KQMediaRemoteTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 
-inline KQRMOrigin localOrigin() { return {1, "Phone", true, {{"Name", "Phone"}}}; }
-inline KQRMOrigin denOrigin() { return {42, "Den", false, {{"Name", "Den speaker"}}}; }
-inline KQRMOrigin kitchenOrigin() { return {77, "Kitchen", false, {}}; }
+inline KQNowPlayingOrigin localOrigin() { return {1, "Phone", true, {{"Name", "Phone"}}}; }
+inline KQNowPlayingOrigin denOrigin() { return {42, "Den", false, {{"Name", "Den speaker"}}}; }
+inline KQNowPlayingOrigin kitchenOrigin() { return {77, "Kitchen", false, {}}; }
 
 // A JPEG of `width` × `height` pixels.
 inline KQData testJPEG(size_t width, size_t height) {
@@ -28,12 +28,12 @@ inline KQData testJPEG(size_t width, size_t height) {
 }
 
 inline KQDictionary playingInfo(const std::string& title, double elapsed, double duration = 200) {
-    KQDictionary info{{KQRMNowPlayingInfoTitle, title},
-                      {KQRMNowPlayingInfoArtist, "The Band"},
-                      {KQRMNowPlayingInfoElapsedTime, elapsed},
-                      {KQRMNowPlayingInfoTimestamp, KQDate::now()},
-                      {KQRMNowPlayingInfoPlaybackRate, 1.0}};
-    if (duration > 0) info.set(KQRMNowPlayingInfoDuration, duration);
+    KQDictionary info{{KQNowPlayingInfoTitle, title},
+                      {KQNowPlayingInfoArtist, "The Band"},
+                      {KQNowPlayingInfoElapsedTime, elapsed},
+                      {KQNowPlayingInfoTimestamp, KQDate::now()},
+                      {KQNowPlayingInfoPlaybackRate, 1.0}};
+    if (duration > 0) info.set(KQNowPlayingInfoDuration, duration);
     return info;
 }
 

@@ -59,8 +59,8 @@ public:
                                    {"hasPlaybackQueue", bool(message->playbackQueue)}};
                 if (message->nowPlayingInfo)
                     if (auto info = QOBNowPlayingInfoFromProtobuf(*message->nowPlayingInfo)) {
-                        entry.set("title", (*info)[KQRMNowPlayingInfoTitle]);
-                        entry.set("artist", (*info)[KQRMNowPlayingInfoArtist]);
+                        entry.set("title", (*info)[KQNowPlayingInfoTitle]);
+                        entry.set("artist", (*info)[KQNowPlayingInfoArtist]);
                     }
                 if (message->applicationInfo)
                     if (auto app = QOBNowPlayingApplicationInfo::initWithProtobufData(*message->applicationInfo))

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -29,30 +30,54 @@ TEST_F(KQRootTest, SystemPathsResolveUnderTheRoot) {
     EXPECT_EQ(KQUserCachesDirectory(), root() + "/var/owner/Library/Caches");
 }
 
-TEST_F(KQRootTest, AnOlderStoreMovesOnceWithItsJournalAndIsFoundOnlyWhenAlone) {
+TEST_F(KQRootTest, AnOlderLayoutsStoreMovesOnceWithItsJournalAndOnlyWhenItIsAlone) {
     auto fm = KQFileManager::defaultManager();
     const std::string library = under("var/owner/Library");
+    const auto database = [](const std::string& name) { return name.ends_with(".sqlitedb"); };
     ASSERT_TRUE(fm->createDirectoryAtPath(library + "/Old", true, {}));
     for (const char* file : {"/Old/Store.sqlitedb", "/Old/Store.sqlitedb-wal", "/Old/Store.sqlitedb-shm"})
         ASSERT_TRUE(fm->writeData(KQDataWithString(file), library + file));
 
-    auto found = KQRoot::findOlderStore(library, 2, [](const std::string& name) { return name.ends_with(".sqlitedb"); });
-    ASSERT_EQ(found, library + "/Old/Store.sqlitedb");
-    EXPECT_FALSE(KQRoot::findOlderStore(library, 1, [](const std::string& name) { return name.ends_with(".sqlitedb"); }));
-    EXPECT_TRUE(KQRoot::moveOlderStore(*found, library + "/New/Store.db"));
-    EXPECT_EQ(fm->contentsAtPath(library + "/New/Store.db"), KQDataWithString("/Old/Store.sqlitedb"));
-    EXPECT_EQ(fm->contentsAtPath(library + "/New/Store.db-wal"), KQDataWithString("/Old/Store.sqlitedb-wal"));
-    EXPECT_TRUE(fm->fileExistsAtPath(library + "/New/Store.db-shm"));
-    EXPECT_FALSE(fm->fileExistsAtPath(*found));
+    // Too shallow a look finds nothing, and the answer is kept for the process.
+    EXPECT_EQ(KQRoot::moveOlderLayoutOnce(library + "/Shallow/Store.db", {library, 1, database}), library + "/Shallow/Store.db");
+    EXPECT_FALSE(fm->fileExistsAtPath(library + "/Shallow/Store.db"));
 
-    // Once something is where the store lives now, an older copy stays where it is.
-    ASSERT_TRUE(fm->writeData(KQDataWithString("stale"), *found));
-    EXPECT_FALSE(KQRoot::moveOlderStore(*found, library + "/New/Store.db"));
-    EXPECT_EQ(fm->contentsAtPath(library + "/New/Store.db"), KQDataWithString("/Old/Store.sqlitedb"));
-    EXPECT_FALSE(KQRoot::moveOlderStore(library + "/Missing", library + "/Elsewhere"));
-    // Two candidates: neither is taken.
-    ASSERT_TRUE(fm->writeData(KQDataWithString("other"), library + "/New/Second.sqlitedb"));
-    EXPECT_FALSE(KQRoot::findOlderStore(library, 2, [](const std::string& name) { return name.ends_with(".sqlitedb"); }));
+    const std::string current = library + "/New/Store.db";
+    EXPECT_EQ(KQRoot::moveOlderLayoutOnce(current, {library, 2, database}), current);
+    EXPECT_EQ(fm->contentsAtPath(current), KQDataWithString("/Old/Store.sqlitedb"));
+    EXPECT_EQ(fm->contentsAtPath(current + "-wal"), KQDataWithString("/Old/Store.sqlitedb-wal"));
+    EXPECT_TRUE(fm->fileExistsAtPath(current + "-shm"));
+    EXPECT_FALSE(fm->fileExistsAtPath(library + "/Old/Store.sqlitedb"));
+
+    // Looked for once per process and path: an older copy made later stays where it is.
+    ASSERT_TRUE(fm->writeData(KQDataWithString("stale"), library + "/Old/Store.sqlitedb"));
+    ASSERT_TRUE(fm->removeItemAtPath(current, nullptr));
+    EXPECT_EQ(KQRoot::moveOlderLayoutOnce(current, {library, 2, database}), current);
+    EXPECT_FALSE(fm->fileExistsAtPath(current));
+}
+
+TEST_F(KQRootTest, AnOlderLayoutsFolderMovesByWhatItHoldsUnlessSomethingIsThereOrTwoMatch) {
+    auto fm = KQFileManager::defaultManager();
+    const auto manifest = [](const std::string& name) { return name == "Library.plist"; };
+    const auto write = [&](const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(under(path)).parent_path());
+        ASSERT_TRUE(fm->writeData(KQDataWithString(path), under(path)));
+    };
+    for (const char* path : {"moves/Old/Library.plist", "moves/Old/1.jpg", "occupied/Old/Library.plist", "occupied/Now/x",
+                             "two/A/Library.plist", "two/B/Library.plist"})
+        write(path);
+
+    KQRoot::moveOlderLayoutOnce(under("moves/New/Photos"), {under("moves"), 2, manifest, 1});
+    EXPECT_TRUE(fm->fileExistsAtPath(under("moves/New/Photos/Library.plist")));
+    EXPECT_TRUE(fm->fileExistsAtPath(under("moves/New/Photos/1.jpg")));
+    EXPECT_FALSE(fm->fileExistsAtPath(under("moves/Old")));
+
+    KQRoot::moveOlderLayoutOnce(under("occupied/Now"), {under("occupied"), 2, manifest, 1});
+    EXPECT_TRUE(fm->fileExistsAtPath(under("occupied/Old/Library.plist")));
+    EXPECT_FALSE(fm->fileExistsAtPath(under("occupied/Now/Library.plist")));
+
+    KQRoot::moveOlderLayoutOnce(under("two/New"), {under("two"), 2, manifest, 1});
+    EXPECT_FALSE(fm->fileExistsAtPath(under("two/New")));
 }
 
 TEST_F(KQRootTest, ConfinedJoinRefusesNamesThatLeaveBase) {

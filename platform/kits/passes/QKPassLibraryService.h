@@ -34,8 +34,8 @@ class QKPaymentPass;
 inline constexpr const char QKEntitlementPassesAllAccess[] = "com.orvane.passes.all-access";
 inline constexpr const char QKEntitlementPaymentAllAccess[] = "com.orvane.passes.payment-all-access";
 inline constexpr const char QKEntitlementAddPassesSilently[] = "com.orvane.passes.add-silently";
-inline constexpr const char QKEntitlementPassTypeIdentifiers[] = "com.orvane.passes.pass-type-identifiers";
-inline constexpr const char QKEntitlementTeamIdentifiers[] = "com.orvane.passes.team-identifiers";
+inline constexpr const char QKEntitlementPassTypeIdentifiers[] = "com.orvane.passes.card-kind-identifiers";
+inline constexpr const char QKEntitlementTeamIdentifiers[] = "com.orvane.passes.maker-identifiers";
 inline constexpr const char QKEntitlementApplicationIdentifier[] = "application-identifier";
 
 // Seconds after which the watch's relevant-pass list counts as outdated (ours).

@@ -41,7 +41,7 @@ KQErrorRef buy(const std::shared_ptr<KQStoreLookupItem>& item) {
 
 void postRegistered(const std::string& bundleIdentifier, bool placeholder) {
     KQDistributedNotificationCenter::defaultCenter().postNotificationName(
-        KQApplicationsRegisteredNotification, "appinstalld",
+        KQApplicationsRegisteredNotification, "bundleplacerd",
         KQDictionary{{"bundleIDs", KQArray{KQValue(bundleIdentifier)}}, {"isPlaceholder", placeholder}});
 }
 

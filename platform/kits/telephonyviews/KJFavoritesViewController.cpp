@@ -54,7 +54,7 @@ std::shared_ptr<KQBundle> KJFrameworkBundle() {
     if (auto loaded = KQBundle::bundleWithIdentifier(KJFrameworkBundleIdentifier)) return loaded;
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&KJFrameworkBundle), &info) || !info.dli_fname) return nullptr;
-    const auto folder = std::filesystem::path(info.dli_fname).parent_path() / "TelephonyViews.framework";
+    const auto folder = std::filesystem::path(info.dli_fname).parent_path() / "TelephonyViews.library";
     std::error_code ignored;
     if (!std::filesystem::is_directory(folder, ignored)) return nullptr;
     auto bundle = KQBundle::bundleWithPath(folder.string());

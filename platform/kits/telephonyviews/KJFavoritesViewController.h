@@ -24,7 +24,7 @@ inline constexpr const char KJFrameworkBundleIdentifier[] = "com.orvane.Telephon
 inline constexpr const char KJFavoritesStringsTable[] = "KJFavorites";
 
 // The framework's bundle: the loaded one of that identifier, else the one
-// built beside this library ("TelephonyViews.framework"); none when neither is there.
+// built beside this library ("TelephonyViews.library"); none when neither is there.
 std::shared_ptr<KQBundle> KJFrameworkBundle();
 
 class KJFavoritesViewController : public UXViewController, public UXCollectionViewDataSource {

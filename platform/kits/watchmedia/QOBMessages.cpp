@@ -363,14 +363,14 @@ KQData QOBNowPlayingInfoToProtobuf(const KQDictionary& info) {
     auto realOf = [&](const char* key, uint64_t field) {
         if (info[key].isNumber()) putDouble(w, field, info[key].doubleValue());
     };
-    textOf(KQRMNowPlayingInfoTitle, 1);
-    textOf(KQRMNowPlayingInfoArtist, 2);
-    realOf(KQRMNowPlayingInfoDuration, 3);
-    realOf(KQRMNowPlayingInfoElapsedTime, 4);
-    if (info[KQRMNowPlayingInfoTimestamp].isDate())
-        putDouble(w, 5, info[KQRMNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate());
-    realOf(KQRMNowPlayingInfoPlaybackRate, 6);
-    if (info.contains(KQRMNowPlayingInfoIsMusicApp)) putVarint(w, 7, info[KQRMNowPlayingInfoIsMusicApp].boolValue());
+    textOf(KQNowPlayingInfoTitle, 1);
+    textOf(KQNowPlayingInfoArtist, 2);
+    realOf(KQNowPlayingInfoDuration, 3);
+    realOf(KQNowPlayingInfoElapsedTime, 4);
+    if (info[KQNowPlayingInfoTimestamp].isDate())
+        putDouble(w, 5, info[KQNowPlayingInfoTimestamp].dateValue().timeIntervalSinceReferenceDate());
+    realOf(KQNowPlayingInfoPlaybackRate, 6);
+    if (info.contains(KQNowPlayingInfoIsMusicApp)) putVarint(w, 7, info[KQNowPlayingInfoIsMusicApp].boolValue());
     if (info[QOBAugmentedNowPlayingInfoArtworkDataDigest].isData())
         putBytes(w, 8, info[QOBAugmentedNowPlayingInfoArtworkDataDigest].dataValue());
     return take(w);
@@ -384,13 +384,13 @@ std::optional<KQDictionary> QOBNowPlayingInfoFromProtobuf(const KQData& data) {
         std::optional<std::string> s;
         std::optional<KQData> b;
         switch (n) {
-            case 1: return (s = text(r, wt)) && (info.set(KQRMNowPlayingInfoTitle, *s), true);
-            case 2: return (s = text(r, wt)) && (info.set(KQRMNowPlayingInfoArtist, *s), true);
-            case 3: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoDuration, d), true);
-            case 4: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoElapsedTime, d), true);
-            case 5: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoTimestamp, KQDate(d)), true);
-            case 6: return real(r, wt, d) && (info.set(KQRMNowPlayingInfoPlaybackRate, d), true);
-            case 7: return varint(r, wt, v) && (info.set(KQRMNowPlayingInfoIsMusicApp, v != 0), true);
+            case 1: return (s = text(r, wt)) && (info.set(KQNowPlayingInfoTitle, *s), true);
+            case 2: return (s = text(r, wt)) && (info.set(KQNowPlayingInfoArtist, *s), true);
+            case 3: return real(r, wt, d) && (info.set(KQNowPlayingInfoDuration, d), true);
+            case 4: return real(r, wt, d) && (info.set(KQNowPlayingInfoElapsedTime, d), true);
+            case 5: return real(r, wt, d) && (info.set(KQNowPlayingInfoTimestamp, KQDate(d)), true);
+            case 6: return real(r, wt, d) && (info.set(KQNowPlayingInfoPlaybackRate, d), true);
+            case 7: return varint(r, wt, v) && (info.set(KQNowPlayingInfoIsMusicApp, v != 0), true);
             case 8: return (b = digestField(r, wt)) && (info.set(QOBAugmentedNowPlayingInfoArtworkDataDigest, *b), true);
             default: return false;
         }

@@ -144,7 +144,7 @@ struct QOBOriginInfo {
 
 KQData QOBOriginInfoArrayToProtobuf(const std::vector<QOBOriginInfo>& infos);
 std::optional<std::vector<QOBOriginInfo>> QOBOriginInfoArrayFromProtobuf(const KQData& data);
-// Now-playing info with the KQRMNowPlayingInfo* keys and the artwork digest entry.
+// Now-playing info with the KQNowPlayingInfo* keys and the artwork digest entry.
 KQData QOBNowPlayingInfoToProtobuf(const KQDictionary& info);
 std::optional<KQDictionary> QOBNowPlayingInfoFromProtobuf(const KQData& data);
 KQData QOBSupportedCommandsToProtobuf(const KQArray& commands);

@@ -6,7 +6,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/plist/KQPlist.h"
 
-std::shared_ptr<QOBOrigin> QOBOrigin::initWithMediaRemoteOrigin(KQRMOrigin origin) {
+std::shared_ptr<QOBOrigin> QOBOrigin::initWithMediaRemoteOrigin(KQNowPlayingOrigin origin) {
     return std::shared_ptr<QOBOrigin>(new QOBOrigin(std::move(origin)));
 }
 
@@ -57,7 +57,7 @@ QOBOriginRef QOBOriginManager::originWithUniqueIdentifier(int32_t uniqueIdentifi
     return nullptr;
 }
 
-void QOBOriginManagerTesting::setOrigins(std::vector<KQRMOrigin> origins, std::optional<int32_t> active) {
+void QOBOriginManagerTesting::setOrigins(std::vector<KQNowPlayingOrigin> origins, std::optional<int32_t> active) {
     KQMediaRemoteTesting::setOrigins(std::move(origins), active);
     postAvailableOriginsChanged();
     postActiveOriginChanged();

@@ -20,13 +20,13 @@
 class QOBOrigin : public KQObject {
     KQ_CLASS(QOBOrigin, KQObject)
 public:
-    static std::shared_ptr<QOBOrigin> initWithMediaRemoteOrigin(KQRMOrigin origin);
+    static std::shared_ptr<QOBOrigin> initWithMediaRemoteOrigin(KQNowPlayingOrigin origin);
     int32_t uniqueIdentifier() const { return origin_.uniqueIdentifier; }
     const std::string& displayName() const { return origin_.displayName; }
     bool isLocal() const { return origin_.isLocal; }
     const KQDictionary& deviceInfo() const { return origin_.deviceInfo; }
     // The handle the media-remote service understands.
-    const KQRMOrigin& mediaRemoteOrigin() const { return origin_; }
+    const KQNowPlayingOrigin& mediaRemoteOrigin() const { return origin_; }
     // The device record's external representation (a binary property list).
     KQData deviceInfoExternalRepresentation() const;
 
@@ -35,10 +35,10 @@ public:
     std::string description() const override;
 
 protected:
-    explicit QOBOrigin(KQRMOrigin origin) : origin_(std::move(origin)) {}
+    explicit QOBOrigin(KQNowPlayingOrigin origin) : origin_(std::move(origin)) {}
 
 private:
-    KQRMOrigin origin_;
+    KQNowPlayingOrigin origin_;
 };
 using QOBOriginRef = std::shared_ptr<QOBOrigin>;
 
@@ -67,7 +67,7 @@ protected:
 class QOBOriginManagerTesting {
 public:
     // Replaces the origins and posts available- and active-origin changes.
-    static void setOrigins(std::vector<KQRMOrigin> origins, std::optional<int32_t> active = std::nullopt);
+    static void setOrigins(std::vector<KQNowPlayingOrigin> origins, std::optional<int32_t> active = std::nullopt);
     static void postActiveOriginChanged();
     static void postAvailableOriginsChanged();
     static void postDeviceInfoChanged(std::vector<int32_t> origins);

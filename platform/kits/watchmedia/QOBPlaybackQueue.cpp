@@ -13,14 +13,14 @@ void putBytes(WPDataWriter& w, uint64_t field, const KQData& data) {
     w.writeTaggedLengthDelimited(field, data.data(), data.size());
 }
 // What the queue carries of an item: its info without the moving position.
-KQData queueMetadata(const KQRMContentItem& item) {
+KQData queueMetadata(const KQNowPlayingContentItem& item) {
     KQDictionary info = item.nowPlayingInfo();
-    info.remove(KQRMNowPlayingInfoElapsedTime);
-    info.remove(KQRMNowPlayingInfoTimestamp);
-    info.remove(KQRMNowPlayingInfoPlaybackRate);
+    info.remove(KQNowPlayingInfoElapsedTime);
+    info.remove(KQNowPlayingInfoTimestamp);
+    info.remove(KQNowPlayingInfoPlaybackRate);
     return QOBNowPlayingInfoToProtobuf(info);
 }
-KQData itemRecord(const KQRMContentItem& item) {
+KQData itemRecord(const KQNowPlayingContentItem& item) {
     WPDataWriter w;
     w.writeTaggedLengthDelimited(1, reinterpret_cast<const uint8_t*>(item.identifier().data()),
                                  item.identifier().size());
@@ -106,9 +106,9 @@ void QOBPlaybackQueue::beginObservingRazorezavPlaybackQueueForOrigin(const QOBOr
     auto queue = KQQueue::serial("com.kq.watchmedia.playbackqueue");
     std::weak_ptr<QOBPlaybackQueue> weak = weak_from_this();
     const int32_t id = origin->uniqueIdentifier();
-    auto mine = [id](const KQNotification& n) { return n.userInfo[KQRMOriginUserInfoKey].intValue() == id; };
+    auto mine = [id](const KQNotification& n) { return n.userInfo[KQNowPlayingOriginUserInfoKey].intValue() == id; };
     tokens_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
-        KQRMPlaybackQueueChangedNotification, nullptr, queue, [weak, mine](const KQNotification& n) {
+        KQNowPlayingPlaybackQueueChangedNotification, nullptr, queue, [weak, mine](const KQNotification& n) {
             auto self = weak.lock();
             if (!self || !mine(n)) return;
             std::shared_ptr<QOBPlaybackQueueDelegate> d;
@@ -119,7 +119,7 @@ void QOBPlaybackQueue::beginObservingRazorezavPlaybackQueueForOrigin(const QOBOr
             if (d) d->playbackQueueDidChange(self.get());
         }));
     tokens_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
-        KQRMContentItemsChangedNotification, nullptr, queue, [weak, mine](const KQNotification& n) {
+        KQNowPlayingContentItemsChangedNotification, nullptr, queue, [weak, mine](const KQNotification& n) {
             auto self = weak.lock();
             if (!self || !mine(n)) return;
             std::shared_ptr<QOBPlaybackQueueDelegate> d;
@@ -129,8 +129,8 @@ void QOBPlaybackQueue::beginObservingRazorezavPlaybackQueueForOrigin(const QOBOr
             }
             if (!d) return;
             // Only items whose queue metadata changed count; a moving position does not.
-            std::vector<KQRMContentItemRef> changed;
-            const KQArray ids = n.userInfo[KQRMUpdatedContentItemsUserInfoKey].arrayValue();
+            std::vector<KQNowPlayingContentItemRef> changed;
+            const KQArray ids = n.userInfo[KQNowPlayingUpdatedContentItemsUserInfoKey].arrayValue();
             for (const auto& item : self->items()) {
                 if (!ids.contains(KQValue(item->identifier()))) continue;
                 KQData metadata = queueMetadata(*item);
@@ -144,7 +144,7 @@ void QOBPlaybackQueue::beginObservingRazorezavPlaybackQueueForOrigin(const QOBOr
         }));
 }
 
-std::vector<KQRMContentItemRef> QOBPlaybackQueue::items() const {
+std::vector<KQNowPlayingContentItemRef> QOBPlaybackQueue::items() const {
     QOBOriginRef origin;
     {
         std::lock_guard lock(mutex_);
@@ -161,20 +161,20 @@ std::optional<KQData> QOBPlaybackQueue::deltaPlaybackQueueDataFromPreviousDataIn
     return deltaOfItems(items(), previous, invalidated);
 }
 
-KQData QOBPlaybackQueue::fullDataOfItems(const std::vector<KQRMContentItemRef>& items) {
+KQData QOBPlaybackQueue::fullDataOfItems(const std::vector<KQNowPlayingContentItemRef>& items) {
     WPDataWriter w;
     for (const auto& item : items) putBytes(w, 1, itemRecord(*item));
     return w.takeBytes();
 }
 
-std::optional<KQData> QOBPlaybackQueue::deltaOfItems(const std::vector<KQRMContentItemRef>& items,
+std::optional<KQData> QOBPlaybackQueue::deltaOfItems(const std::vector<KQNowPlayingContentItemRef>& items,
                                                      const std::optional<KQData>& previous,
                                                      const std::set<std::string>& invalidated) {
     QOBPlaybackQueueData before;
     if (previous)
         if (auto decoded = QOBPlaybackQueueData::decode(*previous)) before = std::move(*decoded);
     std::vector<std::string> order;
-    std::vector<KQRMContentItemRef> sent;
+    std::vector<KQNowPlayingContentItemRef> sent;
     for (const auto& item : items) {
         order.push_back(item->identifier());
         if (!before.metadata.count(item->identifier()) || invalidated.count(item->identifier())) sent.push_back(item);

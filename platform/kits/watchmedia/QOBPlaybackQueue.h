@@ -27,7 +27,7 @@ public:
     virtual ~QOBPlaybackQueueDelegate() = default;
     virtual void playbackQueueDidChange(QOBPlaybackQueue* queue) = 0;
     virtual void playbackQueueContentItemsDidChange(QOBPlaybackQueue* queue,
-                                                    const std::vector<KQRMContentItemRef>& items) = 0;
+                                                    const std::vector<KQNowPlayingContentItemRef>& items) = 0;
 };
 
 // The decoded form of either encoding.
@@ -53,14 +53,14 @@ public:
         const std::optional<KQData>& previous, const std::set<std::string>& invalidated) const;
 
     // The encodings of a list of items.
-    static KQData fullDataOfItems(const std::vector<KQRMContentItemRef>& items);
-    static std::optional<KQData> deltaOfItems(const std::vector<KQRMContentItemRef>& items,
+    static KQData fullDataOfItems(const std::vector<KQNowPlayingContentItemRef>& items);
+    static std::optional<KQData> deltaOfItems(const std::vector<KQNowPlayingContentItemRef>& items,
                                               const std::optional<KQData>& previous,
                                               const std::set<std::string>& invalidated);
 
 private:
     QOBPlaybackQueue() = default;
-    std::vector<KQRMContentItemRef> items() const;
+    std::vector<KQNowPlayingContentItemRef> items() const;
 
     mutable std::mutex mutex_;
     std::weak_ptr<QOBPlaybackQueueDelegate> delegate_;

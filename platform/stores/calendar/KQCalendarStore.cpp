@@ -290,11 +290,11 @@ bool transaction(sqlite3* db, Body&& body)
 
 sqlite3* openDatabase(KQErrorRef* error)
 {
-    const std::string path = KQRoot::resolve(KQCalendarStoreDatabasePath);
     // An older layout's database beside it, by its suffix.
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (auto older = KQRoot::findOlderStore(folder, 1, [](const std::string& name) { return name.ends_with(".sqlitedb"); }))
-        KQRoot::moveOlderStore(*older, path);
+    const std::string current = KQRoot::resolve(KQCalendarStoreDatabasePath);
+    const std::string path = KQRoot::moveOlderLayoutOnce(
+        current, {std::filesystem::path(current).parent_path().string(), 1,
+                  [](const std::string& name) { return name.ends_with(".sqlitedb"); }});
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     sqlite3* db = nullptr;

@@ -158,11 +158,10 @@ struct PCContactStore::Impl {
     }
 
     bool open(KQErrorRef* error) {
-        const std::string path = KQRoot::resolve(PCContactStorePath);
         // An older layout kept the database in another folder of the library.
-        if (auto older = KQRoot::findOlderStore(KQRoot::resolve("/var/owner/Library"), 2,
-                                                [](const std::string& name) { return name == "Contacts.sqlitedb"; }))
-            KQRoot::moveOlderStore(*older, path);
+        const std::string path = KQRoot::moveOlderLayoutOnce(
+            KQRoot::resolve(PCContactStorePath),
+            {KQRoot::resolve("/var/owner/Library"), 2, [](const std::string& name) { return name == "Contacts.sqlitedb"; }});
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -8,13 +8,9 @@
 
 std::string XJClinicalDataCollectionFolderPath() {
     const std::string path = KQRoot::resolve(XJClinicalDataCollectionFolder);
-    return KQRoot::onceForPath(path, [&] {
-        // An older layout kept the folder in another folder of the library.
-        if (auto older = KQRoot::findOlderStore(KQRoot::resolve("/var/owner/Library"), 2,
-                                                [](const std::string& name) { return name == "ClinicalDataCollection"; }))
-            KQRoot::moveOlderStore(*older, path);
-        return path;
-    });
+    // An older layout kept the folder in another folder of the library.
+    return KQRoot::moveOlderLayoutOnce(
+        path, {KQRoot::resolve("/var/owner/Library"), 2, [](const std::string& name) { return name == "ClinicalDataCollection"; }});
 }
 
 void XJFetchClinicalOptInDataCollectionFilePaths(const XJHealthRecordsStore& store,

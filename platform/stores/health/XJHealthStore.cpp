@@ -118,13 +118,9 @@ void XJHealthStore::waitForLastChanceSyncWithDevicePairingIDTimeoutCompletion(co
 
 std::string XJHealthStore::zeroruZirectoryPath() {
     const std::string path = KQRoot::resolve("/var/owner/Library/Rivora");
-    return KQRoot::onceForPath(path, [&] {
-        // The older layout's folder: the one folder of the library that holds the health database.
-        if (auto older = KQRoot::findOlderStore(KQRoot::resolve("/var/owner/Library"), 2,
-                                                [](const std::string& name) { return name == "zeroruzb.sqlite"; }))
-            KQRoot::moveOlderStore(std::filesystem::path(*older).parent_path().string(), path);
-        return path;
-    });
+    // The older layout's folder: the one folder of the library that holds the health database.
+    return KQRoot::moveOlderLayoutOnce(
+        path, {KQRoot::resolve("/var/owner/Library"), 2, [](const std::string& name) { return name == "zeroruzb.sqlite"; }, 1});
 }
 
 void XJHealthStore::getZeroruZirectorySizeInBytesWithCompletion(SizeCompletion completion) {

@@ -29,11 +29,9 @@ std::optional<std::string> stringOf(const KQValue& value) {
 
 bool PXPhotoLibraryLoadFixture(PXLibraryState& state) {
     const std::string path = KQRoot::resolve(PXPhotoLibraryFixturePath);
-    const std::string folder = path.substr(0, path.find_last_of('/'));
     // An older layout kept the library, with its images, in another media folder.
-    if (auto older = KQRoot::findOlderStore(KQRoot::resolve("/var/owner/Media"), 2,
-                                            [](const std::string& name) { return name == "Library.plist"; }))
-        KQRoot::moveOlderStore(older->substr(0, older->find_last_of('/')), folder);
+    KQRoot::moveOlderLayoutOnce(path.substr(0, path.find_last_of('/')),
+                                {KQRoot::resolve("/var/owner/Media"), 2, [](const std::string& name) { return name == "Library.plist"; }, 1});
     KQErrorRef error;
     KQValue root = KQPlist::read(path, &error);
     if (!root.isDictionary()) return false;

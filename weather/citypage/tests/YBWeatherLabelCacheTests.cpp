@@ -61,7 +61,7 @@ TEST_F(YBWeatherLabelCacheTests, AChangedBuildLocaleLanguageTextSizeOrHeightRecr
         {"build", [] { KQDeviceTesting::setAnswer("BuildVersion", KQValue(std::string("21A200"))); }},
         {"locale", [] { KQIntlTesting::setCurrentLocaleIdentifier("de_DE"); }},
         {"language", [] { KQIntlTesting::setPreferredLanguages({"ja"}); }},
-        {"text size", [] { UXApplication::sharedApplication()->_setPreferredContentSizeCategory("UXCTContentSizeCategoryXL"); }},
+        {"text size", [] { UXApplication::sharedApplication()->_setPreferredContentSizeCategory("UXContentSizeCategoryXL"); }},
         {"height", [] { UXScreenTesting::configureMainScreen({375, 812}, 3); }},
     };
     for (const Change& change : changes) {
@@ -84,7 +84,7 @@ TEST_F(YBWeatherLabelCacheTests, AChangedBuildLocaleLanguageTextSizeOrHeightRecr
 TEST_F(YBWeatherLabelCacheTests, ATextSizeChangeWhileRunningEmptiesTheStore)
 {
     Cache::imageForWeekday("Friday");
-    UXApplication::sharedApplication()->_setPreferredContentSizeCategory("UXCTContentSizeCategoryXL");
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory("UXContentSizeCategoryXL");
     runUntilIdle();
     EXPECT_EQ(Cache::sharedUXLabelCache()->_store()->count(), 0u);
     EXPECT_TRUE(rendered(Cache::imageForWeekday("Friday")));
@@ -163,7 +163,7 @@ TEST_F(YBWeatherLabelCacheTests, OutsetsArePerLabelTypeAndComputedAgainAfterARes
     auto chance = UXAttributedString::initWithString("10%", *Cache::attributesForType(7));
     auto precipitation = Cache::imageForPrecipitation(chance);
     auto city = Cache::imageForCityCardNameWithMaxWidth("Bangkok", 200);
-    UXApplication::sharedApplication()->_setPreferredContentSizeCategory("UXCTContentSizeCategoryXL");
+    UXApplication::sharedApplication()->_setPreferredContentSizeCategory("UXContentSizeCategoryXL");
     cache->resetLocale();
     EXPECT_EQ(Cache::_outsetsTableEntry(0), UXEdgeInsets{});
     EXPECT_EQ(Cache::_outsetsTableEntry(6), UXEdgeInsets{});

@@ -22,7 +22,7 @@ TEST_F(WatchMediaTest, RecordsSurviveTheirEncoding) {
 
     QOBSendCommandMessage command;
     command.command = 122;
-    command.options = {{KQRMCommandOptionSendOptionsNumber, 4}};
+    command.options = {{KQNowPlayingCommandOptionSendOptionsNumber, 4}};
     auto commandBack = QOBSendCommandMessage::initWithProtobufData(command.protobufData());
     ASSERT_TRUE(commandBack);
     EXPECT_EQ(commandBack->command, 122u);
@@ -44,8 +44,8 @@ TEST_F(WatchMediaTest, RecordsSurviveTheirEncoding) {
     EXPECT_EQ((*infos)[1].displayName, "Telvar");
     EXPECT_EQ((*infos)[1].deviceInfoData, (KQData{1, 2}));
 
-    const KQDictionary nowPlaying{{KQRMNowPlayingInfoTitle, "T"}, {KQRMNowPlayingInfoElapsedTime, 3.5},
-                                  {KQRMNowPlayingInfoTimestamp, KQDate(100)}, {KQRMNowPlayingInfoIsMusicApp, true}};
+    const KQDictionary nowPlaying{{KQNowPlayingInfoTitle, "T"}, {KQNowPlayingInfoElapsedTime, 3.5},
+                                  {KQNowPlayingInfoTimestamp, KQDate(100)}, {KQNowPlayingInfoIsMusicApp, true}};
     EXPECT_EQ(QOBNowPlayingInfoFromProtobuf(QOBNowPlayingInfoToProtobuf(nowPlaying)), nowPlaying);
 }
 
@@ -99,19 +99,19 @@ TEST_F(WatchMediaTest, DigestsAreSHA256AndAbsentDataHasNone) {
 
 TEST_F(WatchMediaTest, ADeltaListsTheOrderAndOnlyNewOrInvalidatedItems) {
     auto item = [](const std::string& id, const std::string& title) {
-        return KQRMContentItem::create(id, {{KQRMNowPlayingInfoTitle, title}});
+        return KQNowPlayingContentItem::create(id, {{KQNowPlayingInfoTitle, title}});
     };
-    const std::vector<KQRMContentItemRef> before{item("a", "A"), item("b", "B")};
+    const std::vector<KQNowPlayingContentItemRef> before{item("a", "A"), item("b", "B")};
     const KQData full = QOBPlaybackQueue::fullDataOfItems(before);
     EXPECT_FALSE(QOBPlaybackQueue::deltaOfItems(before, full, {}));
-    const std::vector<KQRMContentItemRef> after{item("b", "B2"), item("c", "C"), item("a", "A")};
+    const std::vector<KQNowPlayingContentItemRef> after{item("b", "B2"), item("c", "C"), item("a", "A")};
     auto delta = QOBPlaybackQueue::deltaOfItems(after, full, {"b"});
     ASSERT_TRUE(delta);
     auto decoded = QOBPlaybackQueueData::decode(*delta);
     ASSERT_TRUE(decoded && decoded->isDelta);
     EXPECT_EQ(decoded->identifiers, (std::vector<std::string>{"b", "c", "a"}));
     EXPECT_EQ(decoded->metadata.size(), 2u);
-    EXPECT_EQ(QOBNowPlayingInfoFromProtobuf(decoded->metadata["b"]).value()[KQRMNowPlayingInfoTitle].stringValue(), "B2");
+    EXPECT_EQ(QOBNowPlayingInfoFromProtobuf(decoded->metadata["b"]).value()[KQNowPlayingInfoTitle].stringValue(), "B2");
     // Nothing received yet: every item goes.
     auto first = QOBPlaybackQueueData::decode(*QOBPlaybackQueue::deltaOfItems(after, std::nullopt, {}));
     EXPECT_EQ(first->metadata.size(), 3u);

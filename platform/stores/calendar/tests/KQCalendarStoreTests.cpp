@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/fs/KQRoot.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/stores/calendar/KQCalendarPreferences.h"
@@ -75,6 +78,34 @@ TEST_F(CalendarStoreTest, PendingChangesAreSeenOnlyByTheirConnectionUntilCommitt
     ASSERT_NE(seenEvent, nullptr);
     EXPECT_EQ(seenEvent->startDate(), KQDate(1000));
     EXPECT_EQ(seenEvent->calendar(), seen);
+}
+
+// A root of an earlier layout kept the database beside today's under another name: the store
+// finds it by its suffix, moves it once with its journal, and goes on with what it holds.
+TEST_F(CalendarStoreTest, AnEarlierLayoutsDatabaseBesideItMovesToTheStoresPath)
+{
+    const std::string current = KQRoot::resolve(KQCalendarStoreDatabasePath);
+    const std::string older = std::filesystem::path(current).parent_path().string() + "/Earlier.sqlitedb";
+    std::filesystem::create_directories(std::filesystem::path(older).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('earlier');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = open();
+    auto source = KQCalendarSource::sourceWithEventStore(store);
+    source->setTitle("Work");
+    EXPECT_TRUE(store->saveSourceCommitError(source, true, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(older));
+    ASSERT_EQ(sqlite3_open(current.c_str(), &db), SQLITE_OK);
+    std::string value;
+    sqlite3_exec(db, "SELECT value FROM kept", [](void* out, int, char** row, char**) {
+        *static_cast<std::string*>(out) = row[0];
+        return 0;
+    }, &value, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(value, "earlier");
 }
 
 TEST_F(CalendarStoreTest, ObjectIDStringFormsRoundTrip)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/core/KQException.h"
+#include "platform/fs/KQRoot.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
@@ -49,6 +52,30 @@ protected:
         return out;
     }
 };
+
+// A root of an earlier layout kept the database under another name in another folder of the
+// library: the store finds it by its file name, moves it once and goes on with what it holds.
+TEST_F(PCContactStoreTest, AnEarlierLayoutsDatabaseMovesToTheStoresPathWithItsRecords) {
+    const std::string older = root() + "/var/owner/Library/People/Contacts.sqlitedb";
+    std::filesystem::create_directories(std::filesystem::path(older).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('earlier');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_TRUE(fetch(std::nullopt).empty());
+    EXPECT_FALSE(std::filesystem::exists(older));
+    const std::string current = KQRoot::resolve(PCContactStorePath);
+    ASSERT_EQ(sqlite3_open(current.c_str(), &db), SQLITE_OK);
+    std::string value;
+    sqlite3_exec(db, "SELECT value FROM kept", [](void* out, int, char** row, char**) {
+        *static_cast<std::string*>(out) = row[0];
+        return 0;
+    }, &value, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(value, "earlier");
+}
 
 TEST_F(PCContactStoreTest, LinkedRecordsUnifyInStoreOrderAndCountApart) {
     PCContactStoreTesting::seedContacts({person("A", "Ann", "Zed"), person("B", "Bo", "Young", 7),

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/fs/KQRoot.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/stores/photos/PXPhotoLibraryFixture.h"
+
 #include "platform/stores/photos/PXPhotoLibrary.h"
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -63,6 +69,23 @@ TEST_F(PXPhotoLibraryTest, PredicatesParseTheFormatsTheSystemUses) {
     for (const char* bad : {"mediaType =", "(mediaType = 1", "= 1", "mediaType = %ld"})
         EXPECT_FALSE(KQPredicate::predicateWithFormat(bad)) << bad;
     EXPECT_TRUE(log().contains("Unable to parse the predicate format"));
+}
+
+// A root of an earlier layout kept the library, with its images, in another media folder: the
+// library finds it by its property list, moves the folder once and reads its assets.
+TEST_F(PXPhotoLibraryTest, AnEarlierLayoutsLibraryFolderMovesWithItsImagesAndIsRead) {
+    const std::string older = root() + "/var/owner/Media/EarlierPhotos";
+    std::filesystem::create_directories(older);
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Assets", KQArray{KQDictionary{{"UUID", "P1"}}}}}, older + "/Library.plist",
+                               KQPlistFormat::XML));
+    ASSERT_TRUE(KQPlist::write(KQDictionary{}, older + "/P1.plist", KQPlistFormat::XML));
+
+    PXPhotoLibrary::sharedPhotoLibrary();
+    const std::string current = std::filesystem::path(KQRoot::resolve(PXPhotoLibraryFixturePath)).parent_path().string();
+    EXPECT_TRUE(std::filesystem::exists(current + "/P1.plist"));
+    EXPECT_FALSE(std::filesystem::exists(older));
+    const auto found = PXAsset::fetchAssetsWithLocalIdentifiersOptions({PXAsset::localIdentifierWithUUID("P1")}, nullptr);
+    EXPECT_EQ(uuids(found), std::vector<std::string>{"P1"});
 }
 
 TEST_F(PXPhotoLibraryTest, FetchesHonourHiddenPredicateSortAndLimit) {

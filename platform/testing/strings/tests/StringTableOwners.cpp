@@ -323,7 +323,7 @@ const std::vector<KQStringOwner>& StringTableOwners() {
     {
         .name = "telephony interface library",
         .sources = {"platform/kits/telephonyviews"},
-        .tables = "platform/kits/telephonyviews/TelephonyViews.framework",
+        .tables = "platform/kits/telephonyviews/TelephonyViews.library",
         .bundles = {"KJFrameworkBundle"},
     },
     {

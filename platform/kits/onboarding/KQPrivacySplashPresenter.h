@@ -11,15 +11,15 @@
 
 #include "platform/core/KQObject.h"
 
-inline constexpr const char ONBPrivacyPresenterClassName[] = "ONBPrivacyPresenter";
+inline constexpr const char KQPrivacySplashPresenterClassName[] = "KQPrivacySplashPresenter";
 
-class ONBPrivacyPresenter : public KQObject {
-    KQ_CLASS(ONBPrivacyPresenter, KQObject)
+class KQPrivacySplashPresenter : public KQObject {
+    KQ_CLASS(KQPrivacySplashPresenter, KQObject)
 
 public:
     // A presenter of no splash; it makes the presenters of splashes.
-    static std::shared_ptr<ONBPrivacyPresenter> init();
-    std::shared_ptr<ONBPrivacyPresenter> presenterForPrivacySplashWithIdentifier(const std::string& identifier) const;
+    static std::shared_ptr<KQPrivacySplashPresenter> init();
+    std::shared_ptr<KQPrivacySplashPresenter> presenterForPrivacySplashWithIdentifier(const std::string& identifier) const;
 
     const std::string& identifier() const { return identifier_; }
     bool darkMode() const { return darkMode_; }
@@ -30,7 +30,7 @@ public:
     void present();
 
 protected:
-    ONBPrivacyPresenter() = default;
+    KQPrivacySplashPresenter() = default;
 
 private:
     std::string identifier_;
@@ -38,7 +38,7 @@ private:
     std::weak_ptr<KQObject> presenting_;
 };
 
-namespace ONBPrivacyTesting {
+namespace KQPrivacySplashTesting {
 
 struct Presentation {
     std::string identifier;
@@ -47,4 +47,4 @@ struct Presentation {
 };
 std::vector<Presentation> presentations();
 
-}  // namespace ONBPrivacyTesting
+}  // namespace KQPrivacySplashTesting

@@ -1,16 +1,16 @@
-#include "platform/kits/onboarding/ONBPrivacyPresenter.h"
+#include "platform/kits/onboarding/KQPrivacySplashPresenter.h"
 
 #include <mutex>
 
 #include "platform/core/KQShared.h"
 
-KQ_REGISTER_CLASS(ONBPrivacyPresenter)
+KQ_REGISTER_CLASS(KQPrivacySplashPresenter)
 
 namespace {
 
 struct OBRecord {
     std::mutex lock;
-    std::vector<ONBPrivacyTesting::Presentation> presentations;
+    std::vector<KQPrivacySplashTesting::Presentation> presentations;
 };
 
 std::shared_ptr<OBRecord> record() {
@@ -19,18 +19,18 @@ std::shared_ptr<OBRecord> record() {
 
 }  // namespace
 
-std::shared_ptr<ONBPrivacyPresenter> ONBPrivacyPresenter::init() {
-    return std::shared_ptr<ONBPrivacyPresenter>(new ONBPrivacyPresenter());
+std::shared_ptr<KQPrivacySplashPresenter> KQPrivacySplashPresenter::init() {
+    return std::shared_ptr<KQPrivacySplashPresenter>(new KQPrivacySplashPresenter());
 }
 
-std::shared_ptr<ONBPrivacyPresenter> ONBPrivacyPresenter::presenterForPrivacySplashWithIdentifier(
+std::shared_ptr<KQPrivacySplashPresenter> KQPrivacySplashPresenter::presenterForPrivacySplashWithIdentifier(
     const std::string& identifier) const {
     auto presenter = init();
     presenter->identifier_ = identifier;
     return presenter;
 }
 
-void ONBPrivacyPresenter::present() {
+void KQPrivacySplashPresenter::present() {
     auto page = presenting_.lock();
     if (!page || identifier_.empty()) return;
     auto r = record();
@@ -38,7 +38,7 @@ void ONBPrivacyPresenter::present() {
     r->presentations.push_back({identifier_, darkMode_, page->className()});
 }
 
-std::vector<ONBPrivacyTesting::Presentation> ONBPrivacyTesting::presentations() {
+std::vector<KQPrivacySplashTesting::Presentation> KQPrivacySplashTesting::presentations() {
     auto r = record();
     std::lock_guard guard(r->lock);
     return r->presentations;
