@@ -30,8 +30,9 @@ std::optional<std::string> stringOf(const KQValue& value) {
 bool PXPhotoLibraryLoadFixture(PXLibraryState& state) {
     const std::string path = KQRoot::resolve(PXPhotoLibraryFixturePath);
     // An older layout kept the library, with its images, in another media folder.
-    KQRoot::moveOlderLayoutOnce(path.substr(0, path.find_last_of('/')),
-                                {KQRoot::resolve("/var/owner/Media"), 2, [](const std::string& name) { return name == "Library.plist"; }, 1});
+    const std::string folder = KQRoot::moveOlderLayoutOnce(
+        path.substr(0, path.find_last_of('/')),
+        {KQRoot::resolve("/var/owner/Media"), 2, [](const std::string& name) { return name == "Library.plist"; }, 1});
     KQErrorRef error;
     KQValue root = KQPlist::read(path, &error);
     if (!root.isDictionary()) return false;
