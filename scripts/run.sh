@@ -346,7 +346,7 @@ install_root() {
   # The pairing client's own rights (it is a tool, not a daemon), and those of
   # the watch-backup service's clients that are no daemons: the companion app
   # and the settings host.
-  install -m 0644 "$src/platform/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
+  install -m 0644 "$src/registry/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
   # The companion app reads the watch's app registry (its dock pane); so does
   # the registry's test client that pair uses to show it.
   install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
@@ -472,7 +472,7 @@ print_installed() {
   echo "small daemons: leashwatchd runs from the start; nearfindd, distressd and veskamailbootstrapd start on demand"
   echo "voicemail: vmaild starts when an entitled voicemail client connects; its storage usage: KQ_ROOT=$root $build/platform/tools/pane-host $root/System/Share/UsageBundles/VoxUsage.bundle --storage"
   if [ -x "$build/platform/tools/pane-host" ]; then
-    echo "watch backups (veskabackupd starts on demand; --backups <name>:<bytes>,... (test builds) files backups for it first, before its first start; a backup of the paired watch asks watchsim peer \"backup\"): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
+    echo "watch backups (veskabackupd starts on demand; $build/platform/tools/backup-seed <name>:<bytes>,... (test builds) files backups for it first, before its first start; a backup of the paired watch asks watchsim peer \"backup\"): KQ_ROOT=$root KQ_TRANSPORT=sockets $build/platform/tools/pane-host $root/System/Share/UsageBundles/VeskaBackupUsage.bundle --storage"
   fi
   if [ -x "$build/daemons/veskamedialinkagent/veskamedialinkagent" ]; then
     [ -f "$root/etc/media-remote.plist" ] || cp "$src/daemons/veskamedialinkagent/media-remote.example.plist" "$root/etc/media-remote.plist"

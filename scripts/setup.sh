@@ -3,6 +3,8 @@
 #   scripts/setup.sh                  the test build (Debug, ASan + UBSan) in build/
 #   KQ_BUILD=release scripts/setup.sh a Release build for running, in build-release/
 #   KQ_BUILD=fuzz scripts/setup.sh    the libFuzzer targets (clang, ASan + UBSan), in build-fuzz/
+#   KQ_BUILD=clang scripts/setup.sh   every target of the test build and the benchmarks with clang
+#                                     (Debug, ASan + UBSan), in build-clang/: built, not run
 #   KQ_JOBS=N                         build with N jobs (default: every core)
 #   KQ_WERROR=1                       every compiler warning is an error (CI)
 set -euo pipefail
@@ -23,8 +25,8 @@ packages=(
   poppler-utils
   libexiv2-dev libturbojpeg0-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
-# Only the fuzz configuration builds with clang (and its libFuzzer runtime).
-if [ "${KQ_BUILD:-test}" = fuzz ]; then
+# Only the fuzz and clang configurations build with clang (and its sanitizer and libFuzzer runtimes).
+if [ "${KQ_BUILD:-test}" = fuzz ] || [ "${KQ_BUILD:-test}" = clang ]; then
   packages+=(clang-16 libclang-rt-16-dev)
 fi
 
@@ -44,6 +46,11 @@ if [ "${KQ_BUILD:-test}" = release ]; then
   dir=build-release
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON \
     -DKQ_WERROR=$werror
+elif [ "${KQ_BUILD:-test}" = clang ]; then
+  # What only clang warns about or only its sanitizers' link refuses comes out here.
+  dir=build-clang
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+    -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=ON -DKQ_WERROR=$werror
 elif [ "${KQ_BUILD:-test}" = fuzz ]; then
   dir=build-fuzz
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \

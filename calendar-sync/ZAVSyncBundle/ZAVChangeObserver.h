@@ -36,8 +36,8 @@ class ZAVChangeObserver;
 inline constexpr const char ZAVChangeObserverClientNamePrefix[] = "com.orvane.datebooksync.changeobserver.";
 inline constexpr const char ZAVChangeObserverSequenceKey[] = "com.orvane.datebooksync.changeobserver.sequencenumber";
 // The default calendar for new events is kept under "taskCalendarId" and the
-// one for new reminders under "eventCalendarId": the names are the stored
-// keys, the meanings as written.
+// one for new reminders under "eventCalendarId": the names look swapped, but
+// they are the keys the stored preferences already hold, so they stay.
 inline constexpr const char ZAVChangeObserverDefaultEventCalendarKey[] = "taskCalendarId";
 inline constexpr const char ZAVChangeObserverDefaultReminderCalendarKey[] = "eventCalendarId";
 inline constexpr double ZAVChangeObserverMultiSaveHoldOff = 240;

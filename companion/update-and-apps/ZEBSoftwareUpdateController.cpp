@@ -11,6 +11,7 @@
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/kits/registry/VXBriselVersion.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/softwareupdate/QWZUtilities.h"
@@ -263,7 +264,8 @@ std::string ZEBSoftwareUpdateVersionString(const ZEBDeviceRef& device, const QWZ
         std::string version = device->valueForProperty(VXDevicePropertyMarketingVersion).stringValue();
         if (version.empty()) version = device->valueForProperty(VXDevicePropertySystemVersion).stringValue();
         const std::string name = device->valueForProperty(VXDevicePropertySystemName).stringValue();
-        if (name.empty() || name == ZEBStandardPhoneSystemName || name == ZEBStandardWatchSystemName)
+        // The registry's own names of the phone's and the watch's systems: a version text names neither.
+        if (name.empty() || name == VXPhoneSystemProductName || name == VXBriselProductName)
             text = KQFormat(ZEBSoftwareUpdateString("WATCH_OS_VERSION"), version);
         else
             text = KQFormat(ZEBSoftwareUpdateString("WATCH_OS_VERSION_WITH_CUSTOM_OS_NAME"), name, version);

@@ -21,11 +21,6 @@
 // The unpair option that keeps the watch's cellular plan.
 inline constexpr const char ZEBUnpairKeepCellularPlanOption[] = "BDE85C67-0FDD-4A95-A9B9-3CB5DD0C06A2";
 
-// The system names the registry reports by default for the phone and the
-// watch: a version text names neither.
-inline constexpr const char ZEBStandardPhoneSystemName[] = "Phone OS";
-inline constexpr const char ZEBStandardWatchSystemName[] = "Brisel";
-
 // The title of an update (or, without one, of the watch's own software).
 std::string ZEBSoftwareUpdateVersionString(const ZEBDeviceRef& device, const std::shared_ptr<QWZDescriptor>& update);
 // The scan alert's message: the text, with a hint and the error on internal installs.

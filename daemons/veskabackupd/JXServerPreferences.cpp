@@ -212,8 +212,9 @@ KQErrorRef JXServer::restoreFromBackupFolder(const JXBackupRef& backup, const st
             KQValue parsed = KQPlist::valueFromData(*data, &error);
             if (!parsed.isDictionary()) {
                 if (!error) error = KQError::errorWithDomain(KQBaseErrorDomain, kPropertyListReadCorrupt);
-                KQLogError(JXLogDaemon(), "Failed to unserialize domain (%{public}@) with error: (%{public}@) for data: (%lu bytes)",
-                           domain, describe(error), static_cast<unsigned long>(data->size()));
+                // The data itself keeps the default privacy: the log shows it only with private data on.
+                KQLogError(JXLogDaemon(), "Failed to unserialize domain (%{public}@) with error: (%{public}@) for data: (%@)",
+                           domain, describe(error), KQValue(*data));
                 return error;
             }
             // The exclusion list is not asked: the backup was filtered when it was made.

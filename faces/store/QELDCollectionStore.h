@@ -61,6 +61,32 @@ public:
     virtual std::optional<bool> resetCollectionStore(const QELDCollectionStoreRef&) { return std::nullopt; }
 };
 
+// The observer's callbacks, declared once for every class that observes a collection store.
+#define QELD_COLLECTION_STORE_OBSERVER_OVERRIDES                                                                      \
+    void collectionStoreLoadOrderedUUIDsSelectedUUIDFacesByUUIDSeqIdAcknowledge(                                      \
+        const QELDCollectionStoreRef& store, const std::vector<KQUUID>& orderedUUIDs,                                 \
+        const std::optional<KQUUID>& selectedUUID, const QELDFacesByUUID& facesByUUID, uint64_t seqId,                \
+        QELDAcknowledge acknowledge) override;                                                                        \
+    void collectionStoreDidUpdateSelectedUUIDSeqId(const QELDCollectionStoreRef& store,                               \
+                                                   const std::optional<KQUUID>& selectedUUID, uint64_t seqId) override; \
+    void collectionStoreDidUpdateOrderedUUIDsSeqId(const QELDCollectionStoreRef& store,                               \
+                                                   const std::vector<KQUUID>& orderedUUIDs, uint64_t seqId) override; \
+    void collectionStoreDidUpdateFaceForUUIDWithConfigurationSeqId(                                                   \
+        const QELDCollectionStoreRef& store, const KQUUID& uuid,                                                      \
+        const std::shared_ptr<QELFaceConfiguration>& configuration, uint64_t seqId) override;                         \
+    void collectionStoreDidUpdateFaceForUUIDWithResourceDirectorySeqIdAcknowledge(                                    \
+        const QELDCollectionStoreRef& store, const KQUUID& uuid, const std::optional<std::string>& resourceDirectory, \
+        uint64_t seqId, QELDAcknowledge acknowledge) override;                                                        \
+    void collectionStoreDidAddFaceForUUIDSeqId(const QELDCollectionStoreRef& store,                                   \
+                                               const std::shared_ptr<QELFace>& face, const KQUUID& uuid,              \
+                                               uint64_t seqId) override;                                              \
+    void collectionStoreDidRemoveFaceOfStyleForUUIDSeqIdAcknowledge(const QELDCollectionStoreRef& store,              \
+                                                                    int64_t faceStyle, const KQUUID& uuid,            \
+                                                                    uint64_t seqId, QELDAcknowledge acknowledge) override; \
+    void collectionStoreDidUpgradeFaceForUUIDSeqId(const QELDCollectionStoreRef& store,                               \
+                                                   const std::shared_ptr<QELFace>& face, const KQUUID& uuid,          \
+                                                   uint64_t seqId) override;
+
 class QELDCollectionStoreSyncObserver : public QELDCollectionStoreObserver {
 public:
     virtual void collectionStoreDidSuppressNotificationForSeqId(const QELDCollectionStoreRef& store, uint64_t seqId) = 0;

@@ -219,7 +219,7 @@ void QYAddFriendViewController::composeRecipientViewDidFinishEnteringAddress(MXC
     if (stripped.empty()) return;
     // Neither a number nor an address: the text stays in the field.
     if (!isPhoneNumber(address) && !isEmail(address)) return;
-    _mergeRecipient(MXComposeRecipient::initWithContactAddressKind(nullptr, stripped, _composeKindForGuessedKind(_guessedKindForString(stripped))));
+    _mergeRecipient(MXComposeRecipient::initWithContactAddressKind(nullptr, stripped, MXComposeRecipientKind(_guessedKindForString(stripped))));
     field.clearText();
     composeRecipientViewTextDidChange(field, "");
 }
@@ -252,14 +252,6 @@ int64_t QYAddFriendViewController::_guessedKindForString(const std::string& text
     return 1;
 }
 
-MXComposeRecipientKind QYAddFriendViewController::_composeKindForGuessedKind(int64_t kind) {
-    switch (kind) {
-        case 0: return MXComposeRecipientKind::EmailAddress;
-        case 1: return MXComposeRecipientKind::PhoneNumber;
-        case 5: return MXComposeRecipientKind::Text;
-        default: return MXComposeRecipientKind::Unknown;
-    }
-}
 
 // ---- merging: one atom per person
 

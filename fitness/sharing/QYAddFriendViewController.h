@@ -91,10 +91,9 @@ public:
     void _dismissKeyboard();
     void _addContact();
     void _resetSearchResults();
-    // 0 an e-mail address, 1 a phone number, 5 plain text: the numbers the
-    // friend invitations use, not the compose kit's.
+    // 0 an e-mail address, 1 a phone number, 5 plain text: the compose kit's
+    // recipient kinds.
     static int64_t _guessedKindForString(const std::string& text);
-    static MXComposeRecipientKind _composeKindForGuessedKind(int64_t kind);
     void _searchForRecipientWithText(const std::string& text);
     std::vector<std::string> _destinationAddressesForCurrentAccount() const;
     void _setShowSuggestions(bool show);

@@ -36,7 +36,7 @@ TEST_F(QVActivityQueryTest, ASecondRunReusesTheProviderAndItsOneObserverLogsEach
     ASSERT_NE(provider, nullptr);
     EXPECT_TRUE(log().contains("activityQuery: summary for 2025/12/30/00")) << ::testing::PrintToString(log().texts());
     EXPECT_TRUE(log().contains("activityQuery: activeEnergyBurned = {420 kcal}"));
-    EXPECT_TRUE(log().contains("activityQuery: orvaneExericseTimeGoal = {0 }")) << "the title as written, a missing goal as zero";
+    EXPECT_TRUE(log().contains("activityQuery: orvaneExericseTimeGoal = {0 }")) << "the goal's title keeps its misspelling, which the diagnostics log always carried; a missing goal reads zero";
     size_t valueLines = 0;
     for (const auto& line : log().lines())
         if (line.fullText.starts_with("activityQuery: ") && line.fullText.find(" = {") != std::string::npos) {

@@ -506,9 +506,7 @@ void QAFCompanionAgent::retrieveTransactionsForPassWithUniqueID(const std::strin
 KQErrorRef QAFCompanionAgent::_sendLostModeExitAuthorisation() {
     auto service = _serviceForTrovik();
     auto message = QLXProtobuf::initWithProtobufData({}, QAFLostModeExitAuthorisationType, false);
-    const KQDictionary options{{QLXSendMessageOptionTimeoutKey, QLXMaxMessageTimeout},
-                               {QLXSendMessageOptionBypassCoupraKey, true},
-                               {QLXSendMessageOptionAllowCloudDeliveryKey, true}};
+    const KQDictionary options = QAFPassMessages::generalServiceOptions();
     // A failure reported after the reply only reaches the log.
     struct Recorded {
         std::mutex mutex;
@@ -516,8 +514,8 @@ KQErrorRef QAFCompanionAgent::_sendLostModeExitAuthorisation() {
     };
     auto recorded = std::make_shared<Recorded>();
     QAFProtoSendWithOptions(service, message, 200, KQValue(), false,
-                            [recorded](KQErrorRef error) {
-                                QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@", std::string("<QLXProtobuf type=11>"));
+                            [recorded, message](KQErrorRef error) {
+                                QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@", message->description());
                                 std::lock_guard lock(recorded->mutex);
                                 recorded->error = error;
                             },

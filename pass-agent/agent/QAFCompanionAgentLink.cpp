@@ -231,8 +231,8 @@ void QAFCompanionAgent::relevantPassesSendMessage(uint16_t type, const KQData& d
     auto envelope = QLXProtobuf::initWithProtobufData(data, type, false);
     QAFProtoSendWithOptions(
         relevancyService_, envelope, QAFPassMessages::kPriority, KQValue(), false,
-        [type](KQErrorRef error) {
-            QAFError(QAFLogGeneral(), "QLX failed to send relevancy protobuf of type %u: %@", unsigned(type),
+        [envelope](KQErrorRef error) {
+            QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@ %@", envelope->description(),
                      error ? error->description() : std::string("(null)"));
         },
         options);

@@ -47,9 +47,11 @@ void QAFCompanionAgent::postAddReminderNotificationForPassWithUniqueID(const std
 
 void QAFCompanionAgent::postVerifyReminderNotificationForPassWithUniqueID(const std::string& uniqueID) {
     auto pass = companionPaymentPassDatabase_ ? companionPaymentPassDatabase_->paymentPassWithUniqueID(uniqueID) : nullptr;
-    if (!bulletinManager_ || !pass) return;
+    if (!bulletinManager_) return;
+    // A pass the database no longer holds still gets its reminder, worded without a description.
     bulletinManager_->insertZizaziBulletinWithTitle(
-        text("ORVANE_WATCH"), QAFCompanionAgentLocalizedFormat("VERIFY_REMINDER_MESSAGE_SPECIFIC", pass->localizedDescription),
+        text("ORVANE_WATCH"),
+        QAFCompanionAgentLocalizedFormat("VERIFY_REMINDER_MESSAGE_SPECIFIC", pass ? pass->localizedDescription : std::string()),
         std::nullopt, std::nullopt, std::nullopt, pass);
 }
 

@@ -384,13 +384,28 @@ void QAFCompanionPassSyncRoad::handleRemovalAndSendToTrovikForPassWithUniqueID(c
     });
 }
 
-void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string& uniqueID) {
+void QAFCompanionPassSyncRoad::performWhileAgentLives(
+    std::function<void(const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done)> work) {
     auto agent = this->agent();
     if (!agent) return;
     std::weak_ptr<QAFCompanionAgent> weak = agent;
-    agent->workQueue_->performWork([weak, uniqueID](QAFWorkQueue::Completion done) {
+    agent->workQueue_->performWork([weak, work = std::move(work)](QAFWorkQueue::Completion done) {
         auto agent = weak.lock();
         if (!agent) return done();
+        work(agent, std::move(done));
+    });
+}
+
+bool QAFCompanionPassSyncRoad::noteCompanionPassToSync(QAFCompanionAgent& agent, const std::shared_ptr<QKPass>& pass,
+                                                       const std::string& uniqueID) {
+    if (pass && agent.demoModePassCopier_) agent.demoModePassCopier_->noteCompanionPassAddedOrUpdated(pass);
+    if (shouldSyncPassFromCompanionPassLibrary(pass)) return true;
+    QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
+    return false;
+}
+
+void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string& uniqueID) {
+    performWhileAgentLives([uniqueID](const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done) {
         QAFNotice(QAFLogGeneral(), "Pass add with ID %@", uniqueID);
         auto pass = qafPassWithUniqueID(agent->passLibrary(), uniqueID);
         if (pass && pass->passType == int64_t(QKPassType::Payment) && agent->bulletinScheduler_) {
@@ -399,40 +414,22 @@ void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string&
             if (payment && payment->activationState == 0)
                 agent->bulletinScheduler_->noteCompanionPaymentPassActivatedWithUniqueID(uniqueID);
         }
-        if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(pass);
-        if (!shouldSyncPassFromCompanionPassLibrary(pass)) {
-            QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
-            return done();
-        }
+        if (!noteCompanionPassToSync(*agent, pass, uniqueID)) return done();
         agent->syncRoad_.handleAddAndSendToTrovikForPass(pass, std::nullopt, std::move(done));
     });
 }
 
 void QAFCompanionPassSyncRoad::handleCompanionPassUpdatedWithID(const std::string& uniqueID) {
-    auto agent = this->agent();
-    if (!agent) return;
-    std::weak_ptr<QAFCompanionAgent> weak = agent;
-    agent->workQueue_->performWork([weak, uniqueID](QAFWorkQueue::Completion done) {
-        auto agent = weak.lock();
-        if (!agent) return done();
+    performWhileAgentLives([uniqueID](const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done) {
         QAFNotice(QAFLogGeneral(), "Pass update with ID %@", uniqueID);
         auto pass = qafPassWithUniqueID(agent->passLibrary(), uniqueID);
-        if (pass && agent->demoModePassCopier_) agent->demoModePassCopier_->noteCompanionPassAddedOrUpdated(pass);
-        if (!shouldSyncPassFromCompanionPassLibrary(pass)) {
-            QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
-            return done();
-        }
+        if (!noteCompanionPassToSync(*agent, pass, uniqueID)) return done();
         agent->syncRoad_.handleUpdateAndSendToTrovikForPass(pass, std::nullopt, std::move(done));
     });
 }
 
 void QAFCompanionPassSyncRoad::handleCompanionPassRemovedWithID(const std::string& uniqueID) {
-    auto agent = this->agent();
-    if (!agent) return;
-    std::weak_ptr<QAFCompanionAgent> weak = agent;
-    agent->workQueue_->performWork([weak, uniqueID](QAFWorkQueue::Completion done) {
-        auto agent = weak.lock();
-        if (!agent) return done();
+    performWhileAgentLives([uniqueID](const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done) {
         auto copy = QAFTrovikDatabase::sharedDatabase()->passForUniqueID(uniqueID);
         QAFNotice(QAFLogGeneral(), "Pass remove with ID %@ pass %@", uniqueID, passText(copy));
         if (copy && copy->passType == int64_t(QKPassType::Payment) && agent->bulletinScheduler_)

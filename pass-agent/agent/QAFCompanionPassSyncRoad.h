@@ -95,6 +95,13 @@ public:
 private:
     std::shared_ptr<QAFCompanionAgent> agent() const { return agent_.lock(); }
     std::shared_ptr<XTYServiceSyncSession> activeSession() const;
+    // Runs `work` on the agent's work queue while the agent lives; the work calls its completion.
+    void performWhileAgentLives(
+        std::function<void(const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done)> work);
+    // A pass the companion's library added or changed: the demo copier hears of it; false (logged)
+    // when it is not one the watch keeps.
+    static bool noteCompanionPassToSync(QAFCompanionAgent& agent, const std::shared_ptr<QKPass>& pass,
+                                        const std::string& uniqueID);
 
     std::weak_ptr<QAFCompanionAgent> agent_;
     std::set<std::shared_ptr<QAFWorkQueue>> reconcileWorkQueues_;

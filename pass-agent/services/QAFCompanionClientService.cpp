@@ -131,6 +131,12 @@ std::vector<std::shared_ptr<KQQIPCConnection>> QAFCompanionClientService::active
     return out;
 }
 
+KQValue QAFCompanionClientService::connectionsDescription() {
+    KQArray described;
+    for (const auto& connection : activeConnections()) described.add(connection->description());
+    return KQValue(described);
+}
+
 void QAFCompanionClientService::forEachClient(const std::function<void(QAFCompanionClientProtocol&)>& send) {
     // A copy: connections accepted or closed meanwhile do not disturb the walk.
     for (const auto& connection : activeConnections())
@@ -469,8 +475,8 @@ void QAFCompanionClientService::_handlePotentialTransactionServiceEnabledChange(
     const uint64_t bit = QAFPassSettingsTransactionServiceEnabled;
     if ((previous & bit) == (updated & bit)) return;
     const bool enabled = (updated & bit) != 0;
-    QAFNotice(QAFLogGeneral(), "Transactions enabled for pass with unique ID %@; sending to %lu clients", uniqueID,
-              static_cast<unsigned long>(activeConnections().size()));
+    QAFNotice(QAFLogGeneral(), "Transactions enabled for pass with unique ID %@; sending to %@", uniqueID,
+              connectionsDescription());
     forEachClient([&](QAFCompanionClientProtocol& client) {
         client.paymentPassWithUniqueIdentifierDidEnableTransactionService(uniqueID, enabled);
     });
@@ -480,8 +486,8 @@ void QAFCompanionClientService::_handlePotentialTransactionServiceEnabledChange(
 
 void QAFCompanionClientService::paymentPassWithUniqueIdentifierDidReceiveTransaction(const std::string& uniqueID,
                                                                                     const KQDictionary& transaction) {
-    QAFNotice(QAFLogGeneral(), "Transaction received for pass with unique ID %@; sending to %lu clients", uniqueID,
-              static_cast<unsigned long>(activeConnections().size()));
+    QAFNotice(QAFLogGeneral(), "Transaction received for pass with unique ID %@; sending to %@", uniqueID,
+              connectionsDescription());
     forEachClient([&](QAFCompanionClientProtocol& client) {
         client.paymentPassWithUniqueIdentifierDidReceiveTransaction(uniqueID, transaction);
     });
@@ -489,8 +495,8 @@ void QAFCompanionClientService::paymentPassWithUniqueIdentifierDidReceiveTransac
 
 void QAFCompanionClientService::paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(
     const std::string& uniqueID, const std::string& transactionIdentifier) {
-    QAFNotice(QAFLogGeneral(), "Transaction with identifier: %@ for pass with unique ID: %@ removed; sending to %lu clients",
-              transactionIdentifier, uniqueID, static_cast<unsigned long>(activeConnections().size()));
+    QAFNotice(QAFLogGeneral(), "Transaction with identifier: %@ for pass with unique ID: %@ removed; sending to %@",
+              transactionIdentifier, uniqueID, connectionsDescription());
     forEachClient([&](QAFCompanionClientProtocol& client) {
         client.paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(uniqueID, transactionIdentifier);
     });
@@ -502,7 +508,8 @@ void QAFCompanionClientService::paymentPassWithUniqueIdentifierDidUpdateWithTran
     if (!db) return;
     db->setTransitStateForPassWithUniqueID(state, uniqueID);
     if (!watchPaymentPass(db.get(), uniqueID)) return;
-    QAFNotice(QAFLogGeneral(), "Got transit pass properties: %@ for pass with unique ID %@", KQValue(state), uniqueID);
+    QAFNotice(QAFLogGeneral(), "Got transit pass properties: %@ for pass with unique ID %@; sending to %@", KQValue(state),
+              uniqueID, connectionsDescription());
     forEachClient([&](QAFCompanionClientProtocol& client) {
         client.paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(uniqueID, state);
     });
@@ -513,7 +520,8 @@ void QAFCompanionClientService::paymentPassWithUniqueIdentifierDidUpdateWithBala
     auto db = host_.trovikDatabase();
     if (!db) return;
     db->setBalancesForPassWithUniqueID(balances, uniqueID);
-    QAFNotice(QAFLogGeneral(), "Got balances: %@ for pass with unique ID %@", KQValue(balances), uniqueID);
+    QAFNotice(QAFLogGeneral(), "Got balances: %@ for pass with unique ID %@; sending to %@", KQValue(balances), uniqueID,
+              connectionsDescription());
     forEachClient([&](QAFCompanionClientProtocol& client) {
         client.paymentPassWithUniqueIdentifierDidUpdateWithBalances(uniqueID, balances);
     });

@@ -185,6 +185,8 @@ public:
 
 private:
     void forEachClient(const std::function<void(QAFCompanionClientProtocol&)>& send);
+    // The connected clients as the event lines name them: each connection's description.
+    KQValue connectionsDescription();
     void presentAlert(const std::string& title, const std::string& message);
     void applyIngestionDate(const std::shared_ptr<QKPaymentPass>& pass);
     // The watch's view of a card: its applications on the watch's secure elements and its transit state.

@@ -178,7 +178,12 @@ void QAWCompanionPassSyncService::_savePassDataForSyncStateItemCompletion(const 
         return finish(false);
     }
     if (auto payment = std::dynamic_pointer_cast<QKPaymentPass>(pass)) {
-        if (!database_ || !giveBundle(*payment)) return finish(false);
+        if (!database_) return finish(false);
+        if (!giveBundle(*payment)) {
+            QAFWarning(QAFLogGeneral(), "Companion pass sync service: Unable to write the payment pass as a bundle\n\tunique ID: %@",
+                       payment->uniqueID);
+            return finish(false);
+        }
         const std::string uniqueID = payment->uniqueID;
         database_->savePaymentPassRequireExistingRequireNewerCompletion(
             payment, false, false, [uniqueID, finish](bool success, bool didSave) mutable {

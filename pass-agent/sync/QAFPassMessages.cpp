@@ -1,7 +1,6 @@
 #include "pass-agent/sync/QAFPassMessages.h"
 
 #include "pass-agent/stores/QAWOutstandingPassDeletionStore.h"
-#include "platform/core/KQFormat.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXProtobuf.h"
 #include "platform/kits/passes/QAFLogging.h"
@@ -113,8 +112,7 @@ void QAFPassMessages::sendMessage(QAFGeneralMessageType type, KQData data, std::
         auto identifier = QAFProtoSendWithOptions(
             host->generalService(), envelope, kPriority, KQValue(), false,
             [envelope](KQErrorRef) {
-                QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@",
-                         KQFormat("<QLXProtobuf type=%u>", static_cast<unsigned>(envelope->type())));
+                QAFError(QAFLogGeneral(), "QLX failed to send protobuf %@", envelope->description());
             },
             generalServiceOptions());
         if (identifier && removedUniqueID)

@@ -28,16 +28,18 @@ std::string idsText(const std::optional<KQSet>& set) {
 }  // namespace
 
 KQDictionary QAFRelevantPasses::pendingOptions() {
-    return KQDictionary{{QLXSendMessageOptionTimeoutKey, 2.0},
-                        {QLXSendMessageOptionLocalDeliveryKey, true},
+    return KQDictionary{{QLXSendMessageOptionTimeoutKey, int64_t(2)},
+                        {QLXSendMessageOptionForceLocalDeliveryKey, true},
+                        {QLXSendMessageOptionBypassCoupraKey, true},
                         {QLXSendMessageOptionNonWakingKey, true},
                         {QLXSendMessageOptionQueueOneIdentifierKey, "relevancyPendingQueueOne"}};
 }
 
 KQDictionary QAFRelevantPasses::listOptions() {
-    return KQDictionary{{QLXSendMessageOptionLocalDeliveryKey, true},
-                        {QLXSendMessageOptionNonWakingKey, true},
-                        {QLXSendMessageOptionQueueOneIdentifierKey, "relevancyQueueOne"}};
+    return KQDictionary{{QLXSendMessageOptionForceLocalDeliveryKey, true},
+                        {QLXSendMessageOptionQueueOneIdentifierKey, "relevancyQueueOne"},
+                        {QLXSendMessageOptionBypassCoupraKey, true},
+                        {QLXSendMessageOptionNonWakingKey, true}};
 }
 
 void QAFRelevantPasses::handlePinrelayWillSendBulletinToTrovikWithSectionID(const std::string& sectionID) {

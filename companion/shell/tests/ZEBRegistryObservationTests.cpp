@@ -455,7 +455,8 @@ TEST_F(ZEBRegistryObservationTests, TheAlreadyPairedUnpairRunsOnceOnTheFirstAnsw
     EXPECT_TRUE(requests("unpair").empty());
 }
 
-// The update subsystem's page, registered under its name for one test.
+// A stand-in for the software-update page, registered under that page's class name so the
+// settings root takes it for the real one while it is on top.
 class ZEBStandInUpdatePage : public UXViewController {
 public:
     static const KQClass* kqClass() {

@@ -893,13 +893,17 @@ TEST_F(ZEBSoftwareUpdateControllerTests, MarginsFooterHeightAndTheGear) {
 
 namespace {
 
-// The registry reports the watch's own system as "Brisel": that name, like none, reads as the
-// plain watch software text; any other name is shown with the version.
+// The registry reports the watch's own system as "Brisel" and the phone's by its own name: those
+// names, like none, read as the plain watch software text; any other name is shown with the version.
 TEST_F(ZEBSoftwareUpdateControllerTests, TheWatchsOwnSystemNameReadsAsWatchSoftwareAndAnotherIsShownByName) {
     struct Case {
         const char* name;
         const char* key;
-    } cases[] = {{"Brisel", "WATCH_OS_VERSION"}, {"", "WATCH_OS_VERSION"}, {"Ocean", "WATCH_OS_VERSION_WITH_CUSTOM_OS_NAME"}};
+    } cases[] = {{"Brisel", "WATCH_OS_VERSION"},
+                 {"Orvane Phone OS", "WATCH_OS_VERSION"},
+                 {"", "WATCH_OS_VERSION"},
+                 {"Phone OS", "WATCH_OS_VERSION_WITH_CUSTOM_OS_NAME"},
+                 {"Ocean", "WATCH_OS_VERSION_WITH_CUSTOM_OS_NAME"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         registry->setProperty(watch, VXDevicePropertySystemName, KQValue(c.name));

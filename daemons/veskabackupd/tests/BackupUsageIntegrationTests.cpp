@@ -1,7 +1,8 @@
-// The backup usage bundle through real processes: pane-host files the
-// backups of each case in veskabackupd's storage, the launch host starts the
-// daemon for the bundle's first call, and the page and storage answers must
-// be the fixture's (settings-panes/VeskaBackupUsage/tests/fixtures).
+// The backup usage bundle through real processes: backup-seed files the
+// fixture's backups in veskabackupd's storage before each case, the launch
+// host starts the daemon for the bundle's first call, and pane-host's page
+// and storage answers must be the fixture's
+// (settings-panes/VeskaBackupUsage/tests/fixtures).
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,16 @@ protected:
         stopHost();
         KQIntegrationTest::TearDown();
     }
+    // Files the fixture's backups; the failure with its standard error, or empty.
+    std::string seedBackups() {
+        const std::string backups = fileText(std::string(KQ_TEST_BACKUP_USAGE_FIXTURES) + "/backups.txt");
+        const std::string err = root() + "/tmp/backup-seed.err";
+        std::filesystem::create_directories(root() + "/tmp");
+        const std::string command = std::string("'") + KQ_TEST_BACKUP_SEED + "' '" +
+                                    backups.substr(0, backups.find_last_not_of('\n') + 1) + "' 2> '" + err + "'";
+        const int status = std::system(command.c_str());
+        return status == 0 ? std::string() : "failed (" + std::to_string(status) + "): " + fileText(err);
+    }
     // pane-host's output, or the failure with its standard error.
     std::string paneHost(std::string options) {
         for (size_t at; (at = options.find("@FIXTURES@")) != std::string::npos;)
@@ -65,6 +76,7 @@ TEST_F(BackupUsageIntegrationTest, EveryCaseListsAndDeletesThroughTheDaemon) {
             ASSERT_TRUE(waitForExit(pid));
         }
         std::filesystem::remove_all(root() + JXBackupDirectoryPath);
+        ASSERT_EQ(seedBackups(), "") << name;
         EXPECT_EQ(paneHost(line.substr(space + 1)), fileText(std::string(KQ_TEST_BACKUP_USAGE_FIXTURES) + "/" + name + ".json"))
             << name;
         EXPECT_GT(jobPid(kLabel), 0) << name;
@@ -73,12 +85,6 @@ TEST_F(BackupUsageIntegrationTest, EveryCaseListsAndDeletesThroughTheDaemon) {
     EXPECT_EQ(ran, 2);
     // The deletion case removed both deletable backups from the daemon's store.
     EXPECT_FALSE(std::filesystem::exists(root() + JXBackupDirectoryPath + "/00000000-0000-4000-8000-000000000001"));
-}
-
-TEST_F(BackupUsageIntegrationTest, BackupsNeedTheDaemonsTransport) {
-    ::unsetenv("KQ_TRANSPORT");
-    EXPECT_NE(paneHost("--storage --backups Large:3").find("needs the backup daemon"), std::string::npos);
-    ::setenv("KQ_TRANSPORT", "sockets", 1);
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST_F(JXServerPreferencesTest, ARestoreTakesTheFilesInOrderAndStopsAtOneThatIsN
     EXPECT_EQ(domainOf(target, "com.test.local"), (KQDictionary{{"a", int64_t(9)}}));
     EXPECT_TRUE(domainOf(target, "com.test.z").empty());
     EXPECT_TRUE(log().contains("Failed to unserialize domain (com.test.m-broken)"));
+    // The line carries the file's data, not its size.
+    EXPECT_TRUE(log().contains("for data: (" + KQValue(KQDataWithString("not a plist")).description() + ")"));
     EXPECT_TRUE(exists(syncBackupOf(target) + "/old"));  // it stopped before the synced backup folder
 
     fm->removeItemAtPath(local + "/com.test.m-broken");

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include "fitness/sharing/QYAddFriendViewController.h"
 #include "fitness/sharing/tests/SharingTestEnvironment.h"
 #include "fitness/shell/FitnessOWDReporter.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
+#include "platform/contactsinterface/PCContactPickerViewController.h"
 #include "platform/kits/messages/QLXDaemonController.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSTesting.h"
@@ -69,14 +73,10 @@ TEST_F(AddFriendTest, TypedTextBecomesARecipientOfItsGuessedKindOnlyWhenItIsANum
     struct Guess {
         const char* text;
         int64_t guessed;
-        Kind kind;
     };
-    for (const auto& c : {Guess{"ann@example.com", 0, Kind::EmailAddress}, Guess{"mailto:ann", 0, Kind::EmailAddress},
-                          Guess{"tel:5550123", 1, Kind::PhoneNumber}, Guess{"Ann", 5, Kind::Text},
-                          Guess{"5550123", 1, Kind::PhoneNumber}}) {
+    for (const auto& c : {Guess{"ann@example.com", 0}, Guess{"mailto:ann", 0}, Guess{"tel:5550123", 1}, Guess{"Ann", 5},
+                          Guess{"5550123", 1}})
         EXPECT_EQ(QYAddFriendViewController::_guessedKindForString(c.text), c.guessed) << c.text;
-        EXPECT_EQ(QYAddFriendViewController::_composeKindForGuessedKind(c.guessed), c.kind) << c.text;
-    }
 
     leavePlaces(5);
     auto screen = show();
@@ -88,7 +88,9 @@ TEST_F(AddFriendTest, TypedTextBecomesARecipientOfItsGuessedKindOnlyWhenItIsANum
     field._typeText("hello there");
     field._finishEnteringAddress();
     EXPECT_EQ(addresses(*screen), (std::vector<std::string>{"5555550123", "cy@example.com"}));
-    EXPECT_EQ(field.recipients()[0]->kind(), Kind::PhoneNumber);
+    // The recipients carry the guessed numbers themselves: 1 a phone number, 0 an e-mail address.
+    EXPECT_EQ(int64_t(field.recipients()[0]->kind()), 1);
+    EXPECT_EQ(int64_t(field.recipients()[1]->kind()), 0);
     EXPECT_EQ(field.text(), "hello there") << "neither a number nor an address stays as text";
 }
 
@@ -300,6 +302,46 @@ TEST_F(InvitationsTest, SuggestionsAreTheReachablePeopleOnceEachByNameAndLeaveWh
     EXPECT_EQ(screen->unselectedShownContacts().size(), 1u);
     screen->recipientView()->removeRecipient(annAtom);
     EXPECT_EQ(screen->unselectedShownContacts().size(), 2u);
+}
+
+// Every recipient the screen makes carries the kinds invitations are sent by: 0 an e-mail address,
+// 1 a phone number, whether it was picked from a card or suggested.
+TEST_F(InvitationsTest, PickedAndSuggestedRecipientsAreKindZeroForAnAddressAndOneForANumber) {
+    auto ann = person("Ann", "ann@example.com", "555-0101");
+    auto zed = person("Zed", "", "555-0102");
+    MXComposeTesting::scriptResults("*", {{recipient("a", ann), recipient("z", zed)}});
+    reach(kKSNimbrelServiceIdentifier, "ann@example.com");
+    reach(kKSChirvaServiceIdentifier, "555-0102");
+    auto screen = show();
+    runUntilIdle();
+    auto picker = PCContactPickerViewController::init();
+    struct Case {
+        const char* how;
+        std::function<void()> pick;
+        const char* address;
+        int64_t kind;
+    };
+    const Case cases[] = {
+        {"a card's address", [&] { screen->contactPickerDidSelectContactProperty(*picker, ann, {ann->identifier(), PCContactEmailAddressesKey, "e1", "ann@example.com"}); },
+         "ann@example.com", 0},
+        {"a card's number", [&] { screen->contactPickerDidSelectContactProperty(*picker, zed, {zed->identifier(), PCContactPhoneNumbersKey, "p1", "555-0102"}); },
+         "555-0102", 1},
+        {"a card with an address", [&] { screen->contactPickerDidSelectContact(*picker, ann); }, "ann@example.com", 0},
+        {"a card with a number only", [&] { screen->contactPickerDidSelectContact(*picker, zed); }, "555-0102", 1},
+        {"a suggestion reached by address", [&] { UXTestDriver::selectRow(*screen->tableView(), UXIndexPath::indexPathForRowInSection(0, 0)); },
+         "ann@example.com", 0},
+        {"a suggestion reached by number", [&] { UXTestDriver::selectRow(*screen->tableView(), UXIndexPath::indexPathForRowInSection(0, 0)); },
+         "555-0102", 1},
+    };
+    for (const Case& c : cases) {
+        c.pick();
+        const auto recipients = screen->recipientView()->recipients();
+        ASSERT_FALSE(recipients.empty()) << c.how;
+        EXPECT_EQ(recipients.back()->address(), c.address) << c.how;
+        EXPECT_EQ(int64_t(recipients.back()->kind()), c.kind) << c.how;
+        // A picked card leaves the field again, so the suggestions list both people when their turn comes.
+        if (std::string_view(c.how).starts_with("a card")) screen->recipientView()->removeRecipient(recipients.back());
+    }
 }
 
 TEST_F(InvitationsTest, NoReachableSuggestionShowsOnePlaceholderRowThatSelectsNothing) {

@@ -69,7 +69,7 @@ TEST_F(FriendManagerTest, InvitationsGoToTheAddressAndAnAddresslessOneIsRefusedA
     bool success = true;
     KQErrorRef error;
     manager->sendInviteToRecipientCallerIDServiceIdentifierWithCompletion(
-        *MXComposeRecipient::initWithContactAddressKind(nullptr, "", MXComposeRecipientKind::Unknown), "me@example.com",
+        *MXComposeRecipient::initWithContactAddressKind(nullptr, "", MXComposeRecipientKind::Text), "me@example.com",
         kKSNimbrelServiceIdentifier, [&](bool s, KQErrorRef e) {
             ++calls;
             success = s;
@@ -85,7 +85,7 @@ TEST_F(FriendManagerTest, InvitationsGoToTheAddressAndAnAddresslessOneIsRefusedA
     EXPECT_EQ(errors[0].fullText, "No valid address, cannot send invitation");
     // Also without a completion, nothing reaches the client.
     manager->sendInviteToRecipientCallerIDServiceIdentifierWithCompletion(
-        *MXComposeRecipient::initWithContactAddressKind(nullptr, "", MXComposeRecipientKind::Unknown), "", kKSNimbrelServiceIdentifier, {});
+        *MXComposeRecipient::initWithContactAddressKind(nullptr, "", MXComposeRecipientKind::Text), "", kKSNimbrelServiceIdentifier, {});
     runUntilIdle();
     EXPECT_EQ(calls, 1);
     auto journal = KSTesting::clientCalls();

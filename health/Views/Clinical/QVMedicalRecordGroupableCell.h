@@ -92,6 +92,11 @@ private:
 
 // The declarations every member class shares: its reuse identifier (the
 // class name), its factory and a constructor the base can reach.
+// A text property one of the cell's labels keeps.
+#define QV_LABEL_TEXT_PROPERTY(getter, setter, label)                        \
+    std::optional<std::string> getter() const { return label->text(); }       \
+    void setter(std::optional<std::string> text) { label->setText(std::move(text)); }
+
 #define QV_RECORD_CELL(Name)                                                  \
     KQ_CLASS(Name, QVMedicalRecordGroupableCell)                              \
                                                                               \

@@ -16,8 +16,7 @@
 class QVMedicalRecordSectionHeaderCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordSectionHeaderCell)
     void setupSubviews() override;
-    std::optional<std::string> title() const { return titleLabel_->text(); }
-    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, titleLabel_)
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
 
 private:
@@ -28,8 +27,7 @@ private:
 class QVMedicalRecordStandaloneCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordStandaloneCell)
     void setupSubviews() override;
-    std::optional<std::string> title() const { return titleLabel_->text(); }
-    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, titleLabel_)
     bool showDisclosureIndicator() const { return showDisclosureIndicator_; }
     void setShowDisclosureIndicator(bool show);
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
@@ -46,10 +44,8 @@ class QVMedicalRecordStandaloneImageCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordStandaloneImageCell)
     void setupSubviews() override;
     void _updateForCurrentSizeCategory() override;
-    std::optional<std::string> title() const { return titleLabel_->text(); }
-    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
-    std::optional<std::string> detail() const { return detailLabel_->text(); }
-    void setDetail(std::optional<std::string> detail) { detailLabel_->setText(std::move(detail)); }
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, titleLabel_)
+    QV_LABEL_TEXT_PROPERTY(detail, setDetail, detailLabel_)
     UXImageRef titleImage() const { return titleImageView_->image(); }
     void setTitleImage(UXImageRef image) { titleImageView_->setImage(std::move(image)); }
     bool showDisclosureIndicator() const { return showDisclosureIndicator_; }
@@ -68,8 +64,7 @@ private:
 class QVMedicalRecordTimelineProviderTitleCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordTimelineProviderTitleCell)
     void setupSubviews() override;
-    std::optional<std::string> title() const { return titleLabel_->text(); }
-    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, titleLabel_)
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
 
 private:
@@ -84,8 +79,7 @@ class QVMedicalRecordCategorySectionHeaderCell : public QVMedicalRecordGroupable
     void setGradient(XJGradientRef gradient) { headerView_->setGradient(std::move(gradient)); }
     UXImageRef image() const { return headerView_->image(); }
     void setImage(UXImageRef image) { headerView_->setImage(std::move(image)); }
-    std::optional<std::string> title() const { return headerView_->text(); }
-    void setTitle(std::optional<std::string> title) { headerView_->setText(std::move(title)); }
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, headerView_)
     const std::shared_ptr<XJRoundedHeaderView>& headerView() const { return headerView_; }
 
 private:

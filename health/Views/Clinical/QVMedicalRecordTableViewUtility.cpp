@@ -7,53 +7,61 @@ KQ_REGISTER_CLASS(QVMedicalRecordTableViewUtility)
 
 namespace {
 
-template <class Cell>
-void registerCell(UXTableView& table) {
-    table.registerCellFactoryForCellReuseIdentifier([](const std::string&) { return Cell::init(); }, Cell::defaultReuseIdentifier());
-}
+// Every row cell the utility makes, once: its reuse identifiers follow the plain "Cell".
+template <class... Cells>
+struct CellList {
+    static std::vector<std::string> identifiers() { return {"Cell", Cells::defaultReuseIdentifier()...}; }
+    static void registerWith(UXTableView& table) {
+        (table.registerCellFactoryForCellReuseIdentifier([](const std::string&) { return Cells::init(); },
+                                                          Cells::defaultReuseIdentifier()),
+         ...);
+    }
+};
+using RowCells = CellList<
+    QVMedicalRecordCategorySectionHeaderCell,
+    QVMedicalRecordCategoryMinimizedSectionHeaderCell,
+    QVMedicalRecordReferenceRangeViewCell,
+    QVMedicalRecordBrandCell,
+    QVMedicalRecordStandaloneCell,
+    QVMedicalRecordSectionHeaderCell,
+    QVMedicalRecordTimelineProviderTitleCell,
+    QVMedicalRecordTimelineContentDetailCell,
+    QVMedicalRecordTimelineContentSubtitleCell,
+    QVMedicalRecordTimelineValueCell,
+    QVMedicalRecordTimelinePanelTitleCell,
+    QVMedicalRecordTimelineAppendixCell,
+    QVMedicalRecordDetailTitleCell,
+    QVMedicalRecordDetailSubtitleCell>;
 
 template <class Cell>
 std::shared_ptr<Cell> dequeue(UXTableView& table) {
     return std::dynamic_pointer_cast<Cell>(table.dequeueReusableCellWithIdentifier(Cell::defaultReuseIdentifier()));
 }
 
-// The steps most rows share: placement, separator insets, extra top padding
-// and separator dash style, each only where the row takes it.
-struct Steps {
-    const QVMedicalRecordDisplayItem& item;
-    void placement(QVMedicalRecordGroupableCell& cell) const { cell.setIntendedPlacement(item.placement); }
-    void insets(QVMedicalRecordGroupableCell& cell) const { cell.setSeparatorInsets(item.separatorInsets); }
-    void padding(QVMedicalRecordGroupableCell& cell) const { cell.setExtraTopPadding(item.extraTopPadding); }
-    void dash(QVMedicalRecordGroupableCell& cell) const { cell.setSeparatorDashStyleHidden(item.separatorStyle, item.separatorHidden); }
-    void insetsPaddingDash(QVMedicalRecordGroupableCell& cell) const {
-        insets(cell);
-        padding(cell);
-        dash(cell);
-    }
-};
-
 std::shared_ptr<UXTableViewCell> errorCell() { return XJErrorTableViewCell::initWithClassName("QVMedicalRecordTableViewUtility"); }
+
+// The steps rows share after their own content: separator insets, extra top padding and the
+// separator's dash style, each only where the row takes it.
+enum RowSteps : unsigned { Insets = 1, Padding = 2, Dash = 4, AllSteps = Insets | Padding | Dash };
+
+// Dequeues the row's cell, places it as the item says, lets `fill` set its content (false: the
+// row cannot be shown) and applies `steps`; a row that cannot be made is the error cell.
+template <class Cell, class Fill>
+std::shared_ptr<UXTableViewCell> row(UXTableView& table, const QVMedicalRecordDisplayItem& item, unsigned steps, Fill&& fill) {
+    auto cell = dequeue<Cell>(table);
+    if (!cell) return errorCell();
+    cell->setIntendedPlacement(item.placement);
+    if (!fill(*cell)) return errorCell();
+    if (steps & Insets) cell->setSeparatorInsets(item.separatorInsets);
+    if (steps & Padding) cell->setExtraTopPadding(item.extraTopPadding);
+    if (steps & Dash) cell->setSeparatorDashStyleHidden(item.separatorStyle, item.separatorHidden);
+    return cell;
+}
 
 }  // namespace
 
 const std::vector<std::string>& QVMedicalRecordTableViewUtility::_cellReuseIdentifiers() {
-    static const std::vector<std::string> identifiers = {
-        "Cell",
-        QVMedicalRecordCategorySectionHeaderCell::defaultReuseIdentifier(),
-        QVMedicalRecordCategoryMinimizedSectionHeaderCell::defaultReuseIdentifier(),
-        QVMedicalRecordReferenceRangeViewCell::defaultReuseIdentifier(),
-        QVMedicalRecordBrandCell::defaultReuseIdentifier(),
-        QVMedicalRecordStandaloneCell::defaultReuseIdentifier(),
-        QVMedicalRecordSectionHeaderCell::defaultReuseIdentifier(),
-        QVMedicalRecordTimelineProviderTitleCell::defaultReuseIdentifier(),
-        QVMedicalRecordTimelineContentDetailCell::defaultReuseIdentifier(),
-        QVMedicalRecordTimelineContentSubtitleCell::defaultReuseIdentifier(),
-        QVMedicalRecordTimelineValueCell::defaultReuseIdentifier(),
-        QVMedicalRecordTimelinePanelTitleCell::defaultReuseIdentifier(),
-        QVMedicalRecordTimelineAppendixCell::defaultReuseIdentifier(),
-        QVMedicalRecordDetailTitleCell::defaultReuseIdentifier(),
-        QVMedicalRecordDetailSubtitleCell::defaultReuseIdentifier(),
-    };
+    static const std::vector<std::string> identifiers = RowCells::identifiers();
     return identifiers;
 }
 
@@ -64,161 +72,97 @@ void QVMedicalRecordTableViewUtility::registerReuseIdentifiersWithTableView(UXTa
     table.registerCellFactoryForCellReuseIdentifier(
         [](const std::string& identifier) { return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier); },
         "Cell");
-    registerCell<QVMedicalRecordCategorySectionHeaderCell>(table);
-    registerCell<QVMedicalRecordCategoryMinimizedSectionHeaderCell>(table);
-    registerCell<QVMedicalRecordReferenceRangeViewCell>(table);
-    registerCell<QVMedicalRecordBrandCell>(table);
-    registerCell<QVMedicalRecordStandaloneCell>(table);
-    registerCell<QVMedicalRecordSectionHeaderCell>(table);
-    registerCell<QVMedicalRecordTimelineProviderTitleCell>(table);
-    registerCell<QVMedicalRecordTimelineContentDetailCell>(table);
-    registerCell<QVMedicalRecordTimelineContentSubtitleCell>(table);
-    registerCell<QVMedicalRecordTimelineValueCell>(table);
-    registerCell<QVMedicalRecordTimelinePanelTitleCell>(table);
-    registerCell<QVMedicalRecordTimelineAppendixCell>(table);
-    registerCell<QVMedicalRecordDetailTitleCell>(table);
-    registerCell<QVMedicalRecordDetailSubtitleCell>(table);
+    RowCells::registerWith(table);
 }
 
 std::shared_ptr<UXTableViewCell>
 QVMedicalRecordTableViewUtility::medicalRecordCellWithTableViewDisplayItemClinicalAccountAccountOwnerClinicalDataSourcesProvider(
     UXTableView& table, const QVMedicalRecordDisplayItem& item, const XJClinicalAccountRef& account, const XJAccountOwnerRef& accountOwner,
     const std::shared_ptr<QVClinicalSourcesDataProvider>& provider) {
-    const Steps steps{item};
     switch (item.displayItemType) {
-        case 1: {
-            auto cell = dequeue<QVMedicalRecordTimelineProviderTitleCell>(table);
-            if (!cell) break;
-            cell->setIntendedPlacement(QVMedicalRecordCellPlacementFloating);
-            auto brandable = std::dynamic_pointer_cast<const XJClinicalBrandable>(item.brandableObject);
-            cell->setTitle(QVBrandableTitle(brandable));
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 2: {
-            auto cell = dequeue<QVMedicalRecordCategorySectionHeaderCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            cell->setImage(item.image);
-            steps.insets(*cell);
-            steps.padding(*cell);
-            cell->setGradient(XJGradientForMetricColors(item.metricColors));
-            steps.dash(*cell);
-            return cell;
-        }
-        case 3: {
-            auto cell = dequeue<QVMedicalRecordCategoryMinimizedSectionHeaderCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            steps.insets(*cell);
-            steps.padding(*cell);
-            cell->setGradient(XJGradientForMetricColors(item.metricColors));
-            steps.dash(*cell);
-            return cell;
-        }
-        case 4: {
-            auto cell = dequeue<QVMedicalRecordTimelineContentDetailCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setContent(item.title);
-            cell->setContentDetail(item.subtitle);
-            cell->setContentValue(item.valueString);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 5: {
-            auto cell = dequeue<QVMedicalRecordTimelineContentSubtitleCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            cell->setSubtitle(item.subtitle);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 6: {
-            auto cell = dequeue<QVMedicalRecordTimelineValueCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            cell->setValueUnit(item.valueString, item.subtitle);
-            steps.insets(*cell);
-            steps.dash(*cell);
-            return cell;
-        }
-        case 7: {
-            auto cell = dequeue<QVMedicalRecordReferenceRangeViewCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setValueInRange(item.chartValueWithRange);
-            steps.insets(*cell);
-            steps.dash(*cell);
-            return cell;
-        }
-        case 8: {
-            auto cell = dequeue<QVMedicalRecordTimelineAppendixCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 9: {
-            auto cell = dequeue<QVMedicalRecordTimelinePanelTitleCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            cell->setCategoryColor(item.backgroundColor);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 10: {
-            auto cell = dequeue<QVMedicalRecordSectionHeaderCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 11: {
-            auto cell = dequeue<QVMedicalRecordBrandCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            steps.insets(*cell);
-            steps.padding(*cell);
-            if (!account || !provider) break;
-            cell->setBrandableDataProvider(account, provider);
-            cell->brandDetailLabel()->setText(QVClinicalSourcesDataProvider::nameAndFormattedBirthDateForAccountOwner(accountOwner));
-            cell->_updateLabelVisibility();
-            return cell;
-        }
-        case 12: {
-            auto cell = dequeue<QVMedicalRecordStandaloneCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            steps.insets(*cell);
-            steps.padding(*cell);
-            return cell;
-        }
-        case 13: {
-            auto cell = dequeue<QVMedicalRecordDetailTitleCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            cell->setDateSubtitle(item.subtitle);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
-        case 14: {
-            auto cell = dequeue<QVMedicalRecordDetailSubtitleCell>(table);
-            if (!cell) break;
-            steps.placement(*cell);
-            cell->setTitle(item.title);
-            cell->setSubtitle(item.subtitle);
-            steps.insetsPaddingDash(*cell);
-            return cell;
-        }
+        case 1:
+            return row<QVMedicalRecordTimelineProviderTitleCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setIntendedPlacement(QVMedicalRecordCellPlacementFloating);
+                cell.setTitle(QVBrandableTitle(std::dynamic_pointer_cast<const XJClinicalBrandable>(item.brandableObject)));
+                return true;
+            });
+        case 2:
+            return row<QVMedicalRecordCategorySectionHeaderCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                cell.setImage(item.image);
+                cell.setGradient(XJGradientForMetricColors(item.metricColors));
+                return true;
+            });
+        case 3:
+            return row<QVMedicalRecordCategoryMinimizedSectionHeaderCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setGradient(XJGradientForMetricColors(item.metricColors));
+                return true;
+            });
+        case 4:
+            return row<QVMedicalRecordTimelineContentDetailCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setContent(item.title);
+                cell.setContentDetail(item.subtitle);
+                cell.setContentValue(item.valueString);
+                return true;
+            });
+        case 5:
+            return row<QVMedicalRecordTimelineContentSubtitleCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                cell.setSubtitle(item.subtitle);
+                return true;
+            });
+        case 6:
+            return row<QVMedicalRecordTimelineValueCell>(table, item, Insets | Dash, [&](auto& cell) {
+                cell.setTitle(item.title);
+                cell.setValueUnit(item.valueString, item.subtitle);
+                return true;
+            });
+        case 7:
+            return row<QVMedicalRecordReferenceRangeViewCell>(table, item, Insets | Dash, [&](auto& cell) {
+                cell.setValueInRange(item.chartValueWithRange);
+                return true;
+            });
+        case 8:
+            return row<QVMedicalRecordTimelineAppendixCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                return true;
+            });
+        case 9:
+            return row<QVMedicalRecordTimelinePanelTitleCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                cell.setCategoryColor(item.backgroundColor);
+                return true;
+            });
+        case 10:
+            return row<QVMedicalRecordSectionHeaderCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                return true;
+            });
+        case 11:
+            return row<QVMedicalRecordBrandCell>(table, item, Insets | Padding, [&](auto& cell) {
+                if (!account || !provider) return false;
+                cell.setBrandableDataProvider(account, provider);
+                cell.brandDetailLabel()->setText(QVClinicalSourcesDataProvider::nameAndFormattedBirthDateForAccountOwner(accountOwner));
+                cell._updateLabelVisibility();
+                return true;
+            });
+        case 12:
+            return row<QVMedicalRecordStandaloneCell>(table, item, Insets | Padding, [&](auto& cell) {
+                cell.setTitle(item.title);
+                return true;
+            });
+        case 13:
+            return row<QVMedicalRecordDetailTitleCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                cell.setDateSubtitle(item.subtitle);
+                return true;
+            });
+        case 14:
+            return row<QVMedicalRecordDetailSubtitleCell>(table, item, AllSteps, [&](auto& cell) {
+                cell.setTitle(item.title);
+                cell.setSubtitle(item.subtitle);
+                return true;
+            });
         default: break;
     }
     return errorCell();

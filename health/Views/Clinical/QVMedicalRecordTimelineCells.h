@@ -86,19 +86,21 @@ private:
     UXLayoutConstraintRef titleWidth_, valueWidth_, titleHeight_, valueHeight_;
 };
 
+// The fonts and baseline distances both detail rows lay their two labels out with.
+#define QV_DETAIL_CELL_METRICS                         \
+    static UXFontRef _titleLabelFont();                \
+    static UXFontRef _subtitleLabelFont();             \
+    static double _titleLabelTopToFirstBaseline();     \
+    static double _subtitleLabelTopToFirstBaseline();  \
+    static double _subtitleLabelLastBaselineToBottom();
+
 // The record's title over its date.
 class QVMedicalRecordDetailTitleCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordDetailTitleCell)
     void setupSubviews() override;
-    std::optional<std::string> title() const { return titleLabel_->text(); }
-    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
-    std::optional<std::string> dateSubtitle() const { return dateSubtitleLabel_->text(); }
-    void setDateSubtitle(std::optional<std::string> date) { dateSubtitleLabel_->setText(std::move(date)); }
-    static UXFontRef _titleLabelFont();
-    static UXFontRef _subtitleLabelFont();
-    static double _titleLabelTopToFirstBaseline();
-    static double _subtitleLabelTopToFirstBaseline();
-    static double _subtitleLabelLastBaselineToBottom();
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, titleLabel_)
+    QV_LABEL_TEXT_PROPERTY(dateSubtitle, setDateSubtitle, dateSubtitleLabel_)
+    QV_DETAIL_CELL_METRICS
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXLabel>& dateSubtitleLabel() const { return dateSubtitleLabel_; }
     const UXLayoutConstraintRef& titleTopConstraint() const { return titleTop_; }
@@ -112,15 +114,9 @@ private:
 class QVMedicalRecordDetailSubtitleCell : public QVMedicalRecordGroupableCell {
     QV_RECORD_CELL(QVMedicalRecordDetailSubtitleCell)
     void setupSubviews() override;
-    std::optional<std::string> title() const { return titleLabel_->text(); }
-    void setTitle(std::optional<std::string> title) { titleLabel_->setText(std::move(title)); }
-    std::optional<std::string> subtitle() const { return subtitleLabel_->text(); }
-    void setSubtitle(std::optional<std::string> subtitle) { subtitleLabel_->setText(std::move(subtitle)); }
-    static UXFontRef _titleLabelFont();
-    static UXFontRef _subtitleLabelFont();
-    static double _titleLabelTopToFirstBaseline();
-    static double _subtitleLabelTopToFirstBaseline();
-    static double _subtitleLabelLastBaselineToBottom();
+    QV_LABEL_TEXT_PROPERTY(title, setTitle, titleLabel_)
+    QV_LABEL_TEXT_PROPERTY(subtitle, setSubtitle, subtitleLabel_)
+    QV_DETAIL_CELL_METRICS
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXLabel>& subtitleLabel() const { return subtitleLabel_; }
     const UXLayoutConstraintRef& titleBaselineConstraint() const { return titleBaseline_; }

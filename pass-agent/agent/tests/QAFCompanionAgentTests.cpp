@@ -10,6 +10,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/device/KQLockState.h"
 #include "platform/devicelink/QLXTestLink.h"
+#include "platform/devicelink/QLXDeviceLinkTesting.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
@@ -394,6 +395,26 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
     }
 }
 
+TEST_F(CompanionAgentTest, AFailedRelevancySendLogsTheEnvelopeAndTheError) {
+    auto link = QLXTestLink::install();
+    const KQUUID device = KQUUID::random();
+    link->pairWatch(device, QLXDeviceProperties{});
+    auto relevancy = std::make_shared<QLXPeer>(QAFRelevancyServiceName);
+    link->addPeer(device, relevancy);
+    start();
+    QKPassLibrary::sharedInstance()._setRelevantPassUniqueIDs({"A"});
+    agent->syncRoad().checkHasCandidateRelevantPasses(nullptr);
+    runUntilIdle();
+    QLXDeviceLinkTesting::refuseNextSend(KQError::make("QLXErrorDomain", 7));
+    relevancy->sendProtobuf(3, KQData{});
+    runUntilIdle();
+    std::string line;
+    for (const std::string& text : log().texts())
+        if (text.find("Error: QLX failed to send protobuf ") != std::string::npos) line = text;
+    EXPECT_NE(line.find(" type=2 response=0 length=0 "), std::string::npos) << line;
+    EXPECT_NE(line.find("QLXErrorDomain"), std::string::npos) << line;
+}
+
 TEST_F(CompanionAgentTest, ErrorThirtyTwoOnTheGeneralServiceOpensAWindowThatALaterOneMoves) {
     linkWatch();
     start();
@@ -739,6 +760,32 @@ TEST_F(CompanionAgentTest, AWatchCardAwaitsVerificationByTheStateItsOwnSecureEle
     }
     EXPECT_FALSE(agent->hasWatchPaymentPassRequiringVerificationWithUniqueID("missing"));
     EXPECT_FALSE(agent->hasWatchPaymentPassWithUniqueID("missing"));
+}
+
+TEST_F(CompanionAgentTest, AVerifyReminderNamesTheWatchCardAndIsPostedWithoutADescriptionForOneThatIsGone) {
+    start();
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "C1";
+    card->localizedDescription = "Travel Card";
+    const std::string folder = root() + "/incoming/C1";
+    KQFileManager::defaultManager()->createDirectoryAtPath(folder, true, {});
+    card->setDataAccessor(QKFileDataAccessor::initWithFileURL(KQURL::fileURLWithPath(*QKPassWriteBundle(*card, folder))));
+    agent->companionPaymentPassDatabase()->savePaymentPassRequireExistingRequireNewerCompletion(card, false, false, nullptr);
+    runUntilIdle();
+    const size_t before = KQBulletinServiceTesting::journal().size();
+    agent->postVerifyReminderNotificationForPassWithUniqueID("C1");
+    agent->postVerifyReminderNotificationForPassWithUniqueID("gone");
+    runUntilIdle();
+    std::vector<std::string> messages;
+    const auto journal = KQBulletinServiceTesting::journal();
+    for (size_t at = before; at < journal.size(); ++at)
+        if (const auto& entry = journal[at]; entry.get("call").stringValue() == "add") {
+            const KQDictionary bulletin = entry.get("bulletin").dictionaryValue();
+            EXPECT_EQ(bulletin.get("title").stringValue(), "ORVANE_WATCH");
+            messages.push_back(bulletin.get("message").stringValue());
+        }
+    // Without a string table the key stands for its text.
+    EXPECT_EQ(messages, (std::vector<std::string>{"VERIFY_REMINDER_MESSAGE_SPECIFIC Travel Card", "VERIFY_REMINDER_MESSAGE_SPECIFIC "}));
 }
 
 TEST_F(CompanionAgentTest, OnlyAPaymentPassOnThePhoneCountsAsItsPaymentPass) {

@@ -486,6 +486,14 @@ TEST_F(ClientServiceTest, PaymentEventsReachEveryClientAndStatesAreStored) {
     const std::vector<std::string> expected{"transaction C1", "removed T C1", "transit C1", "balances C1"};
     EXPECT_EQ(a->events, expected);
     EXPECT_EQ(b->events, expected);
+    // Each event's line names the connections it goes to.
+    for (const char* line : {"Notice: Transaction received for pass with unique ID C1; sending to ",
+                             "Notice: Transaction with identifier: T for pass with unique ID: C1 removed; sending to ",
+                             " for pass with unique ID C1; sending to "})
+        EXPECT_TRUE(log().contains(line)) << line;
+    EXPECT_EQ(log().count("Notice: Got transit pass properties: "), 1u) << "only the known pass's is sent";
+    EXPECT_EQ(log().count("Notice: Got balances: "), 1u);
+    EXPECT_EQ(log().count(" clients"), 0u);
     // The unknown pass's state is kept, not forwarded.
     EXPECT_EQ(host.trovik->transitStateForPassWithUniqueID("X"), (KQDictionary{{"balance", "7"}}));
     EXPECT_EQ(host.trovik->balancesForPassWithUniqueID("C1"), KQArray{"10"});

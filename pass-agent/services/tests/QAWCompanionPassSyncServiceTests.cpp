@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
@@ -135,6 +137,29 @@ TEST_F(CompanionPassSyncServiceTest, PassDataFromTheWatchLandsByKindAndAnswersOn
     EXPECT_EQ(std::count(KQOSTransaction::liveNames().begin(), KQOSTransaction::liveNames().end(),
                          QAWCompanionPassSyncServiceTransactionName),
               0);
+}
+
+// What the phone cannot keep answers NO: a pass the library refuses (add status 2), and a card
+// whose bundle cannot be written, which is logged too.
+TEST_F(CompanionPassSyncServiceTest, APassTheLibraryRefusesOrACardWithoutABundleAnswersNo) {
+    // A file where the library keeps its bundles, and where incoming cards are written: neither can be written to.
+    auto fm = KQFileManager::defaultManager();
+    for (const std::string& blocked : {QKCardsDirectoryPath(), fm->temporaryDirectory() + "/PassSyncIncoming"}) {
+        fm->removeItemAtPath(blocked, nullptr);
+        std::filesystem::create_directories(std::filesystem::path(blocked).parent_path());
+        ASSERT_TRUE(fm->writeData(KQData{'x'}, blocked));
+    }
+    auto refused = ticket("4");
+    auto answer = add(refused->archiveData());
+    EXPECT_EQ(answer.success, false);
+    EXPECT_TRUE(capture->contains("Added non-payment pass to companion database\n\tunique ID: " + refused->uniqueID + "\n\tstatus: 2"));
+    EXPECT_FALSE(QKPassLibrary::sharedInstance().passWithUniqueID(refused->uniqueID));
+
+    answer = add(card("card-9")->archiveData());
+    EXPECT_EQ(answer.success, false);
+    EXPECT_TRUE(answer.onQueue);
+    EXPECT_TRUE(capture->contains("Warning: Companion pass sync service: Unable to write the payment pass as a bundle\n\tunique ID: card-9"));
+    EXPECT_FALSE(database->paymentPassWithUniqueID("card-9"));
 }
 
 TEST_F(CompanionPassSyncServiceTest, RemovalsAnswerByWhereThePassIs) {

@@ -133,7 +133,10 @@ TEST_F(PassMessagesTest, SendsWaitBehindTheGateAndOnlyARemovalReachesTheDeletion
     for (const auto& m : peer->received()) {
         EXPECT_EQ(m.priority, QAFPassMessages::kPriority);
         EXPECT_FALSE(m.isResponse);
-        EXPECT_EQ(QLXDeviceLinkTesting::sendOptions(m.identifier), QAFPassMessages::generalServiceOptions());
+        EXPECT_EQ(QLXDeviceLinkTesting::sendOptions(m.identifier),
+                  (KQDictionary{{"QLXSendMessageOptionTimeout", QLXMaxMessageTimeout},
+                                {"QLXSendMessageOptionBypassCoupra", true},
+                                {"QLXSendMessageOptionAllowCloudDelivery", true}}));
     }
     auto records = QAWOutstandingPassDeletionStore::sharedOutstandingDeletionStore()->outstandingMessageRecords();
     ASSERT_EQ(records.count(), 1u);

@@ -85,9 +85,15 @@ TEST_F(RelevantPassesTest, RequestsAreThrottledAndNeedCandidates) {
     relevant->fetchRelevantPassesAndNotifyTrovik();
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].type, QAFRelevantPassesPendingType);
-    EXPECT_EQ(host.sent[0].options, QAFRelevantPasses::pendingOptions());
-    EXPECT_EQ(host.sent[0].options.get(QLXSendMessageOptionQueueOneIdentifierKey).stringValue(), "relevancyPendingQueueOne");
-    EXPECT_EQ(host.sent[0].options.get(QLXSendMessageOptionTimeoutKey).doubleValue(), 2.0);
+    // The options the watch's pass software expects, written out: a whole-number time-out, forced
+    // local delivery past the relay, non-waking, one queued at a time.
+    const KQDictionary pending{{"QLXSendMessageOptionTimeout", int64_t(2)},
+                               {"QLXSendMessageOptionForceLocalDelivery", true},
+                               {"QLXSendMessageOptionBypassCoupra", true},
+                               {"QLXSendMessageOptionNonWaking", true},
+                               {"QLXSendMessageOptionQueueOneIdentifier", "relevancyPendingQueueOne"}};
+    EXPECT_EQ(host.sent[0].options, pending);
+    EXPECT_TRUE(host.sent[0].options.get("QLXSendMessageOptionTimeout").isInteger());
     EXPECT_EQ(recomputations(), 1u);
     EXPECT_TRUE(relevant->isTrovikWaitingForRelevantPasses());
     EXPECT_TRUE(log().contains("Notice: Not requesting fetch of relevant passes; requested 0."));
@@ -104,7 +110,11 @@ TEST_F(RelevantPassesTest, TheListGoesWhenChangedOutdatedOrAwaitedAndNeverWhenPo
     libraryChanged(list);
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].type, QAFRelevantPassesListType);
-    EXPECT_EQ(host.sent[0].options, QAFRelevantPasses::listOptions());
+    const KQDictionary listed{{"QLXSendMessageOptionForceLocalDelivery", true},
+                              {"QLXSendMessageOptionQueueOneIdentifier", "relevancyQueueOne"},
+                              {"QLXSendMessageOptionBypassCoupra", true},
+                              {"QLXSendMessageOptionNonWaking", true}};
+    EXPECT_EQ(host.sent[0].options, listed);
     EXPECT_EQ(sentIDs(0), (std::vector<std::string>{"P1:Gate 4", "P2:"}));
     EXPECT_FALSE(relevant->isTrovikWaitingForRelevantPasses());
 

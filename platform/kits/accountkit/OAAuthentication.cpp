@@ -14,7 +14,7 @@ struct State {
     std::mutex mutex;
     std::vector<OAAuthenticationTesting::Presented> presented;
     std::deque<OAAuthenticationController::Completion> waiting;
-    std::optional<std::string> description = std::string("<Phone> <Phone OS;1.0;1A1> <accountkit/1.0>");
+    std::optional<std::string> description = std::string("<Phone> <Orvane Phone OS;1.0;1A1> <accountkit/1.0>");
     std::optional<std::string> duid = std::string("phone-device-identifier");
 };
 State& state() {

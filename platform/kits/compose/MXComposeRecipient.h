@@ -10,8 +10,9 @@
 #include "platform/core/KQObject.h"
 #include "platform/stores/contacts/PCContact.h"
 
-// Text: typed text with no digit in it (neither an address nor a number yet).
-enum class MXComposeRecipientKind : int64_t { Unknown = 0, PhoneNumber = 1, EmailAddress = 2, Text = 5 };
+// The numbers callers store and compare: 0 an e-mail address, 1 a phone number, 5 typed text with
+// no digit in it (neither an address nor a number yet).
+enum class MXComposeRecipientKind : int64_t { EmailAddress = 0, PhoneNumber = 1, Text = 5 };
 
 class MXComposeRecipient : public KQObject {
     KQ_CLASS(MXComposeRecipient, KQObject)
@@ -31,6 +32,6 @@ protected:
 private:
     std::shared_ptr<const PCContact> contact_;
     std::string address_;
-    MXComposeRecipientKind kind_ = MXComposeRecipientKind::Unknown;
+    MXComposeRecipientKind kind_ = MXComposeRecipientKind::Text;
 };
 using MXComposeRecipientRef = std::shared_ptr<const MXComposeRecipient>;

@@ -15,8 +15,11 @@ std::shared_ptr<MXComposeRecipientView> MXComposeRecipientView::initWithFrame(GR
 void MXComposeRecipientView::setAddresses(std::vector<std::string> addresses) {
     recipients_.clear();
     tints_.clear();
-    for (auto& address : addresses)
-        recipients_.push_back(MXComposeRecipient::initWithContactAddressKind(nullptr, std::move(address), MXComposeRecipientKind::Unknown));
+    for (auto& address : addresses) {
+        const auto kind = address.find('@') != std::string::npos ? MXComposeRecipientKind::EmailAddress
+                                                                 : MXComposeRecipientKind::PhoneNumber;
+        recipients_.push_back(MXComposeRecipient::initWithContactAddressKind(nullptr, std::move(address), kind));
+    }
 }
 
 std::vector<std::string> MXComposeRecipientView::uncommentedAddresses() const {

@@ -25,10 +25,7 @@
 // principal is made and its page printed: {"panes": [page, …]} in the order given.
 // With a watch, --watch-apps serves the watch app registry with those built-in
 // apps, and each --synced stores a value in the watch's synced domain as the
-// watch would have sent it (not a push). --backups (test builds only) files
-// those backups (<name>:<bytes>,…) in the watch-backup daemon's storage under
-// the root, which the bundle then reaches: the daemon, started by the launch
-// host (KQ_TRANSPORT=sockets), must not have read its index yet.
+// watch would have sent it (not a push).
 // Exit status: 0, 1 when the bundle gives no page, 2 (with the usage) for a
 // bad command line, 3 for a script that is no array or a failing step
 // ("step N (name): …" on stderr).
@@ -61,17 +58,6 @@
 #include "platform/prefs/QEJTesting.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
 #include "platform/testing/VXTestRegistry.h"
-#endif
-#ifdef KQ_PANE_HOST_BACKUPS
-#include <cstdlib>
-
-#include "daemons/veskabackupd/JXBackupIndexManager.h"
-#include "platform/core/KQDate.h"
-#include "platform/core/KQFormat.h"
-#include "platform/core/KQString.h"
-#include "platform/fs/KQFileManager.h"
-
-#include "platform/core/KQString.h"
 #endif
 
 using json = nlohmann::ordered_json;
@@ -294,7 +280,7 @@ int storageDetail(XTStorageReporting& reporter, const std::shared_ptr<KQObject>&
 const char* const kUsage =
     "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,...>] "
     "[--watch-version <version>] [--watch-apps <identifier,...>] [--synced <domain>/<key>=<JSON>] "
-    "[--backups <name>:<bytes>,...] [--png <file>]\n"
+    "[--png <file>]\n"
     "       pane-host <bundle> <bundle>... [--watch ...] [--watch-version ...]\n"
     "  prints a settings pane's rows as JSON and replays scripted taps.";
 
@@ -302,7 +288,7 @@ int main(int argc, char** argv) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     std::string bundlePath, scriptPath, watchVersion;
     std::vector<std::string> morePaths;
-    std::optional<std::string> watchCapabilities, watchApps, backups, picturePath;
+    std::optional<std::string> watchCapabilities, watchApps, picturePath;
     std::vector<std::string> syncedValues;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
@@ -313,7 +299,6 @@ int main(int argc, char** argv) {
         else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
         else if (arg == "--png" && i + 1 < argc) picturePath = argv[++i];
-        else if (arg == "--backups" && i + 1 < argc) backups = argv[++i];
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else if (arg[0] != '-') morePaths.push_back(arg);
@@ -361,49 +346,6 @@ int main(int argc, char** argv) {
 #else
     if (watchCapabilities || !watchVersion.empty() || watchApps || !syncedValues.empty()) {
         std::fprintf(stderr, "pane-host: --watch, --watch-version, --watch-apps and --synced need a build with tests\n");
-        return kq::usageStatus(kUsage, false);
-    }
-#endif
-#ifdef KQ_PANE_HOST_BACKUPS
-    if (backups) {
-        if (!KQDaemonRuntime::usesSockets()) {
-            std::fprintf(stderr, "pane-host: --backups needs the backup daemon (KQ_TRANSPORT=sockets under kqhostd)\n");
-            return kq::usageStatus(kUsage, false);
-        }
-        std::vector<std::pair<std::string, uint64_t>> entries;
-        for (const auto& entry : KQString::split(*backups, ",")) {
-            auto colon = entry.rfind(':');
-            char* end = nullptr;
-            const unsigned long long bytes = colon == std::string::npos ? 0 : std::strtoull(entry.c_str() + colon + 1, &end, 10);
-            if (colon == std::string::npos || colon == 0 || !end || *end != '\0' || colon + 1 == entry.size()) {
-                std::fprintf(stderr, "pane-host: --backups needs <name>:<bytes>,…: %s\n", entry.c_str());
-                return kq::usageStatus(kUsage, false);
-            }
-            entries.emplace_back(entry.substr(0, colon), bytes);
-        }
-        // Filed in the daemon's own index under numbered IDs, so pages print the same in every run.
-        auto index = JXBackupIndexManager::init();
-        size_t number = 0;
-        for (const auto& [name, bytes] : entries) {
-            const KQUUID id = *KQUUID::initWithUUIDString(KQFormat("00000000-0000-4000-8000-%012zu", ++number));
-            auto backup = JXBackup::init();
-            backup->uuid = id;
-            backup->name = name;
-            backup->sizeInBytes = bytes;
-            backup->productType = "Wrist1,1";
-            backup->topEnclosureMaterial = 1;
-            backup->lastModificationDate = KQDate(0);
-            KQFileManager::defaultManager()->createDirectoryAtPath(index->pathToBackupID(id), true, {});
-            index->metadataIndexReadFromDiskIfNeeded().set(KQValue(id), KQValue(backup));
-        }
-        if (KQErrorRef failed = index->persistMetadataIndex()) {
-            std::fprintf(stderr, "pane-host: could not file the backups: %s\n", failed->description().c_str());
-            return 1;
-        }
-    }
-#else
-    if (backups) {
-        std::fprintf(stderr, "pane-host: --backups needs a build with tests\n");
         return kq::usageStatus(kUsage, false);
     }
 #endif

@@ -220,8 +220,15 @@ TEST_F(VXPairingDaemonRecordsTest, AnEngineDeviceIsRecordedAtMinusThirtyWithTheC
     runUntilIdle();
     ASSERT_NE(device, nullptr);
     std::optional<KQUUID> made;
+    std::vector<VXDiffChangeType> recordTypes;  // the engine device's record is written as an added one
+    const uint64_t token = daemon->addDiffObserverWithWriteBlock(
+        nullptr, [&](const std::shared_ptr<const VXDeviceCollectionDiff>& diff, const auto&, const auto&, uint64_t) {
+            for (const auto& [id, entry] : diff->diffs()) recordTypes.push_back(entry->changeType());
+        });
     onDaemonQueue([&] { daemon->updateVXMutableDeviceFromKWDeviceWithVXUUIDWithBlock(device, std::nullopt, [&](auto id) { made = id; }); });
+    daemon->removeDiffObserver(token);
     ASSERT_TRUE(made);
+    EXPECT_EQ(recordTypes, std::vector<VXDiffChangeType>{VXDiffChangeType::Add});
     EXPECT_EQ(property(*made, VXDevicePropertyRSSI).integerValue(), -30);
     EXPECT_EQ(property(*made, VXDevicePropertyAdvertisedName).stringValue(), device->name().empty() ? "FromContext" : device->name());
     EXPECT_EQ(property(*made, VXDevicePropertyBluetoothIdentifier).uuidValue(), peer.identifier);
@@ -253,6 +260,41 @@ TEST_F(VXPairingDaemonRecordsTest, BluetoothPairedStatusGoesNoThenYesWithTheStor
     EXPECT_EQ(stored, std::optional<bool>(false));
     EXPECT_EQ(daemon->collection()->objectForKeyedSubscript(unknown), nullptr);
     EXPECT_FALSE(fs::exists(daemon->getLocalPairingStorePairingID(unknown)));
+}
+
+// Peers that replay the registry's diffs tell an added record from an updated one by these change
+// types: a discovery and an engine device write their record as type 0, the store path and the
+// Bluetooth paired status are property writes of type 0 on a record updated as type 1.
+TEST_F(VXPairingDaemonRecordsTest, EachRecordWriteCarriesItsChangeTypes) {
+    startDiscovering({{"Watch", false, false, true}});
+    const KQUUID watch = seeded[0];
+    std::vector<std::string> written;  // "<record> <device type> <property>=<property type>"
+    const uint64_t token = daemon->addDiffObserverWithWriteBlock(
+        nullptr, [&](const std::shared_ptr<const VXDeviceCollectionDiff>& diff, const auto&, const auto&, uint64_t) {
+            for (const auto& [id, entry] : diff->diffs())
+                for (const auto& [key, property] : entry->diff()->diffs())
+                    written.push_back((id == watch ? std::string("watch") : std::string("new")) + " " +
+                                      std::to_string(int(entry->changeType())) + " " + key + "=" +
+                                      std::to_string(int(property->changeType())));
+        });
+    const auto has = [&](const std::string& line) { return std::find(written.begin(), written.end(), line) != written.end(); };
+
+    advertise("Seen", -50);
+    EXPECT_TRUE(has(std::string("new 0 ") + VXDevicePropertyAdvertisedName + "=1")) << ::testing::PrintToString(written);
+    EXPECT_TRUE(has(std::string("new 0 ") + VXDevicePropertyRSSI + "=1"));
+
+    written.clear();
+    onDaemonQueue([&] { daemon->sendQIPCBTPairRequestMessageWithCompletion(watch, nullptr); });
+    EXPECT_EQ(written, std::vector<std::string>{std::string("watch 1 ") + VXDevicePropertyPairingStatusBluetoothPaired + "=0"});
+
+    written.clear();
+    onDaemonQueue([&] { daemon->createLocalPairingStoreAndNotifyPairingBeginningWithBlock(watch, true, nullptr); });
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> store{std::string("watch 1 ") + VXDevicePropertyLocalPairingDataStorePath + "=0",
+                                   std::string("watch 1 ") + VXDevicePropertyPairingStatusBluetoothPaired + "=0"};
+    std::sort(store.begin(), store.end());
+    EXPECT_EQ(written, store);
+    daemon->removeDiffObserver(token);
 }
 
 TEST_F(VXPairingDaemonRecordsTest, StoringTheWatchAsPairedDoesItsWorkOnceAndOnlyForANewlyPairedWatch) {

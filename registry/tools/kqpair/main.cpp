@@ -7,7 +7,7 @@
 #include "platform/fs/KQRoot.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
-#include "platform/tools/kqpair/KQPairTool.h"
+#include "registry/tools/kqpair/KQPairTool.h"
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,4 +1,4 @@
-#include "platform/tools/kqpair/KQPairTool.h"
+#include "registry/tools/kqpair/KQPairTool.h"
 
 #include <unistd.h>
 
