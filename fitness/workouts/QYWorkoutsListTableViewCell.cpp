@@ -209,8 +209,15 @@ std::shared_ptr<UXImageView> QYWorkoutsListTableViewCell::_installBlackRowWithCh
 }
 
 UXImageRef QYWorkoutsListTableViewCell::_chevronImage() {
-    // The toolkit's disclosure chevron, 8 × 13, drawn as a template in the tint.
-    static const UXImageRef chevron =
-        UXImage::imageWithRenderingMode(UXImage::imageWithOperations({8, 13}, UXScreen::mainScreen()->scale(), false, {}), 2);
+    // A disclosure chevron, 8 × 13, pointing right, drawn as a template in the tint.
+    static const UXImageRef chevron = [] {
+        UXGraphicsContext context({8, 13}, false, UXScreen::mainScreen()->scale());
+        context.setStrokeColor(UXColor::blackColor());
+        context.setLineWidth(2);
+        context.strokeLineSegment({1.5, 1.5}, {6.5, 6.5});
+        context.strokeLineSegment({6.5, 6.5}, {1.5, 11.5});
+        return UXImage::imageWithRenderingMode(
+            UXImage::imageWithOperations({8, 13}, UXScreen::mainScreen()->scale(), false, context.operations()), 2);
+    }();
     return chevron;
 }

@@ -9,6 +9,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(PHDashloRootContainerViewController)
 KQ_REGISTER_CLASS(PHDashloMainMenuContainerViewController)
@@ -109,10 +110,16 @@ void PHDashloMainMenuContainerViewController::_initializeRootViewControllerDicti
 }
 
 void PHDashloMainMenuContainerViewController::loadView() {
-    auto root = UXView::initWithFrame({0, 0, 400, 240});
+    // Laid out at the size the car reports (its screen's), which the menu's
+    // views take as they are made; 400 × 240 only without a car screen.
+    const auto car = UXScreen::_carScreen();
+    const GRRect frame = car && car->bounds().width() > 0 && car->bounds().height() > 0
+                             ? GRRect{0, 0, car->bounds().width(), car->bounds().height()}
+                             : GRRect{0, 0, 400, 240};
+    auto root = UXView::initWithFrame(frame);
     root->setBackgroundColor(UXColor::blackColor());
     setView(root);
-    centralArea_ = UXView::initWithFrame({0, 0, 400, 240});
+    centralArea_ = UXView::initWithFrame(frame);
     centralArea_->setAutoresizingMask(kFlexibleSize);
     centralArea_->setBackgroundColor(UXColor::clearColor());
     centralArea_->setOpaque(false);

@@ -141,6 +141,8 @@ std::shared_ptr<UXTableViewCell> PHDashloFavoritesViewController::tableViewCellF
     auto entry = favoritesEntryAtIndex(path.row);
     if (!entry) return cell;
     cell->avatarView()->setContact(avatarViewContactForFavoritesEntry(*entry));
+    // The initials of the favourite's own name when the store holds no card for it.
+    cell->avatarView()->setFallbackName(entry->name());
     cell->nameLabel()->setText(entry->name());
     const bool video = entry->actionType() == PCActionTypeVideoCall;
     std::optional<std::string> label;
@@ -198,7 +200,10 @@ std::optional<std::string> PHDashloFavoritesViewController::titleForNoContentBan
 }
 
 PCContactRef PHDashloFavoritesViewController::avatarViewContactForFavoritesEntry(const PCFavoritesEntry& entry) const {
-    return favoritesController_ ? favoritesController_->contactForFavoritesEntry(entry) : nullptr;
+    // With the keys the avatar reads (names and photo), which the plain entry lookup leaves out.
+    return favoritesController_
+               ? favoritesController_->contactForFavoritesEntryKeyDescriptors(entry, PCAvatarView::descriptorForRequiredKeys())
+               : nullptr;
 }
 
 PCFavoritesEntryRef PHDashloFavoritesViewController::favoritesEntryAtIndex(int64_t index) const {

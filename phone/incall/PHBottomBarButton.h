@@ -23,6 +23,8 @@ public:
         const std::shared_ptr<PHBottomBarButtonConfiguration>& configuration);
 
     GRSize intrinsicContentSize() const { return {diameter_, diameter_}; }
+    // The layout resolver sizes the button by its diameter.
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     void setOrientation(int64_t orientation);
     void setUsesSmallerFontSize(bool smaller);
     GRRect imageRectForContentRect(GRRect contentRect) const override;

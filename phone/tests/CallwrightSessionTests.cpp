@@ -3,8 +3,10 @@
 // list showing the call a voicemail link placed, and the last tab resumed on the next run. (Its command line has the build's
 // usage check.)
 
+#include <array>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <vector>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,23 @@
 #include "platform/testing/KQSessionProcessTest.h"
 
 namespace {
+
+// The frame of the first view of `kind` in a report tree, after `from`; none when there is none.
+std::optional<GRRect> frameOf(const std::string& tree, const std::string& kind, size_t from = 0) {
+    const size_t at = tree.find(kind + " frame=(", from);
+    if (at == std::string::npos) return std::nullopt;
+    static const std::regex frame(R"re(frame=\(([-\d.e]+), ([-\d.e]+), ([-\d.e]+), ([-\d.e]+)\))re");
+    std::smatch m;
+    const std::string line = tree.substr(at, tree.find('\n', at) - at);
+    if (!std::regex_search(line, m, frame)) return std::nullopt;
+    return GRRect{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+}
+
+// The colour (red, green, blue) of a picture's pixel.
+std::array<int, 3> colourAt(const KQBitmap& bitmap, double x, double y) {
+    const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+    return {p[2], p[1], p[0]};
+}
 
 class CallwrightSessionTests : public KQSessionProcessTest {
 protected:
@@ -125,6 +144,18 @@ TEST_F(CallwrightSessionTests, TheShippedSessionShowsTheTabBarAndTheNextRunResum
         EXPECT_GT(dark, 8) << "the key " << key.text;
     }
     EXPECT_EQ(digits, 12u) << reportTree(1);
+    // The keypad centred on the screen, its call button (a green disc with a white handset) centred under it.
+    const auto pad = frameOf(reportTree(1), "KJDialerNumberPad");
+    const auto call = frameOf(reportTree(1), "PHBottomBarButton");
+    ASSERT_TRUE(pad && call) << reportTree(1);
+    EXPECT_DOUBLE_EQ(pad->midX(), 187.5) << reportTree(1);
+    EXPECT_GT(pad->minY(), 60) << "below the number field";
+    EXPECT_DOUBLE_EQ(call->midX(), 187.5);
+    EXPECT_GT(call->minY(), pad->maxY());
+    EXPECT_GT(call->width(), 40);
+    const auto green = colourAt(*keypad->bitmap(), call->minX() + 8, call->midY());
+    EXPECT_GT(green[1], green[0] + 80) << "the call button's disc";
+    EXPECT_GT(KQInkPixels(*keypad->bitmap(), *call), 60) << "the handset on it";
     size_t second = first.find("# report 2");
     ASSERT_NE(second, std::string::npos) << first;
     EXPECT_NE(first.substr(0, second).find("tab items=Favorites,Recents,Contacts,Keypad*,Voicemail"), std::string::npos)
@@ -152,7 +183,21 @@ TEST_F(CallwrightSessionTests, TheKeypadSessionTypesANumberAndPlacesTheCall) {
     std::ifstream in(KQ_TEST_CALLWRIGHT_KEYPAD_SESSION);
     std::stringstream script;
     script << in.rdbuf();
-    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
+    const auto played = KQReportBeforeEachPicture(script.str());
+    ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, played.script), 0) << errors();
+    // The typed number in its field over the keypad, the delete key beside the call button.
+    KQExpectSessionPicturesShowTheirLabels(played, report(), root());
+    const std::string typed = reportTree(played.pictures.at(0).second);
+    auto picture = KQReadPicture(root() + "/" + played.pictures.at(0).first);
+    ASSERT_TRUE(picture && picture->bitmap());
+    const auto field = frameOf(typed, "PHLCDViewTextField");
+    const auto pad = frameOf(typed, "KJDialerNumberPad");
+    const auto remove = frameOf(typed, "PHHandsetDialerDeleteButton");
+    ASSERT_TRUE(field && pad && remove) << typed;
+    EXPECT_GT(field->height(), 30) << typed;
+    EXPECT_LE(field->maxY(), pad->minY());
+    EXPECT_GT(KQInkPixels(*picture->bitmap(), *field), 300) << "the digits of 555-1234";
+    EXPECT_GT(KQInkPixels(*picture->bitmap(), *remove), 40) << "the delete key";
     // The typed number stays private in the log; it is saved for redial.
     EXPECT_NE(errors().find("Keypad shows <private>"), std::string::npos) << errors();
     EXPECT_NE(errors().find("Keypad called 1, last dialed <private>"), std::string::npos) << errors();
@@ -184,8 +229,18 @@ TEST_F(CallwrightSessionTests, TheCarScreenShowsItsMenuDialsAFavouriteAndTheHigh
     std::stringstream script;
     script << in.rdbuf();
     ASSERT_EQ(play(KQ_TEST_CALLWRIGHT_PATH, script.str()), 0) << errors();
-    // The car window's picture shows its menu as the report lists it.
+    // The car window's picture shows its menu as the report lists it, filling the car's 800 x 480 screen.
     KQExpectPictureShowsItsLabels(root() + "/carscreen-menu.png", reportTree(1));
+    const auto table = frameOf(reportTree(1), "UXTableView");
+    const auto avatar = frameOf(reportTree(1), "PCAvatarView");
+    ASSERT_TRUE(table && avatar) << reportTree(1);
+    EXPECT_EQ(table->size, (GRSize{800, 480})) << reportTree(1);
+    auto car = KQReadPicture(root() + "/carscreen-menu.png");
+    ASSERT_TRUE(car && car->bitmap());
+    EXPECT_GT(KQInkPixels(*car->bitmap(), {640, 431, 160, 49}), 20) << "the tab bar's last item at the right edge";
+    // The favourite without a card shows the initial of its name on a grey disc.
+    EXPECT_NEAR(colourAt(*car->bitmap(), avatar->minX() + 3, avatar->midY())[1], 153, 12) << "the disc";
+    EXPECT_GT(KQInkPixels(*car->bitmap(), {avatar->minX() + 7, avatar->minY() + 7, 14, 14}), 8) << "the initial";
     // The car window is the key window while attached: the report shows its menu, Recents badged by the missed call.
     EXPECT_NE(report().find("tab items=Favorites*,Recents[1],Contacts,Keypad,Voicemail\n"), std::string::npos) << report();
     EXPECT_NE(errors().find("Car window 1"), std::string::npos) << errors();

@@ -35,7 +35,9 @@ public:
 
     const PCAvatarViewControllerSettings& settings() const { return settings_; }
     const std::vector<PCContactRef>& contacts() const { return contacts_; }
-    void setContacts(std::vector<PCContactRef> contacts) { contacts_ = std::move(contacts); }
+    void setContacts(std::vector<PCContactRef> contacts);
+    // The view is the avatar of the first contact (PCAvatarView.h).
+    void loadView() override;
     bool isPressTouchEnabled() const { return pressTouch_; }
     void setPressTouchEnabled(bool enabled) { pressTouch_ = enabled; }
     std::shared_ptr<PCAvatarViewControllerDelegate> delegate() const { return delegate_.lock(); }

@@ -376,7 +376,9 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
         if (op.image) {
             // A template image drawn with a colour shows only its shape, in that colour.
             const bool tinted = op.color && op.image->renderingMode() == 2;
-            if (tinted) cairo_push_group(cr);
+            // Destination-in keeps what lies beneath at the image's alpha, within the image's rectangle.
+            const bool keeps = !tinted && op.blendMode == int64_t(UXBlendMode::DestinationIn);
+            if (tinted || keeps) cairo_push_group(cr);
             cairo_save(cr);
             cairo_translate(cr, op.rect.x(), op.rect.y());
             GRSize size = op.image->size();
@@ -384,6 +386,15 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             paintBitmap(cr, *op.image, alpha * op.alpha);
             paintRecord(cr, *op.image, alpha * op.alpha, placement);
             cairo_restore(cr);
+            if (keeps) {
+                cairo_pattern_t* image = cairo_pop_group(cr);
+                cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
+                cairo_clip(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+                cairo_set_source(cr, image);
+                cairo_paint(cr);
+                cairo_pattern_destroy(image);
+            }
             if (tinted) {
                 cairo_pattern_t* shape = cairo_pop_group(cr);
                 setCairoColor(cr, op.color, 1);

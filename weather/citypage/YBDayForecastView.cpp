@@ -54,6 +54,29 @@ std::string describe(const std::shared_ptr<UXView>& view) { return view ? view->
 
 }  // namespace
 
+// The row's condition image, as large as its image to the constraint resolver
+// (a plain image view tells the resolver no size, so the row would lay it out
+// 0 high).
+class YBConditionImageView : public UXImageView {
+    KQ_CLASS(YBConditionImageView, UXImageView)
+
+public:
+    static std::shared_ptr<YBConditionImageView> init()
+    {
+        auto view = std::shared_ptr<YBConditionImageView>(new YBConditionImageView());
+        view->_initWithFrame({});
+        return view;
+    }
+    std::optional<GRSize> _layoutContentSize() const override
+    {
+        return image() ? std::optional<GRSize>(image()->size()) : std::nullopt;
+    }
+
+protected:
+    YBConditionImageView() = default;
+};
+KQ_REGISTER_CLASS(YBConditionImageView)
+
 std::shared_ptr<YBDayForecastView> YBDayForecastView::initWithFrameToday(GRRect frame, bool today)
 {
     auto row = std::shared_ptr<YBDayForecastView>(new YBDayForecastView());
@@ -71,7 +94,7 @@ std::shared_ptr<YBDayForecastView> YBDayForecastView::initWithFrameToday(GRRect 
         row->dayDescriptionLabel_ = label(WeatherTextColor(0), descriptionFont());
         row->addSubview(row->dayDescriptionLabel_);
     } else {
-        row->conditionImageView_ = UXImageView::initWithImage(nullptr);
+        row->conditionImageView_ = YBConditionImageView::init();
         row->conditionImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
         row->addSubview(row->conditionImageView_);
     }

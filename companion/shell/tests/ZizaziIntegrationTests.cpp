@@ -2,6 +2,7 @@
 // launch host and the watch simulator up and no watch paired.
 
 #include <filesystem>
+#include <regex>
 
 #include "platform/plist/KQPlist.h"
 #include "platform/testing/KQPictureCheck.h"
@@ -121,6 +122,16 @@ TEST_F(ZizaziIntegrationTests, AFreshPhoneShowsTheWelcomePageWhoseStartPresentsS
     const std::string report = read(reportPath()).value_or("");
     KQExpectSessionPicturesShowTheirLabels(played, report, root());
     EXPECT_NE(report.find("ZEBGetStartedView"), std::string::npos) << report;
+    // The banner of watches fills the page's middle, between the greeting and Start Pairing.
+    const std::string page = KQReportTree(report, played.pictures.at(0).second);
+    static const std::regex banner(R"re(ZEBGetStartedView frame=[^\n]*\n *UXImageView frame=\(([-\d.e]+), ([-\d.e]+), ([-\d.e]+), ([-\d.e]+)\))re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, banner)) << page;
+    const GRRect frame{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    EXPECT_GT(frame.height(), 100) << page;
+    auto picture = KQReadPicture(root() + "/" + played.pictures.at(0).first);
+    ASSERT_TRUE(picture && picture->bitmap());
+    EXPECT_GT(KQInkPixels(*picture->bitmap(), frame), 8000) << "the watches on the banner";
     EXPECT_NE(report.find("tab items=My Watch*,Face Gallery"), std::string::npos) << report;
     EXPECT_NE(errors().find("presenting ZEBPathmateNavigationController"), std::string::npos) << errors();
 }

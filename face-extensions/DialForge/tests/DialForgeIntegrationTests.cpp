@@ -1,11 +1,15 @@
 // DialForge as its own process beside kqhostd, the face daemon and a paired
 // watch: the example session adds a photos face made of a shared JPEG to the
-// active watch's library and completes; a Cancel run exits 1 with 3072.
+// active watch's library and completes; a Cancel run exits 1 with 3072; each
+// face cell previews the shared photo.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <regex>
 
 #include "faces/sync/QELDTandemlinkWrapper.h"
 #include "faces/tests/QELDTestFaceWatch.h"
@@ -26,6 +30,35 @@
 namespace {
 
 const char* const kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
+
+// What one face cell of a picture shows: its ink and its mean colour (red, green, blue).
+struct FacePreview {
+    int ink = 0;
+    std::array<double, 3> mean{};
+};
+
+// The face cells (QELCFaceView) of a picture, as its report tree places them.
+std::vector<FacePreview> facePreviews(const std::string& picturePath, const std::string& tree) {
+    std::vector<FacePreview> previews;
+    auto picture = KQReadPicture(picturePath);
+    if (!picture || !picture->bitmap()) return previews;
+    const KQBitmap& bitmap = *picture->bitmap();
+    static const std::regex cell(R"re(QELCFaceView frame=\(([-\d.e]+), ([-\d.e]+), ([-\d.e]+), ([-\d.e]+)\))re");
+    for (std::sregex_iterator it(tree.begin(), tree.end(), cell), end; it != end; ++it) {
+        const GRRect frame{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])};
+        FacePreview preview;
+        preview.ink = KQInkPixels(bitmap, frame);
+        size_t count = 0;
+        for (int y = std::max(0, int(frame.minY())); y < std::min(int(bitmap.height), int(frame.maxY())); ++y)
+            for (int x = std::max(0, int(frame.minX())); x < std::min(int(bitmap.width), int(frame.maxX())); ++x, ++count) {
+                const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+                for (int c = 0; c < 3; ++c) preview.mean[size_t(c)] += p[2 - c];
+            }
+        for (auto& channel : preview.mean) channel /= double(std::max<size_t>(count, 1));
+        previews.push_back(preview);
+    }
+    return previews;
+}
 
 class Library : public QELCollectionClient {
 public:
@@ -86,12 +119,12 @@ protected:
         registry_.reset();
         KQIntegrationTest::TearDown();
     }
-    // Runs the program with a session (an example's name or a path), on the example JPEG unless
-    // the session shares its own; its status, printed end in `end`.
-    int run(const std::string& session, KQDictionary& end, bool itemFile = true) {
+    // Runs the program with a session (an example's name or a path), on one of the examples'
+    // JPEGs unless the session shares its own (none); its status, printed end in `end`.
+    int run(const std::string& session, KQDictionary& end, const char* itemFile = "Sunset.jpg") {
         const std::string out = root() + "/dialforge.out", err = root() + "/dialforge.err";
         std::vector<std::string> arguments{KQ_DIALFORGE_PATH};
-        if (itemFile) arguments.insert(arguments.end(), {"--item-file", KQ_DIALFORGE_SOURCE "/examples/Sunset.jpg"});
+        if (itemFile) arguments.insert(arguments.end(), {"--item-file", std::string(KQ_DIALFORGE_SOURCE "/examples/") + itemFile});
         arguments.insert(arguments.end(),
                          {"--session", session[0] == '/' ? session : KQ_DIALFORGE_SOURCE "/examples/" + session,
                           "--report", root() + "/dialforge-report.txt", "--real-time"});
@@ -135,9 +168,9 @@ TEST_F(DialForgeIntegrationTest, ASessionSharesItsOwnImageOnlyBeforeItsOtherStep
     // Its items are named beside the session, so the session with its reports is played beside a copy of the image.
     const auto played = KQReportBeforeEachPicture(kqReadTextFile(KQ_DIALFORGE_SOURCE "/examples/shared-in-session.json"));
     std::ofstream(root() + "/shared-in-session.json") << played.script;
-    std::filesystem::copy_file(KQ_DIALFORGE_SOURCE "/examples/Sunset.jpg", root() + "/Sunset.jpg",
+    std::filesystem::copy_file(KQ_DIALFORGE_SOURCE "/examples/Lighthouse.jpg", root() + "/Lighthouse.jpg",
                                std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(run(root() + "/shared-in-session.json", end, false), 0) << errors_;
+    ASSERT_EQ(run(root() + "/shared-in-session.json", end, nullptr), 0) << errors_;
     KQExpectSessionPicturesShowTheirLabels(played, kqReadTextFile(root() + "/dialforge-report.txt"), root());
     EXPECT_TRUE(end.get("completed").boolValue());
     EXPECT_EQ(end.get("returnedItems").integerValue(), 1);
@@ -154,12 +187,12 @@ TEST_F(DialForgeIntegrationTest, ASessionSharesItsOwnImageOnlyBeforeItsOtherStep
         {R"([{"step": "advance", "seconds": 0.1}, {"step": "items", "identifiers": ["x"]}])", -1,
          "items are shared only before every other step"},
         {R"([{"step": "items", "files": ["no-such.jpg"]}])", 1, "step 1 (items): cannot read"},
-        {R"([{"step": "items", "files": "Sunset.jpg"}])", 1, "\"files\" is no list of texts"}};
+        {R"([{"step": "items", "files": "Lighthouse.jpg"}])", 1, "\"files\" is no list of texts"}};
     const std::string script = root() + "/items.json";
     for (const auto& c : cases) {
         const std::string text = c.script;
         ASSERT_TRUE(KQFileManager::defaultManager()->writeData(KQData(text.begin(), text.end()), script));
-        const int status = run(script, end, false);
+        const int status = run(script, end, nullptr);
         if (c.status >= 0) EXPECT_EQ(status, c.status) << c.script;
         else EXPECT_NE(status, 0) << c.script;
         EXPECT_NE(errors_.find(c.error), std::string::npos) << c.script << ": " << errors_;
@@ -170,11 +203,33 @@ TEST_F(DialForgeIntegrationTest, ACancelRunExitsOneWithTheUserCancelledCode) {
     KQDictionary end;
     const auto played = KQReportBeforeEachPicture(kqReadTextFile(KQ_DIALFORGE_SOURCE "/examples/cancel.json"));
     std::ofstream(root() + "/cancel.json") << played.script;
-    EXPECT_EQ(run(root() + "/cancel.json", end), 1);
+    EXPECT_EQ(run(root() + "/cancel.json", end, "Meadow.jpg"), 1);
     KQExpectSessionPicturesShowTheirLabels(played, kqReadTextFile(root() + "/dialforge-report.txt"), root());
     EXPECT_TRUE(end.get("cancelled").boolValue());
     EXPECT_EQ(end.get("domain").stringValue(), "KQBaseErrorDomain");
     EXPECT_EQ(end.get("code").integerValue(), 3072);
+}
+
+TEST_F(DialForgeIntegrationTest, EachFaceCellPreviewsTheSharedPhotoSoOtherPhotosShowOtherwise) {
+    const auto played = KQReportBeforeEachPicture(kqReadTextFile(KQ_DIALFORGE_SOURCE "/examples/cancel.json"));
+    std::ofstream(root() + "/cancel.json") << played.script;
+    // Each photo's two cells, read against the tree the picture was taken with.
+    std::map<std::string, std::vector<FacePreview>> shown;
+    for (const char* photo : {"Sunset.jpg", "Meadow.jpg"}) {
+        KQDictionary end;
+        EXPECT_EQ(run(root() + "/cancel.json", end, photo), 1) << errors_;
+        const std::string tree = KQReportTree(kqReadTextFile(root() + "/dialforge-report.txt"), played.pictures.at(0).second);
+        shown[photo] = facePreviews(root() + "/" + played.pictures.at(0).first, tree);
+        ASSERT_EQ(shown[photo].size(), 2u) << photo << ": the photos and the kaleidoscope cell\n" << tree;
+        // A photo fills each cell, not a black box with the time.
+        for (const auto& cell : shown[photo]) EXPECT_GT(cell.ink, 2500) << photo;
+    }
+    // The same cells of two photos: their colours differ as the photos do.
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& a = shown["Sunset.jpg"][i].mean;
+        const auto& b = shown["Meadow.jpg"][i].mean;
+        EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 30.0) << "cell " << i;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,19 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
     // The workouts list's picture shows its rows as the report lists them.
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
+    // Each row's disclosure chevron (8 x 13 beside its date) is drawn where it lies below the bar.
+    auto picture = KQReadPicture(root() + "/" + played.pictures.at(0).first);
+    ASSERT_TRUE(picture && picture->bitmap());
+    const std::string tree = KQReportTree(report(), played.pictures.at(0).second);
+    static const std::regex chevron(R"re(UXImageView frame=\(([-\d.e]+), ([-\d.e]+), 8, 13\))re");
+    int drawn = 0;
+    for (std::sregex_iterator it(tree.begin(), tree.end(), chevron), end; it != end; ++it) {
+        const GRRect frame{std::stod((*it)[1]), std::stod((*it)[2]), 8, 13};
+        if (frame.minY() < 64) continue;
+        EXPECT_GT(KQInkPixels(*picture->bitmap(), frame), 8) << "the chevron at " << frame.x() << ", " << frame.y();
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0) << tree;
 }
 
 // With the phone's messages account off, the set-up page asks to sign in, and its button opens that

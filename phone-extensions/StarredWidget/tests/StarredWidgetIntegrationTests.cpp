@@ -48,6 +48,21 @@ TEST_F(StarredWidgetIntegrationTest, FiveFavoritesOfferTheExpandedModeAndTheHeig
     for (const char* name : {"Friend 0", "Friend 4"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
     KQExpectHostPictureShowsItsLabels(root() + "/widget.png", report);
+    // Each row's avatar: a grey disc at its leading edge (40 points, 15 in) with the name's initials in white.
+    auto picture = KQReadPicture(root() + "/widget.png");
+    ASSERT_TRUE(picture && picture->bitmap());
+    const KQBitmap& bitmap = *picture->bitmap();
+    for (int row = 0; row < 5; ++row) {
+        const double top = row * 55 + 7.5;
+        int grey = 0;
+        for (int y = int(top); y < int(top + 40); ++y)
+            for (int x = 15; x < 55; ++x) {
+                const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+                if (std::abs(p[0] - 153) < 12 && std::abs(p[1] - 153) < 12 && std::abs(p[2] - 153) < 12) ++grey;
+            }
+        EXPECT_GT(grey, 800) << "row " << row << ": the disc";
+        EXPECT_GT(KQInkPixels(bitmap, {25, top + 10, 20, 20}), 15) << "row " << row << ": the initials on it";
+    }
 }
 
 TEST_F(StarredWidgetIntegrationTest, WithoutFavoritesTheEmptyTextShowsAndExpandingIsRefused) {

@@ -32,6 +32,34 @@ bool beginsWithDirectionMark(const std::string& text) {
            static_cast<unsigned char>(text[2]) <= 0xAD;
 }
 
+// The "add number" button, as large as its title to the layout resolver, with
+// the title's baselines (a plain button tells the resolver no size).
+class PHDialerAddNumberButton : public UXButton {
+    KQ_CLASS(PHDialerAddNumberButton, UXButton)
+
+public:
+    static std::shared_ptr<PHDialerAddNumberButton> init() {
+        auto button = std::shared_ptr<PHDialerAddNumberButton>(new PHDialerAddNumberButton());
+        button->_initWithFrame({});
+        return button;
+    }
+    GRSize sizeThatFits(GRSize) const override { return titleSize(); }
+    std::optional<GRSize> _layoutContentSize() const override { return titleSize(); }
+    Baselines _baselinesBelowTopAtHeight(double height) const override {
+        auto& label = const_cast<PHDialerAddNumberButton*>(this)->titleLabel();
+        return label ? label->_baselinesBelowTopAtHeight(height) : Baselines{height, height};
+    }
+
+protected:
+    PHDialerAddNumberButton() = default;
+
+private:
+    GRSize titleSize() const {
+        auto& label = const_cast<PHDialerAddNumberButton*>(this)->titleLabel();
+        return label ? label->sizeThatFits({0, 0}) : GRSize{};
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<PHHandsetDialerLCDView> PHHandsetDialerLCDView::initWithFrameForDialerType(GRRect frame,
@@ -64,7 +92,7 @@ std::shared_ptr<PHHandsetDialerLCDView> PHHandsetDialerLCDView::initWithFrameFor
         if (auto self = weak.lock()) self->handleTapGesture();
     }));
 
-    auto button = UXButton::initWithFrame(GRRect());
+    auto button = PHDialerAddNumberButton::init();
     button->_setButtonType(UXButtonType::System);
     button->setBackgroundColor(UXColor::clearColor());
     button->setOpaque(false);

@@ -65,6 +65,8 @@ std::shared_ptr<PHHandsetDialerDeleteButton> PHHandsetDialerDeleteButton::init()
     return std::shared_ptr<PHHandsetDialerDeleteButton>(new PHHandsetDialerDeleteButton());
 }
 
+std::optional<GRSize> PHHandsetDialerDeleteButton::_layoutContentSize() const { return GRSize{keyDiameter(), keyDiameter()}; }
+
 void PHHandsetDialerDeleteButton::setHighlighted(bool highlighted) {
     UXButton::setHighlighted(highlighted);
     imageView()->setAlpha(highlighted ? 0.3 : 0.1);

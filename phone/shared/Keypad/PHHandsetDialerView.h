@@ -88,6 +88,8 @@ class PHHandsetDialerDeleteButton : public UXButton {
 public:
     static std::shared_ptr<PHHandsetDialerDeleteButton> init();
     void setHighlighted(bool highlighted) override;
+    // One key's square: the image centred in it (the layout resolver asks).
+    std::optional<GRSize> _layoutContentSize() const override;
 
 protected:
     PHHandsetDialerDeleteButton() = default;

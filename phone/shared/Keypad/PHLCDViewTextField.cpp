@@ -5,6 +5,7 @@
 #include "phone/UXUserActivity+Ringset.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
+#include "platform/ui/UXFont.h"
 
 namespace {
 
@@ -18,6 +19,20 @@ std::string formattingCountry() {
 }
 
 }  // namespace
+
+namespace {
+UXFontRef fieldFont(const UXTextField& field) {
+    return field.font() ? field.font() : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
+}
+}  // namespace
+
+std::optional<GRSize> PHLCDViewTextField::_layoutContentSize() const { return GRSize{-1, fieldFont(*this)->lineHeight()}; }
+
+UXView::Baselines PHLCDViewTextField::_baselinesBelowTopAtHeight(double height) const {
+    const auto font = fieldFont(*this);
+    const double baseline = (height - font->lineHeight()) / 2 + font->ascender();
+    return {baseline, baseline};
+}
 
 std::shared_ptr<PHLCDViewTextField> PHLCDViewTextField::initWithFrame(GRRect frame) {
     auto field = std::shared_ptr<PHLCDViewTextField>(new PHLCDViewTextField());

@@ -43,6 +43,10 @@ public:
     std::shared_ptr<UXView> hitTestWithEvent(GRPoint point, const UXEvent* event) override;
     bool canPerformActionWithSender(const std::string& action, const std::shared_ptr<KQObject>& sender) const override;
     int64_t lineBreakModeWhenNotEditing() const { return 3; }
+    // One line of its font high, empty or not, its text centred on it; its width comes from
+    // the display it fills (the layout resolver asks both).
+    std::optional<GRSize> _layoutContentSize() const override;
+    Baselines _baselinesBelowTopAtHeight(double height) const override;
 
     void _textFieldDidUpdate();
 

@@ -37,6 +37,8 @@ public:
     UXImageRef _highlightedImage() const override;
     double _yFudge() const override { return 0; }
     GRSize intrinsicContentSize() const;
+    // The layout resolver sizes the pad by its image.
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     // Its key views take focus, never the pad.
     bool canBecomeFocused() const override { return false; }
     void didUpdateFocusInContext(const UXFocusUpdateContext& context) override;

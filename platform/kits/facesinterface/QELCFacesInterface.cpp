@@ -1,6 +1,8 @@
 #include "platform/kits/facesinterface/QELCFacesInterface.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/KQShared.h"
@@ -19,6 +21,9 @@
 #include "platform/plist/KQPlist.h"
 #include "platform/stores/photos/PXFetch.h"
 #include "platform/stores/photos/PXObject.h"
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXGraphicsPath.h"
 
 const char* const QELCFaceDetailViewControllerDidAddFace = "QELCFaceDetailViewControllerDidAddFace";
 
@@ -136,6 +141,110 @@ std::shared_ptr<QELCompanionFaceViewController> QELCompanionFaceViewController::
     auto controller = std::shared_ptr<QELCompanionFaceViewController>(new QELCompanionFaceViewController());
     controller->face_ = std::move(face);
     return controller;
+}
+
+void QELCompanionFaceViewController::loadView() { setView(QELCFaceView::initWithFace(face_)); }
+
+// ---- live face
+
+namespace {
+
+constexpr int64_t kKaleidoscopeFaceStyle = 23;
+// The time every face preview shows.
+constexpr const char kPreviewTime[] = "10:09";
+
+// The decoded photo as the toolkit's opaque pixels.
+UXImageRef imageOfPhoto(const GRImage& photo) {
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = static_cast<uint32_t>(photo.width());
+    bitmap->height = static_cast<uint32_t>(photo.height());
+    bitmap->opaque = true;
+    bitmap->pixels.resize(photo.width() * photo.height() * 4);
+    const auto& rgb = photo.pixels();
+    for (size_t i = 0, n = photo.width() * photo.height(); i < n; ++i) {
+        const uint32_t argb = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | uint32_t(rgb[3 * i + 2]);
+        std::memcpy(&bitmap->pixels[4 * i], &argb, 4);
+    }
+    return UXImage::imageWithBitmap(std::move(bitmap));
+}
+
+// The rectangle of `photo` that covers `bounds` keeping its proportions, centred.
+GRRect aspectFill(GRSize photo, GRRect bounds) {
+    const double scale = std::max(bounds.width() / photo.width, bounds.height() / photo.height);
+    const GRSize size{photo.width * scale, photo.height * scale};
+    return GRRect(bounds.x() + (bounds.width() - size.width) / 2, bounds.y() + (bounds.height() - size.height) / 2,
+                  size.width, size.height);
+}
+
+void clipTo(UXGraphicsContext& context, GRRect rect, double radius) {
+    UXGraphicsPath path;
+    path.addRoundedRectByRoundingCornersCornerRadii(rect, ~0u, {radius, radius});
+    context.beginPath();
+    context.addPath(path);
+    context.clip();
+}
+
+}  // namespace
+
+std::shared_ptr<QELCFaceView> QELCFaceView::initWithFace(std::shared_ptr<QELFace> face) {
+    auto view = std::shared_ptr<QELCFaceView>(new QELCFaceView());
+    view->_initWithFrame({});
+    view->face_ = std::move(face);
+    view->setBackgroundColor(UXColor::blackColor());
+    return view;
+}
+
+UXImageRef QELCFaceView::previewPhoto() const {
+    const auto directory = face_ ? face_->resourceDirectory() : std::nullopt;
+    if (directory == photoDirectory_) return photo_;
+    photoDirectory_ = directory;
+    photo_ = nullptr;
+    auto reader = QELPhotosReader::readerForResourceDirectory(directory);
+    const QELPhotosPhoto* first = reader ? reader->firstObject() : nullptr;
+    if (!first) return nullptr;
+    auto data = KQFileManager::defaultManager()->contentsAtPath(*directory + "/" + first->imageFile);
+    auto source = data ? GRImageSource::createWithData(*data) : nullptr;
+    // At most a few hundred pixels a side: a preview, never the full photo.
+    auto decoded = source ? source->createImageAtIndex(0, 512) : nullptr;
+    if (decoded && decoded->width() > 0 && decoded->height() > 0) photo_ = imageOfPhoto(*decoded);
+    return photo_;
+}
+
+void QELCFaceView::_drawAppearanceInContext(UXGraphicsContext& context) {
+    const GRRect bounds{{0, 0}, this->bounds().size};
+    auto photo = previewPhoto();
+    if (!photo || bounds.width() <= 0 || bounds.height() <= 0) return;
+    const GRSize size = photo->size();
+    if (size.width <= 0 || size.height <= 0) return;
+    context.saveGState();
+    if (face_ && face_->faceStyle() == kKaleidoscopeFaceStyle) {
+        // A round pattern: the whole photo in the top-left quarter, mirrored into the other three.
+        const double side = std::min(bounds.width(), bounds.height()) * 0.9;
+        const GRRect pattern((bounds.width() - side) / 2, (bounds.height() - side) / 2, side, side);
+        clipTo(context, pattern, side / 2);
+        const GRPoint centre{pattern.x() + side / 2, pattern.y() + side / 2};
+        const GRRect quarter = aspectFill(size, GRRect(-side / 2, -side / 2, side / 2, side / 2));
+        for (auto [sx, sy] : {std::pair{1.0, 1.0}, std::pair{-1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, -1.0}}) {
+            context.saveGState();
+            context.translateBy(centre.x, centre.y);
+            context.scaleBy(sx, sy);
+            // Only the quarter on this side of the centre (a hair over it, so the mirrors meet without a seam).
+            clipTo(context, GRRect(-side / 2, -side / 2, side / 2 + 0.5, side / 2 + 0.5), 0);
+            context.drawImage(photo, quarter);
+            context.restoreGState();
+        }
+    } else {
+        clipTo(context, bounds, std::min(bounds.width(), bounds.height()) * 0.18);
+        context.drawImage(photo, aspectFill(size, bounds));
+    }
+    context.restoreGState();
+    UXTextAttributes time = UXTextAttributes::withFont(
+        UXFont::systemFontOfSizeWeight(std::max(10.0, bounds.height() * 0.14), UXFontWeight::Semibold));
+    time.foregroundColor = UXColor::whiteColor();
+    time.paragraphStyle = UXParagraphStyle{UXTextAlignment::Right};
+    const double inset = bounds.width() * 0.08;
+    context.drawText(UXAttributedString::initWithString(kPreviewTime, time),
+                     GRRect(inset, inset, bounds.width() - 2 * inset, bounds.height() * 0.2));
 }
 
 std::shared_ptr<QELCFaceContainerView> QELCFaceContainerView::initWithFaceSizeStyle(GRSize size, int64_t style) {

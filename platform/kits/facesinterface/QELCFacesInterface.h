@@ -66,11 +66,37 @@ protected:
     QELCNavigationController() = default;
 };
 
+// The live face: the face's preview as the watch would show it, drawn in
+// pictures of the window from the first photo of the face's resource folder
+// (read again whenever the folder changes). The photos face shows the photo
+// filling the screen with the time over it; the kaleidoscope face the whole photo
+// mirrored into the four quarters of a round pattern; a face without
+// photos its black screen.
+class QELCFaceView : public UXView {
+    KQ_CLASS(QELCFaceView, UXView)
+public:
+    static std::shared_ptr<QELCFaceView> initWithFace(std::shared_ptr<QELFace> face);
+    const std::shared_ptr<QELFace>& face() const { return face_; }
+    // The photo the preview is made of; none while the folder has none.
+    UXImageRef previewPhoto() const;
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+
+protected:
+    QELCFaceView() = default;
+
+private:
+    std::shared_ptr<QELFace> face_;
+    mutable std::optional<std::string> photoDirectory_;
+    mutable UXImageRef photo_;
+};
+
 class QELCompanionFaceViewController : public UXViewController {
     KQ_CLASS(QELCompanionFaceViewController, UXViewController)
 public:
     static std::shared_ptr<QELCompanionFaceViewController> initWithFace(std::shared_ptr<QELFace> face);
     const std::shared_ptr<QELFace>& face() const { return face_; }
+    // The view is the face's QELCFaceView.
+    void loadView() override;
 
 protected:
     QELCompanionFaceViewController() = default;

@@ -63,6 +63,8 @@ public:
     // Out of range: nothing changes.
     void replaceButtonAtIndex(const KJNumberPadLightStyleButtonRef& button, size_t index);
     GRSize intrinsicContentSize() const;
+    // The layout resolver sizes the pad by its keys.
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     std::shared_ptr<KJDialerKeypadDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<KJDialerKeypadDelegate> delegate) { delegate_ = std::move(delegate); }
 

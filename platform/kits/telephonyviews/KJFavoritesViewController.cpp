@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/contactsinterface/PCAvatarView.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXGestureRecognizer.h"
@@ -26,18 +27,33 @@ public:
     const std::shared_ptr<UXLabel>& nameLabel() {
         if (!nameLabel_) {
             nameLabel_ = UXLabel::initWithFrame({});
-            nameLabel_->setTextAlignment(UXTextAlignment::Center);
+            nameLabel_->setTextAlignment(UXTextAlignment::Natural);
+            nameLabel_->setLineBreakMode(UXLineBreakMode::ByTruncatingTail);
             contentView()->addSubview(nameLabel_);
         }
         return nameLabel_;
     }
+    const std::shared_ptr<PCAvatarView>& avatarView() {
+        if (!avatarView_) {
+            avatarView_ = PCAvatarView::initWithFrame({});
+            contentView()->addSubview(avatarView_);
+        }
+        return avatarView_;
+    }
+    // The avatar at the leading edge, the name beside it.
     void layoutSubviews() override {
         UXCollectionViewCell::layoutSubviews();
-        nameLabel()->setFrame(contentView()->bounds());
+        const GRRect bounds = contentView()->bounds();
+        const double side = std::min(kAvatarSide, bounds.height());
+        avatarView()->setFrame({kMargin, (bounds.height() - side) / 2, side, side});
+        const double x = kMargin + side + kMargin;
+        nameLabel()->setFrame({x, 0, std::max(0.0, bounds.width() - x - kMargin), bounds.height()});
     }
 
 private:
+    static constexpr double kAvatarSide = 40, kMargin = 15;
     std::shared_ptr<UXLabel> nameLabel_;
+    std::shared_ptr<PCAvatarView> avatarView_;
 };
 
 bool sameEntries(const std::vector<PCFavoritesEntryRef>& a, const std::vector<PCFavoritesEntryRef>& b) {
@@ -153,8 +169,15 @@ std::shared_ptr<UXCollectionViewCell> KJFavoritesViewController::collectionViewC
     UXCollectionView& view, UXIndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<KJFavoritesCollectionViewCell>(
         view.dequeueReusableCellWithReuseIdentifierForIndexPath(kCellIdentifier, indexPath));
-    if (cell && indexPath.item() >= 0 && static_cast<size_t>(indexPath.item()) < favoritesEntries_.size())
-        cell->nameLabel()->setText(favoritesEntries_[indexPath.item()]->name());
+    if (cell && indexPath.item() >= 0 && static_cast<size_t>(indexPath.item()) < favoritesEntries_.size()) {
+        const auto& entry = *favoritesEntries_[indexPath.item()];
+        cell->nameLabel()->setText(entry.name());
+        // The card's photo or initials; the favourite's own name for a card the store lacks.
+        cell->avatarView()->setContact(favoritesController_ ? favoritesController_->contactForFavoritesEntryKeyDescriptors(
+                                                                  entry, PCAvatarView::descriptorForRequiredKeys())
+                                                            : nullptr);
+        cell->avatarView()->setFallbackName(entry.name());
+    }
     return cell;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The telephony interface's favourites collection: the favourites
-// controller's entries as a column of rows, each the favourite's name, and a
+// controller's entries as a column of rows, each the favourite's avatar
+// (the card's photo or initials) and name, and a
 // content-unavailable view in their place while there are none. A tap on a
 // row performs its favourite; the controller's change notification sets the
 // entries anew, so what is shown follows the store without being asked.

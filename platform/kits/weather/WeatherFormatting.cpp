@@ -1,6 +1,8 @@
 #include "platform/kits/weather/WeatherFormatting.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -219,6 +221,113 @@ ImageTable& images()
     return *table;
 }
 
+// What a condition's glyph is made of.
+enum class Sky { None, Sun, Moon, Cloud, SunCloud, MoonCloud, Rain, Snow, Thunder, Fog, Wind, Sunrise, Sunset };
+
+Sky skyOfName(const std::string& name)
+{
+    if (name == "sunrise") return Sky::Sunrise;
+    if (name == "sunset") return Sky::Sunset;
+    constexpr std::string_view prefix = "condition-";
+    if (name.rfind(prefix, 0) != 0) return Sky::None;
+    const int64_t code = std::atoll(name.c_str() + prefix.size());
+    switch (code) {
+    case 0: case 1: case 2: case 3: case 4: case 37: case 38: case 47: return Sky::Thunder;
+    case 5: case 7: case 13: case 14: case 15: case 16: case 17: case 18: case 41: case 42: case 43: case 46: return Sky::Snow;
+    case 6: case 8: case 9: case 10: case 11: case 12: case 35: case 39: case 40: case 45: return Sky::Rain;
+    case 19: case 20: case 21: case 22: return Sky::Fog;
+    case 23: case 24: return Sky::Wind;
+    case 25: case 26: return Sky::Cloud;
+    case 27: case 29: return Sky::MoonCloud;
+    case 28: case 30: return Sky::SunCloud;
+    case 31: case 33: return Sky::Moon;
+    case 32: case 34: case 36: return Sky::Sun;
+    default: return Sky::None;
+    }
+}
+
+void disc(UXGraphicsContext& context, GRPoint centre, double radius, const UXColorRef& color)
+{
+    context.setFillColor(color);
+    context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(
+        {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius}, radius));
+}
+
+// A cloud of three puffs on a flat base, in a side × side square, its base at `bottom` (a fraction of the side).
+void cloud(UXGraphicsContext& context, double side, double left, double bottom, double scale)
+{
+    const auto white = UXColor::colorWithWhiteAlpha(1, 1);
+    const double s = side * scale, x = side * left, y = side * bottom;
+    disc(context, {x + s * 0.30, y - s * 0.22}, s * 0.20, white);
+    disc(context, {x + s * 0.55, y - s * 0.32}, s * 0.26, white);
+    disc(context, {x + s * 0.78, y - s * 0.20}, s * 0.18, white);
+    context.setFillColor(white);
+    context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius({x + s * 0.10, y - s * 0.24, s * 0.86, s * 0.24}, s * 0.12));
+}
+
+void strokes(UXGraphicsContext& context, double side, const UXColorRef& color, double width,
+             std::initializer_list<std::pair<GRPoint, GRPoint>> lines)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(width);
+    for (const auto& [from, to] : lines)
+        context.strokeLineSegment({from.x * side, from.y * side}, {to.x * side, to.y * side});
+}
+
+// A small glyph of the sky the name stands for, white and sun yellow on the page's sky.
+std::vector<UXDrawOperation> conditionGlyph(const std::string& name, double side)
+{
+    UXGraphicsContext context({side, side}, false, 2);
+    const auto sun = UXColor::colorWithRedGreenBlueAlpha(1, 0.84, 0.25, 1);
+    const auto moon = UXColor::colorWithRedGreenBlueAlpha(0.96, 0.94, 0.82, 1);
+    const auto rain = UXColor::colorWithRedGreenBlueAlpha(0.85, 0.93, 1, 1);
+    const auto white = UXColor::colorWithWhiteAlpha(1, 1);
+    const double w = side / 15;
+    switch (skyOfName(name)) {
+    case Sky::None: break;
+    case Sky::Sun: disc(context, {side / 2, side / 2}, side * 0.3, sun); break;
+    case Sky::Moon: disc(context, {side / 2, side / 2}, side * 0.26, moon); break;
+    case Sky::Cloud: cloud(context, side, 0, 0.78, 1); break;
+    case Sky::SunCloud:
+        disc(context, {side * 0.62, side * 0.36}, side * 0.22, sun);
+        cloud(context, side, 0, 0.84, 0.85);
+        break;
+    case Sky::MoonCloud:
+        disc(context, {side * 0.62, side * 0.36}, side * 0.2, moon);
+        cloud(context, side, 0, 0.84, 0.85);
+        break;
+    case Sky::Rain:
+        cloud(context, side, 0, 0.62, 1);
+        strokes(context, side, rain, w, {{{0.32, 0.72}, {0.26, 0.9}}, {{0.52, 0.72}, {0.46, 0.9}}, {{0.72, 0.72}, {0.66, 0.9}}});
+        break;
+    case Sky::Snow:
+        cloud(context, side, 0, 0.62, 1);
+        for (double x : {0.3, 0.5, 0.7}) disc(context, {side * x, side * (x == 0.5 ? 0.86 : 0.76)}, side * 0.05, white);
+        break;
+    case Sky::Thunder:
+        cloud(context, side, 0, 0.62, 1);
+        strokes(context, side, sun, w * 1.3, {{{0.56, 0.64}, {0.44, 0.8}}, {{0.44, 0.8}, {0.58, 0.8}}, {{0.58, 0.8}, {0.46, 0.96}}});
+        break;
+    case Sky::Fog:
+        strokes(context, side, white, w, {{{0.15, 0.35}, {0.85, 0.35}}, {{0.1, 0.5}, {0.9, 0.5}}, {{0.15, 0.65}, {0.85, 0.65}}});
+        break;
+    case Sky::Wind:
+        strokes(context, side, white, w, {{{0.1, 0.38}, {0.75, 0.38}}, {{0.2, 0.52}, {0.9, 0.52}}, {{0.1, 0.66}, {0.65, 0.66}}});
+        break;
+    case Sky::Sunrise:
+    case Sky::Sunset:
+        // Half a sun on the horizon, the arrow pointing where it goes.
+        disc(context, {side / 2, side * 0.62}, side * 0.24, sun);
+        strokes(context, side, white, w, {{{0.1, 0.64}, {0.9, 0.64}}});
+        if (skyOfName(name) == Sky::Sunrise)
+            strokes(context, side, white, w, {{{0.5, 0.1}, {0.5, 0.3}}, {{0.42, 0.18}, {0.5, 0.1}}, {{0.58, 0.18}, {0.5, 0.1}}});
+        else
+            strokes(context, side, white, w, {{{0.5, 0.1}, {0.5, 0.3}}, {{0.42, 0.22}, {0.5, 0.3}}, {{0.58, 0.22}, {0.5, 0.3}}});
+        break;
+    }
+    return context.operations();
+}
+
 }  // namespace
 
 UXImageRef WeatherConditionImageNamed(const std::string& name, int style)
@@ -228,7 +337,7 @@ UXImageRef WeatherConditionImageNamed(const std::string& name, int style)
     auto& image = table.images[{name, style}];
     if (!image) {
         double side = style == 4 ? 30 : 40;
-        image = UXImage::imageWithOperations({side, side}, 2, false, {});
+        image = UXImage::imageWithOperations({side, side}, 2, false, conditionGlyph(name, side));
         table.names[image.get()] = name;
     }
     return image;

@@ -69,8 +69,9 @@ bool WeatherLocaleUsesTwelveHourClock();
 std::string WeatherFullWeekdayName(int64_t dayOfWeek);
 std::string WeatherShortWeekdayName(int64_t dayOfWeek);
 
-// Condition images: a blank image per name and style (style 4: 30 points, 5: 40 points),
-// the same object for the same name and style.
+// Condition images: a small drawn glyph per name and style (style 4: 30 points, 5: 40
+// points; "condition-<code>", "sunrise", "sunset"): sun, moon, clouds, rain, snow,
+// lightning, fog or wind; the same object for the same name and style.
 UXImageRef WeatherConditionImageNamed(const std::string& name, int style);
 UXImageRef WeatherConditionImageForCode(int64_t conditionCode, int style);
 // The image's name, for tests and descriptions ("" for other images).

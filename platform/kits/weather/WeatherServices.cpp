@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <type_traits>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,76 @@ nlohmann::json cannedCities()
     return std::move(json["cities"]);
 }
 
+// The value of `key` in `object` when it has the wanted kind.
+template <class T>
+void readField(const nlohmann::json& object, const char* key, T& into)
+{
+    auto found = object.find(key);
+    if (found == object.end()) return;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (found->is_string()) into = *found;
+    } else if constexpr (std::is_unsigned_v<T>) {
+        if (found->is_number_unsigned()) into = found->get<T>();
+    } else if constexpr (std::is_integral_v<T>) {
+        if (found->is_number_integer()) into = found->get<T>();
+    } else {
+        if (found->is_number()) into = found->get<double>();
+    }
+}
+
+void readField(const nlohmann::json& object, const char* key, std::optional<double>& into)
+{
+    if (auto found = object.find(key); found != object.end() && found->is_number()) into = found->get<double>();
+}
+
+// The forecasts and details of one canned city.
+void readCannedForecasts(const nlohmann::json& entry, WeatherServicesTesting::Answer& answer)
+{
+    if (auto hourly = entry.find("hourly"); hourly != entry.end() && hourly->is_array()) {
+        for (const auto& hour : *hourly) {
+            if (!hour.is_object()) continue;
+            WeatherHourlyForecast made;
+            readField(hour, "time", made.time);
+            readField(hour, "temperature", made.temperature);
+            readField(hour, "conditionCode", made.conditionCode);
+            readField(hour, "precipitationChance", made.precipitationChance);
+            answer.hourlyForecasts.push_back(std::move(made));
+        }
+    }
+    if (auto daily = entry.find("daily"); daily != entry.end() && daily->is_array()) {
+        for (const auto& day : *daily) {
+            if (!day.is_object()) continue;
+            WeatherDayForecast made;
+            readField(day, "high", made.high);
+            readField(day, "low", made.low);
+            readField(day, "dayOfWeek", made.dayOfWeek);
+            readField(day, "icon", made.icon);
+            answer.dayForecasts.push_back(made);
+        }
+    }
+    auto details = entry.find("details");
+    if (details == entry.end() || !details->is_object()) return;
+    WeatherCityDetails& d = answer.details;
+    readField(*details, "timeDigit", d.timeDigit);
+    readField(*details, "sunriseTime", d.sunriseTime);
+    readField(*details, "sunsetTime", d.sunsetTime);
+    readField(*details, "observationTime", d.observationTime);
+    readField(*details, "humidity", d.humidity);
+    readField(*details, "windSpeed", d.windSpeed);
+    readField(*details, "windDirection", d.windDirection);
+    readField(*details, "feelsLike", d.feelsLike);
+    readField(*details, "dewPoint", d.dewPoint);
+    readField(*details, "precipitationPast24Hours", d.precipitationPast24Hours);
+    readField(*details, "pressure", d.pressure);
+    readField(*details, "visibility", d.visibility);
+    readField(*details, "uvIndex", d.uvIndex);
+    readField(*details, "airQualityIdx", d.airQualityIdx);
+    readField(*details, "airQualityCategory", d.airQualityCategory);
+    readField(*details, "naturalLanguageDescription", d.naturalLanguageDescription);
+    readField(*details, "precipitationForecast", d.precipitationForecast);
+    readField(*details, "isoCountryCode", d.isoCountryCode);
+}
+
 // The answer for one city: the script, else the canned file; an error when neither knows it.
 std::variant<WeatherServicesTesting::Answer, KQErrorRef> answerFor(const std::string& locationID,
                                                               const nlohmann::json& cities)
@@ -88,6 +159,7 @@ std::variant<WeatherServicesTesting::Answer, KQErrorRef> answerFor(const std::st
             if (auto c = entry->find("conditionCode"); c != entry->end() && c->is_number_integer())
                 answer.conditionCode = *c;
             if (auto d = entry->find("isDay"); d != entry->end() && d->is_boolean()) answer.isDay = *d;
+            readCannedForecasts(*entry, answer);
             return answer;
         }
     }
@@ -99,6 +171,10 @@ void applyAnswer(City& city, const WeatherServicesTesting::Answer& answer)
     city.setTemperature(answer.temperature);
     city.setConditionCode(answer.conditionCode);
     city.setIsDay(answer.isDay);
+    // An answer is the city's whole weather: what it leaves out is gone.
+    city.setHourlyForecasts(answer.hourlyForecasts);
+    city.setDayForecasts(answer.dayForecasts);
+    city.setDetails(answer.details);
     city.setUpdateTime(KQDate::now());
 }
 

@@ -50,7 +50,13 @@ inline constexpr const char* kForcedCityNameKey = "Name";
 inline constexpr const char* kForcedCityConditionKey = "Condition";
 inline constexpr const char* kForcedCityIsDayKey = "IsDay";
 // The canned-weather file of the provider substitute, under the state root:
-// {"cities": {"<locationID>": {"temperature": 12.5, "conditionCode": 30, "isDay": true}}}
+// {"cities": {"<locationID>": {"temperature": 12.5, "conditionCode": 30, "isDay": true,
+//   "details": {"timeDigit": 1400, "sunriseTime": 545, "sunsetTime": 2012, "humidity": 60, …},
+//   "hourly": [{"time": "1500", "temperature": 13, "conditionCode": 30, "precipitationChance": 10}, …],
+//   "daily": [{"dayOfWeek": 3, "high": 15, "low": 7, "icon": 30}, …]}}}
+// Temperatures in Celsius; the details take WeatherCityDetails' field names
+// and units. A field of the wrong type is left out, an hourly or daily entry
+// that is not an object is skipped.
 inline constexpr const char* kCannedWeatherPath = "/var/owner/Library/Weather/CannedWeather.json";
 // The provider's base URL (its host is watched for reachability).
 inline constexpr const char* kWeatherProviderBaseURL = "https://weather.orvane.example/v1/";

@@ -15,6 +15,10 @@ struct Answer {
     double temperature = 20;
     int64_t conditionCode = 30;
     bool isDay = true;
+    // The rest of a provider's answer: none unless given.
+    std::vector<WeatherHourlyForecast> hourlyForecasts = {};
+    std::vector<WeatherDayForecast> dayForecasts = {};
+    WeatherCityDetails details = {};
 };
 // Scripted answers win over the canned file; an error fails that city.
 void setAnswer(const std::string& locationID, Answer answer);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(PCMonogrammer)
 
@@ -42,7 +43,11 @@ UXImageRef PCMonogrammer::monogramForPersonWithFirstNameLastName(const std::stri
     UXDrawOperation letters;
     letters.kind = UXDrawOperation::Kind::DrawText;
     letters.rect = bounds;
-    letters.text = UXAttributedString::initWithString(initialsForFirstNameLastName(firstName, lastName));
+    // White letters centred on the disc, sized to it.
+    UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(diameter_ * 0.4, UXFontWeight::Medium));
+    attributes.foregroundColor = UXColor::whiteColor();
+    attributes.paragraphStyle = UXParagraphStyle{UXTextAlignment::Center};
+    letters.text = UXAttributedString::initWithString(initialsForFirstNameLastName(firstName, lastName), attributes);
     letters.color = UXColor::whiteColor();
     return UXImage::imageWithOperations({diameter_, diameter_}, 1, false, {disc, letters});
 }

@@ -91,6 +91,7 @@ TEST_F(UXGraphicsTests, ApplicationIconRenderingHasTheVariantsSizeAndRoundedCorn
 #include <fstream>
 #include <iterator>
 
+#include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXSession.h"
 #include "platform/ui/UXView.h"
@@ -228,6 +229,28 @@ TEST_F(UXGraphicsTests, WindowPictureClipsBlendsInsideTheViewAndDashes)
         const RGB got = pixel(c.x, c.y);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.rgb[i], 8) << c.where << " at " << c.x << "," << c.y;
     }
+}
+
+TEST_F(UXGraphicsTests, AFlatImageShowsOnlyItsShapeInItsColour)
+{
+    // A black bar across the middle of a transparent 20 x 20 image, flattened to white, on green.
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = bitmap->height = 20;
+    bitmap->pixels.assign(20 * 20 * 4, 0);
+    for (int y = 8; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) bitmap->pixels[size_t(y * 20 + x) * 4 + 3] = 255;
+    auto view = UXImageView::initWithImage(UXImageFlatImageWithColor(UXImage::imageWithBitmap(bitmap), UXColor::whiteColor()));
+    auto window = UXWindow::initWithFrame({0, 0, 20, 20});
+    window->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0, 1, 0, 1));
+    window->addSubview(view);
+    auto picture = UXViewPictureImage(*window);
+    ASSERT_TRUE(picture && picture->bitmap());
+    auto green = [&](int x, int y) { return int(picture->bitmap()->pixels[(size_t(y) * 20 + size_t(x)) * 4 + 1]); };
+    auto red = [&](int x, int y) { return int(picture->bitmap()->pixels[(size_t(y) * 20 + size_t(x)) * 4 + 2]); };
+    EXPECT_GT(red(10, 10), 240) << "the shape in white";
+    EXPECT_LT(red(10, 3), 16) << "around it the green shows, not the colour's square";
+    EXPECT_GT(green(10, 3), 240);
+    UXReleasePictureCaches();
 }
 
 TEST_F(UXGraphicsTests, PictureStepWritesTheKeyWindowMidSession)

@@ -2,6 +2,7 @@
 // saved cities and canned weather.
 
 #include <filesystem>
+#include <regex>
 
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/KQPictureCheck.h"
@@ -103,16 +104,35 @@ TEST_F(WeatherIntegrationTests, ASwipeMovesToTheNextPageAndTheResignSavesIt)
     EXPECT_EQ(KQPreferences::init()->integerForKey("com.orvane.weather", "ActiveCity"), 1);
 }
 
-TEST_F(WeatherIntegrationTests, TheLaunchSessionsPictureShowsTheActiveCitysPageOnItsSky)
+TEST_F(WeatherIntegrationTests, TheLaunchSessionsPictureShowsTheActiveCitysPageWithItsForecastsOnItsSky)
 {
+    // The session's own canned weather, forecasts and all.
+    write(root() + "/var/owner/Library/Weather/CannedWeather.json", read(KQ_TEST_WEATHER_CANNED_FIXTURE).value_or(""));
     const auto played = KQReportBeforeEachPicture(read(KQ_TEST_WEATHER_LAUNCH_SESSION).value_or(""));
     ASSERT_EQ(play(played.script), 0) << errors();
     const std::string report = read(reportPath()).value_or("");
-    EXPECT_NE(report.find("text=\"Ridgeford\""), std::string::npos) << report;
+    const std::string page = KQReportTree(report, played.pictures.at(0).second);
+    // Ridgeford's page: the hourly belt from now (13:00) and the daily rows after today (a Tuesday).
+    const size_t city = page.find("text=\"Ridgeford\"");
+    ASSERT_NE(city, std::string::npos) << page;
+    for (const char* shown : {"text=\"Now\"", "text=\"2 PM\"", "text=\"5:13 PM\"", "text=\"Wednesday\"", "text=\"Thursday\""})
+        EXPECT_NE(page.find(shown, city), std::string::npos) << shown << '\n' << page;
     KQExpectSessionPicturesShowTheirLabels(played, report, root());
     // The city's clear sky behind its page: blue at the window's top.
     auto picture = KQReadPicture(root() + "/weather.png");
     ASSERT_TRUE(picture && picture->bitmap());
     const uint8_t* top = picture->bitmap()->pixels.data() + (size_t(30) * picture->bitmap()->width + 10) * 4;
     EXPECT_GT(int(top[0]), int(top[2]) + 60) << "blue over red";
+    // Each hour's and each day's condition glyph between its texts: the sun of "Now", Wednesday's.
+    auto glyphAt = [&](const char* text, double dx, double dy) {
+        static const std::regex frame(R"re(frame=\(([-\d.e]+), ([-\d.e]+), ([-\d.e]+), ([-\d.e]+)\))re");
+        const size_t at = page.find(std::string("text=\"") + text + '"', city);
+        const size_t line = page.rfind('\n', at);
+        std::smatch m;
+        const std::string row = page.substr(line + 1, at - line);
+        if (at == std::string::npos || !std::regex_search(row, m, frame)) return -1;
+        return KQInkPixels(*picture->bitmap(), {std::stod(m[1]) + dx, std::stod(m[2]) + dy, 30, 30});
+    };
+    EXPECT_GT(glyphAt("Now", 0, 30), 100) << "the hour's glyph under its time";
+    EXPECT_GT(glyphAt("Wednesday", 150, -3), 100) << "the day's glyph beside its name";
 }

@@ -40,6 +40,46 @@ TEST_F(WeatherServicesTests, TheProviderAnswersFromTheScriptThenTheCannedFileAft
     EXPECT_FALSE(answered);
 }
 
+TEST_F(WeatherServicesTests, TheCannedFileGivesTheForecastsAndDetailsAndLeavesOutWhatIsMistyped)
+{
+    writeFile(kCannedWeatherPath, R"({"cities": {"7": {"temperature": 14, "conditionCode": 32,
+        "details": {"timeDigit": 1300, "sunriseTime": 842, "sunsetTime": -5, "humidity": "wet", "feelsLike": 13,
+                    "naturalLanguageDescription": "Sunny today."},
+        "hourly": [{"time": "1400", "temperature": 15, "conditionCode": 30, "precipitationChance": 10},
+                   "not an hour", {"time": 1500, "temperature": "warm"}],
+        "daily": [{"dayOfWeek": 3, "high": 15, "low": 7, "icon": 32}, {"dayOfWeek": 4.5, "high": 12, "low": 5}]}}})");
+    auto city = City::init();
+    city->setLocationID("7");
+    WeatherCityDetails earlier;
+    earlier.uvIndex = 9;
+    city->setDetails(earlier);
+    bool answered = false;
+    WeatherCityUpdater::sharedCityUpdater()->updateWeatherForCitiesWithCompletionHandler(
+        {city}, [&](const CityList&, const KQErrorRef&) { answered = true; });
+    advance(1);
+    ASSERT_TRUE(answered);
+    const auto& details = city->details();
+    EXPECT_EQ(details.timeDigit, 1300);
+    EXPECT_EQ(details.sunriseTime, 842u);
+    EXPECT_EQ(details.sunsetTime, 0u) << "a negative time is no time";
+    EXPECT_EQ(details.humidity, -9999) << "a text is no humidity";
+    EXPECT_EQ(details.feelsLike, 13);
+    EXPECT_EQ(details.naturalLanguageDescription, "Sunny today.");
+    EXPECT_EQ(details.uvIndex, 0) << "an answer is the city's whole weather";
+    // The object entries stay, each with the fields of the right type; others are skipped.
+    ASSERT_EQ(city->hourlyForecasts().size(), 2u);
+    EXPECT_EQ(city->hourlyForecasts()[0].time, "1400");
+    EXPECT_EQ(city->hourlyForecasts()[0].temperature, 15);
+    EXPECT_EQ(city->hourlyForecasts()[0].precipitationChance, 10);
+    EXPECT_EQ(city->hourlyForecasts()[1].time, "");
+    EXPECT_EQ(city->hourlyForecasts()[1].temperature, 0);
+    ASSERT_EQ(city->dayForecasts().size(), 2u);
+    EXPECT_EQ(city->dayForecasts()[0].dayOfWeek, 3);
+    EXPECT_EQ(city->dayForecasts()[0].icon, 32);
+    EXPECT_EQ(city->dayForecasts()[1].dayOfWeek, 0);
+    EXPECT_EQ(city->dayForecasts()[1].icon, kConditionCodeNone);
+}
+
 TEST_F(WeatherServicesTests, ADuplicateIsTheSameLocationIdentifierAndOldDataIsDropped)
 {
     auto a = City::initWithNameLatitudeLongitude("A", 1, 2), b = City::initWithNameLatitudeLongitude("B", 5, 6);
