@@ -671,18 +671,27 @@ private:
             KQLogError(simLog(), "no launch host to wake the servers of %d services", int64_t(services.size()));
             return;
         }
-        // A host that does not answer must not stall the simulator either.
+        // A host that does not answer must not stall the simulator either: the whole attempt takes at most
+        // this long, however many services it covers (the phones' links wait for the simulator meanwhile).
+        constexpr double kAttemptSeconds = 2;
+        const double deadline = now() + kAttemptSeconds;
         timeval limit{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         std::map<int64_t, std::string> asked;
         for (const auto& service : services) {
             const int64_t rid = int64_t(asked.size()) + 1;
-            if (!kq::detail::socketWriteDictionary(fd, {{"op", "wake"}, {"service", service}, {"rid", rid}})) break;
+            if (!kq::detail::socketWriteDictionary(fd, {{"op", "wake"}, {"service", service}, {"rid", rid}},
+                                                   std::chrono::milliseconds(2000)))
+                break;
             asked[rid] = service;
         }
         std::set<std::string> answered;
         while (answered.size() < asked.size()) {
+            const double left = deadline - now();
+            pollfd readable{fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&readable, 1, int(left * 1000) + 1) <= 0) break;
+            const timeval rest{0, suseconds_t(std::clamp(left, 0.001, 0.999) * 1e6)};  // never 0: no limit
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rest, sizeof rest);
             KQDictionary answer;
             if (kq::detail::socketReadDictionary(fd, answer) != kq::detail::SocketReadStatus::Frame) break;
             auto it = asked.find(answer.get("rid").integerValue());

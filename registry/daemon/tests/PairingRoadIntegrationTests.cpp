@@ -43,8 +43,6 @@ constexpr const char* kWatchName = "WatchCAA";
 constexpr const char* kTwinSyncLabel = "com.orvane.twinsyncd";
 // The registry's property exchange with the watch.
 constexpr const char* kPropertyService = "com.orvane.private.meltra.bluetoothregistryclassc";
-// The app registry's sessions, which the watch sends when the phone asks.
-constexpr const char* kAppRegistrySync = "com.orvane.private.meltra.appregistrysync";
 
 // kqpair as a child whose output lines the test reads as they come.
 class Tool {
@@ -313,12 +311,11 @@ class AppRegistryRoadTest : public PairingRoadTest {
 protected:
     void SetUp() override {
         clients_ = {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER, KQ_TEST_APPREGISTRY_FOLDER};
+        // Enough apps that the watch's session takes a while, window by window.
+        KQArray apps;
+        for (int i = 0; i < 200; ++i) apps.add(KQDictionary{{"Identifier", "com.example.app" + std::to_string(i)}});
+        watchEntry_ = KQDictionary{{"AppRegistry", KQDictionary{{"Applications", apps}}}};
         PairingRoadTest::SetUp();
-    }
-    // How many of the phone's messages on `service` the watch took.
-    static size_t receivedByWatch(const std::string& service) {
-        auto status = simulator({{"op", "status"}});
-        return status ? status->get("received").dictionaryValue().get(service).arrayValue().count() : 0;
     }
     void expectAPairThatCompletesEveryClient() {
         auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
@@ -521,17 +518,15 @@ TEST_F(RefusedClientRoadTest, AClientWhoseWatchRefusesItsSessionIsNamedAndKqpair
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
 }
 
-// The watch's link drops while the app registry's initial sync waits for the watch's session: the
-// phone's request was in the air (the watch took it without answering). The phone asks again, the
-// watch answers each request once, and the next pair completes every client.
+// The watch's link drops while the watch sends the app registry's initial sync: what the phone had in
+// the air goes again and the watch takes it once, and the next pair completes every client (the watch
+// answers every request, and ends a session it still holds when a new one comes).
 TEST_F(AppRegistryRoadTest, ALinkDropDuringTheAppRegistrysInitialSyncCostsNoLaterPair) {
-    ASSERT_TRUE(setRule(kAppRegistrySync, "timeout"));
     auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
-    ASSERT_TRUE(pair->waitForLine("client com.orvane.veskaappregistryd session started")) << pair->output();
-    ASSERT_TRUE(kqPollUntil([] { return receivedByWatch(kAppRegistrySync) > 0; }, kPatience * 2)) << pair->output();
+    ASSERT_TRUE(pair->waitForLine("client com.orvane.veskaappregistryd progress")) << pair->output();
     ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", false}}));
-    ASSERT_TRUE(setRule(kAppRegistrySync, "ack"));
     ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", true}}));
+    // The drop may cost at most that session.
     const int first = pair->wait();
     EXPECT_TRUE(first == 0 || first == 3) << pair->output();
     unpair();
