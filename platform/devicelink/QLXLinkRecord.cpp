@@ -17,6 +17,12 @@ namespace {
 KQ_LOG_HANDLE(linkLog, "com.kq.devicelink", "link")
 
 constexpr const char* kDevicePrefix = "qlx:device:";
+// How many of the watch's latest messages are known by identifier, to take each once.
+constexpr size_t kRememberedIncoming = 4096;
+
+std::string incomingKey(const KQUUID& device, const std::string& service, const std::string& identifier) {
+    return device.UUIDString() + '\n' + service + '\n' + identifier;
+}
 
 KQErrorRef linkError(const char* domain, int64_t code, const std::string& description) {
     KQDictionary info;
@@ -83,6 +89,7 @@ struct QLXLinkRecord::Outgoing {
     std::string queueOneKey;
     std::vector<std::string> classifiers;
     std::shared_ptr<Outcome> outcome;
+    bool transmitted = false;  // it left at least once
 };
 
 struct QLXLinkRecord::Notice {
@@ -299,6 +306,7 @@ void QLXLinkRecord::pumpLocked(std::vector<std::pair<KQUUID, KQData>>& transmits
             continue;
         }
         message->device = target;
+        message->transmitted = true;
         transmits.emplace_back(*target, message->frame);
         handedOver.push_back(std::move(message));
     }
@@ -350,7 +358,7 @@ bool QLXLinkRecord::cancel(const std::string& identifier) {
     bool found = false;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& o : held_) found |= o->identifier == identifier;
+        for (const auto& o : held_) found |= o->identifier == identifier && !o->transmitted;
         if (found)
             failHeldLocked([&](const Outgoing& o) { return o.identifier == identifier; },
                            linkError(QLXErrorDomain, QLXErrorMessageCancelled, "The message was cancelled"), notices);
@@ -366,6 +374,11 @@ void QLXLinkRecord::acknowledge(const KQUUID& device, const std::string& service
     ack.identifier = identifier;
     auto encoded = encodeFrame(ack);
     if (!encoded) return;
+    {
+        std::lock_guard lock(mutex_);
+        auto seen = seenIncoming_.find(incomingKey(device, service, identifier));
+        if (seen != seenIncoming_.end()) seen->second = true;
+    }
     std::vector<std::pair<KQUUID, KQData>> transmits;
     transmits.emplace_back(device, std::move(*encoded));
     run(std::move(transmits), {});
@@ -415,10 +428,60 @@ void QLXLinkRecord::linkStateChanged(const KQUUID& device) {
     std::vector<Notice> notices;
     {
         std::lock_guard lock(mutex_);
+        requeueUnreachableLocked();
         devicesChangedLocked(notices);
         pumpLocked(transmits, notices);
     }
     run(std::move(transmits), std::move(notices));
+}
+
+void QLXLinkRecord::requeueUnreachableLocked() {
+    // It may never have arrived, or its acknowledgement may be lost with the link: it leaves again when
+    // the watch is back (before what was sent after it), and the watch takes a repeat only once.
+    for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+        std::erase_if(it->second, [&](const std::shared_ptr<Outgoing>& message) {
+            if (transport_ && message->device && transport_->isLinkUp(*message->device)) return false;
+            held_.push_back(message);
+            return true;
+        });
+        it = it->second.empty() ? inFlight_.erase(it) : std::next(it);
+    }
+}
+
+std::shared_ptr<QLXLinkRecord::Outgoing> QLXLinkRecord::takeAcknowledgedLocked(const KQUUID& device,
+                                                                             const std::string& identifier) {
+    std::shared_ptr<Outgoing> message;
+    if (auto it = inFlight_.find(identifier); it != inFlight_.end()) {
+        auto& list = it->second;
+        auto match = std::find_if(list.begin(), list.end(), [&](const auto& o) { return o->device == device; });
+        if (match == list.end()) return nullptr;
+        message = *match;
+        list.erase(match);
+        if (list.empty()) inFlight_.erase(it);
+        return message;
+    }
+    // Waiting to leave again since its link went, yet it had arrived.
+    auto held = std::find_if(held_.begin(), held_.end(), [&](const auto& o) {
+        return o->transmitted && o->identifier == identifier && o->device == device;
+    });
+    if (held == held_.end()) return nullptr;  // late: already timed out or failed
+    message = *held;
+    held_.erase(held);
+    return message;
+}
+
+bool QLXLinkRecord::rememberIncomingLocked(const std::string& key, bool acknowledged, bool& acknowledgedBefore) {
+    auto [it, fresh] = seenIncoming_.emplace(key, acknowledged);
+    if (!fresh) {
+        acknowledgedBefore = it->second;
+        return false;
+    }
+    seenOrder_.push_back(key);
+    if (seenOrder_.size() > kRememberedIncoming) {
+        seenIncoming_.erase(seenOrder_.front());
+        seenOrder_.pop_front();
+    }
+    return true;
 }
 
 void QLXLinkRecord::process(const KQUUID& device, const KQData& bytes, bool acknowledge) {
@@ -438,14 +501,8 @@ void QLXLinkRecord::process(const KQUUID& device, const KQData& bytes, bool ackn
             return;
         }
         if (frame->kind == QLXFrameKind::Ack) {
-            auto it = inFlight_.find(frame->identifier);
-            if (it == inFlight_.end()) return;  // late: already timed out or failed
-            auto& list = it->second;
-            auto match = std::find_if(list.begin(), list.end(), [&](const auto& o) { return o->device == device; });
-            if (match == list.end()) return;
-            auto message = *match;
-            list.erase(match);
-            if (list.empty()) inFlight_.erase(it);
+            auto message = takeAcknowledgedLocked(device, frame->identifier);
+            if (!message) return;
             countLocked(message->service, message->priority, message->bytes, true);
             if (--message->outcome->remaining == 0) finishLocked(message->outcome, true, nullptr, notices);
         } else {
@@ -454,14 +511,19 @@ void QLXLinkRecord::process(const KQUUID& device, const KQData& bytes, bool ackn
             const bool manual = !services.empty() && std::all_of(services.begin(), services.end(), [](const auto& sv) {
                 return sv->manuallyAcksMessages();
             });
-            if (acknowledge && !manual) {
+            // A replay of what waited for a service (no acknowledgement now) was taken once already.
+            bool acknowledgedBefore = false;
+            const bool repeat = acknowledge && !rememberIncomingLocked(incomingKey(device, frame->service, frame->identifier),
+                                                                       !manual, acknowledgedBefore);
+            if (repeat) services.clear();
+            if (acknowledge && (repeat ? acknowledgedBefore : !manual)) {
                 QLXFrame ack;
                 ack.kind = QLXFrameKind::Ack;
                 ack.service = frame->service;
                 ack.identifier = frame->identifier;
                 if (auto encoded = encodeFrame(ack)) transmits.emplace_back(device, std::move(*encoded));
             }
-            if (services.empty()) waitingIncoming_[frame->service].emplace_back(device, bytes);
+            if (services.empty() && !repeat) waitingIncoming_[frame->service].emplace_back(device, bytes);
         }
     }
     if (!services.empty()) {
@@ -831,6 +893,8 @@ void QLXLinkRecord::reset() {
         held_.clear();
         inFlight_.clear();
         waitingIncoming_.clear();
+        seenIncoming_.clear();
+        seenOrder_.clear();
         statistics_.clear();
         journal_.clear();
         sendOptions_.clear();

@@ -149,6 +149,12 @@ private:
     bool isNearbyLocked(const DeviceRecord& device) const;
     std::optional<KQUUID> targetLocked(const Outgoing& message) const;
     void pumpLocked(std::vector<std::pair<KQUUID, KQData>>& transmits, std::vector<Notice>& notices);
+    // Messages in the air to a watch that went out of reach wait again.
+    void requeueUnreachableLocked();
+    // The transmitted message `identifier` to `device` that an acknowledgement names; none when it is not waiting for one.
+    std::shared_ptr<Outgoing> takeAcknowledgedLocked(const KQUUID& device, const std::string& identifier);
+    // Remembers a message of the watch by its identifier; false when it came before (a repeat).
+    bool rememberIncomingLocked(const std::string& key, bool acknowledged, bool& acknowledgedBefore);
     void finishLocked(const std::shared_ptr<Outcome>& outcome, bool success, KQErrorRef error,
                       std::vector<Notice>& notices);
     void failHeldLocked(const std::function<bool(const Outgoing&)>& which, KQErrorRef error,
@@ -175,6 +181,10 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<Outgoing>>> inFlight_;  // by identifier
     std::map<std::string, std::shared_ptr<Outcome>> outcomes_;
     std::map<std::string, std::vector<std::pair<KQUUID, KQData>>> waitingIncoming_;  // by service, no service yet
+    // The watch's latest messages (device, service, identifier) and whether each was acknowledged: a watch
+    // sends again what it has no acknowledgement of, and a repeat is not handed to the services twice.
+    std::map<std::string, bool> seenIncoming_;
+    std::deque<std::string> seenOrder_;
     std::map<std::string, std::map<std::string, std::array<int64_t, 4>>> statistics_;  // channel, service
     std::vector<std::string> journal_;
     std::deque<std::pair<std::string, KQDictionary>> sendOptions_;

@@ -8,9 +8,15 @@
 //   phone -> sim   hello {services}, frame {device, bytes}, setDefault {device} (the
 //                  watch this process's link now talks to; the simulator tells every phone process)
 //   sim -> phone   state {watches: [{device, name, linkUp, nearby, default, build, osVersion,
-//                  pairingProtocolVersion, minCompatibilityVersion, maxCompatibilityVersion}]},
-//                  frame {device, bytes}
+//                  pairingProtocolVersion, minCompatibilityVersion, maxCompatibilityVersion}],
+//                  refused: [the hello's services this process may not serve]}, frame {device, bytes}
+//
+// When the simulator goes (it ended, or dropped this process), the watches go
+// out of reach and the link connects again with a growing pause between
+// attempts, as a radio link would come back; what is written meanwhile waits
+// for the new connection (a bounded amount, the oldest dropped first).
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,18 +49,32 @@ private:
         std::optional<bool> nearby;
     };
     QLXSocketLink() = default;
+    // A connection that said hello and read the simulator's first state; -1 when none answers.
+    static int connectAndGreet(const std::vector<std::string>& services, KQDictionary& state);
+    // The watches the state names enter the local pairing record; each changed one is announced.
+    void takeState(const KQDictionary& message, bool announce);
+    void run();
     // Returns the watches whose state changed.
     // `switchedTo`: the simulator's default when it moved to another watch.
     std::vector<KQUUID> applyState(const KQDictionary& message, std::vector<std::pair<KQUUID, bool>>& newlyPaired,
                                    std::optional<KQUUID>& switchedTo);
     void readLoop();
-    // One message to the simulator; one it does not take drops the link.
+    // The connection ended: the watches go out of reach.
+    void lost();
+    // Connects again, pausing longer after each failed attempt; false once this is no longer the process's link.
+    bool reconnect();
+    bool isTheProcessLink() const;
+    // One message to the simulator; one it does not take drops the connection and waits for the next.
     void write(const KQDictionary& message);
+    void keepForNextConnection(KQData frame);  // writeMutex_ held
 
     mutable std::mutex mutex_;
     std::mutex writeMutex_;
+    std::vector<std::string> services_;
     int fd_ = -1;
     bool connected_ = false;
+    std::deque<KQData> unsent_;  // encoded messages for the next connection (writeMutex_)
+    size_t unsentBytes_ = 0;
     std::map<KQUUID, Watch> watches_;
     std::optional<KQUUID> simulatorDefault_;  // the default the simulator last told
 };

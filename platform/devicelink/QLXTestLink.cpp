@@ -11,6 +11,9 @@ namespace {
 
 KQ_LOG_HANDLE(testLinkLog, "com.kq.devicelink", "testlink")
 
+// How many of the phone's latest messages a watch knows by identifier, to take each once.
+constexpr size_t kRememberedMessages = 4096;
+
 }  // namespace
 
 // --- QLXPeer
@@ -112,6 +115,7 @@ void QLXPeer::acknowledge(const QLXPeerMessage& message) {
         watch = watch_;
     }
     if (!link) return;
+    link->noteAcknowledged(watch, service_, message.identifier);
     QLXFrame ack;
     ack.kind = QLXFrameKind::Ack;
     ack.service = service_;
@@ -286,16 +290,38 @@ void QLXTestLink::deliverToWatch(const KQUUID& watch, const KQData& bytes) {
     auto frame = kq::detail::decodeFrame(bytes);
     if (!frame) return;
     std::shared_ptr<QLXPeer> peer;
+    std::optional<bool> acknowledgedBefore;  // set for a repeat
     {
         std::lock_guard lock(mutex_);
         auto it = watches_.find(watch);
         if (it == watches_.end() || !it->second.linkUp) return;  // lost with the link
         auto p = it->second.peers.find(frame->service);
         if (p != it->second.peers.end()) peer = p->second;
+        if (peer && frame->kind != QLXFrameKind::Ack) {
+            Watch& w = it->second;
+            auto key = std::make_pair(frame->service, frame->identifier);
+            auto [seen, fresh] = w.seen.emplace(key, false);
+            if (!fresh) acknowledgedBefore = seen->second;
+            else w.seenOrder.push_back(std::move(key));
+            if (w.seenOrder.size() > kRememberedMessages) {
+                w.seen.erase(w.seenOrder.front());
+                w.seenOrder.pop_front();
+            }
+        }
     }
     if (!peer) return;  // the watch runs nothing for this service
     if (frame->kind == QLXFrameKind::Ack) {
         peer->phoneAcknowledged(frame->identifier);
+        return;
+    }
+    if (acknowledgedBefore) {
+        // The phone sent it again, its acknowledgement lost with the link: the peer took it once.
+        if (!*acknowledgedBefore) return;
+        QLXFrame ack;
+        ack.kind = QLXFrameKind::Ack;
+        ack.service = frame->service;
+        ack.identifier = frame->identifier;
+        if (auto ackBytes = kq::detail::encodeFrame(ack)) sendToPhone(watch, std::move(*ackBytes));
         return;
     }
     QLXPeerMessage message;
@@ -314,6 +340,14 @@ void QLXTestLink::deliverToWatch(const KQUUID& watch, const KQData& bytes) {
     message.resourceName = std::move(frame->resourceName);
     message.metadata = std::move(frame->metadata);
     peer->arrive(message);
+}
+
+void QLXTestLink::noteAcknowledged(const KQUUID& watch, const std::string& service, const std::string& identifier) {
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(watch);
+    if (it == watches_.end()) return;
+    auto seen = it->second.seen.find(std::make_pair(service, identifier));
+    if (seen != it->second.seen.end()) seen->second = true;
 }
 
 void QLXTestLink::sendToPhone(const KQUUID& watch, KQData frame) {

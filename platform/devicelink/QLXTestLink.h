@@ -8,6 +8,7 @@
 // behaviour it needs on top of these in its own tests.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,7 +140,8 @@ public:
     void pairWatch(const KQUUID& watch, QLXDeviceProperties properties = {}, QLXTestWatchOptions options = {});
     // What a watch reports when QLXLocalPairingAddPairedDevice pairs it later.
     void describeWatch(const KQUUID& watch, QLXDeviceProperties properties);
-    // The watch comes into or goes out of reach; messages in the air when it goes are lost.
+    // The watch comes into or goes out of reach; messages in the air when it goes are lost (the
+    // phone sends again what it has no acknowledgement of, and a peer gets a repeat only once).
     void setLinkUp(const KQUUID& watch, bool up);
     // Nearby without a connection, or the reverse; none follows the link.
     void setNearby(const KQUUID& watch, std::optional<bool> nearby);
@@ -167,10 +169,14 @@ private:
         std::optional<bool> nearby;
         std::map<std::string, std::shared_ptr<QLXPeer>> peers;
         std::vector<KQData> waitingForPhone;
+        // The phone's latest messages by service and identifier, and whether the peer acknowledged each.
+        std::map<std::pair<std::string, std::string>, bool> seen;
+        std::deque<std::pair<std::string, std::string>> seenOrder;
     };
     QLXTestLink();
     void sendToPhone(const KQUUID& watch, KQData frame);
     void deliverToWatch(const KQUUID& watch, const KQData& bytes);
+    void noteAcknowledged(const KQUUID& watch, const std::string& service, const std::string& identifier);
 
     KQQueueRef queue_;
     mutable std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,35 @@ std::string selfExecutable() {
 }
 
 int pidDescriptor(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Where a failed test's logs are kept: beside the test run's whole output (build/Testing/test-output.txt).
+std::filesystem::path keptLogsFolder() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "unnamed";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return std::filesystem::path(KQ_TEST_BUILD_DIR) / "Testing" / "integration-logs" / name;
+}
+
+// Every process's log of the root (var/log) and the files the test wrote at its top, so a failure
+// that only a loaded machine shows can be read after the root is gone.
+void keepLogsOfAFailedTest(const std::string& root, bool failed) {
+    std::error_code ignored;
+    const auto kept = keptLogsFolder();
+    std::filesystem::remove_all(kept, ignored);
+    if (!failed) return;
+    std::filesystem::create_directories(kept, ignored);
+    std::filesystem::copy(root + "/var/log", kept / "var-log",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_symlinks, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(root, ignored)) {
+        const auto extension = entry.path().extension();
+        if (entry.is_regular_file(ignored) && (extension == ".txt" || extension == ".log" || extension == ".json"))
+            std::filesystem::copy_file(entry.path(), kept / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    std::printf("The processes' logs of this failed test are kept in %s\n", kept.c_str());
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -77,6 +107,7 @@ void KQIntegrationTest::SetUp() {
 void KQIntegrationTest::TearDown() {
     stopSimulator();
     stopHost();
+    keepLogsOfAFailedTest(root_, HasFailure());
     kq::detail::kelpraBackend().reset();
     // The host is gone: later posts stay in this process.
     kq::detail::setDistributedNotificationOutbound({});

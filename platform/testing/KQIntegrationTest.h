@@ -3,8 +3,10 @@
 // Fixture of the integration tests: a fresh short-named state root per test,
 // the socket transport, and real kqhostd / kqtestd processes that are always
 // stopped and reaped. Every wait is on a pipe, socket or process descriptor
-// with a generous time-out; nothing sleeps. KQ_TEST_KEEP_ROOT=1 keeps each
-// root (logs of every process under var/log/) for a look after a failure.
+// with a generous time-out; nothing sleeps. A failed test's process logs
+// (the root's var/log/ and the files at its top) are kept in
+// build/Testing/integration-logs/<suite>.<test>/, beside the run's whole
+// output; KQ_TEST_KEEP_ROOT=1 keeps each whole root for a look.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>

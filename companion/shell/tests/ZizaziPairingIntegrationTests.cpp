@@ -237,6 +237,8 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
 
     auto queue = KQQueue::serial("test.setup.link");
     controller_ = QDRZizaziController::init(queue);
+    // This process speaks the setup link as the app would.
+    grantEntitlements({{"com.orvane.private.devicelink.services", KQArray{QDRZizaziLinkService}}});
     ASSERT_TRUE(QLXSocketLink::install({QDRZizaziLinkService}));
     std::mutex mutex;
     std::optional<uint16_t> language;

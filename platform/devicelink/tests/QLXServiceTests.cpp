@@ -420,19 +420,45 @@ TEST_F(DeviceLinkServiceTest, PeerThatDropsTheLinkHoldsItsAcknowledgementAndLate
     const std::string first = send(service, 1, bytesOf("drop"), QLXPriorityDefault,
                                    {{QLXSendMessageOptionTimeoutKey, 100.0}});
     runUntilIdle();
-    // The acknowledgement left after the link went: it waits for the link.
+    // The acknowledgement left after the link went: it waits for the link, and so does the message,
+    // which leaves again with the link.
     EXPECT_TRUE(delegate->results.empty());
     send(service, 2, bytesOf("later"));
     runUntilIdle();
     EXPECT_EQ(peer->received().size(), 1u);
-    EXPECT_EQ(QLXDeviceLinkTesting::heldMessageCount(), 1u);
+    EXPECT_EQ(QLXDeviceLinkTesting::heldMessageCount(), 2u);
 
     link->setLinkUp(watchA, true);
     runUntilIdle();
+    // The watch took the first one once.
     EXPECT_EQ(payloads(peer->received()), (std::vector<std::string>{"drop", "later"}));
     ASSERT_EQ(delegate->results.size(), 2u);
     EXPECT_EQ(delegate->results[0].identifier, first);
     EXPECT_TRUE(delegate->results[0].success);
+    EXPECT_EQ(QLXDeviceLinkTesting::pendingResultCount(), 0u);
+}
+
+// A message in the air when the link goes may never have arrived: it leaves again when the link comes
+// back, before what was sent after it, instead of waiting out its time-out.
+TEST_F(DeviceLinkServiceTest, AMessageLostWithTheLinkLeavesAgainWhenItComesBack) {
+    auto peer = pairWatchWithPeer(true, watchA);
+    auto service = makeService();
+    const std::string lost = send(service, 1, bytesOf("lost"), QLXPriorityDefault,
+                                  {{QLXSendMessageOptionTimeoutKey, 100.0}});
+    link->setLinkUp(watchA, false);  // before the link carried it
+    runUntilIdle();
+    EXPECT_TRUE(peer->received().empty());
+    const std::string later = send(service, 1, bytesOf("later"));
+    EXPECT_EQ(QLXDeviceLinkTesting::heldMessageCount(), 2u);
+
+    link->setLinkUp(watchA, true);
+    runUntilIdle();
+    EXPECT_EQ(payloads(peer->received()), (std::vector<std::string>{"lost", "later"}));
+    ASSERT_EQ(delegate->results.size(), 2u);
+    EXPECT_EQ(delegate->results[0].identifier, lost);
+    EXPECT_TRUE(delegate->results[0].success);
+    advance(200);
+    EXPECT_EQ(delegate->results.size(), 2u);
 }
 
 TEST_F(DeviceLinkServiceTest, MessagesFromAWatchThatIsNotPairedAreDropped) {
@@ -593,4 +619,40 @@ TEST_F(DeviceLinkServiceTest, SubServicesUUIDNamedSendsCancellationAndManualAckn
     runUntilIdle();
     EXPECT_EQ(peer->acknowledgedByPhone(), std::vector<std::string>{fromWatch});
     EXPECT_FALSE(service->sendAckForMessageWithContext(QLXMessageContext::init()));
+}
+
+// The watch sends again what it has no acknowledgement of: a repeat reaches the services once. It is
+// acknowledged again when the first one was; one a service acknowledges by hand is not, until it does.
+TEST_F(DeviceLinkServiceTest, AMessageTheWatchSendsAgainReachesTheServiceOnce) {
+    constexpr const char* kManual = "com.test.devicelink.manual";
+    auto peer = pairWatchWithPeer(true, watchA);
+    auto manualPeer = std::make_shared<QLXPeer>(kManual);
+    link->addPeer(watchA, manualPeer);
+    auto service = makeService();
+    auto manual = QLXService::initWithServiceManuallyAckMessages(kManual, true);
+    auto contexts = std::make_shared<ContextDelegate>();
+    manual->addDelegateQueue(contexts, clientQueue);
+    auto& record = kq::detail::QLXLinkRecord::shared();
+    auto frame = [](const std::string& service, const std::string& identifier) {
+        kq::detail::QLXFrame f;
+        f.kind = kq::detail::QLXFrameKind::Protobuf;
+        f.service = service;
+        f.identifier = identifier;
+        f.type = 5;
+        f.payload = bytesOf("twice");
+        return *kq::detail::encodeFrame(f);
+    };
+    for (int i = 0; i < 2; ++i) record.receive(watchA, frame(kService, "W1"));
+    for (int i = 0; i < 2; ++i) record.receive(watchA, frame(kManual, "M1"));
+    runUntilIdle();
+    EXPECT_EQ(delegate->unhandled.size(), 1u);
+    EXPECT_EQ(peer->acknowledgedByPhone(), (std::vector<std::string>{"W1", "W1"}));
+    ASSERT_EQ(contexts->incoming.size(), 1u);
+    EXPECT_TRUE(manualPeer->acknowledgedByPhone().empty());
+
+    EXPECT_TRUE(manual->sendAckForMessageWithContext(contexts->incoming[0]));
+    record.receive(watchA, frame(kManual, "M1"));
+    runUntilIdle();
+    EXPECT_EQ(contexts->incoming.size(), 1u);
+    EXPECT_EQ(manualPeer->acknowledgedByPhone(), (std::vector<std::string>{"M1", "M1"}));
 }

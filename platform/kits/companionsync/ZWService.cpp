@@ -1,5 +1,7 @@
 #include "platform/kits/companionsync/ZWService.h"
 
+#include <algorithm>
+
 #include "platform/core/KQShared.h"
 #include "platform/core/KQUUID.h"
 #include "platform/log/KQLog.h"
@@ -14,6 +16,11 @@ namespace {
 KQ_LOG_HANDLE(zwLog, "com.kq.companionsync", "service")
 
 KQErrorRef zwError(int64_t code) { return KQError::make(ZWErrorDomain, code); }
+
+// A session request goes at most this often, the pauses between growing from the first to the longest.
+constexpr uint32_t kRequestAttempts = 7;
+constexpr double kFirstRequestPause = 2;
+constexpr double kLongestRequestPause = 8;
 
 std::optional<std::string> defaultBuild(const std::vector<QLXDeviceRef>& devices) {
     for (const auto& d : devices)
@@ -213,6 +220,8 @@ bool ZWService::receivesOnly() const {
 }
 
 void ZWService::requestFromPeer(bool reset) {
+    // One request at a time: one still unanswered stands for this one unless this asks for more (a reset).
+    if (request_ && (request_->reset || !reset)) return;
     WireMessage request;
     request.kind = WireKind::Start;
     request.sessionID = KQUUID::random().UUIDString();
@@ -220,7 +229,15 @@ void ZWService::requestFromPeer(bool reset) {
     request.reset = reset;
     request.protocolVersion = ZWCurrentProtocolVersion;
     request.masterStore = master_;
-    auto protobuf = QLXProtobuf::initWithProtobufData(kq::companionsync::encode(request), uint16_t(request.kind), false);
+    request_ = request;
+    requestAttempts_ = 0;
+    sendRequest();
+}
+
+void ZWService::sendRequest() {
+    if (requestTimer_) requestTimer_->cancel();
+    if (!request_) return;
+    auto protobuf = QLXProtobuf::initWithProtobufData(kq::companionsync::encode(*request_), uint16_t(request_->kind), false);
     std::string identifier;
     KQErrorRef error;
     if (!link_->sendProtobufToDestinationsPriorityOptionsIdentifierError(protobuf, KQSet{QLXDefaultPairedDevice}, 200,
@@ -228,6 +245,29 @@ void ZWService::requestFromPeer(bool reset) {
                                                                          &error))
         KQLogError(zwLog(), "a session request could not be sent: %{public}@",
                    error ? error->description() : std::string());
+    // A watch that lost the request, or its answer, hears it again; the same identifier, so it answers once.
+    if (++requestAttempts_ >= kRequestAttempts) {
+        requestTimer_.reset();
+        return;
+    }
+    const double pause = std::min(kFirstRequestPause * double(1u << std::min(requestAttempts_ - 1, 8u)), kLongestRequestPause);
+    std::weak_ptr<ZWService> service = weakSelf();
+    const std::string id = request_->sessionID;
+    requestTimer_ = KQTimerSource::create(q_, KQClockKind::Uptime, pause, 0, 0);
+    requestTimer_->setEventHandler([service, id] {
+        auto self = service.lock();
+        if (!self || !self->request_ || self->request_->sessionID != id) return;
+        if (self->requestAttempts_ + 1 >= kRequestAttempts)
+            KQLogError(zwLog(), "the watch did not answer the session request %{public}@; asking a last time", id);
+        self->sendRequest();
+    });
+    requestTimer_->resume();
+}
+
+void ZWService::requestAnswered() {
+    request_.reset();
+    if (requestTimer_) requestTimer_->cancel();
+    requestTimer_.reset();
 }
 
 void ZWService::startPending() {
@@ -475,6 +515,8 @@ void ZWService::incomingStart(const WireMessage& start) {
     }
     ZWSessionRef current = currentSession();
     if (!start.initiatorSends) return startPending();
+    // The watch starts a session: what was asked of it is answered (a start before any request too).
+    requestAnswered();
     {
         // A watch that woke the daemon may start before the daemon resumed: held until then.
         std::lock_guard lock(mutex_);

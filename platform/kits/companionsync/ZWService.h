@@ -95,7 +95,10 @@ private:
 
     // Service queue only.
     void startPending();
+    // Asks the watch for a session; the request goes again (the same one) while the watch starts none.
     void requestFromPeer(bool reset);
+    void sendRequest();
+    void requestAnswered();
     void decideOutgoing(const ZWSessionRef& session);
     void incoming(uint16_t kind, const QLXProtobufRef& protobuf);
     void route(const ZWSessionRef& session, const kq::companionsync::WireMessage& message);
@@ -140,6 +143,11 @@ private:
     static constexpr size_t kMaxEarlyStarts = 4;
     std::vector<kq::companionsync::WireMessage> earlyStarts_;
     bool pendingDelta_ = false;
+
+    // Service queue only: the request the watch has not answered yet.
+    std::optional<kq::companionsync::WireMessage> request_;
+    uint32_t requestAttempts_ = 0;
+    KQTimerSourceRef requestTimer_;
 };
 
 // The targeted watch's build version for code without a service of its own.

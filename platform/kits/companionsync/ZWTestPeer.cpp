@@ -1,11 +1,20 @@
 #include "platform/kits/companionsync/ZWTestPeer.h"
 
+#include <algorithm>
+
 #include "platform/core/KQUUID.h"
+#include "platform/dispatch/KQClock.h"
 #include "platform/kits/companionsync/ZWDefines.h"
 
 using kq::companionsync::WireKind;
 
 namespace {
+
+// How many of the phone's latest requests the watch knows again.
+constexpr size_t kRememberedRequests = 64;
+
+double uptime() { return KQClock::now(KQClockKind::Uptime); }
+
 // Hosts the engine on the test link; the link-level acknowledgement is the frame's, not the session's.
 class LinkPeer : public QLXPeer {
 public:
@@ -129,6 +138,51 @@ uint64_t ZWTestPeer::requestsFromPhone() const {
     return requests_;
 }
 
+uint64_t ZWTestPeer::repeatedRequestsFromPhone() const {
+    std::lock_guard lock(mutex_);
+    return repeatedRequests_;
+}
+
+void ZWTestPeer::setSessionTimeout(double seconds) {
+    std::lock_guard lock(mutex_);
+    sessionTimeout_ = seconds;
+}
+
+bool ZWTestPeer::holdsSession() const {
+    std::lock_guard lock(mutex_);
+    return !current_.empty();
+}
+
+void ZWTestPeer::endSessionHeldPastTimeOut() {
+    Outbox out;
+    {
+        std::lock_guard lock(mutex_);
+        // A silent watch does nothing, this included.
+        if (current_.empty() || silent_ || uptime() - lastActivity_ < sessionTimeout_) return;
+        endLocked(ZWErrorCodeTimedOut, out);
+    }
+    flush(out);
+}
+
+void ZWTestPeer::requestLocked(const Wire& request, Outbox& out) {
+    if (std::find(requestsSeen_.begin(), requestsSeen_.end(), request.sessionID) != requestsSeen_.end()) {
+        ++repeatedRequests_;
+        // The phone sent it again: the watch's start may be lost, so it goes again until it is accepted.
+        if (outgoing_ && outgoing_->answering == request.sessionID && !outgoing_->accepted) out.push_back(outgoing_->start);
+        return;
+    }
+    requestsSeen_.push_back(request.sessionID);
+    if (requestsSeen_.size() > kRememberedRequests) requestsSeen_.pop_front();
+    ++requests_;
+    if (!source_) return;
+    auto offer = source_(request.reset);
+    if (!offer) return;
+    // A new request: whatever session the watch still holds, the phone has lost it.
+    endLocked(ZWErrorCodeCancelled, out);
+    startLocked(std::move(offer->changes), request.reset, std::move(offer->metadata), 4, out);
+    outgoing_->answering = request.sessionID;
+}
+
 std::string ZWTestPeer::startLocked(std::vector<Change> changes, bool reset, KQDictionary metadata, uint32_t window,
                                     Outbox& out) {
     Session s;
@@ -137,7 +191,8 @@ std::string ZWTestPeer::startLocked(std::vector<Change> changes, bool reset, KQD
     s.reset = reset;
     sessions_.push_back(s);
     current_ = s.identifier;
-    outgoing_ = Outgoing{s.identifier, std::move(changes), 0, 0, window ? window : 1};
+    lastActivity_ = uptime();
+    outgoing_ = Outgoing{s.identifier, std::move(changes), 0, 0, window ? window : 1, false, false, {}, {}};
     Wire start;
     start.kind = WireKind::Start;
     start.sessionID = s.identifier;
@@ -147,6 +202,7 @@ std::string ZWTestPeer::startLocked(std::vector<Change> changes, bool reset, KQD
     start.maxConcurrent = outgoing_->window;
     start.metadata = std::move(metadata);
     start.masterStore = master_;
+    outgoing_->start = start;
     out.push_back(start);
     return s.identifier;
 }
@@ -155,20 +211,26 @@ void ZWTestPeer::endCurrentSession(int64_t code) {
     Outbox out;
     {
         std::lock_guard lock(mutex_);
-        if (current_.empty()) return;
-        Wire end;
-        end.kind = WireKind::End;
-        end.sessionID = current_;
-        end.errorCode = code;
-        out.push_back(end);
-        if (auto* s = find(current_)) s->endCode = code;
-        if (outgoing_ && outgoing_->identifier == current_) outgoing_.reset();
-        current_.clear();
+        endLocked(code, out);
     }
     flush(out);
 }
 
-void ZWTestPeer::pumpLocked(Outgoing& o, Outbox& out) {
+void ZWTestPeer::endLocked(int64_t code, Outbox& out) {
+    if (current_.empty()) return;
+    Wire end;
+    end.kind = WireKind::End;
+    end.sessionID = current_;
+    end.errorCode = code;
+    out.push_back(end);
+    if (auto* s = find(current_)) s->endCode = code;
+    if (outgoing_ && outgoing_->identifier == current_) outgoing_.reset();
+    current_.clear();
+}
+
+void ZWTestPeer::pumpLocked(Outbox& out) {
+    if (!outgoing_) return;
+    Outgoing& o = *outgoing_;
     while (o.accepted && o.next < o.changes.size() && o.inFlight < o.window) {
         const Change& c = o.changes[o.next++];
         Wire m;
@@ -189,6 +251,9 @@ void ZWTestPeer::pumpLocked(Outgoing& o, Outbox& out) {
         end.sessionID = o.identifier;
         out.push_back(end);
         if (auto* s = find(o.identifier)) s->endCode = 0;
+        // Over: the watch holds no session any more, so it answers the phone's next request.
+        if (current_ == o.identifier) current_.clear();
+        outgoing_.reset();
     }
 }
 
@@ -202,13 +267,12 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             return;
         }
         if (silent_) return;
+        if (!current_.empty() && m->sessionID == current_) lastActivity_ = uptime();
         Session* s = find(m->sessionID);
         switch (m->kind) {
         case WireKind::Start: {
             if (!m->initiatorSends) {
-                ++requests_;
-                if (!source_ || outgoing_ || !current_.empty()) break;
-                if (auto offer = source_(m->reset)) startLocked(std::move(offer->changes), m->reset, std::move(offer->metadata), 4, out);
+                requestLocked(*m, out);
                 break;
             }
             Session incoming;
@@ -232,6 +296,7 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             }
             sessions_.push_back(incoming);
             current_ = m->sessionID;
+            lastActivity_ = uptime();
             Wire answer;
             answer.sessionID = m->sessionID;
             if (refusesSessions_) {
@@ -284,7 +349,7 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             s->phoneMetadata = m->metadata;
             s->protocolVersion = std::min(version_, m->protocolVersion);
             outgoing_->accepted = true;
-            pumpLocked(*outgoing_, out);
+            pumpLocked(out);
             break;
         case WireKind::Refuse:
             if (s) s->refusedByPhone = true;
@@ -295,7 +360,7 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             --outgoing_->inFlight;
             if (m->accepted) ++s->acknowledgedByPhone;
             else ++s->refusedChanges;
-            pumpLocked(*outgoing_, out);
+            pumpLocked(out);
             break;
         case WireKind::End:
             if (s && !s->endCode) s->endCode = m->errorCode;

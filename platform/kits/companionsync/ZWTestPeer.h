@@ -7,6 +7,7 @@
 // give it a sender; `linkPeer` hosts it on the in-process test link.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,8 +72,21 @@ public:
     void setSilent(bool silent);
     // The phone's requests for a session the watch sends are answered with
     // the source's offer (none: ignored). Called with the peer's lock held.
+    // A request the phone sends again (the same identifier) is answered once:
+    // the watch's start goes again while the phone has not accepted it. A new
+    // request ends whatever session the watch still holds (the phone lost it)
+    // with -128 before it is answered.
     void setSource(Source source);
+    // Distinct requests; and how many came again.
     uint64_t requestsFromPhone() const;
+    uint64_t repeatedRequestsFromPhone() const;
+
+    // A session the watch holds with no message of it for this long (uptime
+    // seconds, 30 by default) ends with ZWErrorCodeTimedOut at the next look.
+    void setSessionTimeout(double seconds);
+    // The look: the watch simulator's loop makes it, a test after moving the clock.
+    void endSessionHeldPastTimeOut();
+    bool holdsSession() const;
 
     // Opens a session from the watch that sends `changes`; answers its identifier.
     std::string openIncomingSession(std::vector<Change> changes, bool reset = false, KQDictionary metadata = {},
@@ -99,13 +113,18 @@ private:
         uint32_t window = 4;
         bool accepted = false;
         bool done = false;
+        Wire start;            // sent again to a repeated request until the phone accepts
+        std::string answering; // the phone's request it answers ("" when the watch began it)
     };
     explicit ZWTestPeer(std::string service) : service_(std::move(service)) {}
     Session* find(const std::string& identifier);
     std::string startLocked(std::vector<Change> changes, bool reset, KQDictionary metadata, uint32_t window,
                             Outbox& out);
-    void pumpLocked(Outgoing& outgoing, Outbox& out);
+    // Sends what the window allows; ends the session once every change is acknowledged.
+    void pumpLocked(Outbox& out);
     void flush(Outbox& out);
+    void endLocked(int64_t code, Outbox& out);
+    void requestLocked(const Wire& request, Outbox& out);
 
     const std::string service_;
     mutable std::mutex mutex_;
@@ -122,6 +141,10 @@ private:
     bool silent_ = false;
     Source source_;
     uint64_t requests_ = 0;
+    uint64_t repeatedRequests_ = 0;
+    std::deque<std::string> requestsSeen_;  // the latest requests' identifiers
+    double sessionTimeout_ = 30;
+    double lastActivity_ = 0;  // uptime of the current session's latest message
     std::vector<Session> sessions_;
     std::optional<Outgoing> outgoing_;  // the watch's own session, while it sends
     std::string current_;               // the session in progress

@@ -11,11 +11,11 @@ namespace {
 void BM_ServedFrameBesideHeldOnes(benchmark::State& state) {
     kq::watchsim::WaitingFrames waiting;
     const KQData payload(256, 0x5a);
-    for (int64_t i = 0; i < state.range(0); ++i) waiting.hold("unserved", payload, 0);
-    auto served = [](const std::string& service) { return service == "served"; };
-    auto send = [](const std::string&, const KQData&) { return true; };
+    for (int64_t i = 0; i < state.range(0); ++i) waiting.hold({"watch", "unserved"}, {}, payload, 0);
+    auto served = [](const kq::watchsim::WaitingQueue& queue) { return queue.service == "served"; };
+    auto send = [](const kq::watchsim::WaitingQueue&, const std::string&, const KQData&) { return true; };
     for (auto _ : state) {
-        waiting.hold("served", payload, 0);
+        waiting.hold({"watch", "served"}, {}, payload, 0);
         waiting.deliver(served, send);
     }
 }

@@ -12,11 +12,13 @@
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQKelpra.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQIntegrationTest.h"
 
 namespace {
 
 constexpr const char* kWatchService = "com.kq.test.qlx";
+constexpr const char* kServicesEntitlement = "com.orvane.private.devicelink.services";
 
 KQData bytesOf(const std::string& text) { return KQData(text.begin(), text.end()); }
 
@@ -54,10 +56,25 @@ protected:
         KQIntegrationTest::TearDown();
     }
 
-    void connectPhone() {
+    // This process as a phone process entitled to serve `entitled`, saying hello for `served`.
+    void connectPhone(const std::vector<std::string>& served = {kWatchService},
+                      const std::vector<std::string>& entitled = {kWatchService}) {
+        KQArray names;
+        for (const auto& name : entitled) names.add(name);
+        grantEntitlements({{kServicesEntitlement, names}});
         service = QLXService::initWithService(kWatchService);
         service->addDelegateQueue(recorder, KQQueue::global());
-        ASSERT_TRUE(QLXSocketLink::install({kWatchService}));
+        ASSERT_TRUE(QLXSocketLink::install(served));
+    }
+    // Waits until this process's link counts the default watch in reach (or out of it).
+    void waitForLink(bool up) {
+        auto counted = [&] {
+            for (const QLXDeviceRef& device : service->devices())
+                if (device->isConnected()) return true;
+            return false;
+        };
+        // What the delegate was told can be older than the link's view: look again at each change.
+        for (int changes = 1; counted() != up; ++changes) ASSERT_TRUE(recorder->connectionChanges.waitFor(changes));
     }
 
     std::string send(uint16_t type, const std::string& text, KQDictionary options = {}) {
@@ -109,15 +126,8 @@ TEST_F(WatchSimulatorTest, QueuedMessagesWaitForTheLinkAndExpiredOnesFail) {
     startSimulator();
     connectPhone();
     ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", false}}));
-    // The phone has seen the drop once its own link lists no connected watch. What the delegate was told
-    // can be older: a "none" from before the link was installed. A message sent while the phone still
-    // counts the link up is lost in the air and never waits for the link.
-    auto phoneCountsTheLinkUp = [&] {
-        for (const QLXDeviceRef& device : service->devices())
-            if (device->isConnected()) return true;
-        return false;
-    };
-    for (int changes = 1; phoneCountsTheLinkUp(); ++changes) ASSERT_TRUE(recorder->connectionChanges.waitFor(changes));
+    // The phone has seen the drop once its own link lists no connected watch.
+    waitForLink(false);
 
     std::string waiting = send(1, "later");
     std::string expiring = send(1, "too late", {{QLXSendMessageOptionTimeoutKey, 0.5}});
@@ -205,6 +215,9 @@ TEST_F(WatchSimulatorTest, FramesNobodyServesWaitBoundedAndWakeTheirServiceOnceP
 TEST_F(WatchSimulatorTest, WatchMessageWakesTheDaemonThatServesIt) {
     KQDictionary events{{"com.kq.devicelink", KQDictionary{{"watch-message", KQDictionary{{"Service", kWatchService}}}}}};
     installTestDaemon("com.kq.test.daemon", {{"LaunchEvents", events}});
+    // The daemon serves the watch's service as its own.
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{kServicesEntitlement, KQArray{kWatchService}}},
+                               root() + "/etc/entitlements/kqtestd.plist", KQPlistFormat::XML));
     startHost();
     startSimulator();
     ASSERT_TRUE(KQLaunchHostClient::installKelpraBackend());
@@ -230,6 +243,112 @@ TEST_F(WatchSimulatorTest, WatchMessageWakesTheDaemonThatServesIt) {
     EXPECT_EQ(answers[0].dictionaryValue().get("payload").dataValue(), bytesOf("wake up"));
     KQKelpra::cancel(token);
     KQKelpra::cancel(eventToken);
+}
+
+// A message in the air when the watch goes out of reach leaves again when it comes back, instead of
+// waiting out its time-out; the watch takes it once.
+TEST_F(WatchSimulatorTest, AMessageInTheAirWhenTheLinkDropsLeavesAgainWhenItReturns) {
+    // The watch takes the first message but its acknowledgement never comes.
+    startSimulator({{"Rules", KQDictionary{{kWatchService, KQDictionary{{"Rule", "timeout"}}}}}});
+    connectPhone();
+    const std::string id = send(1, "in the air", {{QLXSendMessageOptionTimeoutKey, 600.0}});
+    ASSERT_TRUE(kqPollUntil([&] { return receivedByWatch() == std::vector<std::string>{id}; }));
+    ASSERT_TRUE(simulator({{"op", "setRule"}, {"service", kWatchService}, {"rule", "ack"}}));
+    ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", false}}));
+    waitForLink(false);
+    ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", true}}));
+    ASSERT_TRUE(recorder->sent.waitFor(1));
+    EXPECT_EQ(recorder->result(id), std::optional<int64_t>(0));
+    EXPECT_EQ(receivedByWatch(), std::vector<std::string>{id});
+}
+
+// The simulator ends and starts again, as a watch goes and comes back: the phone's link connects again
+// by itself, what was sent meanwhile waits and then arrives, and the watch's messages reach the phone.
+TEST_F(WatchSimulatorTest, ThePhoneConnectsAgainToARestartedSimulator) {
+    startSimulator();
+    connectPhone();
+    KQSignalCounter arrived;
+    service->setProtobufActionForIncomingRequestsOfType([&](const QLXProtobufRef&) { arrived.signal(); }, 9);
+    stopSimulator();
+    waitForLink(false);
+    const std::string meanwhile = send(1, "while it was away");
+    startSimulator();
+    ASSERT_TRUE(recorder->sent.waitFor(1));
+    EXPECT_EQ(recorder->result(meanwhile), std::optional<int64_t>(0));
+    EXPECT_EQ(receivedByWatch(), std::vector<std::string>{meanwhile});
+    auto sent = simulator({{"op", "send"}, {"service", kWatchService}, {"type", 9}, {"bytes", bytesOf("back")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    EXPECT_TRUE(arrived.waitFor(1));
+}
+
+// A process serves only the services its executable's entitlement names, as the kernel identifies it:
+// a hello for any other is refused and logged, and the watch's messages for it wait for a process that
+// may serve it instead of reaching this one. Entitlements that are not trusted count as none.
+TEST_F(WatchSimulatorTest, AHelloForAServiceTheProcessIsNotEntitledToIsRefused) {
+    constexpr const char kOther[] = "com.kq.test.other";
+    startSimulator({{"WaitingLimits", KQDictionary{{"WakeSeconds", 3600}}}});
+    grantEntitlements({{kServicesEntitlement, KQArray{kWatchService}}}, 0666);
+    const int untrusted = kq::detail::socketConnect(*kq::detail::runSocketPath("devicelink.sock"));
+    ASSERT_GE(untrusted, 0);
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(untrusted, {{"op", "hello"}, {"services", KQArray{kWatchService}}}));
+    KQDictionary state;
+    ASSERT_EQ(kq::detail::socketReadDictionary(untrusted, state), kq::detail::SocketReadStatus::Frame);
+    EXPECT_EQ(state.get("refused").arrayValue(), KQArray{kWatchService});
+
+    connectPhone({kWatchService, kOther}, {kWatchService});
+    auto other = QLXService::initWithService(kOther);
+    std::atomic<int> forOther{0};
+    other->setProtobufActionForIncomingRequestsOfType([&](const QLXProtobufRef&) { ++forOther; }, 9);
+    KQSignalCounter arrived;
+    service->setProtobufActionForIncomingRequestsOfType([&](const QLXProtobufRef&) { arrived.signal(); }, 9);
+    for (const char* name : {kOther, kWatchService}) {
+        auto sent = simulator({{"op", "send"}, {"service", name}, {"type", 9}, {"bytes", bytesOf("for the owner")}});
+        ASSERT_TRUE(sent && sent->get("ok").boolValue()) << name;
+    }
+    // Frames reach this process in the watch's order: had the first come, it would be here by now.
+    ASSERT_TRUE(arrived.waitFor(1));
+    EXPECT_EQ(forOther.load(), 0);
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get("waiting").dictionaryValue().get(kOther).unsignedValue(), 1u);
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused the service com.kq.test.other"));
+    ::close(untrusted);
+}
+
+// Many services nobody serves, each within its own bound: the simulator still holds no more frames,
+// bytes and services in all than its bounds (the oldest going first), and one wake attempt a window
+// covers every service.
+TEST_F(WatchSimulatorTest, WaitingFramesStayWithinTheirBoundsInAllAndOneWakeAttemptCoversEveryService) {
+    constexpr size_t kTotalFrames = 40, kTotalBytes = size_t(3) << 20, kServices = 10;
+    startSimulator({{"WaitingLimits", KQDictionary{{"Frames", 4}, {"TotalFrames", kTotalFrames}, {"TotalBytes", kTotalBytes},
+                                                   {"Services", kServices}, {"WakeSeconds", 3600}}}});
+    auto sendTo = [](const std::string& service, KQData bytes) {
+        auto sent = simulator({{"op", "send"}, {"service", service}, {"type", 1}, {"bytes", std::move(bytes)}});
+        return sent && sent->get("ok").boolValue();
+    };
+    auto within = [&](const KQDictionary& status) {
+        const KQDictionary totals = status.get("waitingTotals").dictionaryValue();
+        EXPECT_LE(totals.get("frames").unsignedValue(), kTotalFrames);
+        EXPECT_LE(totals.get("bytes").unsignedValue(), kTotalBytes);
+        EXPECT_LE(totals.get("services").unsignedValue(), kServices);
+        EXPECT_LE(status.get("waiting").dictionaryValue().count(), kServices);
+    };
+    for (int s = 0; s < 50; ++s)
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(sendTo("com.kq.test.nobody." + std::to_string(s), bytesOf("x")));
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    within(*status);
+    KQDictionary waiting = status->get("waiting").dictionaryValue();
+    EXPECT_FALSE(waiting.contains("com.kq.test.nobody.0"));
+    EXPECT_EQ(waiting.get("com.kq.test.nobody.49").unsignedValue(), 3u);
+
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(sendTo("com.kq.test.big", KQData(size_t(1) << 20, uint8_t(i))));
+    status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    within(*status);
+    EXPECT_EQ(status->get("waiting").dictionaryValue().get("com.kq.test.big").unsignedValue(), 2u);
+    EXPECT_EQ(status->get("wakeRounds").unsignedValue(), 1u);
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "of the oldest waiting frames"));
 }
 
 }  // namespace

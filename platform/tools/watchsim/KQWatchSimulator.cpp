@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -42,6 +43,11 @@ KQ_LOG_HANDLE(simLog, "com.kq.watchsim", "sim")
 // A fixed identifier, so scripts and tests can name the default watch.
 constexpr const char* kDefaultWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 
+// The services a phone process may serve: the names its executable's entitlements list.
+constexpr const char* kServicesEntitlement = "com.orvane.private.devicelink.services";
+// How many of the phone's latest messages a watch knows by identifier, to take each once.
+constexpr size_t kRememberedPhoneMessages = 4096;
+
 int gSignalRead = -1;
 double now() { return kq::tools::monotonicSeconds(); }
 
@@ -56,10 +62,12 @@ struct Watch {
     bool linkUp = true;
     std::optional<bool> nearby;
     bool isDefault = false;
-    // Messages from the watch wait here while it is out of reach or nobody serves them.
-    WaitingFrames waiting;
     // The watch's copy of each synced preference domain.
     KQDictionary syncedDomains;
+    // The phone's latest messages (service and identifier): the phone sends again what it has no
+    // acknowledgement of, and the watch takes each once.
+    std::set<std::pair<std::string, std::string>> seenFromPhone;
+    std::deque<std::pair<std::string, std::string>> seenOrder;
 };
 
 struct Rule {
@@ -83,6 +91,17 @@ struct Peer {
     kq::detail::SocketOutbox outbox;
     bool broken = false;
     std::set<std::string> services;
+    // A phone process as the kernel names it; what it may serve comes from its entitlements.
+    std::optional<KQPeerIdentity> identity;
+};
+
+// A message of the watch handed to phone processes and not acknowledged yet: when every process it
+// went to is gone, it waits again for the next one that serves its service.
+struct Unacknowledged {
+    WaitingQueue queue;
+    KQData frame;
+    double sentAt;
+    std::set<int> peers;
 };
 
 struct DelayedAck {
@@ -124,9 +143,9 @@ public:
                 fds.push_back({p->fd, short(POLLIN | (p->outbox.empty() ? 0 : POLLOUT)), 0});
                 writing |= !p->outbox.empty();
             }
-            bool holding = false;
-            for (const auto& w : watches_) holding |= !w.waiting.empty();
-            int timeout = !delayed_.empty() ? 20 : writing ? 200 : holding ? 500 : -1;
+            // Held frames expire and wake their daemons, and a companion-sync session the watch holds times out.
+            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty();
+            int timeout = !delayed_.empty() ? 20 : writing ? 200 : tending ? 500 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
             if (fds[1].revents & POLLIN) accept(phones_, PeerKind::Phone);
@@ -177,12 +196,16 @@ private:
         if (limits.get("Bytes").isNumber()) waitingLimits_.bytes = limits.get("Bytes").unsignedValue();
         if (limits.get("Seconds").isNumber()) waitingLimits_.seconds = limits.get("Seconds").doubleValue();
         if (limits.get("WakeSeconds").isNumber()) wakeWindowSeconds_ = limits.get("WakeSeconds").doubleValue();
+        if (limits.get("TotalFrames").isNumber())
+            waitingLimits_.totalFrames = std::max<size_t>(1, limits.get("TotalFrames").unsignedValue());
+        if (limits.get("TotalBytes").isNumber()) waitingLimits_.totalBytes = limits.get("TotalBytes").unsignedValue();
+        if (limits.get("Services").isNumber()) waitingLimits_.queues = std::max<size_t>(1, limits.get("Services").unsignedValue());
+        waiting_ = WaitingFrames(waitingLimits_);
         for (const KQValue& v : script.get("Watches").arrayValue()) {
             KQDictionary d = v.dictionaryValue();
             auto device = KQUUID::initWithUUIDString(d.get("Device").stringValue());
             if (!device) continue;
             Watch w;
-            w.waiting = WaitingFrames(waitingLimits_);
             w.device = *device;
             if (d.get("Name").isString()) w.name = d.get("Name").stringValue();
             if (d.get("Build").isString()) w.build = d.get("Build").stringValue();
@@ -208,7 +231,6 @@ private:
         }
         if (watches_.empty()) {
             Watch w;
-            w.waiting = WaitingFrames(waitingLimits_);
             w.device = *KQUUID::initWithUUIDString(kDefaultWatch);
             w.isDefault = true;
             watches_.push_back(std::move(w));
@@ -246,6 +268,15 @@ private:
         auto peer = std::make_unique<Peer>();
         peer->fd = fd;
         peer->kind = kind;
+        if (kind == PeerKind::Phone) {
+            // What a phone process may serve follows from who it is, as the kernel tells it.
+            peer->identity = kq::detail::socketPeerIdentity(fd);
+            if (!peer->identity) {
+                KQLogError(simLog(), "refused a phone process whose identity cannot be taken");
+                ::close(fd);
+                return;
+            }
+        }
         peers_.push_back(std::move(peer));
     }
 
@@ -287,12 +318,14 @@ private:
         peers_.erase(std::remove_if(peers_.begin(), peers_.end(), [fd](const auto& p) { return p->fd == fd; }),
                      peers_.end());
         ::close(fd);
+        requeueUnacknowledged(fd);
     }
 
     void read(int fd) {
         Peer* p = peer(fd);
         if (!p) return;
-        auto status = kq::detail::socketReceive(fd, p->buffer, nullptr);
+        // Every byte of a phone process must come from that very process.
+        auto status = kq::detail::socketReceive(fd, p->buffer, p->identity ? &*p->identity : nullptr);
         if (status == kq::detail::SocketReceiveStatus::Nothing) return;
         if (status != kq::detail::SocketReceiveStatus::Received) return drop(fd);
         for (;;) {
@@ -347,12 +380,26 @@ private:
     void fromPhone(Peer& p, const KQDictionary& m) {
         const std::string op = m.get("op").stringValue();
         if (op == "hello") {
+            std::set<std::string> entitled;
+            if (p.identity)
+                for (const KQValue& name : p.identity->valueForEntitlement(kServicesEntitlement).arrayValue())
+                    if (name.isString()) entitled.insert(name.stringValue());
+            KQArray refused;
             for (const KQValue& s : m.get("services").arrayValue()) {
-                p.services.insert(s.stringValue());
-                woken_.erase(s.stringValue());
-                lastWakeAttempt_.erase(s.stringValue());
+                const std::string name = s.stringValue();
+                if (!entitled.count(name)) {
+                    // Another process's service: the watch's messages for it must never reach this one.
+                    KQLogError(simLog(), "refused the service %{public}@ to %{public}@: not among its device-link services",
+                               name, p.identity ? p.identity->description() : std::string("an unknown process"));
+                    refused.add(name);
+                    continue;
+                }
+                p.services.insert(name);
+                woken_.erase(name);
             }
-            send(p, stateMessage());
+            KQDictionary state = stateMessage();
+            if (refused.count() > 0) state.set("refused", refused);
+            send(p, state);
             flushWaiting();
         } else if (op == "frame") {
             Watch* w = watch(m.get("device").stringValue());
@@ -374,10 +421,19 @@ private:
             // The phone took one of the watch's messages (a daemon that acknowledges by hand does so after handling it).
             if (phoneAcknowledged_.size() >= kKeptAcknowledgements) phoneAcknowledged_.erase(phoneAcknowledged_.begin());
             phoneAcknowledged_.push_back(frame.identifier);
+            forgetUnacknowledged(frame.identifier);
             return;
         }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
         if (rule.kind == "drop") return;
+        if (!takeOnce(w, frame)) {
+            // Sent again, its acknowledgement lost with the link: acknowledged as the rule says, taken once.
+            if (rule.kind == "delay" && rule.delay > 0)
+                delayed_.push_back({now() + rule.delay, w.device, frame.service, frame.identifier});
+            else if (rule.kind != "timeout")
+                acknowledge(p.fd, w.device, frame.service, frame.identifier);
+            return;
+        }
         received_[frame.service].add(KQDictionary{{"identifier", frame.identifier},
                                                   {"type", uint64_t(frame.type)},
                                                   {"response", frame.isResponse},
@@ -407,6 +463,18 @@ private:
             if (reply.service != frame.service || reply.type != frame.type) continue;
             sendToPhone(w, watchProtobufFrame(frame.service, reply.replyType, reply.bytes, &frame));
         }
+    }
+
+    // False for a message of the phone this watch took already.
+    static bool takeOnce(Watch& w, const QLXFrame& frame) {
+        auto key = std::make_pair(frame.service, frame.identifier);
+        if (!w.seenFromPhone.insert(key).second) return false;
+        w.seenOrder.push_back(std::move(key));
+        if (w.seenOrder.size() > kRememberedPhoneMessages) {
+            w.seenFromPhone.erase(w.seenOrder.front());
+            w.seenOrder.pop_front();
+        }
+        return true;
     }
 
     static const char* frameKindName(QLXFrameKind kind) {
@@ -462,21 +530,18 @@ private:
     void sendToPhone(Watch& w, const QLXFrame& frame) {
         auto bytes = kq::detail::encodeFrame(frame);
         if (!bytes) return;
-        if (size_t pushedOut = w.waiting.hold(frame.service, *bytes, now()))
-            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(pushedOut),
-                       frame.service, int64_t(waitingLimits_.frames));
+        hold({w.device.UUIDString(), frame.service}, frame.identifier, std::move(*bytes));
         flushWaiting();
         // A service woken through its wake-up connection hears of every message that finds nobody.
         if (!servedBy(frame.service)) {
-            wake(frame.service);
+            wakeWaiting();
             auto link = wakeConnections_.find(frame.service);
             if (link != wakeConnections_.end() && link->second.ended->load()) {
                 // Its daemon ended: connecting again starts it again.
                 link->second.connection->cancel();
                 wakeConnections_.erase(link);
                 woken_.erase(frame.service);
-                lastWakeAttempt_.erase(frame.service);
-                wake(frame.service);
+                askHostToWake({frame.service});
                 link = wakeConnections_.find(frame.service);
             }
             if (link != wakeConnections_.end()) {
@@ -488,6 +553,17 @@ private:
         }
     }
 
+    void hold(const WaitingQueue& queue, std::string identifier, KQData bytes) {
+        auto pushed = waiting_.hold(queue, std::move(identifier), std::move(bytes), now());
+        if (pushed.sameQueue)
+            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(pushed.sameQueue),
+                       queue.service, int64_t(waitingLimits_.frames));
+        if (pushed.elsewhere)
+            KQLogError(simLog(), "dropped %d of the oldest waiting frames: no more than %d frames of %d bytes for %d services wait in all",
+                       int64_t(pushed.elsewhere), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
+                       int64_t(waitingLimits_.queues));
+    }
+
     bool servedBy(const std::string& service) const {
         for (const auto& p : peers_)
             if (p->kind == PeerKind::Phone && p->services.count(service)) return true;
@@ -495,57 +571,141 @@ private:
     }
 
     void flushWaiting() {
-        for (auto& w : watches_) {
-            if (!w.linkUp || w.waiting.empty()) continue;
-            w.waiting.deliver([this](const std::string& service) { return servedBy(service); },
-                              [&](const std::string& service, const KQData& bytes) {
-                                  bool sent = false;
-                                  for (const auto& p : peers_)
-                                      if (p->kind == PeerKind::Phone && p->services.count(service))
-                                          sent |= send(*p, {{"op", "frame"}, {"device", w.device.UUIDString()}, {"bytes", bytes}});
-                                  return sent;
-                              });
-        }
+        if (waiting_.empty()) return;
+        waiting_.deliver(
+            [this](const WaitingQueue& queue) {
+                const Watch* w = watch(queue.watch);
+                return w && w->linkUp && servedBy(queue.service);
+            },
+            [this](const WaitingQueue& queue, const std::string& identifier, const KQData& bytes) {
+                std::set<int> took;
+                for (const auto& p : peers_)
+                    if (p->kind == PeerKind::Phone && p->services.count(queue.service) &&
+                        send(*p, {{"op", "frame"}, {"device", queue.watch}, {"bytes", bytes}}))
+                        took.insert(p->fd);
+                if (took.empty()) return false;
+                keepUnacknowledged(identifier, queue, bytes, std::move(took));
+                return true;
+            });
     }
 
-    // Frames past their time are dropped; a service still unserved is asked for again once its window passed.
+    // ---- the watch's messages until the phone acknowledges them
+
+    void keepUnacknowledged(const std::string& identifier, const WaitingQueue& queue, const KQData& bytes,
+                            std::set<int> peers) {
+        auto [it, fresh] = unacknowledged_.try_emplace(identifier);
+        if (!fresh) unacknowledgedBytes_ -= it->second.frame.size();
+        else unacknowledgedOrder_.push_back(identifier);
+        it->second = Unacknowledged{queue, bytes, now(), std::move(peers)};
+        unacknowledgedBytes_ += bytes.size();
+        // Bounded as the waiting frames are in all: past it, the oldest is no longer sent again.
+        while (unacknowledgedOrder_.size() > 1 && (unacknowledgedOrder_.size() > waitingLimits_.totalFrames ||
+                                                   unacknowledgedBytes_ > waitingLimits_.totalBytes))
+            forgetUnacknowledged(unacknowledgedOrder_.front());
+    }
+
+    void forgetUnacknowledged(const std::string& identifier) {
+        auto it = unacknowledged_.find(identifier);
+        if (it == unacknowledged_.end()) return;
+        unacknowledgedBytes_ -= it->second.frame.size();
+        unacknowledged_.erase(it);
+        std::erase(unacknowledgedOrder_, identifier);
+    }
+
+    // A phone process went (it ended, or was dropped) with messages it never acknowledged: they wait
+    // again, in the order they were sent, for the next process that serves their service.
+    void requeueUnacknowledged(int fd) {
+        std::vector<std::string> orphaned;
+        for (const auto& identifier : unacknowledgedOrder_) {
+            auto& entry = unacknowledged_[identifier];
+            if (entry.peers.erase(fd) && entry.peers.empty()) orphaned.push_back(identifier);
+        }
+        for (const auto& identifier : orphaned) {
+            Unacknowledged entry = std::move(unacknowledged_[identifier]);
+            forgetUnacknowledged(identifier);
+            hold(entry.queue, identifier, std::move(entry.frame));
+        }
+        requeued_ |= !orphaned.empty();
+    }
+
+    // Frames past their time are dropped; services still unserved are asked for again once the window passed.
     void tendWaiting() {
         const double t = now();
-        std::set<std::string> unserved;
-        for (auto& w : watches_) {
-            if (w.waiting.empty()) continue;
-            for (const auto& [service, dropped] : w.waiting.expire(t))
-                KQLogError(simLog(), "dropped %d frames to %{public}@: nobody took them in %g seconds", int64_t(dropped),
-                           service, waitingLimits_.seconds);
-            for (const auto& [service, count] : w.waiting.counts())
-                if (!servedBy(service)) unserved.insert(service);
+        for (const auto& [queue, dropped] : waiting_.expire(t))
+            KQLogError(simLog(), "dropped %d frames to %{public}@: nobody took them in %g seconds", int64_t(dropped),
+                       queue.service, waitingLimits_.seconds);
+        while (!unacknowledgedOrder_.empty() && t - unacknowledged_[unacknowledgedOrder_.front()].sentAt >= waitingLimits_.seconds)
+            forgetUnacknowledged(unacknowledgedOrder_.front());
+        if (requeued_) {
+            requeued_ = false;
+            flushWaiting();
         }
-        for (const auto& service : unserved) wake(service);
+        wakeWaiting();
+        for (const auto& [service, peer] : syncPeers_) peer->endSessionHeldPastTimeOut();
     }
 
-    void wake(const std::string& service) {
-        if (woken_.count(service)) return;
-        // Once per window, not once per frame: a service nobody serves must not cost every later send a round trip.
+    // One attempt per window covers every service that holds frames and nobody serves.
+    void wakeWaiting() {
+        std::set<std::string> unserved;
+        for (const auto& [queue, count] : waiting_.counts())
+            if (!servedBy(queue.service) && !woken_.count(queue.service)) unserved.insert(queue.service);
+        // The counts of services that hold nothing any more go, so names the watch made up do not pile up.
+        std::erase_if(wakeAttempts_, [&](const auto& entry) {
+            return !woken_.count(entry.first) && !unserved.count(entry.first) &&
+                   std::none_of(peers_.begin(), peers_.end(), [&](const auto& p) { return p->services.count(entry.first) > 0; });
+        });
+        if (unserved.empty()) return;
         const double t = now();
-        auto last = lastWakeAttempt_.find(service);
-        if (last != lastWakeAttempt_.end() && t - last->second < wakeWindowSeconds_) return;
-        lastWakeAttempt_[service] = t;
-        ++wakeAttempts_[service];
+        if (lastWakeAttempt_ && t - *lastWakeAttempt_ < wakeWindowSeconds_) return;
+        lastWakeAttempt_ = t;
+        askHostToWake(unserved);
+    }
+
+    // The launch host starts whoever serves each service: one connection, one request per service.
+    void askHostToWake(const std::set<std::string>& services) {
+        ++wakeRounds_;
+        for (const auto& service : services) ++wakeAttempts_[service];
         auto path = kq::detail::runSocketPath("notify.sock");
         int fd = path ? kq::detail::socketConnect(*path) : -1;
         if (fd < 0) {
-            KQLogError(simLog(), "no launch host to wake the server of %{public}@", service);
+            KQLogError(simLog(), "no launch host to wake the servers of %d services", int64_t(services.size()));
             return;
         }
-        // A host that does not answer must not stall the simulator either.
+        // A host that does not answer must not stall the simulator either: the whole attempt takes at most
+        // this long, however many services it covers (the phones' links wait for the simulator meanwhile).
+        constexpr double kAttemptSeconds = 2;
+        const double deadline = now() + kAttemptSeconds;
         timeval limit{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        KQDictionary answer;
-        bool ok = kq::detail::socketWriteDictionary(fd, {{"op", "wake"}, {"service", service}, {"rid", int64_t(1)}}) &&
-                  kq::detail::socketReadDictionary(fd, answer) == kq::detail::SocketReadStatus::Frame &&
-                  answer.get("ok").boolValue();
+        std::map<int64_t, std::string> asked;
+        for (const auto& service : services) {
+            const int64_t rid = int64_t(asked.size()) + 1;
+            if (!kq::detail::socketWriteDictionary(fd, {{"op", "wake"}, {"service", service}, {"rid", rid}},
+                                                   std::chrono::milliseconds(2000)))
+                break;
+            asked[rid] = service;
+        }
+        std::set<std::string> answered;
+        while (answered.size() < asked.size()) {
+            const double left = deadline - now();
+            pollfd readable{fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&readable, 1, int(left * 1000) + 1) <= 0) break;
+            const timeval rest{0, suseconds_t(std::clamp(left, 0.001, 0.999) * 1e6)};  // never 0: no limit
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rest, sizeof rest);
+            KQDictionary answer;
+            if (kq::detail::socketReadDictionary(fd, answer) != kq::detail::SocketReadStatus::Frame) break;
+            auto it = asked.find(answer.get("rid").integerValue());
+            if (it == asked.end() || !answered.insert(it->second).second) continue;
+            woke(it->second, answer);
+        }
         ::close(fd);
+        for (const auto& [rid, service] : asked)
+            if (!answered.count(service))
+                KQLogError(simLog(), "the launch host did not answer for %{public}@", service);
+    }
+
+    void woke(const std::string& service, const KQDictionary& answer) {
+        const bool ok = answer.get("ok").boolValue();
         if (ok) woken_.insert(service);
         // Served through a wake-up connection service: the link connects to it and stays connected.
         if (ok && answer.get("wakeService").isString() && !wakeConnections_.count(service)) {
@@ -586,13 +746,17 @@ private:
             answer.set("radioPipes", radio_.pipes());
             answer.set("peers", peersStatus());
             std::map<std::string, uint64_t> waiting;
-            for (const auto& watch : watches_)
-                for (const auto& [service, count] : watch.waiting.counts()) waiting[service] += count;
+            for (const auto& [queue, count] : waiting_.counts()) waiting[queue.service] += count;
             KQDictionary waitingStatus, attempts;
             for (const auto& [service, count] : waiting) waitingStatus.set(service, count);
             for (const auto& [service, count] : wakeAttempts_) attempts.set(service, count);
             answer.set("waiting", waitingStatus);
+            answer.set("waitingTotals", KQDictionary{{"frames", uint64_t(waiting_.totalFrames())},
+                                                     {"bytes", uint64_t(waiting_.totalBytes())},
+                                                     {"services", uint64_t(waiting.size())}});
+            answer.set("unacknowledged", uint64_t(unacknowledged_.size()));
             answer.set("wakeAttempts", attempts);
+            answer.set("wakeRounds", wakeRounds_);
         } else if (op == "radioPairingData") {
             // What the watch shows the user to scan; only the control socket gives it out.
             auto key = radio_.pairingKey(m.get("peer").stringValue());
@@ -749,7 +913,7 @@ private:
     // companionSync {service}: the sessions the peer saw; companionSyncOpen
     // {service, changes, reset, metadata, window}; companionSyncSet {service,
     // and any of metadataAnswer, protocolVersion, masterStore, refusesSessions,
-    // refuseChange, endError with endAfter, silent, collide (changes)};
+    // refuseChange, endError with endAfter, silent, collide (changes), sessionTimeout};
     // companionSyncEnd {service, code}.
     bool companionSyncControl(const std::string& op, const KQDictionary& m, Watch* w, KQDictionary& answer) {
         auto it = syncPeers_.find(m.get("service").stringValue());
@@ -784,6 +948,7 @@ private:
                 peer.setEndsWithError(m.get("endError").integerValue(), m.get("endAfter").unsignedValue());
             if (!m.get("silent").isNil()) peer.setSilent(m.get("silent").boolValue());
             if (m.get("collide").isArray()) peer.collideOnNextStart(changesFrom(m.get("collide")));
+            if (m.get("sessionTimeout").isNumber()) peer.setSessionTimeout(m.get("sessionTimeout").doubleValue());
         } else if (op == "companionSyncEnd") {
             peer.endCurrentSession(m.get("code").integerValue());
         } else {
@@ -809,10 +974,18 @@ private:
     static constexpr size_t kKeptAcknowledgements = 1024;
     std::vector<std::string> phoneAcknowledged_;
     std::set<std::string> woken_;
-    std::map<std::string, double> lastWakeAttempt_;
+    // The latest attempt to wake the servers of waiting frames (none yet).
+    std::optional<double> lastWakeAttempt_;
     std::map<std::string, uint64_t> wakeAttempts_;
+    uint64_t wakeRounds_ = 0;
     WaitingLimits waitingLimits_;
-    // The launch host is asked to wake an unserved service at most once in this many seconds.
+    // Messages from the watches wait here while their watch is out of reach or nobody serves them.
+    WaitingFrames waiting_;
+    std::map<std::string, Unacknowledged> unacknowledged_;  // by identifier
+    std::deque<std::string> unacknowledgedOrder_;            // oldest first
+    size_t unacknowledgedBytes_ = 0;
+    bool requeued_ = false;  // frames of a phone process that went wait again
+    // The launch host is asked to wake the unserved services at most once in this many seconds.
     double wakeWindowSeconds_ = 2;
     // Device-link service -> the open connection to its "<service>-qlxwake" wake-up service.
     struct WakeLink {

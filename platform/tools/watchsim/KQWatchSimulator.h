@@ -38,11 +38,20 @@
 // peer {name, request} a request to one of them.
 // Synced preference requests (the phone's QEJManager) update the receiving
 // watch's copy of the domain.
+// A phone process serves only the services its executable's entitlement
+// "com.orvane.private.devicelink.services" lists: a hello naming any other is
+// refused for that name (logged, and listed under the answer's "refused").
 // A send to a service that no phone process serves is held and the launch
-// host is asked to wake the daemon that serves it (at most once a window).
-// The script's "WaitingLimits" {Frames, Bytes, Seconds, WakeSeconds} bound
-// the frames held per service, their age and that window (128, 32 MB, 120 s
-// and 2 s); status "waiting" and "wakeAttempts" count them per service.
+// host is asked to wake the daemon that serves it (one attempt a window for
+// every such service). The script's "WaitingLimits" {Frames, Bytes, Seconds,
+// WakeSeconds, TotalFrames, TotalBytes, Services} bound the frames held per
+// service, their age, that window, and the frames, bytes and services held in
+// all (128, 32 MB, 120 s, 2 s, 1024, 64 MB, 64), the oldest going first;
+// status "waiting" and "wakeAttempts" count them per service, "waitingTotals"
+// {frames, bytes, services} in all. What the watch handed to a phone process
+// that went before acknowledging it waits again for the next one
+// ("unacknowledged" counts those in the air); the watch takes a message the
+// phone sends again only once.
 
 #include <string>
 

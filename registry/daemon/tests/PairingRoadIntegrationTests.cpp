@@ -153,13 +153,13 @@ protected:
         ASSERT_TRUE(KQPlist::write(KQDictionary{{"Capabilities", KQArray{"watch-companion"}}}, root() + "/etc/device.plist",
                                    KQPlistFormat::XML));
         seedStores();
-        KQDictionary script = KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue();
+        script_ = KQPlist::read(KQ_TEST_PAIRING_WATCH_SCRIPT).dictionaryValue();
         if (watchEntry_.count() > 0) {
-            KQDictionary watch = script.get("Watches").arrayValue().firstObject().dictionaryValue();
+            KQDictionary watch = script_.get("Watches").arrayValue().firstObject().dictionaryValue();
             watch.addEntries(watchEntry_);
-            script.set("Watches", KQArray{watch});
+            script_.set("Watches", KQArray{watch});
         }
-        startSimulator(script);
+        startSimulator(script_);
         startHost();
     }
 
@@ -281,6 +281,8 @@ protected:
     std::vector<std::string> clients_{KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER};
     // Added to the shipped watch's script entry.
     KQDictionary watchEntry_;
+    // What watchsim plays.
+    KQDictionary script_;
 };
 
 // Every paired-sync client of the system on the road, as run.sh registers them.
@@ -301,6 +303,28 @@ protected:
         clients_ = {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER, KQ_TEST_JVD_FOLDER, KQ_TEST_APPREGISTRY_FOLDER};
         watchEntry_ = KQDictionary{{"Connectivity", KQDictionary{{"RefuseComplications", true}}}};
         PairingRoadTest::SetUp();
+    }
+};
+
+// The app registry, whose sessions the watch sends when the phone asks, beside the two stores.
+class AppRegistryRoadTest : public PairingRoadTest {
+protected:
+    void SetUp() override {
+        clients_ = {KQ_TEST_CALENDAR_FOLDER, KQ_TEST_CONTACTS_FOLDER, KQ_TEST_APPREGISTRY_FOLDER};
+        // Enough apps that the watch's session takes a while, window by window.
+        KQArray apps;
+        for (int i = 0; i < 200; ++i) apps.add(KQDictionary{{"Identifier", "com.example.app" + std::to_string(i)}});
+        watchEntry_ = KQDictionary{{"AppRegistry", KQDictionary{{"Applications", apps}}}};
+        PairingRoadTest::SetUp();
+    }
+    void expectAPairThatCompletesEveryClient() {
+        auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
+        EXPECT_EQ(pair->wait(), 0) << pair->output();
+        EXPECT_NE(pair->output().find("initial sync: 3 of 3 clients completed"), std::string::npos) << pair->output();
+    }
+    void unpair() {
+        auto unpair = kqpair({"unpair", "--timeout", "60"});
+        ASSERT_EQ(unpair->wait(), 0) << unpair->output();
     }
 };
 
@@ -492,6 +516,31 @@ TEST_F(RefusedClientRoadTest, AClientWhoseWatchRefusesItsSessionIsNamedAndKqpair
     auto watches = records();
     ASSERT_EQ(watches.size(), 1u) << described(watches);
     EXPECT_TRUE(flag(watches[0], VXDevicePropertyIsActive));
+}
+
+// The watch's link drops while the watch sends the app registry's initial sync: what the phone had in
+// the air goes again and the watch takes it once, and the next pair completes every client (the watch
+// answers every request, and ends a session it still holds when a new one comes).
+TEST_F(AppRegistryRoadTest, ALinkDropDuringTheAppRegistrysInitialSyncCostsNoLaterPair) {
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
+    ASSERT_TRUE(pair->waitForLine("client com.orvane.veskaappregistryd progress")) << pair->output();
+    ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", false}}));
+    ASSERT_TRUE(simulator({{"op", "setLink"}, {"up", true}}));
+    // The drop may cost at most that session.
+    const int first = pair->wait();
+    EXPECT_TRUE(first == 0 || first == 3) << pair->output();
+    unpair();
+    expectAPairThatCompletesEveryClient();
+}
+
+// watchsim ends and starts again, as a watch restarts: every phone process's link connects again by
+// itself, and the next pair completes every client.
+TEST_F(AppRegistryRoadTest, AfterTheWatchSimulatorRestartsTheNextPairCompletesEveryClient) {
+    expectAPairThatCompletesEveryClient();
+    unpair();
+    stopSimulator();
+    startSimulator(script_);
+    expectAPairThatCompletesEveryClient();
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ protected:
                                                          {"MaxCompatibilityVersion", int64_t(11)},
                                                          {"MinCompatibilityVersion", int64_t(10)},
                                                          {"Properties", KQDictionary{{"productType", "Wrist62,11"}}}}}}});
+        // This process speaks for the registry daemon, whose services it is entitled to.
+        grantEntitlements({{"com.orvane.private.devicelink.services", KQArray{kClassC, kClassD}}});
         auto path = kq::detail::runSocketPath("devicelink.sock");
         ASSERT_TRUE(path);
         fd = kq::detail::socketConnect(*path);

@@ -73,6 +73,7 @@ TEST_F(CompanionSyncIntegrationTest, SessionsCrossToTheSimulatedWatchAndBack) {
     phone->self = phone;
     service = ZWService::initWithServicePriorityAsMasterStoreOptions(kService, 0, true);
     service->setDelegateQueue(phone, KQQueue::serial("phone"));
+    grantEntitlements({{"com.orvane.private.devicelink.services", KQArray{kService}}});
     ASSERT_TRUE(QLXSocketLink::install({kService}));
     ASSERT_TRUE(phone->paired.waitFor(1));
     KQErrorRef error;

@@ -504,6 +504,100 @@ TEST_F(CompanionSyncTest, SerializerFollowsThePeersProtocolVersion) {
     }
 }
 
+// The receiving side asks the watch for its sessions. A request the watch never answers goes again
+// until it is answered; and each later request gets its session, also once the watch's earlier one ended.
+TEST_F(CompanionSyncTest, AnUnansweredSessionRequestGoesAgainAndEveryLaterRequestIsAnswered) {
+    int offers = 0;
+    peer->setSource([&](bool) -> std::optional<ZWTestPeer::Offer> {
+        ++offers;
+        return ZWTestPeer::Offer{peerChanges(2), {}};
+    });
+    peer->setSilent(true);  // the watch hears nothing of the first request
+    service = ZWService::initWithServicePriorityAsMasterStoreOptions(kService, -20, false);
+    service->setDelegateQueue(delegate, queue);
+    service->setReceivesOnly(true);
+    KQErrorRef error;
+    ASSERT_TRUE(service->resume(&error));
+    service->setNeedsResetSync();
+    runUntilIdle();
+    EXPECT_EQ(offers, 0);
+    peer->setSilent(false);
+    advance(30);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(peer->requestsFromPhone(), 1u);
+    ASSERT_EQ(delegate->ended.size(), 1u);
+    EXPECT_FALSE(delegate->ended[0].second);
+    EXPECT_TRUE(delegate->started.at(0)->isResetSync());
+
+    service->setHasChangesAvailable();
+    runUntilIdle();
+    EXPECT_EQ(offers, 2);
+    ASSERT_EQ(delegate->ended.size(), 2u);
+    EXPECT_FALSE(delegate->ended[1].second);
+    advance(120);  // an answered request goes no more
+    EXPECT_EQ(peer->requestsFromPhone(), 2u);
+    EXPECT_EQ(offers, 2);
+}
+
+// The watch's side of the requests: a request that comes again is answered once (its start goes again
+// while the phone has not accepted it); a new one ends the session the watch still holds, which the
+// phone lost; and a session the watch holds past its time-out ends.
+TEST_F(CompanionSyncTest, TheWatchAnswersARequestOnceAndEndsASessionThePhoneLost) {
+    using kq::companionsync::WireKind;
+    using kq::companionsync::WireMessage;
+    auto watchPeer = ZWTestPeer::init(kService);
+    std::vector<WireMessage> sent;
+    watchPeer->setSender([&](uint16_t kind, KQData bytes) { sent.push_back(*kq::companionsync::decode(kind, bytes)); });
+    watchPeer->setSource([](bool) { return std::optional<ZWTestPeer::Offer>(ZWTestPeer::Offer{peerChanges(1), {}}); });
+    auto fromPhone = [&](WireMessage m) { watchPeer->receive(uint16_t(m.kind), kq::companionsync::encode(m)); };
+    auto request = [](const std::string& id) {
+        WireMessage m;
+        m.kind = WireKind::Start;
+        m.sessionID = id;
+        m.reset = true;
+        m.protocolVersion = 2;
+        return m;
+    };
+    auto kinds = [&] {
+        std::vector<std::pair<WireKind, int64_t>> out;
+        for (const auto& m : sent) out.emplace_back(m.kind, m.errorCode);
+        sent.clear();
+        return out;
+    };
+    using Sent = std::vector<std::pair<WireKind, int64_t>>;
+
+    fromPhone(request("R1"));
+    fromPhone(request("R1"));
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string first = sent[0].sessionID;
+    EXPECT_EQ(sent[1].sessionID, first);
+    EXPECT_EQ(kinds(), (Sent{{WireKind::Start, 0}, {WireKind::Start, 0}}));
+    WireMessage accept;
+    accept.kind = WireKind::Accept;
+    accept.sessionID = first;
+    accept.protocolVersion = 2;
+    fromPhone(accept);
+    fromPhone(request("R1"));  // accepted: the start does not go again
+    EXPECT_EQ(kinds(), (Sent{{WireKind::Change, 0}}));
+    EXPECT_EQ(watchPeer->repeatedRequestsFromPhone(), 2u);
+
+    // The phone restarted and asks anew: the session it lost ends, a new one answers.
+    fromPhone(request("R2"));
+    EXPECT_EQ(kinds(), (Sent{{WireKind::End, ZWErrorCodeCancelled}, {WireKind::Start, 0}}));
+    EXPECT_EQ(watchPeer->requestsFromPhone(), 2u);
+    EXPECT_EQ(watchPeer->sessions().at(0).endCode, ZWErrorCodeCancelled);
+
+    // Nobody answers this one: past its time-out the watch ends it and holds nothing.
+    watchPeer->setSessionTimeout(30);
+    advance(29);
+    watchPeer->endSessionHeldPastTimeOut();
+    EXPECT_TRUE(kinds().empty());
+    advance(2);
+    watchPeer->endSessionHeldPastTimeOut();
+    EXPECT_EQ(kinds(), (Sent{{WireKind::End, ZWErrorCodeTimedOut}}));
+    EXPECT_FALSE(watchPeer->holdsSession());
+}
+
 TEST(CompanionSyncWire, MessagesRoundTripAndOutOfBoundsFieldsAreRefused) {
     using namespace kq::companionsync;
     WireMessage m;

@@ -17,6 +17,8 @@ class ZizaziLinkIntegrationTest : public KQIntegrationTest {
 protected:
     void SetUp() override {
         KQIntegrationTest::SetUp();
+        // This process serves the setup link as the app does.
+        grantEntitlements({{"com.orvane.private.devicelink.services", KQArray{QDRZizaziLinkService}}});
         KQDictionary setup{{"Languages", KQArray{"fr-FR", "en-GB"}},
                            {"Locale", "fr_FR"},
                            {"LanguageResult", 0x0102},
