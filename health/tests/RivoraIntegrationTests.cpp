@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 
 #include "platform/fs/KQBitmapStore.h"
@@ -65,20 +66,27 @@ protected:
         return pixelsWhere(
             picture, listing, [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; }, view);
     }
-    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts,
-                    const std::string& view = "XJGraphView") const {
+    // The frame of the listing's first view of the class and the picture; none when either is missing.
+    std::optional<std::pair<GRRect, UXImageRef>> viewInPicture(const std::string& picture, const std::string& listing,
+                                                                const std::string& view) const {
         std::smatch found;
         const std::regex frame(view + R"( frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
-        if (!std::regex_search(listing, found, frame)) return -1;
-        const double x0 = std::stod(found[1]), y0 = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
+        if (!std::regex_search(listing, found, frame)) return std::nullopt;
         const auto data = read(picture);
-        if (!data) return -1;
+        if (!data) return std::nullopt;
         auto image = UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), 1);
-        if (!image || !image->bitmap()) return -1;
+        if (!image || !image->bitmap()) return std::nullopt;
+        return std::pair{GRRect{std::stod(found[1]), std::stod(found[2]), std::stod(found[3]), std::stod(found[4])}, image};
+    }
+    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts,
+                    const std::string& view = "XJGraphView") const {
+        const auto shown = viewInPicture(picture, listing, view);
+        if (!shown) return -1;
+        const auto& [frame, image] = *shown;
         const auto& bitmap = *image->bitmap();
         int count = 0;
-        for (int y = std::max(0, int(y0)); y < int(y0 + h) && y < int(bitmap.height); ++y)
-            for (int x = std::max(0, int(x0)); x < int(x0 + w) && x < int(bitmap.width); ++x)
+        for (int y = std::max(0, int(frame.minY())); y < int(frame.maxY()) && y < int(bitmap.height); ++y)
+            for (int x = std::max(0, int(frame.minX())); x < int(frame.maxX()) && x < int(bitmap.width); ++x)
                 if (counts(bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4)) ++count;
         return count;
     }
@@ -87,17 +95,12 @@ protected:
     // trailing `columnWidth` points above that band); -1 when the view or the picture is missing.
     enum class GraphPart { XAxis, LabelColumn };
     int graphInk(const std::string& picture, const std::string& listing, GraphPart part, double columnWidth = 28) const {
-        std::smatch found;
-        static const std::regex frame(R"(XJGraphView frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
-        if (!std::regex_search(listing, found, frame)) return -1;
-        const double x = std::stod(found[1]), y = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
-        const auto data = read(picture);
-        if (!data) return -1;
-        auto image = UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), 1);
-        if (!image || !image->bitmap()) return -1;
+        const auto shown = viewInPicture(picture, listing, "XJGraphView");
+        if (!shown) return -1;
+        const auto& [frame, image] = *shown;
         const double band = XJGraphView::kXAxisHeight;
-        return part == GraphPart::XAxis ? KQInkPixels(*image->bitmap(), {x, y + h - band, w, band})
-                                        : KQInkPixels(*image->bitmap(), {x + w - columnWidth, y, columnWidth, h - band});
+        return part == GraphPart::XAxis ? KQInkPixels(*image->bitmap(), {frame.minX(), frame.maxY() - band, frame.width(), band})
+                                        : KQInkPixels(*image->bitmap(), {frame.maxX() - columnWidth, frame.minY(), columnWidth, frame.height() - band});
     }
     std::string report() const { return read(reportPath()).value_or(""); }
     // The report file cut at each "# report " line.
