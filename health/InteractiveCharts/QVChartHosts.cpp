@@ -4,6 +4,15 @@ KQ_REGISTER_CLASS(QVContextChartViewController)
 KQ_REGISTER_CLASS(QVInteractiveChartTableViewCell)
 KQ_REGISTER_CLASS(QVInteractiveChartMedicalRecordController)
 
+void QVLayOutChartRow(UXTableView& table, const UXIndexPath& path) {
+    if (path.section < 0 || path.section >= table.numberOfSections() || path.row < 0 || path.row >= table.numberOfRowsInSection(path.section))
+        return;
+    auto cell = table.cellForRowAtIndexPath(path);
+    if (!cell || cell->superview()) return;
+    cell->setFrame(table.rectForRowAtIndexPath(path));
+    cell->layoutIfNeeded();
+}
+
 std::shared_ptr<QVContextChartViewController> QVContextChartViewController::initWithInteractiveChartViewController(
     std::shared_ptr<QVInteractiveChartViewController> chart) {
     auto controller = std::shared_ptr<QVContextChartViewController>(new QVContextChartViewController());

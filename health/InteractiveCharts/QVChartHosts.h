@@ -12,6 +12,12 @@
 #include "health/Views/Clinical/QVReferenceRangeView.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
+// The toolkit's table keeps its cells out of the view tree and lays a row out
+// only when the row is read, so a chart in a row would wait for its width (and
+// with it its visible range and data) until then: a page lays its chart row
+// out once the page is on screen. A row already on screen is left alone.
+void QVLayOutChartRow(UXTableView& table, const UXIndexPath& path);
+
 // The cells a display-type page puts in its chart row.
 class QVDisplayTypeDetailViewControllerChartCellType {
 public:

@@ -1,5 +1,6 @@
 #include "health/InteractiveCharts/QVFixedChartViewController.h"
 
+#include "health/InteractiveCharts/QVChartHosts.h"
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/QVProfile.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
@@ -25,6 +26,11 @@ void QVFixedChartViewController::viewDidLoad() {
     table->metrics().estimatedRowHeight = 300;
     // A near-zero header removes the grouped table's default top gap.
     table->setTableHeaderView(UXView::initWithFrame({0, 0, table->bounds().size.width, 0.01}));
+}
+
+void QVFixedChartViewController::viewDidAppear(bool animated) {
+    XJTableViewController::viewDidAppear(animated);
+    QVLayOutChartRow(*tableView(), UXIndexPath::indexPathForRowInSection(0, 0));
 }
 
 int64_t QVFixedChartViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {

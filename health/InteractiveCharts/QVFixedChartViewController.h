@@ -30,6 +30,7 @@ public:
     std::shared_ptr<UXTableViewCell> cellForChart();
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
     int64_t tableViewNumberOfRowsInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

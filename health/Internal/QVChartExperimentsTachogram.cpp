@@ -36,6 +36,7 @@ std::shared_ptr<XJLineSeries> QVChartExperimentsTachogram::tachogramSeriesWithDa
     unhighlighted->setStrokeStyle(stroke);
     if (irregular) unhighlighted->setPointMarker(v);
     unhighlighted->setWaveForm(0);
+    unhighlighted->setLineEndCap(v);
     auto highlighted = XJLineSeriesPresentationStyle::init();
     highlighted->setStrokeStyle(stroke);
     highlighted->setPointMarker(a);

@@ -57,7 +57,7 @@ void QVChartExperimentApplyLineStyle(XJLineSeries& series, const UXColorRef& c, 
     auto unhighlighted = XJLineSeriesPresentationStyle::init();
     unhighlighted->setStrokeStyle(stroke(c, width));
     unhighlighted->setWaveForm(0);
-    if (endCap) unhighlighted->setPointMarker(m);
+    if (endCap) unhighlighted->setLineEndCap(m);
     if (axisAnnotation) {
         auto label = XJAxisLabelStyle::init();
         label->setTextColor(c);

@@ -182,7 +182,7 @@ TEST_F(QVActivityChartTest, BarsDrawMissedThenMetThenSelectedEachStrokeBeforeFil
     const auto& top = ops[0].shape.elements()[0];
     EXPECT_EQ(top.kind, UXGraphicsPath::ElementKind::RoundedRect);
     EXPECT_EQ(top.corners, uint32_t(UXRectCornerTopLeft | UXRectCornerTopRight));
-    EXPECT_EQ(top.rect.size.width, 200.0 / 5 - 3) << "the bar's share less the stroke";
+    EXPECT_EQ(top.rect.size.width, 200.0 / 5 - 8) << "the bar's share less the gap between bars (more than the stroke)";
     EXPECT_EQ(ops[0].shape.elements()[1].rect.size.height, 0) << "the bar of 0 (missed) is drawn at height 0";
 
     bars->setSelectedPathRange(std::nullopt);

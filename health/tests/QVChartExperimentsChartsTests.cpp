@@ -139,7 +139,8 @@ TEST_F(QVChartExperimentsChartsTest, TheMedicationSeriesKeepsItsColourAndReadsMi
     ASSERT_TRUE(series);
     const auto stroke = [&] { return series->presentationStyles().front()->strokeStyle()->color(); };
     EXPECT_TRUE(UXColorEqual(stroke(), UXColor::systemOrangeColor()));
-    EXPECT_TRUE(series->presentationStyles().front()->pointMarker()) << "end cap";
+    EXPECT_TRUE(series->presentationStyles().front()->lineEndCap()) << "end cap";
+    EXPECT_FALSE(series->presentationStyles().front()->pointMarker()) << "a marker at the end only";
     EXPECT_FALSE(series->presentationStyles().front()->axisAnnotationStyle());
     chart->setColor(UXColor::systemBlueColor());
     EXPECT_TRUE(UXColorEqual(stroke(), UXColor::systemOrangeColor())) << "the colour property has no effect on the series";
@@ -185,7 +186,7 @@ TEST_F(QVChartExperimentsChartsTest, GoalLinesShareOneAxisShownSideBySideAndEndF
     EXPECT_EQ(first->yAxis(), second->yAxis());
     EXPECT_TRUE(first->extendsLastValueToEnd());
     EXPECT_TRUE(first->presentationStyles().front()->axisAnnotationStyle());
-    EXPECT_FALSE(first->presentationStyles().front()->pointMarker()) << "no end cap";
+    EXPECT_FALSE(first->presentationStyles().front()->lineEndCap()) << "no end cap";
     EXPECT_TRUE(UXColorEqual(second->presentationStyles().front()->strokeStyle()->color(), UXColor::redColor()));
     EXPECT_EQ(kq::as<QVChartExperimentsLineSource>(first->dataSource())->chartPoints().size(), 6u);
 

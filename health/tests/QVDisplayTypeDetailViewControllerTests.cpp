@@ -21,7 +21,10 @@
 #include "platform/core/KQException.h"
 #include "platform/device/KQDeviceManagement.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/charts/XJGraphViewController.h"
+#include "platform/stores/health/XJQuantity.h"
 #include "platform/kits/storeservices/KQStoreLookup.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
@@ -219,6 +222,29 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, AnHourScopeBecomesDayWrittenBackAn
     p->viewWillAppear(false);
     EXPECT_EQ(observer->writes, 1) << "unchanged";
     EXPECT_EQ(reloads(), 0) << "unchanged";
+}
+
+// The table keeps its cells out of the view tree; the chart row is laid out once
+// the page shows, so the chart fetches what it shows before anything reads the row.
+TEST_F(QVDisplayTypeDetailViewControllerTest, TheChartFetchesItsPointsOnceThePageShowsWithoutItsRowBeingRead) {
+    const auto steps = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierStepCount);
+    const KQDate today = KQGregorianCalendar::currentCalendar()->startOfDayForDate(KQDate::now());
+    std::vector<XJObjectRef> samples;
+    for (int day = 0; day < 3; ++day)
+        samples.push_back(XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+            steps, XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), 5000 + 1000 * day), today.dateByAddingTimeInterval(-day * 86400.0 + 3600),
+            today.dateByAddingTimeInterval(-day * 86400.0 + 7200)));
+    store->saveObjectsWithCompletion(samples, nullptr);
+    runUntilIdle();
+    profile->selectedTimeScopeController()->setSelectedTimeScope(XJTimeScopeWeek);
+    auto p = page(XJDisplayTypeController::sharedInstance()->displayTypeForObjectType(steps));
+    auto chart = kq::as<QVInteractiveChartViewController>(p->interactiveChartViewController());
+    ASSERT_TRUE(chart && chart->primaryGraphViewController());
+    const auto graph = chart->primaryGraphViewController()->graphView();
+    EXPECT_GT(graph->bounds().size.width, 0) << "the chart took its row's width";
+    ASSERT_TRUE(graph->primarySeries());
+    EXPECT_FALSE(graph->visibleChartPointsForSeries(graph->primarySeries()).empty()) << "its points are in";
+    EXPECT_TRUE(graph->primarySeries()->yAxisRange()) << "and scaled its axis";
 }
 
 // Notes whether activities were being recorded at each appearance.

@@ -198,6 +198,28 @@ TEST_F(QVInteractiveChartHeartRateTest, RequestsWaitForTheirBlocksThenDeliverOnc
     EXPECT_EQ(deliveries.size(), 3u);
 }
 
+// A distribution's bar is drawn over its own time: an hour at day scope, a minute at hour scope.
+TEST_F(QVInteractiveChartHeartRateTest, HistogramBarsStandInTheMiddleOfTheTimeTheyCover) {
+    const double nine = kNow - 15 * 3600;
+    saveHeartRates({nine + 60, nine + 1800});
+    const auto mindful = XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierMindfulSession);
+    store->saveObjectsWithCompletion({XJCategorySample::categorySampleWithTypeValueStartDateEndDate(mindful, 0, KQDate(nine), KQDate(nine + 3600))},
+                                     nullptr);
+    runUntilIdle();
+    auto chart = heartChart();
+    for (const auto& [scope, bar] : {std::pair{XJTimeScopeDay, 3600.0}, std::pair{XJTimeScopeHour, 60.0}}) {
+        std::vector<XJChartPointRef> points;
+        chart->cachedDataForHeartRateContextTimeScopeStartDateEndDateCompletion(
+            4, scope, KQDate(nine), KQDate(nine + 3600), [&](std::vector<XJChartPointRef> found, bool, KQErrorRef) { points = std::move(found); });
+        runUntilIdle();
+        ASSERT_FALSE(points.empty()) << "scope " << scope;
+        for (const auto& point : points) {
+            const double start = point->xValueAsGenericType().dateValue().timeIntervalSinceReferenceDate();
+            EXPECT_DOUBLE_EQ(XJChartPointPlacement(*point), start + (bar - 1) / 2) << "scope " << scope;
+        }
+    }
+}
+
 TEST_F(QVInteractiveChartHeartRateTest, TheMinimumChartHeightFollowsTheScreenClass) {
     auto chart = heartChart();
     const struct { bool small, medium; double height; } cases[] = {{true, false, 280}, {false, true, 390}, {false, false, 420}};

@@ -113,8 +113,9 @@ TEST_F(QVSleepChartTest, TheBedtimeAxisShowsAtLeastFourHoursWithinZeroToTwentyFi
     const auto durationAxis = seriesOf(source()->durationDisplayType())->yAxis();
     ASSERT_TRUE(durationAxis->labelDimension());
     EXPECT_EQ(durationAxis->labelDimension()->displayType()->displayTypeIdentifier(), 90);
-    EXPECT_EQ(durationAxis->labelDimension()->stringForValue(5400), "1 hr 30 min") << "both axes write time spans";
-    EXPECT_EQ(axis->labelDimension()->stringForValue(5400), "1 hr 30 min");
+    EXPECT_EQ(durationAxis->labelDimension()->stringForValue(5400), "1 hr 30 min") << "the duration axis writes time spans";
+    EXPECT_EQ(axis->labelDimension()->stringForValue(5400), "7:30\u202fPM") << "the bedtime axis the time of night, from 18:00";
+    EXPECT_EQ(axis->labelDimension()->stringForValue(8 * kHour), "2\u202fAM") << "a whole hour without its minutes";
     auto rule = kq::as<XJNumericMinimumRangeAxisScalingRule>(seriesOf(source()->consistencyDisplayType())->axisScalingRule());
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->portraitPrettyNumberRule(), 3);

@@ -137,7 +137,8 @@ TEST_F(QVSleepRoomTest, ZoomingToDayShowsTheNightsDetailAndLeavingDayClearsItWhi
 
 TEST_F(QVSleepRoomTest, ASeededRoomDrawsItsNightsInTheSleepFillsInsideTheGraphAndAnEmptyOneDrawsNone) {
     // The fill colours the room's drawing record holds, inside the graph's bounds.
-    auto sleepFills = [this](QVSleepRoomViewController& r) {
+    std::vector<GRRect> bars;
+    auto sleepFills = [this, &bars](QVSleepRoomViewController& r) {
         // The chart at the height its row gives it.
         auto chartView = r.interactiveChartViewController()->view();
         chartView->setFrame({0, 0, 375, r.interactiveChartViewController()->minimumHeightForChart()});
@@ -156,6 +157,7 @@ TEST_F(QVSleepRoomTest, ASeededRoomDrawsItsNightsInTheSleepFillsInsideTheGraphAn
             EXPECT_GE(box.origin.x, -1e-6);
             EXPECT_LE(box.origin.y + box.size.height, graph->bounds().size.height + 1e-6);
             colors.insert(op.color->description());
+            bars.push_back(box);
         }
         return colors;
     };
@@ -172,6 +174,20 @@ TEST_F(QVSleepRoomTest, ASeededRoomDrawsItsNightsInTheSleepFillsInsideTheGraphAn
     // The bedtime chart lists in bed first: its bar in the in-bed fill, the time awake within it in the asleep fill.
     EXPECT_EQ(colors, (std::set<std::string>{QVSleepRoomDataSource::_inbedGradientColors()[0]->description(),
                                               QVSleepRoomDataSource::_asleepGradientColors()[0]->description()}));
+
+    // The bedtime chart scales to the night's bedtime and wake-up (0 and 8 hours after its 18:00), not to
+    // its duration, and stands the night's bar in the middle of the day it ends in, clear of the view's edge.
+    auto graph = seeded->interactiveChartViewController()->primaryGraphViewController()->graphView();
+    const auto& range = graph->primarySeries()->yAxisRange();
+    ASSERT_TRUE(range);
+    EXPECT_LE(range->minValue().doubleValue(), 0);
+    EXPECT_GE(range->maxValue().doubleValue(), 8 * kHour);
+    const auto transform = graph->xAxisTransform();
+    ASSERT_TRUE(transform);
+    ASSERT_FALSE(bars.empty());
+    const double dayMiddle = transform->screenXForX(KQTestEnvironment::kStartWallTime - 12 * kHour);
+    EXPECT_NEAR(bars.front().origin.x + bars.front().size.width / 2, dayMiddle, 1) << "the night ending on 31 December";
+    EXPECT_GT(bars.front().origin.x, transform->screenXForX(KQTestEnvironment::kStartWallTime - 24 * kHour)) << "inside its day's slot";
 }
 
 TEST_F(QVSleepRoomTest, ChoosingAContextSwapsTheChartsTypesAndTheSameIndexDoesNothing) {

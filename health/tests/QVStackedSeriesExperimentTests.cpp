@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "health/Internal/QVStackedSeriesExperiment.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
@@ -37,6 +39,36 @@ TEST_F(QVStackedSeriesTest, ThreeStacksShareOneAxisShownFiveTimesInTableOrder) {
         for (const auto& series : stack) EXPECT_EQ(std::dynamic_pointer_cast<QVTestingLineSeries>(series)->referenceLineOffset(), offsets[i++]);
     EXPECT_EQ(experiment->minimumSize().height, 400);
     EXPECT_TRUE(sameColour(experiment->seriesSelectionLineColorForGraphView(*view), XJHealthKeyColor()));
+}
+
+// Drawn, each wave fills its stack's height by its own points, ends in one cap and
+// keeps inside its stack; the shared axis writes its labels once a stack.
+TEST_F(QVStackedSeriesTest, EachWaveIsScaledToItsPointsCappedOnceAndKeptInItsStack) {
+    auto experiment = QVStackedSeriesExperiment::initWithProfile(profile);
+    auto view = experiment->graphView();
+    view->setFrame({0, 0, 375, 600});
+    view->layoutIfNeeded();
+    view->setNeedsDisplay();
+    view->displayIfNeeded();
+    for (const auto& series : view->allSeries()) {
+        ASSERT_TRUE(series->yAxisRange()) << "scaled when first drawn, though nothing asked";
+        EXPECT_LE(series->yAxisRange()->minValue().doubleValue(), -9.9);
+        EXPECT_GE(series->yAxisRange()->maxValue().doubleValue(), 9.9);
+        EXPECT_LE(series->yAxisRange()->maxValue().doubleValue() - series->yAxisRange()->minValue().doubleValue(), 40) << "and close to them";
+    }
+    int markers = 0;
+    std::vector<std::string> labels;
+    for (const auto& op : view->contents()->operations()) {
+        if (op.kind == UXDrawOperation::Kind::FillShape) ++markers;
+        if (op.kind == UXDrawOperation::Kind::DrawText && op.rect.origin.x >= 375 - view->yAxisWidth()) labels.push_back(op.text->string());
+        for (const auto& clip : op.clips)
+            for (const auto& element : clip.path.elements())
+                if (element.kind == UXGraphicsPath::ElementKind::Rect) {
+                    EXPECT_LE(element.rect.maxX(), 375 - view->yAxisWidth() + 1e-9) << "drawn left of the labels";
+                }
+    }
+    EXPECT_EQ(markers, 5) << "one end cap a wave, not a dot at each of its hours";
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "0"), 3) << "the axis's middle line labelled in each of the three stacks";
 }
 
 TEST_F(QVStackedSeriesTest, ReferenceLinesRunTheOffsetInWithTicksOutsideInTheColourAtDrawingTime) {

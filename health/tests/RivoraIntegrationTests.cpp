@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 
 #include "platform/fs/KQBitmapStore.h"
@@ -65,22 +66,41 @@ protected:
         return pixelsWhere(
             picture, listing, [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; }, view);
     }
-    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts,
-                    const std::string& view = "XJGraphView") const {
+    // The frame of the listing's first view of the class and the picture; none when either is missing.
+    std::optional<std::pair<GRRect, UXImageRef>> viewInPicture(const std::string& picture, const std::string& listing,
+                                                                const std::string& view) const {
         std::smatch found;
         const std::regex frame(view + R"( frame=\(([-\d.]+), ([-\d.]+), ([-\d.]+), ([-\d.]+)\))");
-        if (!std::regex_search(listing, found, frame)) return -1;
-        const double x0 = std::stod(found[1]), y0 = std::stod(found[2]), w = std::stod(found[3]), h = std::stod(found[4]);
+        if (!std::regex_search(listing, found, frame)) return std::nullopt;
         const auto data = read(picture);
-        if (!data) return -1;
+        if (!data) return std::nullopt;
         auto image = UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), 1);
-        if (!image || !image->bitmap()) return -1;
+        if (!image || !image->bitmap()) return std::nullopt;
+        return std::pair{GRRect{std::stod(found[1]), std::stod(found[2]), std::stod(found[3]), std::stod(found[4])}, image};
+    }
+    int pixelsWhere(const std::string& picture, const std::string& listing, const std::function<bool(const uint8_t*)>& counts,
+                    const std::string& view = "XJGraphView") const {
+        const auto shown = viewInPicture(picture, listing, view);
+        if (!shown) return -1;
+        const auto& [frame, image] = *shown;
         const auto& bitmap = *image->bitmap();
         int count = 0;
-        for (int y = std::max(0, int(y0)); y < int(y0 + h) && y < int(bitmap.height); ++y)
-            for (int x = std::max(0, int(x0)); x < int(x0 + w) && x < int(bitmap.width); ++x)
+        for (int y = std::max(0, int(frame.minY())); y < int(frame.maxY()) && y < int(bitmap.height); ++y)
+            for (int x = std::max(0, int(frame.minX())); x < int(frame.maxX()) && x < int(bitmap.width); ++x)
                 if (counts(bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4)) ++count;
         return count;
+    }
+    // Pixels that stand out from their region's most common colour (KQInkPixels), in a part of the
+    // listing's first graph view: its x axis's band along its bottom, or its label column (the
+    // trailing `columnWidth` points above that band); -1 when the view or the picture is missing.
+    enum class GraphPart { XAxis, LabelColumn };
+    int graphInk(const std::string& picture, const std::string& listing, GraphPart part, double columnWidth = 28) const {
+        const auto shown = viewInPicture(picture, listing, "XJGraphView");
+        if (!shown) return -1;
+        const auto& [frame, image] = *shown;
+        const double band = XJGraphView::kXAxisHeight;
+        return part == GraphPart::XAxis ? KQInkPixels(*image->bitmap(), {frame.minX(), frame.maxY() - band, frame.width(), band})
+                                        : KQInkPixels(*image->bitmap(), {frame.maxX() - columnWidth, frame.minY(), columnWidth, frame.height() - band});
     }
     std::string report() const { return read(reportPath()).value_or(""); }
     // The report file cut at each "# report " line.
@@ -347,6 +367,21 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
     };
     for (const auto& s : series)
         EXPECT_GT(colourPixels(root() + "/" + s.picture, reports[s.report], {s.colour}), 30) << s.picture << "\n" << reports[s.report];
+    // Each chart writes its x axis (dates, or numbers for the scalar ones) under its plot and, but for the
+    // appointments that have no value axis, its values beside it.
+    const struct {
+        const char* picture;
+        size_t report;
+        bool values;
+    } axes[] = {{"chart-experiments.png", 0, true}, {"stacked-series.png", 1, true},  {"tachogram.png", 2, true},
+                {"doctor-appointments.png", 3, false}, {"medication-dosage.png", 4, true}, {"scalar-bar-chart.png", 5, true},
+                {"goal-lines.png", 6, true}};
+    for (const auto& a : axes) {
+        EXPECT_GT(graphInk(root() + "/" + a.picture, reports[a.report], GraphPart::XAxis), 40) << a.picture << ": the x axis's labels";
+        if (a.values) {
+            EXPECT_GT(graphInk(root() + "/" + a.picture, reports[a.report], GraphPart::LabelColumn), 40) << a.picture << ": the values";
+        }
+    }
 }
 
 }  // namespace
@@ -449,6 +484,10 @@ TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysA
     ASSERT_EQ(playShipped("chart-range.json"), 0) << errors();
     const std::vector<std::string> reports = eachReport();
     ASSERT_EQ(reports.size(), 2u) << report();
+    // The month's bars, with their date axis and values, before any touch.
+    EXPECT_GT(colouredPixels(root() + "/steps-month.png", reports[0]), 2000) << "the month's bars as the page opens";
+    EXPECT_GT(graphInk(root() + "/steps-month.png", reports[0], GraphPart::XAxis), 40) << "the weeks' first days under them";
+    EXPECT_GT(graphInk(root() + "/steps-month.png", reports[0], GraphPart::LabelColumn), 40) << "the step counts beside them";
     // The fixture's noon samples from 21 to 28 December: 6,200 + 8,400 + 5,100 + 9,800 + 7,300 + 4,600 + 11,200 + 8,900.
     EXPECT_NE(reports[0].find("text=\"TOTAL 61,500\""), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find("text=\"Dec 21\u2009\u2013\u200928, 2023\""), std::string::npos) << "the span's days\n" << reports[0];
@@ -458,8 +497,9 @@ TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysA
     auto over = [a](double c) { return c * a + (1 - a); };
     const auto band = UXColor::colorWithRedGreenBlueAlpha(over(XJGraphViewSelectedRangeColor()->red()), over(XJGraphViewSelectedRangeColor()->green()),
                                                           over(XJGraphViewSelectedRangeColor()->blue()), 1);
-    EXPECT_GT(colourPixels(root() + "/steps-range.png", reports[0], {band}), 3000) << "the selection's band";
-    EXPECT_LT(colourPixels(root() + "/steps-month.png", reports[0], {band}), 500) << "no band before the drag";
+    // (The grid's hairlines blend to much the same grey, so the band is what the drag adds.)
+    const int before = colourPixels(root() + "/steps-month.png", reports[0], {band});
+    EXPECT_GT(colourPixels(root() + "/steps-range.png", reports[0], {band}), before + 3000) << "the selection's band, not there before the drag";
     EXPECT_EQ(reports[1].find("TOTAL 61,500"), std::string::npos) << "lifting the finger ends the selection\n" << reports[1];
 }
 
@@ -557,6 +597,8 @@ TEST_F(RivoraActivityChartSessionTests, TheSleepRoomPaintsItsNightsAtWeekAndDayO
     auto reports = eachReport();
     ASSERT_EQ(reports.size(), 2u) << report();
     EXPECT_GT(colourPixels(root() + "/sleep-week.png", reports[0], nights), 500) << "a bar per night of the week";
+    EXPECT_GT(graphInk(root() + "/sleep-week.png", reports[0], GraphPart::XAxis), 40) << "the weekdays under the nights";
+    EXPECT_GT(graphInk(root() + "/sleep-week.png", reports[0], GraphPart::LabelColumn), 40) << "the bedtimes beside them";
 
     std::filesystem::remove(root() + "/fixtures/health.json");
     ASSERT_EQ(playShipped("sleep-room.json"), 0) << errors();

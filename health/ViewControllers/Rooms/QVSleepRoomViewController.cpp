@@ -173,14 +173,7 @@ void QVSleepRoomViewController::viewDidLoad() {
 void QVSleepRoomViewController::viewDidAppear(bool animated) {
     _updateActivityForViewDidAppear();
     XJTableViewController::viewDidAppear(animated);
-    // The toolkit's table keeps its cells out of the view tree and lays a row out only
-    // when the row is read, so the chart would wait for its width (and with it its visible
-    // range and nights) until then; the chart row is laid out once the room is on screen.
-    if (auto path = _indexPathForRowType(QVHealthRoomRowTypeChart))
-        if (auto cell = tableView()->cellForRowAtIndexPath(*path); cell && !cell->superview()) {
-            cell->setFrame(tableView()->rectForRowAtIndexPath(*path));
-            cell->layoutIfNeeded();
-        }
+    if (auto path = _indexPathForRowType(QVHealthRoomRowTypeChart)) QVLayOutChartRow(*tableView(), *path);
 }
 
 // ---- table

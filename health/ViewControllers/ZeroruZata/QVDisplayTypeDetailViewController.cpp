@@ -226,6 +226,10 @@ void QVDisplayTypeDetailViewController::viewDidAppear(bool animated) {
         std::static_pointer_cast<QVDisplayTypeDetailViewController>(shared_from_this()), std::nullopt, displayType_->displayName(),
         displayType_->keywords());
     XJTableViewController::viewDidAppear(animated);
+    for (size_t section = 0; section < sections_.size(); ++section)
+        for (size_t row = 0; row < sections_[section].size(); ++row)
+            if (sections_[section][row] == chartRow())
+                QVLayOutChartRow(*tableView(), UXIndexPath::indexPathForRowInSection(int64_t(row), int64_t(section)));
 }
 
 int64_t QVDisplayTypeDetailViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJSleepDates.h"
 #include "platform/stores/health/XJHealthStore.h"
@@ -143,6 +144,11 @@ std::shared_ptr<const XJSleepChartPoint> XJSleepChartPoint::pointWithSleepDayNig
     point->day_ = std::move(day);
     point->nightStart_ = nightStart;
     point->userInfo_ = std::move(userInfo);
+    // The day's last instant ends the span, so the next day's slot is not the night's too.
+    const auto calendar = KQGregorianCalendar::currentCalendar();
+    point->dayStart_ = calendar->startOfDayForDate(point->day_->endDate());
+    point->dayEnd_ = calendar->dateByAddingUnit(KQCalendarUnitDay, 1, point->dayStart_).value_or(point->dayStart_.dateByAddingTimeInterval(86400))
+                         .dateByAddingTimeInterval(-1);
     return point;
 }
 

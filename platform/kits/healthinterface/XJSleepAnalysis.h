@@ -189,7 +189,8 @@ private:
 };
 using XJSleepAnalysisDataSourceContextRef = std::shared_ptr<const XJSleepAnalysisDataSourceContext>;
 
-// One charted night: x is the night's end, the y values are read per chart
+// One charted night: x is the night's end, its span the calendar day it ends
+// in (so its bar stands in that day's slot), the y values are read per chart
 // type (duration: asleep when any, else in bed; time period: seconds after
 // the night's 18:00 from start to end; efficiency: the fraction).
 class XJSleepChartPoint : public KQObject, public XJChartPoint {
@@ -200,6 +201,8 @@ public:
                                                                                        std::shared_ptr<KQObject> userInfo);
     const XJSleepDayRef& sleepDay() const { return day_; }
     KQValue xValueAsGenericType() const override { return KQValue(day_->endDate()); }
+    KQValue minXValueAsGenericType() const override { return KQValue(dayStart_); }
+    KQValue maxXValueAsGenericType() const override { return KQValue(dayEnd_); }
     // Duration.
     KQValue yValue() const override;
     // The figure of a chart type, as its low and high ends.
@@ -212,7 +215,7 @@ protected:
 
 private:
     XJSleepDayRef day_;
-    KQDate nightStart_;
+    KQDate nightStart_, dayStart_, dayEnd_;
     std::shared_ptr<KQObject> userInfo_;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // What an axis writes at a value: a label dimension, made for a purpose and a
-// display type. Category types whose samples span time (sleep, mindful
-// sessions; their values are seconds) write durations, "1 hr 30 min"; any
-// other type its number with the type's decimals and the unit controller's
-// short unit name (none without a unit). Main thread only.
+// display type. Mindful sessions' values are seconds of a span and write
+// durations ("1 hr 30 min"); sleep analysis's are seconds after the night's
+// 18:00 (the bedtime axis) and write the time of night ("10 PM"); any other
+// type its number with the type's decimals and the unit controller's short
+// unit name (none without a unit). Main thread only.
 
 #include <memory>
 #include <string>
@@ -21,7 +22,14 @@ public:
     const XJDisplayTypeRef& displayType() const { return displayType_; }
     // Whether values are seconds of a span.
     bool writesDurations() const;
+    // Whether values are seconds after the night's 18:00.
+    bool writesTimesOfNight() const;
+    // Either: the axis steps in minutes and hours.
+    bool valuesAreSeconds() const { return writesDurations() || writesTimesOfNight(); }
     std::string stringForValue(double value) const;
+    // An axis label at a step's multiple: as stringForValue, except that a
+    // duration axis writes its zero in the step's unit ("0 hr", "0 min").
+    std::string stringForAxisValueStep(double value, double step) const;
 
 protected:
     XJChartAxisDimension() = default;

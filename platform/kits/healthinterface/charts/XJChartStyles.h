@@ -119,7 +119,10 @@ class XJLineSeriesPresentationStyle : public KQObject {
     // Under the line, down to the axis bottom.
     XJ_CHART_PROPERTY(std::shared_ptr<XJFillStyle>, fillStyle, FillStyle, {})
     XJ_CHART_PROPERTY(std::shared_ptr<XJAxisAnnotationStyle>, axisAnnotationStyle, AxisAnnotationStyle, {})
+    // Drawn at every point.
     XJ_CHART_PROPERTY(std::shared_ptr<XJChartSeriesPointMarker>, pointMarker, PointMarker, {})
+    // Drawn at the line's last point only.
+    XJ_CHART_PROPERTY(std::shared_ptr<XJChartSeriesPointMarker>, lineEndCap, LineEndCap, {})
     // 0 straight segments, 1 steps
     XJ_CHART_PROPERTY(int64_t, waveForm, WaveForm, 0)
 };

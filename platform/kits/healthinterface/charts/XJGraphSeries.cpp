@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJGraphSeriesDataSource.h"
 #include <cmath>
 
@@ -93,24 +94,32 @@ void XJLineSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextA
     }
     if (const auto& marker = style->pointMarker())
         for (const auto& coordinate : coordinates) drawMarker(*marker, coordinate.screenPoint, context);
-    if (const auto& annotation = style->axisAnnotationStyle(); annotation && annotation->numberFormatter()) {
-        const KQValue y = coordinates.back().point ? coordinates.back().point->yValue() : KQValue();
-        if (y.isNumber()) {
-            auto label = annotation->labelStyle();
-            UXTextAttributes attributes;
-            attributes.font = label && label->font() ? label->font() : UXFont::systemFontOfSize(11);
-            attributes.foregroundColor = label && label->textColor() ? label->textColor() : UXColor::blackColor();
-            const std::string text = annotation->numberFormatter()->stringFromNumberDisplayTypeUnitController(y.doubleValue(), nullptr, nullptr);
-            const double height = attributes.font->lineHeight();
-            context.drawText(UXAttributedString::initWithString(text, attributes),
-                             {axisRect.origin.x + 2, points.back().y - height - 1, axisRect.size.width / 2, height});
-        }
-    }
+    if (const auto& cap = style->lineEndCap()) drawMarker(*cap, coordinates.back().screenPoint, context);
+}
+
+std::optional<XJGraphSeriesAxisAnnotation> XJLineSeries::axisAnnotationForVisiblePoints(const std::vector<XJChartPointRef>& points) const {
+    const auto style = styles_.empty() ? nullptr : styles_.front();
+    const auto annotation = style ? style->axisAnnotationStyle() : nullptr;
+    if (!annotation || points.empty() || !points.back()) return std::nullopt;
+    const KQValue y = points.back()->yValue();
+    if (!y.isNumber()) return std::nullopt;
+    const std::string text = annotation->numberFormatter()
+                                 ? annotation->numberFormatter()->stringFromNumberDisplayTypeUnitController(y.doubleValue(), nullptr, nullptr)
+                                 : XJFormattedNumber(y.doubleValue(), 1);
+    return XJGraphSeriesAxisAnnotation{y.doubleValue(), text, annotation->labelStyle()};
+}
+
+std::pair<KQValue, KQValue> XJBarSeries::yExtentOfPoint(const XJChartPoint& point) const {
+    const KQValue low = point.minYValue(), high = point.maxYValue();
+    if (low.isNumber() && high.isNumber() && low.doubleValue() == high.doubleValue())
+        return {KQValue(std::min(0.0, low.doubleValue())), KQValue(std::max(0.0, high.doubleValue()))};
+    return {low, high};
 }
 
 double XJBarSeries::barWidthForVisibleBarCountScreenRectMinimumSpacing(int64_t visibleBarCount, GRRect screenRect, double spacing) {
     const double share = screenRect.size.width / double(std::max<int64_t>(visibleBarCount, 1));
-    return std::max(1.0, share - spacing);
+    // Bars side by side keep a gap between them: a fifth of their share, up to 8 points, at least the spacing asked for.
+    return std::max(1.0, share - std::max(spacing, std::min(8.0, share / 5)));
 }
 
 GRRect XJBarSeries::barRectForCoordinate(const XJGraphSeriesCoordinate& coordinate, double barWidth) {
@@ -147,6 +156,27 @@ void XJBarSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAx
                                     selectedStroke_ ? selectedStroke_->lineWidth() : 0.0);
     const double width = barWidthForVisibleBarCountScreenRectMinimumSpacing(visibleBarCount, axisRect, spacing);
     const bool selectable = selectedFill_ || selectedStroke_;
+    if (!unselectedFill_ && !selectedFill_ && (unselectedStroke_ || selectedStroke_)) {
+        // Strokes alone: each bar is a thick line from its base to its top.
+        for (auto coordinate : coordinates) {
+            if (coordinate.minPoint.y == coordinate.maxPoint.y) coordinate.minPoint.y = axisRect.origin.y + axisRect.size.height;
+            const bool isSelected = selectable && selectedPathRange() && selectedPathRange()->contains(coordinate.pathIndex);
+            const auto& stroke = isSelected && selectedStroke_ ? selectedStroke_ : unselectedStroke_ ? unselectedStroke_ : selectedStroke_;
+            // A round cap reaches half the width past each end: the bar is kept to its span.
+            const double inset = stroke->lineCap() != 0 ? stroke->lineWidth() / 2 : 0;
+            const double top = std::min(coordinate.maxPoint.y, coordinate.minPoint.y), base = std::max(coordinate.maxPoint.y, coordinate.minPoint.y);
+            UXGraphicsPath line;
+            line.moveToPoint({coordinate.maxPoint.x, std::min(base, top + inset)});
+            line.addLineToPoint({coordinate.maxPoint.x, std::max(top + inset, base - inset)});
+            context.saveGState();
+            stroke->applyToContext(context);
+            context.setAlpha(opacity());
+            context.addPath(line);
+            context.strokePath();
+            context.restoreGState();
+        }
+        return;
+    }
     UXGraphicsPath plain, selected;
     for (auto coordinate : coordinates) {
         // A point of one value stands on the axis bottom.

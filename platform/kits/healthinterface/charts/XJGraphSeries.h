@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/KQObject.h"
@@ -21,6 +22,14 @@
 #include "platform/ui/UXGraphics.h"
 
 class XJGraphSeriesDataSource;
+
+// A value a series writes on its y axis (a goal line's goal, a line's last
+// value): its y, its text and the label style to write it in.
+struct XJGraphSeriesAxisAnnotation {
+    double y = 0;
+    std::string text;
+    std::shared_ptr<XJAxisLabelStyle> labelStyle;
+};
 
 // screen x = scale × x + offset, x in seconds (or the number).
 struct XJGraphViewXAxisTransform {
@@ -98,6 +107,13 @@ public:
                                                              const PointsCompletion& completion) const;
     // The graph view's call after each layout with the actual visible range; the base does nothing.
     virtual void updateLegendsForTimeScopeRange(XJTimeScope, const XJValueRangeRef&) {}
+    // The y values a point spans as the series draws it (a bar's base and top), which
+    // autoscale fits: the point's own lowest and highest by default.
+    virtual std::pair<KQValue, KQValue> yExtentOfPoint(const XJChartPoint& point) const { return {point.minYValue(), point.maxYValue()}; }
+    // What the series writes on its y axis for its visible points, in x order; the base writes nothing.
+    virtual std::optional<XJGraphSeriesAxisAnnotation> axisAnnotationForVisiblePoints(const std::vector<XJChartPointRef>&) const {
+        return std::nullopt;
+    }
 
     // The drawing hook: the visible coordinates (already on screen; the
     // transform maps x values there), their count, the context and the axis
@@ -144,11 +160,14 @@ public:
     void setFlatLastValue(bool flag) { flatLastValue_ = flag; }
     // In the first style (unselected): the fill under the line down to the
     // axis bottom, the line through the points (steps for wave form 1) in its
-    // stroke, its point markers, and its axis annotation, the last value
-    // written at the axis rectangle's leading edge. Nothing without a style.
+    // stroke, its point markers and its end cap. Nothing without a style.
     void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
         const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
         const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;
+
+    // With an axis annotation in the first style: the last visible value, in the
+    // annotation's number formatter (the plain number without one).
+    std::optional<XJGraphSeriesAxisAnnotation> axisAnnotationForVisiblePoints(const std::vector<XJChartPointRef>& points) const override;
 
 protected:
     XJLineSeries() = default;
@@ -180,7 +199,10 @@ public:
     // The stroke of tiled drawing: the unselected stroke (the model draws whole).
     const XJStrokeStyleRef& tiledStrokeStyle() const { return unselectedStroke_; }
     virtual bool supportsMultiTouchSelection() const { return true; }
-    // A bar's width: its share of the rectangle's width less the spacing, at least 1.
+    // A bar of one value rises from 0, so its axis reaches down to 0.
+    std::pair<KQValue, KQValue> yExtentOfPoint(const XJChartPoint& point) const override;
+    // A bar's width: its share of the rectangle's width less the gap between bars
+    // (the spacing, or a fifth of the share up to 8 points when that is more), at least 1.
     static double barWidthForVisibleBarCountScreenRectMinimumSpacing(int64_t visibleBarCount, GRRect screenRect, double spacing);
     // The bar of a coordinate: from its top to its base, centred on its x, the top corners rounded by the radii.
     static GRRect barRectForCoordinate(const XJGraphSeriesCoordinate& coordinate, double barWidth);
@@ -192,7 +214,9 @@ public:
                                                          UXGraphicsContext& context) const;
     // One bar per coordinate, rounded at the top: selected bars (the
     // selected range, when a selected fill or stroke is set) in the selected
-    // styles, the others in the unselected ones.
+    // styles, the others in the unselected ones. A series with strokes and no
+    // fill draws each bar as one stroke from its base to its top, as wide as
+    // the stroke, in the stroke's cap.
     void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
         const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount,
         const XJGraphViewXAxisTransform& pointTransform, UXGraphicsContext& context, GRRect axisRect) const override;

@@ -1,6 +1,10 @@
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
 
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/charts/XJChartAxisDimension.h"
+#include "platform/kits/healthinterface/charts/XJChartAxisTicks.h"
+#include "platform/intl/KQGregorianCalendar.h"
+#include "platform/ui/UXGraphicsPath.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
 
@@ -125,7 +129,7 @@ double XJGraphView::growthForSeries(const XJGraphSeriesRef& series) const {
 
 std::optional<XJGraphViewXAxisTransform> XJGraphView::xAxisTransform() const {
     double low, high;
-    const double width = bounds().size.width;
+    const double width = bounds().size.width - yAxisWidth_;
     if (!ends(presentedVisibleRange(), low, high) || high <= low || width <= 0) return std::nullopt;
     const double scale = width / (high - low);
     return XJGraphViewXAxisTransform{scale, -low * scale};
@@ -176,6 +180,17 @@ std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef&
 
 void XJGraphView::forceYAxisAutoScaleAnimated(bool animated) {
     ++autoscaleCount_;
+    _autoscale(animated);
+}
+
+namespace {
+// Whether an axis's values are seconds (durations, times of night), which step in minutes and hours.
+bool axisCountsSeconds(const XJNumericAxisRef& axis) {
+    return axis && axis->labelDimension() && axis->labelDimension()->valuesAreSeconds();
+}
+}  // namespace
+
+void XJGraphView::_autoscale(bool animated) {
     setNeedsDisplay();
     // Where each series is drawn from, should its range change.
     std::map<const XJGraphSeries*, Motion> from;
@@ -190,7 +205,8 @@ void XJGraphView::forceYAxisAutoScaleAnimated(bool animated) {
     for (const auto& series : allSeries()) {
         std::optional<std::pair<double, double>> data;
         for (const auto& point : _visiblePoints(series)) {
-            for (const KQValue& y : {point->minYValue(), point->maxYValue()}) {
+            const auto [lowest, highest] = series->yExtentOfPoint(*point);
+            for (const KQValue& y : {lowest, highest}) {
                 if (y.isNil()) continue;
                 const double v = y.doubleValue();
                 data = data ? std::pair{std::min(data->first, v), std::max(data->second, v)} : std::pair{v, v};
@@ -218,22 +234,45 @@ void XJGraphView::forceYAxisAutoScaleAnimated(bool animated) {
         for (const auto& series : members)
             series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(joined->first), KQValue(joined->second)));
     }
+    // An axis that writes labels ends on whole steps, so its top and bottom lines are labelled;
+    // a fixed range stays as it is, and a rule's bounds still hold.
+    for (const auto& series : allSeries()) {
+        double low, high;
+        const auto& axis = series->yAxis();
+        if (!axis || axis->zeroOnly() || kq::as<XJNumericFixedAxisScalingRule>(series->axisScalingRule().get()) ||
+            !ends(series->yAxisRange(), low, high))
+            continue;
+        auto [roundedLow, roundedHigh] = XJChartAxisRoundedRange(low, high, axis->maximumLabelCount(), axisCountsSeconds(axis));
+        if (auto rule = kq::as<XJNumericMinimumRangeAxisScalingRule>(series->axisScalingRule().get())) {
+            double boundLow, boundHigh;
+            if (ends(rule->axisBounds(), boundLow, boundHigh))
+                roundedLow = std::max(roundedLow, boundLow), roundedHigh = std::min(roundedHigh, boundHigh);
+        }
+        if (roundedHigh > roundedLow)
+            series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(roundedLow), KQValue(roundedHigh)));
+    }
     yMotions_ = std::move(from);
     if (!yMotions_.empty()) _tickAnimations();
+    _updateYAxisWidth();
+}
+
+void XJGraphView::_scaleUnscaledSeries() {
+    for (const auto& series : allSeries())
+        if (series && !series->yAxisRange() && !_visiblePoints(series).empty()) return _autoscale(false);
 }
 
 void XJGraphView::enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
                                                        const std::function<void(const XJChartPointRef&, GRPoint)>& block) const {
     const auto transform = xAxisTransform();
     if (!transform) return;
-    const double height = bounds().size.height;
+    const GRRect plot = plotRectForStackOffset(std::max<int64_t>(0, stackOffsetForSeries(series)));
+    const double bottom = plot.origin.y + plot.size.height, height = plot.size.height;
     double yLow = 0, yHigh = 0;
     const bool scaled = ends(presentedYAxisRangeForSeries(series), yLow, yHigh) && yHigh > yLow;
     for (const auto& point : _visiblePoints(series)) {
         const double x = transform->screenXForX(XJChartPointPlacement(*point));
-        const double y = scaled && !point->yValue().isNil()
-                             ? height - (point->yValue().doubleValue() - yLow) / (yHigh - yLow) * height
-                             : height / 2;
+        const double y = scaled && !point->yValue().isNil() ? bottom - (point->yValue().doubleValue() - yLow) / (yHigh - yLow) * height
+                                                             : plot.origin.y + height / 2;
         block(point, GRPoint{x, y});
     }
 }
@@ -272,6 +311,7 @@ void XJGraphView::layoutSubviews() {
     if (auto delegate = delegate_.lock(); delegate && resized) delegate->graphViewSizeChanged(*this);
     // Asking for the visible points starts the fetches of blocks not cached yet.
     for (const auto& series : allSeries()) (void)_visiblePoints(series);
+    _updateYAxisWidth();
     _layoutAccessoryViews();
     if (actualRange_)
         for (const auto& series : allSeries()) series->updateLegendsForTimeScopeRange(xAxisDateZoom_, actualRange_);
@@ -311,6 +351,8 @@ void XJGraphView::_layoutAccessoryViews() {
 
 void XJGraphView::dataSourceDidUpdateCache(XJGraphSeriesDataSource& dataSource) {
     setNeedsDisplay();
+    // A series that was never scaled could not be drawn: its first points scale it.
+    _scaleUnscaledSeries();
     auto delegate = delegate_.lock();
     for (const auto& series : allSeries()) {
         if (series->dataSource().get() != &dataSource) continue;
@@ -433,12 +475,6 @@ void XJGraphView::_scrollActiveRangeBy(double seconds, XJGraphViewChangeContext 
     if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateVisibleValueRangeChangeContext(*this, activeRange_, context);
 }
 
-GRRect XJGraphView::stackRectForStackOffset(int64_t offset) const {
-    const GRSize size = bounds().size;
-    const double share = size.height / double(std::max<int64_t>(stackCount(), 1));
-    return {0, share * double(offset), size.width, share};
-}
-
 std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScale(const XJGraphSeriesRef& series, GRRect rect,
                                                                                   double scale) const {
     std::vector<XJGraphSeriesCoordinate> coordinates;
@@ -462,16 +498,6 @@ std::vector<XJGraphSeriesCoordinate> XJGraphView::coordinatesForSeriesInRectScal
     return coordinates;
 }
 
-GRRect XJGraphView::plotRectForStackOffset(int64_t offset) const {
-    GRRect rect = stackRectForStackOffset(offset);
-    // A stack with a legend keeps its top line for it.
-    bool legend = false;
-    for (const auto& series : seriesForStackOffset(offset))
-        if (series && (!series->titleLegendEntries().empty() || !series->detailLegendEntries().empty())) legend = true;
-    if (legend && rect.size.height > 2 * kLegendHeight) rect = {rect.origin.x, rect.origin.y + kLegendHeight, rect.size.width, rect.size.height - kLegendHeight};
-    return rect;
-}
-
 int64_t XJGraphView::visibleBarCount(int64_t points) const {
     double low, high;
     if (!ends(actualRange_, low, high) || !actualRange_->minValue().isDate()) return points;
@@ -489,6 +515,14 @@ void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
             if (!series) continue;
             const auto coordinates = coordinatesForSeriesInRectScale(series, rect, context.scale());
             context.saveGState();
+            // A series draws inside its own stack, never over the next one, the labels or the x axis.
+            const GRRect stack = stackRectForStackOffset(offset);
+            UXGraphicsPath clip;
+            clip.addRect(stack);
+            context.beginPath();
+            context.addPath(clip);
+            context.clip();
+            context.beginPath();
             series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
                 coordinates, visibleBarCount(int64_t(coordinates.size())), *transform, context, rect);
             context.restoreGState();
@@ -496,99 +530,233 @@ void XJGraphView::drawSeriesInContext(UXGraphicsContext& context) const {
     }
 }
 
-namespace {
 
-std::string axisNumber(double value) {
-    if (std::abs(value) < 1e-9) value = 0;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, std::abs(value) >= 10 || value == std::floor(value) ? "%.0f" : "%.1f", value);
-    return buffer;
+// ---- Geometry
+
+bool XJGraphView::showsXAxis() const {
+    double low, high;
+    return !disableXAxis_ && ends(presentedVisibleRange(), low, high) && high > low;
 }
 
-// Lines first (under the series), labels after (over them).
-void drawAxis(const XJNumericAxis& axis, double yLow, double yHigh, GRRect rect, UXGraphicsContext& context, bool labelsOnly) {
-    const auto& style = axis.axisStyle();
-    const auto label = style ? style->labelStyle() : nullptr;
-    // The labels' values: the zero label alone, or evenly spaced over the range.
+GRRect XJGraphView::stackRectForStackOffset(int64_t offset) const {
+    const GRSize size = bounds().size;
+    const double height = std::max(0.0, size.height - (showsXAxis() ? kXAxisHeight : 0));
+    const double share = height / double(std::max<int64_t>(stackCount(), 1));
+    return {0, share * double(offset), std::max(0.0, size.width - yAxisWidth_), share};
+}
+
+GRRect XJGraphView::yAxisRectForStackOffset(int64_t offset) const {
+    const GRRect stack = stackRectForStackOffset(offset);
+    return {stack.origin.x + stack.size.width, stack.origin.y, yAxisWidth_, stack.size.height};
+}
+
+GRRect XJGraphView::xAxisRect() const {
+    if (!showsXAxis()) return {};
+    const GRSize size = bounds().size;
+    return {0, std::max(0.0, size.height - kXAxisHeight), std::max(0.0, size.width - yAxisWidth_), std::min(size.height, kXAxisHeight)};
+}
+
+namespace {
+UXFontRef labelFont(const std::shared_ptr<XJAxisLabelStyle>& style) {
+    return style && style->font() ? style->font() : UXFont::systemFontOfSize(11);
+}
+UXColorRef labelColor(const std::shared_ptr<XJAxisLabelStyle>& style, const UXColorRef& otherwise) {
+    return style && style->textColor() ? style->textColor() : otherwise;
+}
+UXFontRef xAxisFont() { return UXFont::systemFontOfSize(11); }
+// Room on either side of a label in the column.
+double columnPadding(const XJNumericAxis& axis) {
+    return axis.axisStyle() && axis.axisStyle()->fillInnerPadding() > 0 ? axis.axisStyle()->fillInnerPadding() : 4;
+}
+}  // namespace
+
+GRRect XJGraphView::plotRectForStackOffset(int64_t offset) const {
+    GRRect rect = stackRectForStackOffset(offset);
+    bool legend = false, labels = false;
+    for (const auto& series : seriesForStackOffset(offset)) {
+        if (series && (!series->titleLegendEntries().empty() || !series->detailLegendEntries().empty())) legend = true;
+        if (series && series->yAxis() && !series->yAxis()->zeroOnly()) labels = true;
+    }
+    // A stack with a legend keeps its top line for it; the legend line also leaves room for the top label.
+    double top = legend ? kLegendHeight : 0;
+    if (!legend && labels) {
+        for (const auto& series : seriesForStackOffset(offset))
+            if (series && series->yAxis() && series->yAxis()->axisStyle())
+                top = std::max(top, labelFont(series->yAxis()->axisStyle()->labelStyle())->lineHeight());
+        if (top == 0) top = labelFont(nullptr)->lineHeight();
+        // Whole points, so points placed on the top line stay inside once rounded to pixels.
+        top = std::ceil(top);
+    }
+    if (rect.size.height > 2 * top) rect = {rect.origin.x, rect.origin.y + top, rect.size.width, rect.size.height - top};
+    return rect;
+}
+
+int64_t XJGraphView::stackOffsetForSeries(const XJGraphSeriesRef& series) const {
+    for (int64_t offset = 0; offset < stackCount(); ++offset)
+        for (const auto& candidate : seriesForStackOffset(offset))
+            if (candidate == series) return offset;
+    return -1;
+}
+
+// ---- Axes
+
+std::vector<std::pair<double, std::string>> XJGraphView::labelsForAxisRange(const XJNumericAxis& axis, double low, double high) {
     std::vector<std::pair<double, std::string>> labels;
+    if (!(high > low)) return labels;
     if (axis.zeroOnly()) {
-        labels.push_back({std::clamp(0.0, yLow, yHigh), axis.zeroLabel()});
-    } else {
-        const int64_t count = std::max<int64_t>(2, std::max(axis.minimumLabelCount(), axis.maximumLabelCount()));
-        for (int64_t i = 0; i < count; ++i) {
-            const double value = yLow + (yHigh - yLow) * double(i) / double(count - 1);
-            const std::string text = axis.labelDimension() ? axis.labelDimension()->stringForValue(value) : axisNumber(value);
-            labels.push_back({value, text + (axis.unitLabel().empty() ? "" : " " + axis.unitLabel())});
+        labels.push_back({std::clamp(0.0, low, high), axis.zeroLabel()});
+        return labels;
+    }
+    const auto& dimension = axis.labelDimension();
+    const bool seconds = dimension && dimension->valuesAreSeconds();
+    const double step = XJChartAxisStep(low, high, std::max(axis.maximumLabelCount(), axis.minimumLabelCount()), seconds);
+    // Enough decimals for the step (2.5 has one).
+    int64_t decimals = 0;
+    for (double scaled = step; decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-9; scaled *= 10) ++decimals;
+    for (double value : XJChartAxisTickValues(low, high, step)) {
+        std::string text = dimension ? dimension->stringForAxisValueStep(value, step) : XJFormattedNumber(value, decimals);
+        if (!axis.unitLabel().empty()) text += " " + axis.unitLabel();
+        labels.push_back({value, std::move(text)});
+    }
+    return labels;
+}
+
+std::vector<XJGraphView::ShownAxis> XJGraphView::_shownAxes() const {
+    std::vector<ShownAxis> shown;
+    for (int64_t offset = 0; offset < stackCount(); ++offset) {
+        // The first series with an axis and a range gives the stack's labels; axes shown together are one.
+        for (const auto& series : seriesForStackOffset(offset)) {
+            double low, high;
+            if (!series || !series->yAxis() || !ends(presentedYAxisRangeForSeries(series), low, high) || high <= low) continue;
+            shown.push_back({series->yAxis(), low, high, offset});
+            break;
         }
     }
-    const double top = rect.origin.y + axis.topLabelPadding(), bottom = rect.origin.y + rect.size.height - axis.bottomLabelPadding();
-    auto yOf = [&](double v) { return bottom - (v - yLow) / (yHigh - yLow) * (bottom - top); };
-    if (!labelsOnly && style && style->gridLineStyle() && style->showGridLines()) {
-        for (const auto& [value, text] : labels) {
-            context.saveGState();
-            style->gridLineStyle()->applyToContext(context);
-            UXGraphicsPath line;
-            line.moveToPoint({rect.origin.x, yOf(value)});
-            line.addLineToPoint({rect.origin.x + rect.size.width, yOf(value)});
-            context.addPath(line);
-            context.strokePath();
-            context.restoreGState();
-        }
+    return shown;
+}
+
+void XJGraphView::_updateYAxisWidth() {
+    double width = 0;
+    for (const auto& shown : _shownAxes()) {
+        const auto style = shown.axis->axisStyle() ? shown.axis->axisStyle()->labelStyle() : nullptr;
+        const auto font = labelFont(style);
+        double widest = 0;
+        for (const auto& [value, text] : labelsForAxisRange(*shown.axis, shown.low, shown.high)) widest = std::max(widest, font->widthOfText(text));
+        // Values the stack's lines write on the axis need their room too.
+        for (const auto& series : seriesForStackOffset(shown.offset))
+            if (auto annotation = series ? series->axisAnnotationForVisiblePoints(_visiblePoints(series)) : std::nullopt)
+                widest = std::max(widest, labelFont(annotation->labelStyle)->widthOfText(annotation->text));
+        if (widest > 0) width = std::max(width, std::ceil(widest + 2 * columnPadding(*shown.axis)));
     }
-    if (!labelsOnly && style && style->axisLineStyle()) {
-        context.saveGState();
-        style->axisLineStyle()->applyToContext(context);
-        UXGraphicsPath line;
-        line.moveToPoint({rect.origin.x, rect.origin.y + rect.size.height});
-        line.addLineToPoint({rect.origin.x + rect.size.width, rect.origin.y + rect.size.height});
-        context.addPath(line);
-        context.strokePath();
-        context.restoreGState();
+    // Never more than half the view: a chart keeps room for its data.
+    width = std::min(width, std::floor(bounds().size.width / 2));
+    if (width == yAxisWidth_) return;
+    const double old = yAxisWidth_;
+    yAxisWidth_ = width;
+    setNeedsDisplay();
+    if (auto delegate = delegate_.lock()) delegate->graphViewDidUpdateYAxisWidthToWidth(*this, old, width);
+}
+
+std::vector<std::pair<double, std::string>> XJGraphView::xAxisLabelPositions() const {
+    std::vector<std::pair<double, std::string>> positions;
+    const auto range = presentedVisibleRange();
+    double low, high;
+    if (!ends(range, low, high) || high <= low) return positions;
+    if (range->minValue().isDate()) {
+        const auto calendar = KQGregorianCalendar::currentCalendar();
+        for (const auto& tick : XJChartDateAxisTicks(xAxisDateZoom_, KQDate(low), KQDate(high), *calendar, calendar->firstWeekday()))
+            positions.push_back({tick.date.timeIntervalSinceReferenceDate(), tick.label});
+        return positions;
     }
-    if (!labelsOnly) return;
-    UXTextAttributes attributes;
-    attributes.font = label && label->font() ? label->font() : UXFont::systemFontOfSize(11);
-    attributes.foregroundColor = label && label->textColor() ? label->textColor() : UXColor::systemGrayColor();
-    const double height = attributes.font->lineHeight(), width = 60;
-    const bool leading = style && style->location() == 1;
-    for (const auto& [value, text] : labels) {
-        if (text.empty()) continue;
-        UXParagraphStyle paragraph;
-        paragraph.alignment = leading ? UXTextAlignment::Left : UXTextAlignment::Right;
-        attributes.paragraphStyle = paragraph;
-        const double x = leading ? rect.origin.x + 2 : rect.origin.x + rect.size.width - width - 2;
-        const double y = std::clamp(yOf(value) - height, rect.origin.y, rect.origin.y + rect.size.height - height);
-        context.drawText(UXAttributedString::initWithString(text, attributes), {x, y, width, height});
-    }
+    // Numbers: about one label per 60 points.
+    const double width = std::max(60.0, bounds().size.width - yAxisWidth_);
+    const double step = XJChartAxisStep(low, high, int64_t(width / 60), false);
+    int64_t decimals = 0;
+    for (double scaled = step; decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-9; scaled *= 10) ++decimals;
+    for (double value : XJChartAxisTickValues(low, high, step)) positions.push_back({value, XJFormattedNumber(value, decimals)});
+    return positions;
+}
+
+UXColorRef XJGraphViewSelectedRangeColor() { return UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 0.3); }
+
+namespace {
+
+void strokeLine(UXGraphicsContext& context, const XJStrokeStyle& style, GRPoint from, GRPoint to) {
+    context.saveGState();
+    style.applyToContext(context);
+    UXGraphicsPath line;
+    line.moveToPoint(from);
+    line.addLineToPoint(to);
+    context.beginPath();
+    context.addPath(line);
+    context.strokePath();
+    context.restoreGState();
+}
+
+std::shared_ptr<XJStrokeStyle> defaultGridStyle() {
+    auto style = XJStrokeStyle::init();
+    style->setColor(UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 0.35));
+    style->setLineWidth(0.5);
+    return style;
 }
 
 }  // namespace
 
-UXColorRef XJGraphViewSelectedRangeColor() { return UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 0.3); }
-
 void XJGraphView::drawRect(GRRect) {
     UXGraphicsContext* context = UXGraphicsGetCurrentContext();
     if (!context || !xAxisTransform()) return;
-    // Per stack the axes to draw, each with the range of the first series on it.
-    std::vector<std::tuple<XJNumericAxisRef, double, double, GRRect>> axes;
-    for (int64_t offset = 0; offset < stackCount(); ++offset) {
-        const GRRect rect = plotRectForStackOffset(offset);
-        std::vector<XJNumericAxisRef> drawn;
-        const auto shared = axesToShowSimultaneouslyForStackOffset(offset);
-        for (const auto& series : seriesForStackOffset(offset)) {
-            double low, high;
-            if (!series || !series->yAxis() || !ends(series->yAxisRange(), low, high) || high <= low) continue;
-            // Axes shown together are one axis on screen: the first of them is drawn.
-            const bool sharedAxis = std::find(shared.begin(), shared.end(), series->yAxis()) != shared.end();
-            const bool seen = std::find(drawn.begin(), drawn.end(), series->yAxis()) != drawn.end() ||
-                              (sharedAxis && std::any_of(drawn.begin(), drawn.end(), [&](const XJNumericAxisRef& a) {
-                                   return std::find(shared.begin(), shared.end(), a) != shared.end();
-                               }));
-            if (seen) continue;
-            drawn.push_back(series->yAxis());
-            axes.emplace_back(series->yAxis(), low, high, rect);
+    _scaleUnscaledSeries();
+    _updateYAxisWidth();
+    const auto transform = xAxisTransform();
+    if (!transform) return;
+    const auto shown = _shownAxes();
+    auto yOf = [&](const ShownAxis& axis, double value) {
+        const GRRect plot = plotRectForStackOffset(axis.offset);
+        return plot.origin.y + plot.size.height - (value - axis.low) / (axis.high - axis.low) * plot.size.height;
+    };
+
+    // The label column's fill, under its labels.
+    for (const auto& axis : shown) {
+        const auto style = axis.axis->axisStyle();
+        auto fill = style ? kq::as<XJSolidFillStyle>(style->fillStyle().get()) : nullptr;
+        if (fill && fill->color() && yAxisWidth_ > 0) {
+            context->saveGState();
+            context->setFillColor(fill->color());
+            context->fillPath(UXBezierPath::bezierPathWithRect(yAxisRectForStackOffset(axis.offset)));
+            context->restoreGState();
         }
     }
+
+    // The x axis's lines across every plot.
+    const auto xLabels = showsXAxis() ? xAxisLabelPositions() : std::vector<std::pair<double, std::string>>{};
+    {
+        std::shared_ptr<XJStrokeStyle> grid;
+        for (const auto& axis : shown)
+            if (!grid && axis.axis->axisStyle() && axis.axis->axisStyle()->gridLineStyle()) grid = axis.axis->axisStyle()->gridLineStyle();
+        if (!grid) grid = defaultGridStyle();
+        for (const auto& [x, text] : xLabels) {
+            const double screenX = std::round(transform->screenXForX(x));
+            if (screenX <= 0 || screenX >= bounds().size.width - yAxisWidth_) continue;
+            for (int64_t offset = 0; offset < stackCount(); ++offset) {
+                const GRRect plot = plotRectForStackOffset(offset);
+                strokeLine(*context, *grid, {screenX, plot.origin.y}, {screenX, plot.origin.y + plot.size.height});
+            }
+        }
+    }
+
+    // Each stack's y lines: the grid at every label, the axis line along the plot's bottom.
+    for (const auto& axis : shown) {
+        const auto& style = axis.axis->axisStyle();
+        if (!style) continue;
+        const GRRect plot = plotRectForStackOffset(axis.offset);
+        if (style->gridLineStyle() && style->showGridLines())
+            for (const auto& [value, text] : labelsForAxisRange(*axis.axis, axis.low, axis.high))
+                strokeLine(*context, *style->gridLineStyle(), {plot.origin.x, yOf(axis, value)}, {plot.origin.x + plot.size.width, yOf(axis, value)});
+        if (style->axisLineStyle())
+            strokeLine(*context, *style->axisLineStyle(), {plot.origin.x, plot.origin.y + plot.size.height},
+                       {plot.origin.x + plot.size.width, plot.origin.y + plot.size.height});
+    }
+
     if (selectedRangeX_) {
         context->saveGState();
         context->setFillColor(XJGraphViewSelectedRangeColor());
@@ -599,19 +767,88 @@ void XJGraphView::drawRect(GRRect) {
         }
         context->restoreGState();
     }
-    for (bool labels : {false, true}) {
-        if (labels) drawSeriesInContext(*context);
-        for (const auto& [axis, low, high, rect] : axes) {
+
+    drawSeriesInContext(*context);
+
+    // The y labels in the column, each just above its line, kept inside its stack.
+    auto drawInColumn = [&](const std::string& text, const UXFontRef& font, const UXColorRef& color, double lineY, const GRRect& column,
+                            const UXColorRef& background) {
+        if (text.empty() || column.size.width <= 0) return;
+        UXTextAttributes attributes;
+        attributes.font = font;
+        attributes.foregroundColor = color;
+        UXParagraphStyle paragraph;
+        paragraph.alignment = UXTextAlignment::Left;
+        attributes.paragraphStyle = paragraph;
+        const double height = font->lineHeight();
+        const double y = std::clamp(lineY - height, column.origin.y, column.origin.y + column.size.height - height);
+        const double padding = 4;
+        const GRRect rect{column.origin.x + padding, y, std::max(0.0, column.size.width - padding), height};
+        if (background) {
             context->saveGState();
-            drawAxis(*axis, low, high, rect, *context, labels);
+            context->setFillColor(background);
+            context->fillPath(UXBezierPath::bezierPathWithRect({column.origin.x, y, column.size.width, height}));
             context->restoreGState();
         }
+        context->drawText(UXAttributedString::initWithString(text, attributes), rect);
+    };
+    for (const auto& axis : shown) {
+        const auto& style = axis.axis->axisStyle();
+        const auto label = style ? style->labelStyle() : nullptr;
+        const GRRect column = yAxisRectForStackOffset(axis.offset);
+        for (const auto& [value, text] : labelsForAxisRange(*axis.axis, axis.low, axis.high))
+            drawInColumn(text, labelFont(label), labelColor(label, UXColor::systemGrayColor()), yOf(axis, value), column, nullptr);
+        // What the stack's lines write on the axis, over the labels, at their value.
+        for (const auto& series : seriesForStackOffset(axis.offset)) {
+            auto annotation = series ? series->axisAnnotationForVisiblePoints(_visiblePoints(series)) : std::nullopt;
+            if (!annotation) continue;
+            double low, high;
+            if (!ends(presentedYAxisRangeForSeries(series), low, high) || high <= low) continue;
+            const GRRect plot = plotRectForStackOffset(axis.offset);
+            const double lineY = plot.origin.y + plot.size.height - (annotation->y - low) / (high - low) * plot.size.height;
+            auto fill = style ? kq::as<XJSolidFillStyle>(style->fillStyle().get()) : nullptr;
+            drawInColumn(annotation->text, labelFont(annotation->labelStyle), labelColor(annotation->labelStyle, UXColor::blackColor()),
+                         lineY + labelFont(annotation->labelStyle)->lineHeight() / 2, column,
+                         fill && fill->color() ? fill->color() : UXColor::whiteColor());
+        }
     }
+
+    // The x labels under the stacks: at or just after their line, or in the middle of their slot.
+    if (showsXAxis()) {
+        const GRRect band = xAxisRect();
+        const auto calendar = KQGregorianCalendar::currentCalendar();
+        std::vector<XJChartDateAxisTick> dateTicks;
+        double low, high;
+        const bool dates = ends(presentedVisibleRange(), low, high) && presentedVisibleRange()->minValue().isDate();
+        if (dates) dateTicks = XJChartDateAxisTicks(xAxisDateZoom_, KQDate(low), KQDate(high), *calendar, calendar->firstWeekday());
+        UXTextAttributes attributes;
+        attributes.font = xAxisFont();
+        attributes.foregroundColor = UXColor::systemGrayColor();
+        double lastEnd = -1e9;
+        for (size_t i = 0; i < xLabels.size(); ++i) {
+            const auto& [x, text] = xLabels[i];
+            if (text.empty()) continue;
+            const double width = attributes.font->widthOfText(text);
+            const double lineX = transform->screenXForX(x);
+            double left;
+            if (dates && i < dateTicks.size() && dateTicks[i].centred)
+                left = (lineX + transform->screenXForX(dateTicks[i].slotEnd.timeIntervalSinceReferenceDate()) - width) / 2;
+            else if (dates)
+                left = lineX + 3;
+            else
+                left = lineX - width / 2;
+            // A label cut by the plot's edges, or running into the one before, is left out.
+            if (left < band.origin.x || left + width > band.origin.x + band.size.width || left < lastEnd + 4) continue;
+            context->drawText(UXAttributedString::initWithString(text, attributes),
+                              {left, band.origin.y + (band.size.height - attributes.font->lineHeight()) / 2, width + 1, attributes.font->lineHeight()});
+            lastEnd = left + width;
+        }
+    }
+
     // Legends along each stack's top: the title entries, then the detail entries.
     for (int64_t offset = 0; offset < stackCount(); ++offset) {
         const GRRect rect = stackRectForStackOffset(offset);
         double x = rect.origin.x + 4;
-        (void)rect;
         for (const auto& series : seriesForStackOffset(offset)) {
             if (!series) continue;
             auto entries = series->titleLegendEntries();

@@ -11,13 +11,15 @@
 // user's scroll, 2 the scroll ended (told as didFinishUserScrollingToValueRange).
 // The actual visible range is the active range within the axis range, set at
 // layout once the view has a width. The x-axis transform maps the active range
-// onto the view's width. A layout at a new size (after the first) is told
-// as graphViewSizeChanged. Main thread only.
+// onto the view's width left of the y axes' label column. A layout at a new
+// size (after the first) is told as graphViewSizeChanged. Main thread only.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kits/healthinterface/XJValueRange.h"
@@ -118,9 +120,9 @@ public:
     const UXColorRef& topMarginColor() const { return topMarginColor_; }
     void setTopMarginColor(UXColorRef color) { topMarginColor_ = std::move(color); }
 
-    // The disable switches: tiling and the x axis are only kept (nothing is
-    // drawn); disabled scrolling makes user scrolls do nothing; disabled
-    // selection makes touches select nothing.
+    // The disable switches: tiling is only kept; a disabled x axis draws no
+    // band, lines or labels; disabled scrolling makes user scrolls do nothing;
+    // disabled selection makes touches select nothing.
     bool tilingDisabled() const { return tilingDisabled_; }
     void setTilingDisabled(bool disabled) { tilingDisabled_ = disabled; }
     bool disableXAxis() const { return disableXAxis_; }
@@ -152,18 +154,40 @@ public:
     int64_t autoscaleCount() const { return autoscaleCount_; }
 
     // Every visible point of the series, with where it is drawn (y from the
-    // series' y range onto the height, top 0; the middle without one).
+    // series' y range onto its stack's plot; the plot's middle without one).
     void enumerateVisibleCoordinatesForSeries(const XJGraphSeriesRef& series,
                                               const std::function<void(const XJChartPointRef&, GRPoint)>& block) const;
 
     // The series' cached points in the actual visible range (asking for blocks not cached yet).
     std::vector<XJChartPointRef> visibleChartPointsForSeries(const XJGraphSeriesRef& series) const { return _visiblePoints(series); }
 
-    // Stacks share the height evenly, the first on top.
+    // The layout of the view, top to bottom: the stacks, sharing the height
+    // evenly, the first on top, then the x axis's band (kXAxisHeight) when it
+    // shows. The y axes' labels stand in a column at the trailing edge, as wide
+    // as the widest label (and value written on an axis) with its padding; the
+    // stacks and the x-axis transform take the width left of it.
+    static constexpr double kXAxisHeight = 18;
+    // Whether the x axis shows: not disabled, and a visible range of two ends to label.
+    bool showsXAxis() const;
+    // The width of the y axes' label column (0 without an axis that writes labels).
+    double yAxisWidth() const { return yAxisWidth_; }
     GRRect stackRectForStackOffset(int64_t offset) const;
-    // The stack's rectangle less its legend line (kLegendHeight at its top) when a series of it has legend entries.
+    // The stack's part of the label column.
+    GRRect yAxisRectForStackOffset(int64_t offset) const;
+    // The x axis's band under the stacks (empty when it does not show).
+    GRRect xAxisRect() const;
+    // The stack's rectangle less its legend line (kLegendHeight at its top) when a series of it has legend entries,
+    // else less a label's height when its axis writes labels, so the top line's label fits above it.
     static constexpr double kLegendHeight = 18;
     GRRect plotRectForStackOffset(int64_t offset) const;
+    // The stack a series is drawn in (-1 when none).
+    int64_t stackOffsetForSeries(const XJGraphSeriesRef& series) const;
+    // The labels of an axis over a y range: the zero label alone for a zero-only axis, else a
+    // label at every whole step (XJChartAxisTicks.h) within the range, in the axis's words and unit.
+    static std::vector<std::pair<double, std::string>> labelsForAxisRange(const XJNumericAxis& axis, double low, double high);
+    // The lines of the x axis over the presented range: dates by the zoom's rules
+    // (XJChartAxisTicks.h), or, for a range of numbers, every whole step; x in seconds or the number.
+    std::vector<std::pair<double, std::string>> xAxisLabelPositions() const;
     // The bars a series' drawing shares the width among: one per major tick of
     // the zoom over the actual visible range, at least `points`.
     int64_t visibleBarCount(int64_t points) const;
@@ -175,10 +199,14 @@ public:
     // Each series draws its visible coordinates into the context, in stack
     // order, inside its stack's rectangle, each between a save and a restore.
     void drawSeriesInContext(UXGraphicsContext& context) const;
-    // The display pass: per stack its y axes' lines (grid lines in the grid
-    // style, the axis line along the stack's bottom), then its series, then the
-    // axes' labels (of the y range in the label style, a zero-only axis writing
-    // its zero label alone), then the legend line.
+    // The display pass: the label column's fill, the x axis's lines across every
+    // plot, per stack its y axis's lines (grid lines in the grid style, the axis
+    // line along the plot's bottom), then its series (each kept inside its
+    // stack), then the y labels in the column (of the first axis of the stack,
+    // with its range, in the label style) and the values lines write on the
+    // axis, then the x labels under the stacks (a label that would leave the
+    // plot's width or run into the one before is left out), then the legend line.
+    // A series not scaled yet is scaled over its visible points first.
     void drawRect(GRRect rect) override;
 
     // The accessory view shown for a series (XJAxisAccessoryView.h); none when none is shown.
@@ -215,6 +243,19 @@ protected:
 private:
     void _reloadSeries();
     void _updateActualRange();
+    // The y ranges from the visible points; without counting a forced autoscale.
+    void _autoscale(bool animated);
+    // Scales the series that have visible points and no y range yet.
+    void _scaleUnscaledSeries();
+    // The column's width from the labels the axes write now; tells the delegate of a change.
+    void _updateYAxisWidth();
+    // Per stack the axis whose labels it shows, with its series' y range.
+    struct ShownAxis {
+        XJNumericAxisRef axis;
+        double low = 0, high = 0;
+        int64_t offset = 0;
+    };
+    std::vector<ShownAxis> _shownAxes() const;
     std::vector<XJChartPointRef> _visiblePoints(const XJGraphSeriesRef& series) const;
 
     std::weak_ptr<XJGraphViewDelegate> delegate_;
@@ -229,6 +270,7 @@ private:
     XJGraphSeriesRef primarySeries_;
     std::map<int64_t, std::vector<XJNumericAxisRef>> sharedAxes_;
     int64_t autoscaleCount_ = 0;
+    double yAxisWidth_ = 0;
     int64_t reloadCount_ = 0;
     std::optional<XJTimeScope> pendingZoomFrom_;
     std::optional<GRSize> laidOutSize_;

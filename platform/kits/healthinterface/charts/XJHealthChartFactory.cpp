@@ -8,6 +8,7 @@
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartSupport.h"
 #include "platform/stores/health/XJObjectType.h"
 
 KQ_REGISTER_CLASS(XJHealthChartViewController)
@@ -92,7 +93,7 @@ XJHealthChartViewControllerRef XJHealthChartFactory::chartForTypeIdentifierDateR
     auto series = XJLineSeries::init();
     // The platform series orders its styles unselected, selected, highlighted.
     series->setPresentationStyles({lineStyle(color, 2, 3), lineStyle(XJHealthKeyColor(), 2, 4), lineStyle(color, 3, 4)});
-    series->setYAxis(XJNumericAxis::init());
+    series->setYAxis(XJStandardChartYAxis());
     auto source = XJCacheBackedChartSeriesDataSource::init();
     const XJTimeScope scope = XJHealthChartViewController::timeScopeForDateRange(*range);
     if (caches_) source->setChartCache(caches_->sampleChartsCacheForDisplayTypeTimeScope(displayType, scope));

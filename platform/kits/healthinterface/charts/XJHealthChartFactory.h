@@ -34,6 +34,10 @@ public:
     void viewDidLoad() override;
     int64_t stackCountForGraphView(XJGraphView&) override { return 1; }
     std::vector<XJGraphSeriesRef> graphViewGraphSeriesForZoomStackOffset(XJGraphView&, XJTimeScope, int64_t offset) override;
+    // Every arrival of points scales the y axis to what is visible now.
+    void graphViewDidUpdateSeriesNewDataArrived(XJGraphView& view, const XJGraphSeriesRef&, bool arrived) override {
+        if (arrived) view.forceYAxisAutoScaleAnimated(false);
+    }
 
 protected:
     XJHealthChartViewController() = default;

@@ -106,6 +106,7 @@ void XJHeartRateHistogramDataSource::_finish(std::vector<XJSampleRef> heartRates
     std::vector<XJChartPointRef> points;
     for (const auto& [index, range] : bars) {
         auto point = XJHeartRateRangePoint::initWithXValueMinimumMaximum(KQDate(double(index) * bar), range.first, range.second);
+        point->setSpanEnd(KQDate(double(index + 1) * bar - 1));
         if (userInfoBlock_) point->setUserInfo(userInfoBlock_(*point));
         points.push_back(point);
     }

@@ -20,13 +20,16 @@ class XJDisplayType;
 using XJHeartRateContext = int64_t;
 inline constexpr XJHeartRateContext XJHeartRateContextCount = 7;
 
-// A bar's x and the lowest and highest value in it.
+// A bar's x and the lowest and highest value in it; its span runs to the
+// bar's last instant when the bar's length is known, so it stands in the middle of its time.
 class XJHeartRateRangePoint : public KQObject, public XJChartPoint {
     KQ_CLASS(XJHeartRateRangePoint, KQObject)
 
 public:
     static std::shared_ptr<XJHeartRateRangePoint> initWithXValueMinimumMaximum(KQDate x, double minimum, double maximum);
     KQValue xValueAsGenericType() const override { return KQValue(x_); }
+    KQValue maxXValueAsGenericType() const override { return KQValue(spanEnd_.value_or(x_)); }
+    void setSpanEnd(std::optional<KQDate> end) { spanEnd_ = end; }
     KQValue yValue() const override { return KQValue(max_); }
     KQValue minYValue() const override { return KQValue(min_); }
     KQValue maxYValue() const override { return KQValue(max_); }
@@ -39,6 +42,7 @@ protected:
 
 private:
     KQDate x_;
+    std::optional<KQDate> spanEnd_;
     double min_ = 0, max_ = 0;
     std::shared_ptr<KQObject> userInfo_;
 };

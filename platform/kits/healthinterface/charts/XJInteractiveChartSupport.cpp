@@ -10,6 +10,28 @@
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJChartTime.h"
+#include "platform/ui/UXColorWithAlpha.h"
+
+XJNumericAxisRef XJStandardChartYAxis() {
+    const auto grey = UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 1);
+    auto label = XJAxisLabelStyle::init();
+    label->setTextColor(grey);
+    label->setFont(UXFont::systemFontOfSize(11));
+    auto grid = XJStrokeStyle::init();
+    grid->setColor(UXColorWithAlpha(grey, 0.35));
+    grid->setLineWidth(0.5);
+    auto line = XJStrokeStyle::init();
+    line->setColor(UXColorWithAlpha(grey, 0.6));
+    line->setLineWidth(1);
+    auto style = XJAxisStyle::init();
+    style->setLabelStyle(label);
+    style->setGridLineStyle(grid);
+    style->setAxisLineStyle(line);
+    auto axis = XJNumericAxis::init();
+    axis->setAxisStyle(style);
+    axis->setMaximumLabelCount(4);
+    return axis;
+}
 
 XJGraphSeriesRef xj_standardSeriesForTimeScopeDisplayCategoryUnitControllerDataCacheControllerDisplayCategoryController(
     const XJDisplayType& displayType, XJTimeScope timeScope, const XJDisplayCategoryRef& displayCategory,
@@ -36,6 +58,7 @@ XJGraphSeriesRef xj_standardSeriesForTimeScopeDisplayCategoryUnitControllerDataC
         series = line;
     }
     series->setTitle(displayType.displayName());
+    series->setYAxis(XJStandardChartYAxis());
     auto self = std::static_pointer_cast<const XJDisplayType>(displayType.shared_from_this());
     if (dataCacheController) {
         auto source = XJCacheBackedChartSeriesDataSource::init();

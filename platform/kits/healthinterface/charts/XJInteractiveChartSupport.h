@@ -20,11 +20,16 @@ class XJChartDataCacheController;
 class XJDisplayCategoryController;
 class XJDateCache;
 
+// The y axis of a chart's own series: grey labels at up to 4 whole steps,
+// hairline grid lines at each, a grey line along the plot's bottom.
+XJNumericAxisRef XJStandardChartYAxis();
+
 // The series a display type is charted with at a scope: bars for the bar
 // style, else a line, over the shared chart cache of the type and scope, in
-// the category's series colour; quantity types scale their y axis in the
-// user's unit. None outside the scopes 0–4, for a type that is not a sample
-// type, and where the type's chart style at the scope is 0 (not charted).
+// the category's series colour, on a standard y axis; quantity types scale
+// their y axis in the user's unit. None outside the scopes 0–4, for a type
+// that is not a sample type, and where the type's chart style at the scope
+// is 0 (not charted).
 XJGraphSeriesRef xj_standardSeriesForTimeScopeDisplayCategoryUnitControllerDataCacheControllerDisplayCategoryController(
     const XJDisplayType& displayType, XJTimeScope timeScope, const XJDisplayCategoryRef& displayCategory,
     const std::shared_ptr<XJUnitPreferenceController>& unitController,

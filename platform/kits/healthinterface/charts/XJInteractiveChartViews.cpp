@@ -126,11 +126,26 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items) {
     buttons_.clear();
     items_ = std::move(items);
     selectedIndex_ = -1;
+    setClipsToBounds(true);
     for (const auto& item : items_) {
-        auto button = UXButton::initWithFrame({});
-        button->setTitleForState(item, UXControlState::Normal);
-        addSubview(button);
-        buttons_.push_back(button);
+        // An item's first line is its title, the rest its value.
+        const auto newline = item.find('\n');
+        auto tile = UXButton::initWithFrame({});
+        tile->setCornerRadius(8);
+        auto title = UXLabel::initWithFrame({});
+        title->setText(item.substr(0, newline));
+        title->setFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Medium));
+        title->setTextColor(UXColor::systemGrayColor());
+        title->setNumberOfLines(2);
+        title->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
+        auto value = UXLabel::initWithFrame({});
+        value->setText(newline == std::string::npos ? std::string() : item.substr(newline + 1));
+        value->setFont(UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold));
+        value->setTextColor(UXColor::blackColor());
+        tile->addSubview(title);
+        tile->addSubview(value);
+        addSubview(tile);
+        buttons_.push_back(tile);
     }
     setNeedsLayout();
 }
@@ -138,7 +153,35 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items) {
 void XJDisplayTypeContextView::selectItemAtIndex(int64_t index) {
     if (index < 0 || index >= int64_t(items_.size())) return;
     selectedIndex_ = index;
+    setNeedsLayout();
     if (auto delegate = delegate_.lock()) delegate->displayTypeContextViewDidSelectItemAtIndex(*this, index);
+}
+
+void XJDisplayTypeContextView::layoutSubviews() {
+    UXView::layoutSubviews();
+    const GRSize size = bounds().size;
+    const double height = std::max(0.0, std::min(size.height, kRowHeight) - 16);
+    // The row slides so the selected tile lies inside the strip.
+    double offset = 0;
+    const double rowWidth = 2 * kMargin + double(buttons_.size()) * kTileWidth + double(std::max<size_t>(buttons_.size(), 1) - 1) * kTileSpacing;
+    if (selectedIndex_ >= 0 && rowWidth > size.width) {
+        const double tileEnd = kMargin + double(selectedIndex_ + 1) * kTileWidth + double(selectedIndex_) * kTileSpacing + kMargin;
+        offset = std::clamp(tileEnd - size.width, 0.0, rowWidth - size.width);
+    }
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        const auto& tile = buttons_[i];
+        tile->setFrame({kMargin + double(i) * (kTileWidth + kTileSpacing) - offset, 8, kTileWidth, height});
+        // The value on the tile's last line, the title in the lines above it.
+        const auto& parts = tile->subviews();
+        if (parts.size() >= 2) {
+            const double inset = 8, valueHeight = 20;
+            parts[0]->setFrame({inset, 4, kTileWidth - 2 * inset, std::max(0.0, height - valueHeight - 6)});
+            parts[1]->setFrame({inset, std::max(0.0, height - valueHeight - 2), kTileWidth - 2 * inset, valueHeight});
+        }
+        const bool selected = int64_t(i) == selectedIndex_;
+        tile->setBackgroundColor(selected ? UXColor::colorWithRedGreenBlueAlpha(0.82, 0.82, 0.85, 1)
+                                          : UXColor::colorWithRedGreenBlueAlpha(0.95, 0.95, 0.97, 1));
+    }
 }
 
 std::shared_ptr<XJDisplayTypeContextTableViewCell> XJDisplayTypeContextTableViewCell::initWithReuseIdentifier(

@@ -130,13 +130,16 @@ public:
     virtual void displayTypeContextViewDidSelectItemAtIndex(XJDisplayTypeContextView& view, int64_t index) = 0;
 };
 
-// The strip of selectable context items under a chart, one row of items;
-// empty (and no height) until its owner gives it items.
+// The strip of selectable context items under a chart, one row of tiles
+// (kTileWidth wide, an item's lines of text on each), the selected one shaded
+// and brought inside the strip when the row is wider than it; empty (and no
+// height) until its owner gives it items.
 class XJDisplayTypeContextView : public UXView {
     KQ_CLASS(XJDisplayTypeContextView, UXView)
 
 public:
     static constexpr double kRowHeight = 72;
+    static constexpr double kTileWidth = 104, kTileSpacing = 8, kMargin = 12;
     static std::shared_ptr<XJDisplayTypeContextView> init();
 
     std::shared_ptr<XJDisplayTypeContextViewDelegate> delegate() const { return delegate_.lock(); }
@@ -148,6 +151,8 @@ public:
     void selectItemAtIndex(int64_t index);
     double preferredHeight() const { return items_.empty() ? 0 : kRowHeight; }
     GRSize sizeThatFits(GRSize size) const override { return {size.width, preferredHeight()}; }
+    const std::vector<std::shared_ptr<UXButton>>& tiles() const { return buttons_; }
+    void layoutSubviews() override;
 
 protected:
     XJDisplayTypeContextView() = default;

@@ -172,6 +172,9 @@ void XJLollipopController::_reloadWithContexts(const std::vector<XJGraphViewPoin
     GRRect frame = annotationView_->frame();
     frame.size = {x, height};
     frame.origin.x = pointX - x / 2;
+    // Over its point, but never past the parent's edges (a wider annotation starts at the leading one).
+    if (auto parent = annotationView_->superview())
+        frame.origin.x = std::max(0.0, std::min(frame.origin.x, parent->bounds().size.width - x));
     annotationView_->setFrame(frame);
     const double extension = delegate ? delegate->lollipopExtensionLength() : 0;
     // A selected range is marked by a band over its span, a point by a line.

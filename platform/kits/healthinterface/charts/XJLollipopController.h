@@ -110,7 +110,8 @@ public:
     static bool pointSelectionContextsHaveUserInfo(const std::vector<XJGraphViewPointSelectionContext>& contexts);
 
     bool isVisible() const { return visible_; }
-    // Shows the annotation above `rect` (in the parent's coordinates) for the contexts.
+    // Shows the annotation above `rect` (in the parent's coordinates) for the contexts,
+    // centred over the first point as far as the parent's width lets it.
     void setVisibleWithRectPointContextsAnimated(GRRect rect, const std::vector<XJGraphViewPointSelectionContext>& contexts,
                                                  bool animated);
     void updateWithPointContexts(const std::vector<XJGraphViewPointSelectionContext>& contexts);

@@ -61,6 +61,12 @@ UXColorRef fillColor(const XJFillStyleRef& fill) {
 }
 }  // namespace
 
+std::pair<KQValue, KQValue> XJSleepSeries::yExtentOfPoint(const XJChartPoint& point) const {
+    auto night = dynamic_cast<const XJSleepChartPoint*>(&point);
+    if (!night) return XJGraphSeries::yExtentOfPoint(point);
+    return {KQValue(night->minYValueForChartType(chartType())), KQValue(night->maxYValueForChartType(chartType()))};
+}
+
 void XJSleepSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(
     const std::vector<XJGraphSeriesCoordinate>& coordinates, int64_t visibleBarCount, const XJGraphViewXAxisTransform&,
     UXGraphicsContext& context, GRRect axisRect) const {

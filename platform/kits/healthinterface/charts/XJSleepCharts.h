@@ -103,6 +103,8 @@ public:
     const std::optional<double>& highlightedX() const { return highlightedX_; }
     void setHighlightedX(std::optional<double> x) { highlightedX_ = x; }
 
+    // A night spans the figures of the series' chart type.
+    std::pair<KQValue, KQValue> yExtentOfPoint(const XJChartPoint& point) const override;
     // Draws each visible night as described above; y values map through the
     // series' y range onto the axis rectangle (0 at the bottom).
     void drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect(

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
@@ -67,6 +69,19 @@ struct Points : XJDateRangeDataSourceDelegate {
             if (auto x = p->xValueAsGenericType().dateValue(); x >= start && x <= end) found.push_back(p);
         completion(found, nullptr);
     }
+};
+
+// A point whose span runs `span` seconds from its x, as a statistic's does.
+struct XJDaySpanPoint : XJChartPoint {
+    XJDaySpanPoint(XJChartPointRef point, double span) : point(std::move(point)), span(span) {}
+    XJChartPointRef point;
+    double span;
+    KQValue xValueAsGenericType() const override { return point->xValueAsGenericType(); }
+    KQValue maxXValueAsGenericType() const override {
+        return KQValue(point->xValueAsGenericType().dateValue().dateByAddingTimeInterval(span - 1));
+    }
+    KQValue yValue() const override { return point->yValue(); }
+    std::shared_ptr<KQObject> userInfo() const override { return nullptr; }
 };
 
 class XJGraphViewTest : public KQTestEnvironment {
@@ -214,7 +229,13 @@ TEST_F(XJGraphViewTest, NewDataAutoscaleAndSelectionOverTheVisiblePoints) {
 
     std::vector<GRPoint> drawn;
     graph->enumerateVisibleCoordinatesForSeries(heart, [&](const XJChartPointRef&, GRPoint at) { drawn.push_back(at); });
-    EXPECT_EQ(drawn, (std::vector<GRPoint>{{20, 60}, {120, 40}})) << "x over 240 points a day, y over 100 points from 20 to 120";
+    const GRRect plot = graph->plotRectForStackOffset(0);
+    EXPECT_EQ(plot.size.height, 100 - XJGraphView::kXAxisHeight) << "the date axis's band under the plot";
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].x, 20) << "x over 240 points a day";
+    EXPECT_EQ(drawn[1].x, 120);
+    EXPECT_NEAR(drawn[0].y, plot.size.height * (1 - 0.4), 1e-9) << "y over the plot from 20 to 120";
+    EXPECT_NEAR(drawn[1].y, plot.size.height * (1 - 0.6), 1e-9);
 
     recorder->events.clear();
     auto selected = XJGraphViewTesting::touchAtScreenX(*graph, 100);
@@ -416,12 +437,14 @@ TEST_F(XJGraphViewTest, SeriesDrawTheirVisibleCoordinatesIntoARecordingContext) 
     const auto& ops = context.operations();
     ASSERT_EQ(ops.size(), 2u) << "the bars' fill through their clip, the line's stroke; the plain series draws nothing";
     EXPECT_EQ(ops[0].kind, UXDrawOperation::Kind::DrawImage);
-    ASSERT_EQ(ops[0].clips.size(), 1u);
-    const auto& bars0 = ops[0].clips[0].path.elements();
+    ASSERT_EQ(ops[0].clips.size(), 2u) << "the stack's rectangle, then the bars";
+    EXPECT_EQ(ops[0].clips[0].path.elements()[0].rect, graph->stackRectForStackOffset(0)) << "a series never draws outside its stack";
+    const auto& bars0 = ops[0].clips[1].path.elements();
     ASSERT_EQ(bars0.size(), 2u) << "both bars in one path";
-    EXPECT_NEAR(bars0[0].rect.origin.y, 50, 1e-6);
-    EXPECT_NEAR(bars0[0].rect.size.height, 50, 1e-6) << "a point of one value stands on the axis bottom";
-    EXPECT_NEAR(bars0[0].rect.size.width, 10, 1e-6) << "an hour's share of 240 (a day at the day scale), without spacing";
+    const double bottom = graph->plotRectForStackOffset(0).size.height;
+    EXPECT_NEAR(bars0[0].rect.origin.y, bottom / 2, 1e-6);
+    EXPECT_NEAR(bars0[0].rect.size.height, bottom / 2, 1e-6) << "a point of one value stands on the axis bottom";
+    EXPECT_NEAR(bars0[0].rect.size.width, 8, 1e-6) << "an hour's share of 240 (a day at the day scale) less a fifth between bars";
     EXPECT_EQ(ops[1].kind, UXDrawOperation::Kind::StrokeShape);
     EXPECT_EQ(ops[1].lineWidth, 3);
     EXPECT_EQ(ops[1].shape.elements().size(), 3u) << "one line through the three points";
@@ -473,6 +496,8 @@ TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsR
     line->setYAxis(zero);
     auto style = XJLineSeriesPresentationStyle::init();
     style->setStrokeStyle(XJStrokeStyle::init());
+    auto annotation = XJAxisAnnotationStyle::init();
+    style->setAxisAnnotationStyle(annotation);
     line->setPresentationStyles({style});
     line->setExtendsLastValueToEnd(true);
     recorder->stacks = {{bars}, {line}};
@@ -485,20 +510,97 @@ TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsR
     graph->setNeedsDisplay();
     graph->displayIfNeeded();
     ASSERT_TRUE(graph->contents());
-    std::vector<std::string> texts;
+
+    // The label column at the trailing edge, as wide as its widest text and its padding.
+    const double column = graph->yAxisWidth();
+    const auto font = UXFont::systemFontOfSize(11);
+    EXPECT_EQ(column, std::ceil(font->widthOfText("0 KCAL") + 8));
+    const double plotEnd = 240 - column;
+    std::vector<std::string> yTexts, xTexts;
+    double lastX = -1;
     int grid = 0;
     const UXDrawOperation* goalLine = nullptr;
     for (const auto& op : graph->contents()->operations()) {
-        if (op.kind == UXDrawOperation::Kind::DrawText) texts.push_back(op.text->string());
-        if (op.kind == UXDrawOperation::Kind::StrokeShape && op.shape.elements().size() == 2 && op.shape.elements()[0].point.x == 0) ++grid;
-        if (op.kind == UXDrawOperation::Kind::StrokeShape && op.shape.elements().size() == 2 && op.shape.elements()[0].point.x > 0) goalLine = &op;
+        if (op.kind == UXDrawOperation::Kind::DrawText && op.rect.origin.x >= plotEnd) {
+            yTexts.push_back(op.text->string());
+            EXPECT_LE(op.rect.maxX(), 240) << op.text->string();
+        } else if (op.kind == UXDrawOperation::Kind::DrawText) {
+            xTexts.push_back(op.text->string());
+            EXPECT_GE(op.rect.origin.y, 100 - XJGraphView::kXAxisHeight) << "x labels in the band under the stacks";
+            EXPECT_GE(op.rect.origin.x, 0);
+            EXPECT_LE(op.rect.maxX(), plotEnd + 1) << "inside the plot's width";
+            EXPECT_GT(op.rect.origin.x, lastX) << "left to right";
+            lastX = op.rect.origin.x;
+        }
+        if (op.kind != UXDrawOperation::Kind::StrokeShape || op.shape.elements().size() != 2) continue;
+        const GRPoint a = op.shape.elements()[0].point, b = op.shape.elements()[1].point;
+        if (a.y == b.y && a.x == 0 && b.x == plotEnd) ++grid;
+        if (a.y == b.y && a.x > 0) goalLine = &op;
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"0", "50", "100", "0 KCAL"})) << "three labels, then the zero-only axis's one";
-    EXPECT_EQ(grid, 4);
+    EXPECT_EQ(yTexts, (std::vector<std::string>{"0", "50", "100", "0 KCAL", "80"}))
+        << "three labels, the zero-only axis's one, then the goal the line writes on the axis";
+    EXPECT_EQ(xTexts, (std::vector<std::string>{"12\u202fAM", "6\u202fAM", "12\u202fPM", "6\u202fPM"})) << "the day's date axis";
+    EXPECT_EQ(grid, 4) << "the counted axis's three lines and the zero-only axis's one, across the plot";
     ASSERT_TRUE(goalLine) << "the goal line drawn flat to the end";
-    EXPECT_EQ(goalLine->shape.elements()[1].point.x, 240);
-    EXPECT_EQ(goalLine->shape.elements()[1].point.y, goalLine->shape.elements()[0].point.y);
-    EXPECT_NEAR(goalLine->shape.elements()[0].point.y, 50 + 50 * 0.2, 0.5) << "in the second stack's half, at 80 of 100";
+    EXPECT_EQ(goalLine->shape.elements()[1].point.x, plotEnd);
+    const GRRect second = graph->plotRectForStackOffset(1);
+    EXPECT_NEAR(goalLine->shape.elements()[0].point.y, second.origin.y + second.size.height * 0.2, 0.5) << "in the second stack, at 80 of 100";
+
+    // Without its x axis the stacks take the band back and no date is written.
+    graph->setDisableXAxis(true);
+    EXPECT_FALSE(graph->showsXAxis());
+    EXPECT_EQ(graph->stackRectForStackOffset(1).maxY(), 100);
+    graph->setNeedsDisplay();
+    graph->displayIfNeeded();
+    for (const auto& op : graph->contents()->operations()) {
+        if (op.kind == UXDrawOperation::Kind::DrawText) {
+            EXPECT_GE(op.rect.origin.x, plotEnd) << op.text->string();
+        }
+    }
+}
+
+TEST_F(XJGraphViewTest, AxisLabelsFollowTheScaledRangeAndBarsWithoutAFillAreStrokes) {
+    auto bars = XJBarSeries::init();
+    bars->setDataSource(seriesWithPoints("bars", {{kStart + 6 * kHour, 91500}, {kStart + 7 * kHour, 40000}})->dataSource());
+    auto stroke = XJStrokeStyle::init();
+    stroke->setColor(UXColor::systemBlueColor());
+    stroke->setLineWidth(7);
+    stroke->setLineCap(1);
+    bars->setUnselectedStrokeStyle(stroke);
+    auto axis = XJNumericAxis::init();
+    axis->setMaximumLabelCount(4);
+    bars->setYAxis(axis);
+    recorder->stacks = {{bars}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 2 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay - 1));
+    layout();
+    runUntilIdle();
+    graph->forceYAxisAutoScaleAnimated(false);
+    EXPECT_EQ(text(bars->yAxisRange()), text(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0.0), KQValue(100000.0))))
+        << "widened from the data (40,000 to 91,500) to whole steps, so its top line is labelled";
+    std::vector<std::string> labels;
+    for (const auto& [value, label] : XJGraphView::labelsForAxisRange(*axis, 0, 100000)) labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"0", "50,000", "100,000"}));
+    auto fixed = XJNumericFixedAxisScalingRule::ruleWithFixedRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(118)));
+    bars->setAxisScalingRule(fixed);
+    graph->forceYAxisAutoScaleAnimated(false);
+    EXPECT_EQ(text(bars->yAxisRange()), text(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(118)))) << "a fixed range stays";
+    bars->setAxisScalingRule(nullptr);
+    graph->forceYAxisAutoScaleAnimated(false);
+
+    UXGraphicsContext context({240, 100}, false, 2);
+    graph->drawSeriesInContext(context);
+    std::vector<const UXDrawOperation*> strokes;
+    for (const auto& op : context.operations())
+        if (op.kind == UXDrawOperation::Kind::StrokeShape) strokes.push_back(&op);
+    ASSERT_EQ(strokes.size(), 2u) << "one stroke a bar, nothing filled";
+    const GRRect plot = graph->plotRectForStackOffset(0);
+    const auto& first = strokes[0]->shape.elements();
+    EXPECT_EQ(strokes[0]->lineWidth, 7);
+    EXPECT_EQ(strokes[0]->lineCap, UXLineCap::Round);
+    EXPECT_EQ(first[0].point.x, first[1].point.x) << "upright";
+    EXPECT_NEAR(std::max(first[0].point.y, first[1].point.y), plot.maxY() - 3.5, 0.5) << "from the base, the cap kept inside";
+    EXPECT_NEAR(std::min(first[0].point.y, first[1].point.y), plot.maxY() - plot.size.height * 0.915 + 3.5, 0.5) << "to the value";
 }
 
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
@@ -513,7 +615,8 @@ TEST_F(XJGraphViewTest, AxisLabelDimensionsWriteDurationsForTimeSpansAndUnitsOth
     auto types = XJDisplayTypeController::sharedInstance();
     const struct { int64_t type; double value; std::string text; } cases[] = {
         {90, 5400, XJDurationString(5400)},   // mindful minutes: seconds of a span
-        {58, 28800, XJDurationString(28800)},  // sleep
+        {58, 28800, "2\u202fAM"},             // sleep analysis: seconds after the night's 18:00
+        {58, 16200, "10:30\u202fPM"},
         {8, 250, "250 kcal"},                  // a quantity: number and unit
         {75, 3, "3"},                          // a category without a unit: the number
     };
@@ -522,4 +625,106 @@ TEST_F(XJGraphViewTest, AxisLabelDimensionsWriteDurationsForTimeSpansAndUnitsOth
         EXPECT_EQ(dimension->stringForValue(c.value), c.text) << c.type;
     }
     EXPECT_EQ(XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(0, nullptr, nullptr)->stringForValue(2), "2");
+    auto durations = XJChartAxisDimensionFactory::dimensionWithPurposeDisplayTypeUnitController(0, types->displayTypeWithIdentifier(90), units);
+    EXPECT_EQ(durations->stringForAxisValueStep(0, 4 * 3600), "0 hr") << "an axis's zero in its step's unit";
+    EXPECT_EQ(durations->stringForAxisValueStep(0, 900), "0 min");
+    EXPECT_EQ(durations->stringForAxisValueStep(14400, 14400), "4 hr");
+}
+
+#include "platform/testing/KQPictureCheck.h"
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXScreenTesting.h"
+
+// A week of bars as a person sees it: the bars in their days' slots, the
+// weekdays under them, the value labels beside them, nothing outside the view.
+TEST_F(XJGraphViewTest, APictureShowsBarsInTheirSlotsWithBothAxesInsideTheView) {
+    UXScreenTesting::configureMainScreen({320, 480}, 1);
+    auto window = UXWindow::initWithFrame({0, 0, 320, 480});
+    window->setBackgroundColor(UXColor::whiteColor());
+    auto week = XJDateGraphViewController::initWithDateZoomPreviousDateZoomPreviousXAxisSpace(XJTimeScopeWeek, XJTimeScopeWeek, 0);
+    week->setGraphViewDelegateProxy(recorder);
+    auto view = week->graphView();
+    view->setFrame({0, 100, 320, 200});
+    window->addSubview(view);
+    // A value a day, each spanning its day (as statistics do), so each bar stands in the middle of its slot.
+    auto store = std::make_shared<Points>();
+    for (int day = 0; day < 3; ++day) {
+        auto point = XJNumericChartPoint::initWithXValueYValueUserInfo(KQValue(KQDate(kStart + day * kDay)), KQValue(6000.0 + 2000 * day));
+        store->points.push_back(std::make_shared<XJDaySpanPoint>(point, kDay));
+    }
+    auto bars = XJBarSeries::init();
+    bars->setDataSource(XJDateRangeDataSource::initWithDelegate(store));
+    auto fill = XJSolidFillStyle::init();
+    fill->setColor(UXColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1));
+    bars->setUnselectedFillStyle(fill);
+    auto axis = XJNumericAxis::init();
+    auto style = XJAxisStyle::init();
+    auto labels = XJAxisLabelStyle::init();
+    labels->setTextColor(UXColor::blackColor());
+    style->setLabelStyle(labels);
+    axis->setAxisStyle(style);
+    bars->setYAxis(axis);
+    recorder->stacks = {{bars}};
+    view->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 7 * kDay), dates(kStart, kStart + 7 * kDay), dates(kStart, kStart + 7 * kDay));
+    view->layoutIfNeeded();
+    runUntilIdle();
+    view->forceYAxisAutoScaleAnimated(false);
+    // The first points rise into place on the virtual clock.
+    advance(1);
+    view->layoutIfNeeded();
+    const auto picture = UXViewPictureImage(*window);
+    const KQBitmap& bitmap = *picture->bitmap();
+    auto red = [&](int x, int y) {
+        const uint8_t* p = bitmap.pixels.data() + (size_t(y) * bitmap.width + size_t(x)) * 4;
+        return p[2] > 200 && p[1] < 60 && p[0] < 60;
+    };
+
+    EXPECT_EQ(KQInkPixels(bitmap, {0, 0, 320, 100}), 0) << "nothing above the view";
+    EXPECT_EQ(KQInkPixels(bitmap, {0, 300, 320, 180}), 0) << "nothing below it";
+    const double column = view->yAxisWidth(), slot = (320 - column) / 7;
+    ASSERT_GT(column, 0);
+    EXPECT_GT(KQInkPixels(bitmap, {320 - column, 100, column, 200 - XJGraphView::kXAxisHeight}), 20) << "the value labels in their column";
+    EXPECT_GT(KQInkPixels(bitmap, {0, 300 - XJGraphView::kXAxisHeight, 320 - column, XJGraphView::kXAxisHeight}), 40) << "the weekdays";
+    const int base = int(100 + view->plotRectForStackOffset(0).maxY()) - 2;
+    for (int day = 0; day < 3; ++day) {
+        const int middle = int(slot * (day + 0.5));
+        EXPECT_TRUE(red(middle, base)) << "day " << day << "'s bar in the middle of its slot";
+        EXPECT_FALSE(red(int(slot * day) + 1, base)) << "day " << day << "'s bar leaves its slot's edge free";
+    }
+    EXPECT_FALSE(red(int(slot * 3.5), base)) << "no bar on a day without a value";
+    for (int x = int(320 - column); x < 320; ++x) ASSERT_FALSE(red(x, base)) << "no bar under the labels, at " << x;
+    UXReleasePictureCaches();
+}
+
+#include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
+
+// The context strip: one tile an item, side by side, the title over the value;
+// a selected tile past the strip's end slides the row until it shows.
+TEST(XJDisplayTypeContextViewTest, TilesStandSideBySideAndTheSelectedOneShows) {
+    auto strip = XJDisplayTypeContextView::init();
+    strip->setFrame({0, 0, 320, XJDisplayTypeContextView::kRowHeight});
+    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"});
+    strip->layoutIfNeeded();
+    const auto& tiles = strip->tiles();
+    ASSERT_EQ(tiles.size(), 5u);
+    for (size_t i = 1; i < tiles.size(); ++i)
+        EXPECT_GE(tiles[i]->frame().minX(), tiles[i - 1]->frame().maxX() + XJDisplayTypeContextView::kTileSpacing - 1e-9) << "no overlap at " << i;
+    EXPECT_EQ(tiles[0]->frame().minX(), XJDisplayTypeContextView::kMargin);
+    const auto texts = [](const std::shared_ptr<UXButton>& tile) {
+        std::vector<std::string> found;
+        for (const auto& view : tile->subviews())
+            if (auto label = kq::as<UXLabel>(view)) found.push_back(label->text().value_or(""));
+        return found;
+    };
+    EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151"}));
+    EXPECT_LT(tiles[0]->subviews()[0]->frame().maxY(), tiles[0]->subviews()[1]->frame().minY() + 1e-9) << "the title above the value";
+    strip->selectItemAtIndex(4);
+    strip->layoutIfNeeded();
+    EXPECT_LE(tiles[4]->frame().maxX(), 320) << "the selected tile inside the strip";
+    EXPECT_GE(tiles[4]->frame().minX(), 0);
+    EXPECT_LT(tiles[0]->frame().minX(), 0) << "the row slid";
+    strip->selectItemAtIndex(0);
+    strip->layoutIfNeeded();
+    EXPECT_EQ(tiles[0]->frame().minX(), XJDisplayTypeContextView::kMargin) << "and back";
 }

@@ -126,6 +126,14 @@ TEST_F(XJLollipopControllerTest, ADraggedRangeIsSummedUpByTheTypesStyleNamedInWo
     EXPECT_EQ(lollipop->lineView()->frame().x(), 100);
     EXPECT_EQ(lollipop->lineView()->frame().width(), 100);
     EXPECT_LT(lollipop->lineView()->alpha(), 1);
+    // Near the parent's edge the annotation stays inside it, its line still over the range.
+    XJGraphViewPointSelectionContext atEdge{nullptr, days[2], {310, 50}, 0, days, 280, 320};
+    lollipop->setVisibleWithRectPointContextsAnimated({12, 40, 296, 36}, {atEdge}, false);
+    const GRRect annotation = lollipop->annotationView()->frame();
+    EXPECT_GT(annotation.width(), 20);
+    EXPECT_LE(annotation.maxX(), 320) << "not cut by the parent's trailing edge";
+    EXPECT_GE(annotation.minX(), 0);
+    EXPECT_EQ(lollipop->lineView()->frame().x(), 280);
     journal = nullptr;
 }
 
