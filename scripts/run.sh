@@ -280,7 +280,7 @@ install_root() {
   mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
   # The home-screen program's launch configuration marks this root as the phone
   # (the calendar engine runs as the watch side without it); the launch host
-  # skips it, as it is no configuration of ours.
+  # knows it and passes over it, as it is no configuration of ours.
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
     > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
 
