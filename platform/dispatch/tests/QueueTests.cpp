@@ -1,3 +1,4 @@
+#include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/dispatch/tests/DispatchTestSupport.h"
@@ -241,6 +242,15 @@ TEST_F(Q, ASuspendedQueueDroppedWithBlocksEndsOnceNothingCanResumeIt) {
          q.suspend();
          fill();
          q.after(5, [] {});
+       },
+       false},
+      {"a group's notice due on the suspended queue", false,
+       [](KQQueue& q, const Fill& fill) {
+         q.suspend();
+         fill();
+         auto group = KQGroup::create();
+         group->async(KQQueue::serial("com.test.other"), [] {});
+         group->notify(q.shared_from_this(), [] {});
        },
        false},
   };
