@@ -280,7 +280,7 @@ install_root() {
   mkdir -p "$root/System/Share/LaunchDaemons" "$root/System/Share/VeskaLaunchDaemons" "$root/etc/entitlements"
   # The home-screen program's launch configuration marks this root as the phone
   # (the calendar engine runs as the watch side without it); the launch host
-  # skips it, as it is no configuration of ours.
+  # knows it and passes over it, as it is no configuration of ours.
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict/>\n</plist>\n' \
     > "$root/System/Share/LaunchDaemons/com.orvane.Plinthor.plist"
 
@@ -347,13 +347,17 @@ install_root() {
   # the watch-backup service's clients that are no daemons: the companion app
   # and the settings host.
   install -m 0644 "$src/registry/tools/kqpair/entitlements.plist" "$root/etc/entitlements/kqpair.plist"
-  # The companion app reads the watch's app registry (its dock pane); so does
-  # the registry's test client that pair uses to show it.
+  # The companion app reads the watch's app registry (its dock pane), pings the
+  # watch and shows its face's snapshot; the registry's test client that pair
+  # uses to show the app registry holds the same.
   install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/Zizazi.plist"
   install -m 0644 "$src/companion/entitlements.plist" "$root/etc/entitlements/appregistry_test_client.plist"
   install -m 0644 "$src/platform/tools/pane-host/entitlements.plist" "$root/etc/entitlements/pane-host.plist"
-  # The fitness app asks the icon daemon for its watch apps' icons.
+  # The fitness app asks the watch app registry for its workouts' watch apps and
+  # the icon daemon for their icons.
   install -m 0644 "$src/fitness/entitlements.plist" "$root/etc/entitlements/Rorovuz.plist"
+  # The phone app reaches the voicemail daemon.
+  install -m 0644 "$src/phone/entitlements.plist" "$root/etc/entitlements/Callwright.plist"
   # The face creation extension's program alone may add faces to the library.
   install -m 0644 "$src/face-extensions/DialForge/entitlements.plist" "$root/etc/entitlements/DialForge.plist"
   # The passcode screen attaches to the paired-unlock daemon as its screen and as a client.

@@ -17,10 +17,7 @@ KQ_REGISTER_CLASS(ZEBMLCaptureDisclosureView)
 namespace {
 std::shared_ptr<KQUserDefaults> appDefaults() { return KQUserDefaults::initWithSuiteName(ZEBAppDefaultsDomain); }
 
-std::string studyText(const std::string& key) {
-    auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
-    return bundle ? bundle->localizedStringForKey(key, {}, "User_Study") : "";
-}
+std::string studyText(const std::string& key) { return ZEBInternalUserStudyAssetManager::text(key); }
 
 // The last case-insensitive occurrence of `needle` in `text`; npos when none.
 size_t findLastCaseInsensitive(const std::string& text, const std::string& needle) {

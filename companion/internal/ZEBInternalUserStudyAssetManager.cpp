@@ -21,6 +21,19 @@ std::shared_ptr<KQBundle> ZEBInternalUserStudyAssetManager::detailBundle() {
     return KQBundle::bundleWithPath(KQRoot::resolve(ZEBInternalUserStudyBundlePath));
 }
 
+std::shared_ptr<KQBundle> ZEBInternalUserStudyAssetManager::textsBundle() {
+    // The study bundle is installed with its detail file only where the study runs; its texts
+    // are the app's unless it brings its own.
+    auto study = detailBundle();
+    if (study && study->pathForResource(ZEBUserStudyStringsTable, "strings")) return study;
+    return KQBundle::mainBundle();
+}
+
+std::string ZEBInternalUserStudyAssetManager::text(const std::string& key) {
+    auto bundle = textsBundle();
+    return bundle ? bundle->localizedStringForKey(key, std::string(), ZEBUserStudyStringsTable) : std::string();
+}
+
 std::optional<KQDictionary> ZEBInternalUserStudyAssetManager::sparwellDetailInfo() {
     auto bundle = detailBundle();
     if (!bundle) return std::nullopt;

@@ -13,6 +13,8 @@
 #include "platform/net/KQURLSession.h"
 
 inline constexpr const char ZEBInternalUserStudyBundlePath[] = "/OrvaneInternal/Library/Bundles/Sparwell.bundle";
+// The study's strings table.
+inline constexpr const char ZEBUserStudyStringsTable[] = "User_Study";
 
 inline constexpr const char ZEBUserStudyUploadErrorDomain[] = "ZEBUserStudyUploadErrorDomain";
 inline constexpr int64_t ZEBUserStudyUploadErrorNoDetail = 1;      // a detail value is missing
@@ -27,6 +29,11 @@ public:
     }
     // Opened anew on every call; nil when the folder does not exist.
     static std::shared_ptr<KQBundle> detailBundle();
+    // The bundle whose "User_Study" table gives the study's texts: the study
+    // bundle when it carries the table, else the app's own, which ships it.
+    static std::shared_ptr<KQBundle> textsBundle();
+    // The text of `key` in that table; empty when the table lacks it.
+    static std::string text(const std::string& key);
     // The "SparwellDetail" plist's dictionary; none without the bundle or the file.
     static std::optional<KQDictionary> sparwellDetailInfo();
     static std::optional<std::string> path();

@@ -29,10 +29,10 @@ const bool registered = ZEBRegisterOptinPage<ZEBInternalUserStudyViewController>
     [] { return ZEBInternalUserStudyViewController::controllerNeedsToRun(); }) &&
     // The kit's confirmation alert reads the study's own table.
     (KQClassHooks::addClassMethod(ZEBInternalUserStudyViewController::kqClass(), XKTOptinLocalizationStringsFileSelector,
-                                  [](const KQArray&) { return KQValue(std::string("User_Study")); }),
+                                  [](const KQArray&) { return KQValue(std::string(ZEBUserStudyStringsTable)); }),
      KQClassHooks::addClassMethod(ZEBInternalUserStudyViewController::kqClass(), XKTOptinLocalizationBundlePathSelector,
                                   [](const KQArray&) {
-                                      auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
+                                      auto bundle = ZEBInternalUserStudyAssetManager::textsBundle();
                                       return bundle ? KQValue(bundle->bundlePath()) : KQValue();
                                   }),
      true);
@@ -42,10 +42,7 @@ constexpr double kDockDelaySeconds = 10;
 constexpr double kNextPhaseDelaySeconds = 0.8;
 constexpr int64_t kDetectedDock = 5;
 
-std::string studyText(const std::string& key) {
-    auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
-    return bundle ? bundle->localizedStringForKey(key, {}, "User_Study") : "";
-}
+std::string studyText(const std::string& key) { return ZEBInternalUserStudyAssetManager::text(key); }
 
 const char* yesNo(bool b) { return b ? "YES" : "NO"; }
 
@@ -143,7 +140,7 @@ std::optional<std::string> ZEBInternalUserStudyViewController::learnMoreButtonTi
     return studyText("ABOUT_USER_STUDY");
 }
 std::shared_ptr<KQBundle> ZEBInternalUserStudyViewController::optinLocalizationBundle() const {
-    return ZEBInternalUserStudyAssetManager::detailBundle();
+    return ZEBInternalUserStudyAssetManager::textsBundle();
 }
 
 double ZEBInternalUserStudyViewController::movieInset() { return XKTScreenValueGetRelevantValue({100, 115, 130, 115, 115}); }

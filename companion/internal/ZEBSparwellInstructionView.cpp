@@ -46,9 +46,7 @@ UXImageRef ZEBSparwellInstructionView::imageForPhase(int64_t phase) {
 
 std::string ZEBSparwellInstructionView::descriptionForPhase(int64_t phase) {
     const auto* entry = ZEBSparwellUserStudyController::phase(phase);
-    if (!entry) return "";
-    auto bundle = ZEBInternalUserStudyAssetManager::detailBundle();
-    return bundle ? bundle->localizedStringForKey(entry->textKey, {}, "User_Study") : std::string(entry->textKey);
+    return entry ? ZEBInternalUserStudyAssetManager::text(entry->textKey) : std::string();
 }
 
 void ZEBSparwellInstructionView::bailOut(UXGestureRecognizer&) {

@@ -55,8 +55,10 @@ protected:
         std::filesystem::create_directories(root() + "/var/owner/Library/CallHistory");
         const std::string account = VMGetUserAccountDirectoryPath(*KQUUID::initWithUUIDString(label));
         std::filesystem::create_directories(account);
-        if (!KQPlist::write(KQDictionary{{KQValue(VMVoicemailClientEntitlement), KQValue(true)}},
-                            root() + "/etc/entitlements/Callwright.plist", KQPlistFormat::XML) ||
+        // The app's own entitlements, as the tree ships them.
+        std::error_code copied;
+        std::filesystem::copy_file(KQ_TEST_CALLWRIGHT_ENTITLEMENTS, root() + "/etc/entitlements/Callwright.plist", copied);
+        if (copied ||
             !KQPlist::write(
                 KQDictionary{{KQValue("subscriptions"),
                               KQValue(KQArray{KQValue(KQDictionary{{KQValue("slot"), KQValue(int64_t(1))},

@@ -320,10 +320,22 @@ void Engine::release(KQQueue* q, QueueDrops& drops) {
   }
 }
 
-// Lock held: the engine's reference goes once the queue has nothing queued or running.
+// Lock held: the engine's reference goes once the queue has nothing queued or running, and
+// from a suspended queue that runs nothing and has no sync caller waiting: its blocks cannot
+// run until a holder of the queue resumes it, so once no holder is left nothing ever could.
 void Engine::dropIfIdle(KQQueue* q, QueueDrops& drops) {
   auto& s = *q->s_;
-  if (s.self && s.busy == 0 && s.items.empty()) drops.add(std::move(s.self));
+  if (s.self && s.busy == 0 && (s.items.empty() || (s.suspendCount > 0 && s.syncWaiters.empty())))
+    drops.add(std::move(s.self));
+}
+
+void Engine::forget(KQQueue& q) {
+  ItemList gone;  // the blocks' captures go without the lock
+  Lock lk(m);
+  auto& s = *q.s_;
+  unlist(&q);
+  gone.swap(s.items);
+  relist(&q);
 }
 
 bool Engine::heldBy(const Context* c, const KQQueue* q) const {
@@ -404,7 +416,8 @@ void Engine::relist(KQQueue* q) {
 bool Engine::enqueueItemLocked(KQQueue& q, std::function<void()>&& block, bool sync) {
   auto& s = *q.s_;
   bool first = s.items.empty();
-  if (!s.self) [[unlikely]] s.self = q.shared_from_this();
+  // Not onto a suspended queue that runs nothing: its holders keep it (dropIfIdle).
+  if (!s.self && (sync || s.suspendCount == 0 || s.busy > 0)) [[unlikely]] s.self = q.shared_from_this();
   s.items.push_back(std::move(block), ++seq_, sync, spares_);
   return first;
 }
@@ -635,16 +648,19 @@ __attribute__((noinline)) void Engine::syncLocked(KQQueue& q, Context* c, const 
 }
 
 void Engine::suspend(KQQueue& q) {
+  QueueDrops drops;  // dropped after the lock (the caller holds the queue anyway)
   Lock lk(m);
   ++q.s_->suspendCount;
   q.s_->gate.fetch_or(QueueState::kLocked, std::memory_order_acq_rel);
   suspends_.fetch_add(1, std::memory_order_relaxed);
+  dropIfIdle(&q, drops);
 }
 
 void Engine::resume(KQQueue& q) {
   Lock lk(m);
   if (q.s_->suspendCount <= 0) fatalUnlocked(lk, "resume of queue " + quoted(&q) + " below zero");
   if (--q.s_->suspendCount == 0) {
+    if (!q.s_->self && !q.s_->items.empty()) q.s_->self = q.shared_from_this();
     if (!q.target_ && !q.concurrent_ && !q.mainRooted_) refreshGate(&q);
     kick();
   }
@@ -765,8 +781,14 @@ void Engine::fireTimer(Lock& lk, uint64_t id) {
   switch (e.kind) {
     case TimerKind::After: {
       TimerEntry done = *takeTimer(id);
-      // The queue's list holds it from here: `done` never drops the last reference.
       enqueueLocked(*done.queue, std::move(done.block));
+      // The queue's list holds it from here, unless it is suspended: then `done` may hold
+      // its last reference, whose drop ends it and takes the lock (both callers look again).
+      if (!done.queue->s_->self) {
+        lk.unlock();
+        done.queue.reset();
+        lk.lock();
+      }
       break;
     }
     case TimerKind::Wait: {

@@ -154,7 +154,9 @@ struct QueueState {
   ItemList items;
   std::vector<Waiter*> syncWaiters;  // the callers of its sync turns, in their order
   // The engine's one reference to the queue, held while it has items or runs a block (not
-  // one a block: two locked instructions each, on a line both threads write).
+  // one a block: two locked instructions each, on a line both threads write). A suspended
+  // queue with nothing running and no sync caller waiting is not held: only a holder of the
+  // queue could resume it, so the last holder's drop ends it, blocks and all (Engine::forget).
   KQQueueRef self;
   int suspendCount = 0;
   int busy = 0;               // blocks of this queue or of children running now
@@ -260,6 +262,9 @@ class Engine {
   void resume(KQQueue& q);
   bool isCurrent(const KQQueue& q);
   KQQueue* currentQueue();
+  // A queue that goes while it still has blocks (suspended, so none could run): it leaves
+  // the engine's lists, and its blocks go without the lock.
+  void forget(KQQueue& q);
   // True only with `notifyLater`, when the caller must notify an idle worker once it unlocks.
   bool enqueueLocked(KQQueue& q, std::function<void()>&& block, bool notifyLater = false);
   // A sync caller's turn; `block` is run for it on the main thread, for main-rooted queues.

@@ -17,7 +17,11 @@ KQQueue::KQQueue(PrivateTag, std::string label, KQQueueAttributes attrs, bool co
   if (attrs.initiallySuspended) s_->suspendCount = 1;
 }
 
-KQQueue::~KQQueue() = default;
+// Only a suspended queue goes with blocks still queued (the engine holds every other one
+// while it has any), and only once its last holder let go: nothing else reaches it then.
+KQQueue::~KQQueue() {
+  if (!s_->items.empty()) Engine::shared().forget(*this);
+}
 
 KQQueueRef KQQueue::serial(std::string label, KQQueueAttributes attrs) {
   return std::make_shared<KQQueue>(PrivateTag{}, std::move(label), std::move(attrs), false, false);

@@ -50,13 +50,15 @@ void KQGroup::enter() {
 
 void KQGroup::leave() {
   Engine& e = Engine::shared();
+  // Their queues go after the lock: a suspended one's last reference ends it, which takes the lock.
+  decltype(notifies_) notifies;
   Engine::Lock lk(e.m);
   if (count_ <= 0) {
     lk.unlock();
     kq::detail::dispatchFatal("KQGroup: leave without a matching enter");
   }
   if (--count_ > 0) return;
-  auto notifies = std::move(notifies_);
+  notifies = std::move(notifies_);
   notifies_.clear();
   e.wakeAll(this);
   for (auto& [queue, block] : notifies) e.enqueueLocked(*queue, std::move(block));

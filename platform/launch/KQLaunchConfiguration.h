@@ -29,6 +29,11 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQValue.h"
 
+// The home-screen program's launch description, which the system writes among
+// the launch configurations on a phone and only there (the calendar engine
+// reads the phone role from it). It is no job of the launch host's.
+inline constexpr const char KQLaunchPhoneRoleMarkerPath[] = "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist";
+
 struct KQLaunchMatchingRule {
     std::string stream;
     std::string eventName;

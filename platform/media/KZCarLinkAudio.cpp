@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+
+#include "platform/media/KZSoundFile.h"
 
 namespace {
 
@@ -21,8 +24,7 @@ struct LinkState {
     std::string outputPath;
     std::string inputPath;
     SNDFILE* outputFile = nullptr;
-    SNDFILE* inputFile = nullptr;
-    int inputChannels = 0;
+    std::unique_ptr<KZSoundFile> inputFile;
     // Devices.
     std::string playbackDevice;
     std::string captureDevice;
@@ -41,10 +43,10 @@ LinkState& state() {
 
 void closeLocked(LinkState& s) {
     if (s.outputFile) sf_close(s.outputFile);
-    if (s.inputFile) sf_close(s.inputFile);
+    s.inputFile.reset();
     if (s.playback) snd_pcm_close(s.playback);
     if (s.capture) snd_pcm_close(s.capture);
-    s.outputFile = s.inputFile = nullptr;
+    s.outputFile = nullptr;
     s.playback = s.capture = nullptr;
 }
 
@@ -102,15 +104,7 @@ void KZCarLinkAudio::useDiscard() {
 }
 
 bool KZCarLinkAudio::useFiles(const std::string& outputPath, const std::string& inputPath, std::string* error) {
-    if (!inputPath.empty()) {
-        SF_INFO info{};
-        SNDFILE* probe = sf_open(inputPath.c_str(), SFM_READ, &info);
-        if (!probe) {
-            if (error) *error = "cannot read " + inputPath + ": " + sf_strerror(nullptr);
-            return false;
-        }
-        sf_close(probe);
-    }
+    if (!inputPath.empty() && !KZSoundFile::openPath(inputPath, error)) return false;
     LinkState& s = state();
     std::lock_guard guard(s.lock);
     closeLocked(s);
@@ -238,18 +232,14 @@ KZStatus KZCarLinkAudio::openInput(const KZStreamBasicDescription& format) {
     std::lock_guard guard(s.lock);
     s.inputFormat = format;
     if (s.mode == Mode::Files) {
-        if (s.inputFile) sf_close(s.inputFile);
-        s.inputFile = nullptr;
+        s.inputFile.reset();
         if (s.inputPath.empty()) return 0;
-        SF_INFO info{};
-        s.inputFile = sf_open(s.inputPath.c_str(), SFM_READ, &info);
+        s.inputFile = KZSoundFile::openPath(s.inputPath, nullptr);
         if (!s.inputFile) return kKZHALUnspecifiedError;
-        if (info.channels != int(format.channelsPerFrame) || !is16BitPCM(format)) {
-            sf_close(s.inputFile);
-            s.inputFile = nullptr;
+        if (s.inputFile->channels() != int(format.channelsPerFrame) || !is16BitPCM(format)) {
+            s.inputFile.reset();
             return kKZHALUnsupportedOperationError;
         }
-        s.inputChannels = info.channels;
         return 0;
     }
     if (s.mode == Mode::Devices) {
@@ -282,8 +272,7 @@ KZStatus KZCarLinkAudio::read(void* buffer, size_t bytes, uint32_t* frames) {
                 *frames = 0;
                 return 0;
             }
-            const sf_count_t n = sf_readf_short(s.inputFile, static_cast<short*>(buffer), want);
-            *frames = n < 0 ? 0 : uint32_t(n);
+            *frames = uint32_t(s.inputFile->readFrames(static_cast<int16_t*>(buffer), want));
             return 0;
         }
         case Mode::Devices: {

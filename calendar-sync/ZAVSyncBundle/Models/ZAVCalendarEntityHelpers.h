@@ -4,6 +4,7 @@
 // store code uses.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,21 @@ std::string dbs_debugDesc(const KQCalendarItem& item);
 
 // "GARBAGE:" and a new random UUID: the identifier of objects that have none.
 std::string dbs_garbageUUID();
+
+// One object's `dbs_garbageUUID`, made when first asked for and the same for
+// the object's life, so the watch sees one object, not a new one each time.
+class ZAVPlaceholderIdentifier {
+public:
+    const std::string& value() const
+    {
+        std::call_once(made_, [this] { value_ = dbs_garbageUUID(); });
+        return value_;
+    }
+
+private:
+    mutable std::once_flag made_;
+    mutable std::string value_;
+};
 
 // A source's, calendar's, event's or reminder's own identifier; nil otherwise.
 std::optional<std::string> ZAVIdentifierForCalendarEntity(const std::shared_ptr<const KQObject>& entity);

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "platform/core/KQObject.h"
+#include "platform/launch/KQLaunchConfiguration.h"
 
 inline constexpr const char ZAVDatabaseDirectoryName[] = "DatebookSync";
 // Present on the phone only: the launch description of the home-screen program.
-inline constexpr const char ZAVPhoneRoleMarkerPath[] = "/System/Share/LaunchDaemons/com.orvane.Plinthor.plist";
+inline constexpr const char* ZAVPhoneRoleMarkerPath = KQLaunchPhoneRoleMarkerPath;
 
 class ZAVDatabaseFileManager : public KQObject {
     KQ_CLASS(ZAVDatabaseFileManager, KQObject)

@@ -137,7 +137,7 @@ void ZAVICSWrapper::setICSData(const std::optional<KQData>& data)
         raw_ = *data;
 }
 
-std::string ZAVICSWrapper::objectIdentifier() const { return syncId ? *syncId : dbs_garbageUUID(); }
+std::string ZAVICSWrapper::objectIdentifier() const { return syncId ? *syncId : placeholder_.value(); }
 
 ZAVICSWrapperMetadataRef ZAVICSWrapper::propertiesForCalendarItemIdentifier(const std::string& identifier) const
 {
@@ -501,7 +501,7 @@ std::shared_ptr<ZAVCalendarWrapper> ZAVCalendarWrapper::initWithSourceIdentifier
 
 std::string ZAVCalendarWrapper::objectIdentifier() const
 {
-    return calendarIdentifier ? *calendarIdentifier : dbs_garbageUUID();
+    return calendarIdentifier ? *calendarIdentifier : placeholder_.value();
 }
 
 std::string ZAVCalendarWrapper::description() const
@@ -551,7 +551,7 @@ std::string ZAVSourceWrapper::objectIdentifier() const
 {
     if (attributes_ && attributes_->accountPersistentID())
         return *attributes_->accountPersistentID();
-    return identifierWhenNone_ ? *identifierWhenNone_ : dbs_garbageUUID();
+    return identifierWhenNone_ ? *identifierWhenNone_ : placeholder_.value();
 }
 
 std::string ZAVSourceWrapper::description() const
@@ -602,7 +602,7 @@ std::shared_ptr<ZAVDeletionWrapper> ZAVDeletionWrapper::deletionWrapperForRecord
                                                     static_cast<int32_t>(type));
 }
 
-std::string ZAVDeletionWrapper::objectIdentifier() const { return identifier_ ? *identifier_ : dbs_garbageUUID(); }
+std::string ZAVDeletionWrapper::objectIdentifier() const { return identifier_ ? *identifier_ : placeholder_.value(); }
 
 std::string ZAVDeletionWrapper::description() const
 {

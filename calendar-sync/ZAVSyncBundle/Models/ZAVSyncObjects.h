@@ -14,6 +14,7 @@
 #include <string>
 
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVAttributes.h"
+#include "calendar-sync/ZAVSyncBundle/Models/ZAVCalendarEntityHelpers.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVCalendarID.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
@@ -175,6 +176,7 @@ private:
     std::optional<KQData> compressed_;
     std::optional<std::string> title_;
     std::optional<std::map<KQDate, std::string>> startDateMap_;
+    ZAVPlaceholderIdentifier placeholder_;
 };
 
 class ZAVCalendarWrapper : public KQObject, public ZWChange {
@@ -208,6 +210,7 @@ protected:
 private:
     std::shared_ptr<ZAVSourceID> storeIdentifier_;
     std::shared_ptr<ZAVCalendarAttributes> attributes_;
+    ZAVPlaceholderIdentifier placeholder_;
 };
 
 class ZAVSourceWrapper : public KQObject, public ZWChange {
@@ -231,6 +234,7 @@ protected:
 private:
     std::shared_ptr<ZAVSourceAttributes> attributes_;
     std::optional<std::string> identifierWhenNone_;
+    ZAVPlaceholderIdentifier placeholder_;
 };
 
 class ZAVDeletionWrapper : public KQObject, public ZWChange {
@@ -260,6 +264,7 @@ private:
     std::optional<std::string> identifier_;
     std::optional<std::string> calendarIdentifier_;
     int32_t type_ = 0;
+    ZAVPlaceholderIdentifier placeholder_;
 };
 
 // The names of source types in descriptions.

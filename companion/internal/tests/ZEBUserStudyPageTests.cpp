@@ -8,6 +8,7 @@
 #include "companion/camerapairing/ZEBMLCaptureDisclosure.h"
 #include "companion/internal/ZEBInternalUserStudyDataManager.h"
 #include "companion/internal/ZEBInternalUserStudyViewController.h"
+#include "companion/internal/ZEBSparwellInstructionView.h"
 #include "companion/camerapairing/ZEBWristAttributeConfidences.h"
 #include "companion/camerapairing/ZEBWristAttributeVisualDetector.h"
 #include "companion/internal/ZEBGWUserStudyDataBlob.h"
@@ -49,7 +50,8 @@ protected:
         runUntilIdle();
         const std::string bundle = KQRoot::resolve(ZEBInternalUserStudyBundlePath);
         std::filesystem::create_directories(bundle + "/en.lang");
-        std::filesystem::copy_file(ZEB_TEST_STUDY_TABLE, bundle + "/en.lang/User_Study.strings");
+        std::filesystem::copy_file(std::string(ZEB_TEST_APP_RESOURCES) + "/en.lang/User_Study.strings",
+                                   bundle + "/en.lang/User_Study.strings");
         ASSERT_TRUE(KQPlist::write(KQValue(KQDictionary{{"path", kVideo},
                                                         {"URLString", "http://127.0.0.1:8080/prefix"},
                                                         {"bucketName", "studies"},
@@ -231,6 +233,19 @@ TEST_F(ZEBUserStudyPageTests, TheDockWaitsTenSecondsAndItsAlertDecides) {
         EXPECT_EQ(recorder->done, 1) << choice;
         EXPECT_FALSE(fileExists(video())) << choice;
     }
+}
+
+// A study bundle with its detail file only: the page, its phases and its capture disclosure read
+// the table the app ships, never showing keys.
+TEST_F(ZEBUserStudyPageTests, AStudyBundleWithoutTextsTakesTheAppsOwnTable) {
+    std::filesystem::remove_all(KQRoot::resolve(ZEBInternalUserStudyBundlePath) + "/en.lang");
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(ZEB_TEST_APP_RESOURCES));
+    makePage();
+    EXPECT_EQ(page->titleString(), std::optional<std::string>("User Study"));
+    EXPECT_EQ(page->okayButtonTitle(), std::optional<std::string>("OK"));
+    EXPECT_EQ(ZEBSparwellInstructionView::descriptionForPhase(0), "Wear your watch on your left wrist, crown to the right.");
+    EXPECT_EQ(page->optinLocalizationBundle()->bundlePath(), KQBundle::mainBundle()->bundlePath());
+    KQBundle::setMainBundle(nullptr);
 }
 
 TEST_F(ZEBUserStudyPageTests, AcceptOutsideACameraTestConfirmsWithTheStudysOwnTexts) {

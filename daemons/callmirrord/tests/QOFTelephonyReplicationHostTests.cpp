@@ -95,4 +95,34 @@ TEST_F(QOFTelephonyReplicationHostTest, TheWatchsCallRequestsThatCannotBeCarried
     EXPECT_EQ(calls[0].dictionaryValue().get("status").integerValue(), 1);
 }
 
+// A number no phone can dial is refused with its error and logged, never placed; the longest
+// dial string still is.
+TEST_F(QOFTelephonyReplicationHostTest, TheWatchsDialOfANumberNoPhoneCanDialIsRefusedWithItsError) {
+    const std::string tooLong = "the number is too long to dial", notDialable = "the number has characters outside a dial string";
+    const struct {
+        std::string destination;
+        const std::string& error;
+    } refused[] = {
+        {std::string(5000, '5'), tooLong},
+        {std::string(65, '1'), tooLong},
+        {"+1 650 555 " + std::string(300, ' ') + "0100", tooLong},
+        {"650-555-0100; rm -rf /", notDialable},
+        {"6505550100\n", notDialable},
+        {"bo@example.com", notDialable},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(QOFCallReplication::handleWatchMessage({{"kind", "dial"}, {"destination", c.destination}}),
+                  KQValue(KQDictionary{{"kind", "dialed"}, {"destination", c.destination}, {"error", c.error}}))
+            << c.destination.substr(0, 40);
+        EXPECT_TRUE(log().contains("Refused the watch's dial request (" + std::to_string(c.destination.size()) + " bytes): " + c.error));
+    }
+    EXPECT_TRUE(WXTelephonyTesting::callJournal().empty());
+    EXPECT_TRUE(QOFCallReplication::callsMessage().get("calls").arrayValue().empty());
+
+    const std::string longest = "+1 (650) 555-0100,," + std::string(64 - 15, '1') + "#";
+    auto dialed = QOFCallReplication::handleWatchMessage({{"kind", "dial"}, {"destination", longest}}).dictionaryValue();
+    EXPECT_TRUE(dialed.get("identifier").isString()) << KQValue(dialed).description();
+    EXPECT_FALSE(dialed.contains("error"));
+}
+
 }  // namespace

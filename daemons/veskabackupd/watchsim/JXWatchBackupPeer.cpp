@@ -37,9 +37,12 @@ public:
         }
         if (message.get("kind").stringValue() != "capture") return;
         ++s.captures;
-        KQDictionary answer{{"kind", "state"}, {"domains", s.settings}};
-        if (s.facePicture.isData()) answer.set("facePicture", s.facePicture);
-        if (auto reply = kq::watchsim::watchPropertyListFrame(JXWatchBackupServiceName, answer)) host_.sendToPhone(watch, *reply);
+        JXWatchState answer;
+        for (const auto& [domain, values] : s.settings)
+            if (domain.isString() && values.isDictionary()) answer.domains[domain.stringValue()] = values.dictionaryValue();
+        if (s.facePicture.isData()) answer.facePicture = s.facePicture.dataValue();
+        if (auto reply = kq::watchsim::watchPropertyListFrame(JXWatchBackupServiceName, JXWatchStateMessage(answer)))
+            host_.sendToPhone(watch, *reply);
     }
 
     KQValue status() const override {

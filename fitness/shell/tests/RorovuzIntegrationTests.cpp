@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "daemons/veskaappregistryd/QIJApplicationStore.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQFormat.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/kits/appregistry/QIWApplication.h"
+#include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
-#include "platform/testing/KQTestWatchAppRegistry.h"
 #include "platform/testing/VXTestRegistry.h"
 
 namespace {
@@ -252,9 +255,10 @@ TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderIts
         << "the path and its marks on the map's background";
 }
 
-// The watch-app icon step through real processes: the launch host starts the icon daemon for the
-// app, which holds the shipped entitlements file; the simulator's icon peer plays the watch; this
-// process serves the registry and the watch app registry.
+// The watch-app icon step through real processes: the launch host starts the watch app registry's
+// daemon and the icon daemon for the app, which holds the shipped entitlements file (each daemon
+// serves only an entitled caller); the registry daemon knows the watch's apps from its store; the
+// simulator's icon peer plays the watch; this process serves the device registry.
 class RorovuzIconIntegrationTests : public RorovuzIntegrationTests {
 protected:
     static constexpr const char* kWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";  // the simulator's default watch
@@ -263,25 +267,32 @@ protected:
     {
         RorovuzIntegrationTests::SetUp();
         installDaemonFolder(KQ_TEST_ICONFERRY_FOLDER);
+        installDaemonFolder(KQ_TEST_APPREGISTRY_FOLDER);
         std::filesystem::copy_file(KQ_TEST_ROROVUZ_ENTITLEMENTS, root() + "/etc/entitlements/Rorovuz.plist");
+        registry_ = VXTestRegistry::initListeningWithSimulatorWatch();
+        // The watch app the watch's registry sync left for the app's workouts.
+        auto store = QIJApplicationStore::initWithURL(
+            KQRoot::resolve(VXDataFilePaths::pathToPairingDataStore(*KQUUID::initWithUUIDString(kWatch))) + "/VeskaAppRegistry");
+        store->performTransactionWithBlock([](QIJApplicationStoreTransaction& transaction) {
+            auto app = QIWApplication::initWithApplicationIdentifier("com.example.runner.watchapp");
+            KQDictionary info = *app->infoProperties();
+            info.set(QIWInfoParentApplicationIdentifierKey, "com.example.runner");
+            app->setInfoPlist(info);
+            transaction.insertApplication(app);
+            transaction.setSequenceNumberUUID(1, KQUUID::random());
+        });
+        store.reset();
         startSimulator({{"Peers", KQArray{"icons"}}});
         startHost();
-        registry_ = VXTestRegistry::initListeningWithSimulatorWatch();
-        apps_ = KQTestWatchAppRegistry::init();
-        apps_->setWatchAppForCompanionApp("com.example.runner", "com.example.runner.watchapp");
-        apps_->startListening();
     }
     void TearDown() override
     {
         stopHost();
-        apps_->invalidate();
-        apps_.reset();
         registry_.reset();
         RorovuzIntegrationTests::TearDown();
     }
 
     std::shared_ptr<VXTestRegistry> registry_;
-    std::shared_ptr<KQTestWatchAppRegistry> apps_;
 };
 
 TEST_F(RorovuzIconIntegrationTests, AnAppsWatchWorkoutShowsTheIconTheIconDaemonBringsFromTheWatch)
@@ -306,6 +317,7 @@ TEST_F(RorovuzIconIntegrationTests, AnAppsWatchWorkoutShowsTheIconTheIconDaemonB
     EXPECT_NE(errors().find("is available from ZUK."), std::string::npos) << errors();
     EXPECT_EQ(peerStatus("icons", kWatch).get("iconRequests").unsignedValue(), 1u);
     EXPECT_EQ(readRootFile("/var/log/iconferryd.log").find("No entitlement"), std::string::npos);
+    EXPECT_EQ(readRootFile("/var/log/veskaappregistryd.log").find("Refusing watch app registry client"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include "platform/dispatch/KQGroup.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQSemaphore.h"
 #include "platform/dispatch/tests/DispatchTestSupport.h"
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 using Q = DeterministicTest;
@@ -200,6 +203,98 @@ TEST_F(Q, AQueueDroppedWithBlocksQueuedEndsOnceTheyRanOrAResetDroppedThem) {
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(ran, reset ? 0 : 100);
   }
+}
+
+// A suspended queue whose last holder lets go can never run its blocks: it ends then, and
+// what its blocks hold goes with it. One that a holder can still resume keeps its blocks.
+TEST_F(Q, ASuspendedQueueDroppedWithBlocksEndsOnceNothingCanResumeIt) {
+  using Fill = std::function<void()>;  // queues the blocks that must never run
+  struct Case {
+    const char* name;
+    bool createdSuspended;
+    std::function<void(KQQueue&, const Fill&)> before;  // the holder lets go after it
+    bool endsAtOnce;  // else once the queue's own pending work is through
+  };
+  const Case cases[] = {
+      {"created suspended", true, [](KQQueue&, const Fill& fill) { fill(); }, true},
+      {"suspended after its blocks", false,
+       [](KQQueue& q, const Fill& fill) {
+         fill();
+         q.suspend();
+       },
+       true},
+      {"suspended twice, resumed once", false,
+       [](KQQueue& q, const Fill& fill) {
+         q.suspend();
+         q.suspend();
+         fill();
+         q.resume();
+       },
+       true},
+      {"suspended by its own running block", false,
+       [](KQQueue& q, const Fill& fill) {
+         q.async([&q] { q.suspend(); });
+         fill();
+       },
+       false},
+      {"a block due later on the suspended queue", false,
+       [](KQQueue& q, const Fill& fill) {
+         q.suspend();
+         fill();
+         q.after(5, [] {});
+       },
+       false},
+      {"a group's notice due on the suspended queue", false,
+       [](KQQueue& q, const Fill& fill) {
+         q.suspend();
+         fill();
+         auto group = KQGroup::create();
+         group->async(KQQueue::serial("com.test.other"), [] {});
+         group->notify(q.shared_from_this(), [] {});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> heldWatch = held;
+    std::weak_ptr<KQQueue> watch;
+    int ran = 0;
+    {
+      auto q = KQQueue::serial("com.test.suspended", {.initiallySuspended = c.createdSuspended});
+      watch = q;
+      c.before(*q, [&] {
+        for (int i = 0; i < 3; ++i) q->async([&ran, held] { ++ran; });
+      });
+    }
+    held.reset();
+    EXPECT_EQ(watch.expired(), c.endsAtOnce);
+    KQDispatchTesting::runUntilQuiet();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(heldWatch.expired());
+    EXPECT_EQ(ran, 0);
+  }
+}
+
+TEST_F(Q, ASuspendedQueueThatCanStillBeResumedKeepsItsBlocks) {
+  // Held by its holder.
+  auto q = KQQueue::serial("com.test.kept", {.initiallySuspended = true});
+  int ran = 0;
+  q->async([&ran] { ++ran; });
+  KQDispatchTesting::runUntilIdle();
+  q->resume();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(ran, 1);
+
+  // Held only by a child, through which it can still be resumed.
+  auto child = KQQueue::serial("com.test.child", {.target = KQQueue::serial("com.test.target", {.initiallySuspended = true})});
+  child->target()->async([&ran] { ran += 10; });
+  child->async([&ran] { ran += 100; });
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(ran, 1);
+  child->target()->resume();
+  KQDispatchTesting::runUntilIdle();
+  EXPECT_EQ(ran, 111);
 }
 
 TEST_F(Q, MainQueueWorkRunsOnTheMainThreadOnlyWhenPumped) {

@@ -84,6 +84,34 @@ TEST_F(Threaded, AQueueWhoseLastReferenceGoesWithItsBlocksEndsOutsideTheEngine) 
   EXPECT_EQ(ran->load(), 100);
 }
 
+// On real threads too: the worker that ran the block which suspended the queue lets go of
+// it, and the holder's drop ends it with its blocks and what they hold.
+TEST_F(Threaded, ASuspendedQueueDroppedWithBlocksEndsWithWhatTheyHold) {
+  struct SignalsWhenGone {
+    KQSemaphoreRef gone;
+    ~SignalsWhenGone() { gone->signal(); }
+  };
+  auto gone = KQSemaphore::create(0);
+  auto held = std::shared_ptr<SignalsWhenGone>(new SignalsWhenGone{gone});
+  std::weak_ptr<KQQueue> watch;
+  auto suspended = KQSemaphore::create(0);
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  {
+    auto q = KQQueue::serial("com.test.suspended");
+    watch = q;
+    q->async([q = q.get(), suspended] {
+      q->suspend();
+      suspended->signal();
+    });
+    for (int i = 0; i < 100; ++i) q->async([held, ran] { ran->fetch_add(1); });
+    ASSERT_TRUE(suspended->wait(30.0));
+  }
+  held.reset();
+  EXPECT_TRUE(gone->wait(30.0));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(ran->load(), 0);
+}
+
 TEST_F(Threaded, ChildrenOfATargetNeverOverlapOnRealThreads) {
   auto target = KQQueue::serial("com.test.target");
   std::vector<KQQueueRef> children;

@@ -1,6 +1,8 @@
 #include "platform/kits/appconduit/KQAppConduitInstall.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -34,6 +36,13 @@ KQDictionary decoded(const KQData& bytes) {
     return value.isDictionary() ? value.dictionaryValue() : KQDictionary();
 }
 
+// A step of a watch install as the watch reports it.
+KQDictionary progressMessage(const std::string& bundleID, int64_t phase, double progress) {
+    return KQDictionary{{KQAppConduitInstallBundleIDKey, bundleID},
+                        {KQAppConduitInstallPhaseKey, phase},
+                        {KQAppConduitInstallProgressKey, progress}};
+}
+
 KQErrorRef installError(int64_t code, const std::string& text) {
     return KQError::make(KQAppConduitErrorDomain, code, {{KQLocalizedDescriptionKey, text}});
 }
@@ -42,13 +51,42 @@ KQErrorRef installError(int64_t code, const std::string& text) {
 
 void KQAppConduitInstallOnWatchOverDeviceLink() { installsOnWatch().store(true); }
 
+std::optional<KQAppConduitInstallProgressReport> KQAppConduitInstallProgressFromData(const KQData& bytes) {
+    const KQDictionary report = decoded(bytes);
+    const KQValue bundleID = report.get(KQAppConduitInstallBundleIDKey), phase = report.get(KQAppConduitInstallPhaseKey),
+                 progress = report.get(KQAppConduitInstallProgressKey);
+    if (!bundleID.isString() || bundleID.stringValue().empty() || !phase.isInteger() || !progress.isNumber())
+        return std::nullopt;
+    const double percent = progress.doubleValue();
+    if ((phase.integerValue() != 1 && phase.integerValue() != 2) || !std::isfinite(percent)) return std::nullopt;
+    return KQAppConduitInstallProgressReport{bundleID.stringValue(), phase.integerValue(), std::clamp(percent, 0.0, 100.0)};
+}
+
+KQDictionary KQAppConduitInstallProgressMessage(const KQAppConduitInstallProgressReport& report) {
+    return progressMessage(report.bundleID, report.phase, report.progress);
+}
+
+KQAppConduitInstallAnswer KQAppConduitInstallAnswerFromData(const KQData& bytes) {
+    const KQDictionary answer = decoded(bytes);
+    KQAppConduitInstallAnswer out;
+    out.bundleID = answer.get(KQAppConduitInstallBundleIDKey).stringValue();
+    const KQValue installed = answer.get(KQAppConduitInstallInstalledKey);
+    out.installed = installed.isBool() && installed.boolValue();
+    if (!out.installed) out.error = answer.get(KQAppConduitInstallErrorKey).stringValue();
+    return out;
+}
+
+KQDictionary KQAppConduitInstallAnswerMessage(const KQAppConduitInstallAnswer& answer) {
+    KQDictionary message{{KQAppConduitInstallBundleIDKey, answer.bundleID}, {KQAppConduitInstallInstalledKey, answer.installed}};
+    if (!answer.installed && !answer.error.empty()) message.set(KQAppConduitInstallErrorKey, answer.error);
+    return message;
+}
+
 KQAppConduitWatchInstall KQAppConduitWatchInstallFor(const KQDictionary& request, const KQDictionary& script) {
     KQAppConduitWatchInstall install;
     const std::string bundleID = request.get(KQAppConduitInstallBundleIDKey).stringValue();
-    install.answer.set(KQAppConduitInstallBundleIDKey, bundleID);
     if (bundleID.empty()) {
-        install.answer.set(KQAppConduitInstallInstalledKey, false);
-        install.answer.set(KQAppConduitInstallErrorKey, std::string("the request names no app"));
+        install.answer = KQAppConduitInstallAnswerMessage({bundleID, false, "the request names no app"});
         return install;
     }
     const KQArray steps = script.get("Steps").isArray() ? script.get("Steps").arrayValue() : KQArray{0.0, 50.0, 100.0};
@@ -60,16 +98,12 @@ KQAppConduitWatchInstall KQAppConduitWatchInstallFor(const KQDictionary& request
     for (int64_t phase : {int64_t(1), int64_t(2)}) {
         for (const KQValue& step : steps) {
             if (phase == failPhase && step.doubleValue() > failAt) break;
-            install.progress.push_back(KQDictionary{{KQAppConduitInstallBundleIDKey, bundleID},
-                                                    {KQAppConduitInstallPhaseKey, phase},
-                                                    {KQAppConduitInstallProgressKey, step.doubleValue()}});
+            install.progress.push_back(progressMessage(bundleID, phase, step.doubleValue()));
         }
         if (phase == failPhase) break;
     }
-    install.answer.set(KQAppConduitInstallInstalledKey, !fails);
-    if (fails)
-        install.answer.set(KQAppConduitInstallErrorKey, failing.get("Error").isString() ? failing.get("Error").stringValue()
-                                                                                           : std::string(kCouldNotInstall));
+    install.answer = KQAppConduitInstallAnswerMessage(
+        {bundleID, !fails, !fails ? std::string() : failing.get("Error").isString() ? failing.get("Error").stringValue() : kCouldNotInstall});
     return install;
 }
 
@@ -123,39 +157,41 @@ private:
         std::weak_ptr<WatchInstalls> weak = weak_from_this();
         service_->setProtobufActionForIncomingRequestsOfType(
             [weak](const QLXProtobufRef& protobuf) {
-                if (auto self = weak.lock()) self->progressed(decoded(protobuf->data()));
+                auto self = weak.lock();
+                if (!self) return;
+                if (auto report = KQAppConduitInstallProgressFromData(protobuf->data())) self->progressed(*report);
+                else KQLogError(installLog(), "Dropped a progress report of the watch (%zu bytes)", protobuf->data().size());
             },
             KQAppConduitInstallMessageProgress);
         service_->setProtobufActionForIncomingResponsesOfType(
             [weak](const QLXProtobufRef& protobuf) {
                 if (auto self = weak.lock(); self && protobuf->context())
-                    self->answered(protobuf->context()->incomingResponseIdentifier(), decoded(protobuf->data()));
+                    self->answered(protobuf->context()->incomingResponseIdentifier(),
+                                   KQAppConduitInstallAnswerFromData(protobuf->data()));
             },
             KQAppConduitInstallMessageInstall);
     }
 
     // Only installs this phone asked for are relayed.
-    void progressed(const KQDictionary& report) {
-        const std::string bundleID = report.get(KQAppConduitInstallBundleIDKey).stringValue();
+    void progressed(const KQAppConduitInstallProgressReport& report) {
         auto connection = connection_.lock();
         if (!connection) return;
         for (const auto& [identifier, pending] : pending_)
-            if (pending.bundleID == bundleID) {
-                connection->notifyProgress(bundleID, report.get(KQAppConduitInstallProgressKey).doubleValue(),
-                                           report.get(KQAppConduitInstallPhaseKey).integerValue());
+            if (pending.bundleID == report.bundleID) {
+                connection->notifyProgress(report.bundleID, report.progress, report.phase);
                 return;
             }
     }
 
-    void answered(const std::string& identifier, const KQDictionary& answer) {
+    void answered(const std::string& identifier, const KQAppConduitInstallAnswer& answer) {
         auto pending = take(identifier);
         auto connection = connection_.lock();
         if (!pending || !connection) return;
-        if (answer.get(KQAppConduitInstallInstalledKey).boolValue()) {
+        if (answer.installed) {
             connection->finishInstall(pending->bundleID, pending->device, nullptr, pending->completion);
             return;
         }
-        const std::string why = answer.get(KQAppConduitInstallErrorKey).stringValue();
+        const std::string& why = answer.error;
         KQLogError(installLog(), "The watch did not install %{public}@: %{public}@", pending->bundleID, why);
         connection->finishInstall(pending->bundleID, pending->device,
                                   installError(KQAppConduitErrorWatchRefused, why.empty() ? kCouldNotInstall : why),

@@ -30,6 +30,31 @@ inline constexpr const char KQAppConduitInstallProgressKey[] = "progress";
 inline constexpr const char KQAppConduitInstallInstalledKey[] = "installed";
 inline constexpr const char KQAppConduitInstallErrorKey[] = "error";
 
+// A watch's progress report as the phone takes it: the app, the phase (1
+// copying, 2 installing) and the percent done within it, kept within 0 to
+// 100. None for bytes that are no report: no dictionary, no app, another
+// phase, or a progress that is no finite number.
+struct KQAppConduitInstallProgressReport {
+    std::string bundleID;
+    int64_t phase = 0;
+    double progress = 0;
+    bool operator==(const KQAppConduitInstallProgressReport&) const = default;
+};
+std::optional<KQAppConduitInstallProgressReport> KQAppConduitInstallProgressFromData(const KQData& bytes);
+KQDictionary KQAppConduitInstallProgressMessage(const KQAppConduitInstallProgressReport& report);
+
+// A watch's answer as the phone takes it: installed only when it says so, with
+// the watch's reason otherwise (empty when it gave none). Bytes that are no
+// dictionary are an answer that the app is not on the watch.
+struct KQAppConduitInstallAnswer {
+    std::string bundleID;
+    bool installed = false;
+    std::string error;
+    bool operator==(const KQAppConduitInstallAnswer&) const = default;
+};
+KQAppConduitInstallAnswer KQAppConduitInstallAnswerFromData(const KQData& bytes);
+KQDictionary KQAppConduitInstallAnswerMessage(const KQAppConduitInstallAnswer& answer);
+
 // Installs of this process go to the watch over the device link from now on
 // (a process whose link reaches a watch calls this once); without it they
 // complete in-process.

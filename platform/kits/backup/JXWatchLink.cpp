@@ -66,6 +66,14 @@ std::optional<JXWatchState> JXWatchStateFromMessage(const KQValue& message) {
     return state;
 }
 
+KQDictionary JXWatchStateMessage(const JXWatchState& state) {
+    KQDictionary domains;
+    for (const auto& [domain, values] : state.domains) domains.set(domain, values);
+    KQDictionary message{{"kind", "state"}, {"domains", domains}};
+    if (state.facePicture) message.set("facePicture", *state.facePicture);
+    return message;
+}
+
 std::optional<JXWatchState> JXFetchWatchState(const KQUUID& linkDevice, double timeoutSeconds) {
     auto l = link();
     bool inReach = false;

@@ -20,6 +20,7 @@ inline constexpr const char JXWatchBackupServiceName[] = "com.orvane.private.mel
 struct JXWatchState {
     std::map<std::string, KQDictionary> domains;
     std::optional<KQData> facePicture;
+    bool operator==(const JXWatchState&) const = default;
 };
 
 // Asks the watch of that device-link identifier and waits at most `timeoutSeconds`
@@ -29,3 +30,5 @@ std::optional<JXWatchState> JXFetchWatchState(const KQUUID& linkDevice, double t
 
 // The watch's answer as the phone keeps it (exposed for tests); nullopt for a message that is no state.
 std::optional<JXWatchState> JXWatchStateFromMessage(const KQValue& message);
+// The watch's answer holding `state`, as the watch writes it.
+KQDictionary JXWatchStateMessage(const JXWatchState& state);

@@ -107,9 +107,11 @@ void VXPairedDeviceRegistry::endSharedInstance() {
 void VXPairedDeviceRegistry::invalidate() {
     for (int& token : deviceTokens_)
         if (token != KQKelpra::kInvalidToken) KQKelpra::cancel(std::exchange(token, KQKelpra::kInvalidToken));
-    // A change already delivered runs to its end here, and nothing follows it.
-    devicesQueue_->sync([] {});
-    assertionQueue_->sync([] {});
+    // A change already delivered runs to its end here, and nothing follows it. Called from
+    // one of the kit's own queues (an exit from a block there), that queue's block is the
+    // caller, which never returns to run another: only the other queue is waited for.
+    if (!devicesQueue_->isCurrent()) devicesQueue_->sync([] {});
+    if (!assertionQueue_->isCurrent()) assertionQueue_->sync([] {});
     std::shared_ptr<KQQIPCConnection> connection, pairing;
     {
         std::lock_guard lock(mutex_);
@@ -125,15 +127,11 @@ std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance()
     return KQShared<VXPairedDeviceRegistry>::get([] {
         auto registry = std::shared_ptr<VXPairedDeviceRegistry>(new VXPairedDeviceRegistry());
         registry->startFollowingDevices();
-        // Registered after the queues' engine exists, so it runs before that goes. An exit
-        // from one of the kit's own queues leaves them as they are: they cannot wait for themselves.
+        // Registered after the queues' engine exists, so it runs before that goes, from
+        // whichever thread exits (one of the kit's own queues too: invalidate waits only for
+        // the others).
         static std::once_flag atExit;
-        std::call_once(atExit, [] {
-            std::atexit([] {
-                auto kit = KQShared<VXPairedDeviceRegistry>::peek();
-                if (kit && !kit->devicesQueue_->isCurrent() && !kit->assertionQueue_->isCurrent()) endSharedInstance();
-            });
-        });
+        std::call_once(atExit, [] { std::atexit(endSharedInstance); });
         return registry;
     });
 }

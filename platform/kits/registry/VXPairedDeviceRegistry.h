@@ -125,7 +125,8 @@ public:
     // invalidated and dropped. It runs by itself when the process exits.
     static void endSharedInstance();
     // Follows no more registry changes, lets the work under way on the kit's
-    // queues finish (waits: never call it on them) and closes the connections.
+    // queues finish (waits for each but the one it is called on) and closes
+    // the connections.
     void invalidate();
 
     // Paired devices in registry order.

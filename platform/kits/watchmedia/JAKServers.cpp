@@ -1,5 +1,7 @@
 #include "platform/kits/watchmedia/JAKServers.h"
 
+#include <algorithm>
+
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXPropertyList.h"
@@ -69,7 +71,9 @@ KQValue JAKDaemonServer::answerRequest(const KQDictionary& request) {
     if (kind == "getVolume") return volume();
     if (kind == "setVolume") {
         KQValue value = request.get("volume");
-        if (!value.isNumber() || !session->setOutputVolume(float(value.doubleValue()), &error))
+        // The session refuses a volume outside 0 to 1 (and not-a-number); one beyond a float's range
+        // would not convert, so it reaches the session as one just as far out.
+        if (!value.isNumber() || !session->setOutputVolume(float(std::clamp(value.doubleValue(), -1.0, 2.0)), &error))
             return refused(volume(), error);
         KQLogDefault(audioControlLog(), "The watch set the volume to %.2f", value.doubleValue());
         return volume();

@@ -1,10 +1,13 @@
 #include "platform/kits/watchphone/QOFCallReplication.h"
 
+#include <optional>
+
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXPropertyList.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/intl/KQPhoneNumber.h"
 #include "platform/kits/watchphone/QOFSharedUtilities.h"
 #include "platform/log/KQLog.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -28,6 +31,22 @@ void sendTo(const QLXServiceRef& service, const KQDictionary& message, const std
     if (!QLXSendPropertyList(service, message, destination, &error))
         KQLogError(qof_general_log(), "Could not send %{public}@ to the watch: %{public}@",
                    message.get("kind").stringValue(), error ? error->description() : std::string());
+}
+
+// A dial string of the watch: its text (formatting included) and its dialable characters
+// (WXHandle.h) at most this long. A phone dials numbers of at most 15 digits, with room for
+// the pauses and tones of an extension.
+constexpr size_t kMaximumDestinationBytes = 256;
+constexpr size_t kMaximumDialableCharacters = 64;
+
+// Why no phone can dial `destination`, or nothing when one can.
+std::optional<std::string> undialable(const std::string& destination) {
+    if (destination.size() > kMaximumDestinationBytes) return std::string("the number is too long to dial");
+    if (WXHandle::inferredTypeForDestinationID(destination) != WXHandleType::PhoneNumber)
+        return std::string("the number has characters outside a dial string");
+    auto dialable = _PNCreateStringByStrippingFormattingAndNotVisiblyAllowable(destination);
+    if (!dialable || dialable->size() > kMaximumDialableCharacters) return std::string("the number is too long to dial");
+    return std::nullopt;
 }
 
 WXCallRef ringingCall(const std::string& identifier) {
@@ -120,6 +139,11 @@ KQValue QOFCallReplication::handleWatchMessage(const KQDictionary& message) {
         auto provider = center->providerManager()->telephonyProvider();
         if (destination.empty() || !provider) {
             KQLogError(qof_general_log(), "The watch asked to dial without a number or provider");
+            return answer;
+        }
+        if (auto why = undialable(destination)) {
+            KQLogError(qof_general_log(), "Refused the watch's dial request (%zu bytes): %{public}@", destination.size(), *why);
+            answer.set("error", *why);
             return answer;
         }
         auto request = WXDialRequest::initWithProvider(provider);

@@ -9,12 +9,15 @@
 //                   phone's own audio and video calls, at start, after
 //                   every call change and when a watch comes into reach,
 //                   coalesced within one main-queue turn;
-//                   {"kind": "dialed", "destination", "identifier"?} and
-//                   {"kind": "answered", "identifier"?, "answered"}: the
-//                   outcome of one of the watch's requests.
+//                   {"kind": "dialed", "destination", "identifier"?,
+//                   "error"?} and {"kind": "answered", "identifier"?,
+//                   "answered"}: the outcome of one of the watch's requests.
 //   watch -> phone  {"kind": "dial", "destination"}: a telephony call to that
-//                   number (handle type 2); {"kind": "answer", "identifier"?}:
-//                   answer that ringing call, or the first ringing one.
+//                   number (handle type 2), refused with "error" (and placed
+//                   nowhere) when no phone can dial it: characters outside a
+//                   dial string, more than 64 dialable characters or 256
+//                   bytes; {"kind": "answer", "identifier"?}: answer that
+//                   ringing call, or the first ringing one.
 // Anything else is dropped with an error line.
 
 #include <memory>

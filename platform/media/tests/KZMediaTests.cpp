@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/media/KZCarLinkAudio.h"
 #include "platform/media/KZDashlo.h"
 #include "platform/media/KZHALToolbox.h"
+#include "platform/media/KZSoundFile.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
@@ -117,6 +119,37 @@ TEST_F(MediaTest, CarLinkFramesRoundTripThroughAWavFile) {
     KZCarLinkAudio::close();
     EXPECT_FALSE(KZCarLinkAudio::useFiles(root() + "/x.wav", root() + "/missing.wav", &error));
     EXPECT_NE(error.find("missing.wav"), std::string::npos);
+}
+
+// The car link's sound files are WAV files of plain samples, read within a bound whatever their
+// header claims; another container libsndfile reads (here AIFF) is refused with its reason.
+TEST_F(MediaTest, OnlyWAVFilesOfPlainSamplesOpenAndAWholeReadStopsAtItsBound) {
+    std::vector<int16_t> samples(2 * 1000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(int(i % 200) * 150 - 15000);
+    auto wav = KZWAVDataWithSamples(samples, 48000, 2);
+    ASSERT_TRUE(wav);
+    auto file = KZSoundFile::openData(*wav, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->sampleRate(), 48000);
+    EXPECT_EQ(file->channels(), 2);
+    EXPECT_EQ(file->readAll(samples.size(), nullptr), samples);
+    std::string error;
+    EXPECT_FALSE(KZSoundFile::openData(*wav, nullptr)->readAll(samples.size() - 1, &error));
+    EXPECT_EQ(error, "the sound is longer than 999 frames");
+
+    const std::string aiff = root() + "/tone.aiff";
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    SNDFILE* out = sf_open(aiff.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(out);
+    sf_writef_short(out, samples.data(), 1000);
+    sf_close(out);
+    EXPECT_FALSE(KZSoundFile::openPath(aiff, &error));
+    EXPECT_EQ(error, "cannot read " + aiff + ": not a WAV file of plain samples");
+    EXPECT_FALSE(KZSoundFile::openData(KQData{'R', 'I', 'F', 'F'}, &error));
+    EXPECT_EQ(error.rfind("cannot read the sound: ", 0), 0u) << error;
 }
 
 }  // namespace

@@ -228,6 +228,17 @@ icalcomponent* reminderComponent(const KQCalendarReminder& reminder)
     return c.release();
 }
 
+// libical keeps the texts it makes on the way (its parser's error notes among them) in a ring
+// of 2,500 buffers per thread, freed only as the ring comes round: every thread that read or
+// wrote calendar text held up to that many for good. Nothing here keeps one of them past
+// its own call, so each reading and writing lets its thread's ring go when it ends.
+struct LibicalTexts {
+    LibicalTexts() { prepareLibical(); }
+    ~LibicalTexts() { icalmemory_free_ring(); }
+    LibicalTexts(const LibicalTexts&) = delete;
+    LibicalTexts& operator=(const LibicalTexts&) = delete;
+};
+
 // ---- reading -----------------------------------------------------------------
 
 struct ParsedItem {
@@ -379,7 +390,7 @@ std::optional<std::vector<ParsedItem>> parseText(const KQData& data)
 {
     if (data.empty() || data.size() > KQCalendarICSMaximumTextSize)
         return std::nullopt;
-    prepareLibical();
+    LibicalTexts texts;
     const std::string text(data.begin(), data.end());
     if (text.find('\0') != std::string::npos)
         return std::nullopt;
@@ -459,7 +470,7 @@ std::optional<size_t> kq::detail::calendarICSItemCount(const KQData& text)
 KQData KQCalendarStore::ICSDataForCalendarItemsOptions(const std::vector<std::shared_ptr<KQCalendarItem>>& items,
                                                        uint64_t options)
 {
-    prepareLibical();
+    LibicalTexts texts;
     Component calendar(ICAL_VCALENDAR_COMPONENT);
     icalcomponent_add_property(calendar.c, icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.c, icalproperty_new_prodid("-//KQ//Calendar Store//EN"));

@@ -23,6 +23,7 @@
 #include "platform/media/KZAudioServerHost.h"
 #include "platform/media/KZCarLink.h"
 #include "platform/media/KZCarLinkAudio.h"
+#include "platform/media/KZSoundFile.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ int fail(const std::string& message) {
 }
 
 constexpr uint32_t sel(const char (&s)[5]) { return KZFourCC(s); }
+
+// Ten minutes of 48 kHz stereo: the file is read whole before it plays.
+constexpr size_t kMaximumPlaySamples = size_t(48000) * 2 * 600;
 
 }  // namespace
 
@@ -83,20 +87,19 @@ int main(int argc, char** argv) {
     }
     if (bundle.empty() || play.empty() == (toneSeconds == 0)) return usage();
 
-    SF_INFO playInfo{};
     std::vector<int16_t> tone;
     if (!play.empty()) {
-        SNDFILE* playFile = sf_open(play.c_str(), SFM_READ, &playInfo);
-        if (!playFile) return fail("cannot read " + play + ": " + sf_strerror(nullptr));
-        tone.resize(size_t(playInfo.frames) * size_t(playInfo.channels));
-        sf_readf_short(playFile, tone.data(), playInfo.frames);
-        sf_close(playFile);
-        if (playInfo.samplerate != 48000 || playInfo.channels != 2) return fail("play a 48 kHz stereo WAV file");
+        std::string error;
+        auto playFile = KZSoundFile::openPath(play, &error);
+        if (!playFile) return fail(error);
+        if (playFile->sampleRate() != 48000 || playFile->channels() != 2) return fail("play a 48 kHz stereo WAV file");
+        auto samples = playFile->readAll(kMaximumPlaySamples, &error);
+        if (!samples) return fail(play + ": " + error);
+        tone = std::move(*samples);
     } else {
         // A 440 Hz tone on both channels.
-        playInfo.frames = sf_count_t(toneSeconds * 48000);
-        tone.resize(size_t(playInfo.frames) * 2);
-        for (size_t i = 0; i < size_t(playInfo.frames); ++i)
+        tone.resize(size_t(toneSeconds * 48000) * 2);
+        for (size_t i = 0; i < tone.size() / 2; ++i)
             tone[2 * i] = tone[2 * i + 1] = int16_t(10000 * std::sin(2 * M_PI * 440 * double(i) / 48000));
     }
 
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
     std::vector<int16_t> buffer(size_t(period) * 2);
     uint64_t played = 0;
     KZIOCycleInfo cycle{};
-    const uint64_t totalFrames = uint64_t(playInfo.frames);
+    const uint64_t totalFrames = tone.size() / 2;
     while (played < totalFrames) {
         double sampleTime = 0;
         uint64_t hostTime = 0, seed = 0;

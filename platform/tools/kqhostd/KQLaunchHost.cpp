@@ -130,7 +130,12 @@ private:
         }
         ::closedir(dir);
         std::sort(names.begin(), names.end());
+        const std::string marker = KQRoot::resolve(KQLaunchPhoneRoleMarkerPath);
         for (const auto& name : names) {
+            if (folder + "/" + name == marker) {
+                KQLogDebug(hostLog(), "%{public}@ is the phone-role marker, not a launch configuration", name);
+                continue;
+            }
             std::string error;
             auto config = KQLaunchConfiguration::read(folder + "/" + name, &error);
             if (!config || !labels.insert(config->label).second) {

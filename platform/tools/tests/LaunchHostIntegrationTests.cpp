@@ -14,6 +14,7 @@
 #include <poll.h>
 
 #include "platform/ipc/KQSocketFrames.h"
+#include "platform/launch/KQLaunchConfiguration.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchHostClient.h"
 #include "platform/notify/KQDistributedNotificationCenter.h"
@@ -109,6 +110,18 @@ TEST_F(LaunchHostTest, AServiceNamingAnEntitlementStartsItsDaemonOnlyForACallerH
     EXPECT_EQ(daemonPid(second), pid);
     client->cancel();
     second->cancel();
+}
+
+// The phone-role marker the system writes among the configurations is known and passed over
+// without an error; a configuration of ours that lacks its label is still reported.
+TEST_F(LaunchHostTest, ThePhoneRoleMarkerIsNoErrorAndABadConfigurationStillIs) {
+    ASSERT_TRUE(KQPlist::write(KQDictionary{}, root() + KQLaunchPhoneRoleMarkerPath, KQPlistFormat::XML));
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{"Program", "/bin/true"}}, root() + "/System/Share/LaunchDaemons/zz.unlabelled.plist",
+                               KQPlistFormat::XML));
+    startHost();  // ready once every configuration was read
+    const std::string log = readRootFile("/var/log/kqhostd.log");
+    EXPECT_NE(log.find("skipped zz.unlabelled.plist: missing or bad Label"), std::string::npos) << log;
+    EXPECT_EQ(log.find("com.orvane.Plinthor.plist"), std::string::npos) << log;
 }
 
 TEST_F(LaunchHostTest, NotificationCrossesProcessesAndStateOutlivesTheDaemon) {

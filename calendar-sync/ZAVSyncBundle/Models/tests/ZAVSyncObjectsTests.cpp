@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEnvironment.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVEventStore.h"
 #include "calendar-sync/ZAVSyncBundle/Models/ZAVRecordMap.h"
@@ -174,16 +176,19 @@ TEST_F(ZAVSyncObjectsTest, ItemKindMappingsAndIdentities)
     }
     EXPECT_EQ(wrapper->entityTypeForCalendarItemWithIdentifier("missing"), ZAVUnknownItemKind);
 
-    // Objects without an identifier answer a new placeholder each time.
+    // Objects without an identifier answer one placeholder for their life, each its own.
     wrapper->syncId.reset();
     std::vector<std::shared_ptr<ZWChange>> nameless = {
         wrapper, ZAVCalendarWrapper::initWithCalendarRef(nullptr), ZAVSourceWrapper::initWithAttributes(ZAVSourceAttributes::init()),
         ZAVDeletionWrapper::initWithIdentifierCalendarIdentifierType(std::nullopt, std::nullopt, 1)};
+    std::set<std::string> placeholders;
     for (auto& change : nameless) {
         const auto first = change->objectIdentifier();
         EXPECT_TRUE(first.starts_with("GARBAGE:")) << first;
-        EXPECT_NE(change->objectIdentifier(), first);
+        EXPECT_EQ(change->objectIdentifier(), first);
+        placeholders.insert(first);
     }
+    EXPECT_EQ(placeholders.size(), nameless.size());
     EXPECT_EQ(nameless[3]->changeType(), 3);
     EXPECT_EQ(nameless[1]->changeType(), 2);
 }

@@ -259,21 +259,33 @@ TEST_F(VXPairedDeviceGatesTests, AnEndedKitLetsItsWorkFinishAndFollowsNoMoreChan
     center.removeObserver(token);
 }
 
-// A process that exits ends the kit first: nothing of it runs while the statics go.
+// A process that exits ends the kit first, wherever the exit comes from (the main thread, or a
+// block on one of the kit's own queues, here an active-device assertion's handler, which then
+// waits for the kit's other queue only): nothing of it runs while the statics go.
 TEST_F(VXPairedDeviceGatesTests, TheKitEndsItselfBeforeTheProcesssStaticsGo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // Registered first, so it runs after the kit's own exit handler.
-            std::atexit([] { std::_Exit(KQShared<VXPairedDeviceRegistry>::peek() ? 3 : 0); });
-            auto registry = VXTestRegistry::init();
-            registry->addDevice("Watch");
-            registry->startListening();
-            VXPairedDeviceRegistry::sharedInstance();
-            runUntilIdle();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool fromKitQueue : {false, true}) {
+        SCOPED_TRACE(fromKitQueue ? "from a queue of the kit" : "from the main thread");
+        EXPECT_EXIT(
+            {
+                // Registered first, so it runs after the kit's own exit handler.
+                std::atexit([] { std::_Exit(KQShared<VXPairedDeviceRegistry>::peek() ? 3 : 0); });
+                auto registry = VXTestRegistry::init();
+                registry->addDevice("Watch");
+                registry->startListening();
+                auto kit = VXPairedDeviceRegistry::sharedInstance();
+                runUntilIdle();
+                if (fromKitQueue) {
+                    kit->setActivePairedDeviceWithActiveDeviceAssertionHandler(kit->getActivePairedDevice(),
+                                                                               [](KQErrorRef, auto) { std::exit(0); });
+                    kit.reset();
+                    runUntilIdle();
+                    std::_Exit(4);  // the handler never ran
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(VXPairedDeviceGatesTests, StatusAndCompatibilityAreReadAndPostedOnTheMainQueue) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated now.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <algorithm>
 #include <string>
 
@@ -232,6 +237,26 @@ TEST_F(CalendarICSTest, UntrustedTextsOverTheBoundsFailAlone)
     auto fast = kq::as<KQCalendarEvent>(results[0][0]);
     EXPECT_FALSE(store->occurrencesExistInRangeForEventStartDateEndDateMustStartInIntervalTimezone(
         fast, KQDate(fast->startDate()->timeIntervalSinceReferenceDate() + 1e7), KQDate::distantFuture(), false, "UTC"));
+}
+
+// What libical makes while it reads a text (here its notes on a parameter it does not know)
+// goes with the read: a thread that reads many texts holds no more than one that read a few.
+TEST_F(CalendarICSTest, ReadingTextsKeepsNothingOfThemOnTheThread)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const KQData text = bytes(calendarText(eventText("E", "Noted", "LOCATION;VALUE=" + std::string(200, 'Q') + ":Room 1\r\n")));
+    auto readSome = [&](int times) {
+        for (int i = 0; i < times; ++i)
+            EXPECT_EQ(kq::detail::calendarICSItemCount(text), std::optional<size_t>(1));
+    };
+    readSome(10);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    readSome(3000);
+    const size_t after = __sanitizer_get_current_allocated_bytes();
+    EXPECT_LT(after, before + 64 * 1024) << "kept " << (after - before) << " bytes";
+#else
+    GTEST_SKIP() << "measured through the address sanitizer's allocator";
+#endif
 }
 
 }  // namespace
