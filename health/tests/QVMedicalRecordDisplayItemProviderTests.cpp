@@ -19,9 +19,6 @@ namespace S = XJHealthStoreTesting;
 using Provider = QVMedicalRecordDisplayItemProvider;
 using Context = QVMedicalRecordPagingContext;
 
-// Virtual time starts on 2026-01-01.
-const XJDateComponents kToday{2026, 1, 1};
-
 XJMedicalRecordRef conditionOn(const XJClinicalAccountRef& account, XJDateComponents day, const std::string& name = "c") {
     auto fields = T::recordFields(T::day(int(day.year), int(day.month), int(day.day)), "onsetDate", account->identifier());
     fields.fallbackDisplayString = name;

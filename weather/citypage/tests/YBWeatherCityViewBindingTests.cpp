@@ -212,7 +212,7 @@ TEST_F(YBWeatherCityViewBindingTests, TransitionModesRefreshTheCardAloneOrBoth)
 TEST_F(YBWeatherCityViewBindingTests, CardClockTextsAreSharedPerZoneAndMinute)
 {
     EXPECT_EQ(YBWeatherCityView::_timeCacheKey(19800, 3600 * 24 + 59.9), "19800-1440");
-    auto cardFor = [this](const std::shared_ptr<City>& city) {
+    auto cardFor = [](const std::shared_ptr<City>& city) {
         auto cityView = makeView();
         cityView->setMode(1);
         cityView->showCity(city);
