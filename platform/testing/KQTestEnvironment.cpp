@@ -1,10 +1,13 @@
 #include "platform/testing/KQTestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
@@ -24,6 +27,43 @@ std::string makeUniqueRoot() {
     char* made = ::mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("cannot create a temporary state root under " + pattern);
     return fs::canonical(made).string();
+}
+
+struct RemovedRoot {
+    std::string path;
+    std::string test;
+};
+
+std::mutex& removedRootsMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::vector<RemovedRoot>& removedRoots() {
+    static auto* roots = new std::vector<RemovedRoot>();
+    return *roots;
+}
+
+void checkRemovedRoots() {
+    std::lock_guard lock(removedRootsMutex());
+    bool cameBack = false;
+    for (const auto& root : removedRoots()) {
+        std::error_code ec;
+        if (!fs::exists(root.path, ec)) continue;
+        cameBack = true;
+        std::string written;
+        size_t shown = 0;
+        for (auto it = fs::recursive_directory_iterator(root.path, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file(ec) && shown++ < 5) written += " " + fs::relative(it->path(), root.path, ec).string();
+        std::fprintf(stderr, "KQTestEnvironment: %s was written after its test%s had ended:%s\n", root.path.c_str(),
+                     root.test.empty() ? "" : (" (" + root.test + ")").c_str(), written.empty() ? " (folders only)" : written.c_str());
+        fs::remove_all(root.path, ec);
+    }
+    if (cameBack) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 template <class Fn>
@@ -82,8 +122,7 @@ void KQTestEnvironment::TearDown() {
     capture_.reset();
     kq::detail::setAssertionsThrow(false);
 
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    KQRemoveTestRoot(root_);
     KQRoot::setPathForTesting("");
     if (savedRootEnv_) {
         ::setenv("KQ_ROOT", savedRootEnv_->c_str(), 1);
@@ -91,6 +130,17 @@ void KQTestEnvironment::TearDown() {
         ::unsetenv("KQ_ROOT");
     }
     savedRootEnv_.reset();
+}
+
+void KQRemoveTestRoot(const std::string& root) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    std::string test;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    std::lock_guard lock(removedRootsMutex());
+    if (removedRoots().empty()) std::atexit(checkRemovedRoots);
+    removedRoots().push_back({root, test});
 }
 
 void KQTestEnvironment::advance(double seconds) { KQDispatchTesting::advance(seconds); }
