@@ -459,9 +459,10 @@ trap 'exit 0' INT TERM
 # Starts a tool and waits (bounded) for its ready line, which it prints.
 start() {
   local name=$1 fifo="$root/run-$1.out" line=""
+  shift
   rm -f "$fifo"
   mkfifo "$fifo"
-  "$build/platform/tools/$name" > "$fifo" 2>> "$root/var/log/$name.stderr" &
+  "$build/platform/tools/$name" "$@" > "$fifo" 2>> "$root/var/log/$name.stderr" &
   pids+=($!)
   if ! read -r -t 30 line < "$fifo"; then
     echo "run.sh: $name did not start (see $root/var/log/)" >&2
@@ -475,7 +476,8 @@ start() {
 start_host() {
   export KQ_ROOT="$root" KQ_TRANSPORT=sockets
   unset KQ_SCHEDULER
-  start kqhostd
+  # --verbose: the host's ready line lists every daemon's label.
+  if [ "$verbose" = yes ]; then start kqhostd --verbose; else start kqhostd; fi
   start watchsim
 }
 
@@ -635,7 +637,7 @@ watch_summary() {
 }
 
 cmd_pair() {
-  # The two ready lines (every daemon's label) are the verbose output's.
+  # The two ready lines (with every daemon's label) are the verbose output's.
   if [ "$verbose" = yes ]; then start_host; else start_host > "$root/var/log/ready.txt"; fi
   echo "root: $root"
   echo "build: $build"

@@ -23,16 +23,19 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A short name: a test's state root holds Unix sockets, whose paths have a small limit.
 tests_tmp=$(mktemp -d "${TMPDIR:-/tmp}/kqt.XXXXXX")
 export TMPDIR=$tests_tmp
+# Each test's root and its name, so a root left behind names its test.
+export KQ_TEST_ROOTS=$PWD/build/Testing/test-roots.txt
 # Each test runs once: one that fails fails the run (scripts/load-check.sh runs them under load).
 output=build/Testing/test-output.txt
 mkdir -p build/Testing
+: > "$KQ_TEST_ROOTS"
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@" 2>&1 | tee "$output" || status=$?
 if [ "$status" != 0 ]; then
   # The failures' own words last, where a reader of the run's end sees them.
   echo "What the failed tests reported (their whole output is above and in $output):"
   grep -E -A3 ': Failure$|^session: |ERROR: (Address|Leak)Sanitizer|^SUMMARY: |runtime error:|^kqpair: gave up' "$output" |
-    cut -c1-300 | head -n 60
+    cut -c1-300 | head -n 60 || true
   # What the failed tests kept for a look (the folders they name) stays.
   echo "the tests' folders are kept in $tests_tmp"
   exit "$status"
@@ -41,7 +44,8 @@ left=$(find "$tests_tmp" -mindepth 1 -maxdepth 1 | sort)
 if [ -n "$left" ]; then
   echo "scripts/test.sh: the tests passed but left these behind (something of a test still wrote after it ended):"
   echo "$left" | while IFS= read -r folder; do
-    echo "  $folder: $(find "$folder" -type f | sed "s|^$folder/||" | head -n 5 | tr '\n' ' ')"
+    test=$(awk -v root="$folder" '$1 == root { print $2 }' "$KQ_TEST_ROOTS")
+    echo "  $folder${test:+ ($test)}: $(find "$folder" -type f | sed "s|^$folder/||" | head -n 5 | tr '\n' ' ')"
   done
   echo "(kept in $tests_tmp)"
   exit 1

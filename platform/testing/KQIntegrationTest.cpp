@@ -95,6 +95,7 @@ void KQIntegrationTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kqi-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
+    KQNoteTestRoot(root_);
     ::setenv("KQ_TRANSPORT", "sockets", 1);
     ::setenv("KQ_ROOT", root_.c_str(), 1);
     ::unsetenv("KQ_SCHEDULER");

@@ -23,7 +23,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string makeUniqueRoot() {
-    std::string pattern = (fs::temp_directory_path() / "kq-test-XXXXXX").string();
+    // A death test's child plays the test again from its start and dies without its TearDown: its
+    // root goes inside the root of the test that started it (KQ_ROOT), which that test removes.
+    fs::path parent = fs::temp_directory_path();
+    const char* current = std::getenv("KQ_ROOT");
+    std::error_code ec;
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && current && fs::is_directory(current, ec)) parent = current;
+    std::string pattern = (parent / "kq-test-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("cannot create a temporary state root under " + pattern);
     return fs::canonical(made).string();
@@ -91,6 +97,7 @@ KQTestEnvironment::~KQTestEnvironment() {
 void KQTestEnvironment::SetUp() {
     if (const char* previous = std::getenv("KQ_ROOT")) savedRootEnv_ = previous;
     root_ = makeUniqueRoot();
+    KQNoteTestRoot(root_);
     setUp_ = true;  // from here on TearDown has something to undo
     ::setenv("KQ_ROOT", root_.c_str(), 1);
     KQRoot::setPathForTesting(root_);
@@ -132,12 +139,26 @@ void KQTestEnvironment::TearDown() {
     savedRootEnv_.reset();
 }
 
+static std::string currentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+void KQNoteTestRoot(const std::string& root) {
+    const char* file = std::getenv("KQ_TEST_ROOTS");
+    if (!file || !*file) return;
+    // One short write in append mode: the lines of tests running side by side do not mix.
+    const std::string line = root + " " + currentTestName() + "\n";
+    if (std::FILE* out = std::fopen(file, "a")) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+    }
+}
+
 void KQRemoveTestRoot(const std::string& root) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
-    std::string test;
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        test = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string test = currentTestName();
     std::lock_guard lock(removedRootsMutex());
     if (removedRoots().empty()) std::atexit(checkRemovedRoots);
     removedRoots().push_back({root, test});

@@ -33,6 +33,10 @@ void KQInstallLibraryBundles(const std::string& root);
 // root removed, and the process fails (status 1).
 void KQRemoveTestRoot(const std::string& root);
 
+// Appends "<root> <suite>.<test>" to the file $KQ_TEST_ROOTS names (when it is
+// set), so that a root something left behind is traced to its test.
+void KQNoteTestRoot(const std::string& root);
+
 class KQTestEnvironment : public ::testing::Test {
 public:
     // 2026-01-01T00:00:00Z as seconds since 2001-01-01 UTC.
