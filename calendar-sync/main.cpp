@@ -2,5 +2,5 @@
 #include "platform/launch/KQDaemonRuntime.h"
 
 int main(int argc, char** argv) {
-    return KQDaemonRuntime::main(argc, argv, "datebooksyncd", [] { ZAVDaemon::startServing(); });
+    return KQDaemonRuntime::main(argc, argv, "datebooksyncd", "Syncs the phone's calendars with the watch.", [] { ZAVDaemon::startServing(); });
 }

@@ -179,17 +179,31 @@ function(kq_add_sanitizer_defaults)
   endforeach()
 endfunction()
 
-# Every program answers --help with its usage (exit 0) and an unknown argument
-# with the usage and exit status 2 (cmake/usage-check.sh), one test each.
+# Every program answers --help with its usage (exit 0), which names it, says
+# what it is and names every option its command line takes, and an unknown
+# argument with the usage and exit status 2 (cmake/usage-check.sh, which reads
+# the options from the program's sources), one test each.
 function(kq_add_usage_checks)
   if(NOT KQ_BUILD_TESTS)
     return()
   endif()
   kq_programs_in(${PROJECT_SOURCE_DIR} programs)
   foreach(program ${programs})
+    get_target_property(folder ${program} SOURCE_DIR)
+    get_target_property(listed ${program} SOURCES)
+    set(sources)
+    foreach(source ${listed})
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${folder}/${source})
+      endif()
+      list(APPEND sources ${source})
+    endforeach()
     add_test(NAME ${program}.usage
              COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/usage-check.sh $<TARGET_FILE:${program}>
-                     ${CMAKE_BINARY_DIR}/usage-check/${program})
+                     ${CMAKE_BINARY_DIR}/usage-check/${program} ${PROJECT_SOURCE_DIR} ${sources})
     set_tests_properties(${program}.usage PROPERTIES LABELS integration)
   endforeach()
 endfunction()

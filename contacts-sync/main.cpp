@@ -2,5 +2,5 @@
 #include "platform/launch/KQDaemonRuntime.h"
 
 int main(int argc, char** argv) {
-    return KQDaemonRuntime::main(argc, argv, "cardfilesyncd", [] { KDSyncInterface::startServing(); });
+    return KQDaemonRuntime::main(argc, argv, "cardfilesyncd", "Syncs the phone's contacts with the watch.", [] { KDSyncInterface::startServing(); });
 }

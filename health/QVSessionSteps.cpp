@@ -82,8 +82,8 @@ std::optional<std::string> chartTouch(const KQDictionary& arguments) {
 }
 
 const bool registered = [] {
-    KQSessionSteps::registerStep("displayTypePage", displayTypePage);
-    KQSessionSteps::registerStep("chartTouch", chartTouch);
+    KQSessionSteps::registerStep("displayTypePage", "opens the data type page \"identifier\" at \"timeScope\" and \"date\"", displayTypePage);
+    KQSessionSteps::registerStep("chartTouch", "a finger on the shown chart at \"x\", moved to \"toX\", lifted with \"lift\"", chartTouch);
     return true;
 }();
 

@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
             arguments.push_back(argv[i]);
     }
     arguments.push_back(nullptr);
-    return UXApplicationMain(static_cast<int>(arguments.size()) - 1, arguments.data(), "", delegate);
+    return UXApplicationMain(static_cast<int>(arguments.size()) - 1, arguments.data(), "", delegate,
+                             "The health app. -QVViewDemo (anywhere on the line) starts the view-demo shell in its place.");
 }

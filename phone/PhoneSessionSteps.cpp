@@ -243,13 +243,13 @@ StepError voicemailDaemon(const KQDictionary& arguments) {
 }  // namespace
 
 void PhoneRegisterSessionSteps() {
-    KQSessionSteps::registerStep("voicemailDaemon", voicemailDaemon);
-    KQSessionSteps::registerStep("keypadType", keypadType);
-    KQSessionSteps::registerStep("keypadCall", keypadCall);
-    KQSessionSteps::registerStep("phoneState", phoneState);
-    KQSessionSteps::registerStep("phoneTabs", phoneTabs);
-    KQSessionSteps::registerStep("recentsRows", recentsRows);
-    KQSessionSteps::registerStep("voicemailRows", voicemailRows);
-    KQSessionSteps::registerStep("voicemailOpen", voicemailOpen);
-    KQSessionSteps::registerStep("voicemailTrash", voicemailTrash);
+    KQSessionSteps::registerStep("voicemailDaemon", "the voicemail client reaches the daemon from now on; logs its first state", voicemailDaemon);
+    KQSessionSteps::registerStep("keypadType", "presses \"keys\" on the Keypad tab and logs the display", keypadType);
+    KQSessionSteps::registerStep("keypadCall", "presses the Keypad tab's call button and logs the number dialled", keypadCall);
+    KQSessionSteps::registerStep("phoneState", "logs the application, root and base controllers; fails unless as given", phoneState);
+    KQSessionSteps::registerStep("phoneTabs", "switches to tab \"select\" when given, then logs the tab shown", phoneTabs);
+    KQSessionSteps::registerStep("recentsRows", "logs the Recents list's rows (\"rows\": fails unless that many)", recentsRows);
+    KQSessionSteps::registerStep("voicemailRows", "logs the rows of the Voicemail tab's \"list\" (\"rows\": fails unless that many)", voicemailRows);
+    KQSessionSteps::registerStep("voicemailOpen", "opens and plays inbox message \"row\"", voicemailOpen);
+    KQSessionSteps::registerStep("voicemailTrash", "taps the trash button of inbox message \"row\"", voicemailTrash);
 }

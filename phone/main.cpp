@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     KQAutoreleasePool pool;
     auto services = XNApplicationServices::sharedInstance();
     PhoneRegisterSessionSteps();
-    int status = UXApplicationMain(argc, argv, "", "");
+    int status = UXApplicationMain(argc, argv, "", "",
+                                   "The phone app: its tabs, the car screen and the Voicemail tab.");
     // The managers may still be building (a usage answer returns at once): the process ends after them.
     services->performSynchronousBlock([] {});
     return status;

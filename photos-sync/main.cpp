@@ -2,5 +2,5 @@
 #include "platform/launch/KQDaemonRuntime.h"
 
 int main(int argc, char** argv) {
-    return KQDaemonRuntime::main(argc, argv, "zivacompaniond", [] { ZIVADaemonStart([] { return ZIVACompanionSide::init(); }); });
+    return KQDaemonRuntime::main(argc, argv, "zivacompaniond", "Syncs the phone's photos to the watch.", [] { ZIVADaemonStart([] { return ZIVACompanionSide::init(); }); });
 }

@@ -4,5 +4,5 @@
 int main(int argc, char** argv) {
     // The controller lives as long as the process.
     static std::shared_ptr<JOCompanionCamera> camera;
-    return KQDaemonRuntime::main(argc, argv, "lenslinkd", [] { camera = JOCompanionCamera::startDaemon(); });
+    return KQDaemonRuntime::main(argc, argv, "lenslinkd", "The watch's remote control of the phone's camera.", [] { camera = JOCompanionCamera::startDaemon(); });
 }

@@ -1,33 +1,41 @@
 #!/usr/bin/env bash
-# Runs the system on a per-user state root: the launch host, the watch
-# simulator and what a subcommand plays beside them. Builds first (see below).
-#   scripts/run.sh            run until interrupted (Ctrl-C stops both)
-#   scripts/run.sh --check    start, print what is installed and what else runs, stop (a smoke test)
-#   scripts/run.sh pair [--from-watch] [--verbose]
-#                             on a fresh root, pair the simulated watch with kqpair and run its
-#                             initial sync, printed short and live (--verbose: every step, then
-#                             the registry's collection and the watch's app registry); --from-watch:
-#                             the watch starts the pairing at the advertising phone; exits 3 when a
-#                             sync client failed, 1 when pairing did
-#   scripts/run.sh unpair     on the root that pair left, unpair the watch again
-#   scripts/run.sh setup      on a fresh root with the two watches of setup-watch.plist, the companion
-#                             app sets up the first as new, then the second restored from the first
-#   scripts/run.sh devices    on a fresh root, kqpair pairs two watches and the companion app's device
-#                             list switches to the first and unpairs the second
-#   scripts/run.sh example    every shipped example with its one-line description
-#   scripts/run.sh example <session>
-#                             on a fresh root, does what the session's set-up block asks, plays it
-#                             and prints its report's path and the pictures written
-#   scripts/run.sh screens [<session>...]
-#                             plays every shipped example that takes pictures (or those named),
-#                             each as `example` does, and gathers the pictures in the build's
-#                             screens/ folder ($KQ_SCREENS_DIR when set) with an index.html
-#                             showing each example's by its name
+# usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens [<session>...]]
+#   Runs the system on a state root: the launch host (kqhostd), the watch simulator (watchsim) and what a
+#   mode plays beside them. It builds what it runs first, saying so in a line (the build's output goes to
+#   logs/ in the build folder).
+#   (no mode)       starts the launch host and the simulator on the per-user root, until Ctrl-C stops both
+#   --check         starts them, prints what is installed and what else runs with this run's paths, stops them
+#   pair            on a fresh root (one that holds an earlier pairing is cleared first, and it says so),
+#                   pairs the simulated watch with kqpair and runs its initial sync, printed short and live;
+#                   exits 3 when a sync client failed, 1 when pairing did
+#     --from-watch  the watch starts the pairing, at the advertising phone
+#     --verbose     every pairing step as it comes and the build's whole output, then the registry's
+#                   collection, what the watch holds and the watch's app registry
+#   unpair          on the root that pair left, unpairs the watch again
+#   setup           on a fresh root with the two watches of setup-watch.plist, the companion app sets up the
+#                   first as new, then the second restored from the first
+#   devices         on a fresh root, kqpair pairs two watches and the companion app's device list switches to
+#                   the first and unpairs the second
+#   example         lists every shipped example (the apps' and extensions' sessions), one line of what each does
+#   example <session>
+#                   on a fresh root, does what the session's set-up block asks, plays it and prints its
+#                   report's path and the pictures written
+#   screens [<session>...]
+#                   plays every shipped example that takes pictures (or those named), each as `example` does,
+#                   and gathers the pictures in the build's screens/ folder ($KQ_SCREENS_DIR when set) with an
+#                   index.html showing each example's by its name
+#   -h, --help      this text
+#   The environment: KQ_ROOT the state root (default ~/.local/state/veska-root; an example's must be an
+#   empty folder), KQ_BUILD_DIR the build to use, KQ_NO_BUILD=1 takes it as it is, KQ_JOBS build jobs,
+#   KQ_PAIR_TIMEOUT and KQ_PAIR_ACTIVITY_SECONDS pairing's and each sync client's time, KQ_VERBOSE=1 the
+#   build's whole output.
+#
 # A subcommand is one function, cmd_<name> below, and one line in the usage.
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME);
 # an example gets a fresh one of its own ($KQ_ROOT there must be an empty folder).
-# The build is the first of $KQ_BUILD_DIR, build-release and build, brought up
-# to date first unless KQ_NO_BUILD=1 (with none, scripts/setup.sh makes build/).
+# The build is $KQ_BUILD_DIR, else the first of build-release and build, brought
+# up to date first unless KQ_NO_BUILD=1 (with none, scripts/setup.sh makes it,
+# in build/ without KQ_BUILD_DIR).
 # Every daemon folder's launch.plist is installed into the root, with
 # @KQ_BUILD_DIR@ in it replaced by the build folder; the entitlements.plist
 # beside it is installed for the executable the launch.plist names. The
@@ -42,15 +50,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
 
+# The synopsis, for a command line it does not understand; --help prints the header above.
 usage() {
-  echo "usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens [<session>...]]"
+  sed -n 2p "$src/scripts/run.sh" | sed 's/^# //'
+  echo "  (scripts/run.sh --help says what each does)"
 }
+help() { sed -n '2,/^#$/{/^#$/d;s/^# \{0,1\}//;p}' "$src/scripts/run.sh"; }
 
 # --- Arguments ---------------------------------------------------------------
 mode=run
 case "${1:-}" in
   "") ;;
-  -h|--help) usage; exit 0 ;;
+  -h|--help) help; exit 0 ;;
   --check) mode=check ;;
   pair|unpair|setup|devices|example|screens) mode=$1 ;;
   *) usage >&2; exit 2 ;;
@@ -63,7 +74,7 @@ screens=()
 while [ $# -gt 0 ]; do
   case "$mode:$1" in
     pair:--from-watch) from=--from-watch ;;
-    pair:--verbose) verbose=yes ;;
+    pair:--verbose) verbose=yes; export KQ_VERBOSE=1 ;;
     example:*) [ -z "$session" ] || { usage >&2; exit 2; }; session=$1 ;;
     screens:-*) usage >&2; exit 2 ;;
     screens:*) screens+=("$1") ;;
@@ -139,22 +150,31 @@ fi
 setup() { jq -r "$1 // empty" <<< "$block"; }
 
 # --- The build -------------------------------------------------------------------
-# The build's output goes to stderr, so stdout stays this run's report.
+# The build's lines go to stderr, so stdout stays this run's report; they say what is
+# built in a line (nothing when nothing is), its whole output goes to logs/build.log in it.
+. "$src/scripts/quiet.sh"
+if [ -n "${KQ_BUILD_DIR:-}" ]; then candidates=("$KQ_BUILD_DIR"); else candidates=(build-release build); fi
 build=""
-for dir in "${KQ_BUILD_DIR:-}" build-release build; do
-  [ -n "$dir" ] && [ -d "$dir" ] || continue
+for dir in "${candidates[@]}"; do
   if [ -f "$dir/build.ninja" ] && [ "${KQ_NO_BUILD:-}" != 1 ]; then
-    cmake --build "$dir" -j "${KQ_JOBS:-$(nproc)}" >&2
-  elif [ ! -x "$dir/platform/tools/kqhostd" ] && [ "$dir" != "${KQ_BUILD_DIR:-}" ]; then
+    quiet_build "$dir" -j "${KQ_JOBS:-$(nproc)}" >&2
+  elif [ ! -x "$dir/platform/tools/kqhostd" ]; then
     continue
   fi
   build=$(cd "$dir" && pwd)
   break
 done
+# No build yet: the set-up makes the test build (in $KQ_BUILD_DIR when it is set).
 if [ -z "$build" ]; then
-  KQ_BUILD=test scripts/setup.sh >&2
-  build=$src/build
+  dir=${KQ_BUILD_DIR:-build}
+  if [ "${KQ_NO_BUILD:-}" = 1 ]; then
+    [ -d "$dir" ] || { echo "run.sh: no build in $dir (KQ_NO_BUILD=1 builds nothing)" >&2; exit 1; }
+  else
+    KQ_BUILD=test scripts/setup.sh "$dir" >&2
+  fi
+  build=$(cd "$dir" && pwd)
 fi
+
 # --- The picture gallery ----------------------------------------------------------------
 # Each shipped session with a picture step, played as `example` plays it (on a root of its own,
 # with the build just brought up to date), its pictures copied to screens/<session>/ in the build.
@@ -273,6 +293,9 @@ bundle_folder() {
 install_root() {
   # Pairing starts from nothing: no registry, pairing stores or synced data of an earlier watch.
   if [ "$fresh" = yes ]; then
+    local held
+    held=$(ls "$root/var/owner/Library/DeviceRegistry" 2> /dev/null | paste -sd, | sed 's/,/, /g' || true)
+    [ -z "$held" ] || echo "the root held a pairing ($held): it is cleared, pairing afresh"
     rm -rf "$root/var" "$root/tmp" "$root/System/Share/TwinSync"
   fi
   # Fresh: no sockets, launch configurations or entitlements left from an earlier run.
@@ -436,9 +459,10 @@ trap 'exit 0' INT TERM
 # Starts a tool and waits (bounded) for its ready line, which it prints.
 start() {
   local name=$1 fifo="$root/run-$1.out" line=""
+  shift
   rm -f "$fifo"
   mkfifo "$fifo"
-  "$build/platform/tools/$name" > "$fifo" 2>> "$root/var/log/$name.stderr" &
+  "$build/platform/tools/$name" "$@" > "$fifo" 2>> "$root/var/log/$name.stderr" &
   pids+=($!)
   if ! read -r -t 30 line < "$fifo"; then
     echo "run.sh: $name did not start (see $root/var/log/)" >&2
@@ -452,7 +476,8 @@ start() {
 start_host() {
   export KQ_ROOT="$root" KQ_TRANSPORT=sockets
   unset KQ_SCHEDULER
-  start kqhostd
+  # --verbose: the host's ready line lists every daemon's label.
+  if [ "$verbose" = yes ]; then start kqhostd --verbose; else start kqhostd; fi
   start watchsim
 }
 
@@ -536,7 +561,8 @@ pair_progress() {
     case "$line" in
       "discovered "*) label=${line#discovered }; echo "pairing ${label%% (*}…" ;;
       "the phone advertises as "*) echo "pairing at the watch's request: ${line#the phone }" ;;
-      "paired over Bluetooth"|"active: "*) echo "  $line" ;;
+      "paired over Bluetooth") echo "  $line" ;;
+      "active: "*) echo "  active: pairing id ${line#active: }" | fit ;;
       "sync session started for "*" with clients: "*)
         label=${line##* with clients: }
         total=$(tr ',' '\n' <<< "$label" | grep -c .)
@@ -554,12 +580,12 @@ pair_progress() {
       "initial sync: "*)
         if [ "$tty" = yes ]; then printf '\r\033[K%s' "$results"; fi
         echo "$line" ;;
-      # One line for every failed client, each with its reason (the error's own words when it has them).
+      # Every failed client with its reason (the error's own words when it has them).
       "client "*" failed: "*)
         label=${line#client }; label=${label%% failed: *}
         outcome=${line#* failed: }
         case "$outcome" in *"("*")") outcome=${outcome##*(}; outcome=${outcome%)} ;; esac
-        failures+="${failures:+, }$label ($outcome)" ;;
+        failures+="$outcome"$'\t'"$label"$'\n' ;;
       "pairing failed"*|"gave up "*|"the registry refused"*|"the watch "*|"no passcode"*|"the sync session ended"*)
         [ "$tty" = yes ] && printf '\r\033[K'
         echo "  $line" ;;
@@ -568,27 +594,50 @@ pair_progress() {
       printf '\r\033[K  syncing %s (%d of %d clients ended), now %s' "$percent" "$ended" "$total" "$current"
     fi
   done
-  [ -z "$failures" ] || echo "  failed: $failures"
+  # The failed clients by reason, a line for each reason.
+  [ -z "$failures" ] || awk -F'\t' '!($1 in names) { order[++count] = $1 } { names[$1] = names[$1] (names[$1] ? ", " : "") $2 }
+    END { for (i = 1; i <= count; i++) print "  failed (" order[i] "): " names[order[i]] }' <<< "${failures%$'\n'}" | fit
   return 0
 }
 
+# Lines cut to the terminal's width (140 elsewhere), a cut one ending in "…".
+fit() {
+  local width=140
+  [ -t 1 ] && width=$(tput cols 2> /dev/null || echo 140)
+  python3 -c '
+import sys
+width = int(sys.argv[1])
+for line in sys.stdin:
+    line = line.rstrip("\n")
+    print(line if len(line) <= width else line[:width - 1] + "\u2026", flush=True)' "$width"
+}
+
 # What the watch received, short: its radio and the messages counted on one
-# line, then a line for each watch-side peer that holds something.
+# line, then a line for each watch-side peer that holds something. A peer's
+# record kept under the watch's id shows without it: the heading names the id.
 watch_summary() {
-  "$kqpair" watch | awk '
+  local status id
+  status=$("$kqpair" watch || true)
+  id=$(grep -o '^  [^ ]*: [0-9A-F-]\{36\}={' <<< "$status" | head -n 1 | grep -o '[0-9A-F-]\{36\}' || true)
+  echo "what the watch received${id:+ (watch id $id)}:"
+  awk -v id="$id" '
     /^  radio / { sub(/^  /, ""); radio = radio (radio ? ", " : "") $0; next }
     /^  received on / { messages += $(NF - 1); services++; next }
     /^  synced domain / { domains++; next }
     /^  [^ ]+: *$/ { next }
+    id != "" && index($0, ": " id "={") && substr($0, length($0)) == "}" {
+      at = index($0, ": " id "={")
+      $0 = substr($0, 1, at + 1) substr($0, at + length(id) + 4, length($0) - at - length(id) - 4)
+    }
     { peers[++count] = $0 }
     END {
       print "  " (radio ? radio "; " : "") messages + 0 " messages on " services + 0 " device-link services, " domains + 0 " synced preference domains"
       for (i = 1; i <= count; i++) print peers[i]
-    }' | cut -c1-140 || true
+    }' <<< "$status"
 }
 
 cmd_pair() {
-  # The two ready lines (every daemon's label) are the verbose output's.
+  # The two ready lines (with every daemon's label) are the verbose output's.
   if [ "$verbose" = yes ]; then start_host; else start_host > "$root/var/log/ready.txt"; fi
   echo "root: $root"
   echo "build: $build"
@@ -609,8 +658,7 @@ cmd_pair() {
       "$build/daemons/veskaappregistryd/appregistry_test_client" --hidden | sed 's/^/  /' || true
     fi
   else
-    echo "what the watch received:"
-    watch_summary
+    watch_summary | fit
     echo "every step: $root/var/log/kqpair.log (or scripts/run.sh pair --verbose)"
   fi
   [ "$paired" -eq 0 ] || echo "run.sh: the initial sync ended with failed clients (see above and $root/var/log/)" >&2

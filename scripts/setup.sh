@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Installs what the build needs (idempotent), then configures and builds.
-#   scripts/setup.sh                  the test build (Debug, ASan + UBSan) in build/
-#   KQ_BUILD=release scripts/setup.sh a Release build for running, in build-release/
-#   KQ_BUILD=fuzz scripts/setup.sh    the libFuzzer targets (clang, ASan + UBSan), in build-fuzz/
-#   KQ_BUILD=clang scripts/setup.sh   every target of the test build and the benchmarks with clang
-#                                     (Debug, ASan + UBSan), in build-clang/: built, not run
-#   KQ_JOBS=N                         build with N jobs (default: every core)
-#   KQ_WERROR=1                       every compiler warning is an error (CI)
+# usage: scripts/setup.sh [--verbose] [<build folder>]
+#   Installs the Debian packages the build needs (only the missing ones), then configures and builds.
+#   It says what it does in a line each ("installing N Debian packages", "configuring <folder>",
+#   "building (N steps)", then ninja's progress line on a terminal) and nothing when nothing needs
+#   doing; apt's and the build's whole output goes to logs/ in the build folder, named in those lines,
+#   and is printed when a step fails.
+#   (no argument)      the test build (Debug, ASan + UBSan) in build/
+#   <build folder>     the build in that folder instead
+#   --verbose          prints apt's and the build's whole output as it comes (so does KQ_VERBOSE=1)
+#   KQ_BUILD=release   a Release build for running, with every benchmark and no tests, in build-release/
+#   KQ_BUILD=fuzz      the libFuzzer targets (clang, ASan + UBSan), in build-fuzz/
+#   KQ_BUILD=clang     every target of the test build and the benchmarks with clang (Debug, ASan + UBSan),
+#                      in build-clang/: built, not run
+#   KQ_JOBS=N          builds with N jobs (default: every core)
+#   KQ_WERROR=1        every compiler warning is an error (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() { echo "usage: scripts/setup.sh [--verbose] [<build folder>]  (scripts/setup.sh --help says what each does)" >&2; exit 2; }
+folder=""
+for argument in "$@"; do
+  case "$argument" in
+    --verbose) export KQ_VERBOSE=1 ;;
+    -h|--help) sed -n '2,/^[^#]/{/^#/!d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+    -*) usage ;;
+    *) [ -z "$folder" ] || usage; folder=$argument ;;
+  esac
+done
+. scripts/quiet.sh
 jobs=${KQ_JOBS:-$(nproc)}
 werror=OFF
 [ "${KQ_WERROR:-0}" = 1 ] && werror=ON
+case "${KQ_BUILD:-test}" in
+  release) dir=${folder:-build-release} ;;
+  fuzz) dir=${folder:-build-fuzz} ;;
+  clang) dir=${folder:-build-clang} ;;
+  test) dir=${folder:-build} ;;
+  *) echo "setup.sh: KQ_BUILD is test, release, fuzz or clang, not ${KQ_BUILD}" >&2; exit 2 ;;
+esac
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -38,29 +63,34 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "installing ${#missing[@]} Debian packages (the output: $dir/logs/packages.log)"
+  install_packages() {
+    "${sudo_cmd[@]}" apt-get update -qq && "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  }
+  quiet_run "$dir/logs/packages.log" install_packages
 fi
 
-if [ "${KQ_BUILD:-test}" = release ]; then
-  dir=build-release
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON \
-    -DKQ_WERROR=$werror
-elif [ "${KQ_BUILD:-test}" = clang ]; then
-  # What only clang warns about or only its sanitizers' link refuses comes out here.
-  dir=build-clang
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-    -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=ON -DKQ_WERROR=$werror
-elif [ "${KQ_BUILD:-test}" = fuzz ]; then
-  dir=build-fuzz
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \
-    -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON -DKQ_WERROR=$werror
-  cmake --build "$dir" -j "$jobs" --target fuzz_all
-  exit 0
-else
-  dir=build
-  # The benchmarks are the release build's; the test build leaves them out.
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=OFF \
-    -DKQ_WERROR=$werror
-fi
-cmake --build "$dir" -j "$jobs"
+# Configured on every run (a changed option takes effect); said only the first time.
+configure() {
+  [ -f "$dir/build.ninja" ] || echo "configuring $dir (the output: $dir/logs/configure.log)"
+  quiet_run "$dir/logs/configure.log" cmake -S . -B "$dir" -G Ninja "$@"
+}
+case "${KQ_BUILD:-test}" in
+  release)
+    configure -DCMAKE_BUILD_TYPE=Release -DKQ_SANITIZE=OFF -DKQ_BUILD_TESTS=OFF -DKQ_BUILD_BENCHMARKS=ON \
+      -DKQ_WERROR=$werror
+    quiet_build "$dir" -j "$jobs" ;;
+  fuzz)
+    configure -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DKQ_FUZZ=ON \
+      -DKQ_WERROR=$werror
+    quiet_build "$dir" -j "$jobs" --target fuzz_all ;;
+  clang)
+    # What only clang warns about or only its sanitizers' link refuses comes out here.
+    configure -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+      -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=ON -DKQ_WERROR=$werror
+    quiet_build "$dir" -j "$jobs" ;;
+  *)
+    # The benchmarks are the release build's; the test build leaves them out.
+    configure -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_BUILD_BENCHMARKS=OFF -DKQ_WERROR=$werror
+    quiet_build "$dir" -j "$jobs" ;;
+esac

@@ -16,11 +16,14 @@ launches=(
   health/sessions/tour.json
   fitness/sessions/launch.json
 )
-roots=()
-trap 'rm -rf "${roots[@]}"' EXIT
-fresh() { roots+=("$(mktemp -d "${TMPDIR:-/tmp}/kqsmoke.XXXXXX")"); echo "${roots[-1]}"; }
-KQ_ROOT=$(fresh) scripts/run.sh pair
+# One folder holds every root (each a fresh one), so all go at the end whatever
+# fails: a root made inside $(...) would be known only to that subshell.
+roots=$(mktemp -d "${TMPDIR:-/tmp}/kqsmoke.XXXXXX")
+trap 'rm -rf "$roots"' EXIT
+KQ_ROOT=$roots/pair scripts/run.sh pair
+count=0
 for session in "${launches[@]}"; do
-  KQ_ROOT=$(fresh) scripts/run.sh example "$session"
+  count=$((count + 1))
+  KQ_ROOT=$roots/example-$count scripts/run.sh example "$session"
 done
 echo "smoke: pair and ${#launches[@]} launch sessions passed in $KQ_BUILD_DIR"

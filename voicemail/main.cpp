@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     bool launched = false;
-    int status = KQDaemonRuntime::main(argc, argv, "vmaild", [&launched] {
+    int status = KQDaemonRuntime::main(argc, argv, "vmaild", "Visual voicemail: messages, accounts, greetings and resets for entitled clients.", [&launched] {
         launched = true;
         KQLogDefault(VMLogDaemon(), "vmaild launched");
         VMDaemon::sharedDaemon()->start();

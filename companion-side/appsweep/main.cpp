@@ -2,7 +2,7 @@
 #include "platform/launch/KQDaemonRuntime.h"
 
 int main(int argc, char** argv) {
-    return KQDaemonRuntime::main(argc, argv, "appsweep", [] {
+    return KQDaemonRuntime::main(argc, argv, "appsweep", "Wipes the companion state when the companion app is removed.", [] {
         static auto delegate = ZEBServiceDelegate::init();
         static auto listener = KQQIPCListener::initWithServiceName(AWAppSweepServiceName);
         listener->setDelegate(delegate);

@@ -443,8 +443,8 @@ std::optional<std::string> snagbookPasskey(const KQDictionary& arguments) {
 }
 
 const bool kStepsRegistered = [] {
-    KQSessionSteps::registerStep("openBugReporter", openBugReporter);
-    KQSessionSteps::registerStep("snagbookPasskey", snagbookPasskey);
+    KQSessionSteps::registerStep("openBugReporter", "opens the bug reporter as the welcome page's button does", openBugReporter);
+    KQSessionSteps::registerStep("snagbookPasskey", "types \"passkey\" into the open reporter and presses Connect", snagbookPasskey);
     return true;
 }();
 

@@ -131,10 +131,10 @@ std::optional<std::string> watchReports(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("watchReports", watchReports);
-    KQSessionSteps::registerStep("aboutDone", aboutDone);
-    KQSessionSteps::registerStep("setupAtPage", setupAtPage);
-    KQSessionSteps::registerStep("optinPage", optinPage);
+    KQSessionSteps::registerStep("watchReports", "the watch's report on the setup link (\"news\")", watchReports);
+    KQSessionSteps::registerStep("aboutDone", "closes the learn-more page with its Done button", aboutDone);
+    KQSessionSteps::registerStep("setupAtPage", "starts setup when needed and shows \"page\" next", setupAtPage);
+    KQSessionSteps::registerStep("optinPage", "fails unless the top setup page is \"page\"; logs it; taps \"button\"", optinPage);
     return true;
 }();
 

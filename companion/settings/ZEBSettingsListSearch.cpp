@@ -199,7 +199,7 @@ const bool kSessionPagesRegistered = [] {
                                }});
     // {"step": "settingsDocument"}: the top page's document (a legal page) to the report, its title then its text;
     // fails while the document is still empty (its text comes from the watch).
-    KQSessionSteps::registerStep("settingsDocument", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("settingsDocument", "adds the top page's document (title, then text) to the report", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
         auto app = ZEBPreferencesAppController::shared();
         auto root = app ? app->settingsController() : nullptr;

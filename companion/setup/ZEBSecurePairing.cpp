@@ -47,7 +47,7 @@ std::optional<std::string> passkeyAsked(const KQDictionary& arguments) {
 }
 
 const bool kStepRegistered = [] {
-    KQSessionSteps::registerStep("passkeyAsked", passkeyAsked);
+    KQSessionSteps::registerStep("passkeyAsked", "passes once the newest passkey page heard the registry ask for the code", passkeyAsked);
     return true;
 }();
 

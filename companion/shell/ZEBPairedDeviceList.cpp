@@ -797,8 +797,8 @@ std::optional<std::string> registryWatches(const KQDictionary& arguments) {
 }
 
 const bool kStepRegistered = [] {
-    KQSessionSteps::registerStep("pairedDeviceList", pairedDeviceList);
-    KQSessionSteps::registerStep("registryWatches", registryWatches);
+    KQSessionSteps::registerStep("pairedDeviceList", "opens the paired device list; switches, selects and checks its \"rows\"", pairedDeviceList);
+    KQSessionSteps::registerStep("registryWatches", "logs the registry's paired watches and status; fails unless as given", registryWatches);
     return true;
 }();
 

@@ -771,10 +771,10 @@ std::optional<std::string> setupFlow(const KQDictionary& arguments) {
 }
 
 const bool kStepsRegistered = [] {
-    KQSessionSteps::registerStep("companionState", companionState);
-    KQSessionSteps::registerStep("setupFlow", setupFlow);
-    KQSessionSteps::registerStep("settingsRoot", settingsRoot);
-    KQSessionSteps::registerStep("settingsPath", settingsPath);
+    KQSessionSteps::registerStep("companionState", "fails unless the root controller and what it presents are of those classes", companionState);
+    KQSessionSteps::registerStep("setupFlow", "puts setup in its modified flow, passing the \"removed\" page classes", setupFlow);
+    KQSessionSteps::registerStep("settingsRoot", "logs the settings root list's rows; fails unless the app group's are \"rows\"", settingsRoot);
+    KQSessionSteps::registerStep("settingsPath", "logs the settings pages shown above the root; fails unless they are \"path\"", settingsPath);
     return true;
 }();
 

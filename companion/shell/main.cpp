@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         // Accounts saved to the paired watch travel on the watch-settings link.
         ZEBInstallPairedDeviceSaveOverWatchSettings();
     }
-    const int status = UXApplicationMain(argc, argv, "ZEBPreferencesAppController", "");
+    const int status = UXApplicationMain(argc, argv, "ZEBPreferencesAppController", "",
+                                         "The companion app: setting up watches, My Watch, the settings panes, the device list and the internal tools.");
     // A session ends by returning here: the registry's deliveries stop before the exit handlers run.
     if (auto app = std::dynamic_pointer_cast<ZEBPreferencesAppController>(KQShared<UXApplication>::peek()))
         app->stopRegistryDeliveries();

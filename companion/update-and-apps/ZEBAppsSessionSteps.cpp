@@ -220,11 +220,11 @@ std::optional<std::string> softwareUpdateButton(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("softwareUpdate", softwareUpdate);
-    KQSessionSteps::registerStep("softwareUpdateButton", softwareUpdateButton);
-    KQSessionSteps::registerStep("appInstall", appInstall);
-    KQSessionSteps::registerStep("appState", appState);
-    KQSessionSteps::registerStep("appProgress", appProgress);
+    KQSessionSteps::registerStep("softwareUpdate", "waits until the software-update page leaves checking (or reaches \"state\"), reports it", softwareUpdate);
+    KQSessionSteps::registerStep("softwareUpdateButton", "taps the software-update page's install button", softwareUpdateButton);
+    KQSessionSteps::registerStep("appInstall", "taps the install button of the app \"id\"", appInstall);
+    KQSessionSteps::registerStep("appState", "waits until the app \"id\"'s row shows install \"state\"", appState);
+    KQSessionSteps::registerStep("appProgress", "waits until the install of app \"id\" ended, reports its progress", appProgress);
     return true;
 }();
 

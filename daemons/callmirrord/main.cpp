@@ -19,7 +19,7 @@ void installDeviceLink(bool first) {
 
 int main(int argc, char** argv) {
     const char* program = argv[0];
-    return KQDaemonRuntime::main(argc, argv, "callmirrord", [program] {
+    return KQDaemonRuntime::main(argc, argv, "callmirrord", "Replicates the phone's calls to the watch and takes its dial and answer requests.", [program] {
         if (KQDaemonRuntime::usesSockets()) installDeviceLink(true);
         QOFTelephonyReplicationHost::start(program);
         KQDaemonRuntime::setTerminationHandler(

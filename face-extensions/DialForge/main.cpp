@@ -1,3 +1,5 @@
 #include "platform/ui/UXExtensionMain.h"
 
-int main(int argc, char** argv) { return KQExtensionMain(argc, argv); }
+int main(int argc, char** argv) {
+    return KQExtensionMain(argc, argv, "The face creation extension: makes a watch face from the shared photos.");
+}

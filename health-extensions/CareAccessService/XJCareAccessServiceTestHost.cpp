@@ -185,14 +185,14 @@ StepError careAccessClose(const KQDictionary& arguments) {
 void XJCareAccessServiceSetInterfaceTint() { interfaceTint() = XJHealthAppTintColor(); }
 
 void XJCareAccessServiceRegisterSessionSteps() {
-    KQSessionSteps::registerStep("careAccessHost", careAccessHost);
-    KQSessionSteps::registerStep("careAccessRequest", careAccessRequest);
-    KQSessionSteps::registerStep("careAccessShow", careAccessShow);
-    KQSessionSteps::registerStep("careAccessSheet", careAccessSheet);
-    KQSessionSteps::registerStep("careAccessPromptSession", careAccessPromptSession);
-    KQSessionSteps::registerStep("careAccessPickDocuments", careAccessPickDocuments);
-    KQSessionSteps::registerStep("careAccessHostState", careAccessHostState);
-    KQSessionSteps::registerStep("careAccessClose", careAccessClose);
+    KQSessionSteps::registerStep("careAccessHost", "makes the app of \"bundleIdentifier\" the verified host, installed and in front", careAccessHost);
+    KQSessionSteps::registerStep("careAccessRequest", "the host asks for authorization: \"requests\" [{type, read, share, ...}]", careAccessRequest);
+    KQSessionSteps::registerStep("careAccessShow", "shows the authorization service's page", careAccessShow);
+    KQSessionSteps::registerStep("careAccessSheet", "the user ends the sheet on top (\"allow\": false declines, \"error\" fails it)", careAccessSheet);
+    KQSessionSteps::registerStep("careAccessPromptSession", "opens the document picker on \"samples\" heart-rate samples for a bundle", careAccessPromptSession);
+    KQSessionSteps::registerStep("careAccessPickDocuments", "the user enables the documents at indexes \"enabled\" and finishes", careAccessPickDocuments);
+    KQSessionSteps::registerStep("careAccessHostState", "the host's application \"state\" changes", careAccessHostState);
+    KQSessionSteps::registerStep("careAccessClose", "the service's view goes away", careAccessClose);
 }
 
 // ---- the host
@@ -247,7 +247,6 @@ std::shared_ptr<XJCareAccessServiceAppDelegate> XJCareAccessServiceAppDelegate::
 }
 
 bool XJCareAccessServiceAppDelegate::applicationDidFinishLaunchingWithOptions(UXApplication&, const KQDictionary&) {
-    XJCareAccessServiceRegisterSessionSteps();
     window_ = UXWindow::init();
     if (interfaceTint()) window_->setTintColor(interfaceTint());
     host_ = XJCareAccessTestHostViewController::init();

@@ -103,8 +103,8 @@ std::optional<std::string> internalScreen(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("internalScreen", internalScreen);
-    KQSessionSteps::registerStep("heartRoom", heartRoom);
+    KQSessionSteps::registerStep("internalScreen", "pushes the internal screen \"name\" (an experiment chart or showcase)", internalScreen);
+    KQSessionSteps::registerStep("heartRoom", "drives the heart room: \"timeScope\", \"context\", \"info\", \"session\"", heartRoom);
     return true;
 }();
 

@@ -231,11 +231,11 @@ StepError carInCall(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("carPress", carPress);
-    KQSessionSteps::registerStep("carInCall", carInCall);
-    KQSessionSteps::registerStep("carRecentsRows", carRecentsRows);
-    KQSessionSteps::registerStep("carCalls", carCalls);
-    KQSessionSteps::registerStep("carWindow", carWindow);
+    KQSessionSteps::registerStep("carPress", "a press of the car's control (\"type\", \"phase\")", carPress);
+    KQSessionSteps::registerStep("carInCall", "the in-call host over the car screen (\"show\", \"press\")", carInCall);
+    KQSessionSteps::registerStep("carRecentsRows", "logs the car Recents list's call rows", carRecentsRows);
+    KQSessionSteps::registerStep("carCalls", "logs how many calls are going on", carCalls);
+    KQSessionSteps::registerStep("carWindow", "logs whether the car window is up", carWindow);
     return true;
 }();
 

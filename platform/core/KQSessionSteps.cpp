@@ -14,6 +14,7 @@ namespace {
 struct StepTable {
     std::mutex mutex;
     std::map<std::string, KQSessionSteps::Handler> handlers;
+    std::map<std::string, std::string> summaries;
 };
 
 // Registrations live as long as the process, like the class registry.
@@ -26,11 +27,12 @@ StepTable& stepTable()
 }  // namespace
 }  // namespace kq::detail
 
-void KQSessionSteps::registerStep(const std::string& name, Handler handler)
+void KQSessionSteps::registerStep(const std::string& name, const std::string& summary, Handler handler)
 {
     auto& table = kq::detail::stepTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     table.handlers[name] = std::move(handler);
+    table.summaries[name] = summary;
 }
 
 std::optional<KQSessionSteps::Handler> KQSessionSteps::handlerFor(const std::string& name)
@@ -49,6 +51,13 @@ std::vector<std::string> KQSessionSteps::names()
     std::vector<std::string> out;
     for (const auto& [name, handler] : table.handlers) out.push_back(name);
     return out;
+}
+
+std::vector<std::pair<std::string, std::string>> KQSessionSteps::summaries()
+{
+    auto& table = kq::detail::stepTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return {table.summaries.begin(), table.summaries.end()};
 }
 
 std::optional<std::string> KQSessionSteps::unknownArgument(const KQDictionary& arguments,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/KQValue.h"
@@ -18,9 +19,12 @@ public:
     using Handler = std::function<std::optional<std::string>(const KQDictionary& arguments)>;
 
     // A later registration of the same name replaces the earlier one.
-    static void registerStep(const std::string& name, Handler handler);
+    // `summary` says in a line what the step does (a program's --help lists it).
+    static void registerStep(const std::string& name, const std::string& summary, Handler handler);
     static std::optional<Handler> handlerFor(const std::string& name);
     static std::vector<std::string> names();
+    // Every registered step by name, with its summary.
+    static std::vector<std::pair<std::string, std::string>> summaries();
 
     // Reading a registered step's object: the first argument not in
     // `allowed` (besides "step") as an error text, or nullopt.

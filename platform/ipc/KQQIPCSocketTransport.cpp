@@ -479,6 +479,11 @@ struct Listener {
     const QIPCAcceptor* acceptorKey = nullptr;
     // Connections the launch host accepted (and checked) before it started us.
     std::vector<int> accepted;
+    // The accept loop's end, which stopListening waits for: its socket is gone when that returns.
+    std::mutex endMutex;
+    std::condition_variable endChanged;
+    std::thread::id loopThread;
+    bool ended = false;
 };
 
 // False once nobody accepts for the listener any more.
@@ -496,6 +501,10 @@ bool serveAccepted(Listener& listener, int fd) {
 }
 
 void acceptLoop(std::shared_ptr<Listener> listener) {
+    {
+        std::lock_guard<std::mutex> lock(listener->endMutex);
+        listener->loopThread = std::this_thread::get_id();
+    }
     bool serving = true;
     for (int fd : std::exchange(listener->accepted, {}))
         if (serving) serving = serveAccepted(*listener, fd);
@@ -518,6 +527,9 @@ void acceptLoop(std::shared_ptr<Listener> listener) {
         ::unlink(listener->boundPath.c_str());
     }
     // A handed-over socket stays open: the launch host takes it back when we exit.
+    std::lock_guard<std::mutex> lock(listener->endMutex);
+    listener->ended = true;
+    listener->endChanged.notify_all();
 }
 
 // "service=fd;..." from the launch host: its listening sockets (KQ_SOCKET_FDS)
@@ -595,6 +607,11 @@ public:
             listeners_.erase(it);
         }
         ::close(listener->wake[1]);  // the accept loop ends and cleans up
+        // Its socket goes before this returns (a listener must not outlive its owner, whose root
+        // may go next), unless the loop itself stops listening or hangs in an acceptor that waits.
+        std::unique_lock<std::mutex> lock(listener->endMutex);
+        if (listener->loopThread != std::this_thread::get_id())
+            listener->endChanged.wait_for(lock, std::chrono::seconds(2), [&] { return listener->ended; });
     }
 
     std::shared_ptr<QIPCLink> connect(const std::string& service, std::weak_ptr<QIPCLinkEndpoint> endpoint,

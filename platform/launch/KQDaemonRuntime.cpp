@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -82,12 +83,17 @@ bool KQDaemonRuntime::usesSockets() {
     return transport && std::string(transport) == "sockets";
 }
 
-int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, std::function<void()> setup) {
+std::string KQDaemonRuntime::usage(const std::string& program, const std::string& summary) {
+    return "usage: " + program + "\n  " + summary +
+           "\n  A daemon: the launch host (kqhostd) starts it as its launch configuration says; it takes no"
+           "\n  arguments. KQ_ROOT names the state root; KQ_TRANSPORT=sockets runs it between processes.";
+}
+
+int KQDaemonRuntime::main(int argc, char** argv, const std::string& name, const std::string& summary,
+                          std::function<void()> setup) {
     // A daemon takes no arguments: the launch host starts it, the environment configures it.
     if (argc > 1)
-        return kq::usageStatus("usage: " + name +
-                                   "\n  a daemon the launch host (kqhostd) starts on demand; it takes no arguments."
-                                   "\n  KQ_ROOT names the state root, KQ_TRANSPORT=sockets runs it between processes.",
+        return kq::usageStatus(usage(std::filesystem::path(argv[0]).filename().string(), summary),
                                kq::commandLineAsksForHelp(argc, argv));
     std::signal(SIGPIPE, SIG_IGN);
     KQLogAddFileSink(KQRootLogPath(name));

@@ -3,7 +3,8 @@
 // The entry helper of every daemon's main:
 //
 //   int main(int argc, char** argv) {
-//       return KQDaemonRuntime::main(argc, argv, "veskaregistryd", [] { startServing(); });
+//       return KQDaemonRuntime::main(argc, argv, "veskaregistryd", "The registry of paired watches.",
+//                                    [] { startServing(); });
 //   }
 //
 // Sets up the state root (KQ_ROOT), the file log sink under it, the broker
@@ -19,9 +20,13 @@
 
 class KQDaemonRuntime {
 public:
-    // Any argument is answered with the usage (--help: exit 0, else 2); a test
-    // helper that reads arguments of its own passes argc 1.
-    static int main(int argc, char** argv, const std::string& name, std::function<void()> setup);
+    // Any argument is answered with the usage (--help: exit 0, else 2), which
+    // names the program and gives `summary`, a sentence of what the daemon is;
+    // a test helper that reads arguments of its own passes argc 1.
+    static int main(int argc, char** argv, const std::string& name, const std::string& summary,
+                    std::function<void()> setup);
+    // The usage of a daemon that takes no arguments.
+    static std::string usage(const std::string& program, const std::string& summary);
 
     // Whether the process runs between processes (KQ_TRANSPORT=sockets),
     // beside a launch host and the watch simulator.

@@ -15,9 +15,10 @@ std::shared_ptr<KQQIPCPeerListener> KQQIPCServePeerConnections(const std::string
     return listener;
 }
 
-void qipc_main(int argc, char** argv, const std::string& serviceName, KQQIPCConnectionHandler handler) {
+void qipc_main(int argc, char** argv, const std::string& serviceName, const std::string& summary,
+               KQQIPCConnectionHandler handler) {
     static std::shared_ptr<KQQIPCPeerListener> listener;
-    const int status = KQDaemonRuntime::main(argc, argv, serviceName, [&] {
+    const int status = KQDaemonRuntime::main(argc, argv, serviceName, summary, [&] {
         listener = KQQIPCServePeerConnections(serviceName, std::move(handler));
     });
     std::exit(status);

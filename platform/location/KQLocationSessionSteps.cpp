@@ -73,10 +73,10 @@ StepError placemark(const KQDictionary& arguments)
 }
 
 const bool kLocationStepsRegistered = [] {
-    KQSessionSteps::registerStep("authorization", authorization);
-    KQSessionSteps::registerStep("location", location);
-    KQSessionSteps::registerStep("heading", heading);
-    KQSessionSteps::registerStep("placemark", placemark);
+    KQSessionSteps::registerStep("authorization", "the location authorization \"status\" (0 to 4)", authorization);
+    KQSessionSteps::registerStep("location", "a location fix now (\"latitude\", \"longitude\", accuracy optional)", location);
+    KQSessionSteps::registerStep("heading", "a compass heading (\"magnetic\", \"true\" optional)", heading);
+    KQSessionSteps::registerStep("placemark", "the geocoder's next answer (\"locality\", \"country\", ...)", placemark);
     return true;
 }();
 

@@ -56,8 +56,8 @@ std::optional<std::string> audioOutput(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("carLimitedUI", carLimitedUI);
-    KQSessionSteps::registerStep("audioOutput", audioOutput);
+    KQSessionSteps::registerStep("carLimitedUI", "sets the car's limited-interface state (\"limited\", \"elements\")", carLimitedUI);
+    KQSessionSteps::registerStep("audioOutput", "the media layer's sound goes to the WAV \"file\" under the root", audioOutput);
     return true;
 }();
 

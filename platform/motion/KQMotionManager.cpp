@@ -215,7 +215,7 @@ namespace {
 // {"step": "motion", "pitch": 90, "roll": 0, "yaw": 0, "calibration": 2}: the device's attitude in degrees
 // (KQMotionTesting::sampleFromAngles), each 0 when left out; calibration -1 to 3, 2 when left out.
 const bool kMotionStepRegistered = [] {
-    KQSessionSteps::registerStep("motion", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("motion", "the device's attitude in degrees (\"pitch\", \"roll\", \"yaw\", \"calibration\")", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"pitch", "roll", "yaw", "calibration"}))
             return unknown;
         std::optional<std::string> error;

@@ -41,7 +41,7 @@ State& state()
 
 // {"step": "reachability", "host": "weather.example", "reachable": false}
 const bool kReachabilityStepRegistered = [] {
-    KQSessionSteps::registerStep("reachability", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("reachability", "the network reaches \"host\" or not (\"reachable\")", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"host", "reachable"})) return unknown;
         std::optional<std::string> error;
         auto host = KQSessionSteps::string(arguments, "host", error);

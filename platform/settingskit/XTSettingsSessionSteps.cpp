@@ -211,13 +211,13 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("settingsRows", settingsRows);
-    KQSessionSteps::registerStep("settingsSelect", settingsSelect);
-    KQSessionSteps::registerStep("settingsBack", settingsBack);
-    KQSessionSteps::registerStep("settingsSet", [](const KQDictionary& a) { return settingsSet(a, "value"); });
-    KQSessionSteps::registerStep("settingsType", [](const KQDictionary& a) { return settingsSet(a, "text"); });
-    KQSessionSteps::registerStep("settingsSearch", settingsSearch);
-    KQSessionSteps::registerStep("settingsCheck", settingsCheck);
+    KQSessionSteps::registerStep("settingsRows", "adds the top settings page's rows to the report as JSON (\"root\": the root list's)", settingsRows);
+    KQSessionSteps::registerStep("settingsSelect", "taps the settings row \"id\" (\"root\": on the root list)", settingsSelect);
+    KQSessionSteps::registerStep("settingsBack", "goes back from the top settings page (\"count\" pages)", settingsBack);
+    KQSessionSteps::registerStep("settingsSet", "writes \"value\" into the switch, slider or choice row \"id\"", [](const KQDictionary& a) { return settingsSet(a, "value"); });
+    KQSessionSteps::registerStep("settingsType", "types \"text\" into the editable row \"id\", then return", [](const KQDictionary& a) { return settingsSet(a, "text"); });
+    KQSessionSteps::registerStep("settingsSearch", "searches the settings for \"text\", reports the results (\"open\": opens one)", settingsSearch);
+    KQSessionSteps::registerStep("settingsCheck", "fails unless row \"id\" shows (with \"value\"), \"rows\" show in order, \"without\" do not", settingsCheck);
     return true;
 }();
 

@@ -92,9 +92,10 @@ bool KQSignalCounter::waitFor(int count, std::chrono::seconds timeout) {
 
 void KQIntegrationTest::SetUp() {
     // Short: socket addresses hold at most 107 bytes.
-    char pattern[] = "/tmp/kqi-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "kqi-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
+    KQNoteTestRoot(root_);
     ::setenv("KQ_TRANSPORT", "sockets", 1);
     ::setenv("KQ_ROOT", root_.c_str(), 1);
     ::unsetenv("KQ_SCHEDULER");
@@ -116,8 +117,7 @@ void KQIntegrationTest::TearDown() {
     // process (the radio's peers, observer tables), when tests share one.
     kq::detail::resetSharedInstancesForTesting();
     kq::detail::runTestResetHooks();
-    std::error_code ignored;
-    if (!std::getenv("KQ_TEST_KEEP_ROOT")) std::filesystem::remove_all(root_, ignored);
+    if (!std::getenv("KQ_TEST_KEEP_ROOT")) KQRemoveTestRoot(root_);
 }
 
 void KQIntegrationTest::installTestDaemon(const std::string& label, const KQDictionary& extra) {

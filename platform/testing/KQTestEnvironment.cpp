@@ -1,10 +1,13 @@
 #include "platform/testing/KQTestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQShared.h"
@@ -20,10 +23,53 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string makeUniqueRoot() {
-    std::string pattern = (fs::temp_directory_path() / "kq-test-XXXXXX").string();
+    // A death test's child plays the test again from its start and dies without its TearDown: its
+    // root goes inside the root of the test that started it (KQ_ROOT), which that test removes.
+    fs::path parent = fs::temp_directory_path();
+    const char* current = std::getenv("KQ_ROOT");
+    std::error_code ec;
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && current && fs::is_directory(current, ec)) parent = current;
+    std::string pattern = (parent / "kq-test-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("cannot create a temporary state root under " + pattern);
     return fs::canonical(made).string();
+}
+
+struct RemovedRoot {
+    std::string path;
+    std::string test;
+};
+
+std::mutex& removedRootsMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::vector<RemovedRoot>& removedRoots() {
+    static auto* roots = new std::vector<RemovedRoot>();
+    return *roots;
+}
+
+void checkRemovedRoots() {
+    std::lock_guard lock(removedRootsMutex());
+    bool cameBack = false;
+    for (const auto& root : removedRoots()) {
+        std::error_code ec;
+        if (!fs::exists(root.path, ec)) continue;
+        cameBack = true;
+        std::string written;
+        size_t shown = 0;
+        for (auto it = fs::recursive_directory_iterator(root.path, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file(ec) && shown++ < 5) written += " " + fs::relative(it->path(), root.path, ec).string();
+        std::fprintf(stderr, "KQTestEnvironment: %s was written after its test%s had ended:%s\n", root.path.c_str(),
+                     root.test.empty() ? "" : (" (" + root.test + ")").c_str(), written.empty() ? " (folders only)" : written.c_str());
+        fs::remove_all(root.path, ec);
+    }
+    if (cameBack) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 template <class Fn>
@@ -51,6 +97,7 @@ KQTestEnvironment::~KQTestEnvironment() {
 void KQTestEnvironment::SetUp() {
     if (const char* previous = std::getenv("KQ_ROOT")) savedRootEnv_ = previous;
     root_ = makeUniqueRoot();
+    KQNoteTestRoot(root_);
     setUp_ = true;  // from here on TearDown has something to undo
     ::setenv("KQ_ROOT", root_.c_str(), 1);
     KQRoot::setPathForTesting(root_);
@@ -82,8 +129,7 @@ void KQTestEnvironment::TearDown() {
     capture_.reset();
     kq::detail::setAssertionsThrow(false);
 
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    KQRemoveTestRoot(root_);
     KQRoot::setPathForTesting("");
     if (savedRootEnv_) {
         ::setenv("KQ_ROOT", savedRootEnv_->c_str(), 1);
@@ -91,6 +137,31 @@ void KQTestEnvironment::TearDown() {
         ::unsetenv("KQ_ROOT");
     }
     savedRootEnv_.reset();
+}
+
+static std::string currentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+void KQNoteTestRoot(const std::string& root) {
+    const char* file = std::getenv("KQ_TEST_ROOTS");
+    if (!file || !*file) return;
+    // One short write in append mode: the lines of tests running side by side do not mix.
+    const std::string line = root + " " + currentTestName() + "\n";
+    if (std::FILE* out = std::fopen(file, "a")) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+    }
+}
+
+void KQRemoveTestRoot(const std::string& root) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    const std::string test = currentTestName();
+    std::lock_guard lock(removedRootsMutex());
+    if (removedRoots().empty()) std::atexit(checkRemovedRoots);
+    removedRoots().push_back({root, test});
 }
 
 void KQTestEnvironment::advance(double seconds) { KQDispatchTesting::advance(seconds); }

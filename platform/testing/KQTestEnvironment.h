@@ -27,6 +27,16 @@
 // Copies the platform libraries' bundles into `root` where the system keeps them.
 void KQInstallLibraryBundles(const std::string& root);
 
+// Removes a test's state root and remembers it: when the process ends and the
+// root exists again, something the test started wrote into it after the test
+// had ended (a writer that outlived its owner). That is named on stderr, the
+// root removed, and the process fails (status 1).
+void KQRemoveTestRoot(const std::string& root);
+
+// Appends "<root> <suite>.<test>" to the file $KQ_TEST_ROOTS names (when it is
+// set), so that a root something left behind is traced to its test.
+void KQNoteTestRoot(const std::string& root);
+
 class KQTestEnvironment : public ::testing::Test {
 public:
     // 2026-01-01T00:00:00Z as seconds since 2001-01-01 UTC.

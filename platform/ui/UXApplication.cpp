@@ -25,6 +25,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/prefs/KQUserDefaults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -433,14 +434,36 @@ void UXApplication::_setKeyWindow(const std::shared_ptr<UXWindow>& window)
     windows_.push_back(window);
 }
 
+const char* const UXSessionOptionsHelp =
+    "  --session <script.json>  plays the script's steps (below) and exits with the session's status\n"
+    "  --report <file>          writes what the screen shows there (each \"report\" step, or the end)\n"
+    "  --png <file>             and a picture of the screen as the session ends\n"
+    "  --real-time              plays on real time, so it can wait for other processes (default:\n"
+    "                           virtual time, where waiting costs nothing)\n";
+
+std::string UXSessionStepsHelp()
+{
+    std::string help = "session steps, each {\"step\": \"<kind>\", ...}:";
+    const auto steps = UXSession::stepSummaries();
+    size_t width = 0;
+    for (const auto& [name, text] : steps) width = std::max(width, name.size());
+    for (const auto& [name, text] : steps) help += "\n  " + name + std::string(width + 2 - name.size(), ' ') + text;
+    return help;
+}
+
+std::string UXApplicationUsage(const std::string& program, const std::string& summary)
+{
+    std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>] [--real-time]]\n";
+    if (!summary.empty()) usage += "  " + summary + "\n";
+    return usage + "  Without options the app runs headless until it is ended. With a session:\n" + UXSessionOptionsHelp +
+           UXSessionStepsHelp();
+}
+
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
-                      const std::string& delegateClassName)
+                      const std::string& delegateClassName, const std::string& summary)
 {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
-    const std::string usage = "usage: " + program + " [--session <script.json> --report <file> [--png <file>] [--real-time]]\n"
-                              "  runs headless; with a session it plays the script, writes the report (and a\n"
-                              "  picture of the screen) and exits with the session's status. The session runs on\n"
-                              "  virtual time, or with --real-time on real time, so it can wait for other processes.";
+    const std::string usage = UXApplicationUsage(program, summary);
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     std::optional<std::string> session, report, png;
     bool realTime = false;

@@ -444,7 +444,7 @@ private:
 
     friend class UXApplicationTesting;
 
-    friend int UXApplicationMain(int, char**, const std::string&, const std::string&);
+    friend int UXApplicationMain(int, char**, const std::string&, const std::string&, const std::string&);
 };
 
 // Whether a view told of a trait change reacts to the text size: a previous
@@ -465,5 +465,20 @@ inline bool UXContentSizeCategoryDidChange(const std::optional<std::string>& pre
 // it plays the script on virtual time instead of running the loop (UXSession.h) and returns 0 when every
 // step passed, 2 with the failing step on stderr otherwise (no report is
 // written then); a bad command line gets the usage and 2 as well.
+// `summary` says what the app is in a sentence: `--help` prints it with the
+// options and every step its sessions take.
 int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
-                      const std::string& delegateClassName);
+                      const std::string& delegateClassName, const std::string& summary);
+inline int UXApplicationMain(int argc, char** argv, const std::string& principalClassName,
+                             const std::string& delegateClassName)
+{
+    return UXApplicationMain(argc, argv, principalClassName, delegateClassName, "");
+}
+
+// An app's --help, the usage line first: the summary, the options and the
+// session steps of this process (UXSession::stepSummaries).
+std::string UXApplicationUsage(const std::string& program, const std::string& summary);
+// Its parts that an extension's help shares: the session options, one line
+// each, and the list of session steps.
+extern const char* const UXSessionOptionsHelp;
+std::string UXSessionStepsHelp();

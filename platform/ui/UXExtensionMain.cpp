@@ -144,14 +144,26 @@ std::optional<std::string> itemsOfSession(const std::string& scriptPath,
 
 }  // namespace
 
-int KQExtensionMain(int argc, char** argv) {
+int KQExtensionMain(int argc, char** argv, const std::string& summary) {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "extension";
+    // Registered first, so the help lists it with the player's own.
+    KQSessionSteps::registerStep("items", "shares \"files\" and \"identifiers\" with the extension (only as the first steps)",
+                                 [](const KQDictionary&) -> std::optional<std::string> {
+                                     if (state().itemsStepsTaken == 0) return "items are shared only before every other step";
+                                     --state().itemsStepsTaken;
+                                     return std::nullopt;
+                                 });
     const std::string usage =
-        "usage: " + program +
-        " [--bundle <dir>] [--item-file <file>]... [--item-identifier <local identifier>]...\n"
-        "       [--session <script.json> --report <file> [--png <file>] [--real-time]]\n"
-        "  runs the app extension on the shared items; prints how the request ended and exits 0 when\n"
-        "  it completed, 1 when it was cancelled.";
+        "usage: " + program + " [--bundle <dir>] [--item-file <file>]... [--item-identifier <local identifier>]...\n"
+        "       [--session <script.json> --report <file> [--png <file>] [--real-time]]\n" +
+        (summary.empty() ? std::string() : "  " + summary + "\n") +
+        "  Runs the app extension on the shared items; prints how the request ended as JSON and exits 0\n"
+        "  when it completed, 1 when it was cancelled.\n"
+        "  --bundle <dir>           the extension's bundle (default: <program>.bundle beside the program or\n"
+        "                           under bundles/, then the root's System/Share/Extensions)\n"
+        "  --item-file <file>       shares the file (a .zip as an archive, an .xml as XML, else an image)\n"
+        "  --item-identifier <id>   shares the photo library's item of that local identifier\n" +
+        UXSessionOptionsHelp + UXSessionStepsHelp();
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     auto& s = state();
     std::string bundlePath;
@@ -196,11 +208,6 @@ int KQExtensionMain(int argc, char** argv) {
         return 1;
     }
     KQBundle::setMainBundle(s.bundle);
-    KQSessionSteps::registerStep("items", [](const KQDictionary&) -> std::optional<std::string> {
-        if (state().itemsStepsTaken == 0) return "items are shared only before every other step";
-        --state().itemsStepsTaken;
-        return std::nullopt;
-    });
     if (!attachments.empty()) s.items.push_back(UXExtensionItem::initWithAttachments(std::move(attachments)));
     passed.push_back(nullptr);
     const int status = UXApplicationMain(static_cast<int>(passed.size() - 1), passed.data(), "UXApplication",

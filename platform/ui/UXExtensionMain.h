@@ -21,6 +21,7 @@
 // {"completed": true, "returnedItems": n} or {"cancelled": true, "domain": d, "code": c}.
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/UXExtensionContext.h"
 
@@ -33,4 +34,5 @@ public:
     virtual void beginRequestWithExtensionContext(std::shared_ptr<UXExtensionContext> context) = 0;
 };
 
-int KQExtensionMain(int argc, char** argv);
+// `summary` says what the extension is in a sentence, for its --help.
+int KQExtensionMain(int argc, char** argv, const std::string& summary);

@@ -167,7 +167,7 @@ namespace {
 
 // {"step": "frames", "count": 30}: that many screen refreshes, 1/60 s apart (at most 36000).
 const bool kFramesStepRegistered = [] {
-    KQSessionSteps::registerStep("frames", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("frames", "runs \"count\" screen refreshes, 1/60 s apart", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"count"})) return unknown;
         std::optional<std::string> error;
         auto count = KQSessionSteps::number(arguments, "count", std::nullopt, error);

@@ -75,7 +75,7 @@ StepError browserRedirect(const KQDictionary& arguments) {
 }
 
 const bool registered = [] {
-    KQSessionSteps::registerStep("browserRedirect", browserRedirect);
+    KQSessionSteps::registerStep("browserRedirect", "the in-app browser's page hands \"url\" back to the app (\"carry\": a query item)", browserRedirect);
     return true;
 }();
 

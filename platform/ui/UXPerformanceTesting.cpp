@@ -57,7 +57,7 @@ namespace {
 //   {"step": "runTest", "name": "today", "options": {"testType": "todayViewScrollTest", "iterations": 20}}
 // fails when the app answers that it runs no such test.
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("runTest", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("runTest", "asks the app to run its performance test \"name\" with \"options\"", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"name", "options"})) return unknown;
         std::optional<std::string> error;
         const auto name = KQSessionSteps::string(arguments, "name", error);

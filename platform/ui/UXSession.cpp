@@ -173,39 +173,53 @@ public:
         return outcome;
     }
 
+public:
+    using Builtin = StepError (Player::*)(const KQDictionary&);
+    struct BuiltinStep {
+        const char* name;
+        Builtin play;
+        const char* summary;
+    };
+    // The player's own steps, with what each does for a program's --help.
+    static const std::vector<BuiltinStep>& builtins()
+    {
+        static const std::vector<BuiltinStep> steps = {
+            {"tap", &Player::tap, "taps window point \"x\", \"y\" (\"touches\": 1 to 5 fingers)"},
+            {"touchDown", &Player::touchDown, "a finger goes down at \"x\", \"y\""},
+            {"touchMove", &Player::touchMove, "the finger that is down moves to \"x\", \"y\""},
+            {"touchUp", &Player::touchUp, "the finger that is down lifts at \"x\", \"y\""},
+            {"touchCancel", &Player::touchCancel, "the touch that is down is cancelled"},
+            {"type", &Player::type, "types \"text\" into what has the keyboard"},
+            {"rotate", &Player::rotate, "turns the device to \"orientation\" (portrait, landscapeLeft, ...)"},
+            {"background", &Player::background, "the app goes to the background"},
+            {"foreground", &Player::foreground, "the app comes back to the foreground"},
+            {"expireBackgroundTasks", &Player::expireBackgroundTasks, "every open background task's expiry handler runs"},
+            {"advance", &Player::advance, "moves the clocks on by \"seconds\", running what falls due"},
+            {"waitFor", &Player::waitFor,
+             "waits in real time until \"class\" or \"text\" shows (\"gone\": until it went; \"check\": a step passes)"},
+            {"alertAction", &Player::alertAction, "taps the action \"title\" of the alert on top"},
+            {"tab", &Player::tab, "taps the tab \"title\""},
+            {"report", &Player::report, "takes a report of the key window now"},
+            {"picture", &Player::picture, "writes a picture of the key window to \"path\" (beside the report)"},
+            {"back", &Player::back, "taps the back button of the shown navigation controller"},
+            {"quickAction", &Player::quickAction, "the user picks the quick action \"type\""},
+            {"statusBarTap", &Player::statusBarTap, "a tap on the status bar"},
+            {"openURL", &Player::openURL, "the system asks the app to open \"url\""},
+            {"activity", &Player::activity, "the user continues the activity \"type\" (\"current\": the app's own)"},
+            {"notificationSettings", &Player::notificationSettings, "the user asks for the app's settings from a notification"},
+            {"pasteboard", &Player::pasteboard, "sets the pasteboard's \"text\""},
+            {"menu", &Player::menu, "picks \"item\" of the shown edit menu"},
+            {"locale", &Player::locale, "the user's locale becomes \"identifier\""},
+            {"textSize", &Player::textSize, "the user's text size becomes \"category\""},
+        };
+        return steps;
+    }
+
 private:
     StepError run(const std::string& name, const KQDictionary& step)
     {
-        using Builtin = StepError (Player::*)(const KQDictionary&);
-        static const std::map<std::string, Builtin> builtins = {
-            {"tap", &Player::tap},
-            {"touchDown", &Player::touchDown},
-            {"touchMove", &Player::touchMove},
-            {"touchUp", &Player::touchUp},
-            {"touchCancel", &Player::touchCancel},
-            {"type", &Player::type},
-            {"rotate", &Player::rotate},
-            {"background", &Player::background},
-            {"foreground", &Player::foreground},
-            {"expireBackgroundTasks", &Player::expireBackgroundTasks},
-            {"advance", &Player::advance},
-            {"waitFor", &Player::waitFor},
-            {"alertAction", &Player::alertAction},
-            {"tab", &Player::tab},
-            {"report", &Player::report},
-            {"picture", &Player::picture},
-            {"back", &Player::back},
-            {"quickAction", &Player::quickAction},
-            {"statusBarTap", &Player::statusBarTap},
-            {"openURL", &Player::openURL},
-            {"activity", &Player::activity},
-            {"notificationSettings", &Player::notificationSettings},
-            {"pasteboard", &Player::pasteboard},
-            {"menu", &Player::menu},
-            {"locale", &Player::locale},
-            {"textSize", &Player::textSize},
-        };
-        if (auto found = builtins.find(name); found != builtins.end()) return (this->*(found->second))(step);
+        for (const auto& builtin : builtins())
+            if (name == builtin.name) return (this->*(builtin.play))(step);
         if (auto handler = KQSessionSteps::handlerFor(name)) return (*handler)(step);
         return std::string("unknown step");
     }
@@ -774,6 +788,15 @@ void describeTree(const UXView& view, const UXWindow& window, int depth, std::st
 }  // namespace kq::detail
 
 UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
+
+std::vector<std::pair<std::string, std::string>> UXSession::stepSummaries()
+{
+    std::map<std::string, std::string> steps;
+    for (const auto& [name, summary] : KQSessionSteps::summaries()) steps[name] = summary;
+    // A registered step of a built-in name never plays: the player's own does.
+    for (const auto& builtin : kq::detail::Player::builtins()) steps[builtin.name] = builtin.summary;
+    return {steps.begin(), steps.end()};
+}
 
 KQValue UXSessionStepsOfScript(const KQValue& script)
 {

@@ -56,6 +56,8 @@
 // `--png <file>` the player also writes a picture of the end state.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class UXSession {
 public:
@@ -74,6 +76,10 @@ public:
 
     // Plays `script` (JSON text) against the running application.
     static Outcome play(const std::string& script);
+
+    // Every step a session of this process can take, by name, with what it
+    // does: the player's own and those registered so far (KQSessionSteps).
+    static std::vector<std::pair<std::string, std::string>> stepSummaries();
 
     // The key window's view tree, one view a line, indented by depth: class,
     // frame in window coordinates, alpha, hidden and, for labels, the text.

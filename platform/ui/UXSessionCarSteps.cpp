@@ -81,8 +81,8 @@ StepError carButton(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("carScreen", carScreen);
-    KQSessionSteps::registerStep("carButton", carButton);
+    KQSessionSteps::registerStep("carScreen", "attaches a car screen with those capabilities (\"connect\": false detaches it)", carScreen);
+    KQSessionSteps::registerStep("carButton", "one key event of the car's telephony device or keyboard (\"page\", \"usage\", \"down\")", carButton);
     return true;
 }();
 

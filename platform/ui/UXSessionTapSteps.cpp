@@ -410,13 +410,13 @@ StepError tapLink(const KQDictionary& step) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("tapLink", tapLink);
-    KQSessionSteps::registerStep("search", search);
-    KQSessionSteps::registerStep("tapText", tapText);
-    KQSessionSteps::registerStep("tapRow", tapRow);
-    KQSessionSteps::registerStep("barItems", reportBarItems);
-    KQSessionSteps::registerStep("tableRows", reportTableRows);
-    KQSessionSteps::registerStep("rowImage", rowImage);
+    KQSessionSteps::registerStep("tapLink", "taps the link showing \"text\" in a text view or a table's header or footer", tapLink);
+    KQSessionSteps::registerStep("search", "types \"text\" into the search controller of the first page that has one", search);
+    KQSessionSteps::registerStep("tapText", "taps the first button, cell, bar item or empty field showing exactly \"text\"", tapText);
+    KQSessionSteps::registerStep("tapRow", "taps row \"row\" of section \"section\" of the table on top", tapRow);
+    KQSessionSteps::registerStep("barItems", "adds each shown navigation bar's title and items to the report", reportBarItems);
+    KQSessionSteps::registerStep("tableRows", "adds every shown table's section headers and row texts to the report", reportTableRows);
+    KQSessionSteps::registerStep("rowImage", "adds the size of the image in a row's image view to the report; fails while none", rowImage);
     return true;
 }();
 

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     // Every file and folder the daemon makes is its owner's only.
     ::umask(077);
-    return KQDaemonRuntime::main(argc, argv, "veskaregistryd", [] {
+    return KQDaemonRuntime::main(argc, argv, "veskaregistryd", "The registry of paired watches: pairing, switching, unpairing and migration.", [] {
         KQDaemonRuntime::setTerminationHandler([] { VXPairingDaemon::sharedInstance()->sigTerm(); });
         VXPairingDaemonEntry::start([](uint32_t seconds) { ::sleep(seconds); });
     });

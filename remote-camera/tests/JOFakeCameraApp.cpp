@@ -48,7 +48,7 @@ std::shared_ptr<KQQIPCConnection> gConnection;
 }  // namespace
 
 int main(int, char** argv) {
-    return KQDaemonRuntime::main(1, argv, "fake-camera-app", [] {
+    return KQDaemonRuntime::main(1, argv, "fake-camera-app", "A camera app for the tests.", [] {
         gConnection = KQQIPCConnection::initWithServiceName(CCCameraServiceName);
         gConnection->setExportedInterface(CCCameraConnectionInterface());
         gConnection->setExportedObject(std::static_pointer_cast<CCCameraConnectionProtocol>(std::make_shared<Camera>()));

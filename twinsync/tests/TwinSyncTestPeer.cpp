@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     if (mode == "registry" && argc > 2) {
         auto pairingID = KQUUID::initWithUUIDString(argv[2]);
         if (!pairingID) return 2;
-        return KQDaemonRuntime::main(1, argv, "twinsync-test-registry", [pairingID, argc, argv] {
+        return KQDaemonRuntime::main(1, argv, "twinsync-test-registry", "A registry stand-in for the tests.", [pairingID, argc, argv] {
             gRegistry = VXTestRegistry::init();
             VXTestRegistryDevice watch;
             watch.pairingID = *pairingID;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         });
     }
     if (mode == "client") {
-        return KQDaemonRuntime::main(1, argv, "twinsync-test-client", [] {
+        return KQDaemonRuntime::main(1, argv, "twinsync-test-client", "A paired-sync client for the tests.", [] {
             static auto delegate = std::make_shared<Listener>();
             gListener = KQQIPCListener::initWithServiceName("com.test.twinsync.client");
             gListener->setDelegate(delegate);

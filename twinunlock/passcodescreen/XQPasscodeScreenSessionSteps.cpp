@@ -80,10 +80,10 @@ StepError unlockStatus(const KQDictionary& arguments) {
 }
 
 const bool kRegistered = [] {
-    KQSessionSteps::registerStep("passcodeEnter", passcodeEnter);
-    KQSessionSteps::registerStep("passcodeCancel", passcodeCancel);
-    KQSessionSteps::registerStep("onlyRemoteUnlock", onlyRemoteUnlock);
-    KQSessionSteps::registerStep("unlockStatus", unlockStatus);
+    KQSessionSteps::registerStep("passcodeEnter", "types \"text\" into the passcode entry on screen and presses OK", passcodeEnter);
+    KQSessionSteps::registerStep("passcodeCancel", "presses Cancel on the passcode entry on screen", passcodeCancel);
+    KQSessionSteps::registerStep("onlyRemoteUnlock", "turns only remote unlock on or off (\"on\") on the settings page", onlyRemoteUnlock);
+    KQSessionSteps::registerStep("unlockStatus", "waits until the settings page's status line reads \"text\"", unlockStatus);
     return true;
 }();
 

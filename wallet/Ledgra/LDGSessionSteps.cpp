@@ -8,7 +8,7 @@
 // {"step": "passCall", "call": "...", "after": "..."}: the pass framework was
 // called so (after the call named by "after", when given).
 void LDGRegisterSessionSteps() {
-    KQSessionSteps::registerStep("passCall", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("passCall", "passes when the pass framework was called so (\"call\", after \"after\")", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"call", "after"})) return unknown;
         std::optional<std::string> error;
         auto call = KQSessionSteps::string(arguments, "call", error);

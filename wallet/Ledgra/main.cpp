@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
     KQAutoreleasePool pool;
     LDGRegisterSessionSteps();
-    return UXApplicationMain(argc, argv, "LDGApplication", "LDGAppDelegate");
+    return UXApplicationMain(argc, argv, "LDGApplication", "LDGAppDelegate", "The wallet app.");
 }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     auto bluetooth = KQUUID::initWithUUIDString(argv[2]);
     const std::string app = argv[3];
     if (!pairingID || !bluetooth) return 2;
-    return KQDaemonRuntime::main(1, argv, "jvd-test-peer", [=] {
+    return KQDaemonRuntime::main(1, argv, "jvd-test-peer", "A connectivity peer for the tests.", [=] {
         gRegistry = VXTestRegistry::init();
         VXTestRegistryDevice watch;
         watch.name = "Test Watch";

@@ -179,12 +179,12 @@ StepError mapsSearch(const KQDictionary& arguments)
 
 void WeatherRegisterSessionSteps()
 {
-    KQSessionSteps::registerStep("mapsSearch", mapsSearch);
+    KQSessionSteps::registerStep("mapsSearch", "sets the maps country configuration (\"globalSearch\")", mapsSearch);
     YBRegisterCityPickerSessionSteps();
-    KQSessionSteps::registerStep("weather", weather);
-    KQSessionSteps::registerStep("weatherError", weatherError);
-    KQSessionSteps::registerStep("fetch", fetch);
-    KQSessionSteps::registerStep("longPress", longPress);
-    KQSessionSteps::registerStep("pinch", pinch);
-    KQSessionSteps::registerStep("preview", preview);
+    KQSessionSteps::registerStep("weather", "the provider's next answer for \"locationID\" (temperature, condition, day)", weather);
+    KQSessionSteps::registerStep("weatherError", "the provider fails \"locationID\"", weatherError);
+    KQSessionSteps::registerStep("fetch", "the system asks for a background fetch", fetch);
+    KQSessionSteps::registerStep("longPress", "a finger held at \"x\", \"y\" for \"hold\" seconds, then dragged to \"toX\", \"toY\"", longPress);
+    KQSessionSteps::registerStep("pinch", "two fingers pinch around \"x\", \"y\" through \"scales\", one report each", pinch);
+    KQSessionSteps::registerStep("preview", "a firm press at \"x\", \"y\" that shows a preview, then \"commit\" or \"dismiss\"", preview);
 }

@@ -75,7 +75,7 @@ std::shared_ptr<YBCityPickerViewController> shownPicker()
 
 void YBRegisterCityPickerSessionSteps()
 {
-    KQSessionSteps::registerStep("pickCity", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("pickCity", "picks row \"row\" of the city picker's results", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"row"})) return unknown;
         KQValue row = arguments.get(KQValue("row"));
         if (!row.isNumber() || row.isBool() || row.integerValue() < 0 || double(row.integerValue()) != row.doubleValue())

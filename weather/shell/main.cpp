@@ -10,5 +10,5 @@ int main(int argc, char** argv)
     // Beside a launch host, other processes' distributed posts (the settings' list changes) reach the app.
     if (KQDaemonRuntime::usesSockets()) KQLaunchHostClient::installDistributedNotificationTransport();
     WeatherRegisterSessionSteps();
-    return UXApplicationMain(argc, argv, "Application", "");
+    return UXApplicationMain(argc, argv, "Application", "", "The weather app.");
 }

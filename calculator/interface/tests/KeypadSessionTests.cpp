@@ -107,7 +107,7 @@ TEST_F(KeypadSessionTests, ABadStepStopsWithItsNameAndWritesNoReport)
 TEST_F(KeypadSessionTests, StepsOfOtherModulesComeFromTheStepTable)
 {
     KQDictionary seen;
-    KQSessionSteps::registerStep("shake", [&](const KQDictionary& step) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("shake", "a test step that records its object", [&](const KQDictionary& step) -> std::optional<std::string> {
         seen = step;
         if (step.get(KQValue("strength")).integerValue() > 3) return std::string("too strong");
         return std::nullopt;

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "companion/camerapairing/tools/PatternFramesWriter.h"
+#include "platform/core/KQCommandLine.h"
 
 namespace {
 const char kUsage[] =
     "usage: pattern-frames --text TEXT --out FOLDER [--count N]\n"
-    "  Writes N (default 9, at most 32) frame files \"frame-NN.raw\" into FOLDER,\n"
-    "  frame k showing payload block k of TEXT (at most 110 bytes).\n";
+    "  Writes the frames a watch shows for a pairing payload, for the synthetic camera: raw 1920 x 1080\n"
+    "  frame files \"frame-NN.raw\", frame k showing payload block k of the text.\n"
+    "  --text TEXT     the payload (at most 110 bytes)\n"
+    "  --out FOLDER    the folder the frames go to (made when missing)\n"
+    "  --count N       how many frames (default 9, at most 32)";
 }
 
 int main(int argc, char** argv) {
@@ -22,10 +26,7 @@ int main(int argc, char** argv) {
     long count = 9;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+        if (arg == "--help" || arg == "-h") return kq::usageStatus(kUsage, true);
         if ((arg == "--text" || arg == "--out" || arg == "--count") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--text") text = value, haveText = true;
@@ -33,13 +34,9 @@ int main(int argc, char** argv) {
             else count = std::strtol(value.c_str(), nullptr, 10);
             continue;
         }
-        std::fputs(kUsage, stderr);
-        return 2;
+        return kq::usageStatus(kUsage, false);
     }
-    if (!haveText || out.empty() || count < 1 || count > 32 || text.size() > 110) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (!haveText || out.empty() || count < 1 || count > 32 || text.size() > 110) return kq::usageStatus(kUsage, false);
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec || !WritePatternFrames(text, out, count)) {

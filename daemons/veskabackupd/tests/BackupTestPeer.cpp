@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     auto first = KQUUID::initWithUUIDString(argv[2]);
     auto second = KQUUID::initWithUUIDString(argv[3]);
     if (!first || !second) return 2;
-    return KQDaemonRuntime::main(1, argv, "backup-test-registry", [first, second] {
+    return KQDaemonRuntime::main(1, argv, "backup-test-registry", "A watch-backup peer for the tests.", [first, second] {
         gRegistry = VXTestRegistry::init();
         for (const auto& [id, name, active] : {std::tuple{*first, "First Watch", false}, std::tuple{*second, "Second Watch", true}}) {
             VXTestRegistryDevice watch;

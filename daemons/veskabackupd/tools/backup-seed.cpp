@@ -17,9 +17,9 @@
 namespace {
 
 const char kUsage[] =
-    "backup-seed: files made-up watch backups in the backup daemon's storage under the state root ($KQ_ROOT).\n"
     "usage: backup-seed <name>:<bytes>[,<name>:<bytes>…]\n"
-    "  each backup is filed under a numbered identifier (…-000000000001 first), so what lists them\n"
+    "  Files made-up watch backups in the backup daemon's storage under the state root ($KQ_ROOT).\n"
+    "  Each backup is filed under a numbered identifier (…-000000000001 first), so what lists them\n"
     "  prints the same in every run; the daemon must not have read its index yet.\n"
     "  --help   prints this text";
 

@@ -17,8 +17,8 @@ namespace {
 class KQFileLoggingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kq-filelog-XXXXXX";
-        root = ::mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "kq-filelog-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
         KQFileLogging::setPathResolver([this](const std::string& path) { return root + path; });
         KQFileLogging::setLevelOverrideReader([this](const std::string& domain, const std::string& key) -> std::optional<int64_t> {
             if (domain == "com.test.logging" && key == "FacilityLoggingLevel") return override;

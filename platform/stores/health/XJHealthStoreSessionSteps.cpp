@@ -12,7 +12,7 @@
 namespace {
 
 const bool registered = [] {
-    KQSessionSteps::registerStep("storedSamples", [](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("storedSamples", "passes when the store holds exactly \"count\" samples of \"type\"", [](const KQDictionary& arguments) -> std::optional<std::string> {
         if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"type", "count"})) return unknown;
         std::optional<std::string> error;
         auto identifier = KQSessionSteps::string(arguments, "type", error);

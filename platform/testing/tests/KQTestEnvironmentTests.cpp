@@ -1,5 +1,6 @@
 #include "platform/testing/KQTestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -31,6 +32,32 @@ TEST_F(TestEnvironmentTest, EachTestGetsAFreshEmptyRootUnderTheTempDir) {
     EXPECT_EQ(KQRoot::path(), root());
     ASSERT_NE(std::getenv("KQ_ROOT"), nullptr);
     EXPECT_EQ(std::string(std::getenv("KQ_ROOT")), root());
+}
+
+// A root written again after its test removed it: something of the test outlived it, and the process fails.
+TEST_F(TestEnvironmentTest, ARootWrittenAfterItsTestFailsTheProcessAndNamesTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = (fs::path(this->root()) / "late").string();
+    EXPECT_EXIT(
+        {
+            fs::create_directories(root);
+            KQRemoveTestRoot(root);
+            writeFile("late/var/state.archive", "written late");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "late was written after its test .*: var/state.archive");
+}
+
+// A death test's child plays the test from its start, SetUp included, and dies without TearDown.
+TEST_F(TestEnvironmentTest, ADeathTestsChildMakesItsRootInsideTheRootOfTheTestThatStartedIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string parent = root();
+    EXPECT_DEATH(
+        {
+            std::fprintf(stderr, "root inside %s\n", fs::path(root()).parent_path().c_str());
+            std::abort();
+        },
+        "root inside " + parent);
 }
 
 TEST_F(TestEnvironmentTest, FileHelpersWorkUnderTheRoot) {

@@ -28,9 +28,18 @@
 namespace {
 
 const char* const kUsage =
-    "usage: audiohost --bundle <path> (--play <wav> | --tone <seconds>) [--record <wav>] [--car-output <wav>] "
-    "[--car-input <wav>] [--files] [--period <frames>]\n"
-    "  plays the audio server for a car audio plug-in bundle, moving frames to and from WAV files or ALSA.";
+    "usage: audiohost --bundle <path> (--play <wav> | --tone <seconds>) [--record <wav>] [--car-output <wav>]\n"
+    "                 [--car-input <wav>] [--files] [--period <frames>]\n"
+    "  The car audio host: plays the audio server for a car audio plug-in bundle over the simulated car\n"
+    "  link, moving frames to and from WAV files or ALSA devices; prints the frames played and recorded.\n"
+    "  --bundle <path>      the car audio plug-in bundle\n"
+    "  --play <wav>         plays that 48 kHz stereo WAV file to the car\n"
+    "  --tone <seconds>     plays a 440 Hz tone that long (at most 60 s) instead\n"
+    "  --record <wav>       records what comes from the car into that WAV file\n"
+    "  --car-output <wav>   the car's side of the link: what reaches the car goes into that WAV file\n"
+    "  --car-input <wav>    and what the car sends comes from that one (default: silence)\n"
+    "  --files              the car link uses the WAV files only (default: ALSA devices when they open)\n"
+    "  --period <frames>    frames per input and output cycle (default 480, at most 48000)";
 
 int usage() { return kq::usageStatus(kUsage, false); }
 

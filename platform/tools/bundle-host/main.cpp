@@ -47,8 +47,10 @@ int runDiagnostics(const char* path) {
 int main(int argc, char** argv) {
     const char* usage = "usage: bundle-host <bundle> <class>\n"
                         "       bundle-host --diagnostics <bundle>\n"
-                        "  loads the bundle, makes the class and prints the object's description;\n"
-                        "  --diagnostics: asks a diagnostics bundle's extension for its attachments and prints them as JSON.";
+                        "  The bundle host: loads a loadable bundle and makes one of its classes, as the system does.\n"
+                        "  <bundle> <class>         makes the class of that name and prints the object's description\n"
+                        "  --diagnostics <bundle>   asks a diagnostics bundle's extension for its attachments and prints\n"
+                        "                           them as JSON";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     if (argc == 3 && std::string(argv[1]) == "--diagnostics" && argv[2][0] != '-') return runDiagnostics(argv[2]);
     if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return kq::usageStatus(usage, false);

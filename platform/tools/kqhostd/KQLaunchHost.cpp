@@ -84,6 +84,8 @@ struct Connection {
 
 class Host {
 public:
+    explicit Host(bool listLabels) : listLabels_(listLabels) {}
+
     int run() {
         gSignalRead = kq::tools::installSignalPipe({SIGCHLD, SIGTERM, SIGINT}, SA_RESTART);
         if (gSignalRead < 0) return 1;
@@ -98,11 +100,12 @@ public:
         }
         brokerPath_ = *brokerPath;
         std::string labels;
-        for (const auto& job : jobs_) labels += " " + job->config.label;
-        std::printf("kqhostd ready root=%s daemons=%zu%s\n", KQRoot::path().c_str(), jobs_.size(), labels.c_str());
+        for (const auto& job : jobs_) labels += (labels.empty() ? "" : ",") + job->config.label;
+        std::printf("kqhostd ready root=%s daemons=%zu%s\n", KQRoot::path().c_str(), jobs_.size(),
+                    listLabels_ ? (" labels=" + labels).c_str() : "");
         std::fflush(stdout);
-        KQLogDefault(hostLog(), "serving %d launch configurations under %{public}@", int(jobs_.size()),
-                     KQRoot::path());
+        KQLogDefault(hostLog(), "serving %d launch configurations under %{public}@: %{public}@", int(jobs_.size()),
+                     KQRoot::path(), labels);
 
         for (const auto& job : jobs_)
             if (job->config.runAtLoad) startJob(*job, "load");
@@ -807,12 +810,13 @@ private:
     int broker_ = -1;
     double activityOffset_ = 0;
     bool stopping_ = false;
+    const bool listLabels_;
 };
 
 }  // namespace
 
-int runLaunchHost() {
-    Host host;
+int runLaunchHost(bool listLabels) {
+    Host host(listLabels);
     return host.run();
 }
 

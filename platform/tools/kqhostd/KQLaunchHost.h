@@ -14,8 +14,10 @@ namespace kq::host {
 // Reads "<root>/System/Share/LaunchDaemons/*.plist" and the watch-support
 // daemons' "<root>/System/Share/VeskaLaunchDaemons/*.plist" (switched as a
 // group by the launcher's directory calls) and serves until SIGTERM
-// or SIGINT. Prints one "kqhostd ready ..." line on stdout once every socket
-// is bound. The exit status is 0 after a clean shutdown.
-int runLaunchHost();
+// or SIGINT. Prints one line on stdout once every socket is bound,
+// "kqhostd ready root=<root> daemons=<count>", followed by " labels=<label>,..."
+// when `listLabels`; the labels go to its log either way. The exit status
+// is 0 after a clean shutdown.
+int runLaunchHost(bool listLabels = false);
 
 }  // namespace kq::host

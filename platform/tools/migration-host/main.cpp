@@ -19,8 +19,10 @@
 
 int main(int argc, char** argv) {
     const std::string usage = std::string("usage: migration-host [--folder <system path>]\n"
-                                          "  runs the data migrators in the folder (default ") +
-                              KQDataMigratorsFolder + ", under the root) in name order and prints each answer.";
+                                          "  The data-migration host: runs the data migrator bundles of a folder in name order,\n"
+                                          "  as the system's data migration does, and prints each migrator's answer.\n"
+                                          "  --folder <system path>   the folder, a path under the root (default ") +
+                              KQDataMigratorsFolder + ")";
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(usage, true);
     std::string folder = KQDataMigratorsFolder;
     if (argc == 3 && std::string(argv[1]) == "--folder" && argv[2][0] == '/') folder = argv[2];

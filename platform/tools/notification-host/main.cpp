@@ -19,14 +19,19 @@
 namespace {
 
 const char* kUsage =
-    "usage: notification-host <bundle> --session <script.json> --report <file> [--width <points, default 359>]\n"
-    "       [--png <file>]\n"
-    "  plays the session's steps against the extension and writes what it did (--png: and a picture\n"
-    "  of its view as it ends):\n"
-    "  {\"step\": \"deliver\", \"identifier\": <text>, \"userInfo\": {...}} shows a notification;\n"
-    "  {\"step\": \"media\"} presses the media button; {\"step\": \"wait\", \"seconds\": <0 to 600>};\n"
-    "  {\"step\": \"action\", \"identifier\": <action>} answers the last notification with that action.\n"
-    "  Time is virtual: a wait costs no real time. URLs the extension opens are recorded and reported opened.";
+    "usage: notification-host <bundle> --session <script.json> --report <file> [--width <points>] [--png <file>]\n"
+    "  The notification host: loads a notification content extension, plays the session's steps against it\n"
+    "  and writes what it did as JSON (events, responses, labels). Time is virtual: a wait costs no real\n"
+    "  time. URLs the extension opens are recorded and reported opened.\n"
+    "  --session <script.json>  the session to play (steps below)\n"
+    "  --report <file>          where the report goes\n"
+    "  --width <points>         the extension's width (default 359, 100 to 2000)\n"
+    "  --png <file>             also a picture of its view as it ends\n"
+    "session steps, each {\"step\": \"<kind>\", ...}:\n"
+    "  deliver   shows a notification (\"identifier\", \"userInfo\": {...})\n"
+    "  media     presses the media button\n"
+    "  wait      lets \"seconds\" pass (0 to 600)\n"
+    "  action    answers the last notification with the action \"identifier\"";
 
 // Each label and text view with its text, whether it shows and its frame in the extension's view
 // ([x, y, width, height]).

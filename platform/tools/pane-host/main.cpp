@@ -278,11 +278,36 @@ int storageDetail(XTStorageReporting& reporter, const std::shared_ptr<KQObject>&
 }  // namespace
 
 const char* const kUsage =
-    "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,...>] "
-    "[--watch-version <version>] [--watch-apps <identifier,...>] [--synced <domain>/<key>=<JSON>] "
-    "[--png <file>]\n"
-    "       pane-host <bundle> <bundle>... [--watch ...] [--watch-version ...]\n"
-    "  prints a settings pane's rows as JSON and replays scripted taps.";
+    "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,...>] [--watch-version <version>]\n"
+    "                 [--watch-apps <identifier,...>] [--synced <domain>/<key>=<JSON>]...\n"
+    "                 [--png <file>]\n"
+    "       pane-host <bundle> <bundle>... [--watch <capability,...>] [--watch-version <version>]\n"
+    "  The settings-pane host: loads a pane or usage bundle of the companion app, makes its principal and\n"
+    "  prints the rows of its page as JSON ({\"title\", \"page\", \"rows\": [{\"id\", \"name\", \"cell\", \"value\", ...}]}).\n"
+    "  With several bundles each is loaded first, then every page printed as {\"panes\": [...]}.\n"
+    "  --script <steps.json>     replays a JSON list of steps (below) on the top page, then prints it again\n"
+    "  --storage                 runs the usage bundle's storage operations and prints their answers (with a\n"
+    "                            script: the script plays on the first app's detail page, nothing deleted)\n"
+    "  --png <file>              also writes a picture of the page as it ends\n"
+    "  --watch <capability,...>  (test builds) serves a registry in the process with one active watch of those\n"
+    "                            capability UUIDs (\"\" for none), whose synced domains keep what is pushed\n"
+    "  --watch-version <version> (test builds) that watch's system version; the last page then lists the\n"
+    "                            pushes to the watch under \"pushes\"\n"
+    "  --watch-apps <id,...>     (test builds, with a watch) serves the watch's app registry with those apps\n"
+    "  --synced <domain>/<key>=<JSON>  (test builds, with a watch) a value in the watch's synced domain, as\n"
+    "                            the watch would have sent it\n"
+    "  Exit status: 0; 1 when the bundle gives no page; 2 for a bad command line; 3 when a step fails.\n"
+    "script steps, each {\"step\": \"<kind>\", ...}:\n"
+    "  tap, push  taps the row \"id\"\n"
+    "  set        writes \"value\" into the row \"id\"\n"
+    "  edit       puts the page into editing (\"editing\": false ends it)\n"
+    "  delete     swipes the row \"id\" away\n"
+    "  move       drags the row \"id\" \"to\": [section, row]\n"
+    "  alert      taps the action \"title\" of the alert shown\n"
+    "  pop        goes back one page\n"
+    "  wait       shows the page and lets what it loads arrive\n"
+    "  dump       prints the page now\n"
+    "  journal    prints the pushes to the watch so far ({\"journal\": [{\"domain\", \"keys\"}]})";
 
 int main(int argc, char** argv) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);

@@ -17,10 +17,14 @@ namespace {
 
 const char* kUsage =
     "usage: relevance-host <bundle> [--source sample|live|demo] [--section <identifier>] [--watch <seconds>]\n"
-    "       [--answers <count>]\n"
-    "  loads a relevance bundle, makes the data source (live by default), resumes it and prints its\n"
-    "  elements as JSON, one line per answer; --watch keeps it resumed that long, printing a new line\n"
-    "  whenever the source invalidates its elements; --answers ends it as soon as it printed that many.";
+    "                      [--answers <count>]\n"
+    "  The relevance host: stands in for the relevance engine. Loads a relevance bundle, makes its data\n"
+    "  source, resumes it and prints its elements as JSON, one line per answer.\n"
+    "  --source sample|live|demo   which data source the bundle makes (default: live)\n"
+    "  --section <identifier>      the section the elements are asked for\n"
+    "  --watch <seconds>           keeps the source resumed that long, printing a new line whenever it\n"
+    "                              invalidates its elements\n"
+    "  --answers <count>           ends as soon as it printed that many answers";
 
 // How many answers end the run (0: the watch alone), and how many were printed; main queue only.
 double gAnswers = 0;

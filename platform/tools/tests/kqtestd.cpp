@@ -167,5 +167,5 @@ void serve() {
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--serve") gServiceName = argv[2];
-    return KQDaemonRuntime::main(1, argv, "kqtestd", serve);
+    return KQDaemonRuntime::main(1, argv, "kqtestd", "A daemon for the integration tests: echo service, notifications, launch events.", serve);
 }

@@ -19,12 +19,20 @@
 namespace {
 
 const char* kUsage =
-    "usage: widget-host <bundle> [--width <screen points, default 375>] [--session <script.json> --report <file>]\n"
-    "       [--png <file>]\n"
-    "  shows the widget and asks it for an update, printing what it shows (--png: and a picture of\n"
-    "  it as it ends); a session's steps are\n"
-    "  {\"step\": \"appear\" | \"disappear\" | \"update\" | \"tap\" | \"wait\" | \"mode\",\n"
-    "   \"seconds\": <for wait>, \"mode\": \"compact\" | \"expanded\", \"maxHeight\": <points, for mode>}.";
+    "usage: widget-host <bundle> [--width <points>] [--session <script.json> --report <file>] [--png <file>]\n"
+    "  The today-widget host: loads a widget bundle, shows the widget and asks it for an update, then prints\n"
+    "  what it shows as JSON (its labels, results, opened URLs and size).\n"
+    "  --width <points>         the screen's width (default 375, 100 to 2000)\n"
+    "  --session <script.json>  plays the session's steps (below) instead\n"
+    "  --report <file>          where the session's report goes (with --session)\n"
+    "  --png <file>             also a picture of the widget as it ends\n"
+    "session steps, each {\"step\": \"<kind>\", ...}:\n"
+    "  appear      the widget comes into view\n"
+    "  disappear   the widget goes out of view\n"
+    "  update      asks the widget for an update\n"
+    "  tap         taps the widget\n"
+    "  mode        asks for display \"mode\" compact or expanded (\"maxHeight\": points, at most 4000)\n"
+    "  wait        lets \"seconds\" pass (0 to 60)";
 
 constexpr double kSettle = 0.3;
 

@@ -185,7 +185,7 @@ TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsE
     };
     // A check that passes at its third look; each look adds to the report, and only the passing one stays.
     int looks = 0;
-    KQSessionSteps::registerStep("look", [&](const KQDictionary& arguments) -> std::optional<std::string> {
+    KQSessionSteps::registerStep("look", "looks again until \"until\" looks were taken", [&](const KQDictionary& arguments) -> std::optional<std::string> {
         const int64_t until = arguments.get("until").isNumber() ? arguments.get("until").integerValue() : 3;
         KQSessionSteps::appendToReport("look " + std::to_string(++looks) + "\n");
         if (looks < until) return "look " + std::to_string(looks) + " of " + std::to_string(until);
@@ -201,7 +201,7 @@ TEST_F(UXMenuControllerTests, WaitingForAViewEndsWhenItShowsOrFailsWithTheStepsE
         EXPECT_FALSE(outcome.succeeded) << b.script;
         EXPECT_EQ(outcome.error, b.error);
     }
-    KQSessionSteps::registerStep("look", [](const KQDictionary&) { return std::optional<std::string>("gone"); });
+    KQSessionSteps::registerStep("look", "looks again until \"until\" looks were taken", [](const KQDictionary&) { return std::optional<std::string>("gone"); });
 }
 
 TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionATabByTitleAndGoBack)

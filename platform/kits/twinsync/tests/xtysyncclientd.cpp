@@ -40,7 +40,7 @@ std::shared_ptr<XTYSyncCoordinator> gCoordinator;
 }  // namespace
 
 int main(int, char** argv) {
-    return KQDaemonRuntime::main(1, argv, "xtysyncclientd", [] {
+    return KQDaemonRuntime::main(1, argv, "xtysyncclientd", "A paired-sync client for the tests.", [] {
         gClient = std::make_shared<Client>();
         gCoordinator = XTYSyncCoordinator::syncCoordinatorWithServiceName("com.kq.test.twinsync.client");
         gCoordinator->setDelegate(gClient);
