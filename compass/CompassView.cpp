@@ -24,6 +24,15 @@ GRPoint onCircle(GRPoint centre, double radius, double degrees)
 
 GRPoint centreOf(GRRect bounds) { return {bounds.midX(), bounds.midY()}; }
 
+// Where a compass direction (degrees clockwise from north) lies on the dial,
+// as an angle of the view (degrees clockwise from its +x axis): the dial turns
+// against the heading, so the direction faced sits at the top (270).
+double dialAngle(double direction, double heading)
+{
+    double theta = std::fmod(direction - heading + 270, 360.0);
+    return theta < 0 ? theta + 360 : theta;
+}
+
 // The one phone type with the smaller letters: the 320-point-wide screen.
 float letterFactor() { return UXScreen::mainScreen()->bounds().width() == 320 ? 0.85f : 1.0f; }
 
@@ -126,8 +135,8 @@ void CompassTriangleView::setCompassHeading(double degrees)
 
 void CompassTriangleView::layoutSubviews()
 {
-    // Whole degrees: the marker steps rather than glides.
-    double theta = std::trunc(std::fmod(compassHeading() + 270, 360.0));
+    // Beside north on the turning dial, in whole degrees: the marker steps rather than glides.
+    double theta = std::trunc(dialAngle(0, compassHeading()));
     triangleView()->setCenter(onCircle(centreOf(bounds()), triangleRadius_, theta));
 }
 
@@ -225,14 +234,15 @@ void CompassLabelsView::layoutSubviews()
     GRPoint c = centreOf(bounds());
     double h = compassHeading();
     if (hasBearingValue(bearing_) && std::isfinite(bearing_))
-        bearingLabel()->setCenter(onCircle(c, bearingLabelRadius_, std::fmod(h + bearing_ + 270, 360.0)));
+        bearingLabel()->setCenter(onCircle(c, bearingLabelRadius_, dialAngle(bearing_, h)));
     const auto& labels = directionLabels();
-    // N, E, S, W at 0, 90, 180 and 270 degrees from the heading.
+    // N, E, S, W at 0, 90, 180 and 270 degrees on the dial, which turns against the heading: the
+    // letter faced is at the top.
     const char* keys[4] = {"N", "E", "S", "W"};
     for (int i = 0; i < 4; ++i) {
         auto found = labels.find(CompassLocalizedString(keys[i]));
         if (found == labels.end()) continue;
-        found->second->setCenter(onCircle(c, directionLabelRadius_, std::fmod(h + 90.0 * i + 270, 360.0)));
+        found->second->setCenter(onCircle(c, directionLabelRadius_, dialAngle(90.0 * i, h)));
     }
 }
 

@@ -414,6 +414,7 @@ install_root() {
   install_library_bundle platform/kits/accountkit/OrvaneAccount.library                # the account kit's name and version
   install_library_bundle daemons/callmirrord/VeskaPhone.library                     # the call texts the watch shows
   install_library_bundle platform/settingskit/SettingsKit.library                   # the settings kit's usage-page texts
+  install_library_bundle platform/companionsettings/CompanionSettings.library       # the notification panes' standard rows
   mkdir -p "$root/System/Share/Frameworks/Wellcore.library"                          # the health framework's texts
   cp -R "$src/platform/stores/health/Wellcore.library/." "$root/System/Share/Frameworks/Wellcore.library/"
 

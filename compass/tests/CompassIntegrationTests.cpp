@@ -1,7 +1,9 @@
 // The Compass program run headless as a real process on a fresh root.
 
+#include <cstdio>
 #include <filesystem>
 
+#include "platform/graphics/GRGeometry.h"
 #include "platform/testing/KQPictureCheck.h"
 #include "platform/testing/KQSessionProcessTest.h"
 
@@ -41,6 +43,22 @@ TEST_F(CompassIntegrationTests, AFreshRunShowsHeadingPlaceAndPositionThenTheLeve
     std::string first = both.substr(0, second), level = both.substr(second);
     for (const char* text : {"123", "°", "SE", "London, England", "51°30′0″ N  0°7′39″ W", "120 m Elevation"})
         EXPECT_NE(first.find("text=\"" + std::string(text) + "\""), std::string::npos) << text << "\n" << first;
+    // The dial under its top mark reads the readout's direction: E up on the mark's left, S up on its right.
+    auto letterCentre = [&first](const char* letter) {
+        GRPoint centre{-1, -1};
+        const size_t at = first.find(std::string("text=\"") + letter + "\"");
+        const size_t line = at == std::string::npos ? std::string::npos : first.rfind('\n', at);
+        double x, y, w, h;
+        if (line != std::string::npos &&
+            std::sscanf(first.c_str() + first.find("frame=(", line), "frame=(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) == 4)
+            centre = {x + w / 2, y + h / 2};
+        return centre;
+    };
+    const GRPoint e = letterCentre("E"), s = letterCentre("S"), dial{187.5, 187.5};
+    EXPECT_LT(e.x, dial.x) << first;
+    EXPECT_GT(s.x, dial.x) << first;
+    EXPECT_LT(e.y, dial.y) << first;
+    EXPECT_LT(s.y, dial.y) << first;
     EXPECT_NE(level.find("text=\"0°\""), std::string::npos) << level;
     EXPECT_EQ(level.find("CompassView"), std::string::npos) << level;
 

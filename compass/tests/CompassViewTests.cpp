@@ -89,22 +89,44 @@ TEST_F(CompassViewTests, LettersAreClampedToThirtyPointsOfA320Dial)
     EXPECT_EQ(d->labelsView()->bearingLabel()->font()->pointSize(), 35);
 }
 
-TEST_F(CompassViewTests, TheMarkerMovesInWholeDegreesAndTheLettersTurnWithTheHeading)
+TEST_F(CompassViewTests, TheDialTurnsAgainstTheHeadingSoTheDirectionFacedIsAtTheTop)
 {
-    auto d = dial();
-    d->setCompassHeading(10.7);
-    layout(*d->triangleView());
-    layout(*d->labelsView());
+    // The letter at the top of the dial is the direction faced; the north marker sits beside N.
+    struct Case {
+        double heading;
+        const char* top;
+    } cases[] = {{0, "N"}, {90, "E"}, {180, "S"}, {270, "W"}, {-90, "W"}, {450, "E"}};
     GRPoint centre{187.5, 187.5};
-    double theta = 280 * std::numbers::pi / 180;
-    GRPoint marker = d->triangleView()->triangleView()->center();
-    EXPECT_NEAR(marker.x, centre.x + 138 * std::cos(theta), 1e-9);
-    EXPECT_NEAR(marker.y, centre.y + 138 * std::sin(theta), 1e-9);
-    EXPECT_NEAR(d->triangleView()->layer()->transform().zRotation(), std::remainder(d->triangleView()->angle(), 2 * std::numbers::pi), 1e-9);
-    double north = (10.7 + 270) * std::numbers::pi / 180;
+    for (const auto& c : cases) {
+        auto d = dial();
+        d->setCompassHeading(c.heading);
+        layout(*d->labelsView());
+        GRPoint top = d->labelsView()->directionLabels().at(c.top)->center();
+        EXPECT_NEAR(top.x, centre.x, 1e-9) << c.heading;
+        EXPECT_NEAR(top.y, centre.y - 86, 1e-9) << c.heading;
+    }
+
+    // Facing 123.4° (south-east): E is up on the left of the top, S up on its right.
+    auto d = dial();
+    d->setCompassHeading(123.4);
+    layout(*d->labelsView());
+    layout(*d->triangleView());
+    GRPoint e = d->labelsView()->directionLabels().at("E")->center();
+    GRPoint s = d->labelsView()->directionLabels().at("S")->center();
+    EXPECT_LT(e.x, centre.x);
+    EXPECT_GT(s.x, centre.x);
+    EXPECT_LT(e.y, centre.y);
+    EXPECT_LT(s.y, centre.y);
+    double north = (270 - 123.4) * std::numbers::pi / 180;
     GRPoint n = d->labelsView()->directionLabels().at("N")->center();
     EXPECT_NEAR(n.x, centre.x + 86 * std::cos(north), 1e-9);
     EXPECT_NEAR(n.y, centre.y + 86 * std::sin(north), 1e-9);
+    // The marker steps in whole degrees: 146.6 shows as 146.
+    double marker = 146 * std::numbers::pi / 180;
+    GRPoint m = d->triangleView()->triangleView()->center();
+    EXPECT_NEAR(m.x, centre.x + 138 * std::cos(marker), 1e-9);
+    EXPECT_NEAR(m.y, centre.y + 138 * std::sin(marker), 1e-9);
+    EXPECT_NEAR(d->triangleView()->layer()->transform().zRotation(), std::remainder(d->triangleView()->angle(), 2 * std::numbers::pi), 1e-9);
 }
 
 TEST_F(CompassViewTests, TheRotatingAngleIsMinusTheHeadingInOneTurn)

@@ -180,10 +180,15 @@ TEST_F(QVCalendarViewsTest, TheCircleFollowsPressSelectionAndToday)
 
     other->setSelected(true);
     EXPECT_TRUE(sameColor(other->circle()->backgroundColor(), UXColor::blackColor()));
+    EXPECT_TRUE(sameColor(other->dayLabel()->textColor(), UXColor::whiteColor())) << "the number shows on its circle";
     other->pressToTransition(true);
     EXPECT_EQ(other->circleState(), 2);
     today->setSelected(true);
     EXPECT_TRUE(sameColor(today->circle()->backgroundColor(), XJHealthKeyColor()));
+    EXPECT_TRUE(sameColor(today->dayLabel()->textColor(), UXColor::whiteColor())) << "today's number shows on its key-coloured circle";
+    today->setSelected(false);
+    EXPECT_TRUE(sameColor(today->dayLabel()->textColor(), XJHealthKeyColor()));
+    today->setSelected(true);
     today->_setCircleState(5);
     EXPECT_EQ(today->circleState(), 5);
     EXPECT_TRUE(sameColor(today->circle()->backgroundColor(), XJHealthKeyColor()));

@@ -62,6 +62,7 @@ protected:
         EXPECT_DOUBLE_EQ(s.currentWeekView()->frame().x(), 320);
         EXPECT_DOUBLE_EQ(s.scrollRightWeekView()->frame().x(), 640);
         EXPECT_EQ(s.contentOffset(), GRPoint(320, 0));
+        EXPECT_EQ(s.bounds().origin, GRPoint(320, 0)) << "the week drawn is the middle row's, the current date's";
         ASSERT_TRUE(s.selectedCell());
         EXPECT_TRUE(sameDay(s.selectedCell()->date(), date));
         EXPECT_TRUE(s.selectedCell()->isSelected());

@@ -1,5 +1,6 @@
 #include "phone/voicemail-views/VMVoicemail+Contacts.h"
 
+#include "platform/intl/KQPhoneNumber.h"
 #include "platform/stores/contacts/PCContactFormatter.h"
 #include "platform/stores/contacts/PCPhoneNumberMatching.h"
 
@@ -33,7 +34,8 @@ std::string displayNameUsingContactStore(const VMVoicemail& message, const PCCon
 {
     if (auto contact = contactUsingContactStore(message, store))
         if (auto name = PCContactFormatter::init()->stringFromContact(*contact)) return *name;
-    return message.senderDestinationID();
+    return TNCreateFormattedStringWithCountry(message.senderDestinationID(), message.senderISOCountryCode())
+        .value_or(message.senderDestinationID());
 }
 
 std::string displayLabelUsingContactStore(const VMVoicemail& message, const PCContactStoreRef& store)

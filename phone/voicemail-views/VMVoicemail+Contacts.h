@@ -15,7 +15,9 @@ PCContactRef contactUsingContactStore(const VMVoicemail& message, const PCContac
                                       const std::vector<std::string>& keys);
 // The keys the full-name formatter needs and the phone numbers.
 PCContactRef contactUsingContactStore(const VMVoicemail& message, const PCContactStoreRef& store);
-// The contact's full name, else the sender's number.
+// The contact's full name, else the sender's number in its display form for
+// the sender's country (the phone's own when the message names none), as the
+// voicemail list shows it.
 std::string displayNameUsingContactStore(const VMVoicemail& message, const PCContactStoreRef& store);
 // The label of the contact's number that is the sender's; empty without one.
 std::string displayLabelUsingContactStore(const VMVoicemail& message, const PCContactStoreRef& store);

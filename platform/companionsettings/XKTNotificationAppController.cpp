@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/companionsettings/XKTCompanionSettingsStrings.h"
 #include "platform/core/KQConstantTable.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
@@ -152,9 +153,9 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
         if (auto footer = localizedMirroringDetailFooter()) group->setPropertyForKey(*footer, XTFooterTextGroupKey);
         rows.push_back(group);
         auto option = [&](const char* id, bool value) {
-            auto item = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
-                bundle() ? bundle()->localizedStringForKey(id, {}, {}) : std::string(id), self, {}, {}, nullptr,
-                XTCellType::ListItem, nullptr);
+            // The group's words are the framework's own, not the pane's.
+            auto item = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(XKTCompanionSettingsLocalizedString(id), self, {},
+                                                                                      {}, nullptr, XTCellType::ListItem, nullptr);
             item->setIdentifier(id);
             item->setPropertyForKey(value, XTValueKey);
             if (mirrorSettings() == value) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
@@ -176,8 +177,9 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
                 rows.push_back(row);
                 return row;
             };
-            alertSwitch("SHOW_ALERTS", XKTVeskaBulletinShowsAlerts);
-            if (!suppressSendToNotificationCenterOption()) alertSwitch("SEND_TO_NOTIFICATION_CENTER", XKTSendToNotificationCenterID);
+            alertSwitch(XKTCompanionSettingsLocalizedString("SHOW_ALERTS"), XKTVeskaBulletinShowsAlerts);
+            if (!suppressSendToNotificationCenterOption())
+                alertSwitch(XKTCompanionSettingsLocalizedString("SEND_TO_NOTIFICATION_CENTER"), XKTSendToNotificationCenterID);
             if (caresAboutSubsections())
                 for (const auto& sub : sectionInfo()->subsections) {
                     auto row = alertSwitch(sub->displayName, sub->subsectionID);

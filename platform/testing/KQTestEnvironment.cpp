@@ -230,6 +230,7 @@ void KQInstallLibraryBundles(const std::string& root) {
         {"platform/kits/accountkit/OrvaneAccount.library", "/System/Share/PrivateLibraries"},
         {"daemons/callmirrord/VeskaPhone.library", "/System/Share/PrivateLibraries"},
         {"platform/settingskit/SettingsKit.library", "/System/Share/PrivateLibraries"},
+        {"platform/companionsettings/CompanionSettings.library", "/System/Share/PrivateLibraries"},
         {"platform/stores/health/Wellcore.library", "/System/Share/Frameworks"},
     };
     for (const auto& [source, folder] : bundles) {

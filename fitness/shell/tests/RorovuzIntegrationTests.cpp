@@ -22,9 +22,9 @@ namespace {
 
 // The session's clock starts on 2024-01-02: a goal the day before, workouts in December and November.
 constexpr const char kFixture[] = R"({"samples": [
-    {"type": "XJQuantityTypeIdentifierCalorieGoal", "start": 1704067200, "unit": "kcal", "value": 500},
-    {"type": "XJWorkoutTypeIdentifier", "activityType": 37, "start": 1703926800, "end": 1703928600},
-    {"type": "XJWorkoutTypeIdentifier", "activityType": 52, "start": 1700643600, "end": 1700645400}]})";
+    {"type": "XJQuantityTypeIdentifierCalorieGoal", "start": 725760000, "unit": "kcal", "value": 500},
+    {"type": "XJWorkoutTypeIdentifier", "activityType": 37, "start": 725619600, "end": 725621400},
+    {"type": "XJWorkoutTypeIdentifier", "activityType": 52, "start": 722336400, "end": 722338200}]})";
 
 class RorovuzIntegrationTests : public KQSessionProcessTest {
 protected:
@@ -51,6 +51,11 @@ TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSki
     EXPECT_NE(run, std::string::npos) << shown;
     EXPECT_NE(walk, std::string::npos) << shown;
     EXPECT_LT(run, walk) << shown;
+    // Dated from the session's clock (Tuesday 2 January 2024): the run three days before, the walk in November.
+    const size_t saturday = shown.find("text=\"Saturday\""), november = shown.find("text=\"11/22/23\"");
+    EXPECT_LT(saturday, run) << shown;
+    EXPECT_LT(run, november) << shown;
+    EXPECT_LT(november, walk) << shown;
     EXPECT_EQ(report().find("LoadingView"), std::string::npos) << report();
     std::string log = errors();
     EXPECT_NE(log.find("[setup] Fetched 1 calorie goals; show navigation view and stop query"), std::string::npos) << log;
@@ -96,6 +101,8 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     ASSERT_EQ(play(played.script), 0) << errors();
     EXPECT_NE(report().find("tab items=History,Workouts*,Awards,Sharing"), std::string::npos) << report();
     EXPECT_NE(report().find("tab items=History*,Workouts,Awards,Sharing"), std::string::npos) << report();
+    // The fixture's dates count from 2001: its run and walk are dated around the session's clock, not in 2054.
+    for (const char* date : {"text=\"Saturday\"", "text=\"11/22/23\""}) EXPECT_NE(report().find(date), std::string::npos) << date;
     // The workouts list's picture shows its rows as the report lists them.
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
     // Each row's disclosure chevron (8 x 13 beside its date) is drawn where it lies below the bar.
@@ -242,8 +249,11 @@ TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderIts
     std::vector<std::string> shown;
     for (const auto& label : KQShownLabelsOfReport(KQReportTree(text, played.pictures.at(0).second), {375, 667}))
         shown.push_back(label.text);
-    for (const char* row : {"Active Calories", "Total Calories", "Distance", "Total Time", "30:00", "Average Heart Rate"})
+    // The run's stored totals: 4928 m in 30 minutes, 318 kcal.
+    for (const char* row : {"Active Calories", "Total Calories", "Distance", "Total Time", "30:00", "Average Heart Rate", "3.06MI",
+                            "318KCAL"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << row;
+    EXPECT_NE(text.find(R"(text="9'48\"/MI")"), std::string::npos) << "the pace of its distance over its time\n" << text;
     const size_t map = text.rfind("_QYWorkoutDetailMapView frame=(15, 424, 153, 180)");
     ASSERT_NE(map, std::string::npos) << text;
     EXPECT_NE(text.find("UXLabel frame=(15, 436.0625, 45.6875, 20.1875) alpha=1 hidden=0 text=\"Route\"", map), std::string::npos) << text;

@@ -130,7 +130,7 @@ void QVTodayPaletteScrollView::reloadWeeksIfNeeded()
     }
     _selectCurrentDateIn(old);
     layoutSubviews();
-    setContentOffset(GRPoint(width, 0));
+    _showOffset(GRPoint(width, 0));
     if (k && *k < current_->dayCells().size())
         if (auto cell = std::dynamic_pointer_cast<QVMonthDayCell>(current_->dayCells()[*k])) _select(cell, true);
 }
@@ -146,7 +146,15 @@ void QVTodayPaletteScrollView::_recentreIfSizeChanged()
     const GRSize size = bounds().size;
     if (size == laidOutSize_) return;
     laidOutSize_ = size;
-    setContentOffset(GRPoint(size.width, 0));
+    _showOffset(GRPoint(size.width, 0));
+}
+
+void QVTodayPaletteScrollView::_showOffset(GRPoint offset)
+{
+    setContentOffset(offset);
+    // The toolkit's plain scroll view keeps its offset as data; what it draws is its bounds, so the
+    // bounds follow the offset (else the left page, the week before, is what shows).
+    setBounds(GRRect(offset.x, offset.y, bounds().width(), bounds().height()));
 }
 
 void QVTodayPaletteScrollView::layoutSubviews()

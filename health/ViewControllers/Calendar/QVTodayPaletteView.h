@@ -63,6 +63,8 @@ private:
     void _select(const std::shared_ptr<QVMonthDayCell>& cell, bool tellDelegate);
     void _selectCurrentDateIn(const std::shared_ptr<QVMonthWeekView>& row);
     void _recentreIfSizeChanged();
+    // Pages: the content offset, and the bounds drawn from it.
+    void _showOffset(GRPoint offset);
 
     std::shared_ptr<XJDateCache> dateCache_;
     std::shared_ptr<QVMonthWeekView> left_, current_, right_;

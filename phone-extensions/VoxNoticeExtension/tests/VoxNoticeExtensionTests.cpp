@@ -49,7 +49,7 @@ protected:
         VMStoreRecord record;
         record.identifier = id;
         record.flags = flags;
-        record.sender = "+15550100" + std::to_string(id);
+        record.sender = "+1415555010" + std::to_string(id);
         record.date = KQDate::now();
         record.duration = seconds;
         record.dataAvailable = true;
@@ -99,12 +99,12 @@ TEST_F(VoxNoticeTest, ANotificationShowsItsMessageAndOneWithoutAnIdentifierShows
     host->deliver(notification(std::nullopt));
     EXPECT_TRUE(log().contains("Retrieving voicemail message matching the specified identifier ((null))."));
     auto empty = texts();
-    EXPECT_EQ(std::count(empty.begin(), empty.end(), "+155501007"), 0);
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), "(415) 555-0107"), 0);
 
     load();
     host->deliver(notification(7));
     auto shown = texts();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "+155501007"), shown.end()) << "the sender, no contact has it";
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "(415) 555-0107"), shown.end()) << "the sender in its display form, no contact has it";
     EXPECT_TRUE(log().contains("Retrieved voicemail message (<VMVoicemail identifier=7 flags=0>)."));
     EXPECT_EQ(int64_t(dynamic_cast<UXNotificationContentExtension&>(*host->controller()).mediaPlayPauseButtonType()), 1);
 }
@@ -186,7 +186,7 @@ TEST_F(VoxNoticeTest, WithoutContactsAccessTheHeaderKeepsTheMessageOwnTexts)
     EXPECT_TRUE(log().contains("The extension is not authorized to access contact data."));
     host->deliver(notification(7));
     auto shown = texts();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "+155501007"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "(415) 555-0107"), shown.end());
 }
 
 TEST_F(VoxNoticeTest, TheExtensionBuildOffersNoTranscriptFeedback)

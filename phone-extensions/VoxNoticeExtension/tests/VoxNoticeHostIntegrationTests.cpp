@@ -36,8 +36,9 @@ protected:
         VMTestVoicemailServer store;
         VMStoreRecord record;
         record.identifier = 1;
-        record.sender = "+15550100";
-        record.date = KQDate::now();
+        record.sender = "+14155550199";
+        // As the example seeds it: three days before the host's clock (2024-01-02), so its date is a plain date.
+        record.date = KQDate(725619600);
         record.duration = 10;
         record.dataAvailable = true;
         record.transcript = "Call me back";
@@ -61,10 +62,12 @@ TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
     const auto report = play(KQ_VOX_NOTICE_SESSION);
     EXPECT_TRUE(report.get("completed").boolValue()) << report.get("failure").stringValue();
     EXPECT_EQ(report.get("events").arrayValue(),
-              (KQArray{"mediaPlayingStarted", "mediaPlayingPaused", "open kqdial://call?handle=%2B15550100"}));
+              (KQArray{"mediaPlayingStarted", "mediaPlayingPaused", "open kqdial://call?handle=%2B14155550199"}));
     EXPECT_EQ(report.get("responses").arrayValue(), KQArray{1});
+    // The caller's number in its display form, as the voicemail list shows it, and the whole date.
     const auto texts = kqShownLabelTexts(report);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "+15550100"), texts.end());
+    for (const char* text : {"(415) 555-0199", "December 30, 2023"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     // The host fits the view's height to its content: every shown label lies inside the picture, with ink.
     KQExpectHostPictureShowsItsLabels(root() + "/notification.png", report);
     auto picture = KQReadPicture(root() + "/notification.png");
@@ -78,8 +81,8 @@ TEST_F(VoxNoticeHostIntegrationTest, TheExampleSessionShowsPlaysAndCallsBack)
         double x;  // its leading edge, or -1 when only its room matters
         bool found = false;
     } regions[] = {
-        {"the caller's number", [](const std::string& t) { return t == "+15550100"; }, 20},
-        {"the date", [](const std::string& t) { return t.find(", 20") != std::string::npos; }, 20},
+        {"the caller's number", [](const std::string& t) { return t == "(415) 555-0199"; }, 20},
+        {"the date", [](const std::string& t) { return t == "December 30, 2023"; }, 20},
         {"the elapsed time", [](const std::string& t) { return t == "0:03"; }, -1},
         {"the remaining time", [](const std::string& t) { return t == "-0:07"; }, -1},
         {"the transcript", [](const std::string& t) { return t.find("Call me back") != std::string::npos; }, 20},

@@ -161,7 +161,7 @@ TEST_F(VoicemailMessageActionsTest, TheRecorderActivityTakesOneM4AURLAndImportsT
     EXPECT_EQ(finished, "Voice Recorder");
     auto saved = VRSavedRecordingsModel::savedRecordings();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].name, "Voicemail from 6505550101") << "named by the caller's display name";
+    EXPECT_EQ(saved[0].name, "Voicemail from (650) 555-0101") << "named by the caller's display name";
     EXPECT_EQ(saved[0].date, message->date());
     EXPECT_EQ(readFile(std::string(VRRecordingsDirectory) + "/" + saved[0].file), wav()) << "the message's own audio";
 

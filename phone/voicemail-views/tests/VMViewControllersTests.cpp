@@ -212,6 +212,32 @@ TEST_F(MessageScreenTest, AMessageShowsItsCallerAndTheContactFetchAsksNameAndNum
     EXPECT_FALSE(log().contains("+15550100000")) << "the caller's number stays out of the log";
 }
 
+TEST_F(MessageScreenTest, ACallerNoContactHoldsShowsTheNumbersDisplayForm)
+{
+    struct Case {
+        const char* sender;
+        const char* country;  // the message's; none: the phone's (the test locale's, the US)
+        const char* headline;
+    } cases[] = {
+        {"+14155550199", "", "(415) 555-0199"},
+        {"4155550199", "us", "(415) 555-0199"},
+        {"+442079460958", "", "+44 20 7946 0958"},
+        {"02079460958", "gb", "020 7946 0958"},
+        {"", "", ""},
+    };
+    uint64_t id = 10;
+    for (const auto& c : cases) {
+        VMStoreRecord record;
+        record.identifier = ++id;
+        record.sender = c.sender;
+        record.senderISOCountryCode = c.country;
+        record.date = KQDate::now();
+        screen->setVoicemailMessage(VMVoicemail::voicemailWithRecord(record));
+        screen->reloadData();
+        EXPECT_EQ(screen->messageView()->localizedHeadline(), c.headline) << c.sender;
+    }
+}
+
 TEST_F(MessageScreenTest, TheSameMessageTwiceActsOnceAndNoneDropsTheObservation)
 {
     auto a = message(1, "+15550100000"), b = message(2, "+15550100001");

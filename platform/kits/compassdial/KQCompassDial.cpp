@@ -68,22 +68,26 @@ void KQCompassDialBackgroundView::_drawAppearanceInContext(UXGraphicsContext& co
         context.strokeLineSegment(from, to);
         context.restoreGState();
     };
+    // Degrees run clockwise from north; the face turns against the heading, so the direction faced is
+    // up, under the fixed heading mark.
+    const double heading = std::isfinite(compassHeading()) ? compassHeading() : 0;
+    auto faceAngle = [heading](double degree) { return (degree - heading - 90) * std::numbers::pi / 180; };
     for (int degree = 0; degree < 360; degree += 2) {
-        // Degrees run clockwise from north, up on the face.
-        const double a = (degree - 90) * std::numbers::pi / 180;
+        const double a = faceAngle(degree);
         const bool major = degree % 30 == 0;
         const double inner = radius - (major ? 16 : 10);
         const UXColorRef color = degree == 0 ? UXColor::systemRedColor() : UXColor::colorWithWhiteAlpha(1, major ? 1 : 0.6);
         line({c.x + inner * std::cos(a), c.y + inner * std::sin(a)}, {c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, color,
              major ? 2 : 1);
     }
+    line({c.x, c.y - radius - 8}, {c.x, c.y - radius + 18}, UXColor::whiteColor(), 3);
     if (snapshot_) return;
     const GRPoint cross{c.x + crosshairOffset_.width, c.y + crosshairOffset_.height};
     const UXColorRef grey = UXColor::colorWithWhiteAlpha(0.6, 1);
     line({cross.x - 20, cross.y}, {cross.x + 20, cross.y}, grey, 1);
     line({cross.x, cross.y - 20}, {cross.x, cross.y + 20}, grey, 1);
     if (bearing_ != kNoBearing) {
-        const double a = (bearing_ - 90) * std::numbers::pi / 180;
+        const double a = faceAngle(bearing_);
         line({c.x + (radius - 24) * std::cos(a), c.y + (radius - 24) * std::sin(a)}, {c.x + radius * std::cos(a), c.y + radius * std::sin(a)},
              UXColor::systemRedColor(), 3);
     }

@@ -52,8 +52,9 @@ public:
     // After a locale or text-size change.
     void regenerateNumberImages() { ++regenerations_; }
     int regenerationCount() const { return regenerations_; }
-    // Pictures: a tick every 2 degrees on the tick circle (longer every 30, north's red),
-    // the crosshair at its offset, and the bearing's mark when there is one.
+    // Pictures: a tick every 2 degrees on the tick circle (longer every 30, north's red), turned
+    // against the heading so the direction faced is up, under a fixed white heading mark; the
+    // crosshair at its offset, and the bearing's mark when there is one.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:

@@ -77,6 +77,15 @@ void XJCalendarDayCell::updateDateTextForDayNumber(int64_t dayNumber, const UXCo
     dayLabel_->sizeToFit();
 }
 
+void XJCalendarDayCell::setSelected(bool selected)
+{
+    selected_ = selected;
+    if (!dayLabel_->text() || dayLabel_->text()->empty()) return;
+    dayLabel_->setTextColor(selected ? UXColor::whiteColor() : textColor_);
+    dayLabel_->setFont(selected || representsToday() ? boldFont_ : font_);
+    dayLabel_->sizeToFit();
+}
+
 void XJCalendarDayCell::layoutSublayers()
 {
     const GRRect b = bounds();

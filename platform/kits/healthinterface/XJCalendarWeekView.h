@@ -63,7 +63,8 @@ public:
     virtual void updateWithDate(const KQDate& date, int64_t dayOfMonth);
     // The number in the bold font for today, the plain one otherwise.
     void updateDateTextForDayNumber(int64_t dayNumber, const UXColorRef& color);
-    virtual void setSelected(bool selected) { selected_ = selected; }
+    // Selected, the number is white and bold (it sits on the selection circle); else in the cell's colour.
+    virtual void setSelected(bool selected);
     // Told of each touch's pressed state; the row is told of the tap after the release.
     virtual void pressToTransition(bool pressed) { (void)pressed; }
     // Centres the circle and the number in the cell.

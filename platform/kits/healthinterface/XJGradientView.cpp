@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ui/UXGraphicsPath.h"
+
 KQ_REGISTER_CLASS(XJGradientView)
 
 std::shared_ptr<XJGradientView> XJGradientView::initWithFrame(GRRect frame) {
@@ -15,6 +17,19 @@ void XJGradientView::setTopColorBottomColor(UXColorRef top, UXColorRef bottom) {
     top_ = std::move(top);
     bottom_ = std::move(bottom);
     setNeedsDisplay();
+}
+
+void XJGradientView::_drawAppearanceInContext(UXGraphicsContext& context) {
+    const GRSize size = bounds().size;
+    if (!top_ || !bottom_ || size.width <= 0 || size.height <= 0) return;
+    context.saveGState();
+    UXGraphicsPath card;
+    card.addRoundedRectByRoundingCornersCornerRadii({{0, 0}, size}, ~0u, {cornerRadius(), cornerRadius()});
+    context.beginPath();
+    context.addPath(card);
+    context.clip();
+    context.drawLinearGradient(top_, bottom_, {0, 0}, {0, size.height});
+    context.restoreGState();
 }
 
 std::pair<UXColorRef, UXColorRef> XJCardGradientForDisplayCategory(const XJDisplayCategoryRef& category) {

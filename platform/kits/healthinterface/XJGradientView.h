@@ -19,6 +19,9 @@ public:
     const UXColorRef& topColor() const { return top_; }
     const UXColorRef& bottomColor() const { return bottom_; }
     void setTopColorBottomColor(UXColorRef top, UXColorRef bottom);
+    // Pictures: the gradient from top to bottom inside the view's rounded corners; nothing
+    // until both colours are set.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     XJGradientView() = default;

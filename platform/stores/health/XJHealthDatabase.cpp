@@ -2001,12 +2001,24 @@ XJObjectRef fixtureRoute(const KQArray& points, const XJObjectRef& workout, cons
     return XJWorkoutRoute::workoutRouteWithLocations(std::move(locations), routeCommon);
 }
 
+// A fixture's dates lie within twenty years of the run's clock: one further
+// off is almost always seconds since 1970 written where seconds since 2001
+// belong (31 years late), which would seed a store no screen shows.
+std::string fixtureDateOutOfReach(const char* which, KQDate date) {
+    constexpr double kReach = 20 * 365.25 * 86400;
+    const KQDate now = KQDate::now();
+    if (std::fabs(date.timeIntervalSinceDate(now)) <= kReach) return {};
+    return std::string(which) + " date " + date.description().substr(0, 10) + " more than twenty years from the clock's " +
+           now.description().substr(0, 10) + " (dates are seconds since 2001-01-01, not since 1970)";
+}
+
 // One entry of "samples": {"type", "value", "unit" (quantity types), "start",
-// "end" (seconds since 2001-01-01 UTC; end defaults to start), "source":
-// {"name", "bundleIdentifier", "watch", "productType" (the writing device's
-// model)}, "sourceVersion"}. Workouts give
-// "activityType" instead of a value, and may give a "route" (fixtureRoute),
-// which `route` receives.
+// "end" (seconds since 2001-01-01 UTC, within twenty years of the clock; end
+// defaults to start), "source": {"name", "bundleIdentifier", "watch",
+// "productType" (the writing device's model)}, "sourceVersion"}. Workouts give
+// "activityType" instead of a value, may give their "totalDistance" (metres)
+// and "totalEnergyBurned" (kcal), and a "route" (fixtureRoute), which `route`
+// receives.
 XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why, XJObjectRef& route) {
     auto type = XJObjectType::typeForIdentifier(entry.get("type").stringValue());
     if (!entry.get("start").isNumber()) {
@@ -2015,6 +2027,9 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why, XJObjectR
     }
     KQDate start(entry.get("start").doubleValue());
     KQDate end = entry.get("end").isNumber() ? KQDate(entry.get("end").doubleValue()) : start;
+    why = fixtureDateOutOfReach("a start", start);
+    if (why.empty()) why = fixtureDateOutOfReach("an end", end);
+    if (!why.empty()) return nullptr;
     XJObject::Common common;
     if (entry.get("source").isDictionary()) common.source = fixtureSource(entry.get("source").dictionaryValue());
     common.sourceVersion = entry.get("sourceVersion").stringValue();
@@ -2030,7 +2045,14 @@ XJObjectRef fixtureObject(const KQDictionary& entry, std::string& why, XJObjectR
     } else if (auto c = std::dynamic_pointer_cast<const XJCategoryType>(type)) {
         object = XJCategorySample::categorySampleWithTypeValueStartDateEndDate(c, entry.get("value").integerValue(), start, end, common);
     } else if (std::dynamic_pointer_cast<const XJWorkoutType>(type)) {
-        object = XJWorkout::workoutWithActivityTypeStartDateEndDate(entry.get("activityType").integerValue(), start, end, {}, {}, common);
+        auto total = [&](const char* key, const char* unit) -> XJQuantityRef {
+            const auto value = entry.get(key).finiteNumberValue();
+            return value && *value >= 0 ? XJQuantity::quantityWithUnitDoubleValue(XJUnit::unitFromString(unit), *value) : nullptr;
+        };
+        XJWorkout::Totals totals;
+        totals.totalDistance = total("totalDistance", "m");
+        totals.totalEnergyBurned = total("totalEnergyBurned", "kcal");
+        object = XJWorkout::workoutWithActivityTypeStartDateEndDate(entry.get("activityType").integerValue(), start, end, {}, totals, common);
     } else {
         why = "an unknown sample type";
         return nullptr;
@@ -2092,6 +2114,8 @@ XJObjectRef fixtureSummary(const KQDictionary& entry, std::string& why) {
         why = "no valid day";
         return nullptr;
     }
+    why = fixtureDateOutOfReach("a day's", XJDateFromDateComponents(values.dateComponents));
+    if (!why.empty()) return nullptr;
     return XJActivitySummary::activitySummaryWithValues(values);
 }
 

@@ -351,6 +351,7 @@ struct Lookup {
     std::string qualifier;                   // a member function's class
     bool fileLocal = false;                  // a lambda, or in an anonymous namespace
     bool prefix = false;                     // the key is a prefix of numbered variants
+    bool ownBundle = false;                  // asks the object's own bundle ("bundle()->")
 };
 
 // What an expression can be as a key: literals, parameters of the enclosing
@@ -1069,6 +1070,13 @@ size_t receiverStart(const SourceFile& f, size_t i) {
     return j;
 }
 
+// Whether the lookup at `i` is called on the object's own bundle: "bundle()->", "this->bundle()->".
+bool asksOwnBundle(const SourceFile& f, size_t start, size_t i) {
+    if (i < start + 4 || !(f.is(i - 1, "->") || f.is(i - 1, ".")) || !f.is(i - 2, ")") || !f.is(i - 3, "(") || !f.is(i - 4, "bundle"))
+        return false;
+    return start == i - 4 || (start + 2 == i - 4 && (f.is(start, "this") || f.is(start, "self")));
+}
+
 // The owner whose bundle a lookup is called on: one whose bundle names
 // appear in the receiver or in what the receiver variable was made from.
 const KQStringOwner* Checker::receiverOwner(const SourceFile& f, size_t start, size_t i) {
@@ -1112,6 +1120,7 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
     if (!lookup.owner.empty())
         for (const auto& o : owners_)
             if (o.name == lookup.owner) owner = &o;
+    const bool ownBundle = lookup.definedIn ? lookup.ownBundle : asksOwnBundle(f, receiverStart(f, i), i);
     const Def* def = enclosing(f, kb);
     auto paramNamed = [&](const std::string& name) -> std::optional<size_t> {
         if (def)
@@ -1196,6 +1205,7 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
         w->arguments = packParam ? std::nullopt : arguments;
         w->definedIn = &f;
         w->prefix = lookup.prefix;
+        w->ownBundle = ownBundle;
         w->qualifier = def->qualifier;
         w->fileLocal = fileLocal();
         report_.lookups.push_back(def->name + " (" + f.where(def->bodyBegin) + "): " +
@@ -1211,6 +1221,16 @@ void Checker::collectCall(SourceFile& f, size_t i, const Lookup& lookup, bool co
         report_.problems.push_back(f.where(kb) + ": a text lookup in code no string-table owner holds");
         return;
     }
+    // Shared code (an owner without tables, or a library, whose bundle its code names) that asks the
+    // object's own bundle ("bundle()->", a base class's word) for a key of its own asks whichever
+    // bundle the subclass comes from: the key shows in every one whose table lacks it.
+    if (ownBundle && (owner->tables.empty() || !owner->bundles.empty())) {
+        for (const auto& key : keys.literals)
+            report_.problems.push_back(owner->name + ": the lookup at " + f.where(kb) + " asks for its own key \"" + key +
+                                       "\" in the table of the bundle its page comes from; a shared group reads a table of its own");
+        return;
+    }
+    // Otherwise an owner without tables looks up the keys its callers' data brings, or a bundle's from outside.
     if (owner->tables.empty()) return;
     if (!table) {
         report_.problems.push_back(owner->name + ": the table of the lookup at " + f.where(kb) + " (" + tableText +

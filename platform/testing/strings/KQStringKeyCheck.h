@@ -23,7 +23,11 @@
 // - Row files (the settings kit's rows): their "label", "footerText" and
 //   "validTitles" are keys of their table.
 // - A file no owner holds that names a lookup is read too: a key of its own
-//   there is a problem (a new program whose texts have no owner yet).
+//   there is a problem (a new program whose texts have no owner yet). So is a
+//   key of its own that shared code (an owner without tables, or a library
+//   whose bundle its code names) asks of the object's own bundle
+//   ("bundle()->"): a base class's word looked up in whichever bundle its
+//   subclass comes from (a shared group's row in each pane).
 
 #include <optional>
 #include <string>

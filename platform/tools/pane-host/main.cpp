@@ -1,5 +1,6 @@
 // pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,…>] [--watch-version <version>]
 //           [--watch-apps <identifier,…>] [--synced <domain>/<key>=<JSON value>]… [--png <file>]
+//           [--session <example.json>] [--report <file>]
 // pane-host <bundle> <bundle>… [--watch …] [--watch-version …]
 //
 // Loads a pane or usage bundle, makes its principal and prints the rows of
@@ -12,7 +13,10 @@
 // {"step": "pop"}, {"step": "wait"} (shows the page and turns the main queue),
 // {"step": "dump"} (prints the page then),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
-// the watch so far). The page is printed once more at the end; --png then also
+// the watch so far). A shipped example's session (an object with "steps") is
+// played the same way (--session, as scripts/run.sh example hands it over);
+// --report writes the printed JSON to that file in place of stdout.
+// The page is printed once more at the end; --png then also
 // writes a picture of its navigation controller in a window of the screen's size. --storage runs
 // the usage bundle's five storage operations and prints what they answer;
 // with a script as well, the script is played on the first app's detail page
@@ -225,6 +229,8 @@ json storage(XTStorageReporting& reporter, bool deleting = true) {
 int replay(const std::string& scriptPath, UXNavigationController& navigation) {
     std::ifstream in(scriptPath);
     json script = json::parse(in, nullptr, false);
+    // A shipped example keeps its steps beside its set-up block.
+    if (script.is_object() && script.contains("steps")) script = json(script["steps"]);
     if (!script.is_array()) {
         std::fprintf(stderr, "pane-host: %s is no JSON array of steps\n", scriptPath.c_str());
         return 3;
@@ -280,7 +286,7 @@ int storageDetail(XTStorageReporting& reporter, const std::shared_ptr<KQObject>&
 const char* const kUsage =
     "usage: pane-host <bundle> [--script <steps.json>] [--storage] [--watch <capability,...>] [--watch-version <version>]\n"
     "                 [--watch-apps <identifier,...>] [--synced <domain>/<key>=<JSON>]...\n"
-    "                 [--png <file>]\n"
+    "                 [--png <file>] [--session <example.json>] [--report <file>]\n"
     "       pane-host <bundle> <bundle>... [--watch <capability,...>] [--watch-version <version>]\n"
     "  The settings-pane host: loads a pane or usage bundle of the companion app, makes its principal and\n"
     "  prints the rows of its page as JSON ({\"title\", \"page\", \"rows\": [{\"id\", \"name\", \"cell\", \"value\", ...}]}).\n"
@@ -289,6 +295,8 @@ const char* const kUsage =
     "  --storage                 runs the usage bundle's storage operations and prints their answers (with a\n"
     "                            script: the script plays on the first app's detail page, nothing deleted)\n"
     "  --png <file>              also writes a picture of the page as it ends\n"
+    "  --session <example.json>  plays a shipped example's steps (an object with \"steps\") as --script does\n"
+    "  --report <file>           writes what would be printed to that file instead\n"
     "  --watch <capability,...>  (test builds) serves a registry in the process with one active watch of those\n"
     "                            capability UUIDs (\"\" for none), whose synced domains keep what is pushed\n"
     "  --watch-version <version> (test builds) that watch's system version; the last page then lists the\n"
@@ -313,12 +321,13 @@ int main(int argc, char** argv) {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     std::string bundlePath, scriptPath, watchVersion;
     std::vector<std::string> morePaths;
-    std::optional<std::string> watchCapabilities, watchApps, picturePath;
+    std::optional<std::string> watchCapabilities, watchApps, picturePath, reportPath;
     std::vector<std::string> syncedValues;
     bool runStorage = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--script" && i + 1 < argc) scriptPath = argv[++i];
+        if ((arg == "--script" || arg == "--session") && i + 1 < argc) scriptPath = argv[++i];
+        else if (arg == "--report" && i + 1 < argc) reportPath = argv[++i];
         else if (arg == "--watch-apps" && i + 1 < argc) watchApps = argv[++i];
         else if (arg == "--synced" && i + 1 < argc) syncedValues.push_back(argv[++i]);
         else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
@@ -331,6 +340,10 @@ int main(int argc, char** argv) {
     }
     if (bundlePath.empty() || (!morePaths.empty() && (runStorage || !scriptPath.empty() || picturePath)) || (runStorage && picturePath)) {
         return kq::usageStatus(kUsage, false);
+    }
+    if (reportPath && !std::freopen(reportPath->c_str(), "w", stdout)) {
+        std::fprintf(stderr, "pane-host: cannot write the report %s\n", reportPath->c_str());
+        return 1;
     }
     // Daemons answer in real time: the virtual clock would see a wait for their reply as a deadlock.
     if (!KQDaemonRuntime::usesSockets()) UXSession::useVirtualTime();

@@ -6,8 +6,10 @@
 #include "platform/core/KQException.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceTesting.h"
+#include "platform/kits/healthinterface/XJGradientView.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXGraphics.h"
 
 namespace {
 
@@ -52,3 +54,25 @@ TEST_F(XJHealthInterfaceViewControllersTest, AppIconsAnswerLaterOffTheMainQueue)
 }
 
 }  // namespace
+
+// A card's gradient is drawn in its pictures, inside its rounded corners (its white texts stood on nothing).
+TEST_F(XJHealthInterfaceViewControllersTest, ACardDrawsItsGradientInsideItsCorners) {
+    auto card = XJGradientView::initWithFrame({0, 0, 300, 80});
+    card->setCornerRadius(6);
+    UXGraphicsContext plain({300, 80}, false, 1);
+    card->_drawAppearanceInContext(plain);
+    EXPECT_TRUE(plain.operations().empty()) << "no colours, no gradient";
+
+    const auto [top, bottom] = XJCardGradientForDisplayCategory(nullptr);
+    card->setTopColorBottomColor(top, bottom);
+    UXGraphicsContext context({300, 80}, false, 1);
+    card->_drawAppearanceInContext(context);
+    ASSERT_EQ(context.operations().size(), 1u);
+    const UXDrawOperation& gradient = context.operations()[0];
+    EXPECT_EQ(gradient.kind, UXDrawOperation::Kind::LinearGradient);
+    EXPECT_EQ(gradient.color, top);
+    EXPECT_EQ(gradient.endColor, bottom);
+    EXPECT_EQ(gradient.from, GRPoint(0, 0));
+    EXPECT_EQ(gradient.to, GRPoint(0, 80));
+    EXPECT_FALSE(gradient.clips.empty()) << "clipped to the rounded card";
+}

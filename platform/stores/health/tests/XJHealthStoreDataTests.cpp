@@ -605,6 +605,69 @@ TEST_F(XJHealthStoreFixtureFileTest, AFixtureWorkoutKeepsItsRouteAndAnAppsAnswer
     EXPECT_EQ(readers->front().first->bundleIdentifier(), "com.example.trail");
 }
 
+TEST_F(XJHealthStoreFixtureFileTest, ADateMoreThanTwentyYearsFromTheClockIsRefusedAsTheWrongEpoch) {
+    // The clock reads 2026-01-01 (788918400 seconds after 2001-01-01); 1767225600 is that day in seconds since 1970.
+    struct Case {
+        const char* what;
+        const char* entry;
+        const char* refusal;  // none: seeded
+    };
+    const Case cases[] = {
+        {"seconds since 1970 in the start", R"({"type": "XJQuantityTypeIdentifierHeartRate", "value": 60, "unit": "count/min", "start": 1767225600})",
+         "a start date 2057-01-01 more than twenty years from the clock's 2026-01-01 (dates are seconds since 2001-01-01, not since 1970)"},
+        {"seconds since 1970 in a workout's end", R"({"type": "XJWorkoutTypeIdentifier", "activityType": 37, "start": 788918400, "end": 1767227400})",
+         "an end date"},
+        {"far in the past", R"({"type": "XJQuantityTypeIdentifierHeartRate", "value": 60, "unit": "count/min", "start": -5000000})",
+         "a start date 2000-11-04 more than twenty years"},
+        {"a summary's day", R"({"day": {"year": 2057, "month": 1, "day": 1}, "activeEnergyBurned": 1})", "a day's date 2057-01-01"},
+        {"nineteen years back", R"({"type": "XJQuantityTypeIdentifierHeartRate", "value": 60, "unit": "count/min", "start": 189388800})", nullptr},
+        {"a summary nineteen years on", R"({"day": {"year": 2045, "month": 1, "day": 1}, "activeEnergyBurned": 1})", nullptr},
+    };
+    auto logged = [this] {
+        std::string all;
+        for (const auto& text : log().texts()) all += text + "\n";
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XJHealthStoreTesting::resetDatabase();
+        log().clear();
+        const bool summary = std::string(c.entry).find("\"day\"") != std::string::npos;
+        writeFile("fixtures/health.json", std::string(summary ? R"({"activitySummaries": [)" : R"({"samples": [)") + c.entry + "]}");
+        XJHealthStore::init();
+        if (c.refusal) {
+            EXPECT_EQ(XJHealthStoreTesting::objectCount(), 0u);
+            EXPECT_TRUE(log().contains(std::string(summary ? "Refusing summary 0" : "Refusing entry 0") + " of fixtures/health.json: " + c.refusal))
+                << logged();
+        } else {
+            EXPECT_EQ(XJHealthStoreTesting::objectCount(), 1u) << logged();
+        }
+    }
+}
+
+TEST_F(XJHealthStoreFixtureFileTest, AFixtureWorkoutKeepsItsTotals) {
+    writeFile("fixtures/health.json", R"({"samples": [
+        {"type": "XJWorkoutTypeIdentifier", "activityType": 37, "start": 788918400, "end": 788920200, "totalDistance": 4930.5,
+         "totalEnergyBurned": 312},
+        {"type": "XJWorkoutTypeIdentifier", "activityType": 37, "start": 788918400, "end": 788920200, "totalDistance": -1}]})");
+    auto store = XJHealthStore::init();
+    std::vector<XJWorkoutRef> workouts;
+    store->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+        XJWorkoutType::workoutType(), std::nullopt, 0, {}, [&](const auto&, auto results, KQErrorRef) {
+            for (const auto& sample : results.value_or(std::vector<XJSampleRef>{}))
+                workouts.push_back(std::dynamic_pointer_cast<const XJWorkout>(sample));
+        }));
+    runUntilIdle();
+    ASSERT_EQ(workouts.size(), 2u);
+    size_t withTotals = workouts[0]->totalDistance() ? 0 : 1;
+    ASSERT_TRUE(workouts[withTotals]->totalDistance());
+    EXPECT_DOUBLE_EQ(workouts[withTotals]->totalDistance()->doubleValueForUnit(*XJUnit::unitFromString("m")), 4930.5);
+    ASSERT_TRUE(workouts[withTotals]->totalEnergyBurned());
+    EXPECT_DOUBLE_EQ(workouts[withTotals]->totalEnergyBurned()->doubleValueForUnit(*XJUnit::unitFromString("kcal")), 312);
+    EXPECT_FALSE(workouts[1 - withTotals]->totalDistance()) << "a negative distance is no distance";
+    EXPECT_FALSE(workouts[1 - withTotals]->totalEnergyBurned());
+}
+
 TEST_F(XJHealthStoreFixtureFileTest, ASummaryDaysAgoLiesThatManyDaysBeforeTheRunsDay) {
     struct Case {
         const char* what;

@@ -60,6 +60,21 @@ void other() {
     KVUIRandomStringForPrefixInBundle("LIB_ONLY_LONGER", LibBundle());
 }
 )");
+        // A shared group in code without tables: its own word asked of its page's bundle is a
+        // problem; keys its callers' data brings, a bundle's from outside and its own table's are not.
+        write("kit/Group.cpp", R"(std::string dataText(const std::string& key, const std::string& table) { return bundle()->localizedStringForKey(key, {}, table); }
+void group() {
+    bundle()->localizedStringForKey("GROUP_WORD", {}, {});
+    auto option = [&](const char* id) { return this->bundle()->localizedStringForKey(id, {}, {}); };
+    option("GROUP_OTHER_WORD");
+    LibBundle()->localizedStringForKey("LIB_KEY", {}, "");
+    auto documentation = KQBundle::bundleWithPath(path);
+    documentation->localizedStringForKey("DOCUMENT_NAME", {}, "documentation");
+}
+)");
+        // A library's base class asks its page's bundle, not the library's: even a key its own table holds.
+        write("lib/Base.cpp", R"(void base() { bundle()->localizedStringForKey("LIB_KEY", {}, ""); }
+)");
         // A folder no owner holds yet: its lookups are named, its helper's calls too.
         write("newapp/Page.cpp", R"(namespace {
 std::string words(const char* key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
@@ -87,6 +102,7 @@ void page() {
              .rowFiles = {{"Rows.plist", "Main"}},
              .expected = {{"Main", "BUILT_1", std::nullopt}}},
             {.name = "lib", .sources = {"lib"}, .tables = "lib/Lib.library", .bundles = {"LibBundle"}},
+            {.name = "kit", .sources = {"kit"}, .tables = ""},
         };
     }
     void TearDown() override { fs::remove_all(root); }
@@ -134,6 +150,12 @@ TEST_F(KQStringKeyCheckTest, NamesEachMissingKeyAndEachFormatThatDoesNotTakeItsA
         "app: the table \"Main\" lacks the key \"ROW_LABEL\" asked for at app/resources/Rows.plist",
         "app: the text of \"FORMAT_ONE\" in the table \"Main\" (\"%@ and %@\") does not read the 1 argument(s) the call "
         "at app/Texts.cpp:25 passes",
+        "kit: the lookup at kit/Group.cpp:3 asks for its own key \"GROUP_WORD\" in the table of the bundle its page comes from; a "
+        "shared group reads a table of its own",
+        "kit: the lookup at kit/Group.cpp:5 asks for its own key \"GROUP_OTHER_WORD\" in the table of the bundle its page comes "
+        "from; a shared group reads a table of its own",
+        "lib: the lookup at lib/Base.cpp:1 asks for its own key \"LIB_KEY\" in the table of the bundle its page comes from; a shared "
+        "group reads a table of its own",
         "lib: the table \"Localizable\" lacks a numbered variant of the key \"LIB_ONLY_LONGER\" asked for at app/Other.cpp:7",
         "newapp/Page.cpp:5: a text lookup in code no string-table owner holds",
     };

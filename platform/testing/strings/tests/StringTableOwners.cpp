@@ -51,16 +51,13 @@ const std::map<std::string, std::map<std::string, std::vector<std::string>>>& ke
             {"MessagesNotificationsSpecifiers", {"ALERT_0_TIMES", "ALERT_1_TIME", "ALERT_2_TIMES", "ALERT_3_TIMES", "ALERT_5_TIMES", "ALERT_10_TIMES"}},
         }},
         {"DialZizaziSettings pane", {
-            {"Localizable", {"MIRROR_MY_PHONE", "CUSTOM", "RINGROVE_CALLING_ALLOWED_WIFI", "RINGROVE_CALLING_ALLOWED_WLAN", "RINGROVE_CALLING_PHONE_SETTINGS_WIFI", "RINGROVE_CALLING_PHONE_SETTINGS_WLAN", "RINGROVE_CALLING_NEED_ACCOUNTS_SUPPORT_WIFI", "RINGROVE_CALLING_NEED_ACCOUNTS_SUPPORT_WLAN"}},
+            {"Localizable", {"RINGROVE_CALLING_ALLOWED_WIFI", "RINGROVE_CALLING_ALLOWED_WLAN", "RINGROVE_CALLING_PHONE_SETTINGS_WIFI", "RINGROVE_CALLING_PHONE_SETTINGS_WLAN", "RINGROVE_CALLING_NEED_ACCOUNTS_SUPPORT_WIFI", "RINGROVE_CALLING_NEED_ACCOUNTS_SUPPORT_WLAN"}},
         }},
         {"DockPaneSettings pane", {
             {"DockPaneSettings", {"ACTIVITY_MONITOR_APP_NAME", "CALM_BREATH_APP_NAME", "HEART_RATE_APP_NAME", "MESSAGES_APP_NAME", "ALARM_APP_NAME", "CALENDAR_APP_NAME", "CAMERA_APP_NAME", "HOME_APP_NAME", "MAIL_APP_NAME", "MAPS_APP_NAME", "MUSIC_APP_NAME", "NOW_PLAYING_APP_NAME", "LEDGRA_APP_NAME", "PHONE_APP_NAME", "PHOTOS_APP_NAME", "REMINDERS_APP_NAME", "REMOTE_APP_NAME", "SETTINGS_APP_NAME", "STOPWATCH_APP_NAME", "WORLD_CLOCK_APP_NAME", "EXERTION_APP_NAME", "SEEKWELL_PALS_APP_NAME", "TIMER_APP_NAME", "STOCKS_APP_NAME", "TAP_TO_SNAGBOOK_APP_NAME", "WEATHER_APP_NAME", "PODCASTS_APP_NAME", "RADIO_APP_NAME", "NEWS_APP_NAME", "WALKIE_TALKIE_APP_NAME", "ECG_APP_NAME"}},
         }},
         {"ExertionSettings pane", {
             {"ExertionSettings", {"DELETE_BUTTON_TITLE", "METRIC_ACTIVE_ENERGY_KCAL", "METRIC_ACTIVE_ENERGY_KJ", "METRIC_TOTAL_ENERGY_KCAL", "METRIC_TOTAL_ENERGY_KJ"}},
-        }},
-        {"VeskaCalendarZizaziSettings pane", {
-            {"VeskaCalendarZizaziSettings", {"MIRROR_MY_PHONE", "CUSTOM"}},
         }},
         {"skyzizazisettings pane", {
             {"WeatherExtensionZizaziSettings", {"APP_PANE_TITLE"}},
@@ -335,6 +332,12 @@ const std::vector<KQStringOwner>& StringTableOwners() {
         .name = "settings kit",
         .sources = {"platform/settingskit", "platform/companionsettings"},
         .tables = "",
+    },
+    {
+        .name = "companion settings library",
+        .sources = {"platform/companionsettings/XKTCompanionSettingsStrings.cpp", "platform/companionsettings/XKTNotificationAppController.cpp"},
+        .tables = "platform/companionsettings/CompanionSettings.library",
+        .bundles = {"XKTCompanionSettingsBundle"},
     },
     {
         .name = "settings kit library",
