@@ -9,9 +9,12 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
+#include "platform/ui/UXViewController.h"
 
 // MARK: - Guides and anchors
 
@@ -233,6 +236,20 @@ UXEdgeInsets UXView::safeAreaInsets() const
     UXEdgeInsets w = window->safeAreaInsets();
     GRRect safe{w.left, w.top, window->bounds().width() - w.left - w.right,
                 window->bounds().height() - w.top - w.bottom};
+    // The bars of every container above take their part away, in window coordinates.
+    for (auto above = superview(); above; above = above->superview()) {
+        auto controller = above->_viewDelegate();
+        if (!controller || controller->viewIfLoaded() != above) continue;
+        const UXEdgeInsets bars = controller->_barInsetsOverContent();
+        if (bars == UXEdgeInsets{}) continue;
+        const GRRect b = above->bounds();
+        const GRRect open = above->convertRectToView(
+            {b.x() + bars.left, b.y() + bars.top, std::max(0.0, b.width() - bars.left - bars.right), std::max(0.0, b.height() - bars.top - bars.bottom)},
+            window.get());
+        const double left = std::max(safe.minX(), open.minX()), top = std::max(safe.minY(), open.minY());
+        const double right = std::min(safe.maxX(), open.maxX()), bottom = std::min(safe.maxY(), open.maxY());
+        safe = {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+    }
     GRRect local = window->convertRectToView(safe, this);
     GRRect b = bounds();
     return {std::max(0.0, local.minY() - b.minY()), std::max(0.0, local.minX() - b.minX()),
@@ -375,6 +392,8 @@ public:
                 if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
         }
         if (constrained_.empty()) return;
+        // A scroll view's own edges are its content's, which starts at its (0, 0) however it scrolls.
+        if (kq::as<const UXScrollView>(&parent) || kq::as<const UXCollectionView>(&parent)) bounds.origin = {0, 0};
         Item& self = items_[&parent] = fixedItem(bounds, &parent);
         if (openHeight) {
             self.v = {};
@@ -582,16 +601,23 @@ private:
         Axis& along = axis ? item.v : item.h;
         if (along.complete() || !tried_.insert({&view, axis}).second) return false;
         std::optional<GRFloat> content;
-        if (auto own = view._layoutContentSize()) {
-            const GRFloat value = axis ? own->height : own->width;
-            if (value >= 0) content = value;
-        } else if (axis == 1 && depth_ < kDeepestFit) {
+        // The width a height is measured at: the one found, else the most it may take, else its own.
+        auto knownWidth = [&] {
             GRFloat width = view.bounds().width();
             if (item.h.size) width = *item.h.size;
             else if (auto room = sizeRange(item.h, 0); room.hi) width = *room.hi;
-            content = fittingHeight(view, width, depth_ + 1);
+            return width;
+        };
+        if (auto own = view._layoutContentSize()) {
+            const GRFloat value = axis ? own->height : own->width;
+            if (value >= 0) content = value;
+            if (axis == 1)
+                if (auto wrapped = view._layoutContentHeightAtWidth(knownWidth())) content = *wrapped;
+        } else if (axis == 1 && depth_ < kDeepestFit) {
+            content = fittingHeight(view, knownWidth(), depth_ + 1);
         }
         if (!content) return false;
+
         const float resistance = view.contentCompressionResistancePriorityForAxis(axis);
         along.size = sizeRange(along, resistance).clamp(*content);
         return true;
@@ -662,9 +688,11 @@ struct VisualGap {
     float priority = UXLayoutPriorityRequired;
 };
 
-// One gap's text between the dashes ("", ">=4@500", "DefaultSpacing@1000").
+// One gap's text between the dashes ("", ">=4@500", "DefaultSpacing@1000", "(>=14)").
 std::optional<VisualGap> parseVisualGap(std::string text, const std::map<std::string, double>& metrics) {
     VisualGap gap;
+    // A predicate may stand in parentheses.
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
     if (text.rfind(">=", 0) == 0) gap.relation = UXLayoutRelation::GreaterThanOrEqual;
     else if (text.rfind("<=", 0) == 0) gap.relation = UXLayoutRelation::LessThanOrEqual;
     if (text.rfind(">=", 0) == 0 || text.rfind("<=", 0) == 0 || text.rfind("==", 0) == 0) text.erase(0, 2);

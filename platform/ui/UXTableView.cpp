@@ -438,7 +438,7 @@ bool UXTableView::_moveRow(UXIndexPath from, UXIndexPath proposed) {
 bool UXTableView::_isVisible(UXIndexPath path) const {
     if (!visibleRowsOnly_) return true;
     const GRRect rect = const_cast<UXTableView*>(this)->rectForRowAtIndexPath(path);
-    const double top = contentOffset().y, bottom = top + bounds().height();
+    const double top = bounds().y(), bottom = bounds().maxY();
     // A row of no height is shown where it starts.
     const bool belowTop = rect.height() > 0 ? rect.maxY() > top : rect.y() >= top;
     return belowTop && rect.y() < bottom;

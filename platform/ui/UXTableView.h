@@ -286,7 +286,7 @@ public:
     // The row of a cell the table made and still shows.
     std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell& cell) const;
     // The rows on screen: every row, unless the table lays out visible rows
-    // only; then the rows whose rectangle meets the bounds at the content offset.
+    // only; then the rows whose rectangle meets the visible area (the bounds).
     std::vector<UXIndexPath> indexPathsForVisibleRows() const;
     // Off by default (every row counts as shown and no cell is reused). On:
     // cells are asked for visible rows only (`cellForRowAtIndexPath` answers
@@ -295,6 +295,8 @@ public:
     // `dequeueReusableCellWithIdentifier` for its reuse identifier.
     bool laysOutVisibleRowsOnly() const { return visibleRowsOnly_; }
     void setLaysOutVisibleRowsOnly(bool on) { visibleRowsOnly_ = on; }
+    // A table's rows scroll vertically however few they are, so bars inset them.
+    bool _scrollsVertically() const override { return true; }
     // Moves the content and asks for the cells of the rows that became visible.
     void _scrollToContentOffset(GRPoint offset);
     // Asks for the cell of every visible row, as a real table does when it lays out.

@@ -369,6 +369,7 @@ void UXView::updateConstraintsIfNeeded()
 
 void UXView::layoutIfNeeded()
 {
+    _safeAreaMayHaveChanged();
     if (needsUpdateConstraints_) updateConstraintsIfNeeded();
     if (needsLayout_) {
         needsLayout_ = false;

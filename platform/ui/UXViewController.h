@@ -112,6 +112,9 @@ public:
     // view and custom buttons), each with the point of the root view's
     // coordinates that the shown view's frame is measured from.
     virtual void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) { (void)visit; }
+    // How far in from each edge of the root view the container's bars cover the views inside it
+    // (the root view's own safe area aside); none by default.
+    virtual UXEdgeInsets _barInsetsOverContent() { return {}; }
     // Asked by the application when this is the key window's root controller (0 default, 1 light content).
     virtual int64_t preferredStatusBarStyle() const { return 0; }
     virtual bool prefersStatusBarHidden() const { return false; }
