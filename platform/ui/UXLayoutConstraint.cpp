@@ -27,8 +27,9 @@ std::shared_ptr<UXLayoutGuide> UXLayoutGuide::init()
 
 GRRect UXLayoutGuide::layoutFrame() const
 {
+    if (kind_ == Kind::Plain) return frame_;
     auto view = owningView();
-    if (!view || kind_ == Kind::Plain) return {};
+    if (!view) return {};
     GRRect b = view->bounds();
     UXEdgeInsets i = kind_ == Kind::Margins ? UXEdgeInsets{8, 8, 8, 8} : view->safeAreaInsets();
     return {b.x() + i.left, b.y() + i.top, std::max(0.0, b.width() - i.left - i.right),
@@ -127,9 +128,10 @@ void UXLayoutConstraint::setActive(bool active)
     if (active_ == active) return;
     active_ = active;
     auto self = std::static_pointer_cast<UXLayoutConstraint>(shared_from_this());
+    // A guide's ties are kept by the view that owns it.
     for (const auto* anchor : {&first_, second_ ? &*second_ : nullptr}) {
         if (!anchor) continue;
-        auto view = std::dynamic_pointer_cast<UXView>(anchor->item());
+        auto view = viewOf(anchor->item());
         if (!view) continue;
         if (active) view->_addConstraint(self);
         else view->_removeConstraint(this);
@@ -159,9 +161,8 @@ bool UXLayoutConstraint::_isResolvable() const
     auto size = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
     if (!second_) return size(a);
     auto b = second_->attribute();
-    // A multiple bounds one size by another; equalities and edges take their partner as it is.
-    if (multiplier_ != 1 && !(relation_ != UXLayoutRelation::Equal && size(a) && size(b) && multiplier_ > 0))
-        return false;
+    // A size may be a multiple of another size (equal to it or bounded by it); edges take their partner as it is.
+    if (multiplier_ != 1 && !(size(a) && size(b) && multiplier_ > 0)) return false;
     auto horizontal = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
                x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width || x == UXLayoutAttribute::CenterX;
@@ -392,6 +393,18 @@ public:
                 if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
         }
         if (constrained_.empty()) return;
+        // The parent's own plain guides (spacers between its subviews) are placed with them; the ties
+        // between a guide and the parent are the parent's.
+        for (const auto& guide : parent.layoutGuides()) {
+            items_[guide.get()] = Item{};
+            guides_.push_back(guide);
+        }
+        for (const auto& c : parent.constraints()) {
+            bool namesGuide = false;
+            for (const auto* anchor : {&c->firstAnchor(), c->secondAnchor() ? &*c->secondAnchor() : nullptr})
+                if (anchor && items_.count(anchor->item().get()) && kq::as<UXLayoutGuide>(anchor->item())) namesGuide = true;
+            if (namesGuide && std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
+        }
         // A scroll view's own edges are its content's, which starts at its (0, 0) however it scrolls.
         if (kq::as<const UXScrollView>(&parent) || kq::as<const UXCollectionView>(&parent)) bounds.origin = {0, 0};
         Item& self = items_[&parent] = fixedItem(bounds, &parent);
@@ -460,6 +473,7 @@ public:
                         flow(tier);
         }
         boundOpenSlots();
+        settleEqualUnknowns();
         // In a fitting, a height nothing gives is the one the view has, as a layout would leave it.
         if (!items_[&parent_].fixed)
             for (const auto& view : constrained_) {
@@ -472,11 +486,63 @@ public:
             }
     }
 
+    // Two unknowns tied by an equality (spacers of equal height around a block, equal gaps) are one
+    // unknown the propagation cannot find alone: every relation is linear in it, so two trials of a
+    // value for one side give the one that satisfies the equality, which is then taken as given.
+    void settleEqualUnknowns()
+    {
+        for (int round = 0; round < 4; ++round) {
+            const UXLayoutConstraint* open = nullptr;
+            for (const auto& c : equalities_) {
+                Item* first = itemFor(c->firstAnchor());
+                Item* second = itemFor(c->secondAnchor());
+                if (!first || !second || first->fixed || second->fixed) continue;
+                if (!slot(*first, c->firstAnchor().attribute()) && !slot(*second, c->secondAnchor()->attribute())) {
+                    open = c.get();
+                    break;
+                }
+            }
+            if (!open) return;
+            const auto saved = items_;
+            const auto savedTried = tried_;
+            // What the equality misses by once `value` is taken for its first side and the rest follows.
+            auto miss = [&](GRFloat value) -> std::optional<GRFloat> {
+                items_ = saved;
+                tried_ = savedTried;
+                slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute()) = value;
+                // The rest follows without the equality itself, which would only copy the trial over.
+                trialOf_ = open;
+                flow(lowest_);
+                boundOpenSlots();
+                trialOf_ = nullptr;
+                const auto& a = slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute());
+                const auto& b = slot(*itemFor(open->secondAnchor()), open->secondAnchor()->attribute());
+                if (!a || !b) return std::nullopt;
+                return *a - (*b * open->multiplier() + open->constant());
+            };
+            const auto at0 = miss(0), at100 = miss(100);
+            items_ = saved;
+            tried_ = savedTried;
+            if (!at0 || !at100 || *at0 == *at100) return;
+            const GRFloat value = -*at0 * 100 / (*at100 - *at0);
+            slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute()) = value;
+            flow(lowest_);
+            boundOpenSlots();
+        }
+    }
+
     // The parent's bottom as its content placed it, when the parent's height was left open.
     std::optional<GRFloat> parentBottom() { return constrained_.empty() ? std::nullopt : items_[&parent_].v.end; }
 
     void apply()
     {
+        for (const auto& guide : guides_) {
+            Item& item = items_[guide.get()];
+            GRRect frame = guide->layoutFrame();
+            if (item.h.complete()) frame = {*item.h.start, frame.y(), *item.h.size, frame.height()};
+            if (item.v.complete()) frame = {frame.x(), *item.v.start, frame.width(), *item.v.size};
+            guide->_setLayoutFrame(frame);
+        }
         for (const auto& view : constrained_) {
             Item& item = items_[view.get()];
             GRRect f = view->frame();
@@ -567,7 +633,7 @@ private:
         for (bool changed = true; changed;) {
             changed = false;
             for (const auto& c : equalities_) {
-                if (c->priority() < tier) continue;
+                if (c->priority() < tier || c.get() == trialOf_) continue;
                 Item* first = itemFor(c->firstAnchor());
                 if (!first) continue;
                 const auto firstAttribute = c->firstAnchor().attribute();
@@ -580,9 +646,11 @@ private:
                 if (!second) continue;
                 const auto secondAttribute = c->secondAnchor()->attribute();
                 auto& b = slot(*second, secondAttribute);
-                if (b && !a && !first->fixed) assign(*first, firstAttribute, *b + c->constant(), c->priority()), changed = true;
+                // first = second × m + k, read whichever way is unknown.
+                const GRFloat m = c->multiplier();
+                if (b && !a && !first->fixed) assign(*first, firstAttribute, *b * m + c->constant(), c->priority()), changed = true;
                 else if (a && !b && !second->fixed)
-                    assign(*second, secondAttribute, *a - c->constant(), c->priority()), changed = true;
+                    assign(*second, secondAttribute, (*a - c->constant()) / m, c->priority()), changed = true;
             }
             for (auto& [object, item] : items_) {
                 if (item.fixed) continue;
@@ -656,6 +724,8 @@ private:
     std::map<const KQObject*, Item> items_;
     std::vector<UXLayoutConstraintRef> equalities_, inequalities_;
     std::vector<std::shared_ptr<UXView>> constrained_;
+    std::vector<std::shared_ptr<UXLayoutGuide>> guides_;
+    const UXLayoutConstraint* trialOf_ = nullptr;
     std::set<std::pair<const UXView*, int>> tried_;
 };
 

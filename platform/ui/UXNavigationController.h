@@ -237,7 +237,8 @@ public:
         barChangeAnimated_ = animated;
         if (auto root = viewIfLoaded()) root->setNeedsLayout();
     }
-    // The bar's bottom edge in the root view (status bar and bar), 0 while no bar shows.
+    // The bar's bottom edge in the root view (status bar, bar and the palettes attached under it), 0
+    // while no bar shows.
     double _navigationBarBottom();
     // What the bar and the toolbar cover of the shown controller's view.
     UXEdgeInsets _barInsetsOverContent() override;
@@ -284,6 +285,7 @@ private:
     void runCustomTransition(const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animator,
                              const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to,
                              std::function<void(bool didComplete)> end);
+    void placePalettes();
     UXTransitionContextRef context_;
     std::shared_ptr<UXNavigationBar> bar_;
     bool barHidden_ = false;

@@ -182,7 +182,7 @@ public:
     UXColorRef accessibilityHigherContrastTintColorForColor(const UXColorRef& color) const;
     // The view's layer, made on first use (UXLayer.h).
     const std::shared_ptr<UXLayer>& layer();
-    // The active constraints that name this view.
+    // The active constraints that name this view or one of its guides.
     const std::vector<UXLayoutConstraintRef>& constraints() const { return constraints_; }
     void _addConstraint(const UXLayoutConstraintRef& constraint);
     void _removeConstraint(const UXLayoutConstraint* constraint);

@@ -91,12 +91,12 @@ TEST_F(UXTablesTest, ARowWithNoHeightOfItsOwnTakesTheEstimateElseTheTablesRowHei
     EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (UXIndexPath{1, 0}));
     table->metrics().estimatedRowHeight = 60;
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), GRRect(0, 120, 320, 60)) << "an estimate comes before the row height";
-    // A plain source with neither keeps its rows flat, as before.
+    // A table whose source and metrics give no height has the platform's 44.
     auto flat = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
     auto plain = std::make_shared<Rows>();
     flat->setDataSource(plain);
     flat->reloadData();
-    EXPECT_EQ(flat->rectForRowAtIndexPath({0, 1}).height(), 0);
+    EXPECT_EQ(flat->rectForRowAtIndexPath({0, 1}), GRRect(0, 44, 320, 44));
 }
 
 TEST_F(UXTablesTest, HeadersTakeTheirHeightInTheGeometryAndPointsFindTheirRow) {
@@ -736,4 +736,44 @@ TEST_F(UXTablesTest, ValueCellsLayTitleValueAndAccessorySideBySide) {
             EXPECT_GE(frames.detail.width() + 1e-9, font->widthOfText(c.detail)) << c.name << ": the value is whole";
         }
     }
+}
+
+namespace {
+
+// Rows that size themselves: the first cell's content is a constrained view 14 in from its top and
+// bottom, 52 tall; the second has only its built-in title.
+class SelfSizingRows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 2; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        if (path.row == 1) {
+            cell->setText("Plain");
+            return cell;
+        }
+        auto content = UXView::initWithFrame({});
+        content->setTranslatesAutoresizingMaskIntoConstraints(false);
+        cell->contentView()->addSubview(content);
+        auto constraints = UXLayoutConstraint::constraintsWithVisualFormat("V:|-(>=14)-[content]-(>=14)-|", {}, {{"content", content}});
+        constraints.push_back(content->heightAnchor().constraintEqualToConstant(52));
+        UXLayoutConstraint::activateConstraints(constraints);
+        return cell;
+    }
+};
+
+}  // namespace
+
+// A row of automatic height is as tall as its cell's constraints need, else its estimate.
+TEST_F(UXTablesTest, RowsOfAutomaticHeightTakeTheirCellsFittingHeight) {
+    auto rows = std::make_shared<SelfSizingRows>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+    table->metrics().automaticRowHeight = true;
+    table->metrics().estimatedRowHeight = 44;
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), GRRect(0, 0, 320, 14 + 52 + 14));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), GRRect(0, 80, 320, 44)) << "no constraints: the estimate";
+    table->metrics().automaticRowHeight = false;
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), GRRect(0, 44, 320, 44)) << "not sizing itself: the estimate";
 }
