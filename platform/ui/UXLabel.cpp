@@ -53,6 +53,7 @@ void UXLabel::setText(std::optional<std::string> text)
     plain_ = true;
     attributedText_ = text ? UXAttributedString::initWithString(std::move(*text), defaultAttributes()) : nullptr;
     setNeedsDisplay();
+    _invalidateContentSize();
     if (attributedText_) UXAppearanceRecord::_noteLabelText(*this, attributedText_->string());
 }
 
@@ -61,6 +62,7 @@ void UXLabel::setAttributedText(UXAttributedStringRef text)
     plain_ = false;
     attributedText_ = std::move(text);
     setNeedsDisplay();
+    _invalidateContentSize();
     if (attributedText_) UXAppearanceRecord::_noteLabelText(*this, attributedText_->string());
 }
 
@@ -75,6 +77,7 @@ void UXLabel::setFont(UXFontRef font)
 {
     font_ = font ? std::move(font) : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
     restylePlainText();
+    _invalidateContentSize();
 }
 
 void UXLabel::setTextColor(UXColorRef color)
@@ -99,6 +102,7 @@ void UXLabel::setNumberOfLines(int64_t lines)
 {
     numberOfLines_ = std::max<int64_t>(0, lines);
     setNeedsDisplay();
+    _invalidateContentSize();
 }
 
 void UXLabel::setAdjustsFontSizeToFitWidth(bool adjusts)

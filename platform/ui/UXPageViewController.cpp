@@ -187,7 +187,7 @@ void UXStackView::addArrangedSubview(const std::shared_ptr<UXView>& view)
 {
     arranged_.push_back(view);
     addSubview(view);
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 void UXStackView::insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index)
@@ -195,19 +195,19 @@ void UXStackView::insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& vi
     std::erase(arranged_, view);
     arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(std::min(index, arranged_.size())), view);
     if (view->superview().get() != this) insertSubviewAtIndex(view, std::min(index, subviews().size()));
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 void UXStackView::willRemoveSubview(const std::shared_ptr<UXView>& subview)
 {
     std::erase(arranged_, subview);
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 void UXStackView::setSpacing(double spacing)
 {
     spacing_ = spacing;
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 namespace {

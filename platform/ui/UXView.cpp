@@ -383,6 +383,13 @@ void UXView::layoutIfNeeded()
     for (auto& sub : subviews) sub->layoutIfNeeded();
 }
 
+void UXView::_invalidateContentSize()
+{
+    setNeedsLayout();
+    if (translatesAutoresizingMask_) return;
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+
 void UXView::sizeToFit()
 {
     GRSize fitted = sizeThatFits({INFINITY, INFINITY});

@@ -247,6 +247,9 @@ public:
     void updateConstraintsIfNeeded();
     virtual void updateConstraints() {}
 
+    // The view's content size changed (a label's text or font): the layout that placed it runs again
+    // (its superview's, for a view the constraint resolver places), as the platform's invalidation does.
+    void _invalidateContentSize();
     // Told at the start of every layoutIfNeeded that reaches the view, its superviews laid out
     // already: a scroll view brings its visible area in line with its safe area there.
     virtual void _safeAreaMayHaveChanged() {}

@@ -128,7 +128,8 @@ public:
     void setTabBarItem(std::shared_ptr<UXTabBarItem> item) { tabBarItem_ = std::move(item); }
     std::shared_ptr<UXNavigationController> navigationController() const;
     // Presents over this controller, its view on top of this one's window (a
-    // form sheet centred, 540 × 620 at most; other styles fill it); the completion runs on the next main-queue
+    // form sheet centred, 540 × 620 at most, in a window of regular width; other
+    // styles, and any sheet in a compact window, fill it); the completion runs on the next main-queue
     // turn. While it presents another, a second presentation is refused (one
     // error line, no completion).
     void presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller, bool animated,

@@ -164,6 +164,41 @@ TEST_F(UXBarsAndInsetsTests, AVerticalCollectionStartsBelowTheBar)
     }
 }
 
+// A presented controller fills the screen in the style it asks for, and its view lays out inside it:
+// a table in a presented navigation controller starts below that controller's bar.
+TEST_F(UXBarsAndInsetsTests, APresentedSheetFillsTheScreenItsStyleGives)
+{
+    struct Case {
+        const char* name;
+        GRSize screen;
+        int64_t style;
+        GRRect frame;
+    };
+    const Case cases[] = {
+        {"full screen", {320, 480}, 0, {0, 0, 320, 480}},
+        {"a form sheet on a phone fills it", {320, 480}, 2, {0, 0, 320, 480}},
+        {"a page sheet on a phone fills it", {320, 480}, 1, {0, 0, 320, 480}},
+        {"a form sheet on a wide screen, centred", {1024, 768}, 2, {(1024 - 540) / 2.0, (768 - 620) / 2.0, 540, 620}},
+    };
+    for (const auto& c : cases) {
+        UXScreenTesting::configureMainScreen(c.screen, 1);
+        window_ = UXWindow::initWithFrame({{0, 0}, c.screen});
+        auto presenter = show(UXView::initWithFrame({{0, 0}, c.screen}), false, false);
+        auto list = table();
+        auto sheet = UXViewController::init();
+        sheet->setView(list);
+        auto navigation = UXNavigationController::initWithRootViewController(sheet);
+        navigation->setModalPresentationStyle(c.style);
+        presenter->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+        runUntilIdle();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(navigation->view()->frame(), c.frame) << c.name;
+        EXPECT_EQ(list->frame(), (GRRect{{0, 0}, c.frame.size})) << c.name << ": its view within it";
+        const double barBottom = c.frame.y() > 0 ? 44 : 64;  // a sheet away from the top has no status bar over it
+        EXPECT_EQ(inWindow(*list, 0).y(), c.frame.y() + barBottom) << c.name << ": the first row below its bar";
+    }
+}
+
 // A translucent bar's tint hides what scrolls under it but for a trace, so its title stays readable.
 TEST_F(UXBarsAndInsetsTests, ATranslucentBarCoversWhatScrollsUnderIt)
 {

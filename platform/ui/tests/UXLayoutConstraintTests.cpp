@@ -433,3 +433,23 @@ TEST_F(UXLayoutConstraintTests, EqualSpacerGuidesCentreABlockOfLabels)
     EXPECT_EQ(value->frame().maxY(), 110 - 34);
     EXPECT_EQ(top->layoutFrame().height(), 34);
 }
+
+// A placed label whose text or font changes is placed again at the next layout, at its new size.
+TEST_F(UXLayoutConstraintTests, ALabelWhoseTextChangesIsPlacedAgain)
+{
+    auto container = UXView::initWithFrame({0, 0, 200, 110});
+    auto label = UXLabel::initWithFrame({});
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setText("Move");
+    container->addSubview(label);
+    UXLayoutConstraint::activateConstraints({label->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor()),
+                                             label->topAnchor().constraintEqualToAnchor(container->topAnchor())});
+    container->layoutIfNeeded();
+    label->setText("Exercise");
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size, label->sizeThatFits({0, 0}));
+    label->setFont(UXFont::systemFontOfSize(30));
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size, label->sizeThatFits({0, 0}));
+    EXPECT_EQ(label->frame().height(), UXFont::systemFontOfSize(30)->lineHeight());
+}
