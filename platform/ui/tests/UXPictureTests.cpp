@@ -200,6 +200,29 @@ TEST_F(UXPictureTests, ALabelKeepsItsTextInsideItsFrameCuttingItWithAnEllipsis)
     EXPECT_GT(blackPixels, 10);
 }
 
+// Drawn as measured: a wrapped label's lines within its frame, and a line too long for its frame
+// losing whole characters, so no glyph is cut through at the frame's edge.
+TEST_F(UXPictureTests, TextIsDrawnAsItWasMeasuredAndNeverCutThroughAGlyph)
+{
+    auto font = UXFont::systemFontOfSize(17);
+    const double w = font->widthOfText("W");
+    auto clipped = UXLabel::initWithFrame({10, 10, 3 * w + w / 2, 21});
+    clipped->setLineBreakMode(UXLineBreakMode::ByClipping);
+    clipped->setText("WWWWWW");
+    auto wrapped = UXLabel::initWithFrame({10, 60, 0, 0});
+    wrapped->setNumberOfLines(0);
+    wrapped->setText("one two three four");
+    wrapped->setFrame({{10, 60}, wrapped->sizeThatFits({font->widthOfText("one two") + 1, 0})});
+    for (const auto& l : {clipped, wrapped}) window_->addSubview(l);
+    paint();
+    EXPECT_GT(ink({10, 10, 3 * w, 21}), 20) << "three whole letters";
+    EXPECT_EQ(ink({10 + 3 * w + 1, 10, w / 2 - 1, 21}), 0) << "not half of the fourth";
+    EXPECT_EQ(wrapped->frame().height(), 2 * font->lineHeight());
+    EXPECT_GT(ink({10, 60, wrapped->frame().width(), font->lineHeight()}), 20) << "the first line";
+    EXPECT_GT(ink({10, 60 + font->lineHeight(), wrapped->frame().width(), font->lineHeight()}), 20) << "the second";
+    EXPECT_EQ(ink({10 + wrapped->frame().width() + 1, 60, 100, 2 * font->lineHeight()}), 0) << "nothing past the width it wraps at";
+}
+
 namespace {
 
 class Rows : public UXTableViewDataSource, public UXTableViewDelegate {
