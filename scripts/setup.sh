@@ -43,7 +43,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libsqlite3-dev libicu-dev zlib1g-dev libssl-dev openssl
   llvm-14 llvm-spirv-14 spirv-tools
-  nlohmann-json3-dev libcairo2-dev libical-dev libzip-dev libxml2-dev libxml2-utils unzip
+  nlohmann-json3-dev libcairo2-dev fonts-dejavu-core libical-dev libzip-dev libxml2-dev libxml2-utils unzip
   libsndfile1-dev libasound2-dev
   libprotobuf-dev protobuf-compiler python3 libboost-dev
   libphonenumber-dev jq

@@ -206,7 +206,11 @@ std::shared_ptr<XJCareAccessTestHostViewController> XJCareAccessTestHostViewCont
 void XJCareAccessTestHostViewController::addLine(const std::string& line) {
     auto label = UXLabel::initWithFrame({10, 40 + 24 * double(labels_.size()), 300, 22});
     label->setText(line);
-    view()->addSubview(label);
+    // The host's own lines lie under the service's view, which covers the screen as a host shows it.
+    if (service_ && service_->isViewLoaded() && service_->view()->superview() == view())
+        view()->insertSubviewBelowSubview(label, service_->view());
+    else
+        view()->addSubview(label);
     labels_.push_back(label);
 }
 
@@ -221,7 +225,7 @@ void XJCareAccessTestHostViewController::connectService(const std::shared_ptr<UX
         remote->_connectHost(bundleIdentifier, std::static_pointer_cast<KQObject>(shared_from_this()));
     service_ = service;
     addChildViewController(service);
-    service->view()->setFrame({0, 300, view()->bounds().width(), 300});
+    service->view()->setFrame(view()->bounds());
     if (interfaceTint()) service->view()->setTintColor(interfaceTint());
     view()->addSubview(service->view());
     service->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));

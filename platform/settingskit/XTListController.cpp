@@ -157,6 +157,11 @@ void XTListController::loadView() {
     setView(table_);
 }
 
+std::optional<double> XTListController::tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    const double standard = table.metrics().rowHeight;
+    return std::max(standard, table._fittedHeightForRowAtIndexPath(path).value_or(standard));
+}
+
 const std::shared_ptr<UXTableView>& XTListController::table() {
     loadViewIfNeeded();
     return table_;

@@ -19,6 +19,8 @@ namespace kq::detail {
 UXColorRef effectiveTintColor(const UXView& view);
 // A colour at a fraction of its alpha.
 UXColorRef withAlpha(const UXColorRef& color, double alpha);
+// A translucent bar's flat tint in place of its blur: what scrolls under it shows only as a trace.
+inline constexpr double kTranslucentBarOpacity = 0.94;
 
 // Text centred vertically in `rect`, aligned in it, cut with an ellipsis when wider.
 void drawTextInRect(UXGraphicsContext& context, const std::string& text, const UXFontRef& font, const UXColorRef& color, GRRect rect,

@@ -8,9 +8,26 @@
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXFontFace.h"
 #include "platform/ui/UXTextLayout.h"
 
 namespace kq::detail {
+
+void selectCairoFont(cairo_t* cr, const UXFontRef& font)
+{
+    // Unhinted metrics keep every advance the table's, at any size.
+    static cairo_font_options_t* const options = [] {
+        cairo_font_options_t* made = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
+        return made;
+    }();
+    cairo_select_font_face(cr, kPictureFaceFamily, CAIRO_FONT_SLANT_NORMAL,
+                           drawsBold(font->weight()) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_matrix_t size;
+    cairo_matrix_init_scale(&size, font->pointSize() * kPictureFaceWidth, font->pointSize());
+    cairo_set_font_matrix(cr, &size);
+    cairo_set_font_options(cr, options);
+}
 
 void setCairoColor(cairo_t* cr, UXColorRef color, double alpha)
 {
@@ -136,16 +153,10 @@ struct TextPiece {
     double width = 0;
 };
 
-void selectFont(cairo_t* cr, const UXFontRef& font)
-{
-    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL,
-                           font->weight() >= UXFontWeight::Semibold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, font->pointSize());
-}
 
 double advanceOf(cairo_t* cr, const TextPiece& piece)
 {
-    selectFont(cr, piece.font);
+    selectCairoFont(cr, piece.font);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, piece.text.c_str(), &extents);
     return extents.x_advance;
@@ -179,12 +190,13 @@ std::vector<std::vector<TextPiece>> piecesOfLines(const UXAttributedString& text
     return lines;
 }
 
-// Drops whole characters from the end (or the start) of a line until it and an ellipsis fit `width`.
-void truncateLine(cairo_t* cr, std::vector<TextPiece>& line, double width, bool head)
+// Drops whole characters from the end (or the start) of a line until it, and an ellipsis where it
+// truncates, fit `width`: no glyph is ever cut through.
+void truncateLine(cairo_t* cr, std::vector<TextPiece>& line, double width, bool head, bool withEllipsis = true)
 {
-    TextPiece ellipsis{"\u2026", line.empty() ? UXAttributedString::defaultFont() : (head ? line.front() : line.back()).font,
+    TextPiece ellipsis{withEllipsis ? "\u2026" : "", line.empty() ? UXAttributedString::defaultFont() : (head ? line.front() : line.back()).font,
                        line.empty() ? nullptr : (head ? line.front() : line.back()).color};
-    ellipsis.width = advanceOf(cr, ellipsis);
+    ellipsis.width = withEllipsis ? advanceOf(cr, ellipsis) : 0;
     auto total = [&] {
         double sum = ellipsis.width;
         for (const auto& piece : line) sum += piece.width;
@@ -206,6 +218,7 @@ void truncateLine(cairo_t* cr, std::vector<TextPiece>& line, double width, bool 
         }
         piece.width = advanceOf(cr, piece);
     }
+    if (!withEllipsis) return;
     if (head) line.insert(line.begin(), ellipsis);
     else line.push_back(ellipsis);
 }
@@ -247,15 +260,15 @@ void paintNaturalText(cairo_t* cr, const UXDrawOperation& op, double alpha)
             lineWidth += piece.width = advanceOf(cr, piece);
             laidOut += UXAttributedString::initWithString(piece.text, UXTextAttributes::withFont(piece.font))->size().width;
         }
-        // The fixed metrics decide what fits, as they sized the frame: a line
-        // that fits by them is drawn whole, squeezed where the face runs wider;
-        // one that does not is cut where the paragraph truncates.
+        // The metrics decide what fits, as they sized the frame; they are the face's own, so a line
+        // that fits by them is drawn whole (fitted where a character the face lacks drew wider than
+        // measured); one that does not loses whole characters, with an ellipsis where the paragraph truncates.
         double squeeze = 1;
         if (clips && lineWidth > width + 0.5) {
-            if (laidOut <= width + 0.5 || !truncates) {
-                if (laidOut <= width + 0.5) squeeze = width / lineWidth;
+            if (laidOut <= width + 0.5) {
+                squeeze = width / lineWidth;
             } else {
-                truncateLine(cr, line, width, mode == UXLineBreakMode::ByTruncatingHead);
+                truncateLine(cr, line, width, mode == UXLineBreakMode::ByTruncatingHead, truncates);
                 lineWidth = 0;
                 for (const auto& piece : line) lineWidth += piece.width;
             }
@@ -265,7 +278,7 @@ void paintNaturalText(cairo_t* cr, const UXDrawOperation& op, double alpha)
         if (alignment == UXTextAlignment::Center) x += (width - shown) / 2;
         else if (alignment == UXTextAlignment::Right) x += width - shown;
         for (const auto& piece : line) {
-            selectFont(cr, piece.font);
+            selectCairoFont(cr, piece.font);
             setCairoColor(cr, piece.color, alpha);
             cairo_save(cr);
             cairo_translate(cr, x, y);
@@ -348,7 +361,7 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             }
             auto attributes = op.text->attributesAtIndex(0);
             auto font = attributes.font ? attributes.font : UXAttributedString::defaultFont();
-            selectFont(cr, font);
+            selectCairoFont(cr, font);
             setCairoColor(cr, attributes.foregroundColor, alpha);
             paintFixedMetricsText(cr, op, font, attributes.paragraphStyle ? attributes.paragraphStyle->alignment : UXTextAlignment::Natural);
         }

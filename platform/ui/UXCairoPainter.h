@@ -2,8 +2,9 @@
 
 // The one cairo painter of drawing records (UXGraphics.h), shared by the
 // window pictures (UXPNGWriter.h) and the PDF context (UXPDFContext.h). Text
-// is set in cairo's sans face at the record's font size: in the natural
-// placement each line at the face's own advances; in the fixed-metrics
+// is set in the picture face (UXFontFace.h) at the record's font size: in the
+// natural placement each line at the face's own advances, which the layout
+// measured by; in the fixed-metrics
 // placement the text is wrapped as the layout manager wraps it
 // (UXTextLayout.h) and each line scaled to the width the fixed metrics gave
 // it, so what was laid out and what is drawn never disagree. Internal to the
@@ -11,12 +12,15 @@
 
 #include <cairo.h>
 
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXGraphics.h"
 
 namespace kq::detail {
 
 enum class CairoTextPlacement { Natural, FixedMetrics };
 
+// The picture face (UXFontFace.h) at the font's size and weight.
+void selectCairoFont(cairo_t* cr, const UXFontRef& font);
 void setCairoColor(cairo_t* cr, UXColorRef color, double alpha);
 void cairoRoundedRect(cairo_t* cr, GRRect rect, double radius);
 void cairoAddPath(cairo_t* cr, const UXGraphicsPath& path);

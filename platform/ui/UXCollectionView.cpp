@@ -371,13 +371,36 @@ void UXCollectionView::endBatch(std::function<void(bool)> completion)
     if (completion) KQQueue::main()->async([completion = std::move(completion), finished] { completion(finished); });
 }
 
-// As in a scroll view, the offset is the bounds' origin.
+void UXCollectionView::setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior behavior)
+{
+    adjustmentBehavior_ = behavior;
+    _safeAreaMayHaveChanged();
+}
+
+UXEdgeInsets UXCollectionView::_automaticContentInset() const
+{
+    return UXAutomaticContentInset(*this, adjustmentBehavior_, !scrollsHorizontally(), scrollsHorizontally());
+}
+
+UXEdgeInsets UXCollectionView::adjustedContentInset() const { return UXEdgeInsetsSum(contentInset_, _automaticContentInset()); }
+
+void UXCollectionView::_safeAreaMayHaveChanged()
+{
+    const UXEdgeInsets automatic = _automaticContentInset();
+    const GRPoint origin{contentOffset_.x - automatic.left, contentOffset_.y - automatic.top};
+    if (const GRRect b = bounds(); !(b.origin == origin)) {
+        setBounds({origin, b.size});
+        // The supplementary views follow the visible area.
+        if (layout_) setNeedsLayout();
+    }
+}
+
+// As in a scroll view, the offset moves the bounds' origin (UXScrollView.h).
 void UXCollectionView::setContentOffsetAnimated(GRPoint offset, bool animated)
 {
     const bool moved = offset != contentOffset_;
     contentOffset_ = offset;
-    GRRect b = bounds();
-    setBounds({offset.x, offset.y, b.width(), b.height()});
+    _safeAreaMayHaveChanged();
     // The supplementary views follow the visible area.
     if (layout_) setNeedsLayout();
     if (!moved) return;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/UXIndexPath.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXView.h"
 
@@ -155,6 +156,12 @@ public:
     // Room around the content; data only.
     UXEdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
+    // As a scroll view's (UXScrollView.h): a vertical collection under bars lies below them at offset 0.
+    UXScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustmentBehavior_; }
+    void setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior behavior);
+    UXEdgeInsets adjustedContentInset() const;
+    UXEdgeInsets _automaticContentInset() const;
+    void _safeAreaMayHaveChanged() override;
 
     // Inside performBatchUpdates: collected and checked when the updates end.
     // Outside: each is its own batch.
@@ -167,7 +174,7 @@ public:
     void performBatchUpdatesCompletion(const std::function<void()>& updates,
                                        std::function<void(bool finished)> completion = {});
 
-    // The bounds' origin.
+    // The bounds' origin, less the automatic content inset.
     GRPoint contentOffset() const { return contentOffset_; }
     // The layout's content size; without a layout the row or column of cells.
     GRSize contentSize();
@@ -261,6 +268,7 @@ private:
     std::shared_ptr<UXPanGestureRecognizer> pan_;
     std::shared_ptr<UXFrameAnimation> deceleration_;
     UXEdgeInsets contentInset_;
+    UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
     GRPoint dragStart_;
     bool pagingEnabled_ = false;
     bool bounces_ = true;

@@ -5,6 +5,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQString.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFontFace.h"
 
 namespace kq::detail {
 
@@ -35,21 +36,13 @@ std::vector<char32_t> decodeUTF8(std::string_view s)
 
 namespace {
 
-double advanceInEms(char32_t c)
+// The face's own advance, so measured text is as wide as it is drawn; a
+// character the face lacks takes 5/8 em (pictures fit what is drawn for it
+// into that).
+double advanceInEms(char32_t c, bool bold)
 {
-    if (c >= '0' && c <= '9') return 9.0 / 16;
-    if (c == ' ') return 0.25;
-    switch (c) {
-    case '.': case ',': case ':': case ';': case '\'': case '!': case '|':
-    case 'i': case 'j': case 'l': case 'I':
-        return 0.25;
-    default:
-        break;
-    }
-    if (c >= 'a' && c <= 'z') return 0.5;
-    if (c >= 'A' && c <= 'Z') return 11.0 / 16;
     if (c == '\n') return 0;
-    return 5.0 / 8;
+    return faceAdvanceInEms(c, bold).value_or(5.0 / 8);
 }
 
 const char* weightName(UXFontWeight w)
@@ -195,7 +188,7 @@ double UXFont::capHeight() const { return pointSize() * 11.0 / 16; }
 
 double UXFont::advanceOfCharacter(char32_t character) const
 {
-    return kq::detail::advanceInEms(character) * pointSize();
+    return kq::detail::advanceInEms(character, kq::detail::drawsBold(weight())) * pointSize();
 }
 
 double UXFont::widthOfText(std::string_view utf8) const

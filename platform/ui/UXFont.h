@@ -1,15 +1,15 @@
 #pragma once
 
 // Fonts with deterministic metrics: every font is the one system family,
-// measured from a fixed table so expected lengths in tests are computable.
+// measured from fixed tables so expected lengths in tests are computable.
 //
 //   ascender  = 15/16 x size     descender = -1/4 x size
 //   lineHeight = ascender - descender
-//   advance per character class, in ems: digit 9/16, lower case 1/2,
-//   upper case 11/16, space and narrow punctuation (. , : ; ' ! | i j l I) 1/4,
-//   anything else (symbols, non-ASCII) 5/8.
+//   advance per character: the one face pictures draw in, set 9/10 wide
+//   (UXFontFace.h), in its regular or, from semibold on, its bold; 5/8 em
+//   for a character the face lacks.
 //
-// Weight, grade and font features are kept as data only; they change no metric.
+// Grade and font features are kept as data only; they change no metric.
 
 #include <cstdint>
 #include <memory>

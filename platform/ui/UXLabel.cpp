@@ -8,6 +8,7 @@
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXAppearanceRecord.h"
+#include "platform/ui/UXTextWrapping.h"
 
 std::shared_ptr<UXLabel> UXLabel::initWithFrame(GRRect frame)
 {
@@ -52,6 +53,7 @@ void UXLabel::setText(std::optional<std::string> text)
     plain_ = true;
     attributedText_ = text ? UXAttributedString::initWithString(std::move(*text), defaultAttributes()) : nullptr;
     setNeedsDisplay();
+    _invalidateContentSize();
     if (attributedText_) UXAppearanceRecord::_noteLabelText(*this, attributedText_->string());
 }
 
@@ -60,6 +62,7 @@ void UXLabel::setAttributedText(UXAttributedStringRef text)
     plain_ = false;
     attributedText_ = std::move(text);
     setNeedsDisplay();
+    _invalidateContentSize();
     if (attributedText_) UXAppearanceRecord::_noteLabelText(*this, attributedText_->string());
 }
 
@@ -74,6 +77,7 @@ void UXLabel::setFont(UXFontRef font)
 {
     font_ = font ? std::move(font) : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
     restylePlainText();
+    _invalidateContentSize();
 }
 
 void UXLabel::setTextColor(UXColorRef color)
@@ -98,6 +102,7 @@ void UXLabel::setNumberOfLines(int64_t lines)
 {
     numberOfLines_ = std::max<int64_t>(0, lines);
     setNeedsDisplay();
+    _invalidateContentSize();
 }
 
 void UXLabel::setAdjustsFontSizeToFitWidth(bool adjusts)
@@ -146,11 +151,23 @@ double UXLabel::actualScaleFactor() const
     return std::max(available / natural, minimumScaleFactor_);
 }
 
+bool UXLabel::wraps() const { return numberOfLines_ != 1; }
+
+std::vector<UXWrappedTextLine> UXLabel::linesAt(const UXAttributedString& text, double width) const
+{
+    auto lines = UXWrapTextIntoLines(text, wraps() ? width : 0, UXLongWords::BreakBetweenCharacters);
+    if (numberOfLines_ > 0 && lines.size() > static_cast<size_t>(numberOfLines_)) lines.resize(static_cast<size_t>(numberOfLines_));
+    return lines;
+}
+
 size_t UXLabel::lineCount() const
 {
-    if (!attributedText_) return 1;
-    size_t lines = KQString::split(attributedText_->string(), "\n").size();
-    if (numberOfLines_ > 0) lines = std::min(lines, static_cast<size_t>(numberOfLines_));
+    if (!attributedText_ || attributedText_->length() == 0) return 1;
+    const double lineHeight = lineFont(actualScaleFactor())->lineHeight();
+    size_t lines = linesAt(*measuredText(actualScaleFactor()), bounds().width()).size();
+    // A wrapped text shows the lines its height holds.
+    if (wraps() && bounds().height() > 0)
+        lines = std::min(lines, std::max<size_t>(1, static_cast<size_t>((bounds().height() + 0.5) / lineHeight)));
     return std::max<size_t>(lines, 1);
 }
 
@@ -186,28 +203,24 @@ double UXLabel::lastLineBaseline() const
     return bounds().origin.y + _baselinesBelowTopAtHeight(bounds().size.height).last;
 }
 
-GRSize UXLabel::sizeThatFits(GRSize) const
+GRSize UXLabel::sizeThatFits(GRSize size) const
 {
     if (!attributedText_ || attributedText_->length() == 0) return {0, 0};
+    const auto lines = linesAt(*measuredText(1), size.width);
     double width = 0;
-    // Widest line, each measured in its own runs' fonts.
-    auto text = measuredText(1);
-    size_t start = 0;
-    const std::string& s = attributedText_->string();
-    size_t unit = 0;
-    for (size_t i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || s[i] == '\n') {
-            std::string line = s.substr(start, i - start);
-            size_t units = KQString::utf16Length(line);
-            auto part = UXMutableAttributedString::initWithString(line);
-            for (size_t u = 0; u < units; ++u)
-                part->setAttributesRange(text->attributesAtIndex(unit + u), {u, 1});
-            width = std::max(width, part->size().width);
-            unit += units + 1;
-            start = i + 1;
-        }
-    }
-    return {width, static_cast<double>(lineCount()) * lineFont(1)->lineHeight()};
+    for (const auto& line : lines) width = std::max(width, line.width);
+    return {width, static_cast<double>(lines.size()) * lineFont(1)->lineHeight()};
+}
+
+std::optional<GRSize> UXLabel::_layoutContentSize() const
+{
+    return sizeThatFits({wraps() ? preferredMaxLayoutWidth_ : 0, 0});
+}
+
+std::optional<double> UXLabel::_layoutContentHeightAtWidth(double width) const
+{
+    if (!wraps() || width <= 0) return std::nullopt;
+    return sizeThatFits({width, 0}).height;
 }
 
 void UXLabel::drawTextInRect(GRRect rect)
@@ -215,21 +228,43 @@ void UXLabel::drawTextInRect(GRRect rect)
     UXGraphicsContext* context = UXGraphicsGetCurrentContext();
     if (!context || !attributedText_) return;
     auto text = measuredText(actualScaleFactor());
-    // Lines past the label's count are left out, the last one shown ending in an ellipsis.
+    const double lineHeight = lineFont(actualScaleFactor())->lineHeight();
+    auto lines = linesAt(*text, rect.width());
+    if (wraps() && rect.height() > 0)
+        lines.resize(std::min(lines.size(), std::max<size_t>(1, static_cast<size_t>((rect.height() + 0.5) / lineHeight))));
+    if (lines.empty()) return;
+    // The lines shown, each ended by a break; the last runs on to the end of its paragraph, which the
+    // picture truncates to the width, and ends in an ellipsis when text is left out after it.
+    const size_t length = text->length();
     const std::string& s = text->string();
-    size_t breaks = 0, unit = 0;
-    for (size_t i = 0; numberOfLines_ > 0 && i < s.size(); ++i) {
+    auto drawn = UXMutableAttributedString::initWithString("");
+    auto append = [&](UXRange range) {
+        auto piece = UXMutableAttributedString::mutableCopyOf(*text);
+        piece->deleteCharactersInRange({range.end(), length - range.end()});
+        piece->deleteCharactersInRange({0, range.location});
+        drawn->appendAttributedString(*piece);
+    };
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        append(lines[i].range);
+        drawn->appendAttributedString(*UXAttributedString::initWithString("\n", text->attributesAtIndex(lines[i].range.location < length ? lines[i].range.location : length - 1)));
+    }
+    const size_t from = lines.back().range.location;
+    // Where the last line's paragraph ends, and whether anything but breaks and spaces follows.
+    size_t to = length, unit = 0;
+    bool more = false;
+    for (size_t i = 0; i < s.size(); ++i) {
         const auto byte = static_cast<unsigned char>(s[i]);
         if ((byte & 0xC0) == 0x80) continue;
-        if (s[i] == '\n' && ++breaks == static_cast<size_t>(numberOfLines_)) {
-            auto cut = UXMutableAttributedString::mutableCopyOf(*text);
-            cut->replaceCharactersInRangeWithString({unit, cut->length() - unit}, "\u2026");
-            text = cut;
-            break;
-        }
+        if (unit >= from && to == length && s[i] == '\n') to = unit;
+        else if (to != length && s[i] != '\n' && s[i] != ' ') more = true;
         unit += byte >= 0xF0 ? 2 : 1;
     }
-    context->drawText(text, rect);
+    append({from, to - from});
+    const bool truncates = lineBreakMode_ == UXLineBreakMode::ByTruncatingTail || lineBreakMode_ == UXLineBreakMode::ByTruncatingMiddle ||
+                           lineBreakMode_ == UXLineBreakMode::ByTruncatingHead;
+    if (more && truncates && to > from)
+        drawn->appendAttributedString(*UXAttributedString::initWithString("\u2026", text->attributesAtIndex(to - 1)));
+    context->drawText(drawn, rect);
 }
 
 void UXLabel::drawRect(GRRect rect) { drawTextInRect(rect); }

@@ -2,14 +2,20 @@
 
 // A text label measured with the deterministic font metrics (UXFont.h).
 //
-// Text sits in one block of lines (explicit line breaks only; lines are not
-// wrapped), centred vertically in the bounds; each line is as tall as the
-// drawing font's lineHeight. With adjustsFontSizeToFitWidth on a one-line
+// Text sits in one block of lines centred vertically in the bounds; each
+// line is as tall as the drawing font's lineHeight. A label of one line
+// breaks only at explicit breaks; with numberOfLines 0 or more than 1 it
+// wraps at word boundaries (a word wider than the line between characters)
+// within the width it is measured or drawn at, showing at most that many
+// lines and those its height holds. The last line shown is truncated to the
+// width by the line break mode (an ellipsis where it truncates, whole
+// characters dropped otherwise) and ends in an ellipsis when text is left out. With adjustsFontSizeToFitWidth on a one-line
 // label, a text wider than the bounds is drawn with its font scaled down to
 // fit, not below minimumScaleFactor (0: no minimum).
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/KQDate.h"
 
@@ -45,7 +51,7 @@ public:
     void setNumberOfLines(int64_t lines);
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
-    // The width a multi-line label is meant to wrap at; data only (lines break explicitly).
+    // The width a multi-line label wraps at while the layout gives it none.
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
     double minimumScaleFactor() const { return minimumScaleFactor_; }
@@ -63,8 +69,10 @@ public:
     double firstBaseline() const;
     double lastLineBaseline() const;
 
+    // The text's size: wrapped at `size.width` when the label wraps and the width is above 0.
     GRSize sizeThatFits(GRSize size) const override;
-    std::optional<GRSize> _layoutContentSize() const override { return sizeThatFits({0, 0}); }
+    std::optional<GRSize> _layoutContentSize() const override;
+    std::optional<double> _layoutContentHeightAtWidth(double width) const override;
     // The block of lines centred in the height, the first baseline one ascender below the block's top.
     Baselines _baselinesBelowTopAtHeight(double height) const override;
     // Draws the text (at the shrunk size) into the current context within `rect`.
@@ -81,6 +89,9 @@ private:
     // The text at full size with every run given a font (the label's where it had none).
     UXAttributedStringRef measuredText(double scale) const;
     size_t lineCount() const;
+    bool wraps() const;
+    // The lines shown of `text` at `width` (at most numberOfLines).
+    std::vector<struct UXWrappedTextLine> linesAt(const UXAttributedString& text, double width) const;
     UXFontRef lineFont(double scale) const;
 
     UXAttributedStringRef attributedText_;

@@ -9,9 +9,12 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
+#include "platform/ui/UXViewController.h"
 
 // MARK: - Guides and anchors
 
@@ -24,8 +27,9 @@ std::shared_ptr<UXLayoutGuide> UXLayoutGuide::init()
 
 GRRect UXLayoutGuide::layoutFrame() const
 {
+    if (kind_ == Kind::Plain) return frame_;
     auto view = owningView();
-    if (!view || kind_ == Kind::Plain) return {};
+    if (!view) return {};
     GRRect b = view->bounds();
     UXEdgeInsets i = kind_ == Kind::Margins ? UXEdgeInsets{8, 8, 8, 8} : view->safeAreaInsets();
     return {b.x() + i.left, b.y() + i.top, std::max(0.0, b.width() - i.left - i.right),
@@ -124,9 +128,10 @@ void UXLayoutConstraint::setActive(bool active)
     if (active_ == active) return;
     active_ = active;
     auto self = std::static_pointer_cast<UXLayoutConstraint>(shared_from_this());
+    // A guide's ties are kept by the view that owns it.
     for (const auto* anchor : {&first_, second_ ? &*second_ : nullptr}) {
         if (!anchor) continue;
-        auto view = std::dynamic_pointer_cast<UXView>(anchor->item());
+        auto view = viewOf(anchor->item());
         if (!view) continue;
         if (active) view->_addConstraint(self);
         else view->_removeConstraint(this);
@@ -156,9 +161,8 @@ bool UXLayoutConstraint::_isResolvable() const
     auto size = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
     if (!second_) return size(a);
     auto b = second_->attribute();
-    // A multiple bounds one size by another; equalities and edges take their partner as it is.
-    if (multiplier_ != 1 && !(relation_ != UXLayoutRelation::Equal && size(a) && size(b) && multiplier_ > 0))
-        return false;
+    // A size may be a multiple of another size (equal to it or bounded by it); edges take their partner as it is.
+    if (multiplier_ != 1 && !(size(a) && size(b) && multiplier_ > 0)) return false;
     auto horizontal = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
                x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width || x == UXLayoutAttribute::CenterX;
@@ -233,6 +237,20 @@ UXEdgeInsets UXView::safeAreaInsets() const
     UXEdgeInsets w = window->safeAreaInsets();
     GRRect safe{w.left, w.top, window->bounds().width() - w.left - w.right,
                 window->bounds().height() - w.top - w.bottom};
+    // The bars of every container above take their part away, in window coordinates.
+    for (auto above = superview(); above; above = above->superview()) {
+        auto controller = above->_viewDelegate();
+        if (!controller || controller->viewIfLoaded() != above) continue;
+        const UXEdgeInsets bars = controller->_barInsetsOverContent();
+        if (bars == UXEdgeInsets{}) continue;
+        const GRRect b = above->bounds();
+        const GRRect open = above->convertRectToView(
+            {b.x() + bars.left, b.y() + bars.top, std::max(0.0, b.width() - bars.left - bars.right), std::max(0.0, b.height() - bars.top - bars.bottom)},
+            window.get());
+        const double left = std::max(safe.minX(), open.minX()), top = std::max(safe.minY(), open.minY());
+        const double right = std::min(safe.maxX(), open.maxX()), bottom = std::min(safe.maxY(), open.maxY());
+        safe = {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+    }
     GRRect local = window->convertRectToView(safe, this);
     GRRect b = bounds();
     return {std::max(0.0, local.minY() - b.minY()), std::max(0.0, local.minX() - b.minX()),
@@ -375,6 +393,20 @@ public:
                 if (std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
         }
         if (constrained_.empty()) return;
+        // The parent's own plain guides (spacers between its subviews) are placed with them; the ties
+        // between a guide and the parent are the parent's.
+        for (const auto& guide : parent.layoutGuides()) {
+            items_[guide.get()] = Item{};
+            guides_.push_back(guide);
+        }
+        for (const auto& c : parent.constraints()) {
+            bool namesGuide = false;
+            for (const auto* anchor : {&c->firstAnchor(), c->secondAnchor() ? &*c->secondAnchor() : nullptr})
+                if (anchor && items_.count(anchor->item().get()) && kq::as<UXLayoutGuide>(anchor->item())) namesGuide = true;
+            if (namesGuide && std::find(constraints.begin(), constraints.end(), c) == constraints.end()) constraints.push_back(c);
+        }
+        // A scroll view's own edges are its content's, which starts at its (0, 0) however it scrolls.
+        if (kq::as<const UXScrollView>(&parent) || kq::as<const UXCollectionView>(&parent)) bounds.origin = {0, 0};
         Item& self = items_[&parent] = fixedItem(bounds, &parent);
         if (openHeight) {
             self.v = {};
@@ -441,6 +473,7 @@ public:
                         flow(tier);
         }
         boundOpenSlots();
+        settleEqualUnknowns();
         // In a fitting, a height nothing gives is the one the view has, as a layout would leave it.
         if (!items_[&parent_].fixed)
             for (const auto& view : constrained_) {
@@ -453,11 +486,63 @@ public:
             }
     }
 
+    // Two unknowns tied by an equality (spacers of equal height around a block, equal gaps) are one
+    // unknown the propagation cannot find alone: every relation is linear in it, so two trials of a
+    // value for one side give the one that satisfies the equality, which is then taken as given.
+    void settleEqualUnknowns()
+    {
+        for (int round = 0; round < 4; ++round) {
+            const UXLayoutConstraint* open = nullptr;
+            for (const auto& c : equalities_) {
+                Item* first = itemFor(c->firstAnchor());
+                Item* second = itemFor(c->secondAnchor());
+                if (!first || !second || first->fixed || second->fixed) continue;
+                if (!slot(*first, c->firstAnchor().attribute()) && !slot(*second, c->secondAnchor()->attribute())) {
+                    open = c.get();
+                    break;
+                }
+            }
+            if (!open) return;
+            const auto saved = items_;
+            const auto savedTried = tried_;
+            // What the equality misses by once `value` is taken for its first side and the rest follows.
+            auto miss = [&](GRFloat value) -> std::optional<GRFloat> {
+                items_ = saved;
+                tried_ = savedTried;
+                slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute()) = value;
+                // The rest follows without the equality itself, which would only copy the trial over.
+                trialOf_ = open;
+                flow(lowest_);
+                boundOpenSlots();
+                trialOf_ = nullptr;
+                const auto& a = slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute());
+                const auto& b = slot(*itemFor(open->secondAnchor()), open->secondAnchor()->attribute());
+                if (!a || !b) return std::nullopt;
+                return *a - (*b * open->multiplier() + open->constant());
+            };
+            const auto at0 = miss(0), at100 = miss(100);
+            items_ = saved;
+            tried_ = savedTried;
+            if (!at0 || !at100 || *at0 == *at100) return;
+            const GRFloat value = -*at0 * 100 / (*at100 - *at0);
+            slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute()) = value;
+            flow(lowest_);
+            boundOpenSlots();
+        }
+    }
+
     // The parent's bottom as its content placed it, when the parent's height was left open.
     std::optional<GRFloat> parentBottom() { return constrained_.empty() ? std::nullopt : items_[&parent_].v.end; }
 
     void apply()
     {
+        for (const auto& guide : guides_) {
+            Item& item = items_[guide.get()];
+            GRRect frame = guide->layoutFrame();
+            if (item.h.complete()) frame = {*item.h.start, frame.y(), *item.h.size, frame.height()};
+            if (item.v.complete()) frame = {frame.x(), *item.v.start, frame.width(), *item.v.size};
+            guide->_setLayoutFrame(frame);
+        }
         for (const auto& view : constrained_) {
             Item& item = items_[view.get()];
             GRRect f = view->frame();
@@ -548,7 +633,7 @@ private:
         for (bool changed = true; changed;) {
             changed = false;
             for (const auto& c : equalities_) {
-                if (c->priority() < tier) continue;
+                if (c->priority() < tier || c.get() == trialOf_) continue;
                 Item* first = itemFor(c->firstAnchor());
                 if (!first) continue;
                 const auto firstAttribute = c->firstAnchor().attribute();
@@ -561,9 +646,11 @@ private:
                 if (!second) continue;
                 const auto secondAttribute = c->secondAnchor()->attribute();
                 auto& b = slot(*second, secondAttribute);
-                if (b && !a && !first->fixed) assign(*first, firstAttribute, *b + c->constant(), c->priority()), changed = true;
+                // first = second × m + k, read whichever way is unknown.
+                const GRFloat m = c->multiplier();
+                if (b && !a && !first->fixed) assign(*first, firstAttribute, *b * m + c->constant(), c->priority()), changed = true;
                 else if (a && !b && !second->fixed)
-                    assign(*second, secondAttribute, *a - c->constant(), c->priority()), changed = true;
+                    assign(*second, secondAttribute, (*a - c->constant()) / m, c->priority()), changed = true;
             }
             for (auto& [object, item] : items_) {
                 if (item.fixed) continue;
@@ -582,16 +669,23 @@ private:
         Axis& along = axis ? item.v : item.h;
         if (along.complete() || !tried_.insert({&view, axis}).second) return false;
         std::optional<GRFloat> content;
-        if (auto own = view._layoutContentSize()) {
-            const GRFloat value = axis ? own->height : own->width;
-            if (value >= 0) content = value;
-        } else if (axis == 1 && depth_ < kDeepestFit) {
+        // The width a height is measured at: the one found, else the most it may take, else its own.
+        auto knownWidth = [&] {
             GRFloat width = view.bounds().width();
             if (item.h.size) width = *item.h.size;
             else if (auto room = sizeRange(item.h, 0); room.hi) width = *room.hi;
-            content = fittingHeight(view, width, depth_ + 1);
+            return width;
+        };
+        if (auto own = view._layoutContentSize()) {
+            const GRFloat value = axis ? own->height : own->width;
+            if (value >= 0) content = value;
+            if (axis == 1)
+                if (auto wrapped = view._layoutContentHeightAtWidth(knownWidth())) content = *wrapped;
+        } else if (axis == 1 && depth_ < kDeepestFit) {
+            content = fittingHeight(view, knownWidth(), depth_ + 1);
         }
         if (!content) return false;
+
         const float resistance = view.contentCompressionResistancePriorityForAxis(axis);
         along.size = sizeRange(along, resistance).clamp(*content);
         return true;
@@ -630,6 +724,8 @@ private:
     std::map<const KQObject*, Item> items_;
     std::vector<UXLayoutConstraintRef> equalities_, inequalities_;
     std::vector<std::shared_ptr<UXView>> constrained_;
+    std::vector<std::shared_ptr<UXLayoutGuide>> guides_;
+    const UXLayoutConstraint* trialOf_ = nullptr;
     std::set<std::pair<const UXView*, int>> tried_;
 };
 
@@ -662,9 +758,11 @@ struct VisualGap {
     float priority = UXLayoutPriorityRequired;
 };
 
-// One gap's text between the dashes ("", ">=4@500", "DefaultSpacing@1000").
+// One gap's text between the dashes ("", ">=4@500", "DefaultSpacing@1000", "(>=14)").
 std::optional<VisualGap> parseVisualGap(std::string text, const std::map<std::string, double>& metrics) {
     VisualGap gap;
+    // A predicate may stand in parentheses.
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
     if (text.rfind(">=", 0) == 0) gap.relation = UXLayoutRelation::GreaterThanOrEqual;
     else if (text.rfind("<=", 0) == 0) gap.relation = UXLayoutRelation::LessThanOrEqual;
     if (text.rfind(">=", 0) == 0 || text.rfind("<=", 0) == 0 || text.rfind("==", 0) == 0) text.erase(0, 2);

@@ -98,8 +98,9 @@ public:
     // A plain guide for UXView::addLayoutGuide: its frame stays zero (constraints to it are data).
     static std::shared_ptr<UXLayoutGuide> init();
     std::shared_ptr<UXView> owningView() const { return owningView_.lock(); }
-    // In the owning view's coordinates.
+    // In the owning view's coordinates; a plain guide's is where its owning view's layout last placed it.
     GRRect layoutFrame() const;
+    void _setLayoutFrame(GRRect frame) { frame_ = frame; }
     UXLayoutAnchor leadingAnchor() const { return anchor(UXLayoutAttribute::Leading); }
     UXLayoutAnchor trailingAnchor() const { return anchor(UXLayoutAttribute::Trailing); }
     UXLayoutAnchor leftAnchor() const { return anchor(UXLayoutAttribute::Left); }
@@ -120,6 +121,7 @@ private:
     friend class UXView;
     std::weak_ptr<UXView> owningView_;
     Kind kind_ = Kind::SafeArea;
+    GRRect frame_;
 };
 
 // first (relation) second * multiplier + constant; without a second item, first (relation) constant.

@@ -123,11 +123,12 @@ void UXViewController::presentViewControllerAnimatedCompletion(const ControllerR
         return true;
     };
     if (auto delegate = customDelegate(*controller); delegate && presentCustom(delegate)) return;
-    // On screen above everything of the presenter's window: full screen, or a centred form sheet.
+    // On screen above everything of the presenter's window: full screen, or a form sheet centred in a
+    // window of regular width (in a compact one a sheet fills the screen, as the platform adapts it).
     if (auto window = view()->window()) {
         const GRRect bounds = window->bounds();
         GRRect frame = bounds;
-        if (controller->modalPresentationStyle() == 2) {
+        if (controller->modalPresentationStyle() == 2 && window->traitCollection().horizontalSizeClass == UXUserInterfaceSizeClass::Regular) {
             const double width = std::min(540.0, bounds.width()), height = std::min(620.0, bounds.height());
             frame = {(bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height};
         }

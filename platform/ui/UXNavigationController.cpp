@@ -233,7 +233,7 @@ void UXNavigationController::pushViewControllerAnimatedCompletion(const std::sha
     auto animator = animationControllerFor(UXNavigationControllerOperation::Push, previous, controller, animated);
     bool visible = _isAppeared();
     addChildViewController(controller);
-    controller->view()->setFrame(view()->bounds());
+    controller->view()->setFrame(_frameForTopView());
     auto pushed = kq::as<UXCollectionViewController>(controller);
     auto below = kq::as<UXCollectionViewController>(previous);
     const bool shares = pushed && below && pushed->useLayoutToLayoutNavigationTransitions();
@@ -434,7 +434,47 @@ bool UXAlertController::_tapActionTitled(const std::string& title) {
 void UXNavigationController::viewDidLayoutSubviews() {
     UXViewController::viewDidLayoutSubviews();
     if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superview() == view())
-        top->view()->setFrame(view()->bounds());
+        top->view()->setFrame(_frameForTopView());
+    placePalettes();
+}
+
+// A palette attached under the bar lies along its bottom, as part of it.
+void UXNavigationController::placePalettes()
+{
+    double y = view()->safeAreaInsets().top + UXNavigationBarHeight;
+    for (const auto& palette : palettes_) {
+        if (!palette->attached_ || palette->edge_ != 2 || palette->superview() != view()) continue;
+        palette->setFrame({0, y, view()->bounds().width(), palette->preferredHeight()});
+        y += palette->preferredHeight();
+    }
+}
+
+double UXNavigationController::_navigationBarBottom()
+{
+    if (barHidden_ || !topViewController() || !isViewLoaded()) return 0;
+    double bottom = view()->safeAreaInsets().top + UXNavigationBarHeight;
+    for (const auto& palette : palettes_)
+        if (palette->attached_ && palette->edge_ == 2 && palette->superview() == view()) bottom += palette->preferredHeight();
+    return bottom;
+}
+
+UXEdgeInsets UXNavigationController::_barInsetsOverContent()
+{
+    UXEdgeInsets covered{_navigationBarBottom(), 0, 0, 0};
+    if (isViewLoaded() && !UXNavigationControllerVisibleToolbarItems(*this).empty())
+        covered.bottom = view()->safeAreaInsets().bottom + UXNavigationBarHeight;
+    return covered;
+}
+
+GRRect UXNavigationController::_frameForTopView()
+{
+    GRRect frame = view()->bounds();
+    frame.origin = {0, 0};
+    if (bar_ && !bar_->isTranslucent()) {
+        const double top = _navigationBarBottom();
+        frame = {0, top, frame.width(), std::max(0.0, frame.height() - top)};
+    }
+    return frame;
 }
 
 KQ_REGISTER_CLASS(UXNavigationBarPalette)
@@ -479,12 +519,15 @@ void UXNavigationController::attachPaletteIsPinned(const std::shared_ptr<UXNavig
     if (palette->attached_) return;
     palette->attached_ = true;
     view()->addSubview(palette);
+    placePalettes();
+    view()->setNeedsLayout();
 }
 
 void UXNavigationController::detachPalette(const std::shared_ptr<UXNavigationBarPalette>& palette) {
     if (!palette || !palette->attached_) return;
     palette->attached_ = false;
     palette->removeFromSuperview();
+    if (isViewLoaded()) view()->setNeedsLayout();
 }
 
 const std::shared_ptr<UXGestureRecognizer>& UXNavigationController::interactivePopGestureRecognizer() {
@@ -497,7 +540,7 @@ const std::shared_ptr<UXGestureRecognizer>& UXNavigationController::interactiveP
 
 namespace {
 
-constexpr double kBarHeight = 44, kBarMargin = 8;
+constexpr double kBarHeight = UXNavigationBarHeight, kBarMargin = 8;
 
 UXFontRef barButtonFont(const UXBarButtonItem& item)
 {
@@ -595,16 +638,20 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
     if (top && !barHidden_ && size.width > 0) {
         const double statusBar = view()->safeAreaInsets().top;
         const GRRect bar{0, statusBar, size.width, kBarHeight};
+        // The bar's background runs down under its palettes.
+        const double bottom = std::max(bar.maxY(), _navigationBarBottom());
         const bool dark = bar_ && bar_->barStyle() == 1;
         if (auto image = bar_ ? bar_->backgroundImageForBarMetrics(0) : nullptr) {
-            kq::detail::drawImage(context, image, {0, 0, size.width, bar.maxY()}, nullptr);
+            kq::detail::drawImage(context, image, {0, 0, size.width, bottom}, nullptr);
         } else {
-            // The bar blurs what lies under it: drawn as a flat tint that lets the content show through.
-            const UXColorRef fill = bar_ && bar_->barTintColor() ? bar_->barTintColor() : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, 0.75);
-            kq::detail::fillRoundedRect(context, {0, 0, size.width, bar.maxY()}, 0, fill);
+            // The bar blurs what lies under it: drawn as a flat tint that leaves only a trace of the content, so
+            // its own title and buttons stay readable; an opaque bar hides it.
+            const double opacity = bar_ && !bar_->isTranslucent() ? 1 : kq::detail::kTranslucentBarOpacity;
+            const UXColorRef fill = bar_ && bar_->barTintColor() ? bar_->barTintColor() : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, opacity);
+            kq::detail::fillRoundedRect(context, {0, 0, size.width, bottom}, 0, fill);
         }
         if (!(bar_ && bar_->shadowImage()))
-            kq::detail::strokeLine(context, {0, bar.maxY() - 0.25}, {size.width, bar.maxY() - 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
+            kq::detail::strokeLine(context, {0, bottom - 0.25}, {size.width, bottom - 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
         auto& item = *top->navigationItem();
         const auto& stack = viewControllers();
         double left = kBarMargin;
@@ -633,7 +680,8 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
     if (tools.empty() || size.width <= 0) return;
     const double bottom = size.height - view()->safeAreaInsets().bottom;
     const GRRect toolbar{0, bottom - kBarHeight, size.width, kBarHeight};
-    kq::detail::fillRoundedRect(context, {0, toolbar.y(), size.width, size.height - toolbar.y()}, 0, UXColor::colorWithWhiteAlpha(0.97, 0.75));
+    kq::detail::fillRoundedRect(context, {0, toolbar.y(), size.width, size.height - toolbar.y()}, 0,
+                                UXColor::colorWithWhiteAlpha(0.97, kq::detail::kTranslucentBarOpacity));
     kq::detail::strokeLine(context, {0, toolbar.y() + 0.25}, {size.width, toolbar.y() + 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
     // Flexible spaces share what the items leave.
     double used = 0;

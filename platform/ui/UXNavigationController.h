@@ -118,6 +118,9 @@ private:
 class UXNavigationBar;
 class UXNavigationController;
 
+// The navigation bar's and the toolbar's height, under the status bar and above the safe area's bottom.
+inline constexpr double UXNavigationBarHeight = 44;
+
 // A strip attached to the navigation bar (edge 2: under it) that a
 // navigation controller hands out per edge and attaches or detaches; as
 // data: its edge, height, whether attached and whether pinned (staying
@@ -228,16 +231,25 @@ public:
     const std::shared_ptr<UXNavigationBar>& navigationBar();
     // Pictures draw the bar over the top of the content while it shows.
     bool isNavigationBarHidden() const { return barHidden_; }
-    void setNavigationBarHidden(bool hidden) { barHidden_ = hidden; }
+    void setNavigationBarHidden(bool hidden) { setNavigationBarHiddenAnimated(hidden, false); }
     void setNavigationBarHiddenAnimated(bool hidden, bool animated) {
         barHidden_ = hidden;
         barChangeAnimated_ = animated;
+        if (auto root = viewIfLoaded()) root->setNeedsLayout();
     }
+    // The bar's bottom edge in the root view (status bar, bar and the palettes attached under it), 0
+    // while no bar shows.
+    double _navigationBarBottom();
+    // What the bar and the toolbar cover of the shown controller's view.
+    UXEdgeInsets _barInsetsOverContent() override;
+    // Where the top controller's view goes: the whole view, or below an opaque bar (and above an
+    // opaque toolbar).
+    GRRect _frameForTopView();
     // Whether the last setNavigationBarHiddenAnimated asked for an animation.
     bool _lastBarChangeAnimated() const { return barChangeAnimated_; }
     // The edge swipe back; switched off, no interactive pop starts. Made on first use.
     const std::shared_ptr<UXGestureRecognizer>& interactivePopGestureRecognizer();
-    // The top controller's view fills the navigation controller's view.
+    // The top controller's view fills the navigation controller's view (below an opaque bar).
     void viewDidLayoutSubviews() override;
     // Pictures: the bar under the status bar (the top item's title or title
     // view, its bar buttons, the back button with the item below's title) and
@@ -273,6 +285,7 @@ private:
     void runCustomTransition(const std::shared_ptr<UXViewControllerAnimatedTransitioning>& animator,
                              const std::shared_ptr<UXViewController>& from, const std::shared_ptr<UXViewController>& to,
                              std::function<void(bool didComplete)> end);
+    void placePalettes();
     UXTransitionContextRef context_;
     std::shared_ptr<UXNavigationBar> bar_;
     bool barHidden_ = false;

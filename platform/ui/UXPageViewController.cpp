@@ -6,6 +6,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreen.h"
 
 std::shared_ptr<UXPageViewController> UXPageViewController::initWithTransitionStyleNavigationOrientationOptions(
@@ -186,7 +187,7 @@ void UXStackView::addArrangedSubview(const std::shared_ptr<UXView>& view)
 {
     arranged_.push_back(view);
     addSubview(view);
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 void UXStackView::insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& view, size_t index)
@@ -194,62 +195,146 @@ void UXStackView::insertArrangedSubviewAtIndex(const std::shared_ptr<UXView>& vi
     std::erase(arranged_, view);
     arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(std::min(index, arranged_.size())), view);
     if (view->superview().get() != this) insertSubviewAtIndex(view, std::min(index, subviews().size()));
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 void UXStackView::willRemoveSubview(const std::shared_ptr<UXView>& subview)
 {
     std::erase(arranged_, subview);
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
 void UXStackView::setSpacing(double spacing)
 {
     spacing_ = spacing;
-    setNeedsLayout();
+    _invalidateContentSize();
 }
 
-void UXStackView::layoutSubviews()
+namespace {
+
+// What an arranged view needs: a size its own constraints fix, else its content's (wrapped at
+// `width` when above 0), else what its constrained subviews need at that width, else what it fits.
+GRSize arrangedFittingSize(UXView& view, double width)
 {
-    const GRSize size = bounds().size;
+    std::optional<double> fixedWidth, fixedHeight;
+    for (const auto& c : view.constraints()) {
+        if (!c->isActive() || c->secondAnchor() || c->relation() != UXLayoutRelation::Equal || c->firstAnchor().item().get() != &view)
+            continue;
+        if (c->firstAnchor().attribute() == UXLayoutAttribute::Width) fixedWidth = c->constant();
+        if (c->firstAnchor().attribute() == UXLayoutAttribute::Height) fixedHeight = c->constant();
+    }
+    GRSize size;
+    if (auto own = view._layoutContentSize()) {
+        size = *own;
+        if (auto wrapped = view._layoutContentHeightAtWidth(fixedWidth.value_or(width))) size.height = *wrapped;
+    } else if (auto fitted = kq::detail::fittingHeight(view, fixedWidth.value_or(width > 0 ? width : view.bounds().width()))) {
+        size = {width > 0 ? width : view.bounds().width(), *fitted};
+    } else {
+        size = view.sizeThatFits({width, 0});
+    }
+    if (fixedWidth) size.width = *fixedWidth;
+    if (fixedHeight) size.height = *fixedHeight;
+    return size;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<UXView>> UXStackView::shownArrangedSubviews() const
+{
     std::vector<std::shared_ptr<UXView>> shown;
     for (const auto& view : arranged_)
         if (!view->isHidden()) shown.push_back(view);
-    if (axis_ == UXLayoutConstraintAxis::Vertical) {
-        double y = 0;
-        for (const auto& view : shown) {
-            double height = view->sizeThatFits({size.width, 0}).height;
-            view->setFrame({0, y, size.width, height});
-            y += height + customSpacingAfterView(view);
-        }
-        return;
-    }
-    if (shown.empty()) return;
+    return shown;
+}
+
+std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const
+{
     std::vector<GRSize> fits;
+    if (axis_ == UXLayoutConstraintAxis::Vertical) {
+        for (const auto& view : shown) fits.push_back(arrangedFittingSize(*view, size.width));
+        return fits;
+    }
     double gaps = 0, total = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
-        fits.push_back(shown[i]->sizeThatFits({0, size.height}));
+        fits.push_back(arrangedFittingSize(*shown[i], 0));
         total += fits.back().width;
         if (i + 1 < shown.size()) gaps += customSpacingAfterView(shown[i]);
     }
+    if (size.width <= 0) return fits;
     const double room = std::max(0.0, size.width - gaps);
     if (distribution_ == UXStackViewDistribution::FillEqually) {
         for (auto& fit : fits) fit.width = room / double(fits.size());
     } else if (total > room && total > 0) {
         for (auto& fit : fits) fit.width *= room / total;
-    } else if (distribution_ == UXStackViewDistribution::Fill) {
+    } else if (distribution_ == UXStackViewDistribution::Fill && !shown.empty()) {
         size_t loosest = 0;
         for (size_t i = 1; i < shown.size(); ++i)
             if (shown[i]->contentHuggingPriorityForAxis(0) < shown[loosest]->contentHuggingPriorityForAxis(0)) loosest = i;
         fits[loosest].width += room - total;
     }
+    // A view given another width than its own (wrapped text) is as tall as it is at that width.
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (auto wrapped = shown[i]->_layoutContentHeightAtWidth(fits[i].width)) fits[i].height = *wrapped;
+    return fits;
+}
+
+GRSize UXStackView::sizeThatFits(GRSize size) const
+{
+    const auto shown = shownArrangedSubviews();
+    const bool vertical = axis_ == UXLayoutConstraintAxis::Vertical;
+    const auto fits = arrangedSizes(shown, size);
+    double along = 0, across = 0, baseline = 0, belowBaseline = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        along += vertical ? fits[i].height : fits[i].width;
+        if (i + 1 < shown.size()) along += customSpacingAfterView(shown[i]);
+        across = std::max(across, vertical ? fits[i].width : fits[i].height);
+        const double first = shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
+        baseline = std::max(baseline, first);
+        belowBaseline = std::max(belowBaseline, fits[i].height - first);
+    }
+    // Views on one baseline need the room above the lowest-lying baseline and below the deepest text.
+    if (!vertical && alignment_ == UXStackViewAlignment::FirstBaseline) across = std::max(across, baseline + belowBaseline);
+    if (vertical && size.width > 0 && alignment_ == UXStackViewAlignment::Fill) across = size.width;
+    return vertical ? GRSize{across, along} : GRSize{along, across};
+}
+
+std::optional<GRSize> UXStackView::_layoutContentSize() const { return sizeThatFits({0, 0}); }
+
+std::optional<double> UXStackView::_layoutContentHeightAtWidth(double width) const
+{
+    if (width <= 0) return std::nullopt;
+    return sizeThatFits({width, 0}).height;
+}
+
+void UXStackView::layoutSubviews()
+{
+    const GRSize size = bounds().size;
+    const auto shown = shownArrangedSubviews();
+    if (shown.empty()) return;
+    const auto fits = arrangedSizes(shown, size);
+    if (axis_ == UXLayoutConstraintAxis::Vertical) {
+        double y = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            double width = size.width, x = 0;
+            if (alignment_ != UXStackViewAlignment::Fill) {
+                width = std::min(fits[i].width, size.width);
+                if (alignment_ == UXStackViewAlignment::Center) x = (size.width - width) / 2;
+            }
+            shown[i]->setFrame({x, y, width, fits[i].height});
+            y += fits[i].height + customSpacingAfterView(shown[i]);
+        }
+        return;
+    }
+    double baseline = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        baseline = std::max(baseline, shown[i]->_baselinesBelowTopAtHeight(std::min(fits[i].height, size.height)).first);
     double x = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
         double height = std::min(fits[i].height, size.height), y = 0;
         if (alignment_ == UXStackViewAlignment::Fill) height = size.height;
         else if (alignment_ == UXStackViewAlignment::Center) y = (size.height - height) / 2;
-        else if (alignment_ != UXStackViewAlignment::Leading && alignment_ != UXStackViewAlignment::FirstBaseline)
-            y = size.height - height;
+        else if (alignment_ == UXStackViewAlignment::FirstBaseline) y = baseline - shown[i]->_baselinesBelowTopAtHeight(height).first;
+        else if (alignment_ != UXStackViewAlignment::Leading) y = size.height - height;
         shown[i]->setFrame({x, y, fits[i].width, height});
         x += fits[i].width + customSpacingAfterView(shown[i]);
     }

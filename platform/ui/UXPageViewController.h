@@ -168,8 +168,13 @@ enum class UXStackViewDistribution : int64_t { Fill = 0, FillEqually = 1, FillPr
 enum class UXStackViewAlignment : int64_t { Fill = 0, Leading = 1, FirstBaseline = 2, Center = 3 };
 
 // Arranged subviews with their settings: visible arranged views one after another along the axis at their
-// fitting lengths and gaps; a vertical stack makes them its width, a horizontal one its height (fill) or
-// their own at the top, centre or bottom, equal widths (fill equally), shrunk to fit, or the least hugging one stretched (fill).
+// fitting lengths and gaps; a vertical stack makes them its width (fill) or their own, at the leading
+// edge or centred; a horizontal one its height (fill) or their own at the top, centre, bottom or with
+// their first baselines on one line, equal widths (fill equally), shrunk to fit, or the least hugging
+// one stretched (fill). An arranged view's fitting size is what its own width or height constraint
+// fixes, else its content's, else what its constrained subviews need. The stack's own fitting size
+// (its content size for the layout resolver) is the sum of theirs along its axis with the gaps, and
+// the largest across it.
 class UXStackView : public UXView {
     KQ_CLASS(UXStackView, UXView)
 
@@ -202,11 +207,17 @@ public:
     bool isLayoutMarginsRelativeArrangement() const { return marginsRelative_; }
     void setLayoutMarginsRelativeArrangement(bool relative) { marginsRelative_ = relative; }
     void layoutSubviews() override;
+    GRSize sizeThatFits(GRSize size) const override;
+    std::optional<GRSize> _layoutContentSize() const override;
+    std::optional<double> _layoutContentHeightAtWidth(double width) const override;
 
 protected:
     UXStackView() = default;
 
 private:
+    std::vector<std::shared_ptr<UXView>> shownArrangedSubviews() const;
+    // The shown views' sizes in a stack of `size` (a width of 0: their own).
+    std::vector<GRSize> arrangedSizes(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const;
     std::vector<std::shared_ptr<UXView>> arranged_;
     UXLayoutConstraintAxis axis_ = UXLayoutConstraintAxis::Horizontal;
     UXStackViewDistribution distribution_ = UXStackViewDistribution::Fill;

@@ -8,6 +8,7 @@
 
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXAppearanceDrawing.h"
+#include "platform/ui/UXViewController.h"
 
 #include "platform/core/KQShared.h"
 
@@ -15,6 +16,68 @@ std::shared_ptr<UXScrollView> UXScrollView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<UXScrollView>(new UXScrollView());
     view->_initWithFrame(frame);
     return view;
+}
+
+UXEdgeInsets UXAutomaticContentInset(const UXView& view, UXScrollViewContentInsetAdjustmentBehavior behavior,
+                                     bool scrollsVertically, bool scrollsHorizontally)
+{
+    using Behavior = UXScrollViewContentInsetAdjustmentBehavior;
+    if (behavior == Behavior::Never || !view.window()) return {};
+    const UXEdgeInsets safe = view.safeAreaInsets();
+    if (behavior == Behavior::Always) return safe;
+    auto controller = view._viewDelegate();
+    const bool rootView = controller && controller->viewIfLoaded().get() == &view;
+    const bool vertical = scrollsVertically || (behavior == Behavior::Automatic && rootView && !scrollsHorizontally);
+    return {vertical ? safe.top : 0, scrollsHorizontally ? safe.left : 0, vertical ? safe.bottom : 0, scrollsHorizontally ? safe.right : 0};
+}
+
+void UXScrollView::setContentSize(GRSize size)
+{
+    contentSize_ = size;
+    _safeAreaMayHaveChanged();
+}
+
+void UXScrollView::setContentOffset(GRPoint offset)
+{
+    contentOffset_ = offset;
+    _safeAreaMayHaveChanged();
+}
+
+void UXScrollView::setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior behavior)
+{
+    adjustmentBehavior_ = behavior;
+    _safeAreaMayHaveChanged();
+}
+
+bool UXScrollView::_scrollsVertically() const
+{
+    return alwaysBounceVertical_ || contentSize_.height > bounds().height();
+}
+
+bool UXScrollView::_scrollsHorizontally() const { return contentSize_.width > bounds().width(); }
+
+UXEdgeInsets UXScrollView::_automaticContentInset() const
+{
+    return UXAutomaticContentInset(*this, adjustmentBehavior_, _scrollsVertically(), _scrollsHorizontally());
+}
+
+UXEdgeInsets UXScrollView::adjustedContentInset() const { return UXEdgeInsetsSum(contentInset_, _automaticContentInset()); }
+
+GRPoint UXScrollView::_minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+GRPoint UXScrollView::_maximumContentOffset() const
+{
+    const UXEdgeInsets automatic = _automaticContentInset(), adjusted = adjustedContentInset();
+    const GRPoint least = _minimumContentOffset();
+    return {std::max(least.x, contentSize_.width + automatic.left + adjusted.right - bounds().width()),
+            std::max(least.y, contentSize_.height + automatic.top + adjusted.bottom - bounds().height())};
+}
+
+void UXScrollView::_safeAreaMayHaveChanged()
+{
+    const UXEdgeInsets automatic = _automaticContentInset();
+    const GRPoint origin{contentOffset_.x - automatic.left, contentOffset_.y - automatic.top};
+    if (const GRRect b = bounds(); !(b.origin == origin)) setBounds({origin, b.size});
 }
 
 const std::shared_ptr<UXLayoutGuide>& UXScrollView::frameLayoutGuide() {

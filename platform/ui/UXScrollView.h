@@ -1,8 +1,17 @@
 #pragma once
 
-// Views kept as data: a scroll view (content size and offset, content and
-// indicator insets, indicator style; nothing scrolls), a navigation bar and
-// a progress bar.
+// A scroll view (content size and offset, content and indicator insets,
+// indicator style), a navigation bar kept as data and a progress bar.
+//
+// Bars and insets: a scroll view under bars (a navigation or tab bar, the
+// status bar: its safe area, UXView::safeAreaInsets) takes the part of its
+// safe area its adjustment behaviour says into its adjusted content inset,
+// and its content lies that far in from its edges at content offset 0, so
+// the first row starts below a navigation bar and the last can scroll above
+// a tab bar. The bounds' origin is where the visible area lies in the
+// content: the content offset less that automatic inset. The content inset
+// an app sets itself works as on the platform: it moves nothing at offset
+// 0, and an offset of minus its top shows the room it makes.
 
 #include "platform/core/KQProgress.h"
 #include "platform/ui/UXGestureRecognizer.h"
@@ -12,6 +21,24 @@
 
 enum class UXScrollViewIndicatorStyle : int64_t { Default = 0, Black = 1, White = 2 };
 
+// Which edges of the safe area a scroll view's content is inset by. Automatic:
+// the vertical edges of a table, a vertical collection, a scroll view whose
+// content is taller than it or that always bounces vertically, or a
+// controller's root view that does not scroll sideways only; the sideways
+// edges of one that scrolls sideways. Scrollable axes: the same without the
+// root-view rule. Always: every edge. Never: none.
+enum class UXScrollViewContentInsetAdjustmentBehavior : int64_t { Automatic = 0, ScrollableAxes = 1, Never = 2, Always = 3 };
+
+inline UXEdgeInsets UXEdgeInsetsSum(const UXEdgeInsets& a, const UXEdgeInsets& b)
+{
+    return {a.top + b.top, a.left + b.left, a.bottom + b.bottom, a.right + b.right};
+}
+
+// The part of `view`'s safe area a scroll view with `behavior` takes as its
+// automatic content inset, given the axes its content scrolls along.
+UXEdgeInsets UXAutomaticContentInset(const UXView& view, UXScrollViewContentInsetAdjustmentBehavior behavior,
+                                     bool scrollsVertically, bool scrollsHorizontally);
+
 class UXScrollView : public UXView {
     KQ_CLASS(UXScrollView, UXView)
 
@@ -19,9 +46,10 @@ public:
     static std::shared_ptr<UXScrollView> initWithFrame(GRRect frame);
 
     GRSize contentSize() const { return contentSize_; }
-    void setContentSize(GRSize size) { contentSize_ = size; }
+    void setContentSize(GRSize size);
     GRPoint contentOffset() const { return contentOffset_; }
-    void setContentOffset(GRPoint offset) { contentOffset_ = offset; }
+    // Moves the visible area (the bounds' origin) with it.
+    void setContentOffset(GRPoint offset);
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     // Bounces vertically even when the content fits; data only.
@@ -31,6 +59,20 @@ public:
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
     UXEdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
+    UXScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustmentBehavior_; }
+    void setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior behavior);
+    // The content inset with the safe area's part its behaviour takes added.
+    UXEdgeInsets adjustedContentInset() const;
+    // That part alone: how far in the content lies at offset 0.
+    UXEdgeInsets _automaticContentInset() const;
+    // The offsets that show the content's start and its end with its adjusted insets.
+    GRPoint _minimumContentOffset() const;
+    GRPoint _maximumContentOffset() const;
+    // Whether the content scrolls along each axis, for the adjustment (a table: always vertically).
+    virtual bool _scrollsVertically() const;
+    bool _scrollsHorizontally() const;
+    // The bounds' origin follows the offset and the automatic inset (whose safe area may have moved).
+    void _safeAreaMayHaveChanged() override;
     UXEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
     void setScrollIndicatorInsets(UXEdgeInsets insets) { indicatorInsets_ = insets; }
     // Whether a finger is dragging the content; set by whoever feeds the drag.
@@ -61,6 +103,7 @@ private:
     GRPoint contentOffset_;
     bool scrollEnabled_ = true;
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
+    UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;
     bool dragging_ = false;
@@ -110,6 +153,10 @@ public:
     }
     UXImageRef shadowImage() const { return shadow_; }
     void setShadowImage(UXImageRef image) { shadow_ = std::move(image); }
+    // A translucent bar (the default) lies over the content, which scrolls under it; under an
+    // opaque one the shown controller's view starts below the bar.
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent) { translucent_ = translucent; }
     // For every bar: the back button runs its back item's action instead of popping.
     static void _setUseCustomBackButtonAction(bool use);
     static bool _useCustomBackButtonAction();
@@ -122,6 +169,7 @@ private:
     UXColorRef barTintColor_;
     UXImageRef background_;
     UXImageRef shadow_;
+    bool translucent_ = true;
 };
 
 // A progress bar: a fraction clamped to 0…1 and its two colours. Given an

@@ -104,13 +104,40 @@ void UXTabBarController::setSelectedViewController(const std::shared_ptr<UXViewC
     }
     if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
     selected_ = controller;
-    controller->view()->setFrame(view()->bounds());
+    controller->view()->setFrame(frameForSelectedView());
     view()->addSubview(controller->view());
     if (switching) {
         previous->endAppearanceTransition();
         controller->endAppearanceTransition();
     }
     controller->_viewControllerWasSelected();
+}
+
+double UXTabBarController::barHeight() const
+{
+    if (tabBar_ && (tabBar_->isHidden() || tabBar_->superview() != viewIfLoaded())) return 0;
+    return 49 + (viewIfLoaded() ? viewIfLoaded()->safeAreaInsets().bottom : 0);
+}
+
+UXEdgeInsets UXTabBarController::_barInsetsOverContent() { return {0, 0, barHeight(), 0}; }
+
+GRRect UXTabBarController::frameForSelectedView()
+{
+    const GRSize size = view()->bounds().size;
+    const double covered = tabBar_ && !tabBar_->isTranslucent() ? barHeight() : 0;
+    return {0, 0, size.width, std::max(0.0, size.height - covered)};
+}
+
+void UXTabBarController::viewDidLayoutSubviews()
+{
+    UXViewController::viewDidLayoutSubviews();
+    const GRSize size = view()->bounds().size;
+    if (tabBar_ && tabBar_->superview() == view()) {
+        const double height = 49 + view()->safeAreaInsets().bottom;
+        tabBar_->setFrame({0, size.height - height, size.width, height});
+    }
+    if (auto shown = selectedViewController(); shown && shown->isViewLoaded() && shown->view()->superview() == view())
+        shown->view()->setFrame(frameForSelectedView());
 }
 
 bool UXTabBarController::_tapTabAtIndex(size_t index) {
@@ -146,7 +173,8 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
     if (size.width <= 0 || size.height <= 0) return;
     const bool dark = barStyle_ == 1;
     if (!backgroundColor())
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? 0.75 : 1));
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0,
+                                    UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? kq::detail::kTranslucentBarOpacity : 1));
     kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
     auto controller = controller_.lock();
     if (!controller) return;
@@ -195,8 +223,7 @@ void UXTabBarController::_drawOverViewInContext(UXGraphicsContext& context)
     } else {
         // A bar nobody asked for still shows along the bottom, above the safe area's edge.
         const GRSize size = view()->bounds().size;
-        const double height = 49 + view()->safeAreaInsets().bottom;
-        frame = {0, size.height - height, size.width, height};
+        frame = {0, size.height - barHeight(), size.width, barHeight()};
         bar = UXTabBar::initWithFrame(frame);
         bar->_setTabBarController(std::static_pointer_cast<UXTabBarController>(shared_from_this()));
     }

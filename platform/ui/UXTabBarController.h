@@ -113,8 +113,13 @@ public:
     // Pictures: the tab bar over the shown tab's content, which lies above it in the tree.
     void _drawOverViewInContext(UXGraphicsContext& context) override;
     // The bar the items sit in, made on first use: 49 points tall along the
-    // bottom of the controller's view, a subview of it once the view is loaded.
+    // bottom of the controller's view (and the safe area's bottom below it once
+    // laid out), a subview of it once the view is loaded.
     const std::shared_ptr<UXTabBar>& tabBar();
+    // What the shown bar covers of the shown tab's view: from the bar's top down.
+    UXEdgeInsets _barInsetsOverContent() override;
+    // The shown tab fills the view (above an opaque bar); the bar keeps to the bottom.
+    void viewDidLayoutSubviews() override;
 
 protected:
     UXTabBarController() = default;
@@ -125,6 +130,8 @@ private:
     std::weak_ptr<UXViewController> selected_;
     std::weak_ptr<UXTabBarControllerDelegate> delegate_;
     std::shared_ptr<UXTabBar> tabBar_;
+    double barHeight() const;
+    GRRect frameForSelectedView();
 };
 
 // The tab bar of the tab bar controller holding `controller` (through its

@@ -1,4 +1,6 @@
 #include "platform/ui/UXTableView.h"
+
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXTableViewBatchCheck.h"
 #include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXSideState.h"
@@ -159,9 +161,33 @@ std::shared_ptr<UXView> UXTableView::headerViewForSection(int64_t section) {
 double UXTableView::_layoutHeightForRow(UXIndexPath path) {
     const double h = heightForRowAtIndexPath(path);
     if (h != UXTableViewAutomaticDimension && h > 0) return h;
+    // A row that sizes itself is as tall as its cell's content needs.
+    if (h == UXTableViewAutomaticDimension)
+        if (auto fitted = _fittedHeightForRowAtIndexPath(path)) return *fitted;
     // With no height of its own and no estimate, a row takes the table's row height.
     const double estimate = estimatedHeightForRowAtIndexPath(path);
     return estimate > 0 ? estimate : metrics_.rowHeight;
+}
+
+std::optional<double> UXTableView::_fittedHeightForRowAtIndexPath(UXIndexPath path) {
+    const double width = bounds().width();
+    if (width <= 0 || !exists(path) || measuring_.count(path)) return std::nullopt;
+    if (auto known = fittedHeights_.find(path); known != fittedHeights_.end() && known->second.width == width) return known->second.height;
+    std::shared_ptr<UXTableViewCell> cell;
+    if (auto made = cells_.find(path); made != cells_.end()) cell = made->second;
+    measuring_.insert(path);
+    if (!cell && !visibleRowsOnly_) cell = cellForRowAtIndexPath(path);
+    std::optional<double> height;
+    if (cell) {
+        const double estimate = estimatedHeightForRowAtIndexPath(path);
+        cell->setFrame({0, 0, width, std::max(1.0, estimate > 0 ? estimate : metrics_.rowHeight > 0 ? metrics_.rowHeight : 44)});
+        cell->layoutIfNeeded();
+        const auto& content = cell->contentView();
+        if (auto fitted = kq::detail::fittingHeight(*content, content->bounds().width()); fitted && *fitted > 0) height = *fitted;
+    }
+    measuring_.erase(path);
+    fittedHeights_[path] = {width, height};
+    return height;
 }
 
 double UXTableView::headerHeightOf(int64_t section) {
@@ -268,6 +294,7 @@ void UXTableView::record(UXTableViewUpdate update) {
     // Made cells may now stand for other rows.
     _enqueueCells(false);
     footers_.clear();
+    fittedHeights_.clear();
     const bool counts = update.kind != UXTableViewUpdate::Kind::ReloadData &&
                         update.kind != UXTableViewUpdate::Kind::ReloadRows &&
                         update.kind != UXTableViewUpdate::Kind::ReloadSections;
@@ -284,7 +311,10 @@ void UXTableView::endUpdates() {
     if (updateDepth_ == 0) return;
     // A clear of the journal inside the batch leaves nothing to check against.
     if (--updateDepth_ != 0) return;
-    if (batchStart_ == updates_.size()) ++remeasureCount_;
+    if (batchStart_ == updates_.size()) {
+        ++remeasureCount_;
+        fittedHeights_.clear();
+    }
     if (batchStart_ <= updates_.size()) _checkChanges(batchStart_);
 }
 
@@ -438,7 +468,7 @@ bool UXTableView::_moveRow(UXIndexPath from, UXIndexPath proposed) {
 bool UXTableView::_isVisible(UXIndexPath path) const {
     if (!visibleRowsOnly_) return true;
     const GRRect rect = const_cast<UXTableView*>(this)->rectForRowAtIndexPath(path);
-    const double top = contentOffset().y, bottom = top + bounds().height();
+    const double top = bounds().y(), bottom = bounds().maxY();
     // A row of no height is shown where it starts.
     const bool belowTop = rect.height() > 0 ? rect.maxY() > top : rect.y() >= top;
     return belowTop && rect.y() < bottom;

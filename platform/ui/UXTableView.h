@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -270,7 +271,7 @@ public:
     struct Metrics {
         double estimatedRowHeight = 0;
         bool automaticRowHeight = false;
-        double rowHeight = 0;  // a row's height where neither the delegate nor an estimate gives one
+        double rowHeight = 44;  // a row's height where neither the delegate nor an estimate gives one, as on the platform
         // Where the rows' separators start and end.
         UXEdgeInsets separatorInset{0, 15, 0, 0};
         int64_t separatorStyle = 1;  // 0 none
@@ -286,7 +287,7 @@ public:
     // The row of a cell the table made and still shows.
     std::optional<UXIndexPath> indexPathForCell(const UXTableViewCell& cell) const;
     // The rows on screen: every row, unless the table lays out visible rows
-    // only; then the rows whose rectangle meets the bounds at the content offset.
+    // only; then the rows whose rectangle meets the visible area (the bounds).
     std::vector<UXIndexPath> indexPathsForVisibleRows() const;
     // Off by default (every row counts as shown and no cell is reused). On:
     // cells are asked for visible rows only (`cellForRowAtIndexPath` answers
@@ -295,6 +296,8 @@ public:
     // `dequeueReusableCellWithIdentifier` for its reuse identifier.
     bool laysOutVisibleRowsOnly() const { return visibleRowsOnly_; }
     void setLaysOutVisibleRowsOnly(bool on) { visibleRowsOnly_ = on; }
+    // A table's rows scroll vertically however few they are, so bars inset them.
+    bool _scrollsVertically() const override { return true; }
     // Moves the content and asks for the cells of the rows that became visible.
     void _scrollToContentOffset(GRPoint offset);
     // Asks for the cell of every visible row, as a real table does when it lays out.
@@ -383,6 +386,10 @@ public:
     // A swipe on a row: the delegate's trailing actions (empty when the row does not exist).
     std::vector<std::shared_ptr<class UXTableViewRowAction>> _swipeTrailingActionsForRow(UXIndexPath path);
     double _layoutHeightForRow(UXIndexPath path);
+    // A row's own height as its cell's constraints give it at the table's width (its content view's
+    // fitting height; UXLayoutFitting.h), kept until the rows change or are measured again; none for a
+    // cell whose constraints give none, or one not made in a table that lays out visible rows only.
+    std::optional<double> _fittedHeightForRowAtIndexPath(UXIndexPath path);
     std::optional<UXIndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(UXIndexPath path) { selected_ = path; }
     void deselectRowAtIndexPathAnimated(UXIndexPath path, bool animated);
@@ -462,5 +469,11 @@ private:
     std::shared_ptr<UXView> tableHeaderView_;
     std::shared_ptr<UXView> tableFooterView_;
     int64_t remeasureCount_ = 0;
+    struct FittedHeight {
+        double width;
+        std::optional<double> height;
+    };
+    std::map<UXIndexPath, FittedHeight> fittedHeights_;
+    std::set<UXIndexPath> measuring_;
     std::map<std::string, std::vector<std::shared_ptr<UXTableViewCell>>> reusableCells_;
 };

@@ -1,5 +1,7 @@
 // Cell parts, reuse registration, visible rows, scrolling and dragging of tables.
 
+#include <cmath>
+
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
@@ -109,19 +111,43 @@ const std::shared_ptr<UXImageView>& UXTableViewCell::imageView()
     return imageView_;
 }
 
-// The built-in frames. Default: the text label 15 in from each side, full
-// height. Value-one: the image (when it has one) 15 in and centred; the text
-// label at its fitting size 15 after the image (or the edge), centred; the
-// detail label at its fitting size against the trailing edge less 15, centred.
+namespace {
+
+// How wide the accessory is that the row shows at its trailing edge, 15 in from it (as drawn below).
+double accessoryWidthOf(UXTableViewCellAccessoryType type, const std::shared_ptr<UXView>& view)
+{
+    if (view) return view->bounds().width();
+    switch (type) {
+    case UXTableViewCellAccessoryType::DisclosureIndicator: return 7;
+    case UXTableViewCellAccessoryType::Checkmark: return 14;
+    case UXTableViewCellAccessoryType::DetailDisclosureButton: return 22;
+    case UXTableViewCellAccessoryType::None: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The built-in frames. The content view fills the row up to its accessory. The image (when it has
+// one) 15 in and centred, the texts after it; they end 15 in from the content's trailing edge, 8
+// before an accessory. Default: the title across the row. Subtitle: the title over the detail, the
+// pair centred. Value one: the title at its width and the detail against the trailing edge, side by
+// side and centred, both cut to share the room when they do not fit (the detail keeping up to a third
+// of it). Value two: the title right-aligned in a column of the row's first third, the detail after it.
 void UXTableViewCell::layoutSubviews()
 {
     // Texts and an image given to the cell itself show in its built-in views.
     if (!text_.empty() && (!textLabel_ || textLabel_->text().value_or("").empty())) textLabel()->setText(text_);
     if (!detailText_.empty() && (!detailTextLabel_ || detailTextLabel_->text().value_or("").empty())) detailTextLabel()->setText(detailText_);
     if (image_ && (!imageView_ || !imageView_->image())) imageView()->setImage(image_);
-    if (contentView_) contentView_->setFrame(bounds());
+    const double accessory = accessoryWidthOf(accessoryType_, accessoryView_);
+    if (contentView_) {
+        const GRRect b = bounds();
+        contentView_->setFrame({0, 0, std::max(0.0, b.width() - (accessory > 0 ? accessory + 15 : 0)), b.height()});
+    }
     if (!contentView_) return;
     const GRRect inner = contentView_->bounds();
+    const double trailing = inner.width() - (accessory > 0 ? 8 : 15);
     const bool detailed = detailTextLabel_ && !detailTextLabel_->text().value_or("").empty();
     // The image (when it has one) 15 in and centred; where the texts start after it.
     auto placeImage = [&] {
@@ -130,33 +156,44 @@ void UXTableViewCell::layoutSubviews()
         imageView_->setFrame(GRRect(15, (inner.height() - size.height) / 2, size.width, size.height));
         return 15 + size.width + 15;
     };
+    const double x = placeImage();
+    const double room = std::max(0.0, trailing - x);
+    auto centred = [&](UXLabel& label, double left, double width) {
+        const double height = std::min(inner.height(), label.sizeThatFits({width, 0}).height);
+        label.setFrame(GRRect(left, (inner.height() - height) / 2, width, height));
+    };
     if (style_ == UXTableViewCellStyle::Subtitle && detailed) {
         // The title over the detail, the pair centred on the row, after the image when there is one.
-        const double x = placeImage();
-        const double width = std::max(0.0, inner.width() - x - 15);
-        const double title = textLabel_ ? textLabel_->sizeThatFits(GRSize(width, inner.height())).height : 0;
-        const double detail = detailTextLabel_->sizeThatFits(GRSize(width, inner.height())).height;
+        const double title = textLabel_ ? textLabel_->sizeThatFits(GRSize(room, inner.height())).height : 0;
+        const double detail = detailTextLabel_->sizeThatFits(GRSize(room, inner.height())).height;
         const double top = (inner.height() - title - detail) / 2;
-        if (textLabel_) textLabel_->setFrame(GRRect(x, top, width, title));
-        detailTextLabel_->setFrame(GRRect(x, top + title, width, detail));
+        if (textLabel_) textLabel_->setFrame(GRRect(x, top, room, title));
+        detailTextLabel_->setFrame(GRRect(x, top + title, room, detail));
         return;
     }
-    if (style_ != UXTableViewCellStyle::Value1) {
-        if (textLabel_) textLabel_->setFrame(GRRect(15, 0, std::max(0.0, inner.width() - 30), inner.height()));
+    if (style_ == UXTableViewCellStyle::Value1) {
+        constexpr double gap = 8;
+        double title = textLabel_ ? textLabel_->sizeThatFits({0, 0}).width : 0;
+        double detail = detailed ? detailTextLabel_->sizeThatFits({0, 0}).width : 0;
+        if (title + (detailed ? gap + detail : 0) > room) {
+            const double kept = detailed ? std::min(detail, room / 3) : 0;
+            title = std::max(0.0, std::min(title, room - (detailed ? gap + kept : 0)));
+            detail = std::max(0.0, std::min(detail, room - title - gap));
+        }
+        if (textLabel_) centred(*textLabel_, x, title);
+        if (detailTextLabel_) centred(*detailTextLabel_, trailing - detail, detail);
         return;
     }
-    const double x = placeImage();
-    const double room = std::max(0.0, inner.width() - x - 15);
-    if (textLabel_) {
-        GRSize size = textLabel_->sizeThatFits(GRSize(room, inner.height()));
-        size.width = std::min(size.width, room);
-        textLabel_->setFrame(GRRect(x, (inner.height() - size.height) / 2, size.width, size.height));
+    if (style_ == UXTableViewCellStyle::Value2) {
+        const double column = std::floor(room / 3);
+        if (textLabel_) {
+            textLabel_->setTextAlignment(UXTextAlignment::Right);
+            centred(*textLabel_, x, column);
+        }
+        if (detailTextLabel_) centred(*detailTextLabel_, x + column + 6, std::max(0.0, room - column - 6));
+        return;
     }
-    if (detailTextLabel_) {
-        GRSize size = detailTextLabel_->sizeThatFits(GRSize(room, inner.height()));
-        size.width = std::min(size.width, room);
-        detailTextLabel_->setFrame(GRRect(inner.width() - 15 - size.width, (inner.height() - size.height) / 2, size.width, size.height));
-    }
+    if (textLabel_) textLabel_->setFrame(GRRect(x, 0, room, inner.height()));
 }
 
 std::shared_ptr<UXTableViewCell> UXTableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
@@ -175,7 +212,7 @@ std::vector<UXIndexPath> UXTableView::indexPathsForVisibleRows() const
 {
     std::vector<UXIndexPath> rows;
     auto* self = const_cast<UXTableView*>(this);
-    const double top = contentOffset().y, bottom = top + bounds().height();
+    const double top = bounds().y(), bottom = bounds().maxY();
     if (!visibleRowsOnly_) {
         for (int64_t section = 0; section < numberOfSections(); ++section)
             for (int64_t row = 0; row < numberOfRowsInSection(section); ++row) rows.push_back({section, row});
@@ -234,7 +271,7 @@ void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
     if (!backgroundColor())
         kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, grouped ? UXColor::groupTableViewBackgroundColor() : UXColor::whiteColor());
     // Section titles in the headers' and footers' room (a section's own header or footer view is shown over it).
-    const GRPoint offset = contentOffset();
+    const GRPoint offset = bounds().origin;
     auto shownRect = [&](GRRect rect) {
         const bool shows = rect.height() > 0 && rect.maxY() > offset.y && rect.y() < offset.y + size.height;
         return shows ? std::optional<GRRect>(GRRect{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()}) : std::nullopt;
@@ -274,10 +311,10 @@ void UXTableView::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor
         backgroundView_->layoutIfNeeded();
         visit(*backgroundView_, {0, 0});
     }
-    // Rows, headers and footers lie in the content, which the offset moves.
-    const GRPoint content{bounds().x() + contentOffset().x, bounds().y() + contentOffset().y};
+    // Rows, headers and footers lie in the content, whose visible area the bounds are.
+    const GRPoint content = bounds().origin;
     auto show = [&](const std::shared_ptr<UXView>& view, GRRect rect) {
-        if (!view || view->superview() || rect.height() <= 0 || rect.maxY() <= contentOffset().y || rect.y() >= contentOffset().y + size.height)
+        if (!view || view->superview() || rect.height() <= 0 || rect.maxY() <= content.y || rect.y() >= content.y + size.height)
             return;
         view->setFrame(rect);
         view->layoutIfNeeded();

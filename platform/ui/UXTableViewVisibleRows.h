@@ -23,7 +23,7 @@ inline UXFontRef tableFooterTitleFont() { return UXFont::systemFontOfSize(13); }
 // Each visible row's cell laid out at its row's rectangle, in the table's content coordinates.
 inline void forEachVisibleTableCell(UXTableView& table, const std::function<void(UXTableViewCell& cell)>& body)
 {
-    const double top = table.contentOffset().y, bottom = top + table.bounds().height();
+    const double top = table.bounds().y(), bottom = table.bounds().maxY();
     for (int64_t section = 0; section < table.numberOfSections(); ++section) {
         for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
             const auto path = UXIndexPath::indexPathForRowInSection(row, section);
@@ -41,9 +41,8 @@ inline void forEachVisibleTableCell(UXTableView& table, const std::function<void
 inline void forEachVisibleTableRow(UXTableView& table, const UXWindow& window,
                                    const std::function<void(UXTableViewCell& cell, GRPoint origin)>& body)
 {
-    const GRPoint offset = table.contentOffset();
-    const GRPoint topLeft = table.convertPointToView({0, 0}, &window);
-    const GRPoint origin{topLeft.x - offset.x, topLeft.y - offset.y};
+    // The content's (0, 0) in the window: the bounds' origin is where the visible area lies in it.
+    const GRPoint origin = table.convertPointToView({0, 0}, &window);
     forEachVisibleTableCell(table, [&](UXTableViewCell& cell) { body(cell, origin); });
 }
 

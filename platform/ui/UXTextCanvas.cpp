@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXCairoPainter.h"
 #include "platform/ui/UXScreen.h"
 
 struct UXTextCanvas::Surface {
@@ -94,10 +95,7 @@ double UXTextCanvas::drawTextInRect(const UXAttributedStringRef& text, GRRect re
         auto color = run.attributes.foregroundColor;
         cairo_set_source_rgba(cr, color ? color->red() : 0, color ? color->green() : 0, color ? color->blue() : 0,
                               color ? color->alpha() : 1);
-        cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL,
-                               font->weight() >= UXFontWeight::Semibold ? CAIRO_FONT_WEIGHT_BOLD
-                                                                        : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, font->pointSize());
+        kq::detail::selectCairoFont(cr, font);
         std::string part = line->substringWithRange(run.range);
         cairo_move_to(cr, x, baseline);
         cairo_show_text(cr, part.c_str());

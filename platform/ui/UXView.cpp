@@ -369,6 +369,7 @@ void UXView::updateConstraintsIfNeeded()
 
 void UXView::layoutIfNeeded()
 {
+    _safeAreaMayHaveChanged();
     if (needsUpdateConstraints_) updateConstraintsIfNeeded();
     if (needsLayout_) {
         needsLayout_ = false;
@@ -380,6 +381,13 @@ void UXView::layoutIfNeeded()
     }
     auto subviews = subviews_;
     for (auto& sub : subviews) sub->layoutIfNeeded();
+}
+
+void UXView::_invalidateContentSize()
+{
+    setNeedsLayout();
+    if (translatesAutoresizingMask_) return;
+    if (auto parent = superview()) parent->setNeedsLayout();
 }
 
 void UXView::sizeToFit()

@@ -133,7 +133,9 @@ public:
 
     // Insets that keep content clear of bars and screen edges: a window
     // takes them from its screen (UXWindow), other views from their window's
-    // safe area, clipped to their bounds.
+    // safe area less the bars of the containers above them (a navigation
+    // controller's bar and toolbar, a tab bar: UXViewController::_barInsetsOverContent),
+    // clipped to their bounds.
     virtual UXEdgeInsets safeAreaInsets() const;
     const std::shared_ptr<UXLayoutGuide>& safeAreaLayoutGuide();
     UXLayoutAnchor leadingAnchor() { return anchor(UXLayoutAttribute::Leading); }
@@ -180,7 +182,7 @@ public:
     UXColorRef accessibilityHigherContrastTintColorForColor(const UXColorRef& color) const;
     // The view's layer, made on first use (UXLayer.h).
     const std::shared_ptr<UXLayer>& layer();
-    // The active constraints that name this view.
+    // The active constraints that name this view or one of its guides.
     const std::vector<UXLayoutConstraintRef>& constraints() const { return constraints_; }
     void _addConstraint(const UXLayoutConstraintRef& constraint);
     void _removeConstraint(const UXLayoutConstraint* constraint);
@@ -245,6 +247,12 @@ public:
     void updateConstraintsIfNeeded();
     virtual void updateConstraints() {}
 
+    // The view's content size changed (a label's text or font): the layout that placed it runs again
+    // (its superview's, for a view the constraint resolver places), as the platform's invalidation does.
+    void _invalidateContentSize();
+    // Told at the start of every layoutIfNeeded that reaches the view, its superviews laid out
+    // already: a scroll view brings its visible area in line with its safe area there.
+    virtual void _safeAreaMayHaveChanged() {}
     // Layout runs when asked: layoutIfNeeded, or the test driver.
     void setNeedsLayout() { needsLayout_ = true; }
     bool needsLayout() const { return needsLayout_; }
@@ -256,6 +264,8 @@ public:
     // needs (none when its size comes only from outside), and its first and
     // last baselines below its top at a height (a view without text: its bottom).
     virtual std::optional<GRSize> _layoutContentSize() const { return std::nullopt; }
+    // The content's height once the view's width is known, where it depends on it (wrapped text).
+    virtual std::optional<double> _layoutContentHeightAtWidth(double width) const { (void)width; return std::nullopt; }
     struct Baselines {
         double first = 0, last = 0;
     };

@@ -112,6 +112,9 @@ public:
     // view and custom buttons), each with the point of the root view's
     // coordinates that the shown view's frame is measured from.
     virtual void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) { (void)visit; }
+    // How far in from each edge of the root view the container's bars cover the views inside it
+    // (the root view's own safe area aside); none by default.
+    virtual UXEdgeInsets _barInsetsOverContent() { return {}; }
     // Asked by the application when this is the key window's root controller (0 default, 1 light content).
     virtual int64_t preferredStatusBarStyle() const { return 0; }
     virtual bool prefersStatusBarHidden() const { return false; }
@@ -125,7 +128,8 @@ public:
     void setTabBarItem(std::shared_ptr<UXTabBarItem> item) { tabBarItem_ = std::move(item); }
     std::shared_ptr<UXNavigationController> navigationController() const;
     // Presents over this controller, its view on top of this one's window (a
-    // form sheet centred, 540 × 620 at most; other styles fill it); the completion runs on the next main-queue
+    // form sheet centred, 540 × 620 at most, in a window of regular width; other
+    // styles, and any sheet in a compact window, fill it); the completion runs on the next main-queue
     // turn. While it presents another, a second presentation is refused (one
     // error line, no completion).
     void presentViewControllerAnimatedCompletion(const std::shared_ptr<UXViewController>& controller, bool animated,

@@ -71,14 +71,16 @@ TEST(UXAttributedStringEdits, SearchLinksHeadIndentAndCopies)
 
 TEST(UXAttributedStringEdits, BoundingRectsWrapWordsAtTheWidthWithEachLineAsTallAsItsTallestFont)
 {
-    auto font = UXFont::systemFontOfSize(16);  // lower case 8 points, space 4
+    auto font = UXFont::systemFontOfSize(16);
     auto text = UXAttributedString::initWithString("aaaa bbbb cc", UXTextAttributes::withFont(font));
-    EXPECT_EQ(UXAttributedStringBoundingRectWithSize(*text, {1000, 1000}), (GRRect{0, 0, 88, font->lineHeight()}));
-    EXPECT_EQ(UXAttributedStringBoundingRectWithSize(*text, {72, 1000}), (GRRect{0, 0, 68, 2 * font->lineHeight()}));
+    const double whole = font->widthOfText("aaaa bbbb cc"), twoWords = font->widthOfText("aaaa bbbb");
+    EXPECT_EQ(UXAttributedStringBoundingRectWithSize(*text, {1000, 1000}), (GRRect{0, 0, whole, font->lineHeight()}));
+    EXPECT_EQ(UXAttributedStringBoundingRectWithSize(*text, {twoWords + 1, 1000}), (GRRect{0, 0, twoWords, 2 * font->lineHeight()}));
     EXPECT_EQ(UXAttributedStringBoundingRectWithSize(*text, {0, 1000}).height(), 3 * font->lineHeight()) << "one word a line";
     auto kerned = UXTextAttributes::withFont(font);
     kerned.kern = 4.0;
-    EXPECT_EQ(UXAttributedStringBoundingRectWithSize(*UXAttributedString::initWithString("ab", kerned), {100, 100}).width(), 24);
+    EXPECT_DOUBLE_EQ(UXAttributedStringBoundingRectWithSize(*UXAttributedString::initWithString("ab", kerned), {100, 100}).width(),
+                     font->widthOfText("ab") + 8);
 }
 
 }  // namespace

@@ -112,14 +112,30 @@ TEST_F(UXConstraintDataViewsTests, StacksForgetViewsRemovedFromThem) {
     EXPECT_EQ(container->arrangedSubviews(), std::vector<std::shared_ptr<UXView>>{b});
 }
 
-// Labels of 8, 16 and 24 points' width at 16 points, 19 tall, in a row 100 wide and 40 tall with gaps of 4.
+// A view whose content is a fixed size, with its first baseline that far below its top (15: a 16-point line's).
+struct Content : UXView {
+    GRSize size;
+    double baseline = 15;
+    static std::shared_ptr<Content> sized(GRSize size)
+    {
+        auto made = std::make_shared<Content>();
+        made->_initWithFrame({});
+        made->size = size;
+        return made;
+    }
+    std::optional<GRSize> _layoutContentSize() const override { return size; }
+    Baselines _baselinesBelowTopAtHeight(double height) const override { return {baseline, height}; }
+};
+
+// Views 8, 16 and 24 wide and 19 tall (the second hidden, the third the least hugging) in a row 100
+// wide and 40 tall with gaps of 4.
 TEST_F(UXConstraintDataViewsTests, HorizontalStacksPlaceTheirViewsAlongTheRow) {
     struct Case {
         const char* name;
         UXStackViewDistribution distribution;
         UXStackViewAlignment alignment;
         double width;
-        std::vector<GRRect> frames;  // of the first, second (hidden) and third labels
+        std::vector<GRRect> frames;  // of the first, second (hidden) and third views
     };
     const Case cases[] = {
         {"fill stretches the view that hugs least", UXStackViewDistribution::Fill, UXStackViewAlignment::Center, 100,
@@ -130,13 +146,7 @@ TEST_F(UXConstraintDataViewsTests, HorizontalStacksPlaceTheirViewsAlongTheRow) {
          UXStackViewAlignment::Leading, 20, {{0, 0, 4, 19}, {}, {8, 0, 12, 19}}},
     };
     for (const auto& c : cases) {
-        auto label = [](const char* text) {
-            auto made = UXLabel::initWithFrame({});
-            made->setText(text);
-            made->setFont(UXFont::systemFontOfSize(16));
-            return made;
-        };
-        auto a = label("x"), hidden = label("xx"), b = label("xxx");
+        auto a = Content::sized({8, 19}), hidden = Content::sized({16, 19}), b = Content::sized({24, 19});
         hidden->setHidden(true);
         b->setContentHuggingPriorityForAxis(200, 0);
         auto stack = UXStackView::initWithArrangedSubviews({a, hidden, b});
@@ -150,6 +160,59 @@ TEST_F(UXConstraintDataViewsTests, HorizontalStacksPlaceTheirViewsAlongTheRow) {
         EXPECT_EQ(hidden->frame(), c.frames[1]) << c.name;
         EXPECT_EQ(b->frame(), c.frames[2]) << c.name;
     }
+}
+
+// A stack's own size is its shown views' along its axis with the gaps, and the largest across it, so
+// a stack placed by its top and leading edge alone is as big as its content and no view in it is 0 high.
+TEST_F(UXConstraintDataViewsTests, AStackIsAsLargeAsItsArrangedViews) {
+    struct Case {
+        const char* name;
+        UXLayoutConstraintAxis axis;
+        UXStackViewAlignment alignment;
+        GRSize size;
+    };
+    const Case cases[] = {
+        {"a column: the heights and gaps by the widest", UXLayoutConstraintAxis::Vertical, UXStackViewAlignment::Fill, {24, 19 + 4 + 30}},
+        {"a row: the widths and gaps by the tallest", UXLayoutConstraintAxis::Horizontal, UXStackViewAlignment::Fill, {8 + 4 + 24, 30}},
+        // The 19-high view's baseline at 15, the 30-high one's at 26: the first goes 11 down, to 30 in all.
+        {"a row on one baseline: room above and below it", UXLayoutConstraintAxis::Horizontal, UXStackViewAlignment::FirstBaseline, {36, 30}},
+    };
+    for (const auto& c : cases) {
+        auto parent = UXView::initWithFrame({0, 0, 320, 480});
+        auto a = Content::sized({8, 19}), hidden = Content::sized({50, 50}), b = Content::sized({24, 30});
+        b->baseline = 26;
+        hidden->setHidden(true);
+        auto stack = UXStackView::initWithArrangedSubviews({a, hidden, b});
+        stack->setAxis(c.axis);
+        stack->setSpacing(4);
+        stack->setAlignment(c.alignment);
+        stack->setTranslatesAutoresizingMaskIntoConstraints(false);
+        parent->addSubview(stack);
+        UXLayoutConstraint::activateConstraints({stack->topAnchor().constraintEqualToAnchor(parent->topAnchor(), 10),
+                                                 stack->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor(), 20)});
+        parent->layoutIfNeeded();
+        EXPECT_EQ(stack->frame(), (GRRect{{20, 10}, c.size})) << c.name;
+        EXPECT_GT(a->frame().height(), 0) << c.name;
+        if (c.alignment == UXStackViewAlignment::FirstBaseline) {
+            EXPECT_EQ(a->frame().y() + 15, b->frame().y() + 26) << c.name;
+        }
+    }
+    // Wrapped text in a column is as tall as its lines at the column's width.
+    auto parent = UXView::initWithFrame({0, 0, 100, 480});
+    auto label = UXLabel::initWithFrame({});
+    label->setNumberOfLines(0);
+    label->setFont(UXFont::systemFontOfSize(16));
+    label->setText("one two three four five six");
+    auto column = UXStackView::initWithArrangedSubviews({label});
+    column->setAxis(UXLayoutConstraintAxis::Vertical);
+    column->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(column);
+    UXLayoutConstraint::activateConstraints({column->topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+                                             column->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+                                             column->trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor())});
+    parent->layoutIfNeeded();
+    EXPECT_EQ(column->frame().height(), label->sizeThatFits({100, 0}).height);
+    EXPECT_GT(column->frame().height(), 19);
 }
 
 struct Rows : UXTableViewDataSource {

@@ -6,17 +6,34 @@
 
 class UXFontTests : public KQTestEnvironment {};
 
-TEST_F(UXFontTests, MetricsComeFromTheFixedTable)
+TEST_F(UXFontTests, MetricsComeFromTheFixedTables)
 {
     auto font = UXFont::systemFontOfSize(16);
     EXPECT_EQ(font->ascender(), 15);
     EXPECT_EQ(font->descender(), -4);
     EXPECT_EQ(font->lineHeight(), 19);
-    // digit 9, lower case 8, upper case 11, narrow 4, other 10 (ems x 16)
-    EXPECT_EQ(font->widthOfText("1a"), 17);
-    EXPECT_EQ(font->widthOfText("A.l"), 19);
-    EXPECT_EQ(font->widthOfText("\u00D7+"), 20);  // multi-byte counts as one character
-    EXPECT_EQ(font->widthOfText(""), 0);
+    // At this size an em set 9/10 wide is the face's 2048 units, so advances read as the face's own.
+    const double units = 2048 / 0.9;
+    struct Case {
+        const char* text;
+        UXFontWeight weight;
+        double width;
+    };
+    const Case cases[] = {
+        {"a", UXFontWeight::Regular, 1255},
+        {"a", UXFontWeight::Medium, 1255},
+        {"a", UXFontWeight::Semibold, 1382},  // drawn in the bold
+        {"1 ", UXFontWeight::Regular, 1303 + 651},
+        {"1 ", UXFontWeight::Bold, 1425 + 713},
+        {"\u2026", UXFontWeight::Regular, 2048},          // multi-byte counts as one character
+        {"\u4E00", UXFontWeight::Regular, 5.0 / 8 * units},  // one the face lacks: 5/8 em
+        {"a\nb", UXFontWeight::Regular, 1255 + 1300},     // a break has no width
+        {"", UXFontWeight::Regular, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NEAR(UXFont::systemFontOfSizeWeight(units, c.weight)->widthOfText(c.text), c.width, 1e-6);
+    }
 }
 
 TEST_F(UXFontTests, FeaturesAndGradeAreDataThatDistinguishFonts)
@@ -46,7 +63,7 @@ TEST_F(UXFontTests, StyledTextRangesCountUTF16UnitsAndMeasurePerRun)
     auto runs = text->runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].range, (UXRange{3, 2}));
-    // s i n at 32: 16 + 8 + 16; minus and 1 at 16: 10 + 9
-    EXPECT_EQ(text->size().width, 59);
+    // "sin" at 32, minus and 1 at 16.
+    EXPECT_DOUBLE_EQ(text->size().width, big->widthOfText("sin") + small->widthOfText("\u22121"));
     EXPECT_EQ(text->size().height, big->lineHeight());
 }

@@ -87,8 +87,8 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
     EXPECT_EQ(window_->safeAreaInsets(), (UXEdgeInsets{0, 44, 21, 44}));
     EXPECT_EQ(bottom_->frame(), (GRRect{44, 375 - 21 - 300, 812 - 88, 300}));
 
-    // A lone lower-priority width gives the width, an at-least bound on the leading edge its least value; a
-    // multiplied equality stays data, so the height keeps its frame.
+    // A lone lower-priority width gives the width, an at-least bound on the leading edge its least value, a
+    // multiplied equality half the root's height.
     auto free = UXView::initWithFrame({5, 6, 7, 8});
     root_->addSubview(free);
     free->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -98,10 +98,11 @@ TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEquali
         weak,
         free->leadingAnchor().constraintGreaterThanOrEqualToAnchor(root_->leadingAnchor(), 3),
         free->heightAnchor().constraintEqualToAnchorMultiplier(root_->heightAnchor(), 0.5),
+        free->topAnchor().constraintEqualToAnchor(root_->topAnchor(), 6),
     });
     window_->layoutIfNeeded();
-    EXPECT_EQ(free->frame(), (GRRect{3, 6, 100, 8}));
-    EXPECT_EQ(free->constraints().size(), 3u);
+    EXPECT_EQ(free->frame(), (GRRect{3, 6, 100, root_->bounds().height() / 2}));
+    EXPECT_EQ(free->constraints().size(), 4u);
     UXLayoutConstraint::deactivateConstraints(free->constraints());
     EXPECT_TRUE(free->constraints().empty());
 }
@@ -398,4 +399,57 @@ TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)
     EXPECT_EQ(app->statusBarOrientation(), 4);
     UXTestDriver::rotate(UXDeviceOrientation::FaceUp);
     EXPECT_EQ(app->statusBarOrientation(), 4);
+}
+
+// Two spacer guides of equal height above and below a block of labels centre it in the view: one
+// unknown the propagation cannot find alone, settled from the equality; the guides keep where they went.
+TEST_F(UXLayoutConstraintTests, EqualSpacerGuidesCentreABlockOfLabels)
+{
+    auto container = UXView::initWithFrame({0, 0, 200, 110});
+    auto top = UXLayoutGuide::init(), bottom = UXLayoutGuide::init();
+    container->addLayoutGuide(top);
+    container->addLayoutGuide(bottom);
+    auto title = UXLabel::initWithFrame({}), value = UXLabel::initWithFrame({});
+    for (const auto& label : {title, value}) {
+        label->setFont(UXFont::systemFontOfSize(16));  // 19 tall
+        label->setText("Move");
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        container->addSubview(label);
+    }
+    UXLayoutConstraint::activateConstraints({
+        top->topAnchor().constraintEqualToAnchor(container->topAnchor()),
+        bottom->bottomAnchor().constraintEqualToAnchor(container->bottomAnchor()),
+        top->heightAnchor().constraintEqualToAnchor(bottom->heightAnchor()),
+        title->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor()),
+        title->topAnchor().constraintEqualToAnchor(top->bottomAnchor()),
+        value->leadingAnchor().constraintEqualToAnchor(title->leadingAnchor()),
+        value->topAnchor().constraintEqualToAnchor(title->bottomAnchor(), 4),
+        value->bottomAnchor().constraintEqualToAnchor(bottom->topAnchor()),
+    });
+    container->layoutIfNeeded();
+    // The block is 19 + 4 + 19 = 42 tall; 68 left, 34 on either side.
+    EXPECT_EQ(title->frame().y(), 34);
+    EXPECT_EQ(title->frame().height(), 19);
+    EXPECT_EQ(value->frame().maxY(), 110 - 34);
+    EXPECT_EQ(top->layoutFrame().height(), 34);
+}
+
+// A placed label whose text or font changes is placed again at the next layout, at its new size.
+TEST_F(UXLayoutConstraintTests, ALabelWhoseTextChangesIsPlacedAgain)
+{
+    auto container = UXView::initWithFrame({0, 0, 200, 110});
+    auto label = UXLabel::initWithFrame({});
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setText("Move");
+    container->addSubview(label);
+    UXLayoutConstraint::activateConstraints({label->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor()),
+                                             label->topAnchor().constraintEqualToAnchor(container->topAnchor())});
+    container->layoutIfNeeded();
+    label->setText("Exercise");
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size, label->sizeThatFits({0, 0}));
+    label->setFont(UXFont::systemFontOfSize(30));
+    container->layoutIfNeeded();
+    EXPECT_EQ(label->frame().size, label->sizeThatFits({0, 0}));
+    EXPECT_EQ(label->frame().height(), UXFont::systemFontOfSize(30)->lineHeight());
 }

@@ -200,6 +200,29 @@ TEST_F(UXPictureTests, ALabelKeepsItsTextInsideItsFrameCuttingItWithAnEllipsis)
     EXPECT_GT(blackPixels, 10);
 }
 
+// Drawn as measured: a wrapped label's lines within its frame, and a line too long for its frame
+// losing whole characters, so no glyph is cut through at the frame's edge.
+TEST_F(UXPictureTests, TextIsDrawnAsItWasMeasuredAndNeverCutThroughAGlyph)
+{
+    auto font = UXFont::systemFontOfSize(17);
+    const double w = font->widthOfText("W");
+    auto clipped = UXLabel::initWithFrame({10, 10, 3 * w + w / 2, 21});
+    clipped->setLineBreakMode(UXLineBreakMode::ByClipping);
+    clipped->setText("WWWWWW");
+    auto wrapped = UXLabel::initWithFrame({10, 60, 0, 0});
+    wrapped->setNumberOfLines(0);
+    wrapped->setText("one two three four");
+    wrapped->setFrame({{10, 60}, wrapped->sizeThatFits({font->widthOfText("one two") + 1, 0})});
+    for (const auto& l : {clipped, wrapped}) window_->addSubview(l);
+    paint();
+    EXPECT_GT(ink({10, 10, 3 * w, 21}), 20) << "three whole letters";
+    EXPECT_EQ(ink({10 + 3 * w + 1, 10, w / 2 - 1, 21}), 0) << "not half of the fourth";
+    EXPECT_EQ(wrapped->frame().height(), 2 * font->lineHeight());
+    EXPECT_GT(ink({10, 60, wrapped->frame().width(), font->lineHeight()}), 20) << "the first line";
+    EXPECT_GT(ink({10, 60 + font->lineHeight(), wrapped->frame().width(), font->lineHeight()}), 20) << "the second";
+    EXPECT_EQ(ink({10 + wrapped->frame().width() + 1, 60, 100, 2 * font->lineHeight()}), 0) << "nothing past the width it wraps at";
+}
+
 namespace {
 
 class Rows : public UXTableViewDataSource, public UXTableViewDelegate {
@@ -236,19 +259,20 @@ TEST_F(UXPictureTests, ATableDrawsItsRowsWithTheirAccessoriesSeparatorsAndHeader
     table->setDelegate(rows);
     window_->addSubview(table);
     paint();
-    // Header 0..40, rows 40..84 and 84..128, header 128..148, row 148..192.
+    // The content lies below the status bar's 20 points: header 20..60, rows 60..104 and 104..148,
+    // header 148..168, row 168..212.
     EXPECT_TRUE(near(pixel(300, 10), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "the grouped background";
-    EXPECT_GT(ink({15, 16, 150, 24}), 10) << "the section's title";
-    EXPECT_TRUE(near(pixel(200, 60), kWhite, 2)) << "a grouped row is white";
-    EXPECT_GT(ink({15, 40, 150, 44}), 10) << "the row's text label";
-    EXPECT_GT(ink({290, 50, 20, 30}), 5) << "the disclosure chevron";
-    EXPECT_FALSE(near(pixel(200, 83), kWhite, 8)) << "the separator under the first row";
-    EXPECT_TRUE(near(pixel(5, 83), kWhite, 2)) << "which starts at its inset";
-    EXPECT_TRUE(near(pixel(262, 170), rgb(UXColor::systemGreenColor()), 30)) << "the accessory view (an on switch) at the trailing edge";
+    EXPECT_GT(ink({15, 36, 150, 24}), 10) << "the section's title";
+    EXPECT_TRUE(near(pixel(200, 80), kWhite, 2)) << "a grouped row is white";
+    EXPECT_GT(ink({15, 60, 150, 44}), 10) << "the row's text label";
+    EXPECT_GT(ink({290, 70, 20, 30}), 5) << "the disclosure chevron";
+    EXPECT_FALSE(near(pixel(200, 103), kWhite, 8)) << "the separator under the first row";
+    EXPECT_TRUE(near(pixel(5, 103), kWhite, 2)) << "which starts at its inset";
+    EXPECT_TRUE(near(pixel(262, 190), rgb(UXColor::systemGreenColor()), 30)) << "the accessory view (an on switch) at the trailing edge";
     table->setContentOffset({0, 148});
     paint();
-    EXPECT_GT(ink({15, 0, 150, 44}), 10) << "scrolled, the last row is at the top";
-    EXPECT_TRUE(near(pixel(200, 100), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
+    EXPECT_GT(ink({15, 20, 150, 44}), 10) << "scrolled, the last row is at the top";
+    EXPECT_TRUE(near(pixel(200, 120), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "and nothing is below it";
 }
 
 namespace {
@@ -308,20 +332,22 @@ TEST_F(UXPictureTests, ATableLaysOutAndDrawsItsFootersAndItsOwnHeaderAndFooterVi
     EXPECT_EQ(table->indexPathForRowAtPoint({100, 140}), std::nullopt) << "a footer holds no row";
     EXPECT_EQ(UXTableViewContentHeight(*table), second + 44 + 30 + 40);
     paint();
+    // Drawn below the status bar's 20 points.
+    const int top = 20;
     EXPECT_EQ(header->frame(), GRRect(0, 0, 320, 50)) << "the header view takes the table's width";
-    EXPECT_TRUE(near(pixel(300, 25), {0, 0, 255}, 4)) << "the table's header view across the table";
-    EXPECT_GT(ink({15, 10, 200, 30}), 10) << "its label";
-    EXPECT_GT(ink({15, 50, 150, 44}), 10) << "the first row below it";
-    EXPECT_GT(ink({15, 138, 290, titleHeight}), 10) << "the footer title";
-    EXPECT_TRUE(near(pixel(5, 140), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "on the table's background";
-    EXPECT_GT(ink({15, second, 150, 44}), 10) << "the next section's row below the footer";
-    EXPECT_TRUE(near(pixel(300, int(second) + 44 + 15), {255, 0, 0}, 4)) << "the section's footer view across the table";
-    EXPECT_TRUE(near(pixel(300, int(second) + 44 + 30 + 20), rgb(UXColor::systemGreenColor()), 4)) << "the table's footer view last";
-    EXPECT_TRUE(near(pixel(300, int(second) + 44 + 30 + 45), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "nothing below";
+    EXPECT_TRUE(near(pixel(300, top + 25), {0, 0, 255}, 4)) << "the table's header view across the table";
+    EXPECT_GT(ink({15, top + 10, 200, 30}), 10) << "its label";
+    EXPECT_GT(ink({15, top + 50, 150, 44}), 10) << "the first row below it";
+    EXPECT_GT(ink({15, top + 138, 290, titleHeight}), 10) << "the footer title";
+    EXPECT_TRUE(near(pixel(5, top + 140), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "on the table's background";
+    EXPECT_GT(ink({15, top + second, 150, 44}), 10) << "the next section's row below the footer";
+    EXPECT_TRUE(near(pixel(300, top + int(second) + 44 + 15), {255, 0, 0}, 4)) << "the section's footer view across the table";
+    EXPECT_TRUE(near(pixel(300, top + int(second) + 44 + 30 + 20), rgb(UXColor::systemGreenColor()), 4)) << "the table's footer view last";
+    EXPECT_TRUE(near(pixel(300, top + int(second) + 44 + 30 + 45), rgb(UXColor::groupTableViewBackgroundColor()), 4)) << "nothing below";
     table->setContentOffset({0, second});
     paint();
-    EXPECT_TRUE(near(pixel(300, 59), {255, 0, 0}, 4)) << "scrolled, the footers move with the content";
-    EXPECT_TRUE(near(pixel(300, 5), kWhite, 2)) << "the last row at the top";
+    EXPECT_TRUE(near(pixel(300, top + 59), {255, 0, 0}, 4)) << "scrolled, the footers move with the content";
+    EXPECT_TRUE(near(pixel(300, top + 5), kWhite, 2)) << "the last row at the top";
 }
 
 TEST_F(UXPictureTests, BarsDrawTheirTitlesItemsBadgesAndBackButtonOverTheContent)

@@ -91,12 +91,12 @@ TEST_F(UXTablesTest, ARowWithNoHeightOfItsOwnTakesTheEstimateElseTheTablesRowHei
     EXPECT_EQ(table->indexPathForRowAtPoint({10, 150}), (UXIndexPath{1, 0}));
     table->metrics().estimatedRowHeight = 60;
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), GRRect(0, 120, 320, 60)) << "an estimate comes before the row height";
-    // A plain source with neither keeps its rows flat, as before.
+    // A table whose source and metrics give no height has the platform's 44.
     auto flat = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
     auto plain = std::make_shared<Rows>();
     flat->setDataSource(plain);
     flat->reloadData();
-    EXPECT_EQ(flat->rectForRowAtIndexPath({0, 1}).height(), 0);
+    EXPECT_EQ(flat->rectForRowAtIndexPath({0, 1}), GRRect(0, 44, 320, 44));
 }
 
 TEST_F(UXTablesTest, HeadersTakeTheirHeightInTheGeometryAndPointsFindTheirRow) {
@@ -674,3 +674,106 @@ TEST_F(UXTablesTest, AppearanceKeptBesideCellsTablesAndLabelsReadsBackWhileTheyL
 }
 
 }  // namespace
+
+namespace {
+
+// The frames of a cell's title, detail and image, and where its accessory starts (its trailing edge
+// less 15 less the accessory's width), in the cell's coordinates.
+struct CellFrames {
+    GRRect title, detail;
+    double accessoryStart;
+};
+
+CellFrames layOutCell(UXTableViewCellStyle style, const std::string& title, const std::string& detail,
+                      UXTableViewCellAccessoryType accessory)
+{
+    auto cell = UXTableViewCell::initWithStyleReuseIdentifier(style, "row");
+    cell->setText(title);
+    cell->setDetailText(detail);
+    cell->setAccessoryType(accessory);
+    cell->setFrame({0, 0, 320, 44});
+    cell->layoutIfNeeded();
+    const double width = accessory == UXTableViewCellAccessoryType::None ? 0 : accessory == UXTableViewCellAccessoryType::Checkmark ? 14 : 7;
+    auto inCell = [&](const std::shared_ptr<UXLabel>& label) { return label->convertRectToView(label->bounds(), cell.get()); };
+    return {inCell(cell->textLabel()), inCell(cell->detailTextLabel()), 320 - 15 - width};
+}
+
+}  // namespace
+
+// Every cell style shows its title; value cells set title, value and accessory side by side, none
+// over another, each text whole where the row has room for it.
+TEST_F(UXTablesTest, ValueCellsLayTitleValueAndAccessorySideBySide) {
+    auto font = UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
+    using Style = UXTableViewCellStyle;
+    using Accessory = UXTableViewCellAccessoryType;
+    struct Case {
+        const char* name;
+        Style style;
+        std::string title, detail;
+        Accessory accessory;
+        bool wholeDetail;
+    };
+    const Case cases[] = {
+        {"value one with a chevron", Style::Value1, "Wake Screen", "Every 4 Hours", Accessory::DisclosureIndicator, true},
+        {"value one, no accessory", Style::Value1, "Available", "1.1 GB", Accessory::None, true},
+        {"value one with a check mark", Style::Value1, "Sound", "Off", Accessory::Checkmark, true},
+        {"value one too long: both cut, neither over the other", Style::Value1, "A title that is rather long for its row",
+         "and a value quite as long", Accessory::DisclosureIndicator, false},
+        {"value two", Style::Value2, "Date of Birth", "Not Set", Accessory::None, true},
+        {"subtitle", Style::Subtitle, "Date of Birth", "Not Set", Accessory::DisclosureIndicator, true},
+    };
+    for (const auto& c : cases) {
+        const auto frames = layOutCell(c.style, c.title, c.detail, c.accessory);
+        EXPECT_GT(frames.title.width(), 0) << c.name << ": the title shows";
+        EXPECT_GT(frames.title.height(), 0) << c.name;
+        EXPECT_GT(frames.detail.width(), 0) << c.name << ": the value shows";
+        EXPECT_LE(frames.title.maxX(), frames.accessoryStart) << c.name << ": the title stops before the accessory";
+        EXPECT_LE(frames.detail.maxX(), frames.accessoryStart) << c.name << ": the value stops before the accessory";
+        if (c.style != Style::Subtitle) {
+            EXPECT_LE(frames.title.maxX(), frames.detail.minX()) << c.name << ": side by side";
+        }
+        if (c.wholeDetail) {
+            EXPECT_GE(frames.detail.width() + 1e-9, font->widthOfText(c.detail)) << c.name << ": the value is whole";
+        }
+    }
+}
+
+namespace {
+
+// Rows that size themselves: the first cell's content is a constrained view 14 in from its top and
+// bottom, 52 tall; the second has only its built-in title.
+class SelfSizingRows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 2; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        if (path.row == 1) {
+            cell->setText("Plain");
+            return cell;
+        }
+        auto content = UXView::initWithFrame({});
+        content->setTranslatesAutoresizingMaskIntoConstraints(false);
+        cell->contentView()->addSubview(content);
+        auto constraints = UXLayoutConstraint::constraintsWithVisualFormat("V:|-(>=14)-[content]-(>=14)-|", {}, {{"content", content}});
+        constraints.push_back(content->heightAnchor().constraintEqualToConstant(52));
+        UXLayoutConstraint::activateConstraints(constraints);
+        return cell;
+    }
+};
+
+}  // namespace
+
+// A row of automatic height is as tall as its cell's constraints need, else its estimate.
+TEST_F(UXTablesTest, RowsOfAutomaticHeightTakeTheirCellsFittingHeight) {
+    auto rows = std::make_shared<SelfSizingRows>();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+    table->metrics().automaticRowHeight = true;
+    table->metrics().estimatedRowHeight = 44;
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), GRRect(0, 0, 320, 14 + 52 + 14));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), GRRect(0, 80, 320, 44)) << "no constraints: the estimate";
+    table->metrics().automaticRowHeight = false;
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), GRRect(0, 44, 320, 44)) << "not sizing itself: the estimate";
+}

@@ -17,14 +17,15 @@ class UXTextLayoutAndPDFTest : public KQTestEnvironment {};
 // Lower case is half an em: at 10 points "aaaa" is 20 wide, a space 2.5.
 TEST_F(UXTextLayoutAndPDFTest, LinesBreakAtSpacesAndLongWordsBetweenCharacters) {
     auto font = UXFont::systemFontOfSize(10);
+    const double two = font->widthOfText("aaaa aaaa"), four = font->widthOfText("aaaa");
     struct Case {
         std::string text;
         double width;
         std::vector<std::string> lines;
     } cases[] = {
-        {"aaaa aaaa aaaa", 42.5, {"aaaa aaaa", "aaaa"}},
-        {"aaaa aaaa aaaa", 42, {"aaaa", "aaaa", "aaaa"}},
-        {"aaaaaaaaaa", 22, {"aaaa", "aaaa", "aa"}},
+        {"aaaa aaaa aaaa", two, {"aaaa aaaa", "aaaa"}},
+        {"aaaa aaaa aaaa", two - 0.5, {"aaaa", "aaaa", "aaaa"}},
+        {"aaaaaaaaaa", four + 0.5, {"aaaa", "aaaa", "aa"}},
         {"aa\n\naa", 100, {"aa", "", "aa"}},
         {"", 100, {}},
     };
@@ -38,17 +39,19 @@ TEST_F(UXTextLayoutAndPDFTest, LinesBreakAtSpacesAndLongWordsBetweenCharacters) 
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].range, (UXRange{0, 6}));
     EXPECT_EQ(lines[1].range, (UXRange{6, 4}));
-    EXPECT_DOUBLE_EQ(lines[0].width, 20);
+    EXPECT_DOUBLE_EQ(lines[0].width, four);
     EXPECT_EQ(UXSubstringWithUTF16Range("héllo wörld", {6, 5}), "wörld");
 }
 
 TEST_F(UXTextLayoutAndPDFTest, EachContainerContinuesTheTextWhereThePreviousStopped) {
-    auto storage = UXTextStorage::initWithStringFont("aaaa bbbb cccc dddd eeee", UXFont::systemFontOfSize(10));
+    auto font = UXFont::systemFontOfSize(10);
+    auto storage = UXTextStorage::initWithStringFont("aaaa bbbb cccc dddd eeee", font);
     auto manager = UXLayoutManager::init();
     storage->addLayoutManager(manager);
-    const double line = UXFont::systemFontOfSize(10)->lineHeight();
-    auto first = UXTextContainer::initWithSize({45, 2 * line});
-    auto tooShort = UXTextContainer::initWithSize({45, line - 1});
+    const double line = font->lineHeight(), width = font->widthOfText("aaaa bbbb");
+    ASSERT_LT(font->widthOfText("cccc dddd"), width);
+    auto first = UXTextContainer::initWithSize({width + 1, 2 * line});
+    auto tooShort = UXTextContainer::initWithSize({width + 1, line - 1});
     auto last = UXTextContainer::initWithSize({100, 10 * line});
     EXPECT_EQ(first->lineFragmentPadding(), 5);
     for (const auto& container : {first, tooShort, last}) {
@@ -59,8 +62,8 @@ TEST_F(UXTextLayoutAndPDFTest, EachContainerContinuesTheTextWhereThePreviousStop
     EXPECT_EQ(manager->glyphRangeForTextContainer(*tooShort), (UXRange{20, 0}));
     EXPECT_EQ(manager->glyphRangeForTextContainer(*last), (UXRange{20, 4}));
     EXPECT_EQ(manager->characterRangeForGlyphRange({20, 4}), (UXRange{20, 4}));
-    EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({0, 20}, *first), (GRRect{0, 0, 42.5, 2 * line}));
-    EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({20, 4}, *last), (GRRect{0, 0, 20, line}));
+    EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({0, 20}, *first), (GRRect{0, 0, width, 2 * line}));
+    EXPECT_EQ(manager->boundingRectForGlyphRangeInTextContainer({20, 4}, *last), (GRRect{0, 0, font->widthOfText("eeee"), line}));
     EXPECT_EQ(manager->glyphRangeForTextContainer(*UXTextContainer::initWithSize({10, 10})), UXRange{});
 }
 

@@ -1,5 +1,5 @@
 // Word-wrapped measurement of styled text with the deterministic metrics:
-// at 16 points a lower-case letter is 8 wide, a space 4, a line 19 tall.
+// at 16 points a line is 19 tall; widths are the font's.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@ namespace {
 class TextWrappingTest : public KQTestEnvironment {};
 
 TEST_F(TextWrappingTest, WrapsAtSpacesAndBreaksAndKeepsLongWordsWhole) {
+    auto font = UXFont::systemFontOfSize(16);
+    const double a = font->widthOfText("a"), space = font->widthOfText(" ");
     struct Case {
         const char* text;
         double width;
@@ -19,14 +21,14 @@ TEST_F(TextWrappingTest, WrapsAtSpacesAndBreaksAndKeepsLongWordsWhole) {
         int64_t lines;
     };
     const Case cases[] = {
-        {"aaaa aaaa", 100, 68, 19, 1},
-        {"aaaa aaaa", 50, 32, 38, 2},
-        {"aaaa aaaa", 68, 68, 19, 1},
-        {"aaaa\naa", 100, 32, 38, 2},
-        {"aaaaaaaaaa", 50, 80, 19, 1},
-        {"aaaa  aaaa aa", 40, 32, 57, 3},
+        {"aaaa aaaa", 100, 8 * a + space, 19, 1},
+        {"aaaa aaaa", 50, 4 * a, 38, 2},
+        {"aaaa aaaa", 8 * a + space, 8 * a + space, 19, 1},
+        {"aaaa\naa", 100, 4 * a, 38, 2},
+        {"aaaaaaaaaa", 50, 10 * a, 19, 1},
+        {"aaaa  aaaa aa", 40, 4 * a, 57, 3},
+        {"  aaaa", 100, 4 * a, 19, 1},
     };
-    auto font = UXFont::systemFontOfSize(16);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" in " << c.width);
         auto measured = UXMeasureWrappedText(*UXAttributedString::initWithString(c.text, UXTextAttributes::withFont(font)), c.width);
@@ -35,6 +37,21 @@ TEST_F(TextWrappingTest, WrapsAtSpacesAndBreaksAndKeepsLongWordsWhole) {
         EXPECT_EQ(measured.lineCount, c.lines);
         EXPECT_DOUBLE_EQ(measured.firstBaseline, 15);
     }
+}
+
+// As a label wraps: a word wider than the line breaks between characters, at least one a line.
+TEST_F(TextWrappingTest, LongWordsMayBreakBetweenCharacters) {
+    auto font = UXFont::systemFontOfSize(16);
+    const double a = font->widthOfText("a");
+    auto text = UXAttributedString::initWithString("aa aaaaa", UXTextAttributes::withFont(font));
+    auto lines = UXWrapTextIntoLines(*text, 3.5 * a, UXLongWords::BreakBetweenCharacters);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].range, (UXRange{0, 2}));
+    EXPECT_EQ(lines[1].range, (UXRange{3, 3}));
+    EXPECT_EQ(lines[2].range, (UXRange{6, 2}));
+    EXPECT_EQ(UXWrapTextIntoLines(*text, 0.5 * a, UXLongWords::BreakBetweenCharacters).size(), 7u);
+    EXPECT_EQ(UXWrapTextIntoLines(*text, 3.5 * a).size(), 2u) << "kept whole";
+    EXPECT_EQ(UXWrapTextIntoLines(*text, 0).size(), 1u) << "no width: explicit breaks only";
 }
 
 TEST_F(TextWrappingTest, EachLineIsAsTallAsItsLargestFont) {

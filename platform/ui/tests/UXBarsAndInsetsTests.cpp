@@ -1,0 +1,215 @@
+// Bars and insets: what navigation and tab bars cover of the content under
+// them, and how scroll views, constrained views and opaque bars keep clear of it,
+// on a 320 × 480 screen (status bar 20, navigation bar 44, tab bar 49).
+
+#include <gtest/gtest.h>
+
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableView.h"
+
+namespace {
+
+class Rows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    int64_t rows = 3;
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return rows; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+};
+
+class UXBarsAndInsetsTests : public KQTestEnvironment {
+protected:
+    void SetUp() override
+    {
+        KQTestEnvironment::SetUp();
+        UXScreenTesting::configureMainScreen({320, 480}, 1);
+        window_ = UXWindow::initWithFrame({0, 0, 320, 480});
+    }
+    void TearDown() override
+    {
+        UXReleasePictureCaches();
+        KQTestEnvironment::TearDown();
+    }
+    // `content` as the root view of a controller, in a navigation controller (with its bar shown
+    // or not), in a tab bar controller or not, as the window's root.
+    std::shared_ptr<UXViewController> show(const std::shared_ptr<UXView>& content, bool navigation, bool tabs)
+    {
+        auto controller = UXViewController::init();
+        controller->setView(content);
+        std::shared_ptr<UXViewController> root = controller;
+        if (navigation) root = navigation_ = UXNavigationController::initWithRootViewController(root);
+        if (tabs) {
+            auto bar = UXTabBarController::init();
+            bar->setViewControllers({root}, {});
+            bar->tabBar();
+            root = bar;
+        }
+        window_->setRootViewController(root);
+        window_->makeKeyAndVisible();
+        window_->layoutIfNeeded();
+        return controller;
+    }
+    std::shared_ptr<UXTableView> table()
+    {
+        auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+        table->setDataSource(rows_);
+        table->setDelegate(rows_);
+        return table;
+    }
+    GRRect inWindow(UXTableView& table, int64_t row)
+    {
+        return table.convertRectToView(table.rectForRowAtIndexPath({0, row}), window_.get());
+    }
+
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<Rows> rows_ = std::make_shared<Rows>();
+    std::shared_ptr<UXNavigationController> navigation_;
+};
+
+// A table filling the screen: at offset 0 its first row starts below whatever bars lie over it,
+// and its content inset holds them (the status bar alone on a bare screen).
+TEST_F(UXBarsAndInsetsTests, ATableStartsBelowTheBarsOverIt)
+{
+    struct Case {
+        const char* name;
+        bool navigation, tabs, barHidden;
+        UXScrollViewContentInsetAdjustmentBehavior behavior;
+        double firstRowTop;
+        UXEdgeInsets adjusted;
+    };
+    using Behavior = UXScrollViewContentInsetAdjustmentBehavior;
+    const Case cases[] = {
+        {"under a navigation bar", true, false, false, Behavior::Automatic, 64, {64, 0, 0, 0}},
+        {"under a navigation bar, over a tab bar", true, true, false, Behavior::Automatic, 64, {64, 0, 49, 0}},
+        {"the bar hidden: the status bar only", true, false, true, Behavior::Automatic, 20, {20, 0, 0, 0}},
+        {"no bars: the status bar", false, false, false, Behavior::Automatic, 20, {20, 0, 0, 0}},
+        {"never adjusted", true, true, false, Behavior::Never, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto list = table();
+        list->setContentInsetAdjustmentBehavior(c.behavior);
+        show(list, c.navigation, c.tabs);
+        if (c.barHidden) {
+            navigation_->setNavigationBarHidden(true);
+            window_->layoutIfNeeded();
+        }
+        EXPECT_EQ(inWindow(*list, 0).y(), c.firstRowTop) << c.name;
+        EXPECT_EQ(list->adjustedContentInset(), c.adjusted) << c.name;
+        EXPECT_EQ(list->contentOffset(), (GRPoint{0, 0})) << c.name;
+    }
+}
+
+// With more rows than fit, the furthest offset brings the last row's bottom to the tab bar's top;
+// rows that scroll under a bar stay listed as shown.
+TEST_F(UXBarsAndInsetsTests, TheLastRowScrollsAboveTheTabBar)
+{
+    rows_->rows = 20;
+    auto list = table();
+    show(list, true, true);
+    list->setContentSize({320, 20 * 44});
+    const GRPoint end = list->_maximumContentOffset();
+    EXPECT_EQ(end, (GRPoint{0, 20 * 44 + 64 + 49 - 480.0}));
+    list->setContentOffset(end);
+    EXPECT_EQ(inWindow(*list, 19).maxY(), 480 - 49);
+    list->setLaysOutVisibleRowsOnly(true);
+    const auto shown = list->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), UXIndexPath::indexPathForRowInSection(19, 0));
+    EXPECT_LT(inWindow(*list, shown.front().row).y(), 64) << "the first one shown lies under the navigation bar";
+}
+
+// A plain controller's view lies under a translucent bar, and what is pinned to its safe area
+// starts below the bar; under an opaque bar the view itself starts below it.
+TEST_F(UXBarsAndInsetsTests, ViewsKeepClearOfTheBarsThroughTheSafeAreaOrBelowAnOpaqueBar)
+{
+    auto root = UXView::initWithFrame({0, 0, 320, 480});
+    auto pinned = UXView::initWithFrame({});
+    pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(pinned);
+    UXLayoutConstraint::activateConstraints({pinned->topAnchor().constraintEqualToAnchor(root->safeAreaLayoutGuide()->topAnchor()),
+                                             pinned->bottomAnchor().constraintEqualToAnchor(root->safeAreaLayoutGuide()->bottomAnchor()),
+                                             pinned->leadingAnchor().constraintEqualToAnchor(root->leadingAnchor()),
+                                             pinned->trailingAnchor().constraintEqualToAnchor(root->trailingAnchor())});
+    auto controller = show(root, true, true);
+    EXPECT_EQ(root->frame(), (GRRect{0, 0, 320, 480})) << "under the translucent bars";
+    EXPECT_EQ(root->safeAreaInsets(), (UXEdgeInsets{64, 0, 49, 0}));
+    EXPECT_EQ(pinned->frame(), (GRRect{0, 64, 320, 480 - 64 - 49})) << "pinned to the safe area";
+    EXPECT_EQ(navigation_->view()->safeAreaInsets(), (UXEdgeInsets{20, 0, 49, 0})) << "the bar covers what it holds, not itself";
+    navigation_->navigationBar()->setTranslucent(false);
+    navigation_->view()->setNeedsLayout();
+    window_->layoutIfNeeded();
+    EXPECT_EQ(root->frame(), (GRRect{0, 64, 320, 480 - 64})) << "below the opaque bar";
+    EXPECT_EQ(pinned->frame(), (GRRect{0, 0, 320, 480 - 64 - 49}));
+}
+
+// A vertical collection lies below the bar at offset 0; a sideways one is not moved down.
+TEST_F(UXBarsAndInsetsTests, AVerticalCollectionStartsBelowTheBar)
+{
+    for (bool horizontal : {false, true}) {
+        auto collection = UXCollectionView::initWithFrame({0, 0, 320, 480}, horizontal);
+        show(collection, true, false);
+        EXPECT_EQ(collection->adjustedContentInset().top, horizontal ? 0 : 64) << horizontal;
+        EXPECT_EQ(collection->convertPointToView({0, 0}, window_.get()).y, horizontal ? 0 : 64) << horizontal;
+    }
+}
+
+// A presented controller fills the screen in the style it asks for, and its view lays out inside it:
+// a table in a presented navigation controller starts below that controller's bar.
+TEST_F(UXBarsAndInsetsTests, APresentedSheetFillsTheScreenItsStyleGives)
+{
+    struct Case {
+        const char* name;
+        GRSize screen;
+        int64_t style;
+        GRRect frame;
+    };
+    const Case cases[] = {
+        {"full screen", {320, 480}, 0, {0, 0, 320, 480}},
+        {"a form sheet on a phone fills it", {320, 480}, 2, {0, 0, 320, 480}},
+        {"a page sheet on a phone fills it", {320, 480}, 1, {0, 0, 320, 480}},
+        {"a form sheet on a wide screen, centred", {1024, 768}, 2, {(1024 - 540) / 2.0, (768 - 620) / 2.0, 540, 620}},
+    };
+    for (const auto& c : cases) {
+        UXScreenTesting::configureMainScreen(c.screen, 1);
+        window_ = UXWindow::initWithFrame({{0, 0}, c.screen});
+        auto presenter = show(UXView::initWithFrame({{0, 0}, c.screen}), false, false);
+        auto list = table();
+        auto sheet = UXViewController::init();
+        sheet->setView(list);
+        auto navigation = UXNavigationController::initWithRootViewController(sheet);
+        navigation->setModalPresentationStyle(c.style);
+        presenter->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+        runUntilIdle();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(navigation->view()->frame(), c.frame) << c.name;
+        EXPECT_EQ(list->frame(), (GRRect{{0, 0}, c.frame.size})) << c.name << ": its view within it";
+        const double barBottom = c.frame.y() > 0 ? 44 : 64;  // a sheet away from the top has no status bar over it
+        EXPECT_EQ(inWindow(*list, 0).y(), c.frame.y() + barBottom) << c.name << ": the first row below its bar";
+    }
+}
+
+// A translucent bar's tint hides what scrolls under it but for a trace, so its title stays readable.
+TEST_F(UXBarsAndInsetsTests, ATranslucentBarCoversWhatScrollsUnderIt)
+{
+    auto content = UXView::initWithFrame({0, 0, 320, 480});
+    content->setBackgroundColor(UXColor::blackColor());
+    auto controller = show(content, true, false);
+    controller->navigationItem()->setTitle("Title");
+    const auto picture = UXViewPictureImage(*window_);
+    const auto& bitmap = *picture->bitmap();
+    const uint8_t* p = bitmap.pixels.data() + (size_t(40) * bitmap.width + 10) * 4;
+    EXPECT_GT(p[1], 200) << "the bar, over black content, is still nearly its own light grey";
+}
+
+}  // namespace
