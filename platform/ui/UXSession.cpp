@@ -4,7 +4,6 @@
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
 
-#include <charconv>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -35,10 +34,14 @@
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
-#include "platform/ui/UXTableViewVisibleRows.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXViewTree.h"
 
 namespace kq::detail {
+
+std::string shortestNumber(double value);
+std::string quoted(const std::string& text);
+
 namespace {
 
 using StepError = std::optional<std::string>;
@@ -65,13 +68,7 @@ KQValue valueOfJSON(const nlohmann::json& json)
     }
 }
 
-std::string number(double value)
-{
-    if (value == 0) value = 0;  // no "-0"
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+std::string number(double value) { return shortestNumber(value); }
 
 // Arguments of a built-in step, checked against the names it takes.
 class Arguments {
@@ -718,59 +715,6 @@ private:
 
 }  // namespace
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-namespace {
-
-void describeLine(const UXView& view, GRRect frame, int depth, std::string& out)
-{
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=(" + number(frame.x()) +
-           ", " + number(frame.y()) + ", " + number(frame.width()) + ", " + number(frame.height()) +
-           ") alpha=" + number(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
-    if (auto* label = kq::as<const UXLabel>(&view)) out += " text=" + quoted(label->text().value_or(""));
-    if (auto* pages = kq::as<const UXPageControl>(&view))
-        out += " page=" + std::to_string(pages->currentPage() + 1) + "/" + std::to_string(pages->numberOfPages());
-    out += "\n";
-}
-
-// A view outside the window's tree; `origin` is where its superview's (0, 0) lies in the window.
-void describeDetached(const UXView& view, GRPoint origin, int depth, std::string& out)
-{
-    const GRRect frame = view.frame();
-    describeLine(view, {origin.x + frame.x(), origin.y + frame.y(), frame.width(), frame.height()}, depth, out);
-    const GRPoint inner{origin.x + frame.x() - view.bounds().x(), origin.y + frame.y() - view.bounds().y()};
-    for (const auto& sub : view.subviews()) describeDetached(*sub, inner, depth + 1, out);
-}
-
-// The headless table keeps its cells out of the view tree: the rows inside
-// its visible bounds are laid out at their rectangles, as a real table would, and listed under it.
-void describeTableRows(UXTableView& table, const UXWindow& window, int depth, std::string& out)
-{
-    forEachVisibleTableRow(table, window, [&](UXTableViewCell& cell, GRPoint origin) { describeDetached(cell, origin, depth, out); });
-}
-
-void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
-{
-    GRRect frame = view.superview() ? view.superview()->convertRectToView(view.frame(), &window) : view.frame();
-    if (&view == &window) frame = view.frame();
-    describeLine(view, frame, depth, out);
-    for (const auto& sub : view.subviews()) describeTree(*sub, window, depth + 1, out);
-    if (auto* table = kq::as<const UXTableView>(&view)) describeTableRows(const_cast<UXTableView&>(*table), window, depth + 1, out);
-}
-
-}  // namespace
 }  // namespace kq::detail
 
 UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
@@ -818,8 +762,7 @@ std::string UXSession::reportOfKeyWindow()
     auto window = UXApplication::sharedApplication()->keyWindow();
     if (!window) return "no key window\n";
     window->layoutIfNeeded();
-    std::string out;
-    kq::detail::describeTree(*window, *window, 0, out);
+    std::string out = UXViewTreeText(*window);
     describeTabBars(window->rootViewController(), out);
     auto menu = UXMenuController::sharedMenuController();
     if (menu->isMenuVisible()) {
