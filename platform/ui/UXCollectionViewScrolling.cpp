@@ -17,6 +17,8 @@ const std::shared_ptr<UXPanGestureRecognizer>& UXCollectionView::panGestureRecog
     pan_ = UXPanGestureRecognizer::initWithAction([weak](UXGestureRecognizer& pan) {
         if (auto self = weak.lock()) self->drag_.panned(static_cast<UXPanGestureRecognizer&>(pan));
     });
+    // The drag is no touch of what it drags.
+    pan_->setCancelsTouchesInView(true);
     addGestureRecognizer(pan_);
     return pan_;
 }

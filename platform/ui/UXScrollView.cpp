@@ -109,6 +109,8 @@ const std::shared_ptr<UXPanGestureRecognizer>& UXScrollView::panGestureRecognize
     pan_ = UXPanGestureRecognizer::initWithAction([weak](UXGestureRecognizer& pan) {
         if (auto self = weak.lock()) self->drag_.panned(static_cast<UXPanGestureRecognizer&>(pan));
     });
+    // The drag is no touch of what it drags.
+    pan_->setCancelsTouchesInView(true);
     addGestureRecognizer(pan_);
     return pan_;
 }
