@@ -36,6 +36,17 @@ private:
     int64_t count_;
 };
 
+// A full-screen table of thirty rows at an offset, with an inset.
+std::shared_ptr<UXTableView> rowsTable(const std::shared_ptr<Rows>& rows, GRPoint offset, UXEdgeInsets inset = {})
+{
+    auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setContentInset(inset);
+    table->setContentOffset(offset);
+    return table;
+}
+
 // A label whose frame is its text's size, at `origin`.
 std::shared_ptr<UXLabel> sizedLabel(const std::string& text, GRPoint origin)
 {
@@ -132,32 +143,20 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
          {{1, "Hidden"}}},
         {"the first row of a table at rest under the bar (no inset)",
          [&](UXLayoutCheckTests& t) {
-             auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Plain);
-             table->setDataSource(rows);
-             table->setDelegate(rows);
-             page->view()->addSubview(table);
+             page->view()->addSubview(rowsTable(rows, {0, 0}));
              t.showInNavigation();
          },
          // The cells under the bar; their labels are not named again.
          {{1, "UXTableViewCell"}}},
         {"rows the session scrolled under the bar",
          [&](UXLayoutCheckTests& t) {
-             auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Plain);
-             table->setDataSource(rows);
-             table->setDelegate(rows);
-             table->setContentOffset({0, 200});
-             page->view()->addSubview(table);
+             page->view()->addSubview(rowsTable(rows, {0, 200}));
              t.showInNavigation();
          },
          {}},
         {"rows inset below the bar and scrolling on under the tab bar",
          [&](UXLayoutCheckTests& t) {
-             auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Plain);
-             table->setDataSource(rows);
-             table->setDelegate(rows);
-             table->setContentInset({64, 0, 49, 0});
-             table->setContentOffset({0, -64});
-             page->view()->addSubview(table);
+             page->view()->addSubview(rowsTable(rows, {0, -64}, {64, 0, 49, 0}));
              t.showInNavigation(true);
          },
          {}},
