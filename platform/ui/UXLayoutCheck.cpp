@@ -242,7 +242,8 @@ private:
                n.visible.y0 <= cover.visible.y1;
     }
 
-    const Box& rootBounds() const { return nodes_.front().frame; }
+    // The root's own coordinates start at its top-left corner, wherever its frame lies.
+    Box rootBounds() const { return {0, 0, nodes_.front().frame.width(), nodes_.front().frame.height()}; }
 
     // Shows in the picture: not hidden or faded, not cut away, not covered.
     bool shows(const Node& n) const
@@ -263,6 +264,8 @@ private:
     // Rule 1.
     void underBars(std::vector<UXLayoutFinding>& found)
     {
+        // A view under one bar is not named again for another (nested navigation controllers draw theirs in one place).
+        std::vector<int> failed;
         for (size_t b = 0; b < nodes_.size(); ++b) {
             const Node& bar = nodes_[b];
             if (bar.bar.empty() || bar.parent < 0 || bar.hiddenInTree) continue;
@@ -272,11 +275,10 @@ private:
             for (size_t i = b + 1; i < nodes_.size() && nodes_[i].depth > bar.depth; ++i)
                 if (nodes_[i].depth == bar.depth + 1 && shows(nodes_[i]) && nodes_[i].frame.hasArea()) room.push_back(nodes_[i].visible);
             const int owner = bar.parent;
-            std::vector<int> failed;
             for (size_t i = size_t(owner) + 1; i < nodes_.size() && nodes_[i].depth > nodes_[size_t(owner)].depth; ++i) {
                 const Node& n = nodes_[i];
                 if (n.barLine >= 0 || !n.bar.empty() || !n.isContent() || !shows(n)) continue;
-                if (std::any_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) continue;
+                if (std::any_of(failed.begin(), failed.end(), [&](int f) { return f == int(i) || isAncestor(f, int(i)); })) continue;
                 const Box seen = intersection(n.visible, rootBounds());
                 auto under = std::find_if(room.begin(), room.end(), [&](const Box& r) { return overlaps(seen, r); });
                 if (under == room.end() || scrolledThere(int(i), owner, top)) continue;

@@ -1,5 +1,6 @@
 #include "platform/ui/UXViewTree.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <vector>
@@ -68,7 +69,10 @@ std::string labelFields(const UXLabel& label)
     // The paragraph of the first run decides how lines end, as the picture draws them.
     const auto paragraph = text->attributesAtIndex(0).paragraphStyle;
     const bool truncates = truncatingMode(paragraph ? paragraph->lineBreakMode : label.lineBreakMode());
-    return " font=" + shortestNumber(label.font()->pointSize() * scale) + " textSize=" +
+    // The largest font the text is drawn in (a run's own, else the label's).
+    double points = 0;
+    for (const auto& run : text->runs()) points = std::max(points, (run.attributes.font ? run.attributes.font : label.font())->pointSize());
+    return " font=" + shortestNumber(points * scale) + " textSize=" +
            pairText(needed.width * scale, needed.height * scale) + (truncates ? " truncates=1" : "");
 }
 
@@ -126,7 +130,8 @@ public:
 
     std::string write()
     {
-        visit(root_, root_.frame(), 0, true);
+        // What lies in the root is placed from its top-left corner; its own line gives its frame.
+        visit(root_, {{0, 0}, root_.bounds().size}, 0, true);
         return std::move(out_);
     }
 
@@ -150,7 +155,7 @@ private:
     // root's own tree (its subviews are then placed by the toolkit's conversion, transforms and all).
     void visit(UXView& view, GRRect frame, int depth, bool attached)
     {
-        line(view, frame, depth);
+        line(view, &view == &root_ ? root_.frame() : frame, depth);
         // Where the view's own coordinates put a frame measured from `from`.
         auto placed = [&](UXView& shown, GRPoint from) {
             const GRRect f = shown.frame();

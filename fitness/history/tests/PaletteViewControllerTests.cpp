@@ -163,6 +163,8 @@ TEST_F(PaletteTest, AFingerSwipingTheRingsPagesTheHiddenScrollViewAWeekEachWay) 
     screen->addSubview(palette->view());
     screen->layoutIfNeeded();
     setDate(day(11, 12, 2025), nullptr);  // a Wednesday two months back, in the middle slot
+    strip->view()->setNeedsLayout();
+    strip->view()->layoutIfNeeded();
     ASSERT_EQ(strip->scrollView()->contentOffset().x, 375);
     auto swipeBy = [&](double dx) {
         UXTestDriver::touchDown({150, 40});
