@@ -87,7 +87,8 @@ struct Node {
     {
         std::string out = bar.empty() ? className : "bar:" + bar;
         if (text) {
-            std::string shown = *text;
+            std::string shown;
+            for (char c : *text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
             if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
             out += " \"" + shown + "\"";
         }
@@ -223,14 +224,17 @@ private:
             if (n.shownAlpha < 0.01) n.hiddenInTree = true;
             n.visible = intersection(n.frame, n.clip);
         }
-        // Wholly under an opaque view painted after it (not one it lies in, nor one in it).
+        // Wholly under an opaque view painted after it (not one it lies in, nor one in it), in what the picture shows.
         for (size_t i = 0; i < nodes_.size(); ++i) {
             Node& n = nodes_[i];
             if (n.hiddenInTree) continue;
+            const Box seen = n.visible.hasArea() ? intersection(n.visible, rootBounds()) : n.visible;
+            // Nothing covers what lies wholly outside the picture.
+            if (n.visible.hasArea() && !seen.hasArea()) continue;
             for (size_t j = i + 1; j < nodes_.size() && !n.occluded; ++j) {
                 const Node& cover = nodes_[j];
                 if (!cover.covers || cover.hiddenInTree || cover.shownAlpha < 0.99 || isAncestor(int(i), int(j))) continue;
-                if (cover.visible.hasArea() && inside(n.visible, cover.visible) && (n.visible.hasArea() || overlapsPoint(n, cover)))
+                if (cover.visible.hasArea() && inside(seen, cover.visible) && (n.visible.hasArea() || overlapsPoint(n, cover)))
                     n.occluded = true;
             }
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
@@ -175,9 +176,15 @@ private:
             for (const auto& bar : bars)
                 if (bar.view) inBars.insert(bar.view.get());
         }
+        auto* button = kq::as<UXButton>(&view);
         for (const auto& sub : view.subviews()) {
             if (inBars.count(sub.get())) continue;
-            const GRRect subFrame = attached ? view.convertRectToView(sub->frame(), &root_) : placed(*sub, view.bounds().origin);
+            GRRect subFrame = attached ? view.convertRectToView(sub->frame(), &root_) : placed(*sub, view.bounds().origin);
+            // A button draws its title where it places it, which its label's frame may not say.
+            if (button && kq::as<UXLabel>(sub.get()) && view._drawsSubviewItself(*sub)) {
+                const GRRect title = button->_titleRectForPicture();
+                subFrame = {frame.x() + title.x(), frame.y() + title.y(), title.width(), title.height()};
+            }
             visit(*sub, subFrame, depth + 1, attached);
         }
         view._forEachDetachedSubviewForPicture([&](UXView& shown, GRPoint from) { visit(shown, placed(shown, from), depth + 1, false); });

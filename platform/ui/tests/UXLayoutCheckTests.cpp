@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutCheck.h"
 #include "platform/ui/UXNavigationController.h"
@@ -225,6 +226,28 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
              t.showAlone();
          },
          {}},
+        {"a page under a sheet: its labels too wide for the window and drawn over each other are not seen",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(UXView::initWithFrame({0, 700, 375, 100}));
+             page->view()->addSubview(sizedLabel("Hold Your Telvar over the Orvane Watch, and more text", {-64, 68}));
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             page->view()->addSubview(sizedLabel("Goal 12", {30, 104}));
+             auto sheet = UXView::initWithFrame({0, 0, 375, 667});
+             sheet->setBackgroundColor(UXColor::blackColor());
+             page->view()->addSubview(sheet);
+             t.showAlone();
+         },
+         // Wholly below the window it is no more seen than under the sheet: it is still laid out of the window.
+         {{4, "UXView (0, 700"}}},
+        {"a button whose title label has no frame draws its title in its own rectangle",
+         [&](UXLayoutCheckTests& t) {
+             auto button = UXButton::initWithFrame({43, 483, 288, 30});
+             button->setTitleForState("Start Pairing", UXControlState::Normal);
+             button->titleLabel()->setFrame({});
+             page->view()->addSubview(button);
+             t.showAlone();
+         },
+         {}},
         {"a table laid just below the window",
          [&](UXLayoutCheckTests& t) {
              auto below = UXView::initWithFrame({0, 667, 375, 300});
@@ -264,7 +287,7 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
         fresh();
         c.build(*this);
         EXPECT_EQ(findings({"Hidden", "UXTableViewCell", "Footnote", "Goal 12", "December", "7 hr", "UXView (0, 667",
-                            "UXView (300, 10", "Stand"}),
+                            "UXView (300, 10", "Stand", "UXView (0, 700", "Telvar", "Start Pairing"}),
                   c.expected)
             << c.name << "\n"
             << tree_;
