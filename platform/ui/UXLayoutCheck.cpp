@@ -66,7 +66,7 @@ struct Node {
     bool truncates = false;
     std::string kind;
     bool clips = false, covers = false;
-    std::optional<std::pair<double, double>> offset, content;
+    std::optional<std::pair<double, double>> offset, content, from, to;
     double insetTop = 0, insetBottom = 0;
 
     // Derived.
@@ -172,6 +172,10 @@ bool parseLine(const std::string& text, Node& node)
             if (auto n = numbers(value); n.size() == 2) node.offset = std::pair{n[0], n[1]};
         } else if (key == "content") {
             if (auto n = numbers(value); n.size() == 2) node.content = std::pair{n[0], n[1]};
+        } else if (key == "from") {
+            if (auto n = numbers(value); n.size() == 2) node.from = std::pair{n[0], n[1]};
+        } else if (key == "to") {
+            if (auto n = numbers(value); n.size() == 2) node.to = std::pair{n[0], n[1]};
         } else if (key == "inset") {
             if (auto n = numbers(value); n.size() == 4) node.insetTop = n[0], node.insetBottom = n[2];
         }
@@ -299,9 +303,12 @@ private:
         for (int at = nodes_[size_t(node)].parent; at >= 0 && at != owner; at = nodes_[size_t(at)].parent) {
             const Node& s = nodes_[size_t(at)];
             if (!s.isScroll()) continue;
+            // Where its content rests at its start and its end (from its insets when the tree gives no range).
             const double offset = s.offset->second;
-            if (top && offset > -s.insetTop + kSlack) return true;
-            if (!top && s.content && offset + s.frame.height() < s.content->second + s.insetBottom - kSlack) return true;
+            const double start = s.from ? s.from->second : -s.insetTop;
+            const double end = s.to ? s.to->second : s.content ? s.content->second + s.insetBottom - s.frame.height() : start;
+            if (top && offset > start + kSlack) return true;
+            if (!top && offset < end - kSlack) return true;
         }
         return false;
     }

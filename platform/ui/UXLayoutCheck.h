@@ -6,9 +6,9 @@
 //      header or footer view, a text view) lies under a navigation bar,
 //      toolbar or tab bar of a controller it belongs to (the bar, and what
 //      the bar shows in it, such as a palette), unless it lies in a scroll view
-//      scrolled there: for a bar at the top, one moved up from its rest
-//      (offset above minus the top inset); for a bar at the bottom, one whose
-//      content can still scroll up from under it;
+//      scrolled there: for a bar at the top, one moved up from where its
+//      content rests at its start; for a bar at the bottom, one whose content
+//      can still scroll up from under it (short of where it rests at its end);
 //   2. every label with text has a size above zero, and its text fits its
 //      frame in its font (its width at least what the text needs, unless a
 //      line too wide ends in an ellipsis; its height at least its lines');

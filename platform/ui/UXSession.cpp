@@ -180,6 +180,7 @@ private:
             {"touchMove", &Player::touchMove},
             {"touchUp", &Player::touchUp},
             {"touchCancel", &Player::touchCancel},
+            {"drag", &Player::drag},
             {"type", &Player::type},
             {"rotate", &Player::rotate},
             {"background", &Player::background},
@@ -279,6 +280,54 @@ private:
         StepError error;
         if (auto p = point(step, error)) UXTestDriver::touchUp(*p);
         return error;
+    }
+
+    // The first view under `view` (itself included) of that class that shows, front to back in paint order's reverse.
+    static std::shared_ptr<UXView> shownViewOfClass(const std::shared_ptr<UXView>& view, const std::string& className)
+    {
+        if (!view || view->isHidden() || UXAppearanceRecord::isFadedOut(*view)) return nullptr;
+        const auto& subviews = view->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            if (auto found = shownViewOfClass(*it, className)) return found;
+        return view->className() == className ? view : nullptr;
+    }
+
+    // {"step": "drag", "class": "XJRingsView", "dx": 120, "dy": 0}: a finger goes down at the centre of the
+    // frontmost shown view of that class, moves by (dx, dy) in two moves and lifts there, as a swipe of what
+    // that view shows (wherever the layout put it).
+    StepError drag(const KQDictionary& step)
+    {
+        Arguments arguments(step, {"class", "dx", "dy"});
+        StepError error = arguments.check();
+        if (error) return error;
+        auto className = arguments.string("class", error);
+        if (!className) return error;
+        GRPoint by;
+        for (auto [name, value] : {std::pair{"dx", &by.x}, std::pair{"dy", &by.y}}) {
+            if (!step.contains(KQValue(name))) continue;
+            auto given = arguments.number(name, error);
+            if (!given) return error;
+            *value = *given;
+        }
+        if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto view = window ? shownViewOfClass(window, *className) : nullptr;
+        if (!view) return "no view of class " + *className + " shows";
+        const GRRect frame = view->superview() ? view->superview()->convertRectToView(view->frame(), window.get()) : view->frame();
+        const GRPoint start{frame.midX(), frame.midY()}, end{start.x + by.x, start.y + by.y};
+        const GRRect bounds = window->bounds();
+        for (const GRPoint& p : {start, end})
+            if (p.x < 0 || p.y < 0 || p.x >= bounds.width() || p.y >= bounds.height())
+                return "the drag from (" + number(start.x) + ", " + number(start.y) + ") to (" + number(end.x) + ", " + number(end.y) +
+                       ") leaves the window";
+        UXTestDriver::touchDown(start);
+        KQRunLoop::main().runFor(0);
+        UXTestDriver::touchMove({start.x + by.x / 2, start.y + by.y / 2});
+        KQRunLoop::main().runFor(0);
+        UXTestDriver::touchMove(end);
+        KQRunLoop::main().runFor(0);
+        UXTestDriver::touchUp(end);
+        return std::nullopt;
     }
 
     StepError touchCancel(const KQDictionary& step)

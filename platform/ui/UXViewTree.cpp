@@ -109,9 +109,13 @@ std::string scrollFields(UXView& view)
     } else {
         return {};
     }
+    // The offsets the content rests between: its start with the leading insets shown, its end with the trailing ones.
+    const GRSize size = view.bounds().size;
+    const GRPoint from{-inset.left, -inset.top};
+    const GRPoint to{std::max(from.x, content.width - size.width + inset.right), std::max(from.y, content.height - size.height + inset.bottom)};
     return " offset=" + pairText(offset.x, offset.y) + " content=" + pairText(content.width, content.height) + " inset=(" +
            shortestNumber(inset.top) + ", " + shortestNumber(inset.left) + ", " + shortestNumber(inset.bottom) + ", " +
-           shortestNumber(inset.right) + ")";
+           shortestNumber(inset.right) + ") from=" + pairText(from.x, from.y) + " to=" + pairText(to.x, to.y);
 }
 
 // Whether the view paints an opaque rectangle over all of its bounds, as the picture paints its background.

@@ -8,7 +8,7 @@
 //
 //   <class> frame=(x, y, w, h) alpha=<a> hidden=<0|1>[ text="…"][ page=<n>/<count>]
 //           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1]
-//           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right)]
+//           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) from=(x, y) to=(x, y)]
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
 // Frames are in the coordinates of the tree's root (a window, or a host's
@@ -18,7 +18,7 @@
 // content: image (an image view showing an image), control, cell (a table or
 // collection cell), header (a table's header or footer view), text (a text
 // view), scroll (a scroll view, table or collection, with its content offset,
-// content size and content inset). clips=1: what lies inside is cut at its
+// content size, content inset and the offsets its content rests between). clips=1: what lies inside is cut at its
 // bounds; covers=1: it paints an opaque rectangle over its bounds. A bar's
 // frame is the background it draws in its controller's root view; the views
 // shown in it (a palette, a title view, bar buttons' views, the tab bar

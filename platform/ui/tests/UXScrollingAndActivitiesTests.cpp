@@ -9,6 +9,7 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXUserActivity.h"
@@ -406,6 +407,44 @@ TEST_F(UXScrollingAndActivitiesTests, AScrollViewsPanMovesItsOffsetPagesAndDecel
     advance(1);
     EXPECT_EQ(scroll->contentOffset().x, 0);
     EXPECT_TRUE(heard->offsets.empty());
+}
+
+namespace {
+
+class DragHolder : public UXView {
+    KQ_CLASS(DragHolder, UXView)
+
+public:
+    static std::shared_ptr<DragHolder> make(GRRect frame)
+    {
+        auto made = std::shared_ptr<DragHolder>(new DragHolder());
+        made->_initWithFrame(frame);
+        return made;
+    }
+
+protected:
+    DragHolder() = default;
+};
+
+}  // namespace
+
+KQ_REGISTER_CLASS(DragHolder)
+
+TEST_F(UXScrollingAndActivitiesTests, ASessionsDragStepSwipesTheFrontmostViewOfItsClassWhereverItLies)
+{
+    auto holder = DragHolder::make({0, 300, 300, 100});
+    auto scroll = UXScrollView::initWithFrame({0, 0, 300, 100});
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({900, 100});
+    holder->addSubview(scroll);
+    holder->addGestureRecognizer(scroll->panGestureRecognizer());
+    window_->addSubview(holder);
+    auto outcome = UXSession::play(R"([{"step": "drag", "class": "DragHolder", "dx": -80}, {"step": "advance", "seconds": 1}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(scroll->contentOffset().x, 300) << "a page on";
+    for (const char* bad : {R"([{"step": "drag", "class": "NoSuchView", "dx": 10}])", R"([{"step": "drag", "class": "DragHolder", "dx": 400}])",
+                            R"([{"step": "drag", "class": "DragHolder", "dx": "far"}])", R"([{"step": "drag"}])"})
+        EXPECT_FALSE(UXSession::play(bad).succeeded) << bad;
 }
 
 namespace {
