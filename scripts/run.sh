@@ -20,11 +20,10 @@
 #                             and prints its report's path and the pictures written
 #   scripts/run.sh screens [<session>...]
 #                             plays every shipped example that takes pictures (or those named),
-#                             each as `example` does, every installed settings pane among them
-#                             (settings-panes/examples/every-pane.sh), and gathers the pictures in
-#                             the build's screens/ folder ($KQ_SCREENS_DIR when set) with an
-#                             index.html showing each example's by its name, with the layout
-#                             check's faults under each picture
+#                             each as `example` does, the panes' pane-host examples among them, and
+#                             gathers the pictures in the build's screens/ folder ($KQ_SCREENS_DIR
+#                             when set) with an index.html showing each example's by its name, with
+#                             the layout check's faults under each picture
 # A subcommand is one function, cmd_<name> below, and one line in the usage.
 # The root is $KQ_ROOT, else ~/.local/state/veska-root (or under $XDG_STATE_HOME);
 # an example gets a fresh one of its own ($KQ_ROOT there must be an empty folder).
@@ -173,8 +172,8 @@ if [ "$mode" = screens ]; then
   failed=()
   body=""
   while IFS= read -r file; do
-    # A picture step, or a host asked for its picture on the play line; a shell example that asks one
-    # for pictures (the installed panes through pane-host).
+    # A picture step, or a host asked for its picture on the play line (a pane's through pane-host); a
+    # shell example that asks one for pictures.
     case "$file" in
       *.json)
         jq -e '([(if type == "array" then . else .steps end)[] | select(type == "object" and .step == "picture")] | length > 0)

@@ -145,8 +145,6 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
     auto append = [&rows](const std::optional<std::vector<XTSpecifierRef>>& more) {
         if (more) rows.insert(rows.end(), more->begin(), more->end());
     };
-    // The standard rows' names are keys of the pane's own table.
-    auto localized = [this](const char* key) { return bundle() ? bundle()->localizedStringForKey(key, {}, {}) : std::string(key); };
     bool mirrorChoice = !suppressAllMirrorSpecifiers();
     if (mirrorChoice) {
         auto group = XTSpecifier::groupSpecifierWithID(XKTMirrorGroupID);
@@ -154,8 +152,9 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
         if (auto footer = localizedMirroringDetailFooter()) group->setPropertyForKey(*footer, XTFooterTextGroupKey);
         rows.push_back(group);
         auto option = [&](const char* id, bool value) {
-            auto item = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(localized(id), self, {}, {}, nullptr,
-                                                                                         XTCellType::ListItem, nullptr);
+            auto item = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(
+                bundle() ? bundle()->localizedStringForKey(id, {}, {}) : std::string(id), self, {}, {}, nullptr,
+                XTCellType::ListItem, nullptr);
             item->setIdentifier(id);
             item->setPropertyForKey(value, XTValueKey);
             if (mirrorSettings() == value) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
@@ -177,9 +176,8 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
                 rows.push_back(row);
                 return row;
             };
-            alertSwitch(localized("SHOW_ALERTS"), XKTVeskaBulletinShowsAlerts);
-            if (!suppressSendToNotificationCenterOption())
-                alertSwitch(localized("SEND_TO_NOTIFICATION_CENTER"), XKTSendToNotificationCenterID);
+            alertSwitch("SHOW_ALERTS", XKTVeskaBulletinShowsAlerts);
+            if (!suppressSendToNotificationCenterOption()) alertSwitch("SEND_TO_NOTIFICATION_CENTER", XKTSendToNotificationCenterID);
             if (caresAboutSubsections())
                 for (const auto& sub : sectionInfo()->subsections) {
                     auto row = alertSwitch(sub->displayName, sub->subsectionID);
