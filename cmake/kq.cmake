@@ -232,12 +232,23 @@ function(kq_add_example_checks)
     if(NOT text MATCHES "\"setup\"|\n# setup:\n")
       continue()
     endif()
+    # An example that takes pictures keeps them, and its layout check reads their view trees after it.
+    set(pictures)
+    if(text MATCHES "\"picture\"|--png")
+      string(REPLACE "/" "-" kept ${example})
+      set(pictures ${CMAKE_BINARY_DIR}/Testing/pictures/${kept})
+    endif()
     add_test(NAME example:${example}
-             COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/example-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${example})
+             COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/example-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${example} ${pictures})
     # A set-up may pair two watches and play two sessions before its own. Each stands up the whole
     # system (the launch host, its daemons, the simulated watch and the app), so it counts as three
     # of ctest's slots: a dozen at once overload the machine until their pairings run out of time.
     set_tests_properties(example:${example} PROPERTIES LABELS integration TIMEOUT 900 PROCESSORS 3)
+    if(pictures)
+      set_tests_properties(example:${example} PROPERTIES FIXTURES_SETUP pictures:${example})
+      add_test(NAME layout:${example} COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/layout-check.sh ${CMAKE_BINARY_DIR} ${pictures} ${example})
+      set_tests_properties(layout:${example} PROPERTIES LABELS integration FIXTURES_REQUIRED pictures:${example})
+    endif()
   endforeach()
   add_test(NAME examples.reportKeys COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/report-keys-check.sh ${PROJECT_SOURCE_DIR})
   add_test(NAME examples.list COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/run.sh example)

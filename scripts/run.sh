@@ -22,8 +22,9 @@
 #                   report's path and the pictures written
 #   screens [<session>...]
 #                   plays every shipped example that takes pictures (or those named), each as `example` does,
-#                   and gathers the pictures in the build's screens/ folder ($KQ_SCREENS_DIR when set) with an
-#                   index.html showing each example's by its name
+#                   the panes' pane-host examples among them, and gathers the pictures in the build's screens/
+#                   folder ($KQ_SCREENS_DIR when set) with an index.html showing each example's by its name and
+#                   the layout check's faults under each picture
 #   -h, --help      this text
 #   The environment: KQ_ROOT the state root (default ~/.local/state/veska-root; an example's must be an
 #   empty folder), KQ_BUILD_DIR the build to use, KQ_NO_BUILD=1 takes it as it is, KQ_JOBS build jobs,
@@ -187,13 +188,19 @@ if [ "$mode" = screens ]; then
   mkdir -p "$gallery"
   html() { jq -rn --arg text "$1" '$text | @html'; }
   pictures=0
+  layout_faults=0
   failed=()
   body=""
   while IFS= read -r file; do
-    case "$file" in *.json) ;; *) continue ;; esac
-    # A picture step, or a host asked for its picture on the play line.
-    jq -e '([(if type == "array" then . else .steps end)[] | select(type == "object" and .step == "picture")] | length > 0)
-           or (type == "object" and (.setup.play // "" | test("--png")))' "$file" > /dev/null 2>&1 || continue
+    # A picture step, or a host asked for its picture on the play line (a pane's through pane-host); a
+    # shell example that asks one for pictures.
+    case "$file" in
+      *.json)
+        jq -e '([(if type == "array" then . else .steps end)[] | select(type == "object" and .step == "picture")] | length > 0)
+               or (type == "object" and (.setup.play // "" | test("--png")))' "$file" > /dev/null 2>&1 || continue ;;
+      *.sh) grep -q -e '--png' "$file" || continue ;;
+      *) continue ;;
+    esac
     name=${file%.json}
     name=${name//\//-}
     mkdir -p "$gallery/$name"
@@ -202,13 +209,27 @@ if [ "$mode" = screens ]; then
     env -u KQ_ROOT KQ_NO_BUILD=1 KQ_BUILD_DIR="$build" "$src/scripts/run.sh" example "$file" > "$log" 2>&1 || played=no
     shots=""
     count=0
+    faults=0
     while IFS= read -r picture; do
       [ -f "$picture" ] || continue
       cp "$picture" "$gallery/$name/"
-      shots+="<figure><img src=\"$name/$(basename "$picture")\" alt=\"\"><figcaption>$(html "$(basename "$picture")")</figcaption></figure>"
+      # The layout check of the picture's view tree, shown under it.
+      found=""
+      tree=${picture%.png}.tree.txt
+      if [ -f "$tree" ]; then
+        cp "$tree" "$gallery/$name/"
+        found=$("$build/platform/tools/layout-check" "$tree" | sed "s|^$picture: ||") || true
+      fi
+      notes=""
+      if [ -n "$found" ]; then
+        faults=$((faults + $(printf '%s\n' "$found" | wc -l)))
+        notes="<ul class=\"faults\">$(printf '%s\n' "$found" | while IFS= read -r line; do printf '<li>%s</li>' "$(html "$line")"; done)</ul>"
+      fi
+      shots+="<figure><img src=\"$name/$(basename "$picture")\" alt=\"\"><figcaption>$(html "$(basename "$picture")")</figcaption>$notes</figure>"
       count=$((count + 1))
     done < <(sed -n 's/^picture: //p' "$log")
     pictures=$((pictures + count))
+    layout_faults=$((layout_faults + faults))
     # The example's own root goes once its pictures are kept.
     example_root=$(sed -n 's/^root: //p' "$log" | head -n 1)
     case "$example_root" in "${TMPDIR:-/tmp}"/veska-ex.*) rm -rf "$example_root" ;; esac
@@ -218,17 +239,19 @@ if [ "$mode" = screens ]; then
       note="<p class=\"failed\">did not play to its end: see <a href=\"$name/run.txt\">its run</a></p>"
     fi
     body+="<section><h2>$(html "$file")</h2><p>$(html "$(setup_block "$file" | jq -r '.description // empty')")</p>$note$shots</section>"
-    echo "$file: $count pictures$([ "$played" = yes ] || echo ", did not play to its end")"
+    echo "$file: $count pictures$([ "$faults" -eq 0 ] || echo ", $faults layout faults")$([ "$played" = yes ] || echo ", did not play to its end")"
   done < <(if [ ${#screens[@]} -gt 0 ]; then printf '%s\n' "${screens[@]}"; else example_files; fi)
   cat > "$gallery/index.html" <<HTML
 <!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Screens of the shipped examples</title>
 <style>body{font-family:sans-serif;margin:2em}section{margin-bottom:2em}figure{display:inline-block;margin:0 1em 1em 0;vertical-align:top}
-img{border:1px solid #ccc;max-height:667px}figcaption{font-size:small;color:#555}.failed{color:#b00}</style></head>
-<body><h1>Screens of the shipped examples</h1><p>$pictures pictures, each as its example's session took it.</p>
+img{border:1px solid #ccc;max-height:667px}figcaption{font-size:small;color:#555}.failed{color:#b00}
+.faults{font-size:x-small;color:#b00;max-width:375px;padding-left:1em}</style></head>
+<body><h1>Screens of the shipped examples</h1><p>$pictures pictures, each as its example's session took it; $layout_faults layout faults, each under its picture.</p>
 $body
 </body></html>
 HTML
+  echo "layout faults: $layout_faults (listed under their pictures)"
   echo "index: $gallery/index.html"
   echo "pictures: $pictures"
   [ "${#failed[@]}" -eq 0 ] || { echo "run.sh: these examples did not play to their end: ${failed[*]}" >&2; exit 1; }

@@ -128,7 +128,7 @@ public:
     void _prepareDiscoveryIfNeeded();
     void discoveredAdvertisingWatch();
     void scrollViewWillBeginDragging(UXTableView& table) override;
-    void scrollViewDidEndDecelerating() { _prepareDiscoveryIfNeeded(); }
+    void scrollViewDidEndDecelerating(UXTableView&) override { _prepareDiscoveryIfNeeded(); }
     void startSpinnerInCellForSpecifier(const XTSpecifierRef& specifier);
     void stopSpinner();
     const XTSpecifierRef& loadingSpecifier() const { return loadingSpecifier_; }

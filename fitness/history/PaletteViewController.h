@@ -57,7 +57,7 @@ public:
     KQDate _getDayAtPoint(GRPoint point);
 
     void scrollViewDidScroll(UXView& scrollView) override;
-    void scrollViewWillBeginDecelerating(UXView& scrollView);
+    void scrollViewWillBeginDecelerating(UXView& scrollView) override;
     void scrollViewDidEndDecelerating(UXView& scrollView) override;
     void scrollViewDidEndScrollingAnimation(UXView& scrollView) override;
 

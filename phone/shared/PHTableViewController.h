@@ -63,7 +63,7 @@ public:
     virtual void tableViewWillBeginEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
     virtual void tableViewDidEndEditingRowAtIndexPath(UXTableView& table, UXIndexPath path);
     void tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
-    void tableViewDidEndDisplayingCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path);
+    void tableViewDidEndDisplayingCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell, UXIndexPath path) override;
     // The cached height, else the automatic dimension (none).
     std::optional<double> tableViewEstimatedHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     size_t cachedRowHeightCount() const { return rowHeightCache_.size(); }

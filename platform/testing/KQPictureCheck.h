@@ -179,6 +179,14 @@ inline KQSessionPictures KQReportBeforeEachPicture(const std::string& script)
     return out;
 }
 
+// The number of the report played just before the picture at `path` (as the script names it); 0 for none.
+inline int KQReportOfPicture(const KQSessionPictures& session, const std::string& path)
+{
+    for (const auto& [picture, n] : session.pictures)
+        if (picture == path) return n;
+    return 0;
+}
+
 // The report file's tree number `n` (from 1), cut at the next one.
 inline std::string KQReportTree(const std::string& report, int n)
 {

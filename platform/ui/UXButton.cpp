@@ -150,6 +150,14 @@ bool UXButton::_drawsSubviewItself(const UXView& subview) const
     return &subview == titleLabel_.get() || &subview == imageView_.get();
 }
 
+GRRect UXButton::_titleRectForPicture()
+{
+    const GRRect box{{0, 0}, bounds().size};
+    const GRRect content{box.x() + titleInsets_.left, box.y() + titleInsets_.top, box.width() - titleInsets_.left - titleInsets_.right,
+                         box.height() - titleInsets_.top - titleInsets_.bottom};
+    return placed(titleLabel(), box, titleRectForContentRect(content));
+}
+
 void UXButton::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRRect box{{0, 0}, bounds().size};
@@ -187,9 +195,7 @@ void UXButton::_drawAppearanceInContext(UXGraphicsContext& context)
     UXColorRef color = titleColors_.count(shown) || titleColors_.count(UXControlState::Normal) ? titleColorForState(shown)
                        : system                                                          ? ink
                                                                                          : label->textColor();
-    const GRRect content{box.x() + titleInsets_.left, box.y() + titleInsets_.top, box.width() - titleInsets_.left - titleInsets_.right,
-                         box.height() - titleInsets_.top - titleInsets_.bottom};
-    const GRRect rect = placed(label, box, titleRectForContentRect(content));
+    const GRRect rect = _titleRectForPicture();
     const UXTextAlignment alignment = label->textAlignment() == UXTextAlignment::Natural ? UXTextAlignment::Center : label->textAlignment();
     kq::detail::drawTextInRect(context, *title, label->font(), kq::detail::withAlpha(color, dim * label->alpha()), rect, alignment);
 }

@@ -88,6 +88,9 @@ public:
     // the title label and image view are drawn here, not by themselves.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
     bool _drawsSubviewItself(const UXView& subview) const override;
+    // Where the picture draws the title, in the button's coordinates: the title label's frame when it
+    // lies inside the bounds, else the title's rectangle of the content inside the title insets.
+    GRRect _titleRectForPicture();
 
     void touchesBeganWithEvent(const UXTouchSet& touches, const UXEvent* event) override;
     void touchesEndedWithEvent(const UXTouchSet& touches, const UXEvent* event) override;

@@ -19,6 +19,7 @@
 
 #include "platform/ui/UXIndexPath.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXScrollDragging.h"
 #include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXView.h"
 
@@ -103,7 +104,7 @@ enum class UXCollectionViewScrollPosition : uint64_t {
     Right = 32,
 };
 
-class UXCollectionView : public UXView {
+class UXCollectionView : public UXView, private UXScrollDragging::Host {
     KQ_CLASS(UXCollectionView, UXView)
 
 public:
@@ -182,15 +183,11 @@ public:
     void scrollToItemAtIndexPathAtScrollPositionAnimated(UXIndexPath indexPath, UXCollectionViewScrollPosition position,
                                                          bool animated);
 
-    // Scrolling by finger (UXCollectionViewScrolling.cpp). The pan moves the offset along the view's
-    // axis; past either end only while bouncing is allowed on that axis, at half the finger's speed.
-    // At the lift the landing point is the offset itself, or with paging the page the finger moved
-    // towards (at most one page from where the drag began, once it moved kPagingFlickDistance) or else
-    // the nearest page; the layout's target offset with the pan's velocity and then the delegate may
-    // change it. A landing elsewhere decelerates there over kDecelerationDuration on the frame animator.
-    // A cancelled pan goes straight back to where the drag began. A new drag stops a deceleration.
-    static constexpr double kPagingFlickDistance = 40;
-    static constexpr double kDecelerationDuration = 0.3;
+    // Scrolling by finger (UXScrollDragging.h) along the view's axis, with the content inset left
+    // out; the layout's target offset with the pan's velocity and then the delegate may change the
+    // landing point.
+    static constexpr double kPagingFlickDistance = UXScrollDragging::kPagingFlickDistance;
+    static constexpr double kDecelerationDuration = UXScrollDragging::kDecelerationDuration;
     const std::shared_ptr<UXPanGestureRecognizer>& panGestureRecognizer();
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
@@ -200,8 +197,8 @@ public:
     void setAlwaysBounceHorizontal(bool bounce) { alwaysBounceHorizontal_ = bounce; }
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounce) { alwaysBounceVertical_ = bounce; }
-    bool isDragging() const { return dragging_; }
-    bool isDecelerating() const { return decelerating_; }
+    bool isDragging() const { return drag_.isDragging(); }
+    bool isDecelerating() const { return drag_.isDecelerating(); }
     // Data only: every item has its cell here.
     bool isPrefetchingEnabled() const { return prefetchingEnabled_; }
     void setPrefetchingEnabled(bool enabled) { prefetchingEnabled_ = enabled; }
@@ -239,11 +236,21 @@ private:
     void dropSupplementaryView(const std::pair<std::string, UXIndexPath>& key);
     void endBatch(std::function<void(bool)> completion);
     UXScrollViewDelegate* scrollDelegate() const;
-    void panned(UXPanGestureRecognizer& pan);
-    GRPoint clampedOffset(GRPoint offset) const;
-    GRPoint landingOffset(GRPoint translation) const;
-    void decelerateTo(GRPoint target);
-    void stopDeceleration();
+    // What the drag asks and tells (UXCollectionViewScrolling.cpp).
+    UXView& _dragView() override { return *this; }
+    GRPoint _dragContentOffset() override { return contentOffset_; }
+    void _dragSetContentOffset(GRPoint offset) override { setContentOffset(offset); }
+    GRSize _dragContentSize() override { return contentSize(); }
+    UXEdgeInsets _dragContentInset() override { return {}; }
+    bool _dragScrollsAlong(int axis) override;
+    bool _dragBouncesAlong(int axis) override;
+    bool _dragPages() override { return pagingEnabled_; }
+    GRPoint _dragTargetOffset(GRPoint proposed, GRPoint velocity) override;
+    void _dragWillBegin() override;
+    void _dragWillEnd(GRPoint velocity, GRPoint& target) override;
+    void _dragDidEnd(bool willDecelerate) override;
+    void _dragWillBeginDecelerating() override;
+    void _dragDidEndDecelerating() override;
 
     std::weak_ptr<UXCollectionViewDataSource> dataSource_;
     std::weak_ptr<KQObject> delegate_;
@@ -266,16 +273,13 @@ private:
     GRPoint contentOffset_;
     std::optional<UXIndexPath> lastScrolled_;
     std::shared_ptr<UXPanGestureRecognizer> pan_;
-    std::shared_ptr<UXFrameAnimation> deceleration_;
+    UXScrollDragging drag_{*this};
     UXEdgeInsets contentInset_;
     UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
-    GRPoint dragStart_;
     bool pagingEnabled_ = false;
     bool bounces_ = true;
     bool alwaysBounceHorizontal_ = false;
     bool alwaysBounceVertical_ = false;
-    bool dragging_ = false;
-    bool decelerating_ = false;
     bool prefetchingEnabled_ = true;
     bool showsIndicators_[2] = {true, true};
 };

@@ -321,13 +321,24 @@ std::string UXTextField::_shownText() const
     return dots;
 }
 
+UXFontRef UXTextField::_drawnFont() const
+{
+    const UXFontRef font = font_ ? font_ : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
+    const std::string shown = _shownText();
+    const double available = bounds().width();
+    if (!adjustsFontSize_ || shown.empty() || available <= 0) return font;
+    const double natural = UXAttributedString::initWithString(shown, UXTextAttributes::withFont(font))->size().width;
+    if (natural <= available) return font;
+    const double size = std::max(font->pointSize() * available / natural, std::min(minimumFontSize_, font->pointSize()));
+    return font->fontWithSize(size);
+}
+
 void UXTextField::_drawTextInRect(UXGraphicsContext& context, GRRect rect) const
 {
     const std::string shown = _shownText();
     if (shown.empty()) return;
     const UXColorRef color = text_.empty() ? UXColor::colorWithWhiteAlpha(0.7, 1) : textColor_ ? textColor_ : UXColor::blackColor();
-    const UXFontRef font = font_ ? font_ : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
-    kq::detail::drawTextInRect(context, shown, font, kq::detail::withAlpha(color, isEnabled() ? 1 : 0.5), rect,
+    kq::detail::drawTextInRect(context, shown, _drawnFont(), kq::detail::withAlpha(color, isEnabled() ? 1 : 0.5), rect,
                                alignment_ == UXTextAlignment::Natural ? UXTextAlignment::Left : alignment_);
 }
 

@@ -4,6 +4,7 @@
 // action is a callable run on the main thread when its event fires; setting
 // a value from code fires nothing, as on the platform.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -187,8 +188,15 @@ public:
     void setTextAlignment(UXTextAlignment alignment) { alignment_ = alignment; }
     const std::shared_ptr<const class UXFont>& font() const { return font_; }
     void setFont(std::shared_ptr<const class UXFont> font) { font_ = std::move(font); }
+    // With adjustsFontSizeToFitWidth on, a text wider than the field is drawn in its font shrunk
+    // to fit the width, not below the minimum font size (0: no minimum); what still does not fit
+    // ends in an ellipsis.
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
     void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSize_ = adjusts; }
+    double minimumFontSize() const { return minimumFontSize_; }
+    void setMinimumFontSize(double size) { minimumFontSize_ = std::max(0.0, size); }
+    // The font the shown text is drawn in now.
+    UXFontRef _drawnFont() const;
     const UXColorRef& tintColor() const { return tintColor_; }
     void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
     // Editing: the field is the first responder. It can become it while it takes touches and its delegate agrees.
@@ -240,6 +248,7 @@ private:
     UXTextAlignment alignment_ = UXTextAlignment::Natural;
     std::shared_ptr<const class UXFont> font_;
     bool adjustsFontSize_ = false;
+    double minimumFontSize_ = 0;
     UXColorRef tintColor_;
     bool editing_ = false;
 };

@@ -108,6 +108,16 @@ public:
     virtual void cancel();
     // This recogniser begins only if `other` has not begun on the same touch.
     void requireGestureRecognizerToFail(const std::shared_ptr<UXGestureRecognizer>& other) { required_.push_back(other); }
+    // On: once it has begun on a touch, the touch's view hears it cancelled and nothing more of it
+    // (a scroll view's drag is no tap on what it drags). Off unless set: scroll and collection
+    // views' pans set it.
+    bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
+    void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
+    // Whether it has begun on this touch and goes on with it.
+    bool _hasTakenTouch(const UXTouch& touch) const
+    {
+        return touch_.get() == &touch && (state_ == UXGestureRecognizerState::Began || state_ == UXGestureRecognizerState::Changed);
+    }
     // The window asks before feeding a touch of `phase` (its delegate decides at the touch's start).
     bool _receivesTouches(const UXTouchSet& touches, UXTouchPhase phase);
 
@@ -129,6 +139,7 @@ private:
     // (`recognising`: a recognition at the end of the touch, not a beginning).
     bool excludedOnTouch(bool recognising) const;
     std::vector<Action> actions_;
+    bool cancelsTouchesInView_ = false;
     UXGestureRecognizerState state_ = UXGestureRecognizerState::Possible;
     std::weak_ptr<UXView> view_;
     std::shared_ptr<UXTouch> touch_;

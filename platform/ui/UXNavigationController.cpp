@@ -704,6 +704,21 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
     }
 }
 
+std::vector<UXViewController::PictureBar> UXNavigationController::_barsForPicture()
+{
+    std::vector<PictureBar> bars;
+    if (!isViewLoaded()) return bars;
+    const GRSize size = view()->bounds().size;
+    if (size.width <= 0) return bars;
+    // As _drawOverViewInContext draws them: the bar's background from the top of the view, the toolbar's to its bottom.
+    if (topViewController() && !barHidden_) bars.push_back({"navigation", {0, 0, size.width, view()->safeAreaInsets().top + kBarHeight}, nullptr});
+    if (!UXNavigationControllerVisibleToolbarItems(*this).empty()) {
+        const double top = size.height - view()->safeAreaInsets().bottom - kBarHeight;
+        bars.push_back({"toolbar", {0, top, size.width, size.height - top}, nullptr});
+    }
+    return bars;
+}
+
 void UXNavigationController::_forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit)
 {
     auto top = topViewController();

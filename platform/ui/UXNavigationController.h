@@ -256,6 +256,7 @@ public:
     // the toolbar with the top controller's items while it shows.
     void _drawOverViewInContext(UXGraphicsContext& context) override;
     void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) override;
+    std::vector<PictureBar> _barsForPicture() override;
     // Whether pushes and pops run through the custom transition machinery.
     virtual bool _usesTransitionController() const { return true; }
     // The delegate's answer (yes without a delegate).

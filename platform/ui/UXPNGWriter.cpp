@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/ui/UXTextLayer.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXViewController.h"
+#include "platform/ui/UXViewTree.h"
 
 namespace {
 
@@ -193,14 +195,6 @@ void paintSublayers(cairo_t* cr, const UXLayer& layer, GRPoint origin, double al
     for (const auto& sublayer : layer.sublayers()) paintLayer(cr, *sublayer, origin, alpha);
 }
 
-bool clipsItsContent(const UXView& view)
-{
-    if (view.clipsToBounds()) return true;
-    if (const auto& layer = view._layerIfMade(); layer && layer->masksToBounds()) return true;
-    // Scroll views show their content only inside their bounds.
-    return kq::as<const UXScrollView>(&view) && view.bounds().width() > 0 && view.bounds().height() > 0;
-}
-
 void paintView(cairo_t* cr, UXView& view, GRPoint superOrigin, double alpha);
 
 // A view, its kind's look, its subviews and what lies over them, in its own
@@ -218,7 +212,7 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
     if (layer) paintSublayers(cr, *layer, {0, 0}, alpha);
 
     cairo_save(cr);
-    if (clipsItsContent(view)) {
+    if (UXPictureClipsContent(view)) {
         cairoRoundedRect(cr, {0, 0, size.width, size.height}, radius);
         cairo_clip(cr);
     }
@@ -265,6 +259,14 @@ void paintView(cairo_t* cr, UXView& view, GRPoint superOrigin, double alpha)
 
 }  // namespace
 
+bool UXPictureClipsContent(const UXView& view)
+{
+    if (view.clipsToBounds()) return true;
+    if (const auto& layer = view._layerIfMade(); layer && layer->masksToBounds()) return true;
+    // Scroll views show their content only inside their bounds.
+    return kq::as<const UXScrollView>(&view) && view.bounds().width() > 0 && view.bounds().height() > 0;
+}
+
 UXImageRef UXViewPictureImage(UXView& view)
 {
     UXTestDriver::display(view);
@@ -308,6 +310,16 @@ bool UXWriteViewPNG(UXView& view, const std::string& path, std::string& error)
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         error = "cannot write the picture " + path;
+        return false;
+    }
+    // The tree the picture shows goes beside it, so a check reads its layout without the pixels.
+    const std::string treePath = UXViewTreePathForPicture(path);
+    std::ofstream tree(treePath + ".partial", std::ios::binary | std::ios::trunc);
+    tree << UXViewTreeText(view);
+    tree.close();
+    if (!tree || std::rename((treePath + ".partial").c_str(), treePath.c_str()) != 0) {
+        std::remove((treePath + ".partial").c_str());
+        error = "cannot write the picture's view tree " + treePath;
         return false;
     }
     return true;

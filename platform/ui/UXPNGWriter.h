@@ -18,10 +18,13 @@
 // layout and display pass. The text caches stay, so pictures taken in a row
 // stay fast.
 UXImageRef UXViewPictureImage(UXView& view);
+// Whether the picture cuts what lies in the view at its bounds (it clips, its
+// layer masks, or it is a scroll view with an area).
+bool UXPictureClipsContent(const UXView& view);
 // Drops the caches text leaves behind (fontconfig's among them).
 void UXReleasePictureCaches();
 // The picture written as a PNG file (written beside it and renamed), caches
-// released. False, with the reason in `error`, when the file could not be written.
+// released, with the view tree it shows beside it (UXViewTree.h). False, with the reason in `error`, when the file could not be written.
 bool UXWriteViewPNG(UXView& view, const std::string& path, std::string& error);
 inline bool UXWriteWindowPNG(UXWindow& window, const std::string& path, std::string& error)
 {

@@ -46,6 +46,9 @@ public:
 
     void _setPhase(UXTouchPhase phase) { phase_ = phase; }
     void _moveTo(GRPoint windowPoint, double timestamp);
+    // A recogniser took the touch over: its view heard it cancelled and hears nothing more of it.
+    bool _isTakenFromView() const { return takenFromView_; }
+    void _takeFromView() { takenFromView_ = true; }
 
 protected:
     UXTouch() = default;
@@ -60,6 +63,7 @@ private:
     GRPoint previous_;
     int64_t tapCount_ = 1;
     double timestamp_ = 0;
+    bool takenFromView_ = false;
 };
 
 // The touches of one callback, in the order they were made.

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXViewController.h"
@@ -169,21 +170,50 @@ const std::shared_ptr<UXPanGestureRecognizer>& UXScrollView::panGestureRecognize
     if (pan_) return pan_;
     std::weak_ptr<UXScrollView> weak = std::static_pointer_cast<UXScrollView>(shared_from_this());
     pan_ = UXPanGestureRecognizer::initWithAction([weak](UXGestureRecognizer& pan) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto state = pan.state();
-        if (state == UXGestureRecognizerState::Began) {
-            self->dragging_ = true;
-            if (keyboardDismissMode(*self) == UXScrollViewKeyboardDismissMode::OnDrag) {
-                auto window = self->window();
-                if (auto responder = window ? window->firstResponder() : nullptr) responder->resignFirstResponder();
-            }
-        }
-        if (state == UXGestureRecognizerState::Ended || state == UXGestureRecognizerState::Cancelled)
-            self->dragging_ = false;
+        if (auto self = weak.lock()) self->drag_.panned(static_cast<UXPanGestureRecognizer&>(pan));
     });
+    // The drag is no touch of what it drags.
+    pan_->setCancelsTouchesInView(true);
     addGestureRecognizer(pan_);
     return pan_;
+}
+
+bool UXScrollView::_dragScrollsAlong(int axis) {
+    if (!scrollEnabled_) return false;
+    const GRSize size = bounds().size, content = _dragContentSize();
+    const UXEdgeInsets inset = _dragContentInset();
+    if (axis == 0) return alwaysBounceHorizontal_ || content.width + inset.left + inset.right > size.width;
+    return alwaysBounceVertical_ || content.height + inset.top + inset.bottom > size.height;
+}
+
+void UXScrollView::_dragSetContentOffset(GRPoint offset) {
+    if (offset == contentOffset_) return;
+    setContentOffset(offset);
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+void UXScrollView::_dragWillBegin() {
+    if (keyboardDismissMode(*this) == UXScrollViewKeyboardDismissMode::OnDrag) {
+        auto window = this->window();
+        if (auto responder = window ? window->firstResponder() : nullptr) responder->resignFirstResponder();
+    }
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void UXScrollView::_dragWillEnd(GRPoint velocity, GRPoint& target) {
+    if (auto d = delegate()) d->scrollViewWillEndDraggingWithVelocityTargetContentOffset(*this, velocity, target);
+}
+
+void UXScrollView::_dragDidEnd(bool willDecelerate) {
+    if (auto d = delegate()) d->scrollViewDidEndDraggingWillDecelerate(*this, willDecelerate);
+}
+
+void UXScrollView::_dragWillBeginDecelerating() {
+    if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+}
+
+void UXScrollView::_dragDidEndDecelerating() {
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 
 std::shared_ptr<UXNavigationBar> UXNavigationBar::init() {

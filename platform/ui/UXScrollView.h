@@ -1,7 +1,8 @@
 #pragma once
 
-// A scroll view (content size and offset, content and indicator insets,
-// indicator style), a navigation bar kept as data and a progress bar.
+// Views kept as data: a scroll view (content size and offset, content and
+// indicator insets, indicator style; its pan scrolls the offset, see
+// UXScrollDragging.h), a navigation bar and a progress bar.
 //
 // Bars and insets: a scroll view under bars (a navigation or tab bar, the
 // status bar: its safe area, UXView::safeAreaInsets) takes the part of its
@@ -17,6 +18,7 @@
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXScrollDragging.h"
 #include "platform/ui/UXView.h"
 
 enum class UXScrollViewIndicatorStyle : int64_t { Default = 0, Black = 1, White = 2 };
@@ -39,7 +41,7 @@ inline UXEdgeInsets UXEdgeInsetsSum(const UXEdgeInsets& a, const UXEdgeInsets& b
 UXEdgeInsets UXAutomaticContentInset(const UXView& view, UXScrollViewContentInsetAdjustmentBehavior behavior,
                                      bool scrollsVertically, bool scrollsHorizontally);
 
-class UXScrollView : public UXView {
+class UXScrollView : public UXView, protected UXScrollDragging::Host {
     KQ_CLASS(UXScrollView, UXView)
 
 public:
@@ -52,9 +54,14 @@ public:
     void setContentOffset(GRPoint offset);
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
-    // Bounces vertically even when the content fits; data only.
+    // A drag may pull the content past its ends (along an axis it scrolls on).
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
+    // Scrolls, and bounces, along that axis even when the content fits.
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
     void setAlwaysBounceVertical(bool bounces) { alwaysBounceVertical_ = bounces; }
+    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+    void setAlwaysBounceHorizontal(bool bounces) { alwaysBounceHorizontal_ = bounces; }
     UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
     UXEdgeInsets contentInset() const { return contentInset_; }
@@ -75,13 +82,21 @@ public:
     void _safeAreaMayHaveChanged() override;
     UXEdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
     void setScrollIndicatorInsets(UXEdgeInsets insets) { indicatorInsets_ = insets; }
-    // Whether a finger is dragging the content; set by whoever feeds the drag.
-    bool isDragging() const { return dragging_; }
-    void _setDragging(bool dragging) { dragging_ = dragging; }
-    // The pan that drags the content: made on first use and added to this view; it may be moved to
-    // another view. Dragging lasts from its Began to its Ended or Cancelled.
+    // Whether a finger is dragging the content: the pan's, from its Began to its Ended or
+    // Cancelled, or one a driver feeds by hand (which sets only the flag; a table also tells its
+    // delegate that dragging began).
+    bool isDragging() const { return drag_.isDragging(); }
+    bool isTracking() const { return drag_.isDragging(); }
+    virtual void _setDragging(bool dragging) { drag_.setDragging(dragging); }
+    // Whether the content moves on to where a drag landed it.
+    bool isDecelerating() const { return drag_.isDecelerating(); }
+    void _setDecelerating(bool decelerating) { drag_.setDecelerating(decelerating); }
+    // The pan that drags the content (UXScrollDragging.h), along the axes whose content (with its
+    // insets) is larger than the view, or that always bounce, while scrolling is enabled; the
+    // delegate hears the drag. Made on first use and added to this view; it may be moved to
+    // another view.
     const std::shared_ptr<UXPanGestureRecognizer>& panGestureRecognizer();
-    // Paging and scrolling switches and the delegate, kept for whoever feeds the drag; data only.
+    // A drag lands on whole pages (the view's size).
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
     std::shared_ptr<class UXScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -94,8 +109,25 @@ public:
 protected:
     UXScrollView() = default;
 
+    // What the drag asks and tells: the scroll delegate hears it; a table also lays out its rows.
+    UXView& _dragView() override { return *this; }
+    GRPoint _dragContentOffset() override { return contentOffset_; }
+    void _dragSetContentOffset(GRPoint offset) override;
+    GRSize _dragContentSize() override { return contentSize_; }
+    UXEdgeInsets _dragContentInset() override { return contentInset_; }
+    bool _dragScrollsAlong(int axis) override;
+    bool _dragBouncesAlong(int axis) override { return bounces_ && _dragScrollsAlong(axis); }
+    bool _dragPages() override { return pagingEnabled_; }
+    void _dragWillBegin() override;
+    void _dragWillEnd(GRPoint velocity, GRPoint& target) override;
+    void _dragDidEnd(bool willDecelerate) override;
+    void _dragWillBeginDecelerating() override;
+    void _dragDidEndDecelerating() override;
+
 private:
     std::shared_ptr<UXLayoutGuide> frameGuide_, contentGuide_;
+    bool bounces_ = true;
+    bool alwaysBounceHorizontal_ = false;
     bool alwaysBounceVertical_ = false;
     bool pagingEnabled_ = false;
     std::weak_ptr<class UXScrollViewDelegate> delegate_;
@@ -106,8 +138,8 @@ private:
     UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;
-    bool dragging_ = false;
     std::shared_ptr<UXPanGestureRecognizer> pan_;
+    UXScrollDragging drag_{*this};
 };
 
 // A scroll view inside a row: while it drags, it keeps the touches (they

@@ -3,7 +3,7 @@
 // What a scrolling view tells its delegate, in the order a drag makes them:
 // will begin dragging, did scroll (every offset change), will end dragging
 // (the landing point may be changed), did end dragging (whether it will
-// decelerate), did end decelerating; and did end scrolling animation after
+// decelerate), will begin decelerating, did end decelerating; and did end scrolling animation after
 // an animated offset change. The scrolling view is passed as a view.
 
 #include "platform/ui/GRGeometry.h"
@@ -24,6 +24,7 @@ public:
     {
         (void)scrollView, (void)decelerate;
     }
+    virtual void scrollViewWillBeginDecelerating(UXView& scrollView) { (void)scrollView; }
     virtual void scrollViewDidEndDecelerating(UXView& scrollView) { (void)scrollView; }
     virtual void scrollViewDidEndScrollingAnimation(UXView& scrollView) { (void)scrollView; }
 };

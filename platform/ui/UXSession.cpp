@@ -4,7 +4,6 @@
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXUserNotificationCenter.h"
 
-#include <charconv>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -35,10 +34,14 @@
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
-#include "platform/ui/UXTableViewVisibleRows.h"
 #include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXViewTree.h"
 
 namespace kq::detail {
+
+std::string shortestNumber(double value);
+std::string quoted(const std::string& text);
+
 namespace {
 
 using StepError = std::optional<std::string>;
@@ -65,13 +68,7 @@ KQValue valueOfJSON(const nlohmann::json& json)
     }
 }
 
-std::string number(double value)
-{
-    if (value == 0) value = 0;  // no "-0"
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+std::string number(double value) { return shortestNumber(value); }
 
 // Arguments of a built-in step, checked against the names it takes.
 class Arguments {
@@ -189,6 +186,7 @@ public:
             {"touchMove", &Player::touchMove, "the finger that is down moves to \"x\", \"y\""},
             {"touchUp", &Player::touchUp, "the finger that is down lifts at \"x\", \"y\""},
             {"touchCancel", &Player::touchCancel, "the touch that is down is cancelled"},
+            {"drag", &Player::drag, "a finger drags the frontmost shown view of \"class\" by \"dx\", \"dy\""},
             {"type", &Player::type, "types \"text\" into what has the keyboard"},
             {"rotate", &Player::rotate, "turns the device to \"orientation\" (portrait, landscapeLeft, ...)"},
             {"background", &Player::background, "the app goes to the background"},
@@ -296,6 +294,54 @@ private:
         StepError error;
         if (auto p = point(step, error)) UXTestDriver::touchUp(*p);
         return error;
+    }
+
+    // The first view under `view` (itself included) of that class that shows, front to back in paint order's reverse.
+    static std::shared_ptr<UXView> shownViewOfClass(const std::shared_ptr<UXView>& view, const std::string& className)
+    {
+        if (!view || view->isHidden() || UXAppearanceRecord::isFadedOut(*view)) return nullptr;
+        const auto& subviews = view->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            if (auto found = shownViewOfClass(*it, className)) return found;
+        return view->className() == className ? view : nullptr;
+    }
+
+    // {"step": "drag", "class": "XJRingsView", "dx": 120, "dy": 0}: a finger goes down at the centre of the
+    // frontmost shown view of that class, moves by (dx, dy) in two moves and lifts there, as a swipe of what
+    // that view shows (wherever the layout put it).
+    StepError drag(const KQDictionary& step)
+    {
+        Arguments arguments(step, {"class", "dx", "dy"});
+        StepError error = arguments.check();
+        if (error) return error;
+        auto className = arguments.string("class", error);
+        if (!className) return error;
+        GRPoint by;
+        for (auto [name, value] : {std::pair{"dx", &by.x}, std::pair{"dy", &by.y}}) {
+            if (!step.contains(KQValue(name))) continue;
+            auto given = arguments.number(name, error);
+            if (!given) return error;
+            *value = *given;
+        }
+        if (UXTestDriver::isTouchDown()) return std::string("a touch is already down");
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        auto view = window ? shownViewOfClass(window, *className) : nullptr;
+        if (!view) return "no view of class " + *className + " shows";
+        const GRRect frame = view->superview() ? view->superview()->convertRectToView(view->frame(), window.get()) : view->frame();
+        const GRPoint start{frame.midX(), frame.midY()}, end{start.x + by.x, start.y + by.y};
+        const GRRect bounds = window->bounds();
+        for (const GRPoint& p : {start, end})
+            if (p.x < 0 || p.y < 0 || p.x >= bounds.width() || p.y >= bounds.height())
+                return "the drag from (" + number(start.x) + ", " + number(start.y) + ") to (" + number(end.x) + ", " + number(end.y) +
+                       ") leaves the window";
+        UXTestDriver::touchDown(start);
+        KQRunLoop::main().runFor(0);
+        UXTestDriver::touchMove({start.x + by.x / 2, start.y + by.y / 2});
+        KQRunLoop::main().runFor(0);
+        UXTestDriver::touchMove(end);
+        KQRunLoop::main().runFor(0);
+        UXTestDriver::touchUp(end);
+        return std::nullopt;
     }
 
     StepError touchCancel(const KQDictionary& step)
@@ -732,59 +778,6 @@ private:
 
 }  // namespace
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-namespace {
-
-void describeLine(const UXView& view, GRRect frame, int depth, std::string& out)
-{
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=(" + number(frame.x()) +
-           ", " + number(frame.y()) + ", " + number(frame.width()) + ", " + number(frame.height()) +
-           ") alpha=" + number(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
-    if (auto* label = kq::as<const UXLabel>(&view)) out += " text=" + quoted(label->text().value_or(""));
-    if (auto* pages = kq::as<const UXPageControl>(&view))
-        out += " page=" + std::to_string(pages->currentPage() + 1) + "/" + std::to_string(pages->numberOfPages());
-    out += "\n";
-}
-
-// A view outside the window's tree; `origin` is where its superview's (0, 0) lies in the window.
-void describeDetached(const UXView& view, GRPoint origin, int depth, std::string& out)
-{
-    const GRRect frame = view.frame();
-    describeLine(view, {origin.x + frame.x(), origin.y + frame.y(), frame.width(), frame.height()}, depth, out);
-    const GRPoint inner{origin.x + frame.x() - view.bounds().x(), origin.y + frame.y() - view.bounds().y()};
-    for (const auto& sub : view.subviews()) describeDetached(*sub, inner, depth + 1, out);
-}
-
-// The headless table keeps its cells out of the view tree: the rows inside
-// its visible bounds are laid out at their rectangles, as a real table would, and listed under it.
-void describeTableRows(UXTableView& table, const UXWindow& window, int depth, std::string& out)
-{
-    forEachVisibleTableRow(table, window, [&](UXTableViewCell& cell, GRPoint origin) { describeDetached(cell, origin, depth, out); });
-}
-
-void describeTree(const UXView& view, const UXWindow& window, int depth, std::string& out)
-{
-    GRRect frame = view.superview() ? view.superview()->convertRectToView(view.frame(), &window) : view.frame();
-    if (&view == &window) frame = view.frame();
-    describeLine(view, frame, depth, out);
-    for (const auto& sub : view.subviews()) describeTree(*sub, window, depth + 1, out);
-    if (auto* table = kq::as<const UXTableView>(&view)) describeTableRows(const_cast<UXTableView&>(*table), window, depth + 1, out);
-}
-
-}  // namespace
 }  // namespace kq::detail
 
 UXSession::Outcome UXSession::play(const std::string& script) { return kq::detail::Player().play(script); }
@@ -841,8 +834,7 @@ std::string UXSession::reportOfKeyWindow()
     auto window = UXApplication::sharedApplication()->keyWindow();
     if (!window) return "no key window\n";
     window->layoutIfNeeded();
-    std::string out;
-    kq::detail::describeTree(*window, *window, 0, out);
+    std::string out = UXViewTreeText(*window);
     describeTabBars(window->rootViewController(), out);
     auto menu = UXMenuController::sharedMenuController();
     if (menu->isMenuVisible()) {

@@ -9,6 +9,8 @@
 // "setup", are not the player's):
 //   {"step": "tap", "x": 120, "y": 600}      also "touchDown", "touchMove", "touchUp"
 //   {"step": "touchCancel"}
+//   {"step": "drag", "class": "C", "dx": 120, "dy": 0}   a finger drags from the centre of the frontmost
+//                                            shown view of class C by (dx, dy) in two moves and lifts
 //   {"step": "type", "text": "12+"}
 //   {"step": "rotate", "orientation": "landscapeLeft"}   portrait, portraitUpsideDown,
 //                                                       landscapeLeft, landscapeRight, faceUp, faceDown

@@ -212,12 +212,14 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
     }
 }
 
-void UXTabBarController::_drawOverViewInContext(UXGraphicsContext& context)
+// Where the bar shows over the tab, in the root view's coordinates, and the bar drawn there;
+// none while the bar is hidden or faded out.
+std::optional<std::pair<GRRect, std::shared_ptr<UXTabBar>>> UXTabBarController::shownBar()
 {
     std::shared_ptr<UXTabBar> bar = tabBar_;
     GRRect frame;
     if (bar) {
-        if (bar->isHidden() || bar->alpha() < 0.01 || bar->superview() != viewIfLoaded()) return;
+        if (bar->isHidden() || bar->alpha() < 0.01 || bar->superview() != viewIfLoaded()) return std::nullopt;
         frame = bar->frame();
         frame.origin = {frame.x() - view()->bounds().x(), frame.y() - view()->bounds().y()};
     } else {
@@ -227,8 +229,23 @@ void UXTabBarController::_drawOverViewInContext(UXGraphicsContext& context)
         bar = UXTabBar::initWithFrame(frame);
         bar->_setTabBarController(std::static_pointer_cast<UXTabBarController>(shared_from_this()));
     }
+    return std::pair{frame, bar};
+}
+
+void UXTabBarController::_drawOverViewInContext(UXGraphicsContext& context)
+{
+    auto shown = shownBar();
+    if (!shown) return;
+    const auto& [frame, bar] = *shown;
     context.saveGState();
     context.translateBy(frame.x(), frame.y());
     bar->_drawBarInContext(context);
     context.restoreGState();
+}
+
+std::vector<UXViewController::PictureBar> UXTabBarController::_barsForPicture()
+{
+    auto shown = shownBar();
+    if (!shown) return {};
+    return {{"tab", shown->first, shown->second == tabBar_ ? std::static_pointer_cast<UXView>(tabBar_) : nullptr}};
 }

@@ -112,6 +112,7 @@ public:
     bool _tapTabAtIndex(size_t index);
     // Pictures: the tab bar over the shown tab's content, which lies above it in the tree.
     void _drawOverViewInContext(UXGraphicsContext& context) override;
+    std::vector<PictureBar> _barsForPicture() override;
     // The bar the items sit in, made on first use: 49 points tall along the
     // bottom of the controller's view (and the safe area's bottom below it once
     // laid out), a subview of it once the view is loaded.
@@ -126,6 +127,7 @@ protected:
     void _initTabBarController();
 
 private:
+    std::optional<std::pair<GRRect, std::shared_ptr<UXTabBar>>> shownBar();
     std::vector<std::shared_ptr<UXTabBarItem>> items_;
     std::weak_ptr<UXViewController> selected_;
     std::weak_ptr<UXTabBarControllerDelegate> delegate_;

@@ -475,14 +475,19 @@ bool UXTableView::_isVisible(UXIndexPath path) const {
 }
 
 void UXTableView::_enqueueCells(bool onlyOffScreen) {
+    std::vector<std::pair<UXIndexPath, std::shared_ptr<UXTableViewCell>>> ended;
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (onlyOffScreen && (!exists(it->first) || _isVisible(it->first))) {
             ++it;
             continue;
         }
         if (visibleRowsOnly_) reusableCells_[it->second->reuseIdentifier()].push_back(it->second);
+        ended.emplace_back(it->first, it->second);
         it = cells_.erase(it);
     }
+    // Told once the table is consistent again, as the delegate may ask it for rows.
+    if (auto d = delegate())
+        for (const auto& [path, cell] : ended) d->tableViewDidEndDisplayingCellForRowAtIndexPath(*this, *cell, path);
 }
 
 void UXTableView::_scrollToContentOffset(GRPoint offset) {

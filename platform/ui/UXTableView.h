@@ -174,8 +174,13 @@ public:
     virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(UXTableView&, UXIndexPath) {}
     // Just before a cell is shown.
     virtual void tableViewWillDisplayCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath) {}
+    // Once a shown cell no longer shows its row: its row scrolled away, or the rows were reloaded
+    // or updated; the index path is the one the cell showed.
+    virtual void tableViewDidEndDisplayingCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath) {}
     // A finger starts dragging the table's content.
     virtual void scrollViewWillBeginDragging(UXTableView&) {}
+    // The content came to rest where a drag landed it (UXScrollDragging.h).
+    virtual void scrollViewDidEndDecelerating(UXTableView&) {}
     // A section header's height for the table's geometry; none: 0.
     virtual std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) { return std::nullopt; }
     // A section footer's height; none: the footer view's own height, else room for the footer title, else 0.
@@ -302,14 +307,8 @@ public:
     void _scrollToContentOffset(GRPoint offset);
     // Asks for the cell of every visible row, as a real table does when it lays out.
     void _layoutVisibleRows();
-    // A finger is on the content, and it drags it.
-    bool isTracking() const { return tracking_; }
-    bool isDragging() const { return dragging_; }
     // The driver's drag: tracking and dragging on (telling the delegate), or both off.
-    void _setDragging(bool dragging);
-    // Still moving after a drag ended; set by whoever feeds the drag.
-    bool isDecelerating() const { return decelerating_; }
-    void _setDecelerating(bool decelerating) { decelerating_ = decelerating; }
+    void _setDragging(bool dragging) override;
     // A view shown behind the rows (an empty state).
     const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<UXView> view) { backgroundView_ = std::move(view); }
@@ -417,6 +416,11 @@ public:
 
 protected:
     UXTableView() = default;
+    // A drag moves the rows and tells the scroll observer; the delegate hears it begin and come to rest.
+    void _dragSetContentOffset(GRPoint offset) override;
+    GRSize _dragContentSize() override;
+    void _dragWillBegin() override;
+    void _dragDidEndDecelerating() override;
 
 private:
     void record(UXTableViewUpdate update);
@@ -459,9 +463,6 @@ private:
     std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
     std::map<int64_t, std::shared_ptr<UXView>> headers_;
     Metrics metrics_;
-    bool tracking_ = false;
-    bool dragging_ = false;
-    bool decelerating_ = false;
     std::shared_ptr<UXView> backgroundView_;
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
     std::optional<GRRect> scrolledRectToTop_;

@@ -5,7 +5,9 @@
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXScrollViewDelegate.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTableViewVisibleRows.h"
 
 const std::shared_ptr<UXView>& UXTableViewCell::contentView()
@@ -238,10 +240,31 @@ void UXTableView::scrollToRowAtIndexPathAtScrollPositionAnimated(UXIndexPath pat
 
 void UXTableView::_setDragging(bool dragging)
 {
-    if (dragging == dragging_) return;
-    tracking_ = dragging_ = dragging;
+    if (dragging == isDragging()) return;
+    UXScrollView::_setDragging(dragging);
     if (dragging)
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void UXTableView::_dragSetContentOffset(GRPoint offset)
+{
+    if (offset == contentOffset()) return;
+    UXTableViewScrollToContentOffset(*this, offset);
+    if (auto d = UXScrollView::delegate()) d->scrollViewDidScroll(*this);
+}
+
+GRSize UXTableView::_dragContentSize() { return {bounds().width(), UXTableViewContentHeight(*this)}; }
+
+void UXTableView::_dragWillBegin()
+{
+    UXScrollView::_dragWillBegin();
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void UXTableView::_dragDidEndDecelerating()
+{
+    UXScrollView::_dragDidEndDecelerating();
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 
 std::shared_ptr<UXView> UXTableViewCell::_builtInAccessoryView() {

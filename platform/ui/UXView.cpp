@@ -730,6 +730,19 @@ void UXWindow::sendEvent(const UXEvent& event)
                 continue;
             ((*observer).*observe)(touches, &event);
         }
+        // A recogniser that took the touches over ends them for the view: it hears them cancelled, once.
+        if (phase != UXTouchPhase::Began && !touches.front()->_isTakenFromView()) {
+            const bool taken = std::any_of(observers.begin(), observers.end(), [&](const auto& observer) {
+                auto* recognizer = dynamic_cast<UXGestureRecognizer*>(observer.get());
+                return recognizer && recognizer->cancelsTouchesInView() && recognizer->_hasTakenTouch(*touches.front());
+            });
+            if (taken) {
+                for (const auto& touch : touches) touch->_takeFromView();
+                view->touchesCancelledWithEvent(touches, &event);
+                continue;
+            }
+        }
+        if (touches.front()->_isTakenFromView()) continue;
         ((*view).*deliver)(touches, &event);
     }
 }

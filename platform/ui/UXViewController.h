@@ -115,6 +115,17 @@ public:
     // How far in from each edge of the root view the container's bars cover the views inside it
     // (the root view's own safe area aside); none by default.
     virtual UXEdgeInsets _barInsetsOverContent() { return {}; }
+    // A bar the kind draws over its root view, for the view tree of reports and pictures:
+    // "navigation", "toolbar" or "tab", its rectangle in the root view's coordinates (the
+    // background it draws, the status bar's room included), and the view that is the bar
+    // when it is one of the root view's subviews.
+    struct PictureBar {
+        std::string kind;
+        GRRect frame;
+        std::shared_ptr<UXView> view;
+    };
+    // The bars shown now, as the picture draws them.
+    virtual std::vector<PictureBar> _barsForPicture() { return {}; }
     // Asked by the application when this is the key window's root controller (0 default, 1 light content).
     virtual int64_t preferredStatusBarStyle() const { return 0; }
     virtual bool prefersStatusBarHidden() const { return false; }

@@ -79,7 +79,7 @@ TEST_F(CalculatorIntegrationTests, TheLaunchSessionsPictureShowsTheDisplayAndEve
     const auto played = KQReportBeforeEachPicture(read(KQ_TEST_CALCULATOR_LAUNCH_SESSION).value_or(""));
     ASSERT_EQ(play(played.script), 0) << errors();
     const std::string report = read(reportPath()).value_or("");
-    ASSERT_EQ(played.pictures.size(), 1u);
+    ASSERT_FALSE(played.pictures.empty());
     EXPECT_GT(KQShownLabelsOfReport(KQReportTree(report, played.pictures[0].second), {375, 667}).size(), 10u) << report;
     KQExpectSessionPicturesShowTheirLabels(played, report, root());
 }

@@ -58,7 +58,7 @@ TEST_F(KeypadSessionTests, TapsTypingAndRotationReachTheAppAndTheReport)
     std::string portrait = report->substr(0, second), landscape = report->substr(second);
     EXPECT_NE(portrait.find("UXWindow frame=(0, 0, 375, 667) alpha=1 hidden=0\n"), std::string::npos) << portrait;
     EXPECT_NE(portrait.find("      CalculatorKeypadButton frame=(16, 532, 164, 119) alpha=1 hidden=0\n"
-                            "        UXLabel frame=(16, 532, 75, 119) alpha=1 hidden=0 text=\"0\"\n"),
+                            "        UXLabel frame=(16, 532, 75, 119) alpha=1 hidden=0 text=\"0\" font=36 textSize=(20.25, 42.75)\n"),
               std::string::npos)
         << portrait;
     // Only the scientific keypad is left in the window after the turn.

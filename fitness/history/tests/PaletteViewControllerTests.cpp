@@ -20,6 +20,7 @@
 #include "platform/stores/health/XJActivitySummaryTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -154,6 +155,34 @@ TEST_F(PaletteTest, SwipesShiftTheWindowRecycleTheGroupsAndMoveTheDateNeverPastN
     swipe(750);
     EXPECT_EQ(dateCache->currentDate(), KQDate::now()) << "a week on from 26 December would be after now";
     EXPECT_EQ(window().back(), day(12, 28, 2025)) << "nothing after the current week";
+}
+
+TEST_F(PaletteTest, AFingerSwipingTheRingsPagesTheHiddenScrollViewAWeekEachWay) {
+    auto screen = UXWindow::initWithFrame({0, 0, 375, 667});
+    screen->makeKeyAndVisible();
+    screen->addSubview(palette->view());
+    screen->layoutIfNeeded();
+    setDate(day(11, 12, 2025), nullptr);  // a Wednesday two months back, in the middle slot
+    strip->view()->setNeedsLayout();
+    strip->view()->layoutIfNeeded();
+    ASSERT_EQ(strip->scrollView()->contentOffset().x, 375);
+    auto swipeBy = [&](double dx) {
+        UXTestDriver::touchDown({150, 40});
+        UXTestDriver::touchMove({150 + dx / 2, 40});
+        UXTestDriver::touchMove({150 + dx, 40});
+        UXTestDriver::touchUp({150 + dx, 40});
+        advance(1);
+    };
+    swipeBy(120);  // rightwards: the week before
+    EXPECT_EQ(window(), (std::vector<KQDate>{day(10, 26, 2025), day(11, 2, 2025), day(11, 9, 2025)}));
+    EXPECT_EQ(strip->scrollView()->contentOffset().x, 375) << "the week scrolled to moved to the middle";
+    EXPECT_EQ(dateCache->currentDate(), day(11, 5, 2025)) << "the Wednesday before, not a tapped day";
+    swipeBy(-120);  // leftwards: back to the later week
+    EXPECT_EQ(window()[1], day(11, 9, 2025));
+    EXPECT_EQ(dateCache->currentDate(), day(11, 12, 2025));
+    swipeBy(20);  // too short: back onto its page, no week change
+    EXPECT_EQ(window()[1], day(11, 9, 2025));
+    EXPECT_EQ(dateCache->currentDate(), day(11, 12, 2025));
 }
 
 TEST_F(PaletteTest, TapsPickPastDaysOnlyAndANewFitnessWeekShiftsTheWindow) {

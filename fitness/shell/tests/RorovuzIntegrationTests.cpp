@@ -202,7 +202,7 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
         reports.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
         at = next;
     }
-    ASSERT_EQ(reports.size(), 7u) << text;
+    ASSERT_EQ(reports.size(), 9u) << text;
     const std::string expanded = "UXNavigationBarPalette frame=(0, 0, 375, 70)", collapsed = "UXNavigationBarPalette frame=(0, 0, 375, 20)";
     struct Shown {
         const char* what;
@@ -215,6 +215,8 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
         {"back to the calendar", nullptr, false},
         {"a day tapped on the calendar", "Sunday, Dec 31", true},
         {"a day tapped on the palette", "Monday, Jan 1", true},
+        {"the palette swiped a week back by a finger", "Monday, Dec 25", true},
+        {"and a week on again", "Monday, Jan 1", true},
         {"back again", nullptr, false},
         {"the today URL", "Monday, Jan 1", true},
     };
@@ -247,7 +249,8 @@ TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderIts
     // The detail's rows place their titles and values by their baselines: laid out, each shows in the picture.
     KQExpectSessionPicturesShowTheirLabels(played, text, root());
     std::vector<std::string> shown;
-    for (const auto& label : KQShownLabelsOfReport(KQReportTree(text, played.pictures.at(0).second), {375, 667}))
+    ASSERT_NE(KQReportOfPicture(played, "workout.png"), 0);
+    for (const auto& label : KQShownLabelsOfReport(KQReportTree(text, KQReportOfPicture(played, "workout.png")), {375, 667}))
         shown.push_back(label.text);
     // The run's stored totals: 4928 m in 30 minutes, 318 kcal.
     for (const char* row : {"Active Calories", "Total Calories", "Distance", "Total Time", "30:00", "Average Heart Rate", "3.06MI",

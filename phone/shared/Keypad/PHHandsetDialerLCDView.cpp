@@ -149,7 +149,10 @@ double PHHandsetDialerLCDView::nameAndLabelFontSize() const {
     return inCallMode_ ? PHUIConfiguration::dialerLCDLabelFontSizeInCall() : PHUIConfiguration::dialerLCDLabelFontSize();
 }
 
-void PHHandsetDialerLCDView::applyNumberFont() { numberTextField_->setFont(UXFont::systemFontOfSize(kNumberFontSize)); }
+void PHHandsetDialerLCDView::applyNumberFont() {
+    numberTextField_->setFont(UXFont::systemFontOfSize(kNumberFontSize));
+    numberTextField_->setMinimumFontSize(numberLabelMinimumFontSize());
+}
 
 void PHHandsetDialerLCDView::rebuildHorizontalConstraints() {
     UXLayoutConstraint::deactivateConstraints(horizontal_);

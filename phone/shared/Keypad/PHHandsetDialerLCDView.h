@@ -92,6 +92,8 @@ public:
     static double addNumberFontSize();
     static double spacingBetweenNumberBaselineAndNameBaseline();
     double numberLabelMaximumFontSize() const;
+    // The number's font shrinks to fit the display's width down to this size.
+    static double numberLabelMinimumFontSize() { return 25; }
     double nameAndLabelFontSize() const;
     UXAttributedStringRef attributedStringForName(const std::string& name, const std::optional<std::string>& label) const;
 

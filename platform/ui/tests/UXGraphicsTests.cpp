@@ -264,6 +264,10 @@ TEST_F(UXGraphicsTests, PictureStepWritesTheKeyWindowMidSession)
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(UXImage::imageWithDataScale(data, 1)) << "a PNG picture";
+    std::ifstream tree(root() + "/mid.tree.txt");
+    std::string firstLine;
+    EXPECT_TRUE(std::getline(tree, firstLine)) << "with the view tree it shows beside it";
+    EXPECT_EQ(firstLine, "UXWindow frame=(0, 0, 40, 40) alpha=1 hidden=0");
     for (const char* bad : {R"([{"step": "picture"}])", R"([{"step": "picture", "path": 3}])",
                             R"([{"step": "picture", "path": "/no/such/folder/p.png"}])"})
         EXPECT_FALSE(UXSession::play(bad).succeeded) << bad;

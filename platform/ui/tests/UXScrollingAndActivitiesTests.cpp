@@ -9,6 +9,7 @@
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSession.h"
 #include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXUserActivity.h"
@@ -325,3 +326,220 @@ TEST_F(UXScrollingAndActivitiesTests, AScrollTestScrollsATableToItsEndAndBackTel
 }
 
 }  // namespace
+
+namespace {
+
+// What a scroll view's delegate hears, in order.
+class Heard : public KQObject, public UXScrollViewDelegate {
+    KQ_CLASS(Heard, KQObject)
+
+public:
+    static std::shared_ptr<Heard> make() { return std::shared_ptr<Heard>(new Heard()); }
+    void scrollViewWillBeginDragging(UXView&) override { calls.push_back("begin"); }
+    void scrollViewDidScroll(UXView& view) override { offsets.push_back(static_cast<UXScrollView&>(view).contentOffset().x); }
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(UXView&, GRPoint, GRPoint& target) override
+    {
+        calls.push_back("will end at " + std::to_string(int(target.x)));
+    }
+    void scrollViewDidEndDraggingWillDecelerate(UXView&, bool decelerate) override { calls.push_back(decelerate ? "end decelerating" : "end"); }
+    void scrollViewWillBeginDecelerating(UXView&) override { calls.push_back("decelerates"); }
+    void scrollViewDidEndDecelerating(UXView&) override { calls.push_back("stopped"); }
+    std::vector<std::string> calls;
+    std::vector<double> offsets;
+
+protected:
+    Heard() = default;
+};
+
+}  // namespace
+
+KQ_REGISTER_CLASS(Heard)
+
+TEST_F(UXScrollingAndActivitiesTests, AScrollViewsPanMovesItsOffsetPagesAndDeceleratesAsACollectionViewsDoes)
+{
+    // Three pages side by side, the scroll view hidden inside another view that carries its pan (as a strip of rings does).
+    auto holder = UXView::initWithFrame({0, 0, 300, 100});
+    auto scroll = UXScrollView::initWithFrame({0, 0, 300, 100});
+    scroll->setHidden(true);
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({900, 100});
+    scroll->setContentOffset({300, 0});
+    auto heard = Heard::make();
+    scroll->setDelegate(heard);
+    holder->addSubview(scroll);
+    holder->addGestureRecognizer(scroll->panGestureRecognizer());
+    view_->removeFromSuperview();
+    window_->addSubview(holder);
+    struct Case {
+        double from, to, landing;
+    } cases[] = {
+        {250, 190, 600},  // 60 points leftwards: the next page
+        {100, 170, 300},  // 70 points rightwards: the page before
+        {200, 180, 300},  // 20 points: back onto its page
+        {100, 290, 0},    // at most one page, and not past the first
+        {100, 250, 0},    // pulled past the first page, it follows at half speed and comes back
+    };
+    for (const auto& c : cases) {
+        heard->calls.clear();
+        heard->offsets.clear();
+        const double start = scroll->contentOffset().x;
+        UXTestDriver::touchDown({c.from, 50});
+        UXTestDriver::touchMove({(c.from + c.to) / 2, 50});
+        UXTestDriver::touchMove({c.to, 50});
+        EXPECT_TRUE(scroll->isDragging());
+        const double dragged = start - (c.to - c.from);
+        EXPECT_EQ(heard->offsets.back(), dragged >= 0 ? dragged : dragged / 2) << c.to << ": the content follows the finger";
+        UXTestDriver::touchUp({c.to, 50});
+        EXPECT_FALSE(scroll->isDragging());
+        advance(1);
+        EXPECT_EQ(scroll->contentOffset().x, c.landing) << c.to;
+        EXPECT_EQ(heard->offsets.back(), c.landing) << c.to;
+        EXPECT_FALSE(scroll->isDecelerating());
+        const std::string end = "will end at " + std::to_string(int(c.landing));
+        EXPECT_EQ(heard->calls, (std::vector<std::string>{"begin", end, "end decelerating", "decelerates", "stopped"})) << c.to;
+    }
+    // Switched off, a drag moves nothing.
+    scroll->setScrollEnabled(false);
+    heard->offsets.clear();
+    UXTestDriver::touchDown({250, 50});
+    UXTestDriver::touchMove({150, 50});
+    UXTestDriver::touchUp({150, 50});
+    advance(1);
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+    EXPECT_TRUE(heard->offsets.empty());
+}
+
+namespace {
+
+class DragHolder : public UXView {
+    KQ_CLASS(DragHolder, UXView)
+
+public:
+    static std::shared_ptr<DragHolder> make(GRRect frame)
+    {
+        auto made = std::shared_ptr<DragHolder>(new DragHolder());
+        made->_initWithFrame(frame);
+        return made;
+    }
+
+protected:
+    DragHolder() = default;
+};
+
+}  // namespace
+
+KQ_REGISTER_CLASS(DragHolder)
+
+TEST_F(UXScrollingAndActivitiesTests, ASessionsDragStepSwipesTheFrontmostViewOfItsClassWhereverItLies)
+{
+    auto holder = DragHolder::make({0, 300, 300, 100});
+    auto scroll = UXScrollView::initWithFrame({0, 0, 300, 100});
+    scroll->setPagingEnabled(true);
+    scroll->setContentSize({900, 100});
+    holder->addSubview(scroll);
+    holder->addGestureRecognizer(scroll->panGestureRecognizer());
+    window_->addSubview(holder);
+    auto outcome = UXSession::play(R"([{"step": "drag", "class": "DragHolder", "dx": -80}, {"step": "advance", "seconds": 1}])");
+    ASSERT_TRUE(outcome.succeeded) << outcome.error;
+    EXPECT_EQ(scroll->contentOffset().x, 300) << "a page on";
+    for (const char* bad : {R"([{"step": "drag", "class": "NoSuchView", "dx": 10}])", R"([{"step": "drag", "class": "DragHolder", "dx": 400}])",
+                            R"([{"step": "drag", "class": "DragHolder", "dx": "far"}])", R"([{"step": "drag"}])"})
+        EXPECT_FALSE(UXSession::play(bad).succeeded) << bad;
+}
+
+namespace {
+
+// Twenty rows of 44 points; what the table's delegate hears of rows leaving and drags coming to rest.
+class Leaving : public KQObject, public UXTableViewDataSource, public UXTableViewDelegate {
+    KQ_CLASS(Leaving, KQObject)
+
+public:
+    static std::shared_ptr<Leaving> make() { return std::shared_ptr<Leaving>(new Leaving()); }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 20; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override
+    {
+        return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+    void tableViewDidEndDisplayingCellForRowAtIndexPath(UXTableView&, UXTableViewCell&, UXIndexPath path) override
+    {
+        ended.push_back(path.row);
+    }
+    void scrollViewDidEndDecelerating(UXTableView& table) override { rested.push_back(table.contentOffset().y); }
+    std::vector<int64_t> ended;
+    std::vector<double> rested;
+
+protected:
+    Leaving() = default;
+};
+
+}  // namespace
+
+KQ_REGISTER_CLASS(Leaving)
+
+TEST_F(UXScrollingAndActivitiesTests, ATableTellsItsDelegateOfRowsThatStopShowingAndOfADragComingToRest)
+{
+    auto rows = Leaving::make();
+    auto table = UXTableView::initWithFrameStyle({0, 0, 300, 200}, UXTableViewStyle::Plain);
+    table->setLaysOutVisibleRowsOnly(true);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    (void)table->panGestureRecognizer();
+    view_->removeFromSuperview();
+    window_->addSubview(table);
+    table->reloadData();
+    table->_layoutVisibleRows();
+    // A finger drags the rows up by 100 points: rows 0 and 1 (0 to 88) leave the screen.
+    UXTestDriver::touchDown({150, 150});
+    UXTestDriver::touchMove({150, 100});
+    UXTestDriver::touchMove({150, 50});
+    UXTestDriver::touchUp({150, 50});
+    advance(1);
+    EXPECT_EQ(table->contentOffset().y, 100);
+    EXPECT_EQ(rows->ended, (std::vector<int64_t>{0, 1}));
+    EXPECT_TRUE(rows->rested.empty()) << "lifted where it was, the table does not decelerate";
+    // Pulled down past its top, it comes back to rest there and says so.
+    rows->ended.clear();
+    UXTestDriver::touchDown({150, 20});
+    UXTestDriver::touchMove({150, 100});
+    UXTestDriver::touchMove({150, 180});
+    UXTestDriver::touchUp({150, 180});
+    advance(1);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(rows->rested, (std::vector<double>{0}));
+    // A reload ends the display of every row shown (0 to 4 at the top).
+    rows->ended.clear();
+    table->reloadData();
+    EXPECT_EQ(rows->ended, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(UXScrollingAndActivitiesTests, ATextFieldShrinksItsTextToItsWidthNotBelowItsMinimumFontSize)
+{
+    auto field = UXTextField::init();
+    field->setFrame({0, 0, 100, 44});
+    field->setFont(UXFont::systemFontOfSize(36));
+    // Thirteen digits at 36 points need 263.25 points: at 100 points' width, 13.68 points would fit.
+    struct Case {
+        bool adjusts;
+        double minimum;
+        std::string text;
+        double drawn;
+    } cases[] = {
+        {false, 25, "1234567890123", 36},
+        {true, 0, "1234", 36},
+        {true, 0, "1234567890123", 36 * 100 / 263.25},
+        {true, 25, "1234567890123", 25},
+        {true, 40, "1234567890123", 36},
+    };
+    for (const auto& c : cases) {
+        field->setAdjustsFontSizeToFitWidth(c.adjusts);
+        field->setMinimumFontSize(c.minimum);
+        field->setText(c.text);
+        EXPECT_DOUBLE_EQ(field->_drawnFont()->pointSize(), c.drawn) << c.text << " min " << c.minimum;
+        // The picture draws it in that font.
+        UXGraphicsContext context({100, 44}, false, 1);
+        field->_drawAppearanceInContext(context);
+        ASSERT_FALSE(context.operations().empty());
+        EXPECT_DOUBLE_EQ(context.operations().back().text->attributesAtIndex(0).font->pointSize(), c.drawn) << c.text;
+    }
+}

@@ -130,6 +130,27 @@ TEST_F(NumberDisplayTest, IntrinsicSizeFollowsInCallModeAndTheSameValueRebuildsN
     EXPECT_FALSE(display_->numberLabelHorizontalConstraints().empty());
 }
 
+TEST_F(NumberDisplayTest, ALongNumberShrinksToTheDisplaysWidthNotBelowTwentyFivePoints) {
+    display_->layoutIfNeeded();
+    const auto& field = display_->numberTextField();
+    ASSERT_GT(field->bounds().width(), 0);
+    // A number that fits keeps the 36-point font; a longer one shrinks to fit the 340 points; one that would need
+    // less than 25 points stays at 25 (and ends in an ellipsis).
+    struct Case {
+        std::string digits;
+        double low, high;
+    };
+    for (const auto& c : {Case{"5551234", 36, 36}, Case{"41555512341234567890", 25.01, 35.99},
+                        Case{"415555123412345678901234567890", 25, 25}}) {
+        display_->setTextNeedsFormat(c.digits, true);
+        const double drawn = field->_drawnFont()->pointSize();
+        EXPECT_GE(drawn, c.low) << c.digits;
+        EXPECT_LE(drawn, c.high) << c.digits;
+    }
+    display_->setInCallMode(true);
+    EXPECT_EQ(field->minimumFontSize(), 25) << "in call too";
+}
+
 }  // namespace
 
 namespace {

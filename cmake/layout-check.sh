@@ -1,0 +1,18 @@
+#!/bin/sh
+# The layout check of one example's pictures (platform/ui/UXLayoutCheck.h),
+# read from the view trees its example-check.sh run kept: every finding is
+# printed with its picture; the check fails on any, and when the example
+# kept no picture at all.
+#   layout-check.sh <build folder> <pictures folder> <example>
+set -u
+build=$1 pictures=$2 example=$3
+trees=$(find "$pictures" -name '*.tree.txt' 2>/dev/null | sort)
+if [ -z "$trees" ]; then
+  echo "layout-check: $example kept no picture with its view tree in $pictures (did example:$example pass?)" >&2
+  exit 1
+fi
+# shellcheck disable=SC2086
+"$build/platform/tools/layout-check" $trees
+status=$?
+[ "$status" -eq 0 ] || echo "layout-check: $example: pictures with layout faults above (the pictures: $pictures)" >&2
+exit "$status"

@@ -1,0 +1,60 @@
+// layout-check: the layout check of pictures (platform/ui/UXLayoutCheck.h),
+// read from the view tree written beside each picture.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/KQCommandLine.h"
+#include "platform/ui/UXLayoutCheck.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: layout-check <picture tree>...\n"
+    "  checks each view tree a picture wrote beside it (<picture>.tree.txt) as a person looks at the\n"
+    "  screen: no content under a navigation bar, toolbar or tab bar unless scrolled there; every\n"
+    "  label with text sized, its text fitting its frame or ending in an ellipsis; no two labels\n"
+    "  overlapping; every view inside the window. Prints one line per finding,\n"
+    "  \"<picture>: line <n>: <view>: rule <r> (<rule>): <detail>\", and exits 1 when there is one,\n"
+    "  3 when a tree cannot be read, 0 when every picture passes.";
+
+// The picture a tree belongs to: "x.tree.txt" is the tree of "x.png".
+std::string pictureOf(const std::string& tree)
+{
+    const std::string suffix = ".tree.txt";
+    if (tree.size() > suffix.size() && tree.compare(tree.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return tree.substr(0, tree.size() - suffix.size()) + ".png";
+    return tree;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
+    std::vector<std::string> trees;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] == '-') return kq::usageStatus(kUsage, false);
+        trees.push_back(arg);
+    }
+    if (trees.empty()) return kq::usageStatus(kUsage, false);
+    int status = 0;
+    for (const auto& path : trees) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "layout-check: cannot read %s\n", path.c_str());
+            status = 3;
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const auto& finding : UXCheckLayoutOfTree(text.str())) {
+            std::printf("%s: %s\n", pictureOf(path).c_str(), UXLayoutFindingText(finding).c_str());
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,419 @@
+#include "platform/ui/UXLayoutCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+// Half a point to spare: frames come from sums of fractions.
+constexpr double kSlack = 0.5;
+
+// Edges, left top right bottom.
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+    bool hasArea() const { return width() > 0 && height() > 0; }
+};
+
+Box intersection(const Box& a, const Box& b)
+{
+    Box r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    if (r.x1 < r.x0) r.x1 = r.x0;
+    if (r.y1 < r.y0) r.y1 = r.y0;
+    return r;
+}
+
+// More than the slack each way in common.
+bool overlaps(const Box& a, const Box& b)
+{
+    const Box r = intersection(a, b);
+    return r.width() > kSlack && r.height() > kSlack;
+}
+
+bool inside(const Box& inner, const Box& outer)
+{
+    return inner.x0 >= outer.x0 - kSlack && inner.y0 >= outer.y0 - kSlack && inner.x1 <= outer.x1 + kSlack &&
+           inner.y1 <= outer.y1 + kSlack;
+}
+
+std::string number(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string boxText(const Box& b)
+{
+    return "(" + number(b.x0) + ", " + number(b.y0) + ", " + number(b.width()) + ", " + number(b.height()) + ")";
+}
+
+struct Node {
+    int line = 0;
+    int depth = 0;
+    int parent = -1;
+    std::string className;
+    std::string bar;  // the kind of a bar line
+    Box frame;
+    double alpha = 1;
+    bool hidden = false;
+    std::optional<std::string> text;
+    std::optional<double> font;
+    std::optional<std::pair<double, double>> textSize;
+    bool truncates = false;
+    std::string kind;
+    bool clips = false, covers = false;
+    std::optional<std::pair<double, double>> offset, content, from, to;
+    double insetTop = 0, insetBottom = 0;
+
+    // Derived.
+    double shownAlpha = 1;
+    bool hiddenInTree = false;
+    Box clip;  // what its ancestors that clip leave, the root's bounds left out
+    Box visible;  // its frame within that
+    bool occluded = false;
+    int barLine = -1;  // the bar it is shown in, when under a bar line
+
+    bool isLabelWithText() const { return text && !text->empty(); }
+    bool isContent() const
+    {
+        return isLabelWithText() || kind == "image" || kind == "control" || kind == "cell" || kind == "header" || kind == "text";
+    }
+    bool isScroll() const { return offset.has_value(); }
+    std::string name() const
+    {
+        std::string out = bar.empty() ? className : "bar:" + bar;
+        if (text) {
+            std::string shown;
+            for (char c : *text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+            if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
+            out += " \"" + shown + "\"";
+        }
+        return out + " " + boxText(frame);
+    }
+};
+
+// Reads "(a, b, …)" numbers.
+std::vector<double> numbers(const std::string& value)
+{
+    std::vector<double> out;
+    std::string inner = value.size() >= 2 ? value.substr(1, value.size() - 2) : "";
+    std::istringstream in(inner);
+    std::string part;
+    while (std::getline(in, part, ',')) out.push_back(std::strtod(part.c_str(), nullptr));
+    return out;
+}
+
+// One line of the tree: its fields by name; false for a line that is no view.
+bool parseLine(const std::string& text, Node& node)
+{
+    size_t indent = text.find_first_not_of(' ');
+    if (indent == std::string::npos) return false;
+    const size_t space = text.find(' ', indent);
+    if (space == std::string::npos || text.compare(space, 8, " frame=(") != 0) return false;
+    node.depth = static_cast<int>(indent / 2);
+    node.className = text.substr(indent, space - indent);
+    if (node.className.rfind("bar:", 0) == 0) node.bar = node.className.substr(4);
+    size_t at = space + 1;
+    while (at < text.size()) {
+        const size_t equals = text.find('=', at);
+        if (equals == std::string::npos) break;
+        const std::string key = text.substr(at, equals - at);
+        size_t end = equals + 1;
+        std::string value;
+        if (end < text.size() && text[end] == '"') {
+            // A quoted text: \" \\ and \n inside.
+            ++end;
+            while (end < text.size() && text[end] != '"') {
+                if (text[end] == '\\' && end + 1 < text.size()) {
+                    ++end;
+                    value += text[end] == 'n' ? '\n' : text[end];
+                } else {
+                    value += text[end];
+                }
+                ++end;
+            }
+            ++end;
+        } else if (end < text.size() && text[end] == '(') {
+            const size_t close = text.find(')', end);
+            value = text.substr(end, (close == std::string::npos ? text.size() : close + 1) - end);
+            end = close == std::string::npos ? text.size() : close + 1;
+        } else {
+            const size_t next = text.find(' ', end);
+            value = text.substr(end, (next == std::string::npos ? text.size() : next) - end);
+            end = next == std::string::npos ? text.size() : next;
+        }
+        at = end < text.size() ? end + 1 : end;
+        if (key == "frame") {
+            auto n = numbers(value);
+            if (n.size() == 4) node.frame = {n[0], n[1], n[0] + n[2], n[1] + n[3]};
+        } else if (key == "alpha") {
+            node.alpha = std::strtod(value.c_str(), nullptr);
+        } else if (key == "hidden") {
+            node.hidden = value == "1";
+        } else if (key == "text") {
+            node.text = value;
+        } else if (key == "font") {
+            node.font = std::strtod(value.c_str(), nullptr);
+        } else if (key == "textSize") {
+            if (auto n = numbers(value); n.size() == 2) node.textSize = std::pair{n[0], n[1]};
+        } else if (key == "truncates") {
+            node.truncates = value == "1";
+        } else if (key == "kind") {
+            node.kind = value;
+        } else if (key == "clips") {
+            node.clips = value == "1";
+        } else if (key == "covers") {
+            node.covers = value == "1";
+        } else if (key == "offset") {
+            if (auto n = numbers(value); n.size() == 2) node.offset = std::pair{n[0], n[1]};
+        } else if (key == "content") {
+            if (auto n = numbers(value); n.size() == 2) node.content = std::pair{n[0], n[1]};
+        } else if (key == "from") {
+            if (auto n = numbers(value); n.size() == 2) node.from = std::pair{n[0], n[1]};
+        } else if (key == "to") {
+            if (auto n = numbers(value); n.size() == 2) node.to = std::pair{n[0], n[1]};
+        } else if (key == "inset") {
+            if (auto n = numbers(value); n.size() == 4) node.insetTop = n[0], node.insetBottom = n[2];
+        }
+    }
+    return true;
+}
+
+class TreeCheck {
+public:
+    explicit TreeCheck(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
+
+    void run(std::vector<UXLayoutFinding>& findings)
+    {
+        if (nodes_.empty()) return;
+        derive();
+        std::vector<UXLayoutFinding> found;
+        underBars(found);
+        textFits(found);
+        labelsOverlap(found);
+        insideRoot(found);
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+        findings.insert(findings.end(), found.begin(), found.end());
+    }
+
+private:
+    bool isAncestor(int ancestor, int node) const
+    {
+        for (int at = nodes_[size_t(node)].parent; at >= 0; at = nodes_[size_t(at)].parent)
+            if (at == ancestor) return true;
+        return false;
+    }
+
+    void derive()
+    {
+        const Box unbounded{-1e12, -1e12, 1e12, 1e12};
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            Node& n = nodes_[i];
+            if (n.parent < 0) {
+                n.shownAlpha = n.alpha;
+                n.hiddenInTree = n.hidden;
+                n.clip = unbounded;
+            } else {
+                const Node& p = nodes_[size_t(n.parent)];
+                n.shownAlpha = p.shownAlpha * n.alpha;
+                n.hiddenInTree = p.hiddenInTree || n.hidden;
+                // The root's own bounds are left out: leaving the window is rule 4's to find.
+                n.clip = p.clips && p.parent >= 0 ? intersection(p.clip, p.frame) : p.clip;
+                n.barLine = p.bar.empty() ? p.barLine : int(n.parent);
+            }
+            if (n.shownAlpha < 0.01) n.hiddenInTree = true;
+            n.visible = intersection(n.frame, n.clip);
+        }
+        // Wholly under an opaque view painted after it (not one it lies in, nor one in it), in what the picture shows.
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            Node& n = nodes_[i];
+            if (n.hiddenInTree) continue;
+            const Box seen = n.visible.hasArea() ? intersection(n.visible, rootBounds()) : n.visible;
+            // Nothing covers what lies wholly outside the picture.
+            if (n.visible.hasArea() && !seen.hasArea()) continue;
+            for (size_t j = i + 1; j < nodes_.size() && !n.occluded; ++j) {
+                const Node& cover = nodes_[j];
+                if (!cover.covers || cover.hiddenInTree || cover.shownAlpha < 0.99 || isAncestor(int(i), int(j))) continue;
+                if (cover.visible.hasArea() && inside(seen, cover.visible) && (n.visible.hasArea() || overlapsPoint(n, cover)))
+                    n.occluded = true;
+            }
+        }
+    }
+
+    static bool overlapsPoint(const Node& n, const Node& cover)
+    {
+        return n.visible.x0 >= cover.visible.x0 && n.visible.x0 <= cover.visible.x1 && n.visible.y0 >= cover.visible.y0 &&
+               n.visible.y0 <= cover.visible.y1;
+    }
+
+    // The root's own coordinates start at its top-left corner, wherever its frame lies.
+    Box rootBounds() const { return {0, 0, nodes_.front().frame.width(), nodes_.front().frame.height()}; }
+
+    // Shows in the picture: not hidden or faded, not cut away, not covered.
+    bool shows(const Node& n) const
+    {
+        if (n.hiddenInTree || n.occluded) return false;
+        const Box inPicture = intersection(n.visible, rootBounds());
+        // A view of no size shows where it lies.
+        if (!n.frame.hasArea())
+            return n.frame.x0 >= n.clip.x0 && n.frame.x0 <= n.clip.x1 && n.frame.y0 >= n.clip.y0 && n.frame.y0 <= n.clip.y1;
+        return inPicture.hasArea();
+    }
+
+    void add(std::vector<UXLayoutFinding>& found, int rule, const Node& n, std::string detail)
+    {
+        found.push_back({rule, n.line, n.name(), std::move(detail)});
+    }
+
+    // Rule 1.
+    void underBars(std::vector<UXLayoutFinding>& found)
+    {
+        // A view under one bar is not named again for another (nested navigation controllers draw theirs in one place).
+        std::vector<int> failed;
+        for (size_t b = 0; b < nodes_.size(); ++b) {
+            const Node& bar = nodes_[b];
+            if (bar.bar.empty() || bar.parent < 0 || bar.hiddenInTree) continue;
+            const bool top = bar.bar == "navigation";
+            // The bar's room: its background and what it shows (a palette below it extends it).
+            std::vector<Box> room{bar.frame};
+            for (size_t i = b + 1; i < nodes_.size() && nodes_[i].depth > bar.depth; ++i)
+                if (nodes_[i].depth == bar.depth + 1 && shows(nodes_[i]) && nodes_[i].frame.hasArea()) room.push_back(nodes_[i].visible);
+            const int owner = bar.parent;
+            for (size_t i = size_t(owner) + 1; i < nodes_.size() && nodes_[i].depth > nodes_[size_t(owner)].depth; ++i) {
+                const Node& n = nodes_[i];
+                if (n.barLine >= 0 || !n.bar.empty() || !n.isContent() || !shows(n)) continue;
+                if (std::any_of(failed.begin(), failed.end(), [&](int f) { return f == int(i) || isAncestor(f, int(i)); })) continue;
+                const Box seen = intersection(n.visible, rootBounds());
+                auto under = std::find_if(room.begin(), room.end(), [&](const Box& r) { return overlaps(seen, r); });
+                if (under == room.end() || scrolledThere(int(i), owner, top)) continue;
+                failed.push_back(int(i));
+                add(found, 1, n, "under the " + bar.bar + " bar " + boxText(bar.frame) + " (line " + std::to_string(bar.line) + ")");
+            }
+        }
+    }
+
+    // Whether a scroll view between the bar's owner and the view put it under the bar: at the top,
+    // moved up from its rest; at the bottom, with content left to scroll up from under it.
+    bool scrolledThere(int node, int owner, bool top) const
+    {
+        for (int at = nodes_[size_t(node)].parent; at >= 0 && at != owner; at = nodes_[size_t(at)].parent) {
+            const Node& s = nodes_[size_t(at)];
+            if (!s.isScroll()) continue;
+            // Where its content rests at its start and its end (from its insets when the tree gives no range).
+            const double offset = s.offset->second;
+            const double start = s.from ? s.from->second : -s.insetTop;
+            const double end = s.to ? s.to->second : s.content ? s.content->second + s.insetBottom - s.frame.height() : start;
+            if (top && offset > start + kSlack) return true;
+            if (!top && offset < end - kSlack) return true;
+        }
+        return false;
+    }
+
+    // Rule 2.
+    void textFits(std::vector<UXLayoutFinding>& found)
+    {
+        for (const Node& n : nodes_) {
+            if (!n.isLabelWithText() || !shows(n)) continue;
+            const double w = n.frame.width(), h = n.frame.height();
+            if (w <= kSlack || h <= kSlack) {
+                add(found, 2, n, "shows a text but has no size");
+                continue;
+            }
+            if (!n.textSize) continue;
+            const auto [needW, needH] = *n.textSize;
+            const std::string font = n.font ? " in its font (" + number(*n.font) + " points)" : "";
+            if (needW > w + kSlack && !n.truncates)
+                add(found, 2, n, "its text needs " + number(needW) + " points" + font + ", its frame is " + number(w) + " wide, and it is cut without an ellipsis");
+            else if (needH > h + kSlack)
+                add(found, 2, n, "its text needs " + number(needH) + " points of height" + font + ", its frame is " + number(h) + " high");
+        }
+    }
+
+    // Rule 3.
+    void labelsOverlap(std::vector<UXLayoutFinding>& found)
+    {
+        std::vector<size_t> labels;
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i].isLabelWithText() && shows(nodes_[i])) labels.push_back(i);
+        for (size_t a = 0; a < labels.size(); ++a)
+            for (size_t b = a + 1; b < labels.size(); ++b) {
+                const Node& first = nodes_[labels[a]];
+                const Node& second = nodes_[labels[b]];
+                if (overlaps(intersection(first.visible, rootBounds()), intersection(second.visible, rootBounds())))
+                    add(found, 3, second, "overlaps " + first.name() + " (line " + std::to_string(first.line) + ")");
+            }
+    }
+
+    // Rule 4.
+    void insideRoot(std::vector<UXLayoutFinding>& found)
+    {
+        std::vector<int> failed;
+        for (size_t i = 1; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            if (!n.bar.empty() || n.hiddenInTree || n.occluded || !n.visible.hasArea()) continue;
+            if (inside(n.visible, rootBounds())) continue;
+            if (std::any_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) continue;
+            failed.push_back(int(i));
+            add(found, 4, n, "lies outside the window " + boxText(rootBounds()) + (n.visible.x0 == n.frame.x0 && n.visible.x1 == n.frame.x1 &&
+                                                                                           n.visible.y0 == n.frame.y0 && n.visible.y1 == n.frame.y1
+                                                                                       ? ""
+                                                                                       : ", where it shows as " + boxText(n.visible)));
+        }
+    }
+
+    std::vector<Node> nodes_;
+};
+
+const char* ruleName(int rule)
+{
+    switch (rule) {
+    case 1: return "content under a bar";
+    case 2: return "text fits its label";
+    case 3: return "labels overlap";
+    case 4: return "inside the window";
+    default: return "?";
+    }
+}
+
+}  // namespace
+
+std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText)
+{
+    std::vector<UXLayoutFinding> findings;
+    std::vector<Node> tree;
+    std::vector<int> stack;  // the open ancestors, by depth
+    std::istringstream in(treeText);
+    std::string text;
+    int lineNumber = 0;
+    auto flush = [&] {
+        TreeCheck(std::move(tree)).run(findings);
+        tree.clear();
+        stack.clear();
+    };
+    while (std::getline(in, text)) {
+        ++lineNumber;
+        Node node;
+        node.line = lineNumber;
+        if (!parseLine(text, node)) continue;
+        if (node.depth == 0 && !tree.empty()) flush();
+        if (tree.empty() && node.depth != 0) continue;
+        while (static_cast<int>(stack.size()) > node.depth) stack.pop_back();
+        // A line deeper than one below its parent hangs from the deepest one open.
+        node.parent = stack.empty() ? -1 : stack.back();
+        node.depth = static_cast<int>(stack.size());
+        stack.push_back(static_cast<int>(tree.size()));
+        tree.push_back(std::move(node));
+    }
+    if (!tree.empty()) flush();
+    return findings;
+}
+
+std::string UXLayoutFindingText(const UXLayoutFinding& finding)
+{
+    return "line " + std::to_string(finding.line) + ": " + finding.view + ": rule " + std::to_string(finding.rule) + " (" +
+           ruleName(finding.rule) + "): " + finding.detail;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The layout check of a picture, read from the view tree printed beside it
+// (UXViewTree.h), as a person looks at the screen:
+//   1. no content (a label with text, an image, a control, a cell, a table's
+//      header or footer view, a text view) lies under a navigation bar,
+//      toolbar or tab bar of a controller it belongs to (the bar, and what
+//      the bar shows in it, such as a palette), unless it lies in a scroll view
+//      scrolled there: for a bar at the top, one moved up from where its
+//      content rests at its start; for a bar at the bottom, one whose content
+//      can still scroll up from under it (short of where it rests at its end);
+//   2. every label with text has a size above zero, and its text fits its
+//      frame in its font (its width at least what the text needs, unless a
+//      line too wide ends in an ellipsis; its height at least its lines');
+//   3. no two labels with text overlap;
+//   4. every view lies inside the root (the window, or the host's view).
+// A view counts only where it shows: not hidden, not faded out (alpha below
+// 0.01 through its superviews), not cut away by a view that clips, not
+// wholly under an opaque view painted after it; only its part inside what
+// clips it counts. Sizes are compared with half a point to spare.
+// Findings name the tree's line, the view (class, text, frame) and the rule;
+// where a view breaks rule 1 or 4, the views inside it are not named again.
+
+#include <string>
+#include <vector>
+
+struct UXLayoutFinding {
+    int rule = 0;
+    int line = 0;  // from 1, in the tree text
+    std::string view;
+    std::string detail;
+};
+
+// Every finding of every tree in `treeText` (a tree starts at each line without indent), in tree order.
+std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText);
+
+// "line <n>: <view>: rule <r> (<what>): <detail>".
+std::string UXLayoutFindingText(const UXLayoutFinding& finding);

@@ -1,0 +1,232 @@
+#include "platform/ui/UXViewTree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+#include <vector>
+
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXCollectionView.h"
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayer.h"
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXPageViewController.h"
+#include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTableViewScrolling.h"
+#include "platform/ui/UXTextView.h"
+#include "platform/ui/UXView.h"
+#include "platform/ui/UXViewController.h"
+
+namespace kq::detail {
+
+std::string shortestNumber(double value)
+{
+    if (value == 0) value = 0;  // no "-0"
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string rectText(GRRect r)
+{
+    return "(" + shortestNumber(r.x()) + ", " + shortestNumber(r.y()) + ", " + shortestNumber(r.width()) + ", " +
+           shortestNumber(r.height()) + ")";
+}
+
+std::string pairText(double a, double b) { return "(" + shortestNumber(a) + ", " + shortestNumber(b) + ")"; }
+
+bool truncatingMode(UXLineBreakMode mode)
+{
+    return mode == UXLineBreakMode::ByTruncatingHead || mode == UXLineBreakMode::ByTruncatingTail ||
+           mode == UXLineBreakMode::ByTruncatingMiddle;
+}
+
+// A label's font, the room its text needs at its width as it is drawn, and whether a line too wide ends in an ellipsis.
+std::string labelFields(const UXLabel& label)
+{
+    const auto text = label.attributedText();
+    if (!text || text->length() == 0) return {};
+    const double scale = label.actualScaleFactor();
+    const GRSize needed = label.sizeThatFits({label.bounds().width(), 1e9});
+    // The paragraph of the first run decides how lines end, as the picture draws them.
+    const auto paragraph = text->attributesAtIndex(0).paragraphStyle;
+    const bool truncates = truncatingMode(paragraph ? paragraph->lineBreakMode : label.lineBreakMode());
+    // The largest font the text is drawn in (a run's own, else the label's).
+    double points = 0;
+    for (const auto& run : text->runs()) points = std::max(points, (run.attributes.font ? run.attributes.font : label.font())->pointSize());
+    return " font=" + shortestNumber(points * scale) + " textSize=" +
+           pairText(needed.width * scale, needed.height * scale) + (truncates ? " truncates=1" : "");
+}
+
+std::string kindOf(const UXView& view)
+{
+    if (kq::as<const UXTextView>(&view)) return "text";
+    if (kq::as<const UXScrollView>(&view) || kq::as<const UXCollectionView>(&view)) return "scroll";
+    if (auto* image = kq::as<const UXImageView>(&view)) return image->image() ? "image" : "";
+    if (kq::as<const UXControl>(&view)) return "control";
+    if (kq::as<const UXTableViewCell>(&view) || kq::as<const UXCollectionReusableView>(&view)) return "cell";
+    if (kq::as<const UXTableViewHeaderFooterView>(&view)) return "header";
+    return "";
+}
+
+// Where the content lies: the offset, the size it scrolls over and the room kept around it.
+std::string scrollFields(UXView& view)
+{
+    GRPoint offset;
+    GRSize content;
+    UXEdgeInsets inset;
+    if (auto* table = kq::as<UXTableView>(&view)) {
+        offset = table->contentOffset();
+        content = {table->bounds().width(), UXTableViewContentHeight(*table)};
+        inset = table->contentInset();
+    } else if (auto* scroll = kq::as<UXScrollView>(&view)) {
+        offset = scroll->contentOffset();
+        content = scroll->contentSize();
+        inset = scroll->contentInset();
+    } else if (auto* collection = kq::as<UXCollectionView>(&view)) {
+        offset = collection->contentOffset();
+        content = collection->contentSize();
+        inset = collection->contentInset();
+    } else {
+        return {};
+    }
+    // The offsets the content rests between: its start with the leading insets shown, its end with the trailing ones.
+    const GRSize size = view.bounds().size;
+    const GRPoint from{-inset.left, -inset.top};
+    const GRPoint to{std::max(from.x, content.width - size.width + inset.right), std::max(from.y, content.height - size.height + inset.bottom)};
+    return " offset=" + pairText(offset.x, offset.y) + " content=" + pairText(content.width, content.height) + " inset=(" +
+           shortestNumber(inset.top) + ", " + shortestNumber(inset.left) + ", " + shortestNumber(inset.bottom) + ", " +
+           shortestNumber(inset.right) + ") from=" + pairText(from.x, from.y) + " to=" + pairText(to.x, to.y);
+}
+
+// Whether the view paints an opaque rectangle over all of its bounds, as the picture paints its background.
+bool covers(const UXView& view)
+{
+    const auto& layer = view._layerIfMade();
+    if (view.cornerRadius() > 0 || (layer && layer->cornerRadius() > 0)) return false;
+    UXColorRef background = view.backgroundColor() ? view.backgroundColor() : layer ? layer->backgroundColor() : nullptr;
+    // A table without a colour of its own paints its plain or grouped background.
+    if (!background && kq::as<const UXTableView>(&view)) return true;
+    return background && background->alpha() >= 0.99;
+}
+
+class TreeWriter {
+public:
+    explicit TreeWriter(UXView& root) : root_(root) {}
+
+    std::string write()
+    {
+        // What lies in the root is placed from its top-left corner; its own line gives its frame.
+        visit(root_, {{0, 0}, root_.bounds().size}, 0, true);
+        return std::move(out_);
+    }
+
+private:
+    void line(UXView& view, GRRect frame, int depth)
+    {
+        out_ += std::string(static_cast<size_t>(depth) * 2, ' ') + view.className() + " frame=" + rectText(frame) +
+                " alpha=" + shortestNumber(view.alpha()) + " hidden=" + (view.isHidden() ? "1" : "0");
+        if (auto* label = kq::as<const UXLabel>(&view)) out_ += " text=" + quoted(label->text().value_or(""));
+        if (auto* pages = kq::as<const UXPageControl>(&view))
+            out_ += " page=" + std::to_string(pages->currentPage() + 1) + "/" + std::to_string(pages->numberOfPages());
+        if (auto* label = kq::as<const UXLabel>(&view)) out_ += labelFields(*label);
+        if (const std::string kind = kindOf(view); !kind.empty()) out_ += " kind=" + kind;
+        if (UXPictureClipsContent(view)) out_ += " clips=1";
+        if (covers(view)) out_ += " covers=1";
+        out_ += scrollFields(view);
+        out_ += "\n";
+    }
+
+    // `frame` is the view's frame in the root's coordinates; `attached` whether it hangs in the
+    // root's own tree (its subviews are then placed by the toolkit's conversion, transforms and all).
+    void visit(UXView& view, GRRect frame, int depth, bool attached)
+    {
+        line(view, &view == &root_ ? root_.frame() : frame, depth);
+        // Where the view's own coordinates put a frame measured from `from`.
+        auto placed = [&](UXView& shown, GRPoint from) {
+            const GRRect f = shown.frame();
+            return GRRect{frame.x() + f.x() - from.x, frame.y() + f.y() - from.y, f.width(), f.height()};
+        };
+        // What its controller shows over it is listed under the bars, not here.
+        std::vector<UXViewController::PictureBar> bars;
+        std::vector<std::pair<UXView*, GRRect>> overViews;
+        std::set<const UXView*> inBars;
+        auto controller = view._viewDelegate();
+        if (controller && controller->viewIfLoaded().get() == &view) {
+            bars = controller->_barsForPicture();
+            controller->_forEachViewOverViewForPicture([&](UXView& shown, GRPoint from) {
+                overViews.emplace_back(&shown, placed(shown, from));
+                inBars.insert(&shown);
+            });
+            for (const auto& bar : bars)
+                if (bar.view) inBars.insert(bar.view.get());
+        }
+        auto* button = kq::as<UXButton>(&view);
+        for (const auto& sub : view.subviews()) {
+            if (inBars.count(sub.get())) continue;
+            GRRect subFrame = attached ? view.convertRectToView(sub->frame(), &root_) : placed(*sub, view.bounds().origin);
+            // A button draws its title where it places it, which its label's frame may not say.
+            if (button && kq::as<UXLabel>(sub.get()) && view._drawsSubviewItself(*sub)) {
+                const GRRect title = button->_titleRectForPicture();
+                subFrame = {frame.x() + title.x(), frame.y() + title.y(), title.width(), title.height()};
+            }
+            visit(*sub, subFrame, depth + 1, attached);
+        }
+        view._forEachDetachedSubviewForPicture([&](UXView& shown, GRPoint from) { visit(shown, placed(shown, from), depth + 1, false); });
+        if (bars.empty()) {
+            for (const auto& [shown, shownFrame] : overViews) visit(*shown, shownFrame, depth + 1, false);
+            return;
+        }
+        // The views shown over the root view belong to the navigation bar (a palette extends it), else to the first bar.
+        size_t owner = 0;
+        for (size_t i = 0; i < bars.size(); ++i)
+            if (bars[i].kind == "navigation") {
+                owner = i;
+                break;
+            }
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const GRRect& f = bars[i].frame;
+            out_ += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "bar:" + bars[i].kind + " frame=" +
+                    rectText({frame.x() + f.x(), frame.y() + f.y(), f.width(), f.height()}) + " alpha=1 hidden=0\n";
+            if (const auto& barView = bars[i].view)
+                visit(*barView, attached ? view.convertRectToView(barView->frame(), &root_) : placed(*barView, view.bounds().origin),
+                      depth + 2, attached);
+            if (i == owner)
+                for (const auto& [shown, shownFrame] : overViews) visit(*shown, shownFrame, depth + 2, false);
+        }
+    }
+
+    UXView& root_;
+    std::string out_;
+};
+
+}  // namespace
+}  // namespace kq::detail
+
+std::string UXViewTreeText(UXView& root) { return kq::detail::TreeWriter(root).write(); }
+
+std::string UXViewTreePathForPicture(const std::string& picturePath)
+{
+    const std::string suffix = ".png";
+    const bool png = picturePath.size() > suffix.size() && picturePath.compare(picturePath.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return (png ? picturePath.substr(0, picturePath.size() - suffix.size()) : picturePath) + ".tree.txt";
+}

@@ -1,0 +1,326 @@
+// The layout check of pictures: small screens, each with one fault a person
+// would see (or none), printed as a picture's view tree and checked.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayoutCheck.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTableView.h"
+#include "platform/ui/UXViewTree.h"
+
+namespace {
+
+class Rows : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    explicit Rows(int64_t count) : count_(count) {}
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return count_; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+
+private:
+    int64_t count_;
+};
+
+// A full-screen table of thirty rows at an offset, with an inset.
+std::shared_ptr<UXTableView> rowsTable(const std::shared_ptr<Rows>& rows, GRPoint offset, UXEdgeInsets inset = {})
+{
+    auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Plain);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setContentInset(inset);
+    table->setContentOffset(offset);
+    return table;
+}
+
+// A label whose frame is its text's size, at `origin`.
+std::shared_ptr<UXLabel> sizedLabel(const std::string& text, GRPoint origin)
+{
+    auto label = UXLabel::initWithFrame({});
+    label->setText(text);
+    const GRSize size = label->sizeThatFits({0, 0});
+    label->setFrame({origin, size});
+    return label;
+}
+
+class UXLayoutCheckTests : public KQTestEnvironment {
+public:
+    void SetUp() override
+    {
+        KQTestEnvironment::SetUp();
+        UXScreenTesting::configureMainScreen({375, 667}, 2);
+        fresh();
+    }
+
+    // A new window and an empty white page.
+    void fresh()
+    {
+        window_ = UXWindow::initWithFrame({0, 0, 375, 667});
+        page_ = UXViewController::init();
+        page_->view()->setBackgroundColor(UXColor::whiteColor());
+    }
+
+    // The page in a navigation controller (with a tab bar controller around it when asked) as the window's root.
+    void showInNavigation(bool inTabs = false)
+    {
+        auto navigation = UXNavigationController::initWithRootViewController(page_);
+        page_->navigationItem()->setTitle("Page");
+        if (inTabs) {
+            auto tabs = UXTabBarController::init();
+            tabs->setViewControllers({navigation}, {UXTabBarItem::initWithTitleImage("Tab", nullptr)});
+            tabs->tabBar();
+            window_->setRootViewController(tabs);
+        } else {
+            window_->setRootViewController(navigation);
+        }
+        window_->layoutIfNeeded();
+    }
+
+    void showAlone()
+    {
+        window_->setRootViewController(page_);
+        window_->layoutIfNeeded();
+    }
+
+    // (rule, a part of the view's name) of each finding.
+    std::set<std::pair<int, std::string>> findings(const std::vector<std::string>& names)
+    {
+        window_->layoutIfNeeded();
+        tree_ = UXViewTreeText(*window_);
+        std::set<std::pair<int, std::string>> out;
+        for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
+            std::string named = "?";
+            for (const auto& name : names)
+                if (finding.view.find(name) != std::string::npos) named = name;
+            out.insert({finding.rule, named});
+        }
+        return out;
+    }
+
+    std::shared_ptr<UXWindow> window_;
+    std::shared_ptr<UXViewController> page_;
+    std::string tree_;
+};
+
+}  // namespace
+
+TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UXLayoutCheckTests&)> build;
+        std::set<std::pair<int, std::string>> expected;
+    };
+    auto& page = page_;
+    auto rows = std::make_shared<Rows>(30);
+    const std::vector<Case> cases = {
+        {"labels sized to their texts below the bar",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Title", {16, 80}));
+             page->view()->addSubview(sizedLabel("Value", {16, 110}));
+             t.showInNavigation();
+         },
+         {}},
+        {"a label under the navigation bar",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Hidden", {16, 30}));
+             t.showInNavigation();
+         },
+         {{1, "Hidden"}}},
+        {"the first row of a table at rest under the bar (no inset)",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(rowsTable(rows, {0, 0}));
+             t.showInNavigation();
+         },
+         // The cells under the bar; their labels are not named again.
+         {{1, "UXTableViewCell"}}},
+        {"rows the session scrolled under the bar",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(rowsTable(rows, {0, 200}));
+             t.showInNavigation();
+         },
+         {}},
+        {"rows inset below the bar and scrolling on under the tab bar",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(rowsTable(rows, {0, -64}, {64, 0, 49, 0}));
+             t.showInNavigation(true);
+         },
+         {}},
+        {"a label at the bottom under the tab bar",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Footnote", {16, 640}));
+             t.showInNavigation(true);
+         },
+         {{1, "Footnote"}}},
+        {"a label with text and no height",
+         [&](UXLayoutCheckTests& t) {
+             auto label = UXLabel::initWithFrame({108, 100, 32.8, 0});
+             label->setText("Goal 12");
+             page->view()->addSubview(label);
+             t.showAlone();
+         },
+         {{2, "Goal 12"}}},
+        {"a label narrower than its text that clips",
+         [&](UXLayoutCheckTests& t) {
+             auto label = UXLabel::initWithFrame({16, 100, 40, 21});
+             label->setText("December 31, 2024");
+             label->setLineBreakMode(UXLineBreakMode::ByClipping);
+             page->view()->addSubview(label);
+             t.showAlone();
+         },
+         {{2, "December"}}},
+        {"a label narrower than its text that ends in an ellipsis",
+         [&](UXLayoutCheckTests& t) {
+             auto label = UXLabel::initWithFrame({16, 100, 40, 21});
+             label->setText("December 31, 2024");
+             page->view()->addSubview(label);
+             t.showAlone();
+         },
+         {}},
+        {"two lines in a label one line high",
+         [&](UXLayoutCheckTests& t) {
+             auto label = UXLabel::initWithFrame({16, 100, 200, 21});
+             label->setNumberOfLines(0);
+             label->setText("7 hr 15 min\nTo 10:00 PM");
+             page->view()->addSubview(label);
+             t.showAlone();
+         },
+         {{2, "7 hr"}}},
+        {"two labels drawn over each other",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             page->view()->addSubview(sizedLabel("Goal 12", {30, 104}));
+             t.showAlone();
+         },
+         {{3, "Goal 12"}}},
+        {"two labels side by side",
+         [&](UXLayoutCheckTests& t) {
+             auto first = sizedLabel("Stand", {16, 100});
+             page->view()->addSubview(first);
+             page->view()->addSubview(sizedLabel("Goal 12", {first->frame().maxX() + 8, 100}));
+             t.showAlone();
+         },
+         {}},
+        {"labels under an opaque sheet over them",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             page->view()->addSubview(sizedLabel("Goal 12", {30, 104}));
+             auto sheet = UXView::initWithFrame({0, 0, 375, 667});
+             sheet->setBackgroundColor(UXColor::whiteColor());
+             page->view()->addSubview(sheet);
+             t.showAlone();
+         },
+         {}},
+        {"a page under a sheet: its labels too wide for the window and drawn over each other are not seen",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(UXView::initWithFrame({0, 700, 375, 100}));
+             page->view()->addSubview(sizedLabel("Hold Your Telvar over the Orvane Watch, and more text", {-64, 68}));
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             page->view()->addSubview(sizedLabel("Goal 12", {30, 104}));
+             auto sheet = UXView::initWithFrame({0, 0, 375, 667});
+             sheet->setBackgroundColor(UXColor::blackColor());
+             page->view()->addSubview(sheet);
+             t.showAlone();
+         },
+         // Wholly below the window it is no more seen than under the sheet: it is still laid out of the window.
+         {{4, "UXView (0, 700"}}},
+        {"a button whose title label has no frame draws its title in its own rectangle",
+         [&](UXLayoutCheckTests& t) {
+             auto button = UXButton::initWithFrame({43, 483, 288, 30});
+             button->setTitleForState("Start Pairing", UXControlState::Normal);
+             button->titleLabel()->setFrame({});
+             page->view()->addSubview(button);
+             t.showAlone();
+         },
+         {}},
+        {"a table laid just below the window",
+         [&](UXLayoutCheckTests& t) {
+             auto below = UXView::initWithFrame({0, 667, 375, 300});
+             below->setBackgroundColor(UXColor::whiteColor());
+             page->view()->addSubview(below);
+             t.showAlone();
+         },
+         {{4, "UXView (0, 667"}}},
+        {"a view cut at the window's edge, and one its clipping superview cuts away",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(UXView::initWithFrame({300, 10, 100, 20}));
+             auto clip = UXView::initWithFrame({0, 100, 100, 100});
+             clip->setClipsToBounds(true);
+             clip->addSubview(UXView::initWithFrame({0, 0, 500, 20}));
+             page->view()->addSubview(clip);
+             t.showAlone();
+         },
+         {{4, "UXView (300, 10"}}},
+        {"views hidden or faded out anywhere",
+         [&](UXLayoutCheckTests& t) {
+             auto hidden = UXView::initWithFrame({0, 700, 100, 100});
+             hidden->setHidden(true);
+             hidden->addSubview(sizedLabel("Under", {0, 0}));
+             page->view()->addSubview(hidden);
+             auto faded = sizedLabel("Faded", {0, 0});
+             faded->setAlpha(0);
+             page->view()->addSubview(faded);
+             auto label = UXLabel::initWithFrame({16, 100, 0, 0});
+             label->setText("No size but hidden");
+             label->setHidden(true);
+             page->view()->addSubview(label);
+             t.showAlone();
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        c.build(*this);
+        EXPECT_EQ(findings({"Hidden", "UXTableViewCell", "Footnote", "Goal 12", "December", "7 hr", "UXView (0, 667",
+                            "UXView (300, 10", "Stand", "UXView (0, 700", "Telvar", "Start Pairing"}),
+                  c.expected)
+            << c.name << "\n"
+            << tree_;
+    }
+}
+
+TEST_F(UXLayoutCheckTests, AFindingNamesTheLineTheViewAndTheRule)
+{
+    const std::string tree = "UXWindow frame=(0, 0, 375, 667) alpha=1 hidden=0\n"
+                             "  UXLabel frame=(16, 100, 20, 21) alpha=1 hidden=0 text=\"Clipped \\\"text\\\"\" font=17 "
+                             "textSize=(90.5, 20.1875)\n";
+    const auto found = UXCheckLayoutOfTree(tree);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(UXLayoutFindingText(found[0]),
+              "line 2: UXLabel \"Clipped \"text\"\" (16, 100, 20, 21): rule 2 (text fits its label): its text needs 90.5 points in "
+              "its font (17 points), its frame is 20 wide, and it is cut without an ellipsis");
+}
+
+TEST_F(UXLayoutCheckTests, TheTreeOfAPictureListsTheBarsWithWhatTheyShowAndWhatTheCheckReads)
+{
+    auto label = UXLabel::initWithFrame({16, 80, 40, 21});
+    label->setText("December 31");
+    page_->view()->addSubview(label);
+    showInNavigation(true);
+    const std::string tree = UXViewTreeText(*window_);
+    EXPECT_NE(tree.find("UXLabel frame=(16, 80, 40, 21) alpha=1 hidden=0 text=\"December 31\" font=17 textSize=("),
+              std::string::npos)
+        << tree;
+    EXPECT_NE(tree.find(") truncates=1\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("bar:navigation frame=(0, 0, 375, 64) alpha=1 hidden=0\n"), std::string::npos) << tree;
+    // The tab bar view hangs under its bar, not among the tab bar controller's subviews.
+    const size_t tabBar = tree.find("bar:tab frame=(0, 618, 375, 49)");
+    ASSERT_NE(tabBar, std::string::npos) << tree;
+    EXPECT_NE(tree.find("UXTabBar frame=(0, 618, 375, 49)", tabBar), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("UXTabBar frame="), tree.find("UXTabBar frame=", tabBar)) << tree;
+}
