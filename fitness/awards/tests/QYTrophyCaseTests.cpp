@@ -22,6 +22,12 @@ protected:
         UXScreenTesting::configureMainScreen({375, 667}, 2);
         KQIntlTesting::setSystemTimeZoneName("UTC");
         advance(12 * 3600);
+        build();
+    }
+
+    // A second trophy case within the same test root, for a test that needs
+    // the tab fresh again.
+    void build() {
         provider = QYAchievementsDataProvider::initWithHealthStore(store);
         provider->startFetching();
         trophies = QYTrophyCaseViewController::initWithBadgeImageFactoryFormattingManager(
@@ -64,7 +70,7 @@ TEST_F(TrophyCaseTest, TheOverlayFadesAfterTheFirstAwardsWhetherTheyCameBeforeOr
     for (bool before : {false, true}) {
         SCOPED_TRACE(before ? "loaded before the tab showed" : "loaded after");
         if (before) {
-            SetUp();
+            build();
         }
         ASSERT_TRUE(overlayShown());
         EXPECT_EQ(trophies->spinner()->activityIndicatorViewStyle(), UXActivityIndicatorViewStyle::WhiteLarge);
