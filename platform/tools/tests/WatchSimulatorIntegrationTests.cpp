@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/devicelink/QLXDefines.h"
+#include "platform/devicelink/QLXFrame.h"
 #include "platform/devicelink/QLXLinkRecord.h"
 #include "platform/devicelink/QLXService.h"
 #include "platform/devicelink/QLXSocketLink.h"
@@ -294,6 +295,16 @@ TEST_F(WatchSimulatorTest, AHelloForAServiceTheProcessIsNotEntitledToIsRefused) 
     KQDictionary state;
     ASSERT_EQ(kq::detail::socketReadDictionary(untrusted, state), kq::detail::SocketReadStatus::Frame);
     EXPECT_EQ(state.get("refused").arrayValue(), KQArray{kWatchService});
+    // Nor may it speak as that service: the watch never takes what it sends in its name.
+    kq::detail::QLXFrame forged;
+    forged.kind = kq::detail::QLXFrameKind::Protobuf;
+    forged.service = kWatchService;
+    forged.identifier = "forged";
+    forged.type = 9;
+    forged.payload = bytesOf("as the phone");
+    const std::string device = state.get("watches").arrayValue().firstObject().dictionaryValue().get("device").stringValue();
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(
+        untrusted, {{"op", "frame"}, {"device", device}, {"bytes", *kq::detail::encodeFrame(forged)}}));
 
     connectPhone({kWatchService, kOther}, {kWatchService});
     auto other = QLXService::initWithService(kOther);
@@ -312,6 +323,8 @@ TEST_F(WatchSimulatorTest, AHelloForAServiceTheProcessIsNotEntitledToIsRefused) 
     ASSERT_TRUE(status);
     EXPECT_EQ(status->get("waiting").dictionaryValue().get(kOther).unsignedValue(), 1u);
     EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused the service com.kq.test.other"));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused a message for the service " + std::string(kWatchService)));
+    EXPECT_EQ(receivedByWatch(), std::vector<std::string>{});
     ::close(untrusted);
 }
 

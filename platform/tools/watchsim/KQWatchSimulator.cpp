@@ -424,6 +424,13 @@ private:
             forgetUnacknowledged(frame.identifier);
             return;
         }
+        if (!p.services.count(frame.service)) {
+            // Speaking as another process's service (the phone's calls, say) is as refused as serving it:
+            // the watch never takes it, and the sender gets no acknowledgement.
+            KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
+                       frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
+            return;
+        }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
         if (rule.kind == "drop") return;
         if (!takeOnce(w, frame)) {
