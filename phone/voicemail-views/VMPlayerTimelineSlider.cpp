@@ -24,7 +24,9 @@ std::shared_ptr<VMPlayerTimelineSlider> VMPlayerTimelineSlider::init()
 
 std::string VMPlayerTimelineSlider::unknownDurationText()
 {
+    // The installed app's tables, else the running app's own (an app run from its build is not installed).
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve(kPhoneAppBundlePath));
+    if (!bundle) bundle = KQBundle::mainBundle();
     return bundle ? bundle->localizedStringForKey("UNKNOWN_DURATION", {}, "Voicemail") : std::string("UNKNOWN_DURATION");
 }
 
