@@ -9,6 +9,9 @@ namespace {
 
 // Half a point to spare: frames come from sums of fractions.
 constexpr double kSlack = 0.5;
+// Of the font's size, the room between a line box's top and its capitals' tops (the sans face's line is
+// 1.19 of its size, capitals 0.73 over the baseline, descenders 0.24 under it).
+constexpr double kRoomAboveCapitals = 0.18;
 
 // Edges, left top right bottom.
 struct Box {
@@ -77,7 +80,16 @@ struct Node {
     bool occluded = false;
     int barLine = -1;  // the bar it is shown in, when under a bar line
 
-    bool isLabelWithText() const { return text && !text->empty(); }
+    // A text of spaces alone draws nothing.
+    bool isLabelWithText() const { return text && text->find_first_not_of(" \t\n") != std::string::npos; }
+    // Where its glyphs can lie: its line boxes less the room above the capitals at the top (only
+    // accents reach there), so a value set close under its title by the baselines is no overlap.
+    Box inkBox() const
+    {
+        Box b = visible;
+        if (font) b.y0 = std::min(b.y1, b.y0 + kRoomAboveCapitals * *font);
+        return b;
+    }
     bool isContent() const
     {
         return isLabelWithText() || kind == "image" || kind == "control" || kind == "cell" || kind == "header" || kind == "text";
@@ -343,9 +355,16 @@ private:
             for (size_t b = a + 1; b < labels.size(); ++b) {
                 const Node& first = nodes_[labels[a]];
                 const Node& second = nodes_[labels[b]];
-                if (overlaps(intersection(first.visible, rootBounds()), intersection(second.visible, rootBounds())))
+                if (overlaps(intersection(first.inkBox(), rootBounds()), intersection(second.inkBox(), rootBounds())))
                     add(found, 3, second, "overlaps " + first.name() + " (line " + std::to_string(first.line) + ")");
             }
+    }
+
+    bool inScrollContent(int node) const
+    {
+        for (int at = nodes_[size_t(node)].parent; at >= 0; at = nodes_[size_t(at)].parent)
+            if (nodes_[size_t(at)].isScroll()) return true;
+        return false;
     }
 
     // Rule 4.
@@ -356,6 +375,8 @@ private:
             const Node& n = nodes_[i];
             if (!n.bar.empty() || n.hiddenInTree || n.occluded || !n.visible.hasArea()) continue;
             if (inside(n.visible, rootBounds())) continue;
+            // Wholly out of the picture inside a scroll view's content (a paging view's next page): scrolling brings it in.
+            if (!intersection(n.visible, rootBounds()).hasArea() && inScrollContent(int(i))) continue;
             if (std::any_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) continue;
             failed.push_back(int(i));
             add(found, 4, n, "lies outside the window " + boxText(rootBounds()) + (n.visible.x0 == n.frame.x0 && n.visible.x1 == n.frame.x1 &&

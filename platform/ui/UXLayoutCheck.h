@@ -12,8 +12,13 @@
 //   2. every label with text has a size above zero, and its text fits its
 //      frame in its font (its width at least what the text needs, unless a
 //      line too wide ends in an ellipsis; its height at least its lines');
-//   3. no two labels with text overlap;
-//   4. every view lies inside the root (the window, or the host's view).
+//   3. no two labels with text overlap where their glyphs can lie (a label's
+//      lines less the room above its capitals, so a value set close under
+//      its title by their baselines is no overlap);
+//   4. every view lies inside the root (the window, or the host's view), but
+//      one wholly out of the picture in a scroll view's content (the next
+//      page of a paging view), which scrolling brings in.
+// A label whose text is spaces alone counts as no text.
 // A view counts only where it shows: not hidden, not faded out (alpha below
 // 0.01 through its superviews), not cut away by a view that clips, not
 // wholly under an opaque view painted after it; only its part inside what

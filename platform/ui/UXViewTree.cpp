@@ -93,26 +93,33 @@ std::string scrollFields(UXView& view)
 {
     GRPoint offset;
     GRSize content;
-    UXEdgeInsets inset;
+    UXEdgeInsets inset, automatic, adjusted;
+    auto takeInsets = [&](const auto& scroller) {
+        inset = scroller.contentInset();
+        automatic = scroller._automaticContentInset();
+        adjusted = scroller.adjustedContentInset();
+    };
     if (auto* table = kq::as<UXTableView>(&view)) {
         offset = table->contentOffset();
         content = {table->bounds().width(), UXTableViewContentHeight(*table)};
-        inset = table->contentInset();
+        takeInsets(*table);
     } else if (auto* scroll = kq::as<UXScrollView>(&view)) {
         offset = scroll->contentOffset();
         content = scroll->contentSize();
-        inset = scroll->contentInset();
+        takeInsets(*scroll);
     } else if (auto* collection = kq::as<UXCollectionView>(&view)) {
         offset = collection->contentOffset();
         content = collection->contentSize();
-        inset = collection->contentInset();
+        takeInsets(*collection);
     } else {
         return {};
     }
-    // The offsets the content rests between: its start with the leading insets shown, its end with the trailing ones.
+    // The offsets the content rests between: its start with the leading insets shown, its end with the
+    // trailing ones (the bars' part of them lies in from the edges at offset 0 already).
     const GRSize size = view.bounds().size;
     const GRPoint from{-inset.left, -inset.top};
-    const GRPoint to{std::max(from.x, content.width - size.width + inset.right), std::max(from.y, content.height - size.height + inset.bottom)};
+    const GRPoint to{std::max(from.x, content.width + automatic.left + adjusted.right - size.width),
+                     std::max(from.y, content.height + automatic.top + adjusted.bottom - size.height)};
     return " offset=" + pairText(offset.x, offset.y) + " content=" + pairText(content.width, content.height) + " inset=(" +
            shortestNumber(inset.top) + ", " + shortestNumber(inset.left) + ", " + shortestNumber(inset.bottom) + ", " +
            shortestNumber(inset.right) + ") from=" + pairText(from.x, from.y) + " to=" + pairText(to.x, to.y);

@@ -144,7 +144,9 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
          {{1, "Hidden"}}},
         {"the first row of a table at rest under the bar (no inset)",
          [&](UXLayoutCheckTests& t) {
-             page->view()->addSubview(rowsTable(rows, {0, 0}));
+             auto table = rowsTable(rows, {0, 0});
+             table->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
+             page->view()->addSubview(table);
              t.showInNavigation();
          },
          // The cells under the bar; their labels are not named again.
@@ -208,6 +210,31 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
              t.showAlone();
          },
          {{3, "Goal 12"}}},
+        {"a value set close under its title by their baselines, and a label of spaces alone with no size",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Active Calories", {15, 164.44}));
+             auto value = sizedLabel("318KCAL", {15, 182.25});
+             value->setFont(UXFont::systemFontOfSize(30));
+             value->setFrame({{15, 182.25}, value->sizeThatFits({0, 0})});
+             page->view()->addSubview(value);
+             auto spaces = UXLabel::initWithFrame({16, 300, 0, 15});
+             spaces->setText(" ");
+             page->view()->addSubview(spaces);
+             t.showAlone();
+         },
+         {}},
+        {"the next page of a paging scroll view, wholly beside the window",
+         [&](UXLayoutCheckTests& t) {
+             auto pages = UXScrollView::initWithFrame({0, 0, 375, 667});
+             pages->setContentSize({750, 667});
+             pages->setPagingEnabled(true);
+             auto next = UXView::initWithFrame({375, 0, 375, 667});
+             next->setBackgroundColor(UXColor::whiteColor());
+             pages->addSubview(next);
+             page->view()->addSubview(pages);
+             t.showAlone();
+         },
+         {}},
         {"two labels side by side",
          [&](UXLayoutCheckTests& t) {
              auto first = sizedLabel("Stand", {16, 100});
