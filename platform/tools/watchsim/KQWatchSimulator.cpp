@@ -424,7 +424,8 @@ private:
             forgetUnacknowledged(frame.identifier);
             return;
         }
-        if (!p.services.count(frame.service)) {
+        // Synced preferences are every process's: the platform's preferences layer speaks them for it.
+        if (!p.services.count(frame.service) && frame.service != QEJSyncedPreferencesServiceName) {
             // Speaking as another process's service (the phone's calls, say) is as refused as serving it:
             // the watch never takes it, and the sender gets no acknowledgement.
             KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
