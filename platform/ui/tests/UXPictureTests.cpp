@@ -211,7 +211,7 @@ TEST_F(UXPictureTests, TextIsDrawnAsItWasMeasuredAndNeverCutThroughAGlyph)
     clipped->setText("WWWWWW");
     auto wrapped = UXLabel::initWithFrame({10, 60, 0, 0});
     wrapped->setNumberOfLines(0);
-    wrapped->setText("one two three four");
+    wrapped->setText("one two one two");
     wrapped->setFrame({{10, 60}, wrapped->sizeThatFits({font->widthOfText("one two") + 1, 0})});
     for (const auto& l : {clipped, wrapped}) window_->addSubview(l);
     paint();

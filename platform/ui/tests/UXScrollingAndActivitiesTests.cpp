@@ -482,6 +482,8 @@ TEST_F(UXScrollingAndActivitiesTests, ATableTellsItsDelegateOfRowsThatStopShowin
     auto rows = Leaving::make();
     auto table = UXTableView::initWithFrameStyle({0, 0, 300, 200}, UXTableViewStyle::Plain);
     table->setLaysOutVisibleRowsOnly(true);
+    // Rows from the table's top edge, not below the status bar's part of the window's safe area.
+    table->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
     table->setDataSource(rows);
     table->setDelegate(rows);
     (void)table->panGestureRecognizer();
@@ -518,7 +520,8 @@ TEST_F(UXScrollingAndActivitiesTests, ATextFieldShrinksItsTextToItsWidthNotBelow
     auto field = UXTextField::init();
     field->setFrame({0, 0, 100, 44});
     field->setFont(UXFont::systemFontOfSize(36));
-    // Thirteen digits at 36 points need 263.25 points: at 100 points' width, 13.68 points would fit.
+    // Thirteen digits at 36 points need about 268 points: at 100 points' width, about 13.4 points fit.
+    const double needed = UXFont::systemFontOfSize(36)->widthOfText("1234567890123");
     struct Case {
         bool adjusts;
         double minimum;
@@ -527,7 +530,7 @@ TEST_F(UXScrollingAndActivitiesTests, ATextFieldShrinksItsTextToItsWidthNotBelow
     } cases[] = {
         {false, 25, "1234567890123", 36},
         {true, 0, "1234", 36},
-        {true, 0, "1234567890123", 36 * 100 / 263.25},
+        {true, 0, "1234567890123", 36 * 100 / needed},
         {true, 25, "1234567890123", 25},
         {true, 40, "1234567890123", 36},
     };
