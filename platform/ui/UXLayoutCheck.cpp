@@ -49,9 +49,16 @@ std::string number(double value)
     return out.str();
 }
 
+// Appended piece by piece: gcc's optimiser misreads a sum that starts with a literal (a false -Wrestrict).
 std::string boxText(const Box& b)
 {
-    return "(" + number(b.x0) + ", " + number(b.y0) + ", " + number(b.width()) + ", " + number(b.height()) + ")";
+    std::string out(1, '(');
+    for (double v : {b.x0, b.y0, b.width(), b.height()}) {
+        if (out.size() > 1) out += ", ";
+        out += number(v);
+    }
+    out += ')';
+    return out;
 }
 
 struct Node {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -46,13 +47,22 @@ std::string quoted(const std::string& text)
 
 namespace {
 
-std::string rectText(GRRect r)
+// "(a, b, …)"; appended piece by piece, since gcc's optimiser misreads a sum that starts with a literal
+// (a false -Wrestrict).
+std::string numbersText(std::initializer_list<double> values)
 {
-    return "(" + shortestNumber(r.x()) + ", " + shortestNumber(r.y()) + ", " + shortestNumber(r.width()) + ", " +
-           shortestNumber(r.height()) + ")";
+    std::string out(1, '(');
+    for (double v : values) {
+        if (out.size() > 1) out += ", ";
+        out += shortestNumber(v);
+    }
+    out += ')';
+    return out;
 }
 
-std::string pairText(double a, double b) { return "(" + shortestNumber(a) + ", " + shortestNumber(b) + ")"; }
+std::string rectText(GRRect r) { return numbersText({r.x(), r.y(), r.width(), r.height()}); }
+
+std::string pairText(double a, double b) { return numbersText({a, b}); }
 
 bool truncatingMode(UXLineBreakMode mode)
 {
