@@ -40,10 +40,14 @@ void PaintTheTodayScreen(benchmark::State& state)
         state.SkipWithError("the app made no window");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(UXViewPictureImage(*window));
+    for (auto _ : state) {
+        if (state.range(0)) UXTestDriver::relayoutWholeTree(*window);
+        benchmark::DoNotOptimize(UXViewPictureImage(*window));
+    }
     state.counters["views"] = double(viewsIn(*window));
     UXReleasePictureCaches();
 }
-BENCHMARK(PaintTheTodayScreen)->Unit(benchmark::kMillisecond);
+// Arg 0: the picture alone; 1: every view laid out again first, as a frame after a rotation.
+BENCHMARK(PaintTheTodayScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

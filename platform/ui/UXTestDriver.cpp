@@ -276,6 +276,20 @@ bool UXTestDriver::deleteBackward()
 void UXTestDriver::layout(UXView& view) { view.layoutIfNeeded(); }
 
 namespace {
+void markTree(UXView& view)
+{
+    view.setNeedsLayout();
+    for (const auto& sub : view.subviews()) markTree(*sub);
+}
+}  // namespace
+
+void UXTestDriver::relayoutWholeTree(UXView& view)
+{
+    markTree(view);
+    view.layoutIfNeeded();
+}
+
+namespace {
 void displayTree(UXView& view)
 {
     view.displayIfNeeded();

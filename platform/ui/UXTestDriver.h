@@ -81,6 +81,9 @@ public:
     static bool tapAlertAction(UXAlertController& alert, const std::string& title);
 
     static void layout(UXView& view);
+    // Lays out every view of the tree again, as a frame after a change that reaches them all (a
+    // rotation, a new text size) does.
+    static void relayoutWholeTree(UXView& view);
     // Layout, then draws every view of the tree that needs it.
     static void display(UXView& view);
 };

@@ -13,6 +13,7 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -36,7 +37,10 @@ void PaintTheMyWatchList(benchmark::State& state)
     app->_finishLaunching({});
     KQRunLoop::main().runFor(2);
     if (auto window = UXApplication::sharedApplication()->keyWindow()) {
-        for (auto _ : state) benchmark::DoNotOptimize(UXViewPictureImage(*window));
+        for (auto _ : state) {
+            if (state.range(0)) UXTestDriver::relayoutWholeTree(*window);
+            benchmark::DoNotOptimize(UXViewPictureImage(*window));
+        }
         state.counters["views"] = double(viewsIn(*window));
     } else {
         state.SkipWithError("the app made no window");
@@ -49,6 +53,7 @@ void PaintTheMyWatchList(benchmark::State& state)
     KQRunLoop::main().runFor(1);
     registry.reset();
 }
-BENCHMARK(PaintTheMyWatchList)->Unit(benchmark::kMillisecond);
+// Arg 0: the picture alone; 1: every view laid out again first, as a frame after a rotation.
+BENCHMARK(PaintTheMyWatchList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
