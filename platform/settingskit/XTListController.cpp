@@ -417,6 +417,8 @@ std::shared_ptr<UXViewController> XTListController::controllerForSpecifier(const
     page->setParentController(self);
     page->setRootController(rootController());
     page->setSpecifier(specifier);
+    // A page opened from a row is titled by the row's name until it names itself.
+    if (controller->navigationItem()->title().empty()) controller->navigationItem()->setTitle(specifier->name());
     return controller;
 }
 

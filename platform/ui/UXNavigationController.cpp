@@ -179,7 +179,16 @@ bool UXNavigationController::popToViewControllerAnimated(const std::shared_ptr<U
     return true;
 }
 
+bool UXNavigationController::_showsItsBar() const
+{
+    return !barHidden_ && !kq::as<UXNavigationController>(parentViewController().get());
+}
+
 bool UXNavigationController::_tapBackButton() {
+    // The bar shows a nested navigation controller's top: its back button goes back within it first.
+    if (auto nested = std::dynamic_pointer_cast<UXNavigationController>(topViewController());
+        nested && nested->childViewControllers().size() > 1)
+        return nested->_tapBackButton();
     const auto& stack = childViewControllers();
     if (stack.size() < 2) return false;
     if (UXNavigationBar::_useCustomBackButtonAction())
@@ -451,7 +460,7 @@ void UXNavigationController::placePalettes()
 
 double UXNavigationController::_navigationBarBottom()
 {
-    if (barHidden_ || !topViewController() || !isViewLoaded()) return 0;
+    if (!_showsItsBar() || !topViewController() || !isViewLoaded()) return 0;
     double bottom = view()->safeAreaInsets().top + UXNavigationBarHeight;
     for (const auto& palette : palettes_)
         if (palette->attached_ && palette->edge_ == 2 && palette->superview() == view()) bottom += palette->preferredHeight();
@@ -619,6 +628,27 @@ double layBarItems(const std::vector<std::shared_ptr<UXBarButtonItem>>& items, d
     return x;
 }
 
+// The controller whose item the bar shows: the top one, or a nested navigation controller's top.
+std::shared_ptr<UXViewController> shownItemController(const UXNavigationController& navigation)
+{
+    auto top = navigation.topViewController();
+    while (auto nested = std::dynamic_pointer_cast<UXNavigationController>(top)) {
+        if (!nested->topViewController()) break;
+        top = nested->topViewController();
+    }
+    return top;
+}
+
+// The controller the back button goes back to: the one below the shown one in a nested navigation
+// controller, else the one below it here; none at the root.
+std::shared_ptr<UXViewController> controllerBelowShown(const UXNavigationController& navigation)
+{
+    const auto& stack = navigation.viewControllers();
+    if (auto nested = std::dynamic_pointer_cast<UXNavigationController>(navigation.topViewController()))
+        if (const auto& inner = nested->viewControllers(); inner.size() > 1) return inner[inner.size() - 2];
+    return stack.size() > 1 ? stack[stack.size() - 2] : nullptr;
+}
+
 // The back button's title: the item below's back item, its back title, its title, else "Back".
 std::string backTitle(UXNavigationItem& below)
 {
@@ -635,7 +665,7 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
     auto top = topViewController();
     const GRSize size = view()->bounds().size;
     const UXColorRef barTint = bar_ && bar_->tintColor() ? bar_->tintColor() : kq::detail::effectiveTintColor(*view());
-    if (top && !barHidden_ && size.width > 0) {
+    if (top && _showsItsBar() && size.width > 0) {
         const double statusBar = view()->safeAreaInsets().top;
         const GRRect bar{0, statusBar, size.width, kBarHeight};
         // The bar's background runs down under its palettes.
@@ -652,14 +682,13 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         }
         if (!(bar_ && bar_->shadowImage()))
             kq::detail::strokeLine(context, {0, bottom - 0.25}, {size.width, bottom - 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
-        auto& item = *top->navigationItem();
-        const auto& stack = viewControllers();
+        auto& item = *shownItemController(*this)->navigationItem();
         double left = kBarMargin;
         if (item.leftBarButtonItem()) {
             left = layBarItems({item.leftBarButtonItem()}, kBarMargin, false, bar.y(),
                                [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
-        } else if (stack.size() > 1 && !item.hidesBackButton()) {
-            const std::string title = backTitle(*stack[stack.size() - 2]->navigationItem());
+        } else if (auto below = controllerBelowShown(*this); below && !item.hidesBackButton()) {
+            const std::string title = backTitle(*below->navigationItem());
             kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, barTint, 3);
             const auto font = UXFont::systemFontOfSize(17);
             const double width = std::min(UXAttributedString::initWithString(title, UXTextAttributes::withFont(font))->size().width,
@@ -711,7 +740,7 @@ std::vector<UXViewController::PictureBar> UXNavigationController::_barsForPictur
     const GRSize size = view()->bounds().size;
     if (size.width <= 0) return bars;
     // As _drawOverViewInContext draws them: the bar's background from the top of the view, the toolbar's to its bottom.
-    if (topViewController() && !barHidden_) bars.push_back({"navigation", {0, 0, size.width, view()->safeAreaInsets().top + kBarHeight}, nullptr});
+    if (topViewController() && _showsItsBar()) bars.push_back({"navigation", {0, 0, size.width, view()->safeAreaInsets().top + kBarHeight}, nullptr});
     if (!UXNavigationControllerVisibleToolbarItems(*this).empty()) {
         const double top = size.height - view()->safeAreaInsets().bottom - kBarHeight;
         bars.push_back({"toolbar", {0, top, size.width, size.height - top}, nullptr});
@@ -721,8 +750,8 @@ std::vector<UXViewController::PictureBar> UXNavigationController::_barsForPictur
 
 void UXNavigationController::_forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit)
 {
-    auto top = topViewController();
-    if (!top || barHidden_ || !isViewLoaded()) return;
+    if (!topViewController() || !_showsItsBar() || !isViewLoaded()) return;
+    auto top = shownItemController(*this);
     // Attached palettes sit in the bar, so they show over it.
     for (const auto& palette : palettes_)
         if (palette->superview() == view()) visit(*palette, view()->bounds().origin);

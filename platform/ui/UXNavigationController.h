@@ -231,6 +231,9 @@ public:
     const std::shared_ptr<UXNavigationBar>& navigationBar();
     // Pictures draw the bar over the top of the content while it shows.
     bool isNavigationBarHidden() const { return barHidden_; }
+    // Whether this one's bar shows: not hidden, and not pushed onto another navigation controller (a
+    // collapsed split view's detail), whose bar shows this one's top item instead.
+    bool _showsItsBar() const;
     void setNavigationBarHidden(bool hidden) { setNavigationBarHiddenAnimated(hidden, false); }
     void setNavigationBarHiddenAnimated(bool hidden, bool animated) {
         barHidden_ = hidden;

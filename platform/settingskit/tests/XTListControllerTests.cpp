@@ -228,6 +228,7 @@ TEST_F(XTListControllerTest, ABundleRowFindsItsPaneOnlyInTheConfiguredFolders) {
     EXPECT_EQ(page->className(), "ZEBFixturePaneController");
     EXPECT_EQ(page->parentController(), pane);
     EXPECT_EQ(page->specifier(), row);
+    EXPECT_EQ(page->navigationItem()->title(), "Fixture") << "titled by its row until it names itself";
     EXPECT_FALSE(pane->controllerForSpecifier(escape));
     XTListController::setBundleFolders({});
     EXPECT_FALSE(pane->controllerForSpecifier(row));

@@ -456,6 +456,30 @@ TEST_F(UXTablesTest, TheNavigationDelegateHearsShownControllersOnceTheirTransiti
     EXPECT_EQ(delegate->shown.back(), "a");
 }
 
+// A navigation controller pushed onto another (a collapsed split view's detail) shows no bar of its
+// own: the outer bar shows its top's item and its back button goes back within it first.
+TEST_F(UXTablesTest, ANestedNavigationControllerLendsItsItemsToTheOuterBar) {
+    auto a = titled("a"), b = titled("b"), c = titled("c");
+    auto outer = UXNavigationController::initWithRootViewController(a);
+    auto inner = UXNavigationController::initWithRootViewController(b);
+    inner->pushViewControllerAnimated(c, false);
+    outer->pushViewControllerAnimated(inner, false);
+    auto window = UXWindow::initWithFrame({0, 0, 320, 480});
+    window->setRootViewController(outer);
+    window->makeKeyAndVisible();
+    UXTestDriver::layout(*window);
+    EXPECT_TRUE(outer->_showsItsBar());
+    EXPECT_FALSE(inner->_showsItsBar());
+    EXPECT_EQ(outer->_barsForPicture().size(), 1u);
+    EXPECT_TRUE(inner->_barsForPicture().empty());
+    EXPECT_EQ(inner->_navigationBarBottom(), 0) << "its content lies under the outer bar only";
+    EXPECT_TRUE(outer->_tapBackButton());
+    EXPECT_EQ(inner->topViewController(), b);
+    EXPECT_EQ(outer->topViewController(), inner);
+    EXPECT_TRUE(outer->_tapBackButton());
+    EXPECT_EQ(outer->topViewController(), a);
+}
+
 TEST_F(UXTablesTest, CustomBackButtonActionsReplaceThePopAndTabsTellOnlyTaps) {
     auto a = titled("a"), b = titled("b");
     auto navigation = UXNavigationController::initWithRootViewController(a);
