@@ -45,6 +45,8 @@ TEST_P(DisplayViewDeviceTests, PaddingsBaselinesAndFontsFollowTheDeviceClass)
     // The label's frame starts at a measured text width: it reads back a rounding step from the padding.
     EXPECT_NEAR(rightPadding(*large), k.portraitPadding, 1e-9);
     EXPECT_DOUBLE_EQ(baselineInset(*large), k.largeInset);
+    // A number that fits is drawn at its full size, not a rounding step smaller.
+    EXPECT_EQ(large->valueLabel()->actualScaleFactor(), 1);
     EXPECT_EQ(large->valueLabel()->font()->pointSize(), k.largeFont);
     EXPECT_EQ(large->valueLabel()->font()->weight(), UXFontWeight::Thin);
     EXPECT_EQ(large->valueLabel()->font()->fontDescriptor().grade, 2);
@@ -53,6 +55,7 @@ TEST_P(DisplayViewDeviceTests, PaddingsBaselinesAndFontsFollowTheDeviceClass)
     auto compact = makeDisplay({k.screen.height, 71.5}, CalculationViewStyle::Compact);
     EXPECT_NEAR(rightPadding(*compact), k.landscapePadding, 1e-9);
     EXPECT_DOUBLE_EQ(baselineInset(*compact), 14);
+    EXPECT_EQ(compact->valueLabel()->actualScaleFactor(), 1);
     EXPECT_EQ(compact->valueLabel()->font()->pointSize(), k.compactFont);
     EXPECT_EQ(compact->valueLabel()->font()->weight(), UXFontWeight::Light);
 
