@@ -15,6 +15,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreen.h"
 
 namespace {
@@ -218,7 +219,25 @@ void CompassPageViewController::addConstraints()
     };
     if (consoleLabel_) constraints_.push_back(consoleLabel_->topAnchor().constraintEqualToAnchor(safe->topAnchor()));
     UXLayoutConstraint::activateConstraints(constraints_);
+    compassSpacing_ = top->heightAnchor().constraintEqualToConstant(0);
+    compassSpacing_->setActive(true);
     activateConstraintSetForFontSize(UXFont::pointSizeForTextStyle(UXFontTextStyleBody));
+}
+
+void CompassPageViewController::viewWillLayoutSubviews()
+{
+    // The guides above the dial and between it and the readout are equal, the one below is as tall
+    // where it can be and never under 40: the three share what the dial (as tall as the screen is
+    // wide) and the readout leave of the safe area. The layout resolves values as they flow, not such
+    // a shared sum, so the room above the dial is worked out here and the rest flows from it.
+    if (!compassSpacing_) return;
+    const GRRect bounds = view()->bounds();
+    const UXEdgeInsets safe = view()->safeAreaInsets();
+    labelContainer_->setBounds({0, 0, bounds.width(), labelContainer_->bounds().height()});
+    const double labels = UXCompressedFittingHeight(*labelContainer_).value_or(labelContainer_->bounds().height());
+    const double free = bounds.height() - safe.top - safe.bottom - bounds.width() - labels;
+    const double below = std::max(40.0, free / 3);
+    compassSpacing_->setConstant((free - below) / 2);
 }
 
 void CompassPageViewController::activateConstraintSetForFontSize(double size)

@@ -27,6 +27,8 @@ public:
     ~CompassPageViewController() override;
 
     void viewDidLoad() override;
+    // Spaces the dial and the readout out as the guides' constraints ask (see the .cpp).
+    void viewWillLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -99,6 +101,8 @@ private:
     std::shared_ptr<KQLocation> geocodedLocation_;
     std::shared_ptr<UXLayoutGuide> compassToTopLayoutGuide_, labelsToCompassLayoutGuide_, bottomToLabelsLayoutGuide_;
     std::vector<UXLayoutConstraintRef> constraints_;
+    // The room above the dial, worked out at each layout.
+    UXLayoutConstraintRef compassSpacing_;
     double currentCompassAngle_ = 0;
     double previousCompassAngle_ = 0;
     std::shared_ptr<KQMotionManager> manager_;

@@ -148,7 +148,9 @@ GRRect DisplayView::labelFrameForSize(GRSize size)
     double available = W - 2 * p - (hasMode ? mode.maxX() : 0);
     GRSize fitted = valueLabel_->sizeThatFits({available, H});
     double x = std::max(W - fitted.width - p, left);
-    double width = W - x - p;
+    // A number that fits keeps its measured width exactly: worked back from x it can come out a rounding
+    // step short, and the label would shrink its font by that much.
+    double width = x > left ? fitted.width : W - x - p;
     double height = std::min(fitted.height, H);
     double inset = style_ == CalculationViewStyle::Large ? (isCompactDevice() ? 20 : 32) : 14;
     return {x, H - inset - firstBaselineAtSize(*valueLabel_, {width, height}), width, height};

@@ -43,10 +43,10 @@ TEST_F(CompassIntegrationTests, AFreshRunShowsHeadingPlaceAndPositionThenTheLeve
     std::string first = both.substr(0, second), level = both.substr(second);
     for (const char* text : {"123", "°", "SE", "London, England", "51°30′0″ N  0°7′39″ W", "120 m Elevation"})
         EXPECT_NE(first.find("text=\"" + std::string(text) + "\""), std::string::npos) << text << "\n" << first;
-    // The dial under its top mark reads the readout's direction: E up on the mark's left, S up on its right.
-    auto letterCentre = [&first](const char* letter) {
+    // The centre of the first view in the report whose line holds `mark`.
+    auto centreOf = [&first](const std::string& mark) {
         GRPoint centre{-1, -1};
-        const size_t at = first.find(std::string("text=\"") + letter + "\"");
+        const size_t at = first.find(mark);
         const size_t line = at == std::string::npos ? std::string::npos : first.rfind('\n', at);
         double x, y, w, h;
         if (line != std::string::npos &&
@@ -54,7 +54,12 @@ TEST_F(CompassIntegrationTests, AFreshRunShowsHeadingPlaceAndPositionThenTheLeve
             centre = {x + w / 2, y + h / 2};
         return centre;
     };
-    const GRPoint e = letterCentre("E"), s = letterCentre("S"), dial{187.5, 187.5};
+    // The dial under its top mark reads the readout's direction: E up on the mark's left, S up on its right.
+    auto letterCentre = [&centreOf](const char* letter) { return centreOf(std::string("text=\"") + letter + "\""); };
+    // The dial lies below the status bar, wherever the layout spaces it.
+    const GRPoint e = letterCentre("E"), s = letterCentre("S"), dial = centreOf("CompassView frame=");
+    EXPECT_EQ(dial.x, 187.5) << first;
+    EXPECT_GT(dial.y, 20 + 187.5) << first;
     EXPECT_LT(e.x, dial.x) << first;
     EXPECT_GT(s.x, dial.x) << first;
     EXPECT_LT(e.y, dial.y) << first;

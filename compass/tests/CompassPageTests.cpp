@@ -246,6 +246,60 @@ TEST_F(CompassPageTests, TheConstraintListInOrder)
     for (const auto& c : list) EXPECT_TRUE(c->isActive());
 }
 
+TEST_F(CompassPageTests, TheDialSitsAsFarBelowTheTopAsAboveTheReadoutWithRoomBelowTheLines)
+{
+    // The room below the lines is the same as the other two where the screen leaves enough, never under 40.
+    struct Case {
+        GRSize screen;
+        bool elevation;
+        bool lines;  // place and position shown
+        bool roomy;
+    } cases[] = {{{375, 667}, true, true, false}, {{375, 667}, false, true, false}, {{375, 667}, true, false, true},
+                 {{375, 812}, true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.height << (c.elevation ? " with elevation" : "")
+                                        << (c.lines ? " with lines" : ""));
+        UXScreenTesting::configureMainScreen(c.screen, 2);
+        KQDeviceTesting::setAnswer(KQDeviceAnswerSupportsElevation, KQValue(c.elevation));
+        launch();
+        auto window = UXApplication::sharedApplication()->keyWindow();
+        ASSERT_TRUE(window);
+        auto& page = compassPage();
+        holdUpright(123);
+        UXFeedbackTesting::fireFrames(1);
+        ASSERT_FALSE(page.degreesLabel()->isHidden());
+        if (c.lines)
+            for (const std::shared_ptr<UXLabel>& line :
+                 {page.placeLabel(), std::static_pointer_cast<UXLabel>(page.coordinatesLabel()), page.altitudeLabel()})
+                if (line) {
+                    line->setText(std::string("London"));
+                    line->setHidden(false);
+                }
+        page.view()->setNeedsLayout();
+        UXTestDriver::layout(*window);
+        auto root = page.view();
+        auto dial = page.compassView()->superview(), labels = page.degreesLabel()->superview();
+        ASSERT_TRUE(dial && labels);
+        const UXEdgeInsets safe = root->safeAreaInsets();
+        const GRRect d = dial->convertRectToView(dial->bounds(), root.get());
+        const GRRect l = labels->convertRectToView(labels->bounds(), root.get());
+        const double above = d.minY() - safe.top, between = l.minY() - d.maxY(), below = root->bounds().height() - safe.bottom - l.maxY();
+        EXPECT_DOUBLE_EQ(d.height(), root->bounds().width());
+        EXPECT_GT(above, 0);
+        EXPECT_NEAR(above, between, 1e-9);
+        if (c.roomy) {
+            EXPECT_NEAR(below, above, 1e-9);
+            EXPECT_GT(below, 40);
+        } else {
+            EXPECT_NEAR(below, 40, 1e-9);
+            EXPECT_LT(above, 40);
+        }
+        EXPECT_NEAR(l.height(), page.labelStackView()->frame().maxY(), 1e-9);
+        delegate_.reset();
+        runUntilIdle();
+    }
+}
+
 TEST_F(CompassPageTests, TheInternalDiagnosticLineAndCalibrationGesture)
 {
     setDefault("ConsoleEnabled", KQValue(true));

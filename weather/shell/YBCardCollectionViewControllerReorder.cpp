@@ -3,6 +3,7 @@
 // exchanges the two cities), scrolls the list near its edges and settles
 // into its last slot on release.
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/dispatch/KQClock.h"
@@ -145,23 +146,26 @@ void YBCardCollectionViewController::_autoscroll(const KQTimerRef&)
     auto parent = collection.superview();
     if (!parent || !longPress_) return;
     const GRRect frame = collection.frame();
-    const GRRect visible = collection.bounds();
-    const double contentHeight = collection.contentSize().height;
+    // The list's ends as it rests there: the first card below the status bar, the last above the screen's edge.
+    // Offset 0 already keeps the bars' room (the automatic inset); the list's own inset adds to both ends.
+    const UXEdgeInsets own = collection.contentInset(), adjusted = collection.adjustedContentInset();
+    const double first = -own.top;
+    const double last = std::max(first, collection.contentSize().height + adjusted.top - own.top + adjusted.bottom -
+                                            collection.bounds().height());
+    const double offset = collection.contentOffset().y;
     const float finger = float(longPress_->locationInView(parent.get()).y);
     double step = 0;
-    if (finger > float(frame.maxY() - kYBAutoscrollZone) && visible.maxY() < contentHeight) {
+    if (finger > float(frame.maxY() - kYBAutoscrollZone) && offset < last) {
         const float t = (finger - float(frame.maxY() - kYBAutoscrollZone)) / float(kYBAutoscrollZone);
         step = std::floor(8 * t * t + 2);
-    } else if (finger < float(frame.minY() + kYBAutoscrollZone) && visible.minY() > 0) {
+    } else if (finger < float(frame.minY() + kYBAutoscrollZone) && offset > first) {
         const float t = (float(frame.minY() + kYBAutoscrollZone) - finger) / float(kYBAutoscrollZone);
         step = -std::floor(8 * t * t + 2);
     } else {
         _stopAutoscrollTimer();
         return;
     }
-    double y = collection.contentOffset().y + step;
-    if (y < 0) y = 0;
-    if (y > contentHeight - visible.height()) y = contentHeight - visible.height();
+    const double y = std::clamp(offset + step, first, last);
     collection.setContentOffset({collection.contentOffset().x, y});
     _swapCellsIfNecessary();
 }

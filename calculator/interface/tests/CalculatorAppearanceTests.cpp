@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, DeviceClassTests,
 
 class CalculatorAppearanceTests : public KQTestEnvironment {
 protected:
-    // 32 points: ascender 30, descender -8; "=" is 20 wide.
+    // 32 points: ascender 30, descender -8.
     std::shared_ptr<UXLabel> label(GRRect frame, UXTextAlignment alignment, std::optional<std::string> text)
     {
         auto l = UXLabel::initWithFrame(frame);
@@ -59,19 +59,22 @@ TEST_F(CalculatorAppearanceTests, FlagsAreReadOnceAndSurviveRotation)
 
 TEST_F(CalculatorAppearanceTests, TextBoundsFollowTheAlignment)
 {
-    const std::string text(10, '=');  // 200 wide
+    const std::string text(10, '=');
+    const GRFloat w = UXFont::systemFontOfSize(32)->widthOfText(text);
+    ASSERT_LT(w, 300);
     struct Case {
         UXTextAlignment alignment;
         GRFloat x;
-    } cases[] = {{UXTextAlignment::Left, 0},    {UXTextAlignment::Center, 50},   {UXTextAlignment::Right, 100},
+    } cases[] = {{UXTextAlignment::Left, 0},    {UXTextAlignment::Center, (300 - w) / 2}, {UXTextAlignment::Right, 300 - w},
                  {UXTextAlignment::Natural, 0}, {UXTextAlignment::Justified, 0}};
     for (const Case& c : cases) {
         auto l = label({10, 20, 300, 40}, c.alignment, text);
         // line 38 high centred in 40: baseline 1 + 30
-        EXPECT_EQ(effectiveTextBounds(*l), (GRRect{c.x, 1, 200, 38})) << static_cast<int>(c.alignment);
-        EXPECT_EQ(effectiveTextFrame(*l), (GRRect{c.x + 10, 21, 200, 38}));
+        EXPECT_EQ(effectiveTextBounds(*l), (GRRect{c.x, 1, w, 38})) << static_cast<int>(c.alignment);
+        EXPECT_EQ(effectiveTextFrame(*l), (GRRect{c.x + 10, 21, w, 38}));
     }
-    EXPECT_EQ(effectiveTextBounds(*label({0, 0, 200, 40}, UXTextAlignment::Right, text)).x(), 0);
+    // A text that fills its label exactly starts at its leading edge whatever the alignment.
+    EXPECT_EQ(effectiveTextBounds(*label({0, 0, w, 40}, UXTextAlignment::Right, text)).x(), 0);
 }
 
 TEST_F(CalculatorAppearanceTests, EmptyTextHasNoWidthButTheFontsHeight)
@@ -84,11 +87,18 @@ TEST_F(CalculatorAppearanceTests, EmptyTextHasNoWidthButTheFontsHeight)
 
 TEST_F(CalculatorAppearanceTests, ShrunkTextMeasuresWithTheSmallerFont)
 {
-    auto l = label({0, 0, 100, 40}, UXTextAlignment::Center, std::string(10, '='));
+    const std::string text(10, '=');
+    // Half as wide as the text at 32 points: it shrinks to 16.
+    const GRFloat half = UXFont::systemFontOfSize(32)->widthOfText(text) / 2;
+    auto l = label({0, 0, half, 40}, UXTextAlignment::Center, text);
     l->setAdjustsFontSizeToFitWidth(true);
-    ASSERT_EQ(l->actualScaleFactor(), 0.5);
-    EXPECT_EQ(scaledFont(*l)->pointSize(), 16);
+    ASSERT_DOUBLE_EQ(l->actualScaleFactor(), 0.5);
+    EXPECT_DOUBLE_EQ(scaledFont(*l)->pointSize(), 16);
     EXPECT_EQ(l->font()->pointSize(), 32);
     // 16 points: ascender 15, line 19, centred in 40: baseline 10.5 + 15
-    EXPECT_EQ(effectiveTextBounds(*l), (GRRect{0, 10.5, 100, 19}));
+    GRRect bounds = effectiveTextBounds(*l);
+    EXPECT_NEAR(bounds.x(), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(bounds.y(), 10.5);
+    EXPECT_DOUBLE_EQ(bounds.width(), UXFont::systemFontOfSize(16)->widthOfText(text));
+    EXPECT_DOUBLE_EQ(bounds.height(), 19);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "calculator/interface/DisplayViewController.h"
+#include "calculator/interface/tests/RectNear.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXMenuController.h"
@@ -139,7 +140,7 @@ TEST_F(DisplayViewControllerTests, TheOverlayGrowsByStyleIsMadeOnceAndGoesWithTh
         auto overlay = controller_->highlightOverlayView();
         ASSERT_TRUE(overlay);
         double grow = compact ? 10 : 14;
-        EXPECT_EQ(overlay->frame(), (GRRect{number.x() - grow, number.y(), number.width() + 2 * grow, number.height()}));
+        EXPECT_TRUE(RectNear(overlay->frame(), {number.x() - grow, number.y(), number.width() + 2 * grow, number.height()}));
         EXPECT_EQ(overlay->cornerRadius(), compact ? 9 : 13);
         EXPECT_TRUE(overlay->hasContinuousCorners());
         EXPECT_DOUBLE_EQ(overlay->backgroundColor()->red(), 0.13);

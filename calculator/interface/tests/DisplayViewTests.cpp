@@ -2,6 +2,7 @@
 
 #include "calculator/interface/CalculatorAppearance.h"
 #include "calculator/interface/DisplayView.h"
+#include "calculator/interface/tests/RectNear.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXApplication.h"
@@ -41,16 +42,20 @@ TEST_P(DisplayViewDeviceTests, PaddingsBaselinesAndFontsFollowTheDeviceClass)
     const DisplayDeviceCase& k = GetParam();
     UXScreenTesting::configureMainScreen(k.screen, 2);
     auto large = makeDisplay({k.screen.width, 300}, CalculationViewStyle::Large);
-    EXPECT_DOUBLE_EQ(rightPadding(*large), k.portraitPadding);
+    // The label's frame starts at a measured text width: it reads back a rounding step from the padding.
+    EXPECT_NEAR(rightPadding(*large), k.portraitPadding, 1e-9);
     EXPECT_DOUBLE_EQ(baselineInset(*large), k.largeInset);
+    // A number that fits is drawn at its full size, not a rounding step smaller.
+    EXPECT_EQ(large->valueLabel()->actualScaleFactor(), 1);
     EXPECT_EQ(large->valueLabel()->font()->pointSize(), k.largeFont);
     EXPECT_EQ(large->valueLabel()->font()->weight(), UXFontWeight::Thin);
     EXPECT_EQ(large->valueLabel()->font()->fontDescriptor().grade, 2);
 
     UXTestDriver::rotate(UXDeviceOrientation::LandscapeLeft);
     auto compact = makeDisplay({k.screen.height, 71.5}, CalculationViewStyle::Compact);
-    EXPECT_DOUBLE_EQ(rightPadding(*compact), k.landscapePadding);
+    EXPECT_NEAR(rightPadding(*compact), k.landscapePadding, 1e-9);
     EXPECT_DOUBLE_EQ(baselineInset(*compact), 14);
+    EXPECT_EQ(compact->valueLabel()->actualScaleFactor(), 1);
     EXPECT_EQ(compact->valueLabel()->font()->pointSize(), k.compactFont);
     EXPECT_EQ(compact->valueLabel()->font()->weight(), UXFontWeight::Light);
 
@@ -163,7 +168,7 @@ TEST_F(DisplayViewTests, ASizeTransitionMovesAStillPictureOfTheTextOnly)
     auto snapshot = std::dynamic_pointer_cast<UXImageView>(display->resizeSnapshot());
     ASSERT_TRUE(snapshot && snapshot->image());
     EXPECT_TRUE(display->valueLabel()->isHidden());
-    EXPECT_EQ(snapshot->frame(), before);
+    EXPECT_TRUE(RectNear(snapshot->frame(), before));
     EXPECT_EQ(snapshot->image()->size(), before.size);
     const auto& ops = snapshot->image()->operations();
     ASSERT_EQ(ops.size(), 1u);
@@ -176,8 +181,8 @@ TEST_F(DisplayViewTests, ASizeTransitionMovesAStillPictureOfTheTextOnly)
         display->setFrame({0, 0, 667, 71.5});
     });
     EXPECT_EQ(UXAnimationTesting::recordsChanging(*display->valueLabel(), "frame").size(), 1u);
-    EXPECT_EQ(snapshot->frame(), display->effectiveValueFrame());
-    EXPECT_NE(snapshot->frame(), before);
+    EXPECT_TRUE(RectNear(snapshot->frame(), display->effectiveValueFrame()));
+    EXPECT_FALSE(RectNear(snapshot->frame(), before));
     display->completeSizeTransition();
     EXPECT_FALSE(display->valueLabel()->isHidden());
     EXPECT_EQ(display->resizeSnapshot(), nullptr);

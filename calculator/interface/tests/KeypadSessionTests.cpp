@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "platform/core/KQSessionSteps.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXFont.h"
 
 class KeypadSessionTests : public KQTestEnvironment {
 protected:
@@ -57,8 +59,14 @@ TEST_F(KeypadSessionTests, TapsTypingAndRotationReachTheAppAndTheReport)
     ASSERT_NE(second, std::string::npos);
     std::string portrait = report->substr(0, second), landscape = report->substr(second);
     EXPECT_NE(portrait.find("UXWindow frame=(0, 0, 375, 667) alpha=1 hidden=0\n"), std::string::npos) << portrait;
-    EXPECT_NE(portrait.find("      CalculatorKeypadButton frame=(16, 532, 164, 119) alpha=1 hidden=0\n"
-                            "        UXLabel frame=(16, 532, 75, 119) alpha=1 hidden=0 text=\"0\" font=36 textSize=(20.25, 42.75)\n"),
+    // The zero key's label keeps the left square of its wide key; its text is measured in the digits' font
+    // (36 points: a line of 42.75).
+    auto zero = UXFont::systemFontOfSizeWeight(36, UXFontWeight::Regular);
+    char width[32];
+    *std::to_chars(width, width + sizeof width - 1, zero->widthOfText("0")).ptr = '\0';
+    EXPECT_NE(portrait.find(std::string("      CalculatorKeypadButton frame=(16, 532, 164, 119) alpha=1 hidden=0\n"
+                                        "        UXLabel frame=(16, 532, 75, 119) alpha=1 hidden=0 text=\"0\" font=36 textSize=(") +
+                            width + ", 42.75)\n"),
               std::string::npos)
         << portrait;
     // Only the scientific keypad is left in the window after the turn.

@@ -6,6 +6,7 @@
 
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXScreenTesting.h"
 
@@ -74,10 +75,14 @@ TEST_F(YBCityDetailsViewTests, RowsAndDividersFollowTheLastDetailAndTheStacking)
 
 TEST_F(YBCityDetailsViewTests, OneTextWiderThanHalfTheWidthStacksTheWholeBlock)
 {
-    // The limit is 375 / 2 − 5 = 182.5; Title 1 upper case is 28 × 11/16 = 19.25 a letter.
-    EXPECT_FALSE(block(9, std::string(9, 'W'), 8)->weatherDetailStacked());   // 173.25
-    EXPECT_TRUE(block(9, std::string(10, 'W'), 8)->weatherDetailStacked());   // 192.5
-    auto stacked = block(9, std::string(10, 'W'), 0);
+    // The limit is 375 / 2 − 5 = 182.5, against the value's text measured in Title 1 (whole points up).
+    const auto title1 = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1);
+    size_t fits = 0;
+    while (std::ceil(title1->widthOfText(std::string(fits + 1, 'W'))) <= 182.5) ++fits;
+    ASSERT_GE(fits, 2u);
+    EXPECT_FALSE(block(9, std::string(fits, 'W'), 8)->weatherDetailStacked());
+    EXPECT_TRUE(block(9, std::string(fits + 1, 'W'), 8)->weatherDetailStacked());
+    auto stacked = block(9, std::string(fits + 1, 'W'), 0);
     // Stacked, detail i has row i, all in the leading column.
     for (int64_t d = 0; d <= 9; ++d) {
         SCOPED_TRACE(d);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/KQAssert.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/weather/WeatherFormatting.h"
@@ -50,13 +52,19 @@ TEST_F(YBDayForecastViewTests, AccessibilitySizesUseShortWeekdayNames)
 TEST_F(YBDayForecastViewTests, TheTodayRowStacksWhenItsLineDoesNotFitAndOtherRowsNever)
 {
     auto today = row(true);
-    // Title 3 (20 pt) "Wednesday" 93.75 + 8 + bold Subheadline (15 pt) "TODAY" 51.5625 + 8 + "22°" 35 + spacing 25.
-    EXPECT_DOUBLE_EQ(UXCompressedFittingWidth(*today), 221.3125);
+    // Title 3 "Wednesday" + 8 + bold Subheadline "TODAY" + 8 + "22°" + spacing 25, each text as its font measures it.
+    auto width = [](const std::shared_ptr<UXLabel>& label) { return label->font()->widthOfText(label->text().value_or("")); };
+    EXPECT_EQ(today->dayNameLabel()->text(), "Wednesday");
+    EXPECT_EQ(today->dayDescriptionLabel()->text(), "TODAY");
+    EXPECT_EQ(today->highTempLabel()->text(), "22°");
+    const double fitting = width(today->dayNameLabel()) + 8 + width(today->dayDescriptionLabel()) + 8 +
+                           width(today->highTempLabel()) + 25;
+    EXPECT_DOUBLE_EQ(UXCompressedFittingWidth(*today), fitting);
     double line = today->dayNameLabel()->font()->lineHeight();
-    today->sizeToFitWidth(222);
+    today->sizeToFitWidth(std::ceil(fitting));
     EXPECT_FALSE(today->_isStackedLayout());
     EXPECT_DOUBLE_EQ(today->rowHeight(), line);
-    today->sizeToFitWidth(221);
+    today->sizeToFitWidth(std::ceil(fitting) - 1);
     EXPECT_TRUE(today->_isStackedLayout());
     EXPECT_TRUE(today->useStackedConstraints());
     EXPECT_DOUBLE_EQ(today->rowHeight(), line + today->highTempLabel()->font()->lineHeight());

@@ -176,25 +176,27 @@ TEST_F(YBWeatherCityPageLayoutTests, TheSideHeaderHangsTheTemperatureAtTheTraili
                temperature = view->pageTemperature();
     const double sideBaseline = UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1)->_scaledValueForValue(30) +
                                 view->cappedConditionDescriptionFont()->_scaledValueForValue(20);
+    // A frame set from a measured text width reads back a rounding step off (views keep centre and size).
+    constexpr double kFrameRounding = 1e-9;
     const double rightX = 375 - 30 - measuring()->widthOfText("21");
-    EXPECT_EQ(name->frame().origin.x, 20);
+    EXPECT_NEAR(name->frame().origin.x, 20, kFrameRounding);
     EXPECT_NEAR(baseline(name), sideBaseline, 0.5);
-    EXPECT_EQ(condition->frame().origin.x, 20);
+    EXPECT_NEAR(condition->frame().origin.x, 20, kFrameRounding);
     EXPECT_NEAR(baseline(condition), 60, 0.5);
-    EXPECT_EQ(temperature->frame().origin.x, pixel(rightX));
+    EXPECT_NEAR(temperature->frame().origin.x, pixel(rightX), kFrameRounding);
     EXPECT_NEAR(baseline(temperature), sideBaseline, 0.5);
 
     // Only the digits are measured: no minus or degree sign, the nil text for a missing value.
     for (auto [shown, measured] : {std::pair<std::string, std::string>{"-3\u00B0", "3"}, {"--\u00B0", WeatherNilTemperatureString()}}) {
         layout(shown);
-        EXPECT_EQ(temperature->frame().origin.x, pixel(375 - 30 - measuring()->widthOfText(measured))) << shown;
+        EXPECT_NEAR(temperature->frame().origin.x, pixel(375 - 30 - measuring()->widthOfText(measured)), kFrameRounding) << shown;
     }
 
     UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
     layout("21\u00B0");
-    EXPECT_EQ(name->frame().origin.x, 375 - 30 - name->frame().size.width);
-    EXPECT_EQ(temperature->frame().origin.x, 20 - measuring()->widthOfText("\u00B0"));  // the degree hangs out
-    EXPECT_EQ(condition->frame().origin.x, 375 - 20 - condition->frame().size.width);
+    EXPECT_NEAR(name->frame().origin.x, 375 - 30 - name->frame().size.width, kFrameRounding);
+    EXPECT_NEAR(temperature->frame().origin.x, 20 - measuring()->widthOfText("\u00B0"), kFrameRounding);  // the degree hangs out
+    EXPECT_NEAR(condition->frame().origin.x, 375 - 20 - condition->frame().size.width, kFrameRounding);
     EXPECT_NEAR(baseline(temperature), sideBaseline, 0.5);
 }
 

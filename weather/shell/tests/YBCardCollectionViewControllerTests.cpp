@@ -408,7 +408,11 @@ TEST_F(YBCardReorderTests, AutoscrollStepsByDepthUntilTheContentEnds)
     cards_->setCities(makeCities(12));
     show();
     press(1);
-    const double contentEnd = collection().contentSize().height - collection().bounds().height();
+    // The list rests below the status bar at offset 0: its last card ends at the screen's bottom edge
+    // once the content, with the room the bars take at both ends, has scrolled by.
+    const UXEdgeInsets bars = collection().adjustedContentInset();
+    ASSERT_GT(bars.top, 0);
+    const double contentEnd = collection().contentSize().height + bars.top + bars.bottom - collection().bounds().height();
     // 10 points inside the bottom zone's outer edge: t = 0.8, a step of floor(8 · 0.64 + 2) = 7.
     moveTo({180, 667 - 10});
     ASSERT_NE(cards_->autoscrollTimer(), nullptr);
@@ -422,11 +426,14 @@ TEST_F(YBCardReorderTests, AutoscrollStepsByDepthUntilTheContentEnds)
     EXPECT_EQ(offsets[3] - offsets[2], 7);
     advance(10);
     EXPECT_EQ(collection().contentOffset().y, contentEnd);
+    EXPECT_EQ(collection().bounds().maxY(), collection().contentSize().height + bars.bottom);
     EXPECT_EQ(cards_->autoscrollTimer(), nullptr);
-    // Back up to the top zone: it never passes 0.
+    // Back up to the top zone: it never passes 0, where the first card starts below the status bar.
     moveTo({180, 5});
     advance(10);
     EXPECT_EQ(collection().contentOffset().y, 0);
+    EXPECT_EQ(collection().bounds().minY(), -bars.top);
+    EXPECT_EQ(cards_->autoscrollTimer(), nullptr);
     release({180, 5});
     advance(0.3);
 }
