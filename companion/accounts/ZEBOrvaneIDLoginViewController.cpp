@@ -16,6 +16,7 @@ KQ_REGISTER_CLASS(ZEBOrvaneIDLoginViewController)
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/settingskit/XKTSetupOptinViewController.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
+#include "platform/ui/UXRectIntegral.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/accountkit/OAAuthentication.h"
@@ -158,6 +159,8 @@ void ZEBOrvaneIDLoginViewController::loadView() {
     view()->setFrame(GRRect(0, 0, screen.size.width, screen.size.height - 64));
     scroller_ = UXScrollView::initWithFrame(view()->bounds());
     scroller_->setIndicatorStyle(UXScrollViewIndicatorStyle::White);
+    // The page's view lies under the translucent bar: the scroller keeps its content below it, scrolling or not.
+    scroller_->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Always);
     contentView()->removeFromSuperview();
     scroller_->addSubview(contentView());
     view()->addSubview(scroller_);
@@ -273,7 +276,10 @@ void ZEBOrvaneIDLoginViewController::viewDidLayoutSubviews() {
     const double Bmin = screenValue({30, 30, 43, 30, 30}), Bmax = screenValue({59, 90, 143, 90, 90});
     const double G3 = screenValue({26, 26.5, 27, 26.5, 26.5}), G4 = G3, G5 = G3;
     const double G6 = screenValue({40, 26.5, 47, 47, 47});
-    auto fit = [](const std::shared_ptr<UXView>& v, double width) { return v->sizeThatFits(GRSize(width, 1e9)); };
+    // Whole pixels up: rounding both edges of a fractional width could take a pixel off the text and wrap it.
+    auto fit = [](const std::shared_ptr<UXView>& v, double width) {
+        return UXSizeCeiledToScale(v->sizeThatFits(GRSize(width, 1e9)), UXScreen::mainScreen()->scale());
+    };
     const GRSize user = fit(usernameLabel_, W - 2 * M), forgot = fit(forgotButton_, W - 2 * M),
                  title = fit(detailTitleLabel_, W - 2 * M), skip = fit(skipButton_, W - 2 * M),
                  verifying = fit(verifyingLabel_, W - 2 * M), detail = fit(detailLabel_, W - 2 * D);

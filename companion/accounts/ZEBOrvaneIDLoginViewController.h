@@ -53,6 +53,7 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    bool contentViewIsInAdjustedScrollView() const override { return true; }
     void viewDidAppear(bool animated) override;
     void keyboardWasShown(const KQNotification& notification);
     void keyboardWillBeHidden(const KQNotification& notification);

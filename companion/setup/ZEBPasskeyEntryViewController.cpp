@@ -38,8 +38,9 @@ std::shared_ptr<ZEBPinKeyView> ZEBPinKeyView::initWithFrame(GRRect frame) {
     for (int64_t i = 0; i < expectedPinLength; ++i) {
         auto dash = whiteCentredLabel(45);
         dash->setText(localized("EMPTY_DIGIT_DASH"));
+        // Nothing typed yet: the dash alone marks the position, as setCodeLength(0) leaves it, so the
+        // two are never drawn over each other.
         auto digit = whiteCentredLabel(36);
-        digit->setText(localized("EMPTY_DIGIT_DASH"));
         view->addSubview(dash);
         view->addSubview(digit);
         view->dashLayers_.push_back(dash);

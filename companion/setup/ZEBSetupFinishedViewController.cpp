@@ -76,7 +76,7 @@ std::shared_ptr<UXLabel> makeLabel(double size, UXColorRef color) {
 
 std::shared_ptr<ZEBSetupDeviceSyncView> ZEBSetupDeviceSyncView::initWithStyle(int64_t style) {
     auto view = std::shared_ptr<ZEBSetupDeviceSyncView>(new ZEBSetupDeviceSyncView());
-    view->_initWithFrame({});
+    view->_initWithStyle(style);
     view->setScreenStyle(uint64_t(style == 2 ? 0 : style));
     return view;
 }

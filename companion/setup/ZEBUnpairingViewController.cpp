@@ -8,6 +8,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXRectIntegral.h"
 #include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_CLASS(ZEBUnpairingViewController)
@@ -71,7 +72,7 @@ void ZEBUnpairingViewController::viewDidLayoutSubviews() {
 
     // Frames are placed first to learn the baselines, then moved so the baselines fall where they must.
     auto place = [&](const std::shared_ptr<UXLabel>& label, double firstBaselineY) {
-        const GRSize size = label->sizeThatFits({textWidth, 1e6});
+        const GRSize size = UXSizeCeiledToScale(label->sizeThatFits({textWidth, 1e6}), UXScreen::mainScreen()->scale());
         const double x = (width - size.width) / 2;
         label->setFrame(pixelRounded({x, 0, size.width, size.height}));
         label->setFrame(pixelRounded({x, firstBaselineY - label->firstBaseline(), size.width, size.height}));

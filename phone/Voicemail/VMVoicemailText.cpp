@@ -5,6 +5,8 @@
 
 std::string VMVoicemailText(const char* key) {
     auto bundle = KQBundle::bundleWithPath(KQRoot::resolve("/Applications/Callwright.app"));
+    // The installed app's tables, else the running app's own (an app run from its build is not installed).
+    if (!bundle) bundle = KQBundle::mainBundle();
     return bundle ? bundle->localizedStringForKey(key, {}, "Voicemail") : std::string();
 }
 

@@ -335,6 +335,25 @@ void XNVoicemailMailboxTableViewCell::updateFontsAndLayoutMetrics() {
     stackView_->setSpacing(subtitleLabelLeadingLayoutConstraintConstant());
 }
 
+// The stack keeps its arrangement as data: the row places its two texts as the stack arranges them,
+// inside its margins, the count at its own width against the trailing margin and the folder's name in
+// the room before it (the one cut first, as it resists compression less), both centred on the row.
+void XNVoicemailMailboxTableViewCell::layoutSubviews() {
+    PHSingleLineTableViewCell::layoutSubviews();
+    if (!stackView_) return;
+    const GRRect box = stackView_->bounds();
+    const UXDirectionalEdgeInsets margins =
+        stackView_->isLayoutMarginsRelativeArrangement() ? stackView_->directionalLayoutMargins() : UXDirectionalEdgeInsets{};
+    const double start = margins.leading, end = std::max(start, box.width() - margins.trailing);
+    const bool counted = !subtitleLabel()->text().value_or("").empty();
+    const GRSize count = counted ? subtitleLabel()->sizeThatFits({end - start, box.height()}) : GRSize{0, 0};
+    const double titleWidth = std::max(0.0, end - start - count.width - (counted ? stackView_->spacing() : 0));
+    const double titleHeight = std::min(box.height(), titleLabel()->sizeThatFits({titleWidth, box.height()}).height);
+    const double countHeight = std::min(box.height(), count.height);
+    titleLabel()->setFrame({start, (box.height() - titleHeight) / 2, titleWidth, titleHeight});
+    subtitleLabel()->setFrame({end - count.width, (box.height() - countHeight) / 2, count.width, countHeight});
+}
+
 void XNVoicemailMailboxTableViewCell::tintColorDidChange() {
     PHSingleLineTableViewCell::tintColorDidChange();
     subtitleLabel()->setTextColor(accessibilityHigherContrastTintColorForColor(UXColor::systemGrayColor()));

@@ -119,6 +119,7 @@ public:
     void commonInit();
     void updateFontsAndLayoutMetrics() override;
     void tintColorDidChange() override;
+    void layoutSubviews() override;
 
 protected:
     XNVoicemailMailboxTableViewCell() = default;

@@ -51,6 +51,9 @@ void PHDashloRootContainerViewController::loadView() {
     navigation->setDelegate(std::static_pointer_cast<UXNavigationControllerDelegate>(
         std::static_pointer_cast<PHDashloRootContainerViewController>(shared_from_this())));
     navigation->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The car's screens are laid out from their view's top (the player by its constraints): an opaque
+    // bar puts that top below the bar rather than the content under it.
+    navigation->navigationBar()->setTranslucent(false);
     menu_->navigationItem()->setTitle(PHDashloLocalizedString("PHONE"));
     menu_->view()->setAutoresizingMask(kFlexibleSize);
     addChildViewController(navigation);

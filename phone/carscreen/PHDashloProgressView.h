@@ -4,6 +4,7 @@
 // times outside its two ends; the owner writes the two times.
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
@@ -18,6 +19,7 @@ public:
     void setProgress(double progress);
     void layoutSubviews() override;
     GRSize intrinsicContentSize() const { return {272, 20}; }
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     const std::shared_ptr<UXLabel>& elapsedLabel() const { return elapsedLabel_; }
     const std::shared_ptr<UXLabel>& remainingLabel() const { return remainingLabel_; }
     const std::shared_ptr<UXView>& trackLayer() const { return track_; }

@@ -82,6 +82,8 @@ class XTUsageBundleCell : public XTTableCell {
 
 public:
     static std::shared_ptr<XTUsageBundleCell> initWithSpecifier(const XTSpecifierRef& specifier);
+    // The cell a row naming this class gets: the same title-and-size row, its row given at refresh.
+    static std::shared_ptr<XTUsageBundleCell> init() { return initWithSpecifier(nullptr); }
     void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
 
 protected:

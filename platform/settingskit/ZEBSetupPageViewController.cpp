@@ -38,7 +38,11 @@ void ZEBSetupPageViewController::loadView() {
 }
 
 void ZEBSetupPageViewController::viewDidLayoutSubviews() {
-    const GRRect bounds = view()->bounds();
+    GRRect bounds = view()->bounds();
+    if (contentViewIsInAdjustedScrollView()) {
+        const UXEdgeInsets bars = view()->safeAreaInsets();
+        bounds = {0, 0, bounds.width(), std::max(0.0, bounds.height() - bars.top - bars.bottom)};
+    }
     contentView_->setFrame(bounds);
     const double width = std::max(0.0, bounds.size.width - 2 * kTitleMargin);
     const GRSize size = titleLabel_->sizeThatFits({width, 1e6});

@@ -3,7 +3,8 @@
 // The companion settings kit's plain setup page: a title (titleString shown
 // in titleLabel, bold, white, centred) and a content view below it that
 // subclasses fill. The title's top and sizes are ours: its first baseline
-// sits 58 points below the view's top, and the content view fills the view.
+// sits 58 points below the content view's top, and the content view fills the view
+// (or, in a scroll view adjusted for the bars, the room between them).
 
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    // YES for a page that puts the content view in a scroll view adjusted for the bars: the content view
+    // then takes the room between the bars, where the scroll view shows it at rest.
+    virtual bool contentViewIsInAdjustedScrollView() const { return false; }
 
     static constexpr double kTitleBaseline = 58;
     static constexpr double kTitleFontSize = 28;

@@ -13,3 +13,9 @@ inline GRRect UXRectIntegralWithScale(GRRect rect, double scale) {
     const double maxX = std::ceil(rect.maxX() * scale) / scale, maxY = std::ceil(rect.maxY() * scale) / scale;
     return {x, y, maxX - x, maxY - y};
 }
+
+// A fitted size moved up to whole pixels, so a frame placed on the pixel grid never cuts what was measured.
+inline GRSize UXSizeCeiledToScale(GRSize size, double scale) {
+    if (scale <= 0) scale = 1;
+    return {std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
+}

@@ -16,6 +16,7 @@
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXAutomationParameters.h"
 #include "platform/ui/UXKeyboard.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextFieldReturn.h"
 #include "platform/ui/UXTextInputTraits.h"
 
@@ -267,6 +268,30 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFlexibleGapsTakeTheirMaximaWithRo
         const GRRect title = page->titleLabel()->frame();
         EXPECT_NEAR(page->usernameLabel()->frame().origin.y, title.origin.y + title.size.height + gap, 1.0);
         EXPECT_GE(page->skipButton()->frame().origin.y, page->forgotPasswordButton()->frame().origin.y);
+    }
+}
+
+// Under a navigation bar the page's content starts below it and fits between the bars, and a text
+// placed on whole pixels keeps the room it was measured in (one line stays one line).
+TEST_F(ZEBOrvaneIDLoginViewControllerTests, UnderTheBarTheContentStartsBelowItAndEveryTextKeepsItsRoom) {
+    auto window = UXWindow::init();
+    window->setFrame({0, 0, 375, 667});
+    auto navigation = UXNavigationController::initWithRootViewController(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    page->view()->layoutIfNeeded();
+    page->viewDidLayoutSubviews();
+    const auto scroller = page->scroller();
+    const double barBottom = page->view()->safeAreaInsets().top;
+    ASSERT_GT(barBottom, 0);
+    auto onScreen = [&](const std::shared_ptr<UXView>& v) { return v->convertRectToView(v->bounds(), window.get()); };
+    EXPECT_GE(onScreen(page->titleLabel()).y(), barBottom);
+    EXPECT_LE(onScreen(page->skipButton()).maxY(), 667) << "the skip button shows without scrolling";
+    EXPECT_EQ(scroller->contentOffset().y, 0);
+    for (const std::shared_ptr<UXLabel>& label : {page->usernameLabel(), page->detailTitleLabel()}) {
+        const GRSize needed = label->sizeThatFits({label->bounds().width(), 1e9});
+        EXPECT_LE(needed.height, label->bounds().height() + 0.01) << label->text().value_or("");
     }
 }
 

@@ -72,6 +72,9 @@ TEST_F(ZEBPasskeyEntryTests, TheFieldIsASecureNumberPadThatEditsOnAppearing) {
         EXPECT_EQ(dash->text(), "–");
         EXPECT_FALSE(dash->isHidden());
     }
+    // The digit drawn in the dash's place is empty until typed, or both would show at once.
+    EXPECT_EQ(shownDigits(), std::vector<std::string>(6, ""));
+    EXPECT_EQ(ZEBPinKeyView::initWithFrame({})->digitLayers()[0]->text().value_or(""), "");
 }
 
 TEST_F(ZEBPasskeyEntryTests, TheSixthDigitHandsTheCodeOverOnceAndStopsInput) {

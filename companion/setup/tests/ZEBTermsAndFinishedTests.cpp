@@ -597,6 +597,22 @@ TEST_F(ZEBSetupFinishedTests, TheProgressViewSitsByWatchSizeAndScreenScale) {
     }
 }
 
+// The syncing look: the progress lies inside the style-2 watch it is drawn over, the texts below both.
+TEST_F(ZEBSetupFinishedTests, TheSyncingWatchIsDrawnAtItsSizeWithItsProgressInsideAndTheTextsBelow) {
+    launchWithWatch(3);
+    makePage();
+    ASSERT_FALSE(page->isSyncComplete());
+    page->updateLayout();
+    const auto& watch = page->watchView();
+    EXPECT_EQ(watch->style(), 2);
+    EXPECT_EQ(watch->frame().size, watch->sizeThatFits({}));
+    EXPECT_TRUE(watch->caseView());
+    const GRRect progress = page->progressView()->frame();
+    EXPECT_LE(progress.maxX(), watch->bounds().width());
+    EXPECT_LE(progress.maxY(), watch->bounds().height());
+    EXPECT_GE(page->appTitleLabel()->frame().y(), watch->frame().maxY());
+}
+
 TEST_F(ZEBSetupFinishedTests, TheHoldLastsUntilTheWatchIsPreparedAndIsReleasedOnce) {
     launchWithWatch(3);
     makePage();

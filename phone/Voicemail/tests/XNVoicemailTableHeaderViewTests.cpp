@@ -133,6 +133,31 @@ TEST_F(XNVoicemailTableHeaderViewTest, TheMailboxRowGivesWayToItsCount) {
     EXPECT_TRUE(cell->subtitleLabel()->textColor()->isEqual(*UXColor::systemGrayColor()));
 }
 
+// Laid out, the name starts at the leading margin and the count ends at the trailing one; a long name
+// is the one that gives way, and a row without a count gives its name all the room.
+TEST_F(XNVoicemailTableHeaderViewTest, TheMailboxRowPlacesItsNameAndCountSideBySide) {
+    auto cell = XNVoicemailMailboxTableViewCell::initWithStyleReuseIdentifier(
+        UXTableViewCellStyle::Default, XNVoicemailMailboxTableViewCell::reuseIdentifier());
+    cell->setFrame({0, 0, 375, 44});
+    const auto margins = cell->stackView()->directionalLayoutMargins();
+    for (const std::string& name : std::vector<std::string>{"Deleted Messages", std::string(200, 'W')}) {
+        SCOPED_TRACE(name.size());
+        cell->titleLabel()->setText(name);
+        cell->subtitleLabel()->setText("12");
+        cell->layoutSubviews();
+        const GRRect title = cell->titleLabel()->frame(), count = cell->subtitleLabel()->frame();
+        const double width = cell->stackView()->bounds().width();
+        EXPECT_EQ(title.x(), margins.leading);
+        EXPECT_GT(title.height(), 0);
+        EXPECT_DOUBLE_EQ(count.maxX(), width - margins.trailing);
+        EXPECT_DOUBLE_EQ(count.width(), cell->subtitleLabel()->sizeThatFits({width, 44}).width);
+        EXPECT_LE(title.maxX() + cell->stackView()->spacing(), count.x() + 1e-9);
+    }
+    cell->subtitleLabel()->setText("");
+    cell->layoutSubviews();
+    EXPECT_DOUBLE_EQ(cell->titleLabel()->frame().maxX(), cell->stackView()->bounds().width() - margins.trailing);
+}
+
 class XNVoicemailCallButtonTest : public PhoneAppTest {};
 
 TEST_F(XNVoicemailCallButtonTest, TheCallVoicemailButtonDialsTheVoicemailNumber) {

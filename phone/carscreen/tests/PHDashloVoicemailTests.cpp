@@ -236,6 +236,26 @@ TEST_F(DashloPlayerTest, TheFirstAppearancePlaysLaterOnesDoNotAndLeavingPauses) 
     EXPECT_EQ(audio_->calls, (std::vector<std::string>{"pause", "end"}));
 }
 
+// The constraints stack name, bar, detail and buttons from the view's top, the bar at its own size
+// (which the chain needs to go on past it), all centred.
+TEST_F(DashloPlayerTest, TheScreenStacksItsRowsAndTheBarHasItsOwnSize) {
+    auto screen = player(message(7, true, false));
+    present(screen);
+    screen->view()->layoutIfNeeded();
+    const GRRect name = screen->nameLabel()->frame(), bar = screen->progressView()->frame();
+    const GRRect detail = screen->detailLabel()->frame(), play = screen->playPauseButton()->frame();
+    const double width = screen->view()->bounds().width();
+    EXPECT_EQ(name.y(), 8.5);
+    EXPECT_GT(name.height(), 0);
+    EXPECT_EQ(bar, GRRect((width - 272) / 2, name.maxY() + 2, 272, 20));
+    EXPECT_EQ(detail.y(), bar.maxY() + 4.5);
+    EXPECT_GT(detail.height(), 0);
+    EXPECT_EQ(play.y(), detail.maxY() + 32);
+    EXPECT_EQ(play.size, GRSize(105, 43.5));
+    EXPECT_EQ(screen->rewindButton()->frame().maxX(), play.x() - 8.5);
+    EXPECT_EQ(screen->callBackButton()->frame().x(), play.maxX() + 8.5);
+}
+
 TEST_F(DashloPlayerTest, TheLabelsAndTheStrictThreeQuarterRule) {
     auto screen = player(message(6, true, false));
     struct Case {

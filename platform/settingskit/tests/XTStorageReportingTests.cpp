@@ -3,6 +3,7 @@
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -78,6 +79,24 @@ TEST_F(XTStorageReportingTest, TheDetailPageHasARowPerCategoryTheTotalAndAConfir
     EXPECT_EQ(detail->table()->cellForRowAtIndexPath({0, 1})->detailText(), "Zero KB");
     ASSERT_EQ(parent->table()->updates().size(), 1u);
     EXPECT_EQ(parent->table()->updates()[0].kind, UXTableViewUpdate::Kind::ReloadRows);
+}
+
+// A row naming the cell class gets it made by that name (as a list makes it): the same title-and-size
+// row, the size against the trailing edge at its own width, beside the title.
+TEST_F(XTStorageReportingTest, TheUsageCellMadeByItsNameShowsItsSizeBesideTheTitle) {
+    auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Music", nullptr, {}, {}, nullptr,
+                                                                             XTCellType::TitleValue, nullptr);
+    auto cell = kq::as<XTUsageBundleCell>(KQClass::named("XTUsageBundleCell")->create());
+    ASSERT_TRUE(cell);
+    cell->refreshCellContentsWithSpecifier(row, KQValue(600.0));
+    cell->setFrame({0, 0, 375, 44});
+    cell->layoutSubviews();
+    const GRRect title = cell->textLabel()->frame(), size = cell->detailTextLabel()->frame();
+    EXPECT_EQ(cell->detailTextLabel()->text(), "600 bytes");
+    EXPECT_GT(size.width(), 0);
+    EXPECT_GT(size.height(), 0);
+    EXPECT_LE(title.maxX(), size.x());
+    EXPECT_EQ(size.maxX(), 375 - 15);
 }
 
 TEST(XTLocalizedSizeString, PowersOfAThousand) {
