@@ -25,9 +25,21 @@ std::shared_ptr<UXLayoutGuide> UXLayoutGuide::init()
     return made;
 }
 
+std::shared_ptr<UXLayoutGuide> UXLayoutGuide::_initScrollGuide(const std::shared_ptr<UXView>& scrollView, bool content)
+{
+    auto made = std::shared_ptr<UXLayoutGuide>(new UXLayoutGuide());
+    made->kind_ = content ? Kind::ScrollContent : Kind::ScrollFrame;
+    made->owningView_ = scrollView;
+    return made;
+}
+
 GRRect UXLayoutGuide::layoutFrame() const
 {
-    if (kind_ == Kind::Plain) return frame_;
+    if (kind_ == Kind::Plain || kind_ == Kind::ScrollContent) return frame_;
+    if (kind_ == Kind::ScrollFrame) {
+        auto view = owningView();
+        return view ? view->bounds() : GRRect{};
+    }
     auto view = owningView();
     if (!view) return {};
     GRRect b = view->bounds();
@@ -415,6 +427,14 @@ public:
             self.fixed = false;
         }
         items_[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
+        // Its content starts at (0, 0); the constraints inside it give its size.
+        if (auto* scroll = kq::as<const UXScrollView>(&parent); scroll && scroll->_contentGuideIfMade()) {
+            Item content;
+            content.h.start = 0;
+            content.v.start = 0;
+            items_[scroll->_contentGuideIfMade().get()] = content;
+            contentGuide_ = scroll->_contentGuideIfMade();
+        }
         for (const auto& sub : parent.subviews())
             if (!items_.count(sub.get())) items_[sub.get()] = fixedItem(sub->frame(), sub.get());
         // Views further up have laid out already: their bounds, in the parent's coordinates.
@@ -536,6 +556,17 @@ public:
 
     void apply()
     {
+        if (contentGuide_) {
+            Item& item = items_[contentGuide_.get()];
+            item.complete();
+            const GRRect frame{0, 0, item.h.size.value_or(0), item.v.size.value_or(0)};
+            contentGuide_->_setLayoutFrame(frame);
+            // The content's size is what its constraints made it, on the axes they set.
+            if (auto* scroll = kq::as<UXScrollView>(const_cast<UXView*>(&parent_)); scroll && (item.h.size || item.v.size)) {
+                const GRSize now = scroll->contentSize();
+                scroll->setContentSize({item.h.size.value_or(now.width), item.v.size.value_or(now.height)});
+            }
+        }
         for (const auto& guide : guides_) {
             Item& item = items_[guide.get()];
             GRRect frame = guide->layoutFrame();
@@ -558,7 +589,11 @@ private:
     {
         if (!anchor) return nullptr;
         auto object = anchor->item();
-        auto found = items_.find(object.get());
+        const KQObject* key = object.get();
+        // A scroll view's frame guide is the scroll view's own edges, wherever it is laid out.
+        if (auto* guide = kq::as<UXLayoutGuide>(object.get()); guide && guide->_isScrollFrameGuide())
+            if (auto owner = guide->owningView()) key = owner.get();
+        auto found = items_.find(key);
         return found == items_.end() ? nullptr : &found->second;
     }
 
@@ -722,6 +757,7 @@ private:
     int depth_;
     float lowest_ = 0;
     std::map<const KQObject*, Item> items_;
+    std::shared_ptr<UXLayoutGuide> contentGuide_;
     std::vector<UXLayoutConstraintRef> equalities_, inequalities_;
     std::vector<std::shared_ptr<UXView>> constrained_;
     std::vector<std::shared_ptr<UXLayoutGuide>> guides_;

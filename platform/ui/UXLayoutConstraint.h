@@ -112,11 +112,17 @@ public:
     UXLayoutAnchor centerXAnchor() const { return anchor(UXLayoutAttribute::CenterX); }
     UXLayoutAnchor centerYAnchor() const { return anchor(UXLayoutAttribute::CenterY); }
 
+    // A scroll view's frame guide stands for the scroll view's own edges; its content guide for its
+    // content's, which start at the content's (0, 0) and whose size the layout gives the content.
+    bool _isScrollFrameGuide() const { return kind_ == Kind::ScrollFrame; }
+    bool _isScrollContentGuide() const { return kind_ == Kind::ScrollContent; }
+    static std::shared_ptr<UXLayoutGuide> _initScrollGuide(const std::shared_ptr<UXView>& scrollView, bool content);
+
 protected:
     UXLayoutGuide() = default;
 
 private:
-    enum class Kind { SafeArea, Margins, Plain };
+    enum class Kind { SafeArea, Margins, Plain, ScrollFrame, ScrollContent };
     UXLayoutAnchor anchor(UXLayoutAttribute attribute) const;
     friend class UXView;
     std::weak_ptr<UXView> owningView_;

@@ -82,18 +82,12 @@ void UXScrollView::_safeAreaMayHaveChanged()
 }
 
 const std::shared_ptr<UXLayoutGuide>& UXScrollView::frameLayoutGuide() {
-    if (!frameGuide_) {
-        frameGuide_ = UXLayoutGuide::init();
-        addLayoutGuide(frameGuide_);
-    }
+    if (!frameGuide_) frameGuide_ = UXLayoutGuide::_initScrollGuide(std::static_pointer_cast<UXView>(shared_from_this()), false);
     return frameGuide_;
 }
 
 const std::shared_ptr<UXLayoutGuide>& UXScrollView::contentLayoutGuide() {
-    if (!contentGuide_) {
-        contentGuide_ = UXLayoutGuide::init();
-        addLayoutGuide(contentGuide_);
-    }
+    if (!contentGuide_) contentGuide_ = UXLayoutGuide::_initScrollGuide(std::static_pointer_cast<UXView>(shared_from_this()), true);
     return contentGuide_;
 }
 

@@ -101,10 +101,12 @@ public:
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
     std::shared_ptr<class UXScrollViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<class UXScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
-    // The guides of the view's own frame and of its scrollable content, made
-    // on first use; constraints to them are data.
+    // The guides of the view's own frame and of its scrollable content, made on first use: the
+    // layout places the scroll view by its frame guide's constraints, starts the content guide at the
+    // content's (0, 0), and gives the content the size the constraints inside it make.
     const std::shared_ptr<UXLayoutGuide>& frameLayoutGuide();
     const std::shared_ptr<UXLayoutGuide>& contentLayoutGuide();
+    const std::shared_ptr<UXLayoutGuide>& _contentGuideIfMade() const { return contentGuide_; }
 
 protected:
     UXScrollView() = default;

@@ -8,6 +8,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXViewController.h"
 
@@ -73,6 +74,37 @@ TEST_F(UXLayoutConstraintTests, AVerticalStackResolvesAgainstTheSafeAreaAndFollo
     window_->layoutIfNeeded();
     EXPECT_EQ(top_->frame(), (GRRect{0, 20, 375, 50}));
     EXPECT_EQ(bottom_->frame(), (GRRect{0, 70, 375, 597}));
+}
+
+// A scroll view placed by its frame guide, its content pinned to its content guide: the layout places
+// the scroll view, starts the content at (0, 0) and gives the content the size its constraints make.
+TEST_F(UXLayoutConstraintTests, AScrollViewIsPlacedByItsFrameGuideAndSizedByItsContentGuide)
+{
+    build();
+    auto scroll = UXScrollView::initWithFrame({});
+    scroll->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto content = UXView::initWithFrame({});
+    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+    scroll->addSubview(content);
+    top_->addSubview(scroll);
+    const auto& frame = *scroll->frameLayoutGuide();
+    const auto& inside = *scroll->contentLayoutGuide();
+    UXLayoutConstraint::activateConstraints({
+        frame.leadingAnchor().constraintEqualToAnchor(top_->leadingAnchor(), 10),
+        frame.trailingAnchor().constraintEqualToAnchor(top_->trailingAnchor(), -10),
+        frame.topAnchor().constraintEqualToAnchor(top_->topAnchor()),
+        frame.heightAnchor().constraintEqualToConstant(100),
+        content->leadingAnchor().constraintEqualToAnchor(inside.leadingAnchor()),
+        content->topAnchor().constraintEqualToAnchor(inside.topAnchor()),
+        content->trailingAnchor().constraintEqualToAnchor(inside.trailingAnchor()),
+        content->bottomAnchor().constraintEqualToAnchor(inside.bottomAnchor()),
+        content->widthAnchor().constraintEqualToConstant(700),
+        content->heightAnchor().constraintEqualToConstant(100),
+    });
+    window_->layoutIfNeeded();
+    EXPECT_EQ(scroll->frame(), (GRRect{10, 0, 355, 100}));
+    EXPECT_EQ(content->frame(), (GRRect{0, 0, 700, 100}));
+    EXPECT_EQ(scroll->contentSize(), (GRSize{700, 100}));
 }
 
 TEST_F(UXLayoutConstraintTests, TallScreensKeepCornersClearAndOnlyRequiredEqualitiesResolve)
