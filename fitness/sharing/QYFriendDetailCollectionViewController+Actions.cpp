@@ -74,6 +74,8 @@ void QYFriendDetailCollectionViewController::installBarButtons() {
     }
     auto info = UXButton::initWithFrame({});
     info->_setButtonType(UXButtonType::InfoDark);
+    // The bar shows a custom view at its own size.
+    info->sizeToFit();
     info->addActionForControlEvents(
         [weak](UXControl&) {
             if (auto screen = weak.lock()) screen->_infoButtonTapped();

@@ -1,5 +1,7 @@
 #include "platform/ui/UXButton.h"
 
+#include <algorithm>
+
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXLabel.h"
 
@@ -70,6 +72,24 @@ GRRect UXButton::titleRectForContentRect(GRRect contentRect) const
 {
     if (!titleLabel_) return centred(contentRect, {});
     return centred(contentRect, titleLabel_->sizeThatFits(contentRect.size));
+}
+
+GRSize UXButton::sizeThatFits(GRSize size) const
+{
+    if (type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark) return {22, 22};
+    const auto image = currentImage();
+    const bool titled = titleLabel_ && !titleLabel_->text().value_or("").empty();
+    if (!image && !titled) return UXControl::sizeThatFits(size);
+    const GRSize imageSize = image ? image->size() : GRSize{};
+    GRSize title;
+    if (titled) {
+        const double insets = titleInsets_.left + titleInsets_.right;
+        // A width of 0 or less leaves the title on its own lines.
+        const double room = size.width > 0 ? std::max(size.width - imageSize.width - insets, 1.0) : 0;
+        title = titleLabel_->sizeThatFits({room, 0});
+        title = {title.width + insets, title.height + titleInsets_.top + titleInsets_.bottom};
+    }
+    return {imageSize.width + title.width, std::max(imageSize.height, title.height)};
 }
 
 std::optional<std::string> UXButton::titleForState(UXControlState state) const

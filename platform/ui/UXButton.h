@@ -62,11 +62,9 @@ public:
     virtual GRRect titleRectForContentRect(GRRect contentRect) const;
     UXButtonType buttonType() const { return type_; }
     void _setButtonType(UXButtonType type) { type_ = type; }
-    GRSize sizeThatFits(GRSize size) const override
-    {
-        return type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark ? GRSize{22, 22}
-                                                                                    : UXControl::sizeThatFits(size);
-    }
+    // The size that shows the current image and the title side by side, the title within `size`'s width and
+    // inside the title insets; a button with neither keeps its size.
+    GRSize sizeThatFits(GRSize size) const override;
 
     // Title and background image per state, falling back to the normal state's.
     std::optional<std::string> titleForState(UXControlState state) const;

@@ -53,19 +53,21 @@ void UXCollectionView::registerClassForCellWithReuseIdentifier(const KQClass* ce
 std::shared_ptr<UXCollectionViewCell> UXCollectionView::dequeueReusableCellWithReuseIdentifierForIndexPath(
     const std::string& identifier, UXIndexPath indexPath)
 {
-    (void)indexPath;
+    std::shared_ptr<UXCollectionViewCell> cell;
     auto& pooled = pool_[identifier];
     if (!pooled.empty()) {
-        auto cell = pooled.back();
+        cell = pooled.back();
         pooled.pop_back();
         cell->prepareForReuse();
-        return cell;
+    } else {
+        auto found = classes_.find(identifier);
+        KQ_ASSERT_MSG(found != classes_.end(), "no class registered for reuse identifier %s", identifier.c_str());
+        cell = kq::as<UXCollectionViewCell>(found->second->create());
+        KQ_ASSERT_MSG(cell != nullptr, "the class for %s makes no collection view cell", identifier.c_str());
+        cell->_setReuseIdentifier(identifier);
     }
-    auto found = classes_.find(identifier);
-    KQ_ASSERT_MSG(found != classes_.end(), "no class registered for reuse identifier %s", identifier.c_str());
-    auto cell = kq::as<UXCollectionViewCell>(found->second->create());
-    KQ_ASSERT_MSG(cell != nullptr, "the class for %s makes no collection view cell", identifier.c_str());
-    cell->_setReuseIdentifier(identifier);
+    // The data source fills a cell that already has its item's frame, so what it sizes by the cell's bounds fits.
+    placeCell(*cell, indexPath);
     return cell;
 }
 

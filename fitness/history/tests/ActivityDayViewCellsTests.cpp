@@ -170,7 +170,8 @@ TEST_F(DayViewCellsTest, WheelchairModeSwitchesOnlyOnARealChangeAndFlightsStayOn
     EXPECT_EQ(cell->distanceValue()->frame().origin, (GRPoint{187.5, cell->distanceTitle()->frame().maxY()}));
     EXPECT_EQ(cell->separator()->frame(), (GRRect{{16, cell->stepsValue()->frame().maxY() + 10}, {375, 0.5}}));
     EXPECT_EQ(cell->flightsTitle()->frame().origin, (GRPoint{16, cell->separator()->frame().maxY() + 10}));
-    EXPECT_EQ(cell->flightsValue()->frame().origin, (GRPoint{16, cell->flightsTitle()->frame().maxY()}));
+    EXPECT_DOUBLE_EQ(cell->flightsValue()->frame().x(), 16);
+    EXPECT_DOUBLE_EQ(cell->flightsValue()->frame().y(), cell->flightsTitle()->frame().maxY());
 }
 
 TEST_F(DayViewCellsTest, FlightsEnabledForAWheelchairUserStayHidden) {

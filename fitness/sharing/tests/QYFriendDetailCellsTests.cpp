@@ -85,7 +85,9 @@ TEST_F(FriendDetailCellsTest, ActionRowLaysOutTitleAccessoryAndSeparatorInBothDi
 
     UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
     row->setShowSeparator(false);
-    EXPECT_EQ(row->actionTitleLabel()->frame(), GRRect(300 - 16 - titleWidth, 0, titleWidth, 42));
+    // Mirrored by subtraction: the place may differ from ours in the last bit.
+    EXPECT_NEAR(row->actionTitleLabel()->frame().x(), 300 - 16 - titleWidth, 1e-9);
+    EXPECT_EQ(row->actionTitleLabel()->frame().size, GRSize(titleWidth, 42));
     EXPECT_EQ(row->separatorView()->frame(), GRRect(16, 42, 284, 0));
     EXPECT_EQ(accessory->frame(), GRRect(263, 10.5, 21, 21));
 

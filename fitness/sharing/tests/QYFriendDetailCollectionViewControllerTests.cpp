@@ -414,7 +414,9 @@ TEST_F(FriendDetailActionsTest, BarButtonsShareForMeAndMessageOnlyWhenTextsCanBe
     QCMessagesTesting::setCanSendText(true);
     auto friendScreen = show(KSFriend::friendWithValues({.displayName = "Ann"}), snapshot());
     ASSERT_EQ(friendScreen->navigationItem()->rightBarButtonItems().size(), 2u);
-    EXPECT_TRUE(friendScreen->navigationItem()->rightBarButtonItems()[0]->customView()) << "the information button first";
+    auto info = friendScreen->navigationItem()->rightBarButtonItems()[0]->customView();
+    ASSERT_TRUE(info) << "the information button first";
+    EXPECT_EQ(info->frame().size, GRSize(22, 22)) << "shown at its own size";
 }
 
 TEST_F(FriendDetailActionsTest, SharingMyRingsTheContactCardAndMessagesFromTheBarButtons) {

@@ -78,6 +78,24 @@ TEST_F(FriendDetailLayoutTest, CellsSitTwoToARowWithTheSectionInsetsHeadersAndLi
     }
     EXPECT_GT(screen->insetForSection(Screen::SectionAwards).bottom, 0) << "the awards' bottom inset is part of the sum";
 
+    // What the screen hands each cell fills it, so the goals' texts and the action rows have their room.
+    for (const int64_t section : {Screen::SectionMove, Screen::SectionExerciseAndStand, Screen::SectionStepsAndDistance, Screen::SectionActions})
+        for (int64_t item = 0; item < screen->numberOfItemsInSection(section); ++item) {
+            auto shown = screen->itemView(section, item);
+            ASSERT_TRUE(shown) << section << "," << item;
+            EXPECT_EQ(shown->frame().size, frame(section, item).size) << section << "," << item;
+            UXTestDriver::layout(*window);
+            for (const auto& subview : shown->subviews()) {
+                auto labels = subview->subviews();
+                labels.push_back(subview);
+                for (const auto& view : labels)
+                    if (auto label = std::dynamic_pointer_cast<UXLabel>(view); label && !label->text().value_or("").empty()) {
+                        EXPECT_GT(label->frame().width(), 0) << *label->text();
+                        EXPECT_GT(label->frame().height(), 0) << *label->text();
+                    }
+            }
+        }
+
     // The headers and lines are views the layout placed: the score title above the score, a line under the goals.
     auto header = layout->layoutAttributesForSupplementaryViewOfKindAtIndexPath(UXCollectionElementKindSectionHeader, {1, 0});
     ASSERT_TRUE(header);

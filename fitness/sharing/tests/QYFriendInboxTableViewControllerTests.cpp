@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fitness/sharing/QYFriendInboxIncomingTableViewCell.h"
 #include "fitness/sharing/QYFriendInboxOutgoingTableViewCell.h"
 #include "fitness/sharing/QYFriendInboxTableViewCell.h"
 #include "fitness/sharing/QYFriendInboxTableViewController.h"
@@ -103,6 +104,21 @@ TEST_F(InboxTest, OnlyNonEmptySectionsInTypeOrderWithTheirCells) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     inbox->tableViewDidSelectRowAtIndexPath(table, {0, 0});
     EXPECT_TRUE(std::dynamic_pointer_cast<QYFriendDetailCollectionViewController>(navigation->topViewController()));
+}
+
+// The name, Ignore and Accept sit side by side from left to right, each button as wide as its title.
+TEST_F(InboxTest, AnInvitationsNameAndButtonsSitSideBySide) {
+    auto cell = QYFriendInboxIncomingTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "incoming");
+    cell->setFriend(bo);
+    cell->setFrame({0, 0, 375, QYFriendInboxIncomingTableViewCell::preferredHeight()});
+    cell->layoutIfNeeded();
+    const GRRect name = cell->textLabel()->frame(), ignore = cell->ignoreButton()->frame(), accept = cell->acceptButton()->frame();
+    for (const auto& button : {cell->ignoreButton(), cell->acceptButton()})
+        EXPECT_GE(button->frame().width(), button->titleLabel()->sizeThatFits({0, 0}).width) << *button->titleLabel()->text();
+    EXPECT_GT(name.width(), 0);
+    EXPECT_LE(name.maxX(), ignore.minX());
+    EXPECT_LE(ignore.maxX(), accept.minX());
+    EXPECT_LE(accept.maxX(), cell->contentView()->bounds().width());
 }
 
 TEST_F(InboxTest, AcceptingAtTheLimitShowsTheLimitAlertAndNeverCallsTheManager) {

@@ -169,7 +169,7 @@ TEST_F(FriendListRowsTest, CompetitionRowPlacesScoreStageAndChevronAndMirrors) {
 
     UXSetApplicationLayoutDirection(UXUserInterfaceLayoutDirection::RightToLeft);
     layOut(*cell, {0, 0, 414, 120});
-    EXPECT_EQ(stage.frame().x(), 20);
+    EXPECT_NEAR(stage.frame().x(), 20, 1e-9) << "mirrored by subtraction";
     EXPECT_EQ(chevron.frame().x(), 20);
     EXPECT_EQ(chevron.transform(), GRAffineTransform::scale(-1, 1));
 }

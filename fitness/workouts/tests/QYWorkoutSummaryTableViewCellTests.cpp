@@ -158,7 +158,7 @@ TEST_F(WorkoutSummaryRowTest, TabStopsFollowTheScreenWidthAndMirror) {
 TEST_F(WorkoutSummaryRowTest, LinesStackOnBaselinesWithChevronAndSeparator) {
     show(keyOf(37));
     const auto& month = *cell->monthLabel();
-    EXPECT_EQ(month.frame().x(), 16);
+    EXPECT_DOUBLE_EQ(month.frame().x(), 16);
     EXPECT_DOUBLE_EQ(month.frame().y() + month.firstBaseline(), 36);
     double expected = 36 + 28;
     for (const auto& line : {cell->numberOfWorkoutsLabel(), cell->durationLabel(), cell->activeEnergyLabel(), cell->distanceLabel(),

@@ -83,7 +83,7 @@ TEST_F(WorkoutsListRowTest, FramesPlaceTheColumnGoalDateChevronAndSeparator) {
             show(workout(brand), last);
             GRRect type = cell->workoutSummaryLabel()->frame(), goal = cell->workoutGoalLabel()->frame();
             GRRect date = cell->dateLabel()->frame(), chevron = cell->chevronImageView()->frame();
-            EXPECT_EQ(type.x(), 85);
+            EXPECT_DOUBLE_EQ(type.x(), 85);
             EXPECT_EQ(goal.x(), 85);
             EXPECT_DOUBLE_EQ(goal.y(), type.maxY() - 6);
             EXPECT_NEAR(date.y() + cell->dateLabel()->firstBaseline(), type.y() + cell->_summaryFirstBaseline(), 0.5);

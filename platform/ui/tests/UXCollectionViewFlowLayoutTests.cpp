@@ -111,4 +111,34 @@ TEST_F(FlowLayoutTest, TheDelegatesAnswersPerSectionPlaceInsetsHeadersAndFooters
     EXPECT_EQ(supplementary(UXCollectionElementKindSectionHeader, 1).width(), -1);
 }
 
+// A data source that fills each cell with a view of the cell's bounds, as screens whose cells host a ready-made view do.
+struct Filling : KQObject, Sizes {
+    std::vector<GRSize> filledAt;
+    std::shared_ptr<UXCollectionViewCell> collectionViewCellForItemAtIndexPath(UXCollectionView& view, UXIndexPath path) override {
+        auto cell = view.dequeueReusableCellWithReuseIdentifierForIndexPath("cell", path);
+        filledAt.push_back(cell->bounds().size);
+        return cell;
+    }
+};
+
+TEST_F(FlowLayoutTest, ADequeuedCellHasItsItemsFrameBeforeTheDataSourceFillsIt) {
+    auto source = std::make_shared<Filling>();
+    source->sections = {{{40, 10}, {30, 20}}};
+    view->registerClassForCellWithReuseIdentifier(UXCollectionViewCell::kqClass(), "cell");
+    install(source);
+    view->layoutIfNeeded();
+    ASSERT_EQ(source->filledAt.size(), 2u);
+    EXPECT_EQ(source->filledAt[0], (GRSize{40, 10}));
+    EXPECT_EQ(source->filledAt[1], (GRSize{30, 20}));
+
+    // Reused after a reload, a cell takes its new item's frame.
+    source->sections = {{{60, 25}}};
+    source->filledAt.clear();
+    view->reloadData();
+    view->layoutIfNeeded();
+    ASSERT_EQ(source->filledAt.size(), 1u);
+    EXPECT_EQ(source->filledAt[0], (GRSize{60, 25}));
+    EXPECT_EQ(view->cellForItemAtIndexPath({0, 0})->frame(), item(0, 0));
+}
+
 }  // namespace

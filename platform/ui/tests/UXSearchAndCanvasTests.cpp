@@ -67,6 +67,33 @@ TEST_F(UXSearchAndCanvasTest, AButtonSendsTouchUpInsideOnlyForATouchThatEndsOnIt
     EXPECT_EQ(button->imageForState(UXControlState::Highlighted), image);
 }
 
+// Rows lay a button out at the size it fits: two titled buttons side by side must not share their titles' room.
+TEST_F(UXSearchAndCanvasTest, AButtonFitsItsTitleAndImageInsideItsTitleInsets)
+{
+    auto button = UXButton::initWithFrame({0, 0, 5, 3});
+    EXPECT_EQ(button->sizeThatFits({100, 100}), (GRSize{5, 3})) << "nothing to show keeps the button's size";
+
+    button->setTitleForState("Accept", UXControlState::Normal);
+    button->titleLabel()->setFont(UXFont::systemFontOfSize(17));
+    const GRSize title = button->titleLabel()->sizeThatFits({0, 0});
+    ASSERT_GT(title.width, 0);
+    EXPECT_EQ(button->sizeThatFits({1000, 1000}), title);
+    button->sizeToFit();
+    EXPECT_EQ(button->frame().size, title);
+
+    button->setTitleEdgeInsets({1, 2, 3, 4});
+    auto image = UXImage::imageWithOperations({10, 30}, 2, false, {});
+    button->setImageForState(image, UXControlState::Normal);
+    const GRSize both = button->sizeThatFits({1000, 1000});
+    EXPECT_DOUBLE_EQ(both.width, 10 + title.width + 6);
+    EXPECT_DOUBLE_EQ(both.height, std::max(30.0, title.height + 4));
+
+    auto add = UXButton::initWithFrame({0, 0, 50, 50});
+    add->_setButtonType(UXButtonType::ContactAdd);
+    add->setTitleForState("Add", UXControlState::Normal);
+    EXPECT_EQ(add->sizeThatFits({100, 100}), (GRSize{22, 22}));
+}
+
 TEST_F(UXSearchAndCanvasTest, ASearchBarPostsTypingAndItsKeyboardAndAsksBeforeEditing)
 {
     auto window = UXWindow::init();
