@@ -415,6 +415,7 @@ public:
             self.fixed = false;
         }
         items_[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
+        items_[parent.layoutMarginsGuide().get()] = fixedItem(parent.layoutMarginsGuide()->layoutFrame());
         for (const auto& sub : parent.subviews())
             if (!items_.count(sub.get())) items_[sub.get()] = fixedItem(sub->frame(), sub.get());
         // Views further up have laid out already: their bounds, in the parent's coordinates.

@@ -220,6 +220,24 @@ TEST_F(UXLayoutConstraintTests, BaselinesPlaceLabelsAtTheirTextsSizes)
     }
 }
 
+// The parent's margins guide is a place to pin to like its edges: 8 points in from each.
+TEST_F(UXLayoutConstraintTests, ASubviewPinnedToItsParentsMarginsSitsInsideThem)
+{
+    auto parent = UXView::initWithFrame({0, 0, 300, 100});
+    auto inner = UXView::initWithFrame({});
+    inner->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(inner);
+    const auto& margins = parent->layoutMarginsGuide();
+    UXLayoutConstraint::activateConstraints({
+        inner->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor()),
+        margins->trailingAnchor().constraintEqualToAnchor(inner->trailingAnchor()),
+        inner->topAnchor().constraintEqualToAnchor(margins->topAnchor()),
+        inner->bottomAnchor().constraintEqualToAnchor(margins->bottomAnchor()),
+    });
+    parent->layoutIfNeeded();
+    EXPECT_EQ(inner->frame(), (GRRect{8, 8, 284, 84}));
+}
+
 // A wrapping label laid out the first time has no width yet: its baseline still sits in the first of the lines
 // its text takes at the width it is given, not in the middle of the block as if it were one line.
 TEST_F(UXLayoutConstraintTests, AWrappedLabelLaidOutTheFirstTimeHangsFromItsFirstLinesBaseline)
