@@ -22,15 +22,21 @@ constexpr int64_t kMenstruationDisplayTypeIdentifier = 80;
 void QVInteractiveChartViewController::graphViewDidUpdateSelectedPoint(XJGraphView&,
                                                                        const std::vector<XJGraphViewPointSelectionContext>& contexts) {
     if (!lollipopController_ || !XJLollipopController::pointSelectionContextsHaveUserInfo(contexts)) return;
-    if (lollipopController_->isVisible())
+    if (lollipopController_->isVisible()) {
         lollipopController_->updateWithPointContexts(contexts);
-    else
-        lollipopController_->setVisibleWithRectPointContextsAnimated(currentTimeView_ ? currentTimeView_->frame() : GRRect{}, contexts,
-                                                                     true);
+        return;
+    }
+    lollipopController_->setVisibleWithRectPointContextsAnimated(currentTimeView_ ? currentTimeView_->frame() : GRRect{}, contexts, true);
+    // The annotation takes the date row's place: the row's text would show around it and under it.
+    UXView::animateWithDuration(kSelectionFadeDuration, [this] { _hideTimeDateControls(); });
 }
 
-void QVInteractiveChartViewController::graphViewDidEndSelection(XJGraphView&) {
-    if (lollipopController_) lollipopController_->setInvisibleAnimated(true);
+void QVInteractiveChartViewController::graphViewDidEndSelection(XJGraphView&) { _hideLollipopAnimated(); }
+
+void QVInteractiveChartViewController::_hideLollipopAnimated() {
+    if (!lollipopController_) return;
+    lollipopController_->setInvisibleAnimated(true);
+    if (_chartHasDateAxis()) UXView::animateWithDuration(kSelectionFadeDuration, [this] { _showTimeDateControls(); });
 }
 
 UXColorRef QVInteractiveChartViewController::seriesSelectionLineColorForGraphView(XJGraphView&) {

@@ -162,7 +162,7 @@ void QVInteractiveChartViewController::replaceCurrentDisplayTypesWithTypesStackO
     for (const auto& type : types) _addDisplayTypeToConfigurationAllDisplayTypesConfigurationManager(type, {type}, *manager);
     _updateAfterConfigurationChangeIncludeDateAxis(resetDateRange);
     _automaticAutoScale();
-    if (lollipopController_) lollipopController_->setInvisibleAnimated(true);
+    _hideLollipopAnimated();
     _setSelectedGraphSeriesAnimated(nullptr, true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXScrollView.h"
 
 KQ_REGISTER_CLASS(QVInteractiveChartWeakObserverWrapper)
 KQ_REGISTER_CLASS(QVAccessibilityData)
@@ -16,7 +17,6 @@ namespace {
 constexpr double kHeaderRowHeight = 32;
 constexpr double kSideMargin = 12;
 constexpr double kTimeScopeControlHeight = 42;
-constexpr double kCurrentValueHeight = 52;
 constexpr double kBottomDividerInset = 25;
 
 std::string appString(const std::string& key) {
@@ -209,7 +209,9 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
     XJViewController::viewWillLayoutSubviews();
     if (!primaryGraphViewWrapper_) return;
     const GRSize size = view()->bounds().size;
-    const double W = size.width, H = size.height;
+    const UXEdgeInsets clear = _insetsClearOfBars();
+    contentTop_ = clear.top;
+    const double W = size.width, H = size.height - clear.bottom;
     // The first date graph is laid out before the views made after it exist:
     // it must get its width then, or its first autoscale sees no points.
     const bool complete = radioButtons_ != nullptr;
@@ -220,11 +222,12 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
             _omitLayoutHeader();
     }
     const double s = _timeScopeEnabled() ? kTimeScopeControlHeight : 0;
-    const double c = _currentValueEnabled() ? kCurrentValueHeight : 0;
+    const double c = _currentValueEnabled() ? QVInteractiveChartCurrentValueView::preferredHeight() : 0;
     const double d = dateSelectorHeight();
     const double top = bannerBottom_ + s + d;
-    primaryGraphViewWrapper_->setFrame({0, top, W, H - top - c});
-    if (primaryGraphViewController_) primaryGraphViewController_->view()->setFrame({0, 0, W, H - top - c});
+    const double graphHeight = std::max(0.0, H - top - c);
+    primaryGraphViewWrapper_->setFrame({0, top, W, graphHeight});
+    if (primaryGraphViewController_) primaryGraphViewController_->view()->setFrame({0, 0, W, graphHeight});
     if (!complete) return;
     if (_timeScopeEnabled()) {
         radioButtons_->setHidden(false);
@@ -243,10 +246,22 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
     _layoutDashboardEmptyLabelsIfNecessary();
 }
 
+// A chart that is a page of its own starts below the bars over it and ends
+// above them; in a scroll view (a table's row) the scroll view's insets keep
+// it clear, and a row scrolled under a bar must not move its content.
+UXEdgeInsets QVInteractiveChartViewController::_insetsClearOfBars() const {
+    const auto root = viewIfLoaded();
+    if (!root) return {};
+    for (auto above = root->superview(); above; above = above->superview())
+        if (kq::as<UXScrollView>(above.get())) return {};
+    const UXEdgeInsets safe = root->safeAreaInsets();
+    return {safe.top, 0, safe.bottom, 0};
+}
+
 void QVInteractiveChartViewController::_omitLayoutHeader() {
     for (const auto& label : {std::static_pointer_cast<UXLabel>(selectedPointDateLabel_), selectedSeriesLabel_, selectedSeriesUnitLabel_})
         label->setHidden(true);
-    bannerBottom_ = 0;
+    bannerBottom_ = contentTop_;
 }
 
 void QVInteractiveChartViewController::_layoutHeader() {
@@ -265,7 +280,7 @@ void QVInteractiveChartViewController::_layoutHeader() {
     for (const auto& label : left) label->setHidden(false);
     for (const auto& label : right) label->setHidden(false);
     if (W <= kHeaderRowHeight) {
-        bannerBottom_ = kHeaderRowHeight;
+        bannerBottom_ = contentTop_ + kHeaderRowHeight;
         return;
     }
     double r = kHeaderRowHeight;
@@ -280,22 +295,22 @@ void QVInteractiveChartViewController::_layoutHeader() {
             const GRSize fitted = label->frame().size;
             widest = std::max(widest, std::min(fitted.width, 0.8 * W));
             tallest = std::max(tallest, fitted.height);
-            label->setFrame({kSideMargin, 0, std::min(fitted.width, 0.8 * W), r});
+            label->setFrame({kSideMargin, contentTop_, std::min(fitted.width, 0.8 * W), r});
         }
         const double L = widest + kSideMargin;
         for (const auto& label : right) {
             label->sizeToFit();
             const double w = label->frame().width();
             const double x = std::max(L, W - kSideMargin - w);
-            label->setFrame({x, 0, W - kSideMargin - x, r});
+            label->setFrame({x, contentTop_, W - kSideMargin - x, r});
         }
         if (tallest < r) {
-            bannerBottom_ = r;
+            bannerBottom_ = contentTop_ + r;
             return;
         }
         const double next = r + kHeaderRowHeight;
         if (next >= W) {
-            bannerBottom_ = next;
+            bannerBottom_ = contentTop_ + next;
             return;
         }
         r = next;

@@ -275,6 +275,8 @@ public:
     static bool _valueRangeFitsInsideValueRange(const XJValueRangeRef& inner, const XJValueRangeRef& outer);
     void _hideTimeDateControls();
     void _showTimeDateControls();
+    // Fades the touched points' annotation out and the date row back in.
+    void _hideLollipopAnimated();
 
     // Selection, annotation, current value and accessibility.
     virtual XJAnnotationViewDataSourceRef makeAnnotationDataSource();
@@ -350,6 +352,7 @@ private:
     void _notifyObservers(F&& call);
     void _layoutHeader();
     void _omitLayoutHeader();
+    UXEdgeInsets _insetsClearOfBars() const;
     void _layoutDividerViews();
     void _layoutDashboardEmptyLabelsIfNecessary();
     bool _dashboardEmptyLabelsExist() const { return dashboardEmptyHeader_ && dashboardEmptyDescription_; }
@@ -380,6 +383,8 @@ private:
     std::shared_ptr<XJCurrentTimeView> currentTimeView_;
     std::shared_ptr<QVInteractiveChartCurrentValueView> currentValueView_;
     double bannerBottom_ = 0;
+    // Where the chart's content starts: below the bars over a chart that is a page of its own.
+    double contentTop_ = 0;
     std::shared_ptr<UXView> graphTopDividerView_, graphBottomDividerView_;
     std::shared_ptr<UXLabel> dashboardEmptyHeader_, dashboardEmptyDescription_;
     std::vector<std::shared_ptr<QVGraphSeriesConfigurationManager>> allGraphSeriesConfigurationManagers_;

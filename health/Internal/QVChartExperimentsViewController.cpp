@@ -1,5 +1,6 @@
 #include "health/Internal/QVChartExperimentsViewController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,34 @@ KQ_REGISTER_CLASS(QVChartExperimentsChartSection)
 KQ_REGISTER_CLASS(QVChartExperimentsViewController)
 
 namespace {
+
+// A page for a graph controller whose view is the graph itself: the graph
+// cannot keep its own axes clear of the bars, so the page lays it out in the
+// part the bars leave open.
+class QVChartExperimentsGraphPage : public UXViewController {
+public:
+    static std::shared_ptr<QVChartExperimentsGraphPage> initWithGraphController(std::shared_ptr<UXViewController> graph) {
+        std::shared_ptr<QVChartExperimentsGraphPage> page(new QVChartExperimentsGraphPage());
+        page->graph_ = std::move(graph);
+        return page;
+    }
+    void viewDidLoad() override {
+        UXViewController::viewDidLoad();
+        view()->setBackgroundColor(UXColor::whiteColor());
+        addChildViewController(graph_);
+        view()->addSubview(graph_->view());
+        graph_->didMoveToParentViewController(std::static_pointer_cast<UXViewController>(shared_from_this()));
+    }
+    void viewWillLayoutSubviews() override {
+        UXViewController::viewWillLayoutSubviews();
+        const GRRect bounds = view()->bounds();
+        const UXEdgeInsets safe = view()->safeAreaInsets();
+        graph_->view()->setFrame({0, safe.top, bounds.width(), std::max(0.0, bounds.height() - safe.top - safe.bottom)});
+    }
+
+private:
+    std::shared_ptr<UXViewController> graph_;
+};
 
 std::atomic<int64_t> indexA{0};
 std::atomic<int64_t> indexB{0};
@@ -180,7 +209,8 @@ std::shared_ptr<QVChartExperimentsViewController> QVChartExperimentsViewControll
 std::shared_ptr<UXViewController> QVChartExperimentsViewController::experimentChartNamedProfile(const std::string& name,
                                                                                               std::shared_ptr<QVProfile> profile) {
     const auto range = [](double low, double high) { return XJValueRange::valueRangeWithMinValueMaxValue(KQValue(low), KQValue(high)); };
-    if (name == "QVStackedSeriesExperiment") return QVStackedSeriesExperiment::initWithProfile(std::move(profile));
+    if (name == "QVStackedSeriesExperiment")
+        return QVChartExperimentsGraphPage::initWithGraphController(QVStackedSeriesExperiment::initWithProfile(std::move(profile)));
     if (name == "QVChartExperimentsTachogram")
         // Seconds against beats per minute, two irregular beats among regular ones.
         return QVChartExperimentsTachogram::initWithIrregularBeatDataNormalDataVisibleRangeProfile(

@@ -12,6 +12,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJInteractiveChartAnnotationFormatter.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -205,8 +206,26 @@ TEST_F(QVChartExperimentsChartsTest, EveryExperimentChartOpensByNameAndScalesIts
         layOut(*chart, {375, 600});
         EXPECT_TRUE(seriesOf(*chart)->yAxisRange()) << name << ": points placed by value, not on the middle line";
     }
-    EXPECT_TRUE(QVChartExperimentsViewController::experimentChartNamedProfile("QVStackedSeriesExperiment", profile));
     EXPECT_FALSE(QVChartExperimentsViewController::experimentChartNamedProfile("QVChartExperimentsViewController", profile));
+}
+
+TEST_F(QVChartExperimentsChartsTest, TheStackedSeriesPageKeepsItsGraphAndItsAxesClearOfTheBars) {
+    auto window = UXWindow::init();
+    auto navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto page = QVChartExperimentsViewController::experimentChartNamedProfile("QVStackedSeriesExperiment", profile);
+    ASSERT_TRUE(page);
+    navigation->pushViewControllerAnimated(page, false);
+    window->layoutIfNeeded();
+    page->view()->layoutIfNeeded();
+    ASSERT_EQ(page->childViewControllers().size(), 1u);
+    auto graph = kq::as<XJGraphViewController>(page->childViewControllers().front());
+    ASSERT_TRUE(graph) << "the graph controller inside the page";
+    const UXEdgeInsets safe = page->view()->safeAreaInsets();
+    ASSERT_GT(safe.top, 0);
+    EXPECT_EQ(graph->graphView()->frame().minY(), safe.top);
+    EXPECT_EQ(graph->graphView()->frame().maxY(), page->view()->bounds().height() - safe.bottom);
 }
 
 }  // namespace

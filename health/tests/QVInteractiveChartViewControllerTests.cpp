@@ -22,6 +22,8 @@
 #include "platform/stores/health/XJObject.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXLayoutDirection.h"
+#include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollView.h"
 
 namespace {
 
@@ -110,9 +112,11 @@ TEST_F(QVInteractiveChartViewControllerTest, FramesFollowTheOptions) {
         bool controlShown, currentValueShown;
     };
     const double W = 375, H = 600;
+    // The current value's two lines in their fonts (25 and 13 points) with 2 above and 8 below, rounded up.
+    const double V = 56;
     const std::vector<Case> table{
-        {0, W, H, {12, 0, W - 24, 42}, {12, 42, W - 24, 36}, {0, 78, W, H - 78 - 52}, {0, H - 52, W, 52}, true, true},
-        {0x10, W, H, {12, 32, W - 24, 42}, {12, 74, W - 24, 36}, {0, 110, W, H - 110 - 52}, {0, H - 52, W, 52}, true, true},
+        {0, W, H, {12, 0, W - 24, 42}, {12, 42, W - 24, 36}, {0, 78, W, H - 78 - V}, {0, H - V, W, V}, true, true},
+        {0x10, W, H, {12, 32, W - 24, 42}, {12, 74, W - 24, 36}, {0, 110, W, H - 110 - V}, {0, H - V, W, V}, true, true},
         {0x60, W, H, {}, {12, 0, W - 24, 36}, {0, 36, W, H - 36}, {}, false, false},
         {0x40, 320, 420, {12, 0, 296, 42}, {12, 42, 296, 36}, {0, 78, 320, 420 - 78}, {}, true, false},
     };
@@ -128,13 +132,42 @@ TEST_F(QVInteractiveChartViewControllerTest, FramesFollowTheOptions) {
         EXPECT_TRUE(same(made->primaryGraphViewController()->view()->frame(), {0, 0, c.wrapper.width(), c.wrapper.height()}));
         EXPECT_EQ(!made->currentValueView()->isHidden(), c.currentValueShown);
         if (c.currentValueShown) {
-            EXPECT_TRUE(same(made->currentValueView()->frame(), c.currentValue));
+            EXPECT_TRUE(same(made->currentValueView()->frame(), c.currentValue)) << str(made->currentValueView()->frame());
+            auto value = made->currentValueView();
+            value->layoutIfNeeded();
+            EXPECT_EQ(value->valueLabel()->frame().height(), QVInteractiveChartCurrentValueView::_fontForType(1)->lineHeight())
+                << "the value line holds a text in the value font";
+            EXPECT_LE(value->secondaryLabel()->frame().maxY(), value->frame().maxY());
         }
         EXPECT_EQ(made->graphTopDividerView()->frame().y(), c.wrapper.minY());
         EXPECT_EQ(made->graphBottomDividerView()->frame().y(), c.wrapper.maxY() - 25);
         EXPECT_EQ(made->graphTopDividerView()->frame().height(), XJUIOnePixel());
         EXPECT_EQ(made->selectedSeriesLabel()->isHidden(), !(c.options & 0x10)) << "labels only with the header line";
     }
+}
+
+TEST_F(QVInteractiveChartViewControllerTest, AChartPushedAsAPageKeepsClearOfTheBarsButOneInAScrollViewDoesNotMove) {
+    auto window = UXWindow::init();
+    auto navigation = UXNavigationController::initWithRootViewController(UXViewController::init());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto page = QVInteractiveChartViewController::initWithStackedDisplayTypesProfileInitialXValueOptions({{type()}}, profile, {}, 0);
+    navigation->pushViewControllerAnimated(page, false);
+    window->layoutIfNeeded();
+    layOut(*page, page->view()->bounds().size);
+    const UXEdgeInsets safe = page->view()->safeAreaInsets();
+    ASSERT_GT(safe.top, 0) << "the bar lies over the page's top";
+    EXPECT_EQ(page->timeScopeControl()->frame().y(), safe.top);
+    EXPECT_EQ(page->currentValueView()->frame().maxY(), page->view()->bounds().height() - safe.bottom);
+
+    // A row scrolled up under the bar: the table's insets keep it clear, and its content stays put.
+    auto scroll = UXScrollView::initWithFrame(window->bounds());
+    navigation->topViewController()->view()->addSubview(scroll);
+    auto row = chart({{type()}});
+    scroll->addSubview(row->view());
+    row->view()->setFrame({0, -20, 375, 600});
+    layOut(*row, {375, 600});
+    EXPECT_EQ(row->timeScopeControl()->frame().y(), 0);
 }
 
 TEST_F(QVInteractiveChartViewControllerTest, HeaderBandGrowsInRowStepsAndNarrowViewsPlaceNothing) {
@@ -713,8 +746,10 @@ TEST_F(QVInteractiveChartViewControllerTest, OnlyContextsWithUserInfoShowOrMoveT
                                                                    XJInteractiveChartSinglePointData::init());
     auto second = XJNumericChartPoint::initWithXValueYValueUserInfo(KQValue(KQDate(kNow - 2 * kDay)), KQValue(2.0),
                                                                     XJInteractiveChartSinglePointData::init());
+    EXPECT_EQ(made->currentTimeView()->alpha(), 1);
     made->graphViewDidUpdateSelectedPoint(*graph, {{nullptr, first, {5, 5}, 0}});
     EXPECT_TRUE(lollipop->isVisible());
+    EXPECT_EQ(made->currentTimeView()->alpha(), 0) << "the annotation takes the date row's place";
     EXPECT_EQ(lollipop->firstLollipopDate()->timeIntervalSinceReferenceDate(), kNow - kDay);
     made->graphViewDidUpdateSelectedPoint(*graph, {{nullptr, bare, {9, 9}, 0}});
     EXPECT_EQ(lollipop->firstLollipopDate()->timeIntervalSinceReferenceDate(), kNow - kDay) << "not moved";
@@ -725,6 +760,7 @@ TEST_F(QVInteractiveChartViewControllerTest, OnlyContextsWithUserInfoShowOrMoveT
     EXPECT_EQ(standard->updateCount(), 2) << "the data source is updated before every show and move";
     made->graphViewDidEndSelection(*graph);
     EXPECT_FALSE(lollipop->isVisible());
+    EXPECT_EQ(made->currentTimeView()->alpha(), 1) << "and gives it back";
     made->graphViewDidUpdateLegendViewsWithTopLegendFrame(*graph, {0, 4, 100, 20});
     EXPECT_EQ(made->lollipopExtensionLength(), 24);
 }

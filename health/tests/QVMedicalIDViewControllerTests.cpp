@@ -12,6 +12,7 @@
 #include "platform/stores/contacts/PCContactStoreTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXLabel.h"
 
 namespace {
 
@@ -76,6 +77,17 @@ TEST_F(QVMedicalIDViewControllerTest, NoMedicalIDShowsTheCallToActionAndCreateTh
     runUntilIdle();
     EXPECT_EQ(sections(*screen), 1);
     EXPECT_EQ(screen->medicalIDData(), nullptr);
+    {
+        // The text, then the button under it starting where the text starts.
+        auto call = kq::as<XJMedicalIDCallToActionTableViewCell>(screen->tableViewCellForRowAtIndexPath(*screen->tableView(), {0, 0}));
+        ASSERT_TRUE(call);
+        call->setFrame({0, 0, 375, 240});
+        call->layoutIfNeeded();
+        const GRRect text = call->textLabel()->frame(), button = call->actionButton()->frame();
+        EXPECT_GE(button.minY(), text.maxY()) << "below the text, not over it";
+        EXPECT_EQ(button.minX(), text.minX());
+        EXPECT_LE(button.maxY(), 240);
+    }
 
     tapCreate(*screen);
     EXPECT_TRUE(screen->medicalIDIsNew());

@@ -83,6 +83,11 @@ TEST_F(QVSleepRoomTest, ANewRoomShowsTheChartTheActionsInOrderAndTheDescriptionA
     auto description = kq::as<QVSleepRoomDescriptionCell>(cellAt(*r, 2, 0).get());
     ASSERT_TRUE(description);
     EXPECT_NE(description->label()->text().value_or("").find("Set a bedtime schedule and track your time in bed to keep a regular sleep pattern."), std::string::npos);
+    description->setFrame({0, 0, 375, 100});
+    description->layoutIfNeeded();
+    const GRRect text = description->label()->frame();
+    EXPECT_GT(text.minX(), 0) << "inside the content's margins";
+    EXPECT_EQ(text.maxX(), 375 - text.minX());
     for (auto [section, row, highlights] : {std::tuple{0, 0, false}, {1, 0, false}, {1, 1, true}, {1, 2, true}, {2, 0, false}})
         EXPECT_EQ(r->tableViewShouldHighlightRowAtIndexPath(*table, {section, row}), highlights) << section << "," << row;
     EXPECT_EQ(r->state()->contextType(), 1u);

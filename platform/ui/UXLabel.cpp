@@ -188,9 +188,16 @@ UXFontRef UXLabel::lineFont(double scale) const
 UXView::Baselines UXLabel::_baselinesBelowTopAtHeight(double height) const
 {
     UXFontRef font = lineFont(actualScaleFactor());
-    double block = static_cast<double>(lineCount()) * font->lineHeight();
+    size_t lines = lineCount();
+    // A wrapping label not laid out yet has no width to wrap at: the height it
+    // is given (its text fitted at the width it will get) tells its lines.
+    if (wraps() && bounds().width() <= 0 && attributedText_ && attributedText_->length() > 0) {
+        lines = std::max<size_t>(1, static_cast<size_t>((height + 0.5) / font->lineHeight()));
+        if (numberOfLines_ > 0) lines = std::min(lines, static_cast<size_t>(numberOfLines_));
+    }
+    double block = static_cast<double>(lines) * font->lineHeight();
     double first = (height - block) / 2 + font->ascender();
-    return {first, first + static_cast<double>(lineCount() - 1) * font->lineHeight()};
+    return {first, first + static_cast<double>(lines - 1) * font->lineHeight()};
 }
 
 double UXLabel::firstBaseline() const

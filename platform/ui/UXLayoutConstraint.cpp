@@ -435,6 +435,7 @@ public:
             items_[scroll->_contentGuideIfMade().get()] = content;
             contentGuide_ = scroll->_contentGuideIfMade();
         }
+        items_[parent.layoutMarginsGuide().get()] = fixedItem(parent.layoutMarginsGuide()->layoutFrame());
         for (const auto& sub : parent.subviews())
             if (!items_.count(sub.get())) items_[sub.get()] = fixedItem(sub->frame(), sub.get());
         // Views further up have laid out already: their bounds, in the parent's coordinates.

@@ -1,5 +1,6 @@
 #include "health/ViewControllers/GeneralUIElements/QVInteractiveChartCurrentValueView.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/dispatch/KQQueue.h"
@@ -13,6 +14,7 @@ KQ_REGISTER_CLASS(QVInteractiveChartCurrentValueView)
 namespace {
 constexpr int64_t kPrefixFont = 0, kValueFont = 1, kGapFont = 2, kSecondaryFont = 3;
 constexpr double kDeferredReloadDelay = 0.1;
+constexpr double kTopMargin = 2, kBottomMargin = 8;
 
 std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
@@ -50,19 +52,22 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(label);
     }
-    // The first line's height is that of the label's font at setup, before any value text.
-    const double valueHeight = (valueLabel_->font() ? valueLabel_->font() : UXAttributedString::defaultFont())->lineHeight();
+    // The first line is as high as the value font's line: the value texts are set in it, never in the label's own font.
     UXLayoutConstraint::activateConstraints({
         valueLabel_->leadingAnchor().constraintEqualToAnchor(leadingAnchor(), 16),
         valueLabel_->trailingAnchor().constraintEqualToAnchor(trailingAnchor(), -10),
-        valueLabel_->topAnchor().constraintEqualToAnchor(topAnchor(), 2),
-        valueLabel_->heightAnchor().constraintEqualToConstant(valueHeight),
+        valueLabel_->topAnchor().constraintEqualToAnchor(topAnchor(), kTopMargin),
+        valueLabel_->heightAnchor().constraintEqualToConstant(_fontForType(kValueFont)->lineHeight()),
         secondaryLabel_->leadingAnchor().constraintEqualToAnchor(valueLabel_->leadingAnchor()),
         secondaryLabel_->trailingAnchor().constraintEqualToAnchor(valueLabel_->trailingAnchor()),
         secondaryLabel_->topAnchor().constraintEqualToAnchor(valueLabel_->bottomAnchor()),
         secondaryLabel_->heightAnchor().constraintEqualToConstant(_fontForType(kSecondaryFont)->lineHeight()),
-        secondaryLabel_->bottomAnchor().constraintEqualToAnchor(bottomAnchor(), -8),
+        secondaryLabel_->bottomAnchor().constraintEqualToAnchor(bottomAnchor(), -kBottomMargin),
     });
+}
+
+double QVInteractiveChartCurrentValueView::preferredHeight() {
+    return std::ceil(kTopMargin + _fontForType(kValueFont)->lineHeight() + _fontForType(kSecondaryFont)->lineHeight() + kBottomMargin);
 }
 
 void QVInteractiveChartCurrentValueView::reloadData() {

@@ -1,5 +1,6 @@
 #include "platform/kits/healthinterface/XJMedicalIDViewController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/prefs/KQPreferences.h"
@@ -112,7 +114,25 @@ void XJCallToActionTableViewCell::_initCallToAction(std::string reuseIdentifier,
     textLabel()->setNumberOfLines(0);
     actionButton_ = UXButton::initWithFrame({0, 0, 200, 44});
     actionButton_->setTitleForState(XJHealthFrameworkLocalizedString(buttonKey), UXControlState::Normal);
+    // In the key colour, so the row reads as a text and a button, not two texts.
+    actionButton_->setTitleColorForState(XJHealthKeyColor(), UXControlState::Normal);
     contentView()->addSubview(actionButton_);
+}
+
+void XJCallToActionTableViewCell::layoutSubviews() {
+    UXTableViewCell::layoutSubviews();
+    auto label = textLabel();
+    const GRRect content = contentView()->bounds();
+    constexpr double kVerticalMargin = 11, kGap = 8;
+    const GRRect given = label->frame();
+    const double textHeight = label->sizeThatFits({given.width(), 0}).height;
+    // As wide as its title, so the title starts where the text does.
+    const GRSize button = actionButton_->titleLabel()->sizeThatFits({given.width(), 0});
+    const double buttonHeight = std::max(button.height, actionButton_->frame().height());
+    const double block = textHeight + kGap + buttonHeight;
+    const double top = std::max(kVerticalMargin, (content.height() - block) / 2);
+    label->setFrame({given.x(), top, given.width(), textHeight});
+    actionButton_->setFrame({given.x(), top + textHeight + kGap, std::min(button.width, given.width()), buttonHeight});
 }
 
 std::shared_ptr<XJMedicalIDCallToActionTableViewCell> XJMedicalIDCallToActionTableViewCell::init() {

@@ -85,6 +85,8 @@ class XJCallToActionTableViewCell : public UXTableViewCell {
 
 public:
     const std::shared_ptr<UXButton>& actionButton() const { return actionButton_; }
+    // The text, then the button under it at the text's leading edge, the pair centred on the row.
+    void layoutSubviews() override;
 
 protected:
     XJCallToActionTableViewCell() = default;

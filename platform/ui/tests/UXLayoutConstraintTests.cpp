@@ -252,6 +252,51 @@ TEST_F(UXLayoutConstraintTests, BaselinesPlaceLabelsAtTheirTextsSizes)
     }
 }
 
+// The parent's margins guide is a place to pin to like its edges: 8 points in from each.
+TEST_F(UXLayoutConstraintTests, ASubviewPinnedToItsParentsMarginsSitsInsideThem)
+{
+    auto parent = UXView::initWithFrame({0, 0, 300, 100});
+    auto inner = UXView::initWithFrame({});
+    inner->setTranslatesAutoresizingMaskIntoConstraints(false);
+    parent->addSubview(inner);
+    const auto& margins = parent->layoutMarginsGuide();
+    UXLayoutConstraint::activateConstraints({
+        inner->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor()),
+        margins->trailingAnchor().constraintEqualToAnchor(inner->trailingAnchor()),
+        inner->topAnchor().constraintEqualToAnchor(margins->topAnchor()),
+        inner->bottomAnchor().constraintEqualToAnchor(margins->bottomAnchor()),
+    });
+    parent->layoutIfNeeded();
+    EXPECT_EQ(inner->frame(), (GRRect{8, 8, 284, 84}));
+}
+
+// A wrapping label laid out the first time has no width yet: its baseline still sits in the first of the lines
+// its text takes at the width it is given, not in the middle of the block as if it were one line.
+TEST_F(UXLayoutConstraintTests, AWrappedLabelLaidOutTheFirstTimeHangsFromItsFirstLinesBaseline)
+{
+    auto parent = UXView::initWithFrame({0, 0, 300, 200});
+    auto head = UXLabel::initWithFrame({}), body = UXLabel::initWithFrame({});
+    head->setText("Head");
+    head->setFont(UXFont::systemFontOfSize(32));
+    body->setText("one two three four five six");
+    body->setFont(UXFont::systemFontOfSize(16));
+    body->setNumberOfLines(0);
+    for (const auto& label : {head, body}) {
+        label->setTranslatesAutoresizingMaskIntoConstraints(false);
+        parent->addSubview(label);
+    }
+    UXLayoutConstraint::activateConstraints({
+        head->topAnchor().constraintEqualToAnchor(parent->topAnchor()),
+        head->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+        body->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+        body->widthAnchor().constraintEqualToConstant(100),
+        body->firstBaselineAnchor().constraintEqualToAnchor(head->lastBaselineAnchor(), 30),
+    });
+    parent->layoutIfNeeded();
+    ASSERT_GT(body->frame().height(), 19) << "the text wraps at the width";
+    EXPECT_EQ(body->frame().y(), 30 + 30 - 15) << "the head's baseline, 30 below it the body's first, its ascender above that";
+}
+
 // Inequalities bound the values the equalities and the content sizes give; a slot nothing else fills takes
 // its bound. A width or height of -1 below is the label's own text's.
 TEST_F(UXLayoutConstraintTests, InequalitiesBoundWhatEqualitiesAndContentSizesGive)
