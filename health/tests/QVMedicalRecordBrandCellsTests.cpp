@@ -7,6 +7,7 @@
 #include "health/Views/Clinical/QVMedicalRecordTimelineHeaderView.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
+#include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
@@ -183,4 +184,21 @@ TEST_F(QVMedicalRecordBrandCellsTest, ARowLaidOutAtItsFittingHeightShowsItsTitle
     }
     EXPECT_GE(subtitle.minY(), title.maxY()) << "the subtitle is below the title";
     EXPECT_GT(logo.height(), 0);
+}
+
+TEST_F(QVMedicalRecordBrandCellsTest, ASectionHeaderSetsItsImageAndTitleAcrossItsMiddle) {
+    for (const bool withImage : {false, true}) {
+        auto header = XJRoundedHeaderView::initWithGradientTextColor(XJGradient::defaultGradient(), UXColor::whiteColor());
+        header->setText("Conditions");
+        if (withImage) header->setImage(UXImage::imageWithOperations({20, 20}, 2, false, {}));
+        header->setFrame({0, 0, 343, 44});
+        header->layoutIfNeeded();
+        const GRRect label = header->label()->frame();
+        const GRSize text = header->label()->sizeThatFits({0, 0});
+        EXPECT_GE(label.width(), text.width) << withImage;
+        EXPECT_GE(label.height(), text.height) << withImage;
+        EXPECT_NEAR(label.midY(), 22, 0.5) << withImage;
+        EXPECT_LE(label.maxX(), 343) << withImage;
+        EXPECT_EQ(label.minX(), withImage ? 16 + 20 + 8 : 16) << "after the image";
+    }
 }
