@@ -64,12 +64,6 @@ double QVHISpecContainerView::customSpacingBeforeView(const std::shared_ptr<UXVi
     return found->second.second;
 }
 
-void QVHISpecContainerView::updateConstraintsIfNeeded() {
-    if (!needsUpdateConstraints_) return;
-    needsUpdateConstraints_ = false;
-    updateConstraints();
-}
-
 void QVHISpecContainerView::updateConstraints() {
     UXLayoutConstraint::deactivateConstraints(subviewConstraints_);
     std::vector<std::shared_ptr<UXView>> visible;

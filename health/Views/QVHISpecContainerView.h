@@ -38,9 +38,6 @@ public:
     // Takes effect at the next constraint update.
     void setBaselineRelativeArrangement(bool baseline) { baselineRelativeArrangement_ = baseline; }
 
-    bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
-    void setNeedsUpdateConstraints() { needsUpdateConstraints_ = true; }
-    void updateConstraintsIfNeeded();
     void updateConstraints() override;
     const std::vector<UXLayoutConstraintRef>& _subviewConstraints() const { return subviewConstraints_; }
     void _setSubviewConstraints(const std::vector<UXLayoutConstraintRef>& constraints) { subviewConstraints_ = constraints; }
@@ -56,5 +53,4 @@ private:
     // Weak keys: a view that is gone takes its spacing with it.
     std::map<const UXView*, std::pair<std::weak_ptr<UXView>, double>> subviewsToBeforeSpaces_;
     std::vector<UXLayoutConstraintRef> subviewConstraints_;
-    bool needsUpdateConstraints_ = false;
 };

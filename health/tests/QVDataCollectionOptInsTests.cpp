@@ -123,4 +123,25 @@ TEST_F(QVDataCollectionOptInsTest, TheOptInStoresOneOrMinusOneOnceAndOpensTheAbo
     }
 }
 
+TEST_F(QVDataCollectionOptInsTest, TheTwoChoicesStackAtTheBottomInsideTheScreenAndTheTableEndsAboveThem) {
+    auto screen = OptIn::init();
+    screen->setProfile(profile);
+    auto navigation = UXNavigationController::initWithRootViewController(screen);
+    root->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+    runUntilIdle();
+    screen->view()->layoutIfNeeded();
+    const GRRect bounds = screen->view()->bounds();
+    auto in = [&](const std::shared_ptr<UXView>& view) { return view->convertRectToView(view->bounds(), screen->view().get()); };
+    const GRRect allow = in(screen->allowButton()), refuse = in(screen->doNotAllowButton());
+    for (const GRRect& button : {allow, refuse}) {
+        EXPECT_GT(button.width(), 0);
+        EXPECT_GT(button.height(), 0);
+        EXPECT_GE(button.minX(), 0);
+        EXPECT_LE(button.maxX(), bounds.width());
+        EXPECT_LE(button.maxY(), bounds.height() - screen->view()->safeAreaInsets().bottom);
+    }
+    EXPECT_GE(refuse.minY(), allow.maxY()) << "one above the other";
+    EXPECT_LE(in(screen->tableView()).maxY(), allow.minY()) << "no row under the choices";
+}
+
 }  // namespace

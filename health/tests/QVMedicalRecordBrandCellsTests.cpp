@@ -7,11 +7,13 @@
 #include "health/Views/Clinical/QVMedicalRecordTimelineHeaderView.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJBrandImageManager.h"
+#include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/stores/health/XJHealthRecordsStoreTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXLayoutFitting.h"
 
 namespace {
 
@@ -162,3 +164,41 @@ TEST_F(QVMedicalRecordBrandCellsTest, TheHeaderShowsItsBackgroundOnlyWhileFloati
 }
 
 }  // namespace
+
+TEST_F(QVMedicalRecordBrandCellsTest, ARowLaidOutAtItsFittingHeightShowsItsTitleAboveItsSubtitleBesideTheLogo) {
+    auto cell = QVMedicalRecordBrandCell::init();
+    cell->setBrandableDataProvider(T::account("Cedar Clinic", "Riverton", {}, 1, T::gateway("kept")), provider);
+    cell->setFrame({0, 0, 375, 44});
+    const auto height = UXCompressedFittingHeight(*cell->contentView());
+    ASSERT_TRUE(height);
+    cell->setFrame({0, 0, 375, *height});
+    cell->layoutIfNeeded();
+    auto in = [&](const std::shared_ptr<UXView>& view) { return view->convertRectToView(view->bounds(), cell.get()); };
+    const GRRect logo = in(cell->logoView()), title = in(cell->brandTitleLabel()), subtitle = in(cell->brandSubtitleLabel());
+    for (const auto& label : {cell->brandTitleLabel(), cell->brandSubtitleLabel()}) {
+        const GRRect frame = in(label);
+        EXPECT_GE(frame.width(), label->sizeThatFits({0, 0}).width) << *label->text();
+        EXPECT_GE(frame.height(), label->sizeThatFits({0, 0}).height) << *label->text();
+        EXPECT_GE(frame.minX(), logo.maxX()) << *label->text() << ": beside the logo";
+        EXPECT_LE(frame.maxY(), *height) << *label->text() << ": inside the row";
+    }
+    EXPECT_GE(subtitle.minY(), title.maxY()) << "the subtitle is below the title";
+    EXPECT_GT(logo.height(), 0);
+}
+
+TEST_F(QVMedicalRecordBrandCellsTest, ASectionHeaderSetsItsImageAndTitleAcrossItsMiddle) {
+    for (const bool withImage : {false, true}) {
+        auto header = XJRoundedHeaderView::initWithGradientTextColor(XJGradient::defaultGradient(), UXColor::whiteColor());
+        header->setText("Conditions");
+        if (withImage) header->setImage(UXImage::imageWithOperations({20, 20}, 2, false, {}));
+        header->setFrame({0, 0, 343, 44});
+        header->layoutIfNeeded();
+        const GRRect label = header->label()->frame();
+        const GRSize text = header->label()->sizeThatFits({0, 0});
+        EXPECT_GE(label.width(), text.width) << withImage;
+        EXPECT_GE(label.height(), text.height) << withImage;
+        EXPECT_NEAR(label.midY(), 22, 0.5) << withImage;
+        EXPECT_LE(label.maxX(), 343) << withImage;
+        EXPECT_EQ(label.minX(), withImage ? 16 + 20 + 8 : 16) << "after the image";
+    }
+}

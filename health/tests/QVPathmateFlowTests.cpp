@@ -254,6 +254,30 @@ public:
     std::shared_ptr<QVIntroFlowManager> manager;
 };
 
+TEST_F(QVPathmateFlowTest, TheTitledPagesSitBelowTheBarOnTheirOwnBackgroundWithTheWholeBodyShown) {
+    const std::vector<std::shared_ptr<XJTitledPathmateViewController>> pages = {
+        QVPathmateFlowOnboardingViewController::initWithProfile(profile),
+        QVPathmateFlowMedicalIDViewController::initWithProfileMedicalIDData(profile, nullptr),
+        QVPathmateFlowOrganDonationViewController::initWithProfileMedicalIDData(profile, nullptr),
+    };
+    for (const auto& page : pages) {
+        navigation->pushViewControllerAnimated(page, false);
+        runUntilIdle();
+        page->view()->layoutIfNeeded();
+        const std::string name = page->titleString();
+        const GRRect bar = navigation->navigationBar()->frame();
+        const GRRect title = page->titleLabel()->frame(), body = page->bodyTextView()->frame();
+        EXPECT_GE(title.minY(), bar.maxY()) << name << ": the title is below the bar";
+        EXPECT_GE(title.height(), page->titleLabel()->sizeThatFits({title.width(), 0}).height) << name;
+        EXPECT_GE(body.minY(), title.maxY()) << name << ": the body is below the title";
+        EXPECT_GE(body.height(), 2 * UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->lineHeight()) << name << ": the body wraps";
+        EXPECT_GE(body.height(), page->bodyTextView()->sizeThatFits({body.width(), 0}).height) << name << ": every line of the body";
+        EXPECT_LE(body.maxY(), page->buttons().front()->frame().minY()) << name << ": the body ends above the buttons";
+        ASSERT_TRUE(page->view()->backgroundColor()) << name << ": nothing of the screen below shows through";
+        EXPECT_EQ(page->view()->backgroundColor()->alpha(), 1) << name;
+    }
+}
+
 TEST_F(QVPathmateFlowTest, GettingStartedRecordsTheFirstRunAndEndsTheFlow) {
     KQUserDefaults::standardUserDefaults()->removeObjectForKey(kXJInternalSettingsKeyCompletePathmate);
     auto owner = std::make_shared<FlowOwner>();

@@ -50,6 +50,14 @@ void drawWrappedTextInRect(UXGraphicsContext& context, const UXAttributedStringR
     }
 }
 
+size_t wrappedLineCount(const UXAttributedStringRef& text, double width)
+{
+    if (!text || text->length() == 0 || width <= 0) return 0;
+    const auto first = text->attributesAtIndex(0);
+    const UXFontRef font = first.font ? first.font : UXAttributedString::defaultFont();
+    return UXBreakTextIntoLines(text->string(), font, width).size();
+}
+
 void fillRoundedRect(UXGraphicsContext& context, GRRect rect, double radius, const UXColorRef& color)
 {
     if (rect.width() <= 0 || rect.height() <= 0) return;

@@ -29,6 +29,8 @@ void drawTextInRect(UXGraphicsContext& context, const std::string& text, const U
 // in the first run's font), from its top, each run in its own style; lines
 // below the rectangle are left out.
 void drawWrappedTextInRect(UXGraphicsContext& context, const UXAttributedStringRef& text, GRRect rect);
+// How many lines drawWrappedTextInRect sets `text` in at `width`, however tall the area.
+size_t wrappedLineCount(const UXAttributedStringRef& text, double width);
 void fillRoundedRect(UXGraphicsContext& context, GRRect rect, double radius, const UXColorRef& color);
 void strokeRoundedRect(UXGraphicsContext& context, GRRect rect, double radius, const UXColorRef& color, double width);
 void fillCircle(UXGraphicsContext& context, GRPoint center, double radius, const UXColorRef& color);

@@ -43,7 +43,11 @@ GRRect UXLayoutGuide::layoutFrame() const
     auto view = owningView();
     if (!view) return {};
     GRRect b = view->bounds();
-    UXEdgeInsets i = kind_ == Kind::Margins ? UXEdgeInsets{8, 8, 8, 8} : view->safeAreaInsets();
+    UXEdgeInsets i = view->safeAreaInsets();
+    if (kind_ == Kind::Margins) {
+        const auto& m = view->directionalLayoutMargins();
+        i = {m.top, m.leading, m.bottom, m.trailing};
+    }
     return {b.x() + i.left, b.y() + i.top, std::max(0.0, b.width() - i.left - i.right),
             std::max(0.0, b.height() - i.top - i.bottom)};
 }
@@ -435,7 +439,7 @@ public:
             items_[scroll->_contentGuideIfMade().get()] = content;
             contentGuide_ = scroll->_contentGuideIfMade();
         }
-        items_[parent.layoutMarginsGuide().get()] = fixedItem(parent.layoutMarginsGuide()->layoutFrame());
+        if (openHeight) _openBottom(parent.safeAreaLayoutGuide(), parent.safeAreaInsets().bottom);
         for (const auto& sub : parent.subviews())
             if (!items_.count(sub.get())) items_[sub.get()] = fixedItem(sub->frame(), sub.get());
         // Views further up have laid out already: their bounds, in the parent's coordinates.
@@ -451,6 +455,28 @@ public:
                     !one->isDescendantOfView(*other))
                     items_[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
         }
+        // A margins guide: the parent's own lies at its margins; a subview's moves with that subview, its
+        // margins inside it.
+        for (const auto& c : constraints)
+            for (const auto* anchor : {&c->firstAnchor(), c->secondAnchor() ? &*c->secondAnchor() : nullptr}) {
+                auto guide = anchor ? std::dynamic_pointer_cast<UXLayoutGuide>(anchor->item()) : nullptr;
+                if (!guide || !guide->_isMarginsGuide() || items_.count(guide.get())) continue;
+                auto owner = guide->owningView();
+                if (!owner) continue;
+                if (owner.get() == &parent) {
+                    items_[guide.get()] = fixedItem(guide->layoutFrame());
+                    if (openHeight) _openBottom(guide, parent.directionalLayoutMargins().bottom);
+                    continue;
+                }
+                if (owner->superview().get() != &parent) continue;
+                items_[guide.get()] = Item{};
+                const auto& m = owner->directionalLayoutMargins();
+                for (auto tie : {guide->leadingAnchor().constraintEqualToAnchor(owner->leadingAnchor(), m.leading),
+                                 owner->trailingAnchor().constraintEqualToAnchor(guide->trailingAnchor(), m.trailing),
+                                 guide->topAnchor().constraintEqualToAnchor(owner->topAnchor(), m.top),
+                                 owner->bottomAnchor().constraintEqualToAnchor(guide->bottomAnchor(), m.bottom)})
+                    marginTies_.push_back(tie);
+            }
         // Ties between a subview and views inside it, or between views inside one subview, are that
         // subview's own layout's, even where those inner views are known here.
         auto branch = [&](const std::shared_ptr<UXView>& view) -> const UXView* {
@@ -469,6 +495,7 @@ public:
             }
             (c->relation() == UXLayoutRelation::Equal ? equalities_ : inequalities_).push_back(c);
         }
+        equalities_.insert(equalities_.end(), marginTies_.begin(), marginTies_.end());
         // Stronger bounds first; among equals, the order they were made in.
         std::stable_sort(inequalities_.begin(), inequalities_.end(),
                          [](const auto& a, const auto& b) { return a->priority() > b->priority(); });
@@ -586,6 +613,16 @@ public:
     }
 
 private:
+    // A guide of the parent whose height is left open ends `inset` above the parent's bottom, wherever
+    // the content puts it.
+    void _openBottom(const std::shared_ptr<UXLayoutGuide>& guide, GRFloat inset)
+    {
+        Item& item = items_[guide.get()];
+        item.v.end = item.v.size = item.v.centre = std::nullopt;
+        item.fixed = false;
+        marginTies_.push_back(parent_.bottomAnchor().constraintEqualToAnchor(guide->bottomAnchor(), inset));
+    }
+
     Item* itemFor(const std::optional<UXLayoutAnchor>& anchor)
     {
         if (!anchor) return nullptr;
@@ -760,6 +797,8 @@ private:
     std::map<const KQObject*, Item> items_;
     std::shared_ptr<UXLayoutGuide> contentGuide_;
     std::vector<UXLayoutConstraintRef> equalities_, inequalities_;
+    // A subview's margins guide held to it (made here, never activated).
+    std::vector<UXLayoutConstraintRef> marginTies_;
     std::vector<std::shared_ptr<UXView>> constrained_;
     std::vector<std::shared_ptr<UXLayoutGuide>> guides_;
     const UXLayoutConstraint* trialOf_ = nullptr;

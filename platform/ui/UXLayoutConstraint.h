@@ -101,6 +101,8 @@ public:
     // In the owning view's coordinates; a plain guide's is where its owning view's layout last placed it.
     GRRect layoutFrame() const;
     void _setLayoutFrame(GRRect frame) { frame_ = frame; }
+    // The owning view's layout margins guide: its bounds inset by its directional layout margins.
+    bool _isMarginsGuide() const { return kind_ == Kind::Margins; }
     UXLayoutAnchor leadingAnchor() const { return anchor(UXLayoutAttribute::Leading); }
     UXLayoutAnchor trailingAnchor() const { return anchor(UXLayoutAttribute::Trailing); }
     UXLayoutAnchor leftAnchor() const { return anchor(UXLayoutAttribute::Left); }

@@ -113,15 +113,20 @@ GRSize UXTextView::sizeThatFits(GRSize size) const
 {
     double width = 0;
     size_t count = 1;
+    const double limit = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : size.width;
+    const double frame = 2 * textContainer_.lineFragmentPadding + textContainerInset_.left + textContainerInset_.right;
     if (attributedText_) {
         auto lines = lineRanges(*attributedText_);
         count = lines.size();
+        for (size_t i = 0; i < count; ++i) width = std::max(width, widthOfRange(lines[i]));
+        // Within a width the text wraps as it is drawn, so the height holds every line drawn.
+        if (limit > 0 && attributedText_->length() > 0) {
+            count = std::max<size_t>(1, kq::detail::wrappedLineCount(attributedText_, std::max(0.0, limit - frame)));
+        }
         if (textContainer_.maximumNumberOfLines > 0)
             count = std::min(count, static_cast<size_t>(textContainer_.maximumNumberOfLines));
-        for (size_t i = 0; i < count; ++i) width = std::max(width, widthOfRange(lines[i]));
     }
-    width += 2 * textContainer_.lineFragmentPadding + textContainerInset_.left + textContainerInset_.right;
-    double limit = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : size.width;
+    width += frame;
     if (limit > 0) width = std::min(width, limit);
     return {width, count * effectiveLineHeight() + textContainerInset_.top + textContainerInset_.bottom};
 }

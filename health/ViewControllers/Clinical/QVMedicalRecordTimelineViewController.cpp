@@ -94,6 +94,9 @@ void QVMedicalRecordTimelineViewController::viewDidLoad() {
     table.setTableFooterView(UXView::initWithFrame({{0, 0}, {0, kFooterHeight}}));
     table.setBackgroundColor(UXColor::groupTableViewBackgroundColor());
     table.metrics().separatorStyle = 0;
+    // A source row with its error, and a record with its detail, are as tall as their texts.
+    table.metrics().automaticRowHeight = true;
+    table.metrics().estimatedRowHeight = XJTableViewDefaultRowHeight;
     table.registerCellFactoryForCellReuseIdentifier([](const std::string&) { return QVMedicalRecordTimelineReconnectCell::init(); },
                                                     QVMedicalRecordTimelineReconnectCell::defaultReuseIdentifier());
     table.registerCellFactoryForCellReuseIdentifier([](const std::string&) { return QVMedicalRecordTimelineSourceCell::init(); },

@@ -1,5 +1,8 @@
 #include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
@@ -172,6 +175,19 @@ void QVImprovementDataCollectionOptInViewController::viewWillAppear(bool animate
     tableView_->reloadData();
 }
 
+void QVImprovementDataCollectionOptInViewController::viewDidLayoutSubviews() {
+    XJViewController::viewDidLayoutSubviews();
+    constexpr double kButtonHeight = 50, kSpacing = 8, kMargin = 16;
+    const GRRect bounds = view()->bounds();
+    const double footerHeight = 2 * kButtonHeight + kSpacing + 2 * kMargin;
+    const double footerTop = bounds.height() - view()->safeAreaInsets().bottom - footerHeight;
+    footerView_->setFrame({0, footerTop, bounds.width(), footerHeight});
+    const double width = std::max(0.0, bounds.width() - 2 * kMargin);
+    allowButton_->setFrame({kMargin, kMargin, width, kButtonHeight});
+    doNotAllowButton_->setFrame({kMargin, kMargin + kButtonHeight + kSpacing, width, kButtonHeight});
+    tableView_->setFrame({0, 0, bounds.width(), std::max(0.0, footerTop)});
+}
+
 int64_t QVImprovementDataCollectionOptInViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {
     return section >= 0 && size_t(section) < sections_.size() ? int64_t(sections_[size_t(section)].size()) : 0;
 }
@@ -182,7 +198,8 @@ std::shared_ptr<UXTableViewCell> QVImprovementDataCollectionOptInViewController:
         auto cell = QVClinicalOnboardingRetrievingRecordsMessageCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
         cell->titleLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_TITLE"));
         cell->messageLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_BODY"));
-        cell->setBottomPadding(0);
+        // The row ends just below the message's last line, its descenders inside it.
+        cell->setBottomPadding(std::ceil(-cell->messageLabel()->font()->descender()));
         return cell;
     }
     auto cell = QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);

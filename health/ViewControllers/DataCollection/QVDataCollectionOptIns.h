@@ -77,6 +77,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The two choices stacked at the bottom above the bars; the table ends above them.
+    void viewDidLayoutSubviews() override;
 
     int64_t numberOfSectionsInTableView(UXTableView&) override { return int64_t(sections_.size()); }
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override;

@@ -193,6 +193,8 @@ void QVMedicalRecordBrandCell::prepareForReuse() {
 
 void QVMedicalRecordBrandCell::_updateLabelVisibility() {
     for (const auto& label : {brandTitleLabel_, brandSubtitleLabel_, brandDetailLabel_}) label->setHidden(isEmpty(*label));
+    // The stack leaves hidden labels out only when it makes its constraints again.
+    container_->setNeedsUpdateConstraints();
     setNeedsUpdateConstraints();
 }
 

@@ -160,6 +160,23 @@ std::shared_ptr<XJRoundedHeaderView> XJRoundedHeaderView::initWithGradientTextCo
     return view;
 }
 
+void XJRoundedHeaderView::layoutSubviews() {
+    UXView::layoutSubviews();
+    constexpr double kInset = 16, kGap = 8;
+    const GRRect b = bounds();
+    double x = kInset;
+    const GRSize image = imageView_->image() ? imageView_->image()->size() : GRSize{0, 0};
+    imageView_->setFrame({x, (b.height() - image.height) / 2, image.width, image.height});
+    if (image.width > 0) x += image.width + kGap;
+    const double width = std::max(0.0, b.width() - x - kInset);
+    const double height = std::min(b.height(), label_->sizeThatFits({width, 0}).height);
+    label_->setFrame({x, (b.height() - height) / 2, width, height});
+}
+
+void XJRoundedHeaderView::_drawAppearanceInContext(UXGraphicsContext& context) {
+    if (gradient_) XJDrawRoundedGradient(*this, context, gradient_->topColor(), gradient_->bottomColor());
+}
+
 void XJGradientViewSetGradient(XJGradientView& view, const XJGradientRef& gradient) {
     if (gradient) view.setTopColorBottomColor(gradient->topColor(), gradient->bottomColor());
 }

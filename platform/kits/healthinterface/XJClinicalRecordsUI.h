@@ -129,6 +129,10 @@ public:
     std::optional<std::string> text() const { return label_->text(); }
     void setText(std::optional<std::string> text) { label_->setText(std::move(text)); }
     const std::shared_ptr<UXLabel>& label() const { return label_; }
+    // The image at the leading edge and the text after it, both centred down the header.
+    void layoutSubviews() override;
+    // Pictures: the gradient from top to bottom within the rounded corners, under the text.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     XJRoundedHeaderView() = default;

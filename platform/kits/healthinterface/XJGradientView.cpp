@@ -19,18 +19,20 @@ void XJGradientView::setTopColorBottomColor(UXColorRef top, UXColorRef bottom) {
     setNeedsDisplay();
 }
 
-void XJGradientView::_drawAppearanceInContext(UXGraphicsContext& context) {
-    const GRSize size = bounds().size;
-    if (!top_ || !bottom_ || size.width <= 0 || size.height <= 0) return;
+void XJDrawRoundedGradient(const UXView& view, UXGraphicsContext& context, const UXColorRef& top, const UXColorRef& bottom) {
+    const GRSize size = view.bounds().size;
+    if (!top || !bottom || size.width <= 0 || size.height <= 0) return;
     context.saveGState();
     UXGraphicsPath card;
-    card.addRoundedRectByRoundingCornersCornerRadii({{0, 0}, size}, ~0u, {cornerRadius(), cornerRadius()});
+    card.addRoundedRectByRoundingCornersCornerRadii({{0, 0}, size}, ~0u, {view.cornerRadius(), view.cornerRadius()});
     context.beginPath();
     context.addPath(card);
     context.clip();
-    context.drawLinearGradient(top_, bottom_, {0, 0}, {0, size.height});
+    context.drawLinearGradient(top, bottom, {0, 0}, {0, size.height});
     context.restoreGState();
 }
+
+void XJGradientView::_drawAppearanceInContext(UXGraphicsContext& context) { XJDrawRoundedGradient(*this, context, top_, bottom_); }
 
 std::pair<UXColorRef, UXColorRef> XJCardGradientForDisplayCategory(const XJDisplayCategoryRef& category) {
     const std::string hex = category ? category->color() : std::string();

@@ -11,6 +11,9 @@
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXView.h"
 
+// Pictures: `view`'s bounds filled from `top` to `bottom` inside its rounded corners.
+void XJDrawRoundedGradient(const UXView& view, UXGraphicsContext& context, const UXColorRef& top, const UXColorRef& bottom);
+
 class XJGradientView : public UXView {
     KQ_CLASS(XJGradientView, UXView)
 

@@ -1,5 +1,8 @@
 #include "platform/kits/healthinterface/XJTitledPathmateViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(XJTitledPathmateViewController)
@@ -24,38 +27,30 @@ std::shared_ptr<UXView> XJTitledPathmateViewController::embeddedViewWithMinimumE
 
 void XJTitledPathmateViewController::viewDidLoad() {
     XJViewController::viewDidLoad();
-    const double width = view()->bounds().width();
-    double y = 60;
-    titleLabel_ = UXLabel::initWithFrame({16, y, width - 32, 40});
+    // A full page of its own: nothing of the screen it covers shows through.
+    view()->setBackgroundColor(UXColor::whiteColor());
+    titleLabel_ = UXLabel::initWithFrame({});
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setTextAlignment(UXTextAlignment::Center);
     titleLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleTitle1));
     titleLabel_->setText(titleString());
     view()->addSubview(titleLabel_);
-    y += 56;
     if (auto body = bodyString()) {
         UXTextAttributes attributes;
         attributes.font = UXFont::preferredFontForTextStyle(UXFontTextStyleBody);
         auto text = UXMutableAttributedString::initWithString(*body, attributes);
         updateBodyTextAttributesWithMutableString(*text);
-        bodyTextView_ = UXTextView::initWithFrame({16, y, width - 32, 300});
+        bodyTextView_ = UXTextView::initWithFrame({});
         bodyTextView_->setEditable(false);
         bodyTextView_->setAttributedText(text);
         view()->addSubview(bodyTextView_);
     }
-    // Under the body, one after another, each centred at its own size.
-    double below = bodyTextView_ ? bodyTextView_->frame().maxY() : y;
-    for (const auto& extra : subsequentViews()) {
-        const GRSize size = extra->frame().size;
-        extra->setFrame({(width - size.width) / 2, below, size.width, size.height});
-        view()->addSubview(extra);
-        below += size.height;
-    }
+    subsequentViews_ = subsequentViews();
+    for (const auto& extra : subsequentViews_) view()->addSubview(extra);
     std::weak_ptr<XJTitledPathmateViewController> weak = std::static_pointer_cast<XJTitledPathmateViewController>(shared_from_this());
     const auto titles = bottomAnchoredButtons();
-    double bottom = view()->bounds().height() - 40;
-    for (size_t i = titles.size(); i-- > 0;) {
-        auto button = UXButton::initWithFrame({16, bottom - 50, width - 32, 50});
+    for (size_t i = 0; i < titles.size(); ++i) {
+        auto button = UXButton::initWithFrame({});
         button->setTitleForState(titles[i], UXControlState::Normal);
         button->addActionForControlEvents(
             [weak, i](UXControl&) {
@@ -63,11 +58,10 @@ void XJTitledPathmateViewController::viewDidLoad() {
             },
             UXControlEvents::TouchUpInside);
         view()->addSubview(button);
-        buttons_.insert(buttons_.begin(), button);
-        bottom -= 60;
+        buttons_.push_back(button);
     }
     if (auto link = linkButtonTitle()) {
-        linkButton_ = UXButton::initWithFrame({16, bottom - 44, width - 32, 44});
+        linkButton_ = UXButton::initWithFrame({});
         linkButton_->setTitleForState(*link, UXControlState::Normal);
         linkButton_->addActionForControlEvents(
             [weak](UXControl&) {
@@ -76,4 +70,38 @@ void XJTitledPathmateViewController::viewDidLoad() {
             UXControlEvents::TouchUpInside);
         view()->addSubview(linkButton_);
     }
+    _layOutColumn();
+}
+
+void XJTitledPathmateViewController::viewDidLayoutSubviews() {
+    XJViewController::viewDidLayoutSubviews();
+    _layOutColumn();
+}
+
+void XJTitledPathmateViewController::_layOutColumn() {
+    // The column starts below the bars, and the buttons end above them, wherever the page is shown.
+    const GRRect bounds = view()->bounds();
+    const UXEdgeInsets safe = view()->safeAreaInsets();
+    const double width = bounds.width(), column = std::max(0.0, width - 2 * kSideMargin);
+    double y = safe.top + kTopMargin;
+    const double titleHeight = std::ceil(titleLabel_->sizeThatFits({column, 0}).height);
+    titleLabel_->setFrame({kSideMargin, y, column, titleHeight});
+    y += titleHeight + kTitleToBody;
+    if (bodyTextView_) {
+        const double bodyHeight = std::ceil(bodyTextView_->sizeThatFits({column, 0}).height);
+        bodyTextView_->setFrame({kSideMargin, y, column, bodyHeight});
+        y += bodyHeight + kTitleToBody;
+    }
+    // Under the body, one after another, each centred at its own size.
+    for (const auto& extra : subsequentViews_) {
+        const GRSize size = extra->frame().size;
+        extra->setFrame({(width - size.width) / 2, y, size.width, size.height});
+        y += size.height;
+    }
+    double bottom = bounds.height() - safe.bottom - kBottomMargin;
+    for (size_t i = buttons_.size(); i-- > 0;) {
+        buttons_[i]->setFrame({kSideMargin, bottom - kButtonHeight, column, kButtonHeight});
+        bottom -= kButtonHeight + kButtonSpacing;
+    }
+    if (linkButton_) linkButton_->setFrame({kSideMargin, bottom - kLinkHeight, column, kLinkHeight});
 }

@@ -41,6 +41,7 @@ public:
     static std::shared_ptr<UXView> embeddedViewWithMinimumEdgeInsets(const std::shared_ptr<UXView>& view, UXEdgeInsets insets);
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     const std::shared_ptr<UXLabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UXTextView>& bodyTextView() const { return bodyTextView_; }
     // The made bottom-anchored buttons, in the order of bottomAnchoredButtons.
@@ -51,7 +52,12 @@ protected:
     XJTitledPathmateViewController() = default;
 
 private:
+    static constexpr double kSideMargin = 16, kTopMargin = 24, kTitleToBody = 16, kBottomMargin = 40;
+    static constexpr double kButtonHeight = 50, kButtonSpacing = 10, kLinkHeight = 44;
+    void _layOutColumn();
+
     std::shared_ptr<UXLabel> titleLabel_;
+    std::vector<std::shared_ptr<UXView>> subsequentViews_;
     std::shared_ptr<UXTextView> bodyTextView_;
     std::vector<std::shared_ptr<UXButton>> buttons_;
     std::shared_ptr<UXButton> linkButton_;

@@ -530,3 +530,64 @@ TEST_F(UXLayoutConstraintTests, ALabelWhoseTextChangesIsPlacedAgain)
     EXPECT_EQ(label->frame().size, label->sizeThatFits({0, 0}));
     EXPECT_EQ(label->frame().height(), UXFont::systemFontOfSize(30)->lineHeight());
 }
+
+TEST_F(UXLayoutConstraintTests, MarginsGuidesLieAtTheirViewsMarginsAndAFittingHeightOpensTheGuidesBottoms)
+{
+    auto parent = UXView::initWithFrame({0, 0, 200, 100});
+    parent->setDirectionalLayoutMargins({4, 6, 8, 10});
+    auto backdrop = UXView::initWithFrame({});
+    backdrop->setDirectionalLayoutMargins({12, 16, 12, 16});
+    auto own = UXView::initWithFrame({}), onBackdrop = UXView::initWithFrame({});
+    for (const auto& view : {backdrop, own, onBackdrop}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        parent->addSubview(view);
+    }
+    const auto& margins = *parent->layoutMarginsGuide();
+    const auto& inner = *backdrop->layoutMarginsGuide();
+    UXLayoutConstraint::activateConstraints({
+        own->leadingAnchor().constraintEqualToAnchor(margins.leadingAnchor()),
+        own->trailingAnchor().constraintEqualToAnchor(margins.trailingAnchor()),
+        own->topAnchor().constraintEqualToAnchor(margins.topAnchor()),
+        own->heightAnchor().constraintEqualToConstant(10),
+        // A sibling's margins: the view moves with the backdrop, inside its margins.
+        backdrop->leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
+        backdrop->trailingAnchor().constraintEqualToAnchor(parent->trailingAnchor()),
+        backdrop->topAnchor().constraintEqualToAnchor(own->bottomAnchor()),
+        backdrop->bottomAnchor().constraintEqualToAnchor(parent->bottomAnchor()),
+        onBackdrop->leadingAnchor().constraintEqualToAnchor(inner.leadingAnchor()),
+        onBackdrop->trailingAnchor().constraintEqualToAnchor(inner.trailingAnchor()),
+        onBackdrop->topAnchor().constraintEqualToAnchor(inner.topAnchor()),
+        onBackdrop->bottomAnchor().constraintEqualToAnchor(inner.bottomAnchor()),
+    });
+    parent->layoutIfNeeded();
+    EXPECT_EQ(own->frame(), (GRRect{6, 4, 184, 10}));
+    EXPECT_EQ(backdrop->frame(), (GRRect{0, 14, 200, 86}));
+    EXPECT_EQ(onBackdrop->frame(), (GRRect{16, 26, 168, 62}));
+
+    // Fitted, the bottom is what the content needs, through the margins and the safe area.
+    auto cell = UXView::initWithFrame({0, 0, 200, 44});
+    cell->setDirectionalLayoutMargins({0, 0, 8, 0});
+    auto first = UXView::initWithFrame({}), second = UXView::initWithFrame({});
+    for (const auto& view : {first, second}) {
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        cell->addSubview(view);
+    }
+    UXLayoutConstraint::activateConstraints({
+        first->topAnchor().constraintEqualToAnchor(cell->topAnchor()),
+        first->heightAnchor().constraintEqualToConstant(70),
+        first->leadingAnchor().constraintEqualToAnchor(cell->leadingAnchor()),
+        first->widthAnchor().constraintEqualToConstant(10),
+    });
+    auto safeBottom = cell->safeAreaLayoutGuide()->bottomAnchor().constraintEqualToAnchor(first->bottomAnchor(), 30);
+    safeBottom->setActive(true);
+    EXPECT_EQ(kq::detail::fittingHeight(*cell, 200), 100) << "the safe area's bottom";
+    safeBottom->setActive(false);
+    UXLayoutConstraint::activateConstraints({
+        second->topAnchor().constraintEqualToAnchor(cell->topAnchor()),
+        second->heightAnchor().constraintEqualToConstant(20),
+        second->leadingAnchor().constraintEqualToAnchor(cell->leadingAnchor()),
+        second->widthAnchor().constraintEqualToConstant(10),
+        cell->layoutMarginsGuide()->bottomAnchor().constraintEqualToAnchor(second->bottomAnchor(), 100),
+    });
+    EXPECT_EQ(kq::detail::fittingHeight(*cell, 200), 128) << "the margins' bottom, 8 above the cell's";
+}

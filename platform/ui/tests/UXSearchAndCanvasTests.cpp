@@ -253,3 +253,17 @@ TEST_F(UXSearchAndCanvasTest, ATextViewHandlesALinkItselfOnlyWhenTheDelegateAgre
     EXPECT_FALSE(view->_interactWithLinkAtIndex(5, UXTextItemInteraction::InvokeDefaultAction));
     EXPECT_EQ(veto->asked.size(), 3u) << "a view that takes no touches asks nobody";
 }
+
+TEST_F(UXSearchAndCanvasTest, ATextViewWithinAWidthIsAsTallAsItsWrappedLines)
+{
+    const auto font = UXFont::systemFontOfSize(12);
+    auto view = UXTextView::initWithFrame({});
+    view->setAttributedText(UXMutableAttributedString::initWithString("one two three", UXTextAttributes::withFont(font))->immutableCopy());
+    const GRSize free = view->sizeThatFits({0, 0});
+    const double width = font->widthOfText("one two") + 1 + free.width - font->widthOfText("one two three");
+    const GRSize wrapped = view->sizeThatFits({width, 0});
+    EXPECT_LE(wrapped.width, width);
+    EXPECT_NEAR(wrapped.height - free.height, free.height - view->textContainerInset().top - view->textContainerInset().bottom, 0.01)
+        << "one line more where the width breaks it";
+    EXPECT_EQ(view->sizeThatFits({1000, 0}).height, free.height) << "a text that fits stays one line";
+}

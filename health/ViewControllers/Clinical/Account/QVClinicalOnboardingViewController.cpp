@@ -76,6 +76,9 @@ void QVClinicalOnboardingViewController::loadView() {
     navigationItem()->setTitle(L("HEALTH_RECORDS_ONBOARDING_TITLE"));
     auto table = tableView();
     table->metrics().separatorInset = {0, XJCellXPadding, 0, 0};
+    // A result row is as tall as its name, place and note need.
+    table->metrics().automaticRowHeight = true;
+    table->metrics().estimatedRowHeight = XJTableViewDefaultRowHeight;
     table->setBackgroundView(nullptr);
     noContentView_ = UXContentUnavailableView::initWithFrameTitleStyle(table->bounds(), L("HEALTH_RECORDS_ONBOARDING_NO_LOCATIONS_FOUND"), 1);
     noGeoView_ = QVClinicalOnboardingNoGeoView::init();
