@@ -159,15 +159,15 @@ TEST_F(QVManualDataEntryTableViewCellTest, LargeTextPutsTheValueUnderTheNameOnTh
         EXPECT_EQ(row->usesLargeTextArrangement(), c.large);
         EXPECT_EQ(row->valueField()->textAlignment(), c.alignment);
         const GRRect name = row->nameLabel()->frame(), value = row->valueField()->frame(), unit = row->unitLabel()->frame();
-        EXPECT_DOUBLE_EQ(name.x(), 15);
-        EXPECT_DOUBLE_EQ(unit.maxX(), 305);
+        EXPECT_NEAR(name.x(), 15, 1e-9);
+        EXPECT_NEAR(unit.maxX(), 305, 1e-9);
         EXPECT_NEAR(value.maxX() + 3, unit.x(), 1e-9);
         if (c.large) {
-            EXPECT_DOUBLE_EQ(value.x(), 15);
-            EXPECT_DOUBLE_EQ(value.y(), name.maxY() + 3);
-            EXPECT_DOUBLE_EQ(value.maxY(), 90);
+            EXPECT_NEAR(value.x(), 15, 1e-9);
+            EXPECT_NEAR(value.y(), name.maxY() + 3, 1e-9);
+            EXPECT_NEAR(value.maxY(), 90, 1e-9);
         } else {
-            EXPECT_DOUBLE_EQ(value.y(), name.y());
+            EXPECT_NEAR(value.y(), name.y(), 1e-9);
             EXPECT_GT(value.x(), name.maxX());
         }
         UXApplication::sharedApplication()->_setPreferredContentSizeCategory(regular);

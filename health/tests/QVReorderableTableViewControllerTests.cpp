@@ -69,6 +69,8 @@ protected:
         made->setDelegate(journal);
         window->setRootViewController(made);
         window->makeKeyAndVisible();
+        // Rows from the table's top edge: the zones and targets here are measured from it.
+        made->tableView()->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
         made->tableView()->setFrame({0, 0, 320, 500});
         made->tableView()->reloadData();
         double sum = 0;

@@ -92,9 +92,12 @@ TEST_F(QVTimeScopeControlTest, PillsCentreInEqualSlotsAndKeepAMinimumWidth) {
         pill->layoutIfNeeded();
         return pill->_buttons()[0]->frame().width();
     };
-    // Upper case is 11/16 em of 12 points: 8.25 each; lower case 6.
-    EXPECT_EQ(sized("aaaa"), 55) << "24 points of title";
-    EXPECT_EQ(sized("aaaaaaa"), 66) << "42 points of title";
+    // Four letters fall short of the minimum, seven go past it.
+    const auto font = pill->_buttons()[0]->titleLabel()->font();
+    ASSERT_LT(font->widthOfText("aaaa") + 24, 55);
+    ASSERT_GT(font->widthOfText("aaaaaaa") + 24, 55);
+    EXPECT_EQ(sized("aaaa"), 55);
+    EXPECT_NEAR(sized("aaaaaaa"), font->widthOfText("aaaaaaa") + 24, 1e-9);
 }
 
 TEST_F(QVTimeScopeControlTest, OnlyUserChoicesSendValueChanged) {

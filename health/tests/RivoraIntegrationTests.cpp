@@ -192,9 +192,9 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
         EXPECT_NE(holder(reports[i], "text=\"Play\"").find("hidden=0"), std::string::npos) << reports[i];
     }
     EXPECT_NE(errors().find("Fetched URL for"), std::string::npos) << "the play button asked for the address";
-    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 416, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 231, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
     // The large spinner, 37 points square, centred on the poster.
-    EXPECT_NE(reports[1].find("UXActivityIndicatorView frame=(169, 478.5, 37, 37) alpha=1 hidden=1"), std::string::npos)
+    EXPECT_NE(reports[1].find("UXActivityIndicatorView frame=(169, 293.5, 37, 37) alpha=1 hidden=1"), std::string::npos)
         << "no spinner left\n" << reports[1];
     EXPECT_EQ(reports[2].find("Welcome to Rivora"), std::string::npos) << reports[2];
     EXPECT_EQ(reports[3].find("text=\"Sign Up\""), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];

@@ -192,7 +192,8 @@ UXView::Baselines UXLabel::_baselinesBelowTopAtHeight(double height) const
     // A wrapping label not laid out yet has no width to wrap at: the height it
     // is given (its text fitted at the width it will get) tells its lines.
     if (wraps() && bounds().width() <= 0 && attributedText_ && attributedText_->length() > 0) {
-        lines = std::max<size_t>(1, static_cast<size_t>((height + 0.5) / font->lineHeight()));
+        // A height not known yet (below one line) counts one line.
+        lines = static_cast<size_t>(std::max(1.0, std::floor((height + 0.5) / font->lineHeight())));
         if (numberOfLines_ > 0) lines = std::min(lines, static_cast<size_t>(numberOfLines_));
     }
     double block = static_cast<double>(lines) * font->lineHeight();
