@@ -105,8 +105,8 @@ TEST_F(QVCurrentValueTableViewCellTest, AtAccessibilitySizesTheCardStacksAndRepo
     EXPECT_GT(height, 82);
     EXPECT_EQ(cell->sizeThatFits({375, 0}).height, height);
     EXPECT_EQ(cell->calculatedContentHeightForLargeTextWithSize({375, 0}), height);
-    EXPECT_EQ(cell->contextLabel()->frame().origin.y, cell->currentValueLabel()->frame().maxY());
-    EXPECT_EQ(cell->currentValueLabel()->frame().origin.y, cell->titleLabel()->frame().maxY());
+    EXPECT_NEAR(cell->contextLabel()->frame().origin.y, cell->currentValueLabel()->frame().maxY(), 1e-9);
+    EXPECT_NEAR(cell->currentValueLabel()->frame().origin.y, cell->titleLabel()->frame().maxY(), 1e-9);
     source->delegate.lock()->primaryValueSourceDidUpdate(*source);
     EXPECT_EQ(heights->heights.size(), 2u);
     // Once the table has given the cell that height, a refresh reports nothing.

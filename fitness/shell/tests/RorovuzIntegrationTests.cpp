@@ -47,7 +47,8 @@ TEST_F(RorovuzIntegrationTests, AFreshRootWithAGoalBuildsTheTabsAndTheNextRunSki
     const std::string shown = report();
     size_t run = shown.find("text=\"Outdoor Run\"");
     size_t walk = shown.find("text=\"Outdoor Walk\"");
-    EXPECT_NE(shown.find("  QYWorkoutsListTableViewCell frame=(0, 44, 375, 86)"), std::string::npos) << shown;
+    // The first row below the navigation bar and its month's header.
+    EXPECT_NE(shown.find("  QYWorkoutsListTableViewCell frame=(0, 108, 375, 86)"), std::string::npos) << shown;
     EXPECT_NE(run, std::string::npos) << shown;
     EXPECT_NE(walk, std::string::npos) << shown;
     EXPECT_LT(run, walk) << shown;
