@@ -53,7 +53,8 @@ TEST_F(CareShareExtensionIntegrationTests, TheAppsOwnExportArchiveOffersExactlyI
     const auto played = KQReportBeforeEachPicture(read(std::string(CSE_EXAMPLES) + "/preview-then-cancel.json").value_or(""));
     ASSERT_EQ(play(CSE_PROGRAM, played.script, {"--item-file", KQURL::URLWithString(*url)->path()}), 0) << errors();
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
-    const std::string rows = report();
+    // The screen's last report (one is taken before each picture too).
+    const std::string rows = KQLastReportTree(report());
     // Two rows of the copies' title, and nothing of the export's own documents.
     size_t titles = 0;
     for (size_t at = rows.find("Visit Summary"); at != std::string::npos; at = rows.find("Visit Summary", at + 1)) ++titles;
