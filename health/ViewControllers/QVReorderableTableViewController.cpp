@@ -45,8 +45,8 @@ void QVReorderableTableViewController::setReordering(bool reordering) {
 
 GRPoint QVReorderableTableViewController::_touchLocation(const UXGestureRecognizer& recognizer) {
     const auto& table = tableView();
-    const GRPoint point = recognizer.locationInView(table.get());
-    return {point.x + table->contentOffset().x, point.y + table->contentOffset().y};
+    // A scroll view's own coordinates are its content's: the offset is already in them.
+    return recognizer.locationInView(table.get());
 }
 
 void QVReorderableTableViewController::_longPressFired(UXGestureRecognizer& recognizer) {

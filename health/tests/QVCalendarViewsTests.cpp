@@ -83,7 +83,8 @@ TEST_F(QVCalendarViewsTest, RowsPlaceCellsTitleAndBorderByTheColumnOfTheFirstOfT
         GRRect border;
         bool borderHidden;
     };
-    const double W = 320, L = 5, w = (W - 2 * L) / 7;
+    // A phone's width, where even the first column's title fits without the clamp to the margins.
+    const double W = 375, L = 5, w = (W - 2 * L) / 7;
     const Case cases[] = {
         {"1st in the reading-start column", day(2026, 3, 1), 0, GRRect(0, 0, W, 0.5), true},
         {"1st in the second column", day(2026, 5, 31), 1, GRRect(0, 0, L + w, 0.5), false},
@@ -92,7 +93,7 @@ TEST_F(QVCalendarViewsTest, RowsPlaceCellsTitleAndBorderByTheColumnOfTheFirstOfT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto view = row(c.start);
+        auto view = row(c.start, W);
         ASSERT_EQ(view->firstDayOfMonthCellIndex(), c.firstIndex);
         EXPECT_EQ(view->containsMonthTitle(), c.firstIndex >= 0);
         EXPECT_EQ(view->monthTitleView()->isHidden(), c.firstIndex < 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,12 +33,14 @@ struct KQShownLabel {
 // its frame in window coordinates, alpha, hidden flag and a label's text. A
 // view counts as shown when it and every view above it are neither hidden nor
 // below 0.1 alpha, and no later view of the window's own (a presented
-// screen) covers it.
+// screen), nor any later view that fills its frame opaquely ("covers=1"),
+// covers it.
 inline std::vector<KQShownLabel> KQShownLabelsOfReport(const std::string& tree, GRSize window)
 {
     static const std::regex line(R"re(^( *)(\S+) frame=\(([-\d.e]+), ([-\d.e]+), ([-\d.e]+), ([-\d.e]+)\) alpha=([-\d.e]+) hidden=(\d)(?: text="((?:[^"\\]|\\.)*)")?)re");
     std::vector<std::pair<KQShownLabel, size_t>> labels;  // each with the window-level view it lies in
     std::vector<std::pair<GRRect, size_t>> screens;       // the window's own subviews that show, in order
+    std::vector<std::pair<GRRect, size_t>> opaque;        // views that fill their frames, each with the labels seen before it
     std::vector<double> alphaAt;  // the alpha left at each depth
     std::istringstream in(tree);
     for (std::string text; std::getline(in, text);) {
@@ -53,16 +56,25 @@ inline std::vector<KQShownLabel> KQShownLabelsOfReport(const std::string& tree, 
         const bool blank = label.find_first_not_of(" \\n") == std::string::npos;
         const bool inside = frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= window.width + 0.5 && frame.maxY() <= window.height + 0.5;
         if (depth == 1 && alpha >= 0.1) screens.emplace_back(frame, screens.size());
+        if (alpha >= 0.1 && text.find(" covers=1") != std::string::npos) {
+            // A rounded cover paints its box in from each edge to where its corners' arcs cross the diagonals.
+            static const std::regex rounded(R"re( radius=([\d.e]+))re");
+            std::smatch r;
+            const double in = std::regex_search(text, r, rounded) ? std::stod(r[1]) * (1 - std::sqrt(0.5)) : 0;
+            opaque.emplace_back(GRRect{frame.x() + in, frame.y() + in, frame.width() - 2 * in, frame.height() - 2 * in}, labels.size());
+        }
         if (m[9].matched && !blank && alpha >= 0.1 && inside && frame.width() >= 4 && frame.height() >= 4)
             labels.push_back({{label, frame}, screens.empty() ? 0 : screens.size() - 1});
     }
+    const auto contains = [](const GRRect& f, const GRRect& r) {
+        return f.minX() <= r.minX() && f.minY() <= r.minY() && f.maxX() >= r.maxX() && f.maxY() >= r.maxY();
+    };
     std::vector<KQShownLabel> shown;
-    for (const auto& [label, screen] : labels) {
-        const bool covered = std::any_of(screens.begin(), screens.end(), [&](const auto& later) {
-            const GRRect& f = later.first;
-            return later.second > screen && f.minX() <= label.frame.minX() && f.minY() <= label.frame.minY() && f.maxX() >= label.frame.maxX() &&
-                   f.maxY() >= label.frame.maxY();
-        });
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const auto& [label, screen] = labels[i];
+        const bool covered =
+            std::any_of(screens.begin(), screens.end(), [&](const auto& later) { return later.second > screen && contains(later.first, label.frame); }) ||
+            std::any_of(opaque.begin(), opaque.end(), [&](const auto& later) { return later.second > i && contains(later.first, label.frame); });
         if (!covered) shown.push_back(label);
     }
     return shown;

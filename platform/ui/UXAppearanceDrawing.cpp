@@ -44,7 +44,8 @@ void drawWrappedTextInRect(UXGraphicsContext& context, const UXAttributedStringR
         const size_t end = std::min(line.range.location + line.range.length, piece->length());
         piece->deleteCharactersInRange({end, piece->length() - end});
         piece->deleteCharactersInRange({0, std::min(line.range.location, piece->length())});
-        while (piece->length() > 0 && piece->string().back() == '\n') piece->deleteCharactersInRange({piece->length() - 1, 1});
+        // Nor the spaces it breaks after, which the break lets hang past the width.
+        while (piece->length() > 0 && (piece->string().back() == '\n' || piece->string().back() == ' ')) piece->deleteCharactersInRange({piece->length() - 1, 1});
         if (piece->length() > 0) context.drawText(piece, {rect.x(), y, rect.width(), font->lineHeight()});
         y += font->lineHeight();
     }

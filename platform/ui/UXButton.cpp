@@ -92,6 +92,23 @@ GRSize UXButton::sizeThatFits(GRSize size) const
     return {imageSize.width + title.width, std::max(imageSize.height, title.height)};
 }
 
+std::optional<GRSize> UXButton::_layoutContentSize() const
+{
+    const bool titled = titleLabel_ && !titleLabel_->text().value_or("").empty();
+    if (!titled && !currentImage() && type_ != UXButtonType::ContactAdd && type_ != UXButtonType::InfoDark) return std::nullopt;
+    return sizeThatFits({0, 0});
+}
+
+UXView::Baselines UXButton::_baselinesBelowTopAtHeight(double height) const
+{
+    if (!titleLabel_ || titleLabel_->text().value_or("").empty()) return UXControl::_baselinesBelowTopAtHeight(height);
+    const double room = height - titleInsets_.top - titleInsets_.bottom;
+    const double title = titleLabel_->sizeThatFits({bounds().width() - titleInsets_.left - titleInsets_.right, 0}).height;
+    const double top = titleInsets_.top + (room - title) / 2;
+    const auto inside = titleLabel_->_baselinesBelowTopAtHeight(title);
+    return {top + inside.first, top + inside.last};
+}
+
 std::optional<std::string> UXButton::titleForState(UXControlState state) const
 {
     const std::string* title = stateValue(titles_, state);

@@ -65,6 +65,9 @@ public:
     // The size that shows the current image and the title side by side, the title within `size`'s width and
     // inside the title insets; a button with neither keeps its size.
     GRSize sizeThatFits(GRSize size) const override;
+    // Constrained, a button with a title or an image is as large as it fits; its baselines are its title's.
+    std::optional<GRSize> _layoutContentSize() const override;
+    Baselines _baselinesBelowTopAtHeight(double height) const override;
 
     // Title and background image per state, falling back to the normal state's.
     std::optional<std::string> titleForState(UXControlState state) const;

@@ -1,6 +1,7 @@
 #include "platform/ui/UXLayoutCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -76,6 +77,7 @@ struct Node {
     bool truncates = false;
     std::string kind;
     bool clips = false, covers = false;
+    double radius = 0;  // of a cover's rounded corners
     std::optional<std::pair<double, double>> offset, content, from, to;
     double insetTop = 0, insetBottom = 0;
 
@@ -187,6 +189,8 @@ bool parseLine(const std::string& text, Node& node)
             node.clips = value == "1";
         } else if (key == "covers") {
             node.covers = value == "1";
+        } else if (key == "radius") {
+            if (auto n = numbers(value); n.size() == 1) node.radius = n[0];
         } else if (key == "offset") {
             if (auto n = numbers(value); n.size() == 2) node.offset = std::pair{n[0], n[1]};
         } else if (key == "content") {
@@ -257,10 +261,18 @@ private:
             for (size_t j = i + 1; j < nodes_.size() && !n.occluded; ++j) {
                 const Node& cover = nodes_[j];
                 if (!cover.covers || cover.hiddenInTree || cover.shownAlpha < 0.99 || isAncestor(int(i), int(j))) continue;
-                if (cover.visible.hasArea() && inside(seen, cover.visible) && (n.visible.hasArea() || overlapsPoint(n, cover)))
+                if (cover.visible.hasArea() && inside(seen, paintedWhole(cover)) && (n.visible.hasArea() || overlapsPoint(n, cover)))
                     n.occluded = true;
             }
         }
+    }
+
+    // What a cover paints for certain: a rounded one, its box in from each edge to where the corners' arcs
+    // cross the diagonals (1 - 1/sqrt(2) of the radius).
+    static Box paintedWhole(const Node& cover)
+    {
+        const double in = std::min(cover.radius * (1 - std::sqrt(0.5)), std::min(cover.visible.width(), cover.visible.height()) / 2);
+        return {cover.visible.x0 + in, cover.visible.y0 + in, cover.visible.x1 - in, cover.visible.y1 - in};
     }
 
     static bool overlapsPoint(const Node& n, const Node& cover)

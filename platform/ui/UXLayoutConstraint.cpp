@@ -398,7 +398,10 @@ struct Range {
 class Solver {
 public:
     // `openHeight`: the parent's bottom is what its content needs (a fitting height) rather than its own.
-    Solver(UXView& parent, GRRect bounds, bool openHeight, int depth) : parent_(parent), depth_(depth)
+    // `placed`: views outside the parent that an enclosing fitting has already placed, in the parent's
+    // coordinates (their own frames are not laid out yet).
+    Solver(UXView& parent, GRRect bounds, bool openHeight, int depth, const std::map<const UXView*, GRRect>* placed = nullptr)
+        : parent_(parent), depth_(depth)
     {
         std::vector<UXLayoutConstraintRef> constraints;
         for (const auto& sub : parent.subviews()) {
@@ -454,6 +457,17 @@ public:
                 if (!items_.count(one.get()) && other->superview().get() == &parent && one->isDescendantOfView(parent) &&
                     !one->isDescendantOfView(*other))
                     items_[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
+        }
+        // A subview placed against a view outside the parent (a sibling of the parent, which the level above
+        // lays out first): that view where it lies, in the parent's coordinates.
+        for (const auto& c : constraints) {
+            if (!c->secondAnchor()) continue;
+            auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
+            for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other)) {
+                if (items_.count(one.get()) || other->superview().get() != &parent || one->isDescendantOfView(parent)) continue;
+                auto known = placed ? placed->find(one.get()) : std::map<const UXView*, GRRect>::const_iterator{};
+                items_[one.get()] = fixedItem(placed && known != placed->end() ? known->second : one->convertRectToView(one->bounds(), &parent), one.get());
+            }
         }
         // A margins guide: the parent's own lies at its margins; a subview's moves with that subview, its
         // margins inside it.
@@ -755,7 +769,14 @@ private:
             if (axis == 1)
                 if (auto wrapped = view._layoutContentHeightAtWidth(knownWidth())) content = *wrapped;
         } else if (axis == 1 && depth_ < kDeepestFit) {
-            content = fittingHeight(view, knownWidth(), depth_ + 1);
+            // The views placed here so far, where the fitted view's own subviews may be tied to them.
+            std::map<const UXView*, GRRect> placed;
+            if (item.h.start && item.v.start)
+                for (auto& [object, other] : items_) {
+                    if (!other.view || other.view == &view || other.view == &parent_ || !other.h.complete() || !other.v.complete()) continue;
+                    placed[other.view] = {*other.h.start - *item.h.start, *other.v.start - *item.v.start, *other.h.size, *other.v.size};
+                }
+            content = fittingHeight(view, knownWidth(), depth_ + 1, &placed);
         }
         if (!content) return false;
 
@@ -807,10 +828,10 @@ private:
 
 }  // namespace
 
-std::optional<double> fittingHeight(UXView& view, double width, int depth)
+std::optional<double> fittingHeight(UXView& view, double width, int depth, const std::map<const UXView*, GRRect>* placed)
 {
     if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
-    Solver solver(view, {0, 0, width, 0}, true, depth);
+    Solver solver(view, {0, 0, width, 0}, true, depth, placed);
     solver.solve();
     auto bottom = solver.parentBottom();
     if (!bottom || *bottom < 0) return std::nullopt;

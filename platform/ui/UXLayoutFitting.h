@@ -10,6 +10,8 @@
 // priorities and multipliers other than 1 are left out. The standard
 // spacing between siblings is fixed at 8 points.
 
+#include <map>
+
 #include "platform/ui/UXLayoutConstraint.h"
 
 class UXView;
@@ -29,5 +31,5 @@ std::optional<double> UXCompressedFittingHeight(UXView& view);
 
 namespace kq::detail {
 // The same at `width`; `depth` counts the fittings this one is inside of.
-std::optional<double> fittingHeight(UXView& view, double width, int depth = 0);
+std::optional<double> fittingHeight(UXView& view, double width, int depth = 0, const std::map<const UXView*, GRRect>* placed = nullptr);
 }  // namespace kq::detail

@@ -135,11 +135,18 @@ std::string scrollFields(UXView& view)
            shortestNumber(inset.right) + ") from=" + pairText(from.x, from.y) + " to=" + pairText(to.x, to.y);
 }
 
-// Whether the view paints an opaque rectangle over all of its bounds, as the picture paints its background.
+// The radius of the view's rounded corners, 0 for square ones.
+double cornerRadiusOf(const UXView& view)
+{
+    const auto& layer = view._layerIfMade();
+    return std::max(view.cornerRadius(), layer ? layer->cornerRadius() : 0.0);
+}
+
+// Whether the view paints an opaque rectangle over all of its bounds (its corners rounded as it rounds
+// them), as the picture paints its background.
 bool covers(const UXView& view)
 {
     const auto& layer = view._layerIfMade();
-    if (view.cornerRadius() > 0 || (layer && layer->cornerRadius() > 0)) return false;
     UXColorRef background = view.backgroundColor() ? view.backgroundColor() : layer ? layer->backgroundColor() : nullptr;
     // A table without a colour of its own paints its plain or grouped background.
     if (!background && kq::as<const UXTableView>(&view)) return true;
@@ -168,7 +175,10 @@ private:
         if (auto* label = kq::as<const UXLabel>(&view)) out_ += labelFields(*label);
         if (const std::string kind = kindOf(view); !kind.empty()) out_ += " kind=" + kind;
         if (UXPictureClipsContent(view)) out_ += " clips=1";
-        if (covers(view)) out_ += " covers=1";
+        if (covers(view)) {
+            out_ += " covers=1";
+            if (const double radius = cornerRadiusOf(view); radius > 0) out_ += " radius=" + shortestNumber(radius);
+        }
         out_ += scrollFields(view);
         out_ += "\n";
     }

@@ -7,7 +7,7 @@
 // view with the views shown in them).
 //
 //   <class> frame=(x, y, w, h) alpha=<a> hidden=<0|1>[ text="…"][ page=<n>/<count>]
-//           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1]
+//           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1[ radius=<r>]]
 //           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) from=(x, y) to=(x, y)]
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
@@ -19,7 +19,8 @@
 // collection cell), header (a table's header or footer view), text (a text
 // view), scroll (a scroll view, table or collection, with its content offset,
 // content size, content inset and the offsets its content rests between). clips=1: what lies inside is cut at its
-// bounds; covers=1: it paints an opaque rectangle over its bounds. A bar's
+// bounds; covers=1: it paints an opaque rectangle over its bounds, its
+// corners rounded by radius where one is given. A bar's
 // frame is the background it draws in its controller's root view; the views
 // shown in it (a palette, a title view, bar buttons' views, the tab bar
 // itself) are listed under it, not among the root view's subviews. Numbers

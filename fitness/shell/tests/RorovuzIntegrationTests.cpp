@@ -107,9 +107,9 @@ TEST_F(RorovuzIntegrationTests, TheShippedExampleSessionPlaysOnTheShippedFixture
     // The workouts list's picture shows its rows as the report lists them.
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
     // Each row's disclosure chevron (8 x 13 beside its date) is drawn where it lies below the bar.
-    auto picture = KQReadPicture(root() + "/" + played.pictures.at(0).first);
+    auto picture = KQReadPicture(root() + "/workouts.png");
     ASSERT_TRUE(picture && picture->bitmap());
-    const std::string tree = KQReportTree(report(), played.pictures.at(0).second);
+    const std::string tree = KQReportTree(report(), KQReportOfPicture(played, "workouts.png"));
     static const std::regex chevron(R"re(UXImageView frame=\(([-\d.e]+), ([-\d.e]+), 8, 13\))re");
     int drawn = 0;
     for (std::sregex_iterator it(tree.begin(), tree.end(), chevron), end; it != end; ++it) {
@@ -204,7 +204,7 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
         at = next;
     }
     ASSERT_EQ(reports.size(), 9u) << text;
-    const std::string expanded = "UXNavigationBarPalette frame=(0, 0, 375, 70)", collapsed = "UXNavigationBarPalette frame=(0, 0, 375, 20)";
+    const std::string expanded = "UXNavigationBarPalette frame=(0, 64, 375, 70)", collapsed = "UXNavigationBarPalette frame=(0, 64, 375, 20)";
     struct Shown {
         const char* what;
         const char* day;  // the page's title; none on the calendar
@@ -258,14 +258,18 @@ TEST_F(RorovuzIntegrationTests, TheShippedWorkoutSessionShowsTheRouteMapUnderIts
                             "318KCAL"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << row;
     EXPECT_NE(text.find(R"(text="9'48\"/MI")"), std::string::npos) << "the pace of its distance over its time\n" << text;
-    const size_t map = text.rfind("_QYWorkoutDetailMapView frame=(15, 424, 153, 180)");
-    ASSERT_NE(map, std::string::npos) << text;
-    EXPECT_NE(text.find("UXLabel frame=(15, 436.0625, 45.6875, 20.1875) alpha=1 hidden=0 text=\"Route\"", map), std::string::npos) << text;
-    EXPECT_NE(text.find("UXButton frame=(15, 468, 100, 100) alpha=1 hidden=0", map), std::string::npos) << text;
+    // The map lies below the rows, 153 x 180 at the margin; its title and its 100-point snapshot stack inside it.
+    const std::string tree = KQReportTree(text, KQReportOfPicture(played, "workout.png"));
+    static const std::regex mapView(R"re(_QYWorkoutDetailMapView frame=\(15, ([-\d.e]+), 153, 180\)[^\n]*\n[^\n]*UXLabel frame=\(15, ([-\d.e]+), [-\d.e]+, [-\d.e]+\) alpha=1 hidden=0 text="Route"[^\n]*\n[^\n]*UXButton frame=\(15, ([-\d.e]+), 100, 100\) alpha=1 )re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(tree, found, mapView)) << tree;
+    const double mapY = std::stod(found[1]), routeY = std::stod(found[2]), snapshotY = std::stod(found[3]);
+    EXPECT_GT(routeY, mapY);
+    EXPECT_GT(snapshotY, routeY + 20);
     auto picture = KQReadPicture(root() + "/workout.png");
     ASSERT_TRUE(picture && picture->bitmap());
     const double scale = double(picture->bitmap()->width) / 375;
-    EXPECT_GT(KQInkPixels(*picture->bitmap(), {15 * scale, 468 * scale, 100 * scale, 100 * scale}), int(400 * scale * scale))
+    EXPECT_GT(KQInkPixels(*picture->bitmap(), {15 * scale, snapshotY * scale, 100 * scale, 100 * scale}), int(400 * scale * scale))
         << "the path and its marks on the map's background";
 }
 

@@ -383,6 +383,9 @@ void QVMedicalRecordCategoryViewController::viewDidLoad() {
         kCategoriesHeaderFooter);
     table.registerHeaderFooterFactoryForReuseIdentifier(
         [](const std::string& id) { return UXTableViewHeaderFooterView::initWithReuseIdentifier(id); }, kHeader);
+    // The introduction card and the account rows are as tall as their constrained content, as self-sizing
+    // rows are on the platform; plain rows keep the standard height.
+    table.metrics().automaticRowHeight = true;
     downloadIndicatorView_ = QVMedicalRecordCategoriesDownloadIndicatorView::initWithFrame({});
     downloadIndicatorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     _loadAuthorizationSources();
