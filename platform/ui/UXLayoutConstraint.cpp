@@ -397,12 +397,14 @@ struct Range {
 
 class Solver {
 public:
-    // `openHeight`: the parent's bottom is what its content needs (a fitting height) rather than its own.
+    // `open`: the axis (0 across, 1 down) on which the parent's far edge is what its content needs (a fitting
+    // width or height) rather than its own; -1 for none.
     // `placed`: views outside the parent that an enclosing fitting has already placed, in the parent's
     // coordinates (their own frames are not laid out yet).
-    Solver(UXView& parent, GRRect bounds, bool openHeight, int depth, const std::map<const UXView*, GRRect>* placed = nullptr)
-        : parent_(parent), depth_(depth)
+    Solver(UXView& parent, GRRect bounds, int open, int depth, const std::map<const UXView*, GRRect>* placed = nullptr)
+        : parent_(parent), depth_(depth), open_(open)
     {
+        const bool openHeight = open == 1;
         std::vector<UXLayoutConstraintRef> constraints;
         for (const auto& sub : parent.subviews()) {
             if (sub->translatesAutoresizingMaskIntoConstraints() || sub->constraints().empty()) continue;
@@ -432,6 +434,10 @@ public:
             self.v.start = bounds.minY();
             self.first = self.last = std::nullopt;
             self.fixed = false;
+        } else if (open == 0) {
+            self.h = {};
+            self.h.start = bounds.minX();
+            self.fixed = false;
         }
         items_[parent.safeAreaLayoutGuide().get()] = fixedItem(parent.safeAreaLayoutGuide()->layoutFrame());
         // Its content starts at (0, 0); the constraints inside it give its size.
@@ -442,7 +448,7 @@ public:
             items_[scroll->_contentGuideIfMade().get()] = content;
             contentGuide_ = scroll->_contentGuideIfMade();
         }
-        if (openHeight) _openBottom(parent.safeAreaLayoutGuide(), parent.safeAreaInsets().bottom);
+        if (open >= 0) _openFarEdge(parent.safeAreaLayoutGuide(), open ? parent.safeAreaInsets().bottom : parent.safeAreaInsets().right);
         for (const auto& sub : parent.subviews())
             if (!items_.count(sub.get())) items_[sub.get()] = fixedItem(sub->frame(), sub.get());
         // Views further up have laid out already: their bounds, in the parent's coordinates.
@@ -455,11 +461,15 @@ public:
             auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
             for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other))
                 if (!items_.count(one.get()) && other->superview().get() == &parent && one->isDescendantOfView(parent) &&
-                    !one->isDescendantOfView(*other))
+                    !one->isDescendantOfView(*other)) {
                     items_[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
+                    nestedIn_.insert(branchOf(one));
+                }
         }
         // A subview placed against a view outside the parent (a sibling of the parent, which the level above
-        // lays out first): that view where it lies, in the parent's coordinates.
+        // lays out first): that view where it lies, in the parent's coordinates. Such a tie places only what the
+        // parent's own constraints leave unknown: where the level above placed that view by this one, the
+        // parent's own layout holds.
         for (const auto& c : constraints) {
             if (!c->secondAnchor()) continue;
             auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
@@ -467,6 +477,7 @@ public:
                 if (items_.count(one.get()) || other->superview().get() != &parent || one->isDescendantOfView(parent)) continue;
                 auto known = placed ? placed->find(one.get()) : std::map<const UXView*, GRRect>::const_iterator{};
                 items_[one.get()] = fixedItem(placed && known != placed->end() ? known->second : one->convertRectToView(one->bounds(), &parent), one.get());
+                outside_.insert(one.get());
             }
         }
         // A margins guide: the parent's own lies at its margins; a subview's moves with that subview, its
@@ -479,7 +490,7 @@ public:
                 if (!owner) continue;
                 if (owner.get() == &parent) {
                     items_[guide.get()] = fixedItem(guide->layoutFrame());
-                    if (openHeight) _openBottom(guide, parent.directionalLayoutMargins().bottom);
+                    if (open >= 0) _openFarEdge(guide, open ? parent.directionalLayoutMargins().bottom : parent.directionalLayoutMargins().trailing);
                     continue;
                 }
                 if (owner->superview().get() != &parent) continue;
@@ -501,7 +512,7 @@ public:
         for (const auto& c : constraints) {
             if (!c->_isResolvable()) continue;
             // A fitting pulls the bottom up more strongly than the weakest wishes.
-            if (openHeight && c->priority() <= kFittingPull) continue;
+            if (open >= 0 && c->priority() <= kFittingPull) continue;
             if (c->secondAnchor()) {
                 auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
                 const UXView* inside = one && other ? branch(one) : nullptr;
@@ -527,21 +538,25 @@ public:
         std::sort(tiers.begin(), tiers.end(), std::greater<>());
         tiers.erase(std::unique(tiers.begin(), tiers.end()), tiers.end());
         lowest_ = tiers.back();
-        for (float tier : tiers) {
-            flow(tier);
-            for (const auto& view : constrained_)
-                for (int axis = 0; axis < 2; ++axis)
-                    if (view->contentCompressionResistancePriorityForAxis(axis) >= tier && fillContent(*view, axis))
-                        flow(tier);
+        for (bool outside : {false, true}) {
+            if (outside && outside_.empty()) break;
+            withOutside_ = outside;
+            for (float tier : tiers) {
+                flow(tier);
+                for (const auto& view : constrained_)
+                    for (int axis = 0; axis < 2; ++axis)
+                        if (view->contentCompressionResistancePriorityForAxis(axis) >= tier && fillContent(*view, axis))
+                            flow(tier);
+            }
         }
         boundOpenSlots();
         settleEqualUnknowns();
-        // In a fitting, a height nothing gives is the one the view has, as a layout would leave it.
+        // In a fitting, a size nothing gives is the one the view has, as a layout would leave it.
         if (!items_[&parent_].fixed)
             for (const auto& view : constrained_) {
-                Axis& v = items_[view.get()].v;
+                Axis& v = open_ ? items_[view.get()].v : items_[view.get()].h;
                 if (v.start && !v.size && !v.end) {
-                    v.size = view->bounds().height();
+                    v.size = open_ ? view->bounds().height() : view->bounds().width();
                     flow(lowest_);
                     boundOpenSlots();
                 }
@@ -593,8 +608,14 @@ public:
         }
     }
 
-    // The parent's bottom as its content placed it, when the parent's height was left open.
-    std::optional<GRFloat> parentBottom() { return constrained_.empty() ? std::nullopt : items_[&parent_].v.end; }
+    const std::set<const UXView*>& nestedIn() const { return nestedIn_; }
+
+    // The parent's far edge as its content placed it, on the axis left open.
+    std::optional<GRFloat> parentFarEdge()
+    {
+        if (constrained_.empty()) return std::nullopt;
+        return open_ ? items_[&parent_].v.end : items_[&parent_].h.end;
+    }
 
     void apply()
     {
@@ -627,14 +648,16 @@ public:
     }
 
 private:
-    // A guide of the parent whose height is left open ends `inset` above the parent's bottom, wherever
-    // the content puts it.
-    void _openBottom(const std::shared_ptr<UXLayoutGuide>& guide, GRFloat inset)
+    // A guide of the parent whose far edge is left open (its bottom, or its trailing edge) ends `inset` in
+    // from the parent's, wherever the content puts it.
+    void _openFarEdge(const std::shared_ptr<UXLayoutGuide>& guide, GRFloat inset)
     {
         Item& item = items_[guide.get()];
-        item.v.end = item.v.size = item.v.centre = std::nullopt;
+        Axis& axis = open_ ? item.v : item.h;
+        axis.end = axis.size = axis.centre = std::nullopt;
         item.fixed = false;
-        marginTies_.push_back(parent_.bottomAnchor().constraintEqualToAnchor(guide->bottomAnchor(), inset));
+        marginTies_.push_back(open_ ? parent_.bottomAnchor().constraintEqualToAnchor(guide->bottomAnchor(), inset)
+                                    : parent_.trailingAnchor().constraintEqualToAnchor(guide->trailingAnchor(), inset));
     }
 
     Item* itemFor(const std::optional<UXLayoutAnchor>& anchor)
@@ -645,8 +668,17 @@ private:
         // A scroll view's frame guide is the scroll view's own edges, wherever it is laid out.
         if (auto* guide = kq::as<UXLayoutGuide>(object.get()); guide && guide->_isScrollFrameGuide())
             if (auto owner = guide->owningView()) key = owner.get();
+        if (!withOutside_ && outside_.count(key)) return nullptr;
         auto found = items_.find(key);
         return found == items_.end() ? nullptr : &found->second;
+    }
+
+    // The subview of the parent that `view` lies in.
+    const UXView* branchOf(std::shared_ptr<UXView> view) const
+    {
+        for (; view; view = view->superview())
+            if (view->superview().get() == &parent_) return view.get();
+        return nullptr;
     }
 
     // The bounds of priority `floor` and above on `target` whose other side is known; `open` is told when
@@ -768,7 +800,7 @@ private:
             if (value >= 0) content = value;
             if (axis == 1)
                 if (auto wrapped = view._layoutContentHeightAtWidth(knownWidth())) content = *wrapped;
-        } else if (axis == 1 && depth_ < kDeepestFit) {
+        } else if (depth_ < kDeepestFit) {
             // The views placed here so far, where the fitted view's own subviews may be tied to them.
             std::map<const UXView*, GRRect> placed;
             if (item.h.start && item.v.start)
@@ -776,7 +808,8 @@ private:
                     if (!other.view || other.view == &view || other.view == &parent_ || !other.h.complete() || !other.v.complete()) continue;
                     placed[other.view] = {*other.h.start - *item.h.start, *other.v.start - *item.v.start, *other.h.size, *other.v.size};
                 }
-            content = fittingHeight(view, knownWidth(), depth_ + 1, &placed);
+            if (axis == 1) content = fittingHeight(view, knownWidth(), depth_ + 1, &placed);
+            else content = fittingWidth(view, item.v.size.value_or(view.bounds().height()), depth_ + 1, &placed);
         }
         if (!content) return false;
 
@@ -814,6 +847,7 @@ private:
 
     UXView& parent_;
     int depth_;
+    int open_;
     float lowest_ = 0;
     std::map<const KQObject*, Item> items_;
     std::shared_ptr<UXLayoutGuide> contentGuide_;
@@ -823,6 +857,11 @@ private:
     std::vector<std::shared_ptr<UXView>> constrained_;
     std::vector<std::shared_ptr<UXLayoutGuide>> guides_;
     const UXLayoutConstraint* trialOf_ = nullptr;
+    // Views outside the parent that its subviews are tied to, and whether those ties count yet.
+    std::set<const KQObject*> outside_;
+    bool withOutside_ = true;
+    // The subviews whose inner views some subview is placed against.
+    std::set<const UXView*> nestedIn_;
     std::set<std::pair<const UXView*, int>> tried_;
 };
 
@@ -831,18 +870,36 @@ private:
 std::optional<double> fittingHeight(UXView& view, double width, int depth, const std::map<const UXView*, GRRect>* placed)
 {
     if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
-    Solver solver(view, {0, 0, width, 0}, true, depth, placed);
+    Solver solver(view, {0, 0, width, 0}, 1, depth, placed);
     solver.solve();
-    auto bottom = solver.parentBottom();
+    auto bottom = solver.parentFarEdge();
     if (!bottom || *bottom < 0) return std::nullopt;
     return bottom;
 }
 
+std::optional<double> fittingWidth(UXView& view, double height, int depth, const std::map<const UXView*, GRRect>* placed)
+{
+    if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
+    Solver solver(view, {0, 0, 0, height}, 0, depth, placed);
+    solver.solve();
+    auto trailing = solver.parentFarEdge();
+    if (!trailing || *trailing < 0) return std::nullopt;
+    return trailing;
+}
+
 void resolveConstraintsOfSubviews(UXView& parent)
 {
-    Solver solver(parent, parent.bounds(), false, 0);
+    Solver solver(parent, parent.bounds(), -1, 0);
     solver.solve();
     solver.apply();
+    // A subview placed against a view inside a sibling read that view where the sibling last laid it out:
+    // once the sibling has laid out at its new frame, the subview is placed again.
+    if (solver.nestedIn().empty()) return;
+    for (const UXView* sibling : solver.nestedIn())
+        if (sibling) const_cast<UXView*>(sibling)->layoutIfNeeded();
+    Solver again(parent, parent.bounds(), -1, 0);
+    again.solve();
+    again.apply();
 }
 
 }  // namespace kq::detail

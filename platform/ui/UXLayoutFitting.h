@@ -32,4 +32,6 @@ std::optional<double> UXCompressedFittingHeight(UXView& view);
 namespace kq::detail {
 // The same at `width`; `depth` counts the fittings this one is inside of.
 std::optional<double> fittingHeight(UXView& view, double width, int depth = 0, const std::map<const UXView*, GRRect>* placed = nullptr);
+// Across: the width its constrained subviews need at `height`.
+std::optional<double> fittingWidth(UXView& view, double height, int depth = 0, const std::map<const UXView*, GRRect>* placed = nullptr);
 }  // namespace kq::detail
