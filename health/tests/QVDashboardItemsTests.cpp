@@ -121,10 +121,10 @@ TEST_F(QVDashboardItemsTest, ASummaryItemShowsItsValueTypeCategoryAndContextAndN
     EXPECT_EQ(item->displayCategory()->displayName(), "Activity");
     EXPECT_EQ(item->lastUpdated(), when);
     EXPECT_FALSE(item->containsActivitySummary());
-    // The registry's rows name no presentation options: the date alone, with no context line.
+    // A quantity's row presents its current value: the count itself, dated by the context line.
     const std::string date = XJLastUpdatedTextWithOptions(when, 0, *profile->dateCache());
-    EXPECT_EQ(item->mostRecentValueWithValueFontUnitFont(nullptr, nullptr)->string(), date);
-    EXPECT_FALSE(item->primaryValueContextualText());
+    EXPECT_EQ(item->mostRecentValueWithValueFontUnitFont(nullptr, nullptr)->string(), "1,234");
+    EXPECT_EQ(item->primaryValueContextualText(), date);
 
     item->setValueFormatter(XJGenericQuantityDataProviderCurrentValue::initWithQuantity(quantity("count", 1234), when));
     auto value = item->mostRecentValueWithValueFontUnitFont(UXFont::systemFontOfSize(30), UXFont::systemFontOfSize(15));
