@@ -698,11 +698,20 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         }
         const double right = layBarItems(item.rightBarButtonItems(), size.width - kBarMargin, true, bar.y(),
                                          [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
-        // Centred on the bar, kept clear of the items on either side; no room, no title.
+        // Centred on the bar where it fits there clear of the items on either side; else moved off the centre
+        // as far as the room between the items lets it show whole, cut with an ellipsis only where even that
+        // room is too small. No room, no title.
+        const auto titleFont = UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold);
         const double clear = std::max(left, size.width - right);
-        if (!item.titleView() && size.width - 2 * clear >= 20)
-            kq::detail::drawTextInRect(context, item.title(), UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold),
-                                       dark ? UXColor::whiteColor() : UXColor::blackColor(), {clear, bar.y(), size.width - 2 * clear, kBarHeight},
+        const double titleWidth = UXAttributedString::initWithString(item.title(), UXTextAttributes::withFont(titleFont))->size().width;
+        GRRect titleRect{clear, bar.y(), size.width - 2 * clear, kBarHeight};
+        if (titleWidth > titleRect.width() && right - left > titleRect.width()) {
+            const double width = std::min(titleWidth, right - left);
+            const double x = std::clamp(size.width / 2 - width / 2, left, right - width);
+            titleRect = {x, bar.y(), width, kBarHeight};
+        }
+        if (!item.titleView() && titleRect.width() >= 20)
+            kq::detail::drawTextInRect(context, item.title(), titleFont, dark ? UXColor::whiteColor() : UXColor::blackColor(), titleRect,
                                        UXTextAlignment::Center);
     }
     const auto tools = UXNavigationControllerVisibleToolbarItems(*this);
