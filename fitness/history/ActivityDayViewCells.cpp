@@ -1,6 +1,7 @@
 #include "fitness/history/ActivityDayViewCells.h"
 
 #include <cmath>
+#include <vector>
 
 #include "fitness/shell/FitnessConstants.h"
 #include "fitness/shell/FitnessTextHelpers.h"
@@ -104,6 +105,11 @@ std::shared_ptr<ActivityThreeRingCell> ActivityThreeRingCell::initWithDate(KQDat
     const auto& group = cell->ringsView_->ringGroups().front();
     group->setGroupDiameter(scaledValueForSmallWidthBigWidth(*cell, 251, 952.0 / 3));
     group->setThickness(scaledValueForSmallWidthBigWidth(*cell, 27, 104.0 / 3));
+    // Move, exercise and stand from the outside in, each in its metric's colours, so a day with no
+    // activity still shows its three empty tracks.
+    const auto colors = std::vector{KVUIMetricColors::energyColors(), KVUIMetricColors::briskColors(), KVUIMetricColors::sedentaryColors()};
+    for (int64_t ring = 0; ring < 3; ++ring)
+        group->setTopColorBottomColorOfRingAtIndex(colors[size_t(ring)]->gradientDarkColor(), colors[size_t(ring)]->gradientLightColor(), ring);
     cell->date_ = date;
     cell->updateDateTitleTextWithCurrentDate();
     cell->topDivider()->removeFromSuperview();
