@@ -278,15 +278,72 @@ std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr
     return fits;
 }
 
+std::vector<double> UXStackView::verticalOrigins(const std::vector<std::shared_ptr<UXView>>& shown, const std::vector<GRSize>& fits) const
+{
+    std::vector<double> tops;
+    double y = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0) {
+            const double gap = customSpacingAfterView(shown[i - 1]);
+            if (baselineRelative_)
+                y = tops.back() + shown[i - 1]->_baselinesBelowTopAtHeight(fits[i - 1].height).last + gap -
+                    shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
+            else
+                y = tops.back() + fits[i - 1].height + gap;
+        }
+        tops.push_back(y);
+    }
+    return tops;
+}
+
+UXView::Baselines UXStackView::_baselinesBelowTopAtHeight(double height) const
+{
+    const auto shown = shownArrangedSubviews();
+    if (shown.empty()) return UXView::_baselinesBelowTopAtHeight(height);
+    // At the height it is laid out at, where its views lie; and asked again while measuring them (a view
+    // inside fitted against this stack), the same, so the measuring does not begin anew.
+    static thread_local int measuring = 0;
+    if (measuring > 0 || height == bounds().height()) {
+        auto baselinesOf = [](const UXView& view) {
+            const auto inside = view._baselinesBelowTopAtHeight(view.frame().height());
+            return Baselines{view.frame().minY() + inside.first, view.frame().minY() + inside.last};
+        };
+        if (axis_ == UXLayoutConstraintAxis::Vertical) return {baselinesOf(*shown.front()).first, baselinesOf(*shown.back()).last};
+        Baselines across{0, 0};
+        for (const auto& view : shown) {
+            const auto own = baselinesOf(*view);
+            across = {std::max(across.first, own.first), std::max(across.last, own.last)};
+        }
+        return across;
+    }
+    ++measuring;
+    const double width = bounds().width();
+    const auto fits = arrangedSizes(shown, {width, height});
+    --measuring;
+    if (axis_ == UXLayoutConstraintAxis::Vertical) {
+        const auto tops = verticalOrigins(shown, fits);
+        return {tops.front() + shown.front()->_baselinesBelowTopAtHeight(fits.front().height).first,
+                tops.back() + shown.back()->_baselinesBelowTopAtHeight(fits.back().height).last};
+    }
+    // Across, the lowest first and last baselines of its views as they would stand at the top.
+    Baselines across{0, 0};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto own = shown[i]->_baselinesBelowTopAtHeight(fits[i].height);
+        across = {std::max(across.first, own.first), std::max(across.last, own.last)};
+    }
+    return across;
+}
+
 GRSize UXStackView::sizeThatFits(GRSize size) const
 {
     const auto shown = shownArrangedSubviews();
     const bool vertical = axis_ == UXLayoutConstraintAxis::Vertical;
     const auto fits = arrangedSizes(shown, size);
     double along = 0, across = 0, baseline = 0, belowBaseline = 0;
+    if (vertical && !shown.empty()) along = verticalOrigins(shown, fits).back() + fits.back().height;
     for (size_t i = 0; i < shown.size(); ++i) {
-        along += vertical ? fits[i].height : fits[i].width;
-        if (i + 1 < shown.size()) along += customSpacingAfterView(shown[i]);
+        if (!vertical) along += fits[i].width;
+        if (!vertical && i + 1 < shown.size()) along += customSpacingAfterView(shown[i]);
         across = std::max(across, vertical ? fits[i].width : fits[i].height);
         const double first = shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
         baseline = std::max(baseline, first);
@@ -313,15 +370,14 @@ void UXStackView::layoutSubviews()
     if (shown.empty()) return;
     const auto fits = arrangedSizes(shown, size);
     if (axis_ == UXLayoutConstraintAxis::Vertical) {
-        double y = 0;
+        const auto tops = verticalOrigins(shown, fits);
         for (size_t i = 0; i < shown.size(); ++i) {
             double width = size.width, x = 0;
             if (alignment_ != UXStackViewAlignment::Fill) {
                 width = std::min(fits[i].width, size.width);
                 if (alignment_ == UXStackViewAlignment::Center) x = (size.width - width) / 2;
             }
-            shown[i]->setFrame({x, y, width, fits[i].height});
-            y += fits[i].height + customSpacingAfterView(shown[i]);
+            shown[i]->setFrame({x, tops[i], width, fits[i].height});
         }
         return;
     }

@@ -210,12 +210,17 @@ public:
     GRSize sizeThatFits(GRSize size) const override;
     std::optional<GRSize> _layoutContentSize() const override;
     std::optional<double> _layoutContentHeightAtWidth(double width) const override;
+    // Down, its first view's first baseline and its last view's last; across, the lowest of its views'.
+    Baselines _baselinesBelowTopAtHeight(double height) const override;
 
 protected:
     UXStackView() = default;
 
 private:
     std::vector<std::shared_ptr<UXView>> shownArrangedSubviews() const;
+    // Down a vertical stack, each view's top: the gap after a view runs from its bottom to the next one's
+    // top, or, baseline-relative, from its last baseline to the next one's first.
+    std::vector<double> verticalOrigins(const std::vector<std::shared_ptr<UXView>>& shown, const std::vector<GRSize>& fits) const;
     // The shown views' sizes in a stack of `size` (a width of 0: their own).
     std::vector<GRSize> arrangedSizes(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const;
     std::vector<std::shared_ptr<UXView>> arranged_;
