@@ -306,7 +306,10 @@ void ZEBPreferencesAppController::deviceBecameInactive(const KQNotification& not
                 std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this())),
             kObservedProperties);
     auto registry = VXPairedDeviceRegistry::sharedInstance();
-    if (registry->getActivePairedDevice()) {
+    // A watch that stopped being active after another became so (the old one, as a new watch pairs) says
+    // nothing of the kept one, even when the registry's answer has not caught up with the new watch yet.
+    const bool another = device && activeWatch_ && activeWatch_->pairingID() != device->pairingID();
+    if (registry->getActivePairedDevice() || another) {
         KQLogDefault(zeb_log(), "Device became inactive, another watch is active");
         return;
     }

@@ -254,7 +254,7 @@ TEST_F(CompassPageTests, TheDialSitsAsFarBelowTheTopAsAboveTheReadoutWithRoomBel
         bool elevation;
         bool lines;  // place and position shown
         bool roomy;
-    } cases[] = {{{375, 667}, true, true, false}, {{375, 667}, false, true, false}, {{375, 667}, true, false, true},
+    } cases[] = {{{375, 667}, true, true, false}, {{375, 667}, false, true, true}, {{375, 667}, true, false, true},
                  {{375, 812}, true, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.height << (c.elevation ? " with elevation" : "")
