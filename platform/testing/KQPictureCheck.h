@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,6 +21,7 @@
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/plist/KQJSON.h"
 #include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXLayoutCheck.h"
 #include "platform/ui/UXGraphics.h"
 
 struct KQShownLabel {
@@ -57,10 +57,9 @@ inline std::vector<KQShownLabel> KQShownLabelsOfReport(const std::string& tree, 
         const bool inside = frame.minX() >= 0 && frame.minY() >= 0 && frame.maxX() <= window.width + 0.5 && frame.maxY() <= window.height + 0.5;
         if (depth == 1 && alpha >= 0.1) screens.emplace_back(frame, screens.size());
         if (alpha >= 0.1 && text.find(" covers=1") != std::string::npos) {
-            // A rounded cover paints its box in from each edge to where its corners' arcs cross the diagonals.
             static const std::regex rounded(R"re( radius=([\d.e]+))re");
             std::smatch r;
-            const double in = std::regex_search(text, r, rounded) ? std::stod(r[1]) * (1 - std::sqrt(0.5)) : 0;
+            const double in = std::regex_search(text, r, rounded) ? UXLayoutCheckRoundedCoverInset(std::stod(r[1])) : 0;
             opaque.emplace_back(GRRect{frame.x() + in, frame.y() + in, frame.width() - 2 * in, frame.height() - 2 * in}, labels.size());
         }
         if (m[9].matched && !blank && alpha >= 0.1 && inside && frame.width() >= 4 && frame.height() >= 4)

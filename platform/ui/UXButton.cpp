@@ -78,7 +78,7 @@ GRSize UXButton::sizeThatFits(GRSize size) const
 {
     if (type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark) return {22, 22};
     const auto image = currentImage();
-    const bool titled = titleLabel_ && !titleLabel_->text().value_or("").empty();
+    const bool titled = _showsTitle();
     if (!image && !titled) return UXControl::sizeThatFits(size);
     const GRSize imageSize = image ? image->size() : GRSize{};
     GRSize title;
@@ -92,16 +92,17 @@ GRSize UXButton::sizeThatFits(GRSize size) const
     return {imageSize.width + title.width, std::max(imageSize.height, title.height)};
 }
 
+bool UXButton::_showsTitle() const { return titleLabel_ && !titleLabel_->text().value_or("").empty(); }
+
 std::optional<GRSize> UXButton::_layoutContentSize() const
 {
-    const bool titled = titleLabel_ && !titleLabel_->text().value_or("").empty();
-    if (!titled && !currentImage() && type_ != UXButtonType::ContactAdd && type_ != UXButtonType::InfoDark) return std::nullopt;
+    if (!_showsTitle() && !currentImage() && type_ != UXButtonType::ContactAdd && type_ != UXButtonType::InfoDark) return std::nullopt;
     return sizeThatFits({0, 0});
 }
 
 UXView::Baselines UXButton::_baselinesBelowTopAtHeight(double height) const
 {
-    if (!titleLabel_ || titleLabel_->text().value_or("").empty()) return UXControl::_baselinesBelowTopAtHeight(height);
+    if (!_showsTitle()) return UXControl::_baselinesBelowTopAtHeight(height);
     const double room = height - titleInsets_.top - titleInsets_.bottom;
     const double title = titleLabel_->sizeThatFits({bounds().width() - titleInsets_.left - titleInsets_.right, 0}).height;
     const double top = titleInsets_.top + (room - title) / 2;

@@ -101,6 +101,8 @@ protected:
     UXButton() = default;
 
 private:
+    // A title label with text.
+    bool _showsTitle() const;
     double charge_ = 0;
     std::map<UXControlState, UXImageRef> images_;
     std::map<UXControlState, UXImageRef> backgrounds_;

@@ -267,11 +267,10 @@ private:
         }
     }
 
-    // What a cover paints for certain: a rounded one, its box in from each edge to where the corners' arcs
-    // cross the diagonals (1 - 1/sqrt(2) of the radius).
+    // What a cover paints for certain: a rounded one, its box in from each edge by the corners' inset.
     static Box paintedWhole(const Node& cover)
     {
-        const double in = std::min(cover.radius * (1 - std::sqrt(0.5)), std::min(cover.visible.width(), cover.visible.height()) / 2);
+        const double in = std::min(UXLayoutCheckRoundedCoverInset(cover.radius), std::min(cover.visible.width(), cover.visible.height()) / 2);
         return {cover.visible.x0 + in, cover.visible.y0 + in, cover.visible.x1 - in, cover.visible.y1 - in};
     }
 
@@ -457,3 +456,5 @@ std::string UXLayoutFindingText(const UXLayoutFinding& finding)
     return "line " + std::to_string(finding.line) + ": " + finding.view + ": rule " + std::to_string(finding.rule) + " (" +
            ruleName(finding.rule) + "): " + finding.detail;
 }
+
+double UXLayoutCheckRoundedCoverInset(double radius) { return radius * (1 - std::sqrt(0.5)); }

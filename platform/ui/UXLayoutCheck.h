@@ -39,5 +39,9 @@ struct UXLayoutFinding {
 // Every finding of every tree in `treeText` (a tree starts at each line without indent), in tree order.
 std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText);
 
+// How far in from each edge a cover with corners of `radius` paints for certain: to where the corners'
+// arcs cross the diagonals (1 - 1/sqrt(2) of the radius).
+double UXLayoutCheckRoundedCoverInset(double radius);
+
 // "line <n>: <view>: rule <r> (<what>): <detail>".
 std::string UXLayoutFindingText(const UXLayoutFinding& finding);

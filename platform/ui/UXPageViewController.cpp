@@ -300,35 +300,29 @@ UXView::Baselines UXStackView::_baselinesBelowTopAtHeight(double height) const
 {
     const auto shown = shownArrangedSubviews();
     if (shown.empty()) return UXView::_baselinesBelowTopAtHeight(height);
-    // At the height it is laid out at, where its views lie; and asked again while measuring them (a view
-    // inside fitted against this stack), the same, so the measuring does not begin anew.
+    const bool vertical = axis_ == UXLayoutConstraintAxis::Vertical;
+    // Each view's top and height: at the height it is laid out at, where its views lie; and asked again
+    // while measuring them (a view inside fitted against this stack), the same, so the measuring does not
+    // begin anew. Else as it would lay them out, across from the top.
     static thread_local int measuring = 0;
+    std::vector<double> tops, heights;
     if (measuring > 0 || height == bounds().height()) {
-        auto baselinesOf = [](const UXView& view) {
-            const auto inside = view._baselinesBelowTopAtHeight(view.frame().height());
-            return Baselines{view.frame().minY() + inside.first, view.frame().minY() + inside.last};
-        };
-        if (axis_ == UXLayoutConstraintAxis::Vertical) return {baselinesOf(*shown.front()).first, baselinesOf(*shown.back()).last};
-        Baselines across{0, 0};
-        for (const auto& view : shown) {
-            const auto own = baselinesOf(*view);
-            across = {std::max(across.first, own.first), std::max(across.last, own.last)};
-        }
-        return across;
+        for (const auto& view : shown) tops.push_back(view->frame().minY()), heights.push_back(view->frame().height());
+    } else {
+        ++measuring;
+        const auto fits = arrangedSizes(shown, {bounds().width(), height});
+        --measuring;
+        for (const auto& fit : fits) heights.push_back(fit.height);
+        tops = vertical ? verticalOrigins(shown, fits) : std::vector<double>(shown.size(), 0);
     }
-    ++measuring;
-    const double width = bounds().width();
-    const auto fits = arrangedSizes(shown, {width, height});
-    --measuring;
-    if (axis_ == UXLayoutConstraintAxis::Vertical) {
-        const auto tops = verticalOrigins(shown, fits);
-        return {tops.front() + shown.front()->_baselinesBelowTopAtHeight(fits.front().height).first,
-                tops.back() + shown.back()->_baselinesBelowTopAtHeight(fits.back().height).last};
-    }
-    // Across, the lowest first and last baselines of its views as they would stand at the top.
+    auto baselinesOf = [&](size_t i) {
+        const auto inside = shown[i]->_baselinesBelowTopAtHeight(heights[i]);
+        return Baselines{tops[i] + inside.first, tops[i] + inside.last};
+    };
+    if (vertical) return {baselinesOf(0).first, baselinesOf(shown.size() - 1).last};
     Baselines across{0, 0};
     for (size_t i = 0; i < shown.size(); ++i) {
-        const auto own = shown[i]->_baselinesBelowTopAtHeight(fits[i].height);
+        const auto own = baselinesOf(i);
         across = {std::max(across.first, own.first), std::max(across.last, own.last)};
     }
     return across;
