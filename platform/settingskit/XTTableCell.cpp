@@ -127,10 +127,11 @@ void XTTableCell::loadLazyIconOffMainThread(const XTSpecifierRef& specifier) {
         auto cell = weak.lock();
         if (!cell) return;
         UXImageRef icon = cell->getLazyIcon();
-        KQQueue::main()->async([weak, weakRow, icon] {
-            auto cell = weak.lock();
+        // This may be the cell's last reference: it goes back with the icon, so the cell ends on the
+        // main thread like every view.
+        KQQueue::main()->async([cell = std::move(cell), weakRow, icon] {
             auto row = weakRow.lock();
-            if (!cell || !row || cell->specifier() != row) return;
+            if (!row || cell->specifier() != row) return;
             cell->iconLoaded_ = true;
             cell->setIcon(icon ? icon : cell->lazyIconPlaceholder());
         });

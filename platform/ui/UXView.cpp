@@ -36,6 +36,9 @@ struct RunningAnimation {
 struct AnimationHub {
     // Bounded, so a long-running program (a session) keeps bounded memory.
     std::deque<std::shared_ptr<UXAnimationRecord>> journal;
+    // A view's last reference may drop on any queue, and its destructor ends what drives it: this lock
+    // guards the running list and what each running animation drives against that.
+    std::mutex runningLock;
     std::vector<std::shared_ptr<RunningAnimation>> running;
     std::vector<std::shared_ptr<RunningAnimation>> open;  // blocks being run, innermost last
     // The key frame being filled, an index into the innermost open animation's frames.
@@ -51,7 +54,8 @@ std::shared_ptr<AnimationHub> hub()
     return KQShared<AnimationHub>::get([] { return std::make_shared<AnimationHub>(); });
 }
 
-void interrupt(AnimationHub& h, const UXView* view, const std::string* property)
+// Holds h.runningLock.
+void interruptLocked(AnimationHub& h, const UXView* view, const std::string* property)
 {
     for (auto& animation : h.running) {
         auto& driving = animation->driving;
@@ -63,12 +67,19 @@ void interrupt(AnimationHub& h, const UXView* view, const std::string* property)
     }
 }
 
+void interrupt(AnimationHub& h, const UXView* view, const std::string* property)
+{
+    std::lock_guard<std::mutex> lock(h.runningLock);
+    interruptLocked(h, view, property);
+}
+
 void recordChange(const UXView* view, const char* property, UXAnimatedValue from, UXAnimatedValue to)
 {
     auto h = hub();
     if (h->open.empty() || h->disabledDepth > 0) return;
     std::string name = property;
-    interrupt(*h, view, &name);
+    std::lock_guard<std::mutex> lock(h->runningLock);
+    interruptLocked(*h, view, &name);
     auto& animation = h->open.back();
     if (h->keyframe && *h->keyframe < animation->record->keyframes.size()) {
         auto& frameChanges = animation->record->keyframes[*h->keyframe].changes;
@@ -91,8 +102,12 @@ void recordChange(const UXView* view, const char* property, UXAnimatedValue from
 void finish(const std::shared_ptr<RunningAnimation>& animation)
 {
     auto h = hub();
-    std::erase(h->running, animation);
-    bool finished = !animation->interrupted;
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> lock(h->runningLock);
+        std::erase(h->running, animation);
+        finished = !animation->interrupted;
+    }
     animation->record->finished = finished;
     if (animation->completion) animation->completion(finished);
 }
@@ -490,7 +505,10 @@ void startAnimation(double duration, double delay, std::optional<Spring> spring,
         ~Close() { h->open.pop_back(); }
     } close{h};
     if (animations) animations();
-    h->running.push_back(animation);
+    {
+        std::lock_guard<std::mutex> lock(h->runningLock);
+        h->running.push_back(animation);
+    }
     if (h->timedCompletions && duration + delay > 0)
         KQQueue::main()->after(duration + delay, [animation] { kq::detail::finish(animation); });
     else
@@ -569,7 +587,9 @@ void UXView::removeAllAnimations() { kq::detail::interrupt(*kq::detail::hub(), t
 
 bool UXView::hasRunningAnimations() const
 {
-    for (const auto& animation : kq::detail::hub()->running)
+    auto h = kq::detail::hub();
+    std::lock_guard<std::mutex> lock(h->runningLock);
+    for (const auto& animation : h->running)
         for (const auto& entry : animation->driving)
             if (entry.first == this) return true;
     return false;

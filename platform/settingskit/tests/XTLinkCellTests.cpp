@@ -17,11 +17,17 @@ public:
         cell->_initWithSpecifier(UXTableViewCellStyle::Default, "XTLinkCell", nullptr);
         return cell;
     }
+    ~CountingLinkCell() override {
+        if (endedOnMain) *endedOnMain = KQQueue::main()->isCurrent();
+    }
     UXImageRef getLazyIcon() override {
         ++asked;
         onMain = onMain || KQQueue::main()->isCurrent();
+        if (whileAsked) whileAsked();
         return answer;
     }
+    std::function<void()> whileAsked;
+    std::atomic<bool>* endedOnMain = nullptr;
     UXImageRef answer = UXImage::imageWithOperations(GRSize{29, 29}, 2, false, {});
     std::atomic<int> asked{0};
     std::atomic<bool> onMain{false};
@@ -53,6 +59,20 @@ TEST_F(XTLinkCellTests, LazyIconLoadsOffTheMainThreadBehindThePlaceholder) {
     cell->refreshCellContentsWithSpecifier(row, {});
     runUntilIdle();
     EXPECT_EQ(cell->asked, 1);
+}
+
+// The table lets go of a cell while its icon loads: the loader's reference is the last, and the cell
+// still ends on the main thread, where the view machinery it reaches lives.
+TEST_F(XTLinkCellTests, ACellDroppedWhileItsIconLoadsEndsOnTheMainThread) {
+    auto cell = CountingLinkCell::make();
+    std::weak_ptr<CountingLinkCell> weak = cell;
+    std::atomic<bool> endedOnMain{false};
+    cell->endedOnMain = &endedOnMain;
+    cell->whileAsked = [&cell] { cell.reset(); };
+    cell->refreshCellContentsWithSpecifier(paneRow("com.example.pane"), {});
+    runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(endedOnMain);
 }
 
 TEST_F(XTLinkCellTests, AnIconForARowTheCellNoLongerShowsIsDropped) {
