@@ -153,8 +153,10 @@ private:
     }
 
     bool queueLocked(const KQData& frame, const char* why) {
+        const bool fits = outbox_.fits(frame);
         if (!outbox_.send(fd_, frame)) {
-            dropLocked(why);
+            // A frame that fits and still cannot go out met a socket the peer has closed.
+            dropLocked(fits ? "broken socket" : why);
             return false;
         }
         return true;

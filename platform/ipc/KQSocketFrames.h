@@ -81,10 +81,10 @@ public:
     size_t pendingBytes() const { return bytes_; }
     // Monotonic seconds since the outbox last made progress with bytes waiting.
     double stalledSeconds() const;
-
-private:
+    // Whether the frame has room behind what waits (and is not itself too long).
     bool fits(const KQData& frame) const;
 
+private:
     std::deque<KQData> pending_;
     size_t offset_ = 0;  // of the first pending buffer, already sent
     size_t bytes_ = 0;

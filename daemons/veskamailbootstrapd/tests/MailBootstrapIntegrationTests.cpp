@@ -53,7 +53,16 @@ TEST_F(MailBootstrapIntegrationTest, AMailSyncMessageWakesTheDaemonWhichLaunches
     const std::string log = readRootFile("/var/log/veskamailbootstrapd.log");
     EXPECT_EQ(log.find("Launching Postwick..."), log.rfind("Launching Postwick..."));
 
-    // The next message on the same service connects again, which starts it again.
+    // The next message on the same service connects again, which starts it again, once the simulator's
+    // wake-up link has heard that the daemon ended (a message told to a link whose daemon is ending
+    // reaches nobody). A daemon ended before it took the link's connection is started again for it.
+    const std::string service = "com.orvane.private.meltra.mail.sync.messages";
+    ASSERT_TRUE(kqPollUntil([&] {
+        const pid_t now = jobPid(kLabel);
+        if (now != 0 && now != pid) return true;
+        auto status = simulator({{"op", "status"}});
+        return status && status->get("wakeLinks").dictionaryValue().get(service).stringValue() == "ended";
+    }));
     ASSERT_TRUE(simulator({{"op", "send"},
                            {"service", "com.orvane.private.meltra.mail.sync.messages"},
                            {"type", 1},

@@ -765,6 +765,12 @@ private:
             answer.set("unacknowledged", uint64_t(unacknowledged_.size()));
             answer.set("wakeAttempts", attempts);
             answer.set("wakeRounds", wakeRounds_);
+            // Whether each wake-up link has heard that its daemon ended: only then does the next message
+            // for the service connect again, and so start the daemon again.
+            KQDictionary wakeLinks;
+            for (const auto& [service, link] : wakeConnections_)
+                wakeLinks.set(service, std::string(link.ended->load() ? "ended" : "connected"));
+            answer.set("wakeLinks", wakeLinks);
         } else if (op == "radioPairingData") {
             // What the watch shows the user to scan; only the control socket gives it out.
             auto key = radio_.pairingKey(m.get("peer").stringValue());
