@@ -59,8 +59,8 @@ inline std::vector<KQShownLabel> KQShownLabelsOfReport(const std::string& tree, 
         if (alpha >= 0.1 && text.find(" covers=1") != std::string::npos) {
             static const std::regex rounded(R"re( radius=([\d.e]+))re");
             std::smatch r;
-            const double in = std::regex_search(text, r, rounded) ? UXLayoutCheckRoundedCoverInset(std::stod(r[1])) : 0;
-            opaque.emplace_back(GRRect{frame.x() + in, frame.y() + in, frame.width() - 2 * in, frame.height() - 2 * in}, labels.size());
+            const double radius = std::regex_search(text, r, rounded) ? std::stod(r[1]) : 0;
+            opaque.emplace_back(UXLayoutCheckCoverPaintedWhole(frame, radius), labels.size());
         }
         if (m[9].matched && !blank && alpha >= 0.1 && inside && frame.width() >= 4 && frame.height() >= 4)
             labels.push_back({{label, frame}, screens.empty() ? 0 : screens.size() - 1});

@@ -76,7 +76,7 @@ GRRect UXButton::titleRectForContentRect(GRRect contentRect) const
 
 GRSize UXButton::sizeThatFits(GRSize size) const
 {
-    if (type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark) return {22, 22};
+    if (_drawsGlyph()) return {22, 22};
     const auto image = currentImage();
     const bool titled = _showsTitle();
     if (!image && !titled) return UXControl::sizeThatFits(size);
@@ -92,11 +92,13 @@ GRSize UXButton::sizeThatFits(GRSize size) const
     return {imageSize.width + title.width, std::max(imageSize.height, title.height)};
 }
 
+bool UXButton::_drawsGlyph() const { return type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark; }
+
 bool UXButton::_showsTitle() const { return titleLabel_ && !titleLabel_->text().value_or("").empty(); }
 
 std::optional<GRSize> UXButton::_layoutContentSize() const
 {
-    if (!_showsTitle() && !currentImage() && type_ != UXButtonType::ContactAdd && type_ != UXButtonType::InfoDark) return std::nullopt;
+    if (!_showsTitle() && !currentImage() && !_drawsGlyph()) return std::nullopt;
     return sizeThatFits({0, 0});
 }
 
@@ -206,7 +208,7 @@ void UXButton::_drawAppearanceInContext(UXGraphicsContext& context)
     const double dim = shown == UXControlState::Highlighted ? 0.35 : shown == UXControlState::Disabled && !system ? 0.5 : 1;
     const UXColorRef ink = shown == UXControlState::Disabled && system ? UXColor::systemGrayColor() : tint;
     if (auto background = backgroundImageForState(shown)) kq::detail::drawImage(context, background, box, nullptr);
-    if (type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark) {
+    if (_drawsGlyph()) {
         const GRPoint c{box.midX(), box.midY()};
         const double r = std::min(box.width(), box.height()) / 2 - 1;
         const auto color = kq::detail::withAlpha(ink, dim);

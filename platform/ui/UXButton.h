@@ -103,6 +103,8 @@ protected:
 private:
     // A title label with text.
     bool _showsTitle() const;
+    // A button of a kind that draws its own 22-point glyph (add, info).
+    bool _drawsGlyph() const;
     double charge_ = 0;
     std::map<UXControlState, UXImageRef> images_;
     std::map<UXControlState, UXImageRef> backgrounds_;

@@ -267,11 +267,11 @@ private:
         }
     }
 
-    // What a cover paints for certain: a rounded one, its box in from each edge by the corners' inset.
     static Box paintedWhole(const Node& cover)
     {
-        const double in = std::min(UXLayoutCheckRoundedCoverInset(cover.radius), std::min(cover.visible.width(), cover.visible.height()) / 2);
-        return {cover.visible.x0 + in, cover.visible.y0 + in, cover.visible.x1 - in, cover.visible.y1 - in};
+        const Box& v = cover.visible;
+        const GRRect whole = UXLayoutCheckCoverPaintedWhole({v.x0, v.y0, v.width(), v.height()}, cover.radius);
+        return {whole.minX(), whole.minY(), whole.maxX(), whole.maxY()};
     }
 
     static bool overlapsPoint(const Node& n, const Node& cover)
@@ -457,4 +457,8 @@ std::string UXLayoutFindingText(const UXLayoutFinding& finding)
            ruleName(finding.rule) + "): " + finding.detail;
 }
 
-double UXLayoutCheckRoundedCoverInset(double radius) { return radius * (1 - std::sqrt(0.5)); }
+GRRect UXLayoutCheckCoverPaintedWhole(GRRect frame, double radius)
+{
+    const double in = std::min(radius * (1 - std::sqrt(0.5)), std::min(frame.width(), frame.height()) / 2);
+    return {frame.x() + in, frame.y() + in, frame.width() - 2 * in, frame.height() - 2 * in};
+}

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/GRGeometry.h"
+
 struct UXLayoutFinding {
     int rule = 0;
     int line = 0;  // from 1, in the tree text
@@ -39,9 +41,9 @@ struct UXLayoutFinding {
 // Every finding of every tree in `treeText` (a tree starts at each line without indent), in tree order.
 std::vector<UXLayoutFinding> UXCheckLayoutOfTree(const std::string& treeText);
 
-// How far in from each edge a cover with corners of `radius` paints for certain: to where the corners'
-// arcs cross the diagonals (1 - 1/sqrt(2) of the radius).
-double UXLayoutCheckRoundedCoverInset(double radius);
+// What a cover of `frame` with corners of `radius` paints for certain: its frame in from each edge to where
+// the corners' arcs cross the diagonals (1 - 1/sqrt(2) of the radius), never past its centre.
+GRRect UXLayoutCheckCoverPaintedWhole(GRRect frame, double radius);
 
 // "line <n>: <view>: rule <r> (<what>): <detail>".
 std::string UXLayoutFindingText(const UXLayoutFinding& finding);

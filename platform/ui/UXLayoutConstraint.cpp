@@ -504,19 +504,14 @@ public:
             }
         // Ties between a subview and views inside it, or between views inside one subview, are that
         // subview's own layout's, even where those inner views are known here.
-        auto branch = [&](const std::shared_ptr<UXView>& view) -> const UXView* {
-            for (auto at = view; at; at = at->superview())
-                if (at->superview().get() == &parent) return at.get();
-            return nullptr;
-        };
         for (const auto& c : constraints) {
             if (!c->_isResolvable()) continue;
             // A fitting pulls the bottom up more strongly than the weakest wishes.
             if (open >= 0 && c->priority() <= kFittingPull) continue;
             if (c->secondAnchor()) {
                 auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
-                const UXView* inside = one && other ? branch(one) : nullptr;
-                if (inside && inside == branch(other) && (one.get() != inside || other.get() != inside)) continue;
+                const UXView* inside = one && other ? branchOf(one) : nullptr;
+                if (inside && inside == branchOf(other) && (one.get() != inside || other.get() != inside)) continue;
             }
             (c->relation() == UXLayoutRelation::Equal ? equalities_ : inequalities_).push_back(c);
         }
@@ -867,24 +862,29 @@ private:
 
 }  // namespace
 
-std::optional<double> fittingHeight(UXView& view, double width, int depth, const std::map<const UXView*, GRRect>* placed)
+namespace {
+
+// The far edge the view's constrained subviews give it on the `open` axis, the other one's size given by `bounds`.
+std::optional<double> fitting(UXView& view, GRRect bounds, int open, int depth, const std::map<const UXView*, GRRect>* placed)
 {
     if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
-    Solver solver(view, {0, 0, width, 0}, 1, depth, placed);
+    Solver solver(view, bounds, open, depth, placed);
     solver.solve();
-    auto bottom = solver.parentFarEdge();
-    if (!bottom || *bottom < 0) return std::nullopt;
-    return bottom;
+    auto edge = solver.parentFarEdge();
+    if (!edge || *edge < 0) return std::nullopt;
+    return edge;
+}
+
+}  // namespace
+
+std::optional<double> fittingHeight(UXView& view, double width, int depth, const std::map<const UXView*, GRRect>* placed)
+{
+    return fitting(view, {0, 0, width, 0}, 1, depth, placed);
 }
 
 std::optional<double> fittingWidth(UXView& view, double height, int depth, const std::map<const UXView*, GRRect>* placed)
 {
-    if (view.needsUpdateConstraints()) view.updateConstraintsIfNeeded();
-    Solver solver(view, {0, 0, 0, height}, 0, depth, placed);
-    solver.solve();
-    auto trailing = solver.parentFarEdge();
-    if (!trailing || *trailing < 0) return std::nullopt;
-    return trailing;
+    return fitting(view, {0, 0, 0, height}, 0, depth, placed);
 }
 
 void resolveConstraintsOfSubviews(UXView& parent)

@@ -336,8 +336,7 @@ GRSize UXStackView::sizeThatFits(GRSize size) const
     double along = 0, across = 0, baseline = 0, belowBaseline = 0;
     if (vertical && !shown.empty()) along = verticalOrigins(shown, fits).back() + fits.back().height;
     for (size_t i = 0; i < shown.size(); ++i) {
-        if (!vertical) along += fits[i].width;
-        if (!vertical && i + 1 < shown.size()) along += customSpacingAfterView(shown[i]);
+        if (!vertical) along += fits[i].width + (i + 1 < shown.size() ? customSpacingAfterView(shown[i]) : 0);
         across = std::max(across, vertical ? fits[i].width : fits[i].height);
         const double first = shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
         baseline = std::max(baseline, first);
