@@ -121,12 +121,12 @@ UXImageRef ZEBSettingsListController::searchResultsControllerIconForCategory(XTS
     auto row = specifierForID(category);
     if (!row || row->identifier() != category) return nullptr;
     if (auto square = row->propertyForKey(ZEBSquareIconNameKey); square.isString()) {
-        if (auto icon = ZEBIconImageForDisplay(UXImage::imageNamedInBundleScale(square.stringValue(), nullptr, 2))) return icon;
+        if (auto icon = ZEBIconImageForDisplay(UXImage::imageFileNamedInBundleScale(square.stringValue(), nullptr, 2))) return icon;
     }
     const KQValue lazy = row->propertyForKey(XTLazyIconAppID);
     if (lazy.isString()) {
         if (lazy.stringValue() == "LAUREX_ROW_ID") {
-            if (auto icon = ZEBIconImageForDisplay(UXImage::imageNamedInBundleScale("LaurexIcon", bundle(), 2))) return icon;
+            if (auto icon = ZEBIconImageForDisplay(UXImage::imageFileNamedInBundleScale("LaurexIcon", bundle(), 2))) return icon;
         } else {
             auto answered = KQSemaphore::create(0);
             auto icon = std::make_shared<UXImageRef>();

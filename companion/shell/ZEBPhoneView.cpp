@@ -112,17 +112,8 @@ std::string answerText(const char* key) {
 }  // namespace
 
 UXImageRef ZEBAppImageNamed(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
-    auto bundle = KQBundle::mainBundle();
-    if (!bundle) return nullptr;
-    const int factor = UXScreen::mainScreen()->scale() > 2 ? 3 : 2;
-    for (const auto& [suffix, at] : {std::pair{'@' + std::to_string(factor) + "x.png", factor}, std::pair{std::string("@2x.png"), 2},
-                                     std::pair{std::string(".png"), 1}}) {
-        auto data = KQFileManager::defaultManager()->contentsAtPath(bundle->resourcePath() + "/" + name + suffix);
-        if (auto image = data ? UXImage::imageWithDataScale(std::vector<uint8_t>(data->begin(), data->end()), at) : nullptr)
-            return image;
-    }
-    return nullptr;
+    if (name.empty()) return nullptr;
+    return UXImage::imageNamedInBundleScale(name, KQBundle::mainBundle(), UXScreen::mainScreen()->scale());
 }
 
 std::string ZEBPhoneView::imageNameForStyleFamilyColor(int64_t style, const std::string& family, const std::string& color) {

@@ -48,6 +48,6 @@ private:
     std::shared_ptr<UXLabel> internalErrorLabel_;
 };
 
-// An image resource of the app by a name that may hold a folder ("DeviceAssets/x"): "<name>@<scale>x.png",
-// "<name>@2x.png", then "<name>.png" beside the executable; none for a name with "..".
+// An image resource of the app by a name that may hold a folder ("DeviceAssets/x"), found as every view's
+// image is (UXImage::imageNamedInBundleScale: a placeholder when it is missing); none for an empty name.
 UXImageRef ZEBAppImageNamed(const std::string& name);

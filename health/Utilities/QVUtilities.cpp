@@ -61,7 +61,8 @@ UXImageRef& fallbackGlyph() {
 
 UXImageRef glyphNamed(const std::optional<std::string>& name) {
     if (name) {
-        if (auto image = imageNamed(*name)) return UXImageFlatImageWithColor(image, glyphTint());
+        if (auto image = UXImage::imageFileNamedInBundleScale(*name, nullptr, screenScale()))
+            return UXImageFlatImageWithColor(image, glyphTint());
     }
     auto& fallback = fallbackGlyph();
     if (!fallback) fallback = QVFallbackImage({kFallbackSide, kFallbackSide});

@@ -622,12 +622,18 @@ void KQBundle::setDeviceModelKeySuffix(std::string suffix) {
 
 std::optional<std::string> KQBundle::pathForImageNamed(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
                                                        int scale) {
-    if (name.empty() || !staysInFolder(name)) return std::nullopt;
+    // A folder of the bundle may hold it ("DeviceAssets/Screen-Location"); nothing may climb out of it.
+    if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos || name.find("//") != std::string::npos)
+        return std::nullopt;
     std::vector<std::string> candidates;
-    if (name.find('.') != std::string::npos) {
+    const size_t leaf = name.rfind('/');
+    if (name.find('.', leaf == std::string::npos ? 0 : leaf) != std::string::npos) {
         candidates.push_back(name);
     } else {
+        // The screen's scale first, then the other scales images ship at, then the plain name.
         if (scale > 1) candidates.push_back(name + "@" + std::to_string(scale) + "x.png");
+        for (int other : {2, 3})
+            if (other != scale) candidates.push_back(name + "@" + std::to_string(other) + "x.png");
         candidates.push_back(name + ".png");
     }
     for (const auto& where : {bundle, mainBundle()}) {

@@ -191,9 +191,11 @@ public:
     static std::string modelSpecificLocalizedStringKeyForKey(const std::string& key);
     static void setDeviceModelKeySuffix(std::string suffix);
 
-    // An image resource by name: "<name>@<scale>x.png", then "<name>.png" (or
+    // An image resource by name: "<name>@<scale>x.png", then the other of
+    // "<name>@2x.png" and "<name>@3x.png", then "<name>.png" (or
     // the name as given when it has an extension), in `bundle`, else in the
-    // main bundle. Names with "/" or ".." are refused.
+    // main bundle; a name may lead into the bundle's folders ("DeviceAssets/Case").
+    // Names with "..", a leading "/" or an empty folder are refused.
     static std::optional<std::string> pathForImageNamed(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
                                                         int scale = 2);
 

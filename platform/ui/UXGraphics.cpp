@@ -12,11 +12,14 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 
 #include "platform/core/KQShared.h"
+#include "platform/log/KQLog.h"
 #include "platform/ui/UXCairoPainter.h"
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXSystemImages.h"
 
 namespace kq::detail {
 namespace {
@@ -433,13 +436,67 @@ UXImageRef UXImage::applicationIconImageForVariant(const UXImageRef& image, int6
     return imageScaledToSizeScale(image, {size->points, size->points}, size->scale, UXApplicationIconCornerFraction);
 }
 
+UXImageRef UXImage::imageFileNamedInBundleScale(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
+                                                double scale)
+{
+    // Scale 0 is the screen's, as the platform's lookups take it.
+    if (scale <= 0) scale = UXScreen::mainScreen()->scale();
+    auto path = KQBundle::pathForImageNamed(name, bundle ? bundle : KQBundle::mainBundle(), static_cast<int>(std::lround(scale)));
+    if (!path) return nullptr;
+    auto data = KQFileManager::defaultManager()->contentsAtPath(*path);
+    // A file of another scale ("@2x" on a 3x screen) keeps its own size in points.
+    if (const size_t at = path->rfind('@'); at != std::string::npos && at + 3 < path->size() && (*path)[at + 2] == 'x' &&
+                                            (*path)[at + 1] >= '1' && (*path)[at + 1] <= '9')
+        scale = (*path)[at + 1] - '0';
+    return data ? imageWithDataScale(*data, scale) : nullptr;
+}
+
 UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
                                             double scale)
 {
-    auto path = KQBundle::pathForImageNamed(name, bundle ? bundle : KQBundle::mainBundle(), static_cast<int>(scale));
-    if (!path) return nullptr;
-    auto data = KQFileManager::defaultManager()->contentsAtPath(*path);
-    return data ? imageWithDataScale(*data, scale) : nullptr;
+    if (auto file = imageFileNamedInBundleScale(name, bundle, scale)) return file;
+    if (auto glyph = UXSystemImageNamed(name)) return glyph;
+    // Once per name: a list that shows the same missing icon on every row says it once.
+    struct Logged {
+        std::mutex mutex;
+        std::set<std::string> names;
+    };
+    const auto logged = KQShared<Logged>::get([] { return std::make_shared<Logged>(); });
+    bool first = false;
+    {
+        std::lock_guard lock(logged->mutex);
+        first = logged->names.insert(name).second;
+    }
+    if (first) {
+        const auto where = bundle ? bundle : KQBundle::mainBundle();
+        KQLogError(KQLogCreate("ux", "images"), "No image named %{public}@ in %{public}@ or the toolkit's glyphs; a placeholder stands in",
+                   name, where ? where->resourcePath() : std::string("no bundle"));
+    }
+    return placeholderImageNamed(name);
+}
+
+UXImageRef UXImage::placeholderImageNamed(const std::string& name, GRSize size)
+{
+    if (size.width <= 0 || size.height <= 0) size = {29, 29};
+    // A box and its diagonals, the frame and the cross solid so a template of it still shows them.
+    UXGraphicsContext context(size, false, 1);
+    context.setFillColor(UXColor::colorWithWhiteAlpha(0.86, 0.6));
+    context.fillPath(UXBezierPath::bezierPathWithRect({{0, 0}, size}));
+    context.setStrokeColor(UXColor::colorWithWhiteAlpha(0.55, 1));
+    context.setLineWidth(1);
+    const double w = size.width, h = size.height;
+    context.strokeLineSegment({0.5, 0.5}, {w - 0.5, 0.5});
+    context.strokeLineSegment({w - 0.5, 0.5}, {w - 0.5, h - 0.5});
+    context.strokeLineSegment({w - 0.5, h - 0.5}, {0.5, h - 0.5});
+    context.strokeLineSegment({0.5, h - 0.5}, {0.5, 0.5});
+    context.strokeLineSegment({0, 0}, {w, h});
+    context.strokeLineSegment({w, 0}, {0, h});
+    auto image = std::shared_ptr<UXImage>(new UXImage());
+    image->size_ = size;
+    image->scale_ = UXScreen::mainScreen()->scale();
+    image->operations_ = context.operations();
+    image->placeholderName_ = name.empty() ? std::string("?") : name;
+    return image;
 }
 
 UXImageRef UXImage::imageWithRenderingMode(const UXImageRef& image, int64_t mode)

@@ -201,12 +201,26 @@ public:
     static UXImageRef _toolkitImageNamed(const std::string& name);
     // The pixels, when the image was made with them.
     const std::shared_ptr<const KQBitmap>& bitmap() const { return bitmap_; }
-    // The PNG image `name` of `bundle` (the main bundle when none, which is
-    // also tried after another bundle) at `scale`: "<name>@<scale>x.png"
-    // first, then "<name>.png". None when absent or unreadable; names with
-    // "/" or ".." are refused.
+    // The one way a view's image is found by name, at `scale`: the PNG image
+    // `name` of `bundle` (the main bundle when none, which is also tried after
+    // another bundle), "<name>@<scale>x.png" first, then "<name>.png"; else the
+    // toolkit's own glyph of that name (UXSystemImages.h). An image found in
+    // neither is an error, logged once per name, and its placeholder (below)
+    // is given in its place, so a view never shows nothing where an image
+    // belongs. Names with ".." or a leading "/" are refused the same way.
     static UXImageRef imageNamedInBundleScale(const std::string& name, const std::shared_ptr<class KQBundle>& bundle,
                                               double scale);
+    // The same, without the glyphs and the placeholder: none when the bundles hold no such file
+    // (for a caller that draws its own picture when the bundle has none).
+    static UXImageRef imageFileNamedInBundleScale(const std::string& name, const std::shared_ptr<class KQBundle>& bundle,
+                                                  double scale);
+    // What stands where an image named `name` was not found: a light grey box, crossed, `size` points
+    // (29 x 29, a row's icon, when none is given). It is drawn as it is, and as a template the box's
+    // frame and cross still show.
+    static UXImageRef placeholderImageNamed(const std::string& name, GRSize size = {});
+    // The name an image stands in for, when it is a placeholder.
+    bool isPlaceholder() const { return !placeholderName_.empty(); }
+    const std::string& placeholderName() const { return placeholderName_; }
     // 0 automatic, 1 drawn as is, 2 drawn as a template in the tint colour (data only).
     int64_t renderingMode() const { return renderingMode_; }
     static UXImageRef imageWithRenderingMode(const UXImageRef& image, int64_t mode);
@@ -225,6 +239,7 @@ private:
     bool opaque_ = false;
     bool flipsForRightToLeft_ = false;
     int64_t renderingMode_ = 0;
+    std::string placeholderName_;
     std::vector<UXDrawOperation> operations_;
     std::shared_ptr<const KQBitmap> bitmap_;
 };

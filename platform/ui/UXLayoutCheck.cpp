@@ -80,11 +80,15 @@ struct Node {
     double radius = 0;  // of a cover's rounded corners
     std::optional<std::pair<double, double>> offset, content, from, to;
     double insetTop = 0, insetBottom = 0;
+    std::optional<int> ink;
+    bool empty = false, nothingOwn = false, current = false;
 
     // Derived.
     double shownAlpha = 1;
     bool hiddenInTree = false;
     Box clip;  // what its ancestors that clip leave, the root's bounds left out
+    Box scrollClip;  // what its scroll views leave (scrolling moves content out of sight; nothing else may)
+    int cutBy = -1;  // the nearest ancestor that clips it and is no scroll view, when that cuts its frame
     Box visible;  // its frame within that
     bool occluded = false;
     int barLine = -1;  // the bar it is shown in, when under a bar line
@@ -101,7 +105,7 @@ struct Node {
     }
     bool isContent() const
     {
-        return isLabelWithText() || kind == "image" || kind == "control" || kind == "cell" || kind == "header" || kind == "text";
+        return isLabelWithText() || (kind == "image" && !empty) || kind == "control" || kind == "cell" || kind == "header" || kind == "text";
     }
     bool isScroll() const { return offset.has_value(); }
     std::string name() const
@@ -193,12 +197,20 @@ bool parseLine(const std::string& text, Node& node)
             if (auto n = numbers(value); n.size() == 1) node.radius = n[0];
         } else if (key == "offset") {
             if (auto n = numbers(value); n.size() == 2) node.offset = std::pair{n[0], n[1]};
-        } else if (key == "content") {
+        } else if (key == "content" && !value.empty() && value.front() == '(') {
             if (auto n = numbers(value); n.size() == 2) node.content = std::pair{n[0], n[1]};
         } else if (key == "from") {
             if (auto n = numbers(value); n.size() == 2) node.from = std::pair{n[0], n[1]};
         } else if (key == "to") {
             if (auto n = numbers(value); n.size() == 2) node.to = std::pair{n[0], n[1]};
+        } else if (key == "ink") {
+            node.ink = int(std::strtol(value.c_str(), nullptr, 10));
+        } else if (key == "empty") {
+            node.empty = value == "1";
+        } else if (key == "content") {
+            if (value == "none") node.nothingOwn = true;
+        } else if (key == "current") {
+            node.current = value == "1";
         } else if (key == "inset") {
             if (auto n = numbers(value); n.size() == 4) node.insetTop = n[0], node.insetBottom = n[2];
         }
@@ -219,6 +231,9 @@ public:
         textFits(found);
         labelsOverlap(found);
         insideRoot(found);
+        ink(found);
+        emptyContent(found);
+        coveredPage(found);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
         findings.insert(findings.end(), found.begin(), found.end());
     }
@@ -240,13 +255,20 @@ private:
                 n.shownAlpha = n.alpha;
                 n.hiddenInTree = n.hidden;
                 n.clip = unbounded;
+                n.scrollClip = unbounded;
             } else {
                 const Node& p = nodes_[size_t(n.parent)];
                 n.shownAlpha = p.shownAlpha * n.alpha;
                 n.hiddenInTree = p.hiddenInTree || n.hidden;
                 // The root's own bounds are left out: leaving the window is rule 4's to find.
                 n.clip = p.clips && p.parent >= 0 ? intersection(p.clip, p.frame) : p.clip;
+                n.scrollClip = p.clips && p.parent >= 0 && p.isScroll() ? intersection(p.scrollClip, p.frame) : p.scrollClip;
                 n.barLine = p.bar.empty() ? p.barLine : int(n.parent);
+                for (int at = n.parent; at > 0 && n.cutBy < 0; at = nodes_[size_t(at)].parent) {
+                    const Node& a = nodes_[size_t(at)];
+                    if (a.isScroll()) break;
+                    if (a.clips && n.frame.hasArea() && !inside(n.frame, a.frame)) n.cutBy = at;
+                }
             }
             if (n.shownAlpha < 0.01) n.hiddenInTree = true;
             n.visible = intersection(n.frame, n.clip);
@@ -353,6 +375,11 @@ private:
                 add(found, 2, n, "shows a text but has no size");
                 continue;
             }
+            if (n.cutBy >= 0) {
+                const Node& cutter = nodes_[size_t(n.cutBy)];
+                add(found, 2, n, "its text is cut by " + cutter.name() + " (line " + std::to_string(cutter.line) + "), which clips it");
+                continue;
+            }
             if (!n.textSize) continue;
             const auto [needW, needH] = *n.textSize;
             const std::string font = n.font ? " in its font (" + number(*n.font) + " points)" : "";
@@ -392,15 +419,111 @@ private:
         for (size_t i = 1; i < nodes_.size(); ++i) {
             const Node& n = nodes_[i];
             if (!n.bar.empty() || n.hiddenInTree || n.occluded || !n.visible.hasArea()) continue;
-            if (inside(n.visible, rootBounds())) continue;
+            // Content that a view that clips cuts off still lies where it was laid out (only scrolling takes
+            // it out of sight): a row's label laid past the window's edge is cut there, not placed inside.
+            const Box laid = n.isContent() ? intersection(n.frame, n.scrollClip) : n.visible;
+            if (inside(laid, rootBounds())) continue;
             // Wholly out of the picture inside a scroll view's content (a paging view's next page): scrolling brings it in.
             if (!intersection(n.visible, rootBounds()).hasArea() && inScrollContent(int(i))) continue;
             if (std::any_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) continue;
             failed.push_back(int(i));
-            add(found, 4, n, "lies outside the window " + boxText(rootBounds()) + (n.visible.x0 == n.frame.x0 && n.visible.x1 == n.frame.x1 &&
-                                                                                           n.visible.y0 == n.frame.y0 && n.visible.y1 == n.frame.y1
+            add(found, 4, n, "lies outside the window " + boxText(rootBounds()) + (laid.x0 == n.frame.x0 && laid.x1 == n.frame.x1 &&
+                                                                                           laid.y0 == n.frame.y0 && laid.y1 == n.frame.y1
                                                                                        ? ""
-                                                                                       : ", where it shows as " + boxText(n.visible)));
+                                                                                       : ", where it shows as " + boxText(laid)));
+        }
+    }
+
+    // Whether the view's part in the picture lies over a bar's room (rule 1 says what lies there).
+    bool overBar(const Node& n) const
+    {
+        const Box seen = intersection(n.visible, rootBounds());
+        for (const Node& bar : nodes_)
+            if (!bar.bar.empty() && !bar.hiddenInTree && overlaps(seen, bar.frame)) return true;
+        return false;
+    }
+
+    // Rule 5.
+    void ink(std::vector<UXLayoutFinding>& found)
+    {
+        for (const Node& n : nodes_) {
+            if (!n.ink || n.empty || !shows(n) || !n.frame.hasArea() || overBar(n)) continue;
+            if (n.kind != "image" && !n.isLabelWithText()) continue;
+            const Box seen = intersection(n.visible, rootBounds());
+            const double pixels = std::floor(seen.width()) * std::floor(seen.height());
+            const int needed = int(std::min<double>(UXLayoutCheckInkPixels, std::max(1.0, pixels)));
+            if (*n.ink >= needed) continue;
+            add(found, 5, n, std::string(n.kind == "image" ? "its image" : "its text") + " leaves " + std::to_string(*n.ink) +
+                                 " pixels of ink (a contrast of " + number(UXLayoutCheckInkContrast) + " with what lies behind it), " +
+                                 std::to_string(needed) + " needed");
+        }
+    }
+
+    // Rule 6.
+    void emptyContent(std::vector<UXLayoutFinding>& found)
+    {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            if (!shows(n) || !n.frame.hasArea()) continue;
+            if (n.kind == "image" && n.empty) {
+                add(found, 6, n, "an image view with no image draws nothing");
+            } else if (n.nothingOwn && !overContent(int(i))) {
+                add(found, 6, n, "a button with neither title nor image draws nothing");
+            } else if ((n.kind == "cell" || n.kind == "header") && showsOnlyEmptyText(int(i))) {
+                add(found, 6, n, std::string(n.kind == "cell" ? "a cell" : "a header") + " whose only text is empty");
+            }
+        }
+    }
+
+    // Whether content painted before the view (not inside it, nor around it) shows under most of it.
+    bool overContent(int node) const
+    {
+        const Node& n = nodes_[size_t(node)];
+        const Box seen = intersection(n.visible, rootBounds());
+        for (int j = 0; j < node; ++j) {
+            const Node& under = nodes_[size_t(j)];
+            if (isAncestor(j, node) || !under.isContent() || !shows(under)) continue;
+            const Box common = intersection(seen, under.visible);
+            if (common.hasArea() && common.width() * common.height() >= 0.5 * std::min(seen.width() * seen.height(), under.visible.width() * under.visible.height()))
+                return true;
+        }
+        return false;
+    }
+
+    // A cell or header whose labels are all empty and in which nothing else shows.
+    bool showsOnlyEmptyText(int node) const
+    {
+        bool emptyLabel = false;
+        for (size_t j = size_t(node) + 1; j < nodes_.size() && nodes_[j].depth > nodes_[size_t(node)].depth; ++j) {
+            const Node& inner = nodes_[j];
+            if (!shows(inner)) continue;
+            if (inner.isLabelWithText() || (inner.isContent() && !inner.text)) return false;
+            if (inner.isScroll() || (inner.ink && *inner.ink > 0)) return false;
+            if (inner.text) emptyLabel = true;
+        }
+        return emptyLabel;
+    }
+
+    // Rule 7.
+    void coveredPage(std::vector<UXLayoutFinding>& found)
+    {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& page = nodes_[i];
+            if (!page.current) continue;
+            if (page.hiddenInTree) {
+                add(found, 7, page, "the page the window shows now is hidden");
+                continue;
+            }
+            const Box seen = intersection(page.visible, rootBounds());
+            if (!seen.hasArea()) continue;
+            for (size_t j = i + 1; j < nodes_.size(); ++j) {
+                const Node& cover = nodes_[j];
+                if (!cover.covers || cover.hiddenInTree || cover.shownAlpha < 0.99 || isAncestor(int(i), int(j))) continue;
+                const Box common = intersection(seen, paintedWhole(cover));
+                if (common.width() * common.height() < 0.75 * seen.width() * seen.height()) continue;
+                add(found, 7, page, "the page the window shows now lies under " + cover.name() + " (line " + std::to_string(cover.line) + ")");
+                break;
+            }
         }
     }
 
@@ -414,6 +537,9 @@ const char* ruleName(int rule)
     case 2: return "text fits its label";
     case 3: return "labels overlap";
     case 4: return "inside the window";
+    case 5: return "ink";
+    case 6: return "empty content";
+    case 7: return "covered page";
     default: return "?";
     }
 }

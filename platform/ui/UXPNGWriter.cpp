@@ -4,18 +4,24 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/ui/UXAppearanceDrawing.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXCairoPainter.h"
 #include "platform/ui/UXGradientLayer.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayer.h"
+#include "platform/ui/UXLayoutCheck.h"
 #include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXTextLayer.h"
@@ -28,16 +34,157 @@ namespace {
 using kq::detail::cairoRoundedRect;
 using kq::detail::setCairoColor;
 
+// The ink a picture's check reads (UXLayoutCheck.h, rule 5): for each label with text, image view and
+// button title, the pixels of its rectangle just before it draws its own content (what lies behind
+// it) and just after, kept until the picture is done. A pixel is its ink where what it drew and what
+// the finished picture shows there both differ from what lay behind by the check's contrast. Only a
+// picture written with its tree measures; the picture alone (benchmarks, the car screen) pays nothing.
+struct InkPatch {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    std::vector<uint32_t> behind, own;
+};
+
+struct InkMeter {
+    cairo_surface_t* surface = nullptr;
+    std::map<const UXView*, InkPatch> patches;
+};
+
+InkMeter* activeMeter = nullptr;  // the main thread's, while a picture with its tree is painted
+
+// The rectangle in the surface's pixels that `rect` (in the current user space) covers within the clip.
+bool devicePatch(cairo_t* cr, GRRect rect, InkPatch& patch)
+{
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const double ux0 = std::max(rect.minX(), cx0), uy0 = std::max(rect.minY(), cy0);
+    const double ux1 = std::min(rect.maxX(), cx1), uy1 = std::min(rect.maxY(), cy1);
+    if (ux1 <= ux0 || uy1 <= uy0) return false;
+    double xs[4] = {ux0, ux1, ux0, ux1}, ys[4] = {uy0, uy0, uy1, uy1};
+    double x0 = 1e12, y0 = 1e12, x1 = -1e12, y1 = -1e12;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        x0 = std::min(x0, xs[i]), y0 = std::min(y0, ys[i]), x1 = std::max(x1, xs[i]), y1 = std::max(y1, ys[i]);
+    }
+    cairo_surface_t* surface = activeMeter->surface;
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    patch.x0 = std::clamp(int(std::floor(x0)), 0, w);
+    patch.y0 = std::clamp(int(std::floor(y0)), 0, h);
+    patch.width = std::clamp(int(std::ceil(x1)), 0, w) - patch.x0;
+    patch.height = std::clamp(int(std::ceil(y1)), 0, h) - patch.y0;
+    return patch.width > 0 && patch.height > 0;
+}
+
+std::vector<uint32_t> pixelsOf(const InkPatch& patch)
+{
+    cairo_surface_t* surface = activeMeter->surface;
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint32_t> out(size_t(patch.width) * size_t(patch.height));
+    for (int y = 0; y < patch.height; ++y)
+        std::memcpy(out.data() + size_t(y) * size_t(patch.width), data + size_t(patch.y0 + y) * size_t(stride) + size_t(patch.x0) * 4,
+                    size_t(patch.width) * 4);
+    return out;
+}
+
+// Starts measuring `view` over `rect` (its own coordinates): what lies behind it now.
+void beginInk(cairo_t* cr, const UXView& view, GRRect rect)
+{
+    InkPatch patch;
+    if (!devicePatch(cr, rect, patch)) {
+        activeMeter->patches[&view] = InkPatch{};
+        return;
+    }
+    patch.behind = pixelsOf(patch);
+    activeMeter->patches[&view] = std::move(patch);
+}
+
+// What `view` has drawn of its own since beginInk.
+void endInk(const UXView& view)
+{
+    auto found = activeMeter->patches.find(&view);
+    if (found != activeMeter->patches.end() && found->second.width > 0) found->second.own = pixelsOf(found->second);
+}
+
+// Relative luminance of a premultiplied pixel seen over white (a picture's clear parts show white).
+double luminance(uint32_t pixel)
+{
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            table[size_t(i)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    const uint32_t a = pixel >> 24;
+    auto channel = [&](int shift) {
+        // Premultiplied over white: the colour's part plus white where it is clear.
+        const uint32_t c = std::min<uint32_t>(255, ((pixel >> shift) & 0xFF) + (255 - a));
+        return linear[c];
+    };
+    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
+}
+
+bool contrasts(uint32_t a, uint32_t b)
+{
+    if (a == b) return false;
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05) >= UXLayoutCheckInkContrast;
+}
+
+// Each measured view's ink in the finished picture.
+UXPictureInk finishedInk(const InkMeter& meter)
+{
+    UXPictureInk ink;
+    for (const auto& [view, patch] : meter.patches) {
+        int count = 0;
+        if (patch.width > 0 && patch.own.size() == patch.behind.size()) {
+            const auto final = pixelsOf(patch);
+            for (size_t i = 0; i < final.size(); ++i)
+                if (contrasts(patch.own[i], patch.behind[i]) && contrasts(final[i], patch.behind[i])) ++count;
+        }
+        ink.pixels[view] = count;
+    }
+    return ink;
+}
+
+// Whether a picture measures the view's own ink: a label with text or an image view.
+bool measuresOwnInk(const UXView& view)
+{
+    if (!activeMeter) return false;
+    if (kq::as<const UXImageView>(&view)) return true;
+    auto* label = kq::as<const UXLabel>(&view);
+    return label && label->text() && label->text()->find_first_not_of(" \t\n") != std::string::npos;
+}
+
+// The label a button draws as its title, when it shows a title.
+const UXView* drawnTitleOf(UXView& view)
+{
+    auto* button = activeMeter ? kq::as<UXButton>(&view) : nullptr;
+    if (!button) return nullptr;
+    const auto title = button->titleForState(button->state());
+    if (!title || title->find_first_not_of(" \t\n") == std::string::npos) return nullptr;
+    for (const auto& sub : view.subviews())
+        if (kq::as<UXLabel>(sub.get()) && view._drawsSubviewItself(*sub)) return sub->isHidden() ? nullptr : sub.get();
+    return nullptr;
+}
+
 // Paints a record drawn now into a context of `size` (a record that blends
 // combines only with what it draws itself, as a layer's does).
 template <class Draw>
-void paintDrawn(cairo_t* cr, GRSize size, double alpha, Draw&& draw)
+std::vector<UXDrawOperation> recorded(GRSize size, Draw&& draw)
 {
     kq::detail::pushGraphicsContext(std::make_unique<UXGraphicsContext>(size, false, 1));
     draw(*UXGraphicsGetCurrentContext());
     const auto context = kq::detail::popGraphicsContext();
-    if (!context || context->operations().empty()) return;
-    const auto& operations = context->operations();
+    return context ? context->operations() : std::vector<UXDrawOperation>{};
+}
+
+template <class Operations>
+void paintOperationsOf(cairo_t* cr, const Operations& operations, double alpha)
+{
+    if (operations.empty()) return;
     const bool blends = kq::detail::recordBlends(operations);
     if (blends) cairo_push_group(cr);
     kq::detail::paintOperations(cr, operations, alpha);
@@ -45,6 +192,12 @@ void paintDrawn(cairo_t* cr, GRSize size, double alpha, Draw&& draw)
         cairo_pop_group_to_source(cr);
         cairo_paint(cr);
     }
+}
+
+template <class Draw>
+void paintDrawn(cairo_t* cr, GRSize size, double alpha, Draw&& draw)
+{
+    paintOperationsOf(cr, recorded(size, std::forward<Draw>(draw)), alpha);
 }
 
 void paintRecordOf(cairo_t* cr, const UXImage& record, double alpha)
@@ -206,9 +359,27 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
     const double radius = std::max(view.cornerRadius(), layer ? layer->cornerRadius() : 0.0);
     paintLayerBackground(cr, view.backgroundColor() ? view.backgroundColor() : layer ? layer->backgroundColor() : nullptr, size,
                          radius, alpha);
+    const bool measured = measuresOwnInk(view);
+    if (measured) beginInk(cr, view, {{0, 0}, size});
     if (layer && layer->contents()) paintImageFilling(cr, layer->contents(), size, alpha);
     if (auto contents = view.contents()) paintRecordOf(cr, *contents, alpha);
-    paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
+    if (const UXView* title = drawnTitleOf(view)) {
+        // A button's title is measured apart from the rest of its look (a filled background is no ink of the title's).
+        const auto operations = recorded(size, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
+        size_t text = operations.size();
+        for (size_t i = operations.size(); i-- > 0;)
+            if (operations[i].kind == UXDrawOperation::Kind::DrawText) {
+                text = i;
+                break;
+            }
+        paintOperationsOf(cr, std::vector<UXDrawOperation>(operations.begin(), operations.begin() + std::ptrdiff_t(text)), alpha);
+        beginInk(cr, *title, static_cast<UXButton&>(view)._titleRectForPicture());
+        paintOperationsOf(cr, std::vector<UXDrawOperation>(operations.begin() + std::ptrdiff_t(text), operations.end()), alpha);
+        endInk(*title);
+    } else {
+        paintDrawn(cr, size, alpha, [&](UXGraphicsContext& context) { view._drawAppearanceInContext(context); });
+    }
+    if (measured) endInk(view);
     if (layer) paintSublayers(cr, *layer, {0, 0}, alpha);
 
     cairo_save(cr);
@@ -267,16 +438,22 @@ bool UXPictureClipsContent(const UXView& view)
     return kq::as<const UXScrollView>(&view) && view.bounds().width() > 0 && view.bounds().height() > 0;
 }
 
-UXImageRef UXViewPictureImage(UXView& view)
+namespace {
+
+// The picture's pixels; `finished` runs while the surface still holds them.
+template <class Finished>
+UXImageRef paintPicture(UXView& view, Finished&& finished)
 {
     UXTestDriver::display(view);
     const GRSize size = view.bounds().size;
     const int width = std::max(1, static_cast<int>(size.width)), height = std::max(1, static_cast<int>(size.height));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (activeMeter) activeMeter->surface = surface;
     cairo_t* cr = cairo_create(surface);
     if (!view.isHidden()) paintViewContent(cr, view, view.alpha());
     cairo_destroy(cr);
     cairo_surface_flush(surface);
+    finished();
     auto bitmap = std::make_shared<KQBitmap>();
     bitmap->width = uint32_t(width);
     bitmap->height = uint32_t(height);
@@ -289,6 +466,13 @@ UXImageRef UXViewPictureImage(UXView& view)
     return UXImage::imageWithBitmap(bitmap, {}, {double(width), double(height)});
 }
 
+}  // namespace
+
+UXImageRef UXViewPictureImage(UXView& view)
+{
+    return paintPicture(view, [] {});
+}
+
 void UXReleasePictureCaches()
 {
     cairo_debug_reset_static_data();
@@ -297,7 +481,11 @@ void UXReleasePictureCaches()
 
 bool UXWriteViewPNG(UXView& view, const std::string& path, std::string& error)
 {
-    const auto png = UXImagePNGRepresentation(UXViewPictureImage(view));
+    InkMeter meter;
+    activeMeter = &meter;
+    UXPictureInk ink;
+    const auto png = UXImagePNGRepresentation(paintPicture(view, [&] { ink = finishedInk(meter); }));
+    activeMeter = nullptr;
     UXReleasePictureCaches();
     std::string temporary = path + ".partial";
     bool written = false;
@@ -315,7 +503,7 @@ bool UXWriteViewPNG(UXView& view, const std::string& path, std::string& error)
     // The tree the picture shows goes beside it, so a check reads its layout without the pixels.
     const std::string treePath = UXViewTreePathForPicture(path);
     std::ofstream tree(treePath + ".partial", std::ios::binary | std::ios::trunc);
-    tree << UXViewTreeText(view);
+    tree << UXViewTreeText(view, &ink);
     tree.close();
     if (!tree || std::rename((treePath + ".partial").c_str(), treePath.c_str()) != 0) {
         std::remove((treePath + ".partial").c_str());

@@ -4,6 +4,7 @@
 
 #include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXAppearanceDrawing.h"
+#include "platform/ui/UXSystemImages.h"
 #include "platform/ui/UXView.h"
 
 KQ_REGISTER_CLASS(UXTabBarItem)
@@ -28,6 +29,9 @@ std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTabBarSystemItemTag(int64_t 
     auto item = std::shared_ptr<UXTabBarItem>(new UXTabBarItem());
     item->systemItem_ = systemItem;
     item->tag_ = tag;
+    // A system item shows the toolkit's glyph, and its word unless the app names it.
+    item->image_ = UXTabBarSystemItemImage(systemItem);
+    item->internalTitle_ = UXTabBarSystemItemTitle(systemItem);
     return item;
 }
 

@@ -6,15 +6,18 @@
 #include <set>
 #include <vector>
 
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXCollectionView.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayer.h"
+#include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXPageViewController.h"
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTextView.h"
@@ -91,7 +94,7 @@ std::string kindOf(const UXView& view)
 {
     if (kq::as<const UXTextView>(&view)) return "text";
     if (kq::as<const UXScrollView>(&view) || kq::as<const UXCollectionView>(&view)) return "scroll";
-    if (auto* image = kq::as<const UXImageView>(&view)) return image->image() ? "image" : "";
+    if (kq::as<const UXImageView>(&view)) return "image";
     if (kq::as<const UXControl>(&view)) return "control";
     if (kq::as<const UXTableViewCell>(&view) || kq::as<const UXCollectionReusableView>(&view)) return "cell";
     if (kq::as<const UXTableViewHeaderFooterView>(&view)) return "header";
@@ -153,9 +156,56 @@ bool covers(const UXView& view)
     return background && background->alpha() >= 0.99;
 }
 
+// The controller whose page the window shows now (see UXViewTree.h).
+std::shared_ptr<UXViewController> currentPage(UXView& root)
+{
+    auto* window = kq::as<UXWindow>(&root);
+    auto page = window ? window->rootViewController() : nullptr;
+    if (!page) return nullptr;
+    for (;;) {
+        auto presented = page->presentedViewController();
+        while (presented && kq::as<UXAlertController>(presented.get())) presented = presented->presentedViewController();
+        std::shared_ptr<UXViewController> next = presented;
+        if (!next) {
+            if (auto* navigation = kq::as<UXNavigationController>(page.get())) next = navigation->topViewController();
+            else if (auto* tabs = kq::as<UXTabBarController>(page.get())) next = tabs->selectedViewController();
+            else {
+                const auto parent = page->viewIfLoaded();
+                const auto& children = page->childViewControllers();
+                for (auto it = children.rbegin(); it != children.rend() && parent; ++it) {
+                    auto shown = (*it)->viewIfLoaded();
+                    if (!shown || shown->isHidden() || !shown->window()) continue;
+                    const GRRect f = shown->frame(), p = parent->bounds();
+                    if (f.width() * f.height() >= 0.75 * p.width() * p.height()) next = *it;
+                    break;
+                }
+            }
+        }
+        if (!next || !next->viewIfLoaded()) return page;
+        page = next;
+    }
+}
+
+// A button that shows nothing of its own: no title, image, background or glyph.
+bool drawsNothingOfItsOwn(UXButton& button)
+{
+    const UXControlState state = button.state();
+    const auto title = button.titleForState(state);
+    if (title && title->find_first_not_of(" \t\n") != std::string::npos) return false;
+    if (button.imageForState(state) || button.backgroundImageForState(state)) return false;
+    // The info and add buttons draw their glyph.
+    if (button.buttonType() == UXButtonType::InfoDark || button.buttonType() == UXButtonType::ContactAdd) return false;
+    const auto& layer = button._layerIfMade();
+    const UXColorRef background = button.backgroundColor() ? button.backgroundColor() : layer ? layer->backgroundColor() : nullptr;
+    if ((background && background->alpha() > 0.01) || (layer && layer->borderWidth() > 0)) return false;
+    for (const auto& sub : button.subviews())
+        if (!button._drawsSubviewItself(*sub) && !sub->isHidden()) return false;
+    return true;
+}
+
 class TreeWriter {
 public:
-    explicit TreeWriter(UXView& root) : root_(root) {}
+    TreeWriter(UXView& root, const UXPictureInk* ink) : root_(root), ink_(ink) { current_ = currentPage(root); }
 
     std::string write()
     {
@@ -180,7 +230,29 @@ private:
             if (const double radius = cornerRadiusOf(view); radius > 0) out_ += " radius=" + shortestNumber(radius);
         }
         out_ += scrollFields(view);
+        if (auto controller = view._viewDelegate(); controller && controller->viewIfLoaded().get() == &view) {
+            out_ += " controller=" + controller->className();
+            if (controller == current_) out_ += " current=1";
+        }
+        if (auto* image = kq::as<const UXImageView>(&view)) {
+            const auto& shown = image->image();
+            if (!shown || shown->size().width <= 0 || shown->size().height <= 0) out_ += " empty=1";
+            else if (shown->isPlaceholder()) out_ += " placeholder=" + quoted(shown->placeholderName());
+        }
+        if (auto* button = kq::as<UXButton>(&view); button && drawsNothingOfItsOwn(*button)) out_ += " content=none";
+        if (ink_ && measured(view)) {
+            const auto found = ink_->pixels.find(&view);
+            out_ += " ink=" + std::to_string(found == ink_->pixels.end() ? 0 : found->second);
+        }
         out_ += "\n";
+    }
+
+    // A picture measures each label with text (a button's title among them) and image view.
+    static bool measured(const UXView& view)
+    {
+        if (kq::as<const UXImageView>(&view)) return true;
+        auto* label = kq::as<const UXLabel>(&view);
+        return label && label->text() && label->text()->find_first_not_of(" \t\n") != std::string::npos;
     }
 
     // `frame` is the view's frame in the root's coordinates; `attached` whether it hangs in the
@@ -243,13 +315,15 @@ private:
     }
 
     UXView& root_;
+    const UXPictureInk* ink_;
+    std::shared_ptr<UXViewController> current_;
     std::string out_;
 };
 
 }  // namespace
 }  // namespace kq::detail
 
-std::string UXViewTreeText(UXView& root) { return kq::detail::TreeWriter(root).write(); }
+std::string UXViewTreeText(UXView& root, const UXPictureInk* ink) { return kq::detail::TreeWriter(root, ink).write(); }
 
 std::string UXViewTreePathForPicture(const std::string& picturePath)
 {

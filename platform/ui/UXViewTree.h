@@ -9,6 +9,7 @@
 //   <class> frame=(x, y, w, h) alpha=<a> hidden=<0|1>[ text="…"][ page=<n>/<count>]
 //           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1[ radius=<r>]]
 //           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) from=(x, y) to=(x, y)]
+//           [ controller=<class>[ current=1]][ empty=1][ placeholder="<name>"][ content=none][ ink=<pixels>]
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
 // Frames are in the coordinates of the tree's root (a window, or a host's
@@ -25,12 +26,29 @@
 // shown in it (a palette, a title view, bar buttons' views, the tab bar
 // itself) are listed under it, not among the root view's subviews. Numbers
 // are in shortest round-trip form.
+//
+// controller= names the controller whose root view the view is; current=1
+// marks the page the window shows now: from the window's root controller, up
+// its presentations (an alert stays over the page it dims), then down into
+// the top of a navigation stack, the selected tab, or the last child whose
+// view fills most of its parent's. An image view is kind=image with or without
+// an image; empty=1 when it has none to draw, placeholder= naming the image a
+// placeholder stands in for. content=none: a button with no title, image,
+// background or glyph of its own.
 
+#include <map>
 #include <string>
 
 class UXView;
 
-std::string UXViewTreeText(UXView& root);
+// What a picture measured of the views it drew: each label with text, image view and button title's
+// ink, in pixels (UXLayoutCheck.h, rule 5).
+struct UXPictureInk {
+    std::map<const UXView*, int> pixels;
+};
+
+// With `ink` (a picture's tree) each such view also gives ink=<pixels>.
+std::string UXViewTreeText(UXView& root, const UXPictureInk* ink = nullptr);
 
 // The file beside a picture that holds its tree: "<picture without .png>.tree.txt".
 std::string UXViewTreePathForPicture(const std::string& picturePath);

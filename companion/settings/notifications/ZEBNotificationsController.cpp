@@ -522,7 +522,7 @@ UXImageRef ZEBNotificationCell::getLazyIcon() {
                 if (auto made = UXImage::imageWithDataScale(section->iconData, 2)) image = settingsIcon(made);
             if (!variant->bundlePath.empty() && !variant->imageName.empty())
                 if (auto bundle = KQBundle::bundleWithPath(variant->bundlePath))
-                    if (auto named = UXImage::imageNamedInBundleScale(variant->imageName, bundle, 2))
+                    if (auto named = UXImage::imageFileNamedInBundleScale(variant->imageName, bundle, 2))
                         image = settingsIcon(named);
         }
     }

@@ -166,8 +166,11 @@ TEST_F(KQBundleLoadingTest, StringsImagesAndModelKeys) {
     EXPECT_EQ(bundle->localizedStringForKey(modelKey, "", {}), "Fixture title on a phone");
 
     EXPECT_EQ(KQBundle::pathForImageNamed("badge", bundle), std::string(KQ_TEST_BUNDLE_A) + "/badge@2x.png");
-    EXPECT_FALSE(KQBundle::pathForImageNamed("badge", bundle, 3));
-    EXPECT_FALSE(KQBundle::pathForImageNamed("../badge", bundle));
+    // A screen of another scale takes the scale the bundle ships.
+    EXPECT_EQ(KQBundle::pathForImageNamed("badge", bundle, 3), std::string(KQ_TEST_BUNDLE_A) + "/badge@2x.png");
+    EXPECT_FALSE(KQBundle::pathForImageNamed("absent", bundle, 3));
+    for (const char* climbing : {"../badge", "/badge", "Resources//badge", "a/../../badge"})
+        EXPECT_FALSE(KQBundle::pathForImageNamed(climbing, bundle)) << climbing;
     EXPECT_EQ(bundle->resourcePath(), KQ_TEST_BUNDLE_A);
 }
 

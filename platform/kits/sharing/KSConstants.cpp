@@ -27,8 +27,8 @@ std::string KSLocalizedString(const std::string& key) {
 }
 
 UXImageRef KSImageNamed(const std::string& name) {
-    if (auto image = UXImage::imageNamedInBundleScale(name, KinloopBundle(), 2)) return image;
-    if (name != "InvitationPendingBadge") return nullptr;
+    if (auto image = UXImage::imageFileNamedInBundleScale(name, KinloopBundle(), 2)) return image;
+    if (name != "InvitationPendingBadge") return UXImage::imageNamedInBundleScale(name, KinloopBundle(), 2);
     UXDrawOperation dot;
     dot.kind = UXDrawOperation::Kind::FillPath;
     dot.path = UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, 21, 21}, 10.5);

@@ -1,7 +1,9 @@
 // layout-check: the layout check of pictures (platform/ui/UXLayoutCheck.h),
 // read from the view tree written beside each picture.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,13 +14,16 @@
 namespace {
 
 const char* kUsage =
-    "usage: layout-check <picture tree>...\n"
+    "usage: layout-check [--warn <rule>[,<rule>...]] <picture tree>...\n"
     "  checks each view tree a picture wrote beside it (<picture>.tree.txt) as a person looks at the\n"
     "  screen: no content under a navigation bar, toolbar or tab bar unless scrolled there; every\n"
-    "  label with text sized, its text fitting its frame or ending in an ellipsis; no two labels\n"
-    "  overlapping; every view inside the window. Prints one line per finding,\n"
+    "  label with text sized, its text fitting its frame or ending in an ellipsis and not cut by a view\n"
+    "  that clips it; no two labels overlapping; every view inside the window; every label, button\n"
+    "  title and image leaving ink in the picture; no empty image view, button, cell or header; the\n"
+    "  page shown not hidden under another full-screen view. Prints one line per finding,\n"
     "  \"<picture>: line <n>: <view>: rule <r> (<rule>): <detail>\", and exits 1 when there is one,\n"
-    "  3 when a tree cannot be read, 0 when every picture passes.";
+    "  3 when a tree cannot be read, 0 when every picture passes. --warn: findings of those rules\n"
+    "  are printed as \"warning: ...\" and do not fail the check.";
 
 // The picture a tree belongs to: "x.tree.txt" is the tree of "x.png".
 std::string pictureOf(const std::string& tree)
@@ -35,8 +40,20 @@ int main(int argc, char** argv)
 {
     if (kq::commandLineAsksForHelp(argc, argv)) return kq::usageStatus(kUsage, true);
     std::vector<std::string> trees;
+    std::set<int> warned;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--warn" && i + 1 < argc) {
+            std::istringstream rules(argv[++i]);
+            std::string rule;
+            while (std::getline(rules, rule, ',')) {
+                char* end = nullptr;
+                const long number = std::strtol(rule.c_str(), &end, 10);
+                if (rule.empty() || *end != '\0' || number < 1) return kq::usageStatus(kUsage, false);
+                warned.insert(int(number));
+            }
+            continue;
+        }
         if (arg.empty() || arg[0] == '-') return kq::usageStatus(kUsage, false);
         trees.push_back(arg);
     }
@@ -52,8 +69,9 @@ int main(int argc, char** argv)
         std::stringstream text;
         text << in.rdbuf();
         for (const auto& finding : UXCheckLayoutOfTree(text.str())) {
-            std::printf("%s: %s\n", pictureOf(path).c_str(), UXLayoutFindingText(finding).c_str());
-            if (status == 0) status = 1;
+            const bool warning = warned.count(finding.rule) > 0;
+            std::printf("%s%s: %s\n", warning ? "warning: " : "", pictureOf(path).c_str(), UXLayoutFindingText(finding).c_str());
+            if (status == 0 && !warning) status = 1;
         }
     }
     return status;

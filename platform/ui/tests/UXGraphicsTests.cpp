@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/KQBitmapStore.h"
+#include "platform/fs/KQBundle.h"
+#include "platform/fs/KQFileManager.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXTabBarController.h"
 
 class UXGraphicsTests : public KQTestEnvironment {};
 
@@ -298,4 +303,68 @@ TEST_F(UXGraphicsTests, ColoursReadAsHueSaturationBrightnessAlphaAndBack)
     EXPECT_FALSE(UXColorGetHueSaturationBrightnessAlpha(UXColor::colorWithPatternImage(UXVerticalGradientImage({1, 1}, nullptr, nullptr)),
                                                         &untouched, nullptr, nullptr, nullptr));
     EXPECT_EQ(untouched, 7) << "a colour that cannot be read leaves the outputs alone";
+}
+
+TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceholderThatSaysSo)
+{
+    UXScreenTesting::configureMainScreen({414, 896}, 3);
+    // A bundle that ships one picture at 2x in a folder of its own.
+    const std::string folder = root() + "/Art.bundle";
+    auto files = KQFileManager::defaultManager();
+    ASSERT_TRUE(files->createDirectoryAtPath(folder + "/DeviceAssets", true, {}));
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = bitmap->height = 4;
+    bitmap->scale = 2;
+    bitmap->pixels.assign(4 * 4 * 4, 255);
+    const auto png = UXImagePNGRepresentation(UXImage::imageWithBitmap(bitmap));
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(files->writeData(KQData(png->begin(), png->end()), folder + "/DeviceAssets/case@2x.png"));
+    auto bundle = KQBundle::bundleWithPath(folder);
+    ASSERT_TRUE(bundle);
+
+    KQLogCapture log;
+    auto file = UXImage::imageNamedInBundleScale("DeviceAssets/case", bundle, 3);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->isPlaceholder());
+    EXPECT_EQ(file->scale(), 2) << "the file's own scale on a 3x screen";
+    EXPECT_EQ(file->size(), (GRSize{2, 2}));
+
+    auto glyph = UXImage::imageNamedInBundleScale("chevron.right", bundle, 3);
+    ASSERT_TRUE(glyph && glyph->bitmap());
+    EXPECT_EQ(glyph->renderingMode(), 2) << "a glyph is a template, tinted where it shows";
+    EXPECT_EQ(glyph->bitmap()->width, 24u);
+    EXPECT_EQ(UXImage::imageFileNamedInBundleScale("chevron.right", bundle, 3), nullptr);
+
+    for (const char* missing : {"Screen-Absent", "Screen-Absent", "../case"}) {
+        auto placeholder = UXImage::imageNamedInBundleScale(missing, bundle, 3);
+        ASSERT_TRUE(placeholder) << missing;
+        EXPECT_TRUE(placeholder->isPlaceholder()) << missing;
+        EXPECT_EQ(placeholder->placeholderName(), missing);
+        EXPECT_EQ(placeholder->size(), (GRSize{29, 29}));
+        EXPECT_FALSE(placeholder->operations().empty()) << "it draws its box";
+    }
+    EXPECT_EQ(log.count("No image named Screen-Absent in " + folder), 1u) << "said once per name";
+    EXPECT_EQ(log.count("No image named ../case"), 1u);
+    EXPECT_EQ(UXImage::imageFileNamedInBundleScale("Screen-Absent", bundle, 3), nullptr);
+}
+
+TEST_F(UXGraphicsTests, EveryGlyphOfTheSetAndEverySystemTabItemDrawsInk)
+{
+    UXScreenTesting::configureMainScreen({375, 667}, 2);
+    for (const auto& name : UXSystemImageNames()) {
+        auto glyph = UXSystemImageNamed(name);
+        ASSERT_TRUE(glyph && glyph->bitmap()) << name;
+        size_t inked = 0;
+        const auto& pixels = glyph->bitmap()->pixels;
+        for (size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128;
+        EXPECT_GT(inked, 8u) << name;
+    }
+    EXPECT_EQ(UXSystemImageNamed("no.such.glyph"), nullptr);
+    for (int64_t item = 0; item <= 11; ++item) {
+        auto tab = UXTabBarItem::initWithTabBarSystemItemTag(item, 7);
+        EXPECT_TRUE(tab->image()) << item;
+        EXPECT_FALSE(tab->internalTitle().empty()) << item;
+    }
+    EXPECT_EQ(UXTabBarItem::initWithTabBarSystemItemTag(12, 0)->image(), nullptr);
+    EXPECT_EQ(UXTabBarItem::initWithTabBarSystemItemTag(4, 0)->internalTitle(), "Recents");
 }

@@ -3,17 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutCheck.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
@@ -293,6 +298,31 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
              t.showAlone();
          },
          {{4, "UXView (300, 10"}}},
+        {"a row's label laid past the window's edge, which the row that clips cuts there",
+         [&](UXLayoutCheckTests& t) {
+             auto row = UXView::initWithFrame({0, 100, 375, 44});
+             row->setClipsToBounds(true);
+             auto stack = UXView::initWithFrame({290, 0, 93, 44});
+             stack->addSubview(sizedLabel("Paired", {0, 12}));
+             stack->subviews().back()->setFrame({0, 12, 93, 20});
+             row->addSubview(stack);
+             page->view()->addSubview(row);
+             t.showAlone();
+         },
+         // The stack is no content: its label says what is cut.
+         {{2, "Paired"}, {4, "Paired"}}},
+        {"a label a card that clips cuts inside the window, and one a scrolled table cuts",
+         [&](UXLayoutCheckTests& t) {
+             auto card = UXView::initWithFrame({16, 100, 60, 30});
+             card->setClipsToBounds(true);
+             card->addSubview(sizedLabel("Sunday, 1 December", {4, 4}));
+             page->view()->addSubview(card);
+             auto table = rowsTable(rows, {0, 10});
+             table->setFrame({0, 300, 375, 200});
+             page->view()->addSubview(table);
+             t.showAlone();
+         },
+         {{2, "Sunday"}}},
         {"views hidden or faded out anywhere",
          [&](UXLayoutCheckTests& t) {
              auto hidden = UXView::initWithFrame({0, 700, 100, 100});
@@ -314,7 +344,7 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
         fresh();
         c.build(*this);
         EXPECT_EQ(findings({"Hidden", "UXTableViewCell", "Footnote", "Goal 12", "December", "7 hr", "UXView (0, 667",
-                            "UXView (300, 10", "Stand", "UXView (0, 700", "Telvar", "Start Pairing"}),
+                            "UXView (300, 10", "Stand", "UXView (0, 700", "Telvar", "Start Pairing", "Paired", "Sunday"}),
                   c.expected)
             << c.name << "\n"
             << tree_;
@@ -350,4 +380,165 @@ TEST_F(UXLayoutCheckTests, TheTreeOfAPictureListsTheBarsWithWhatTheyShowAndWhatT
     ASSERT_NE(tabBar, std::string::npos) << tree;
     EXPECT_NE(tree.find("UXTabBar frame=(0, 618, 375, 49)", tabBar), std::string::npos) << tree;
     EXPECT_EQ(tree.find("UXTabBar frame="), tree.find("UXTabBar frame=", tabBar)) << tree;
+}
+
+namespace {
+
+// A 12 x 12 image: clear pixels only, or an opaque black square.
+UXImageRef squareImage(bool drawn)
+{
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = bitmap->height = 12;
+    bitmap->pixels.assign(12 * 12 * 4, drawn ? 255 : 0);
+    if (drawn)
+        for (size_t i = 0; i < bitmap->pixels.size(); i += 4) bitmap->pixels[i] = bitmap->pixels[i + 1] = bitmap->pixels[i + 2] = 0;
+    return UXImage::imageWithBitmap(bitmap);
+}
+
+std::shared_ptr<UXLabel> coloredLabel(const std::string& text, GRPoint origin, UXColorRef color)
+{
+    auto label = sizedLabel(text, origin);
+    label->setTextColor(std::move(color));
+    return label;
+}
+
+}  // namespace
+
+// The picture's own rules, read from the tree a picture writes beside it (with each view's ink).
+TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPicture)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UXLayoutCheckTests&)> build;
+        std::set<std::pair<int, std::string>> expected;
+    };
+    auto& page = page_;
+    const auto white = UXColor::whiteColor();
+    const auto blue = UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1);
+    const std::vector<Case> cases = {
+        {"black, secondary grey and placeholder grey texts, a drawn image and a missing one's placeholder on white",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Title", {16, 80}));
+             page->view()->addSubview(coloredLabel("Secondary", {16, 110}, UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 1)));
+             page->view()->addSubview(coloredLabel("Placeholder", {16, 140}, UXColor::colorWithRedGreenBlueAlpha(0.78, 0.78, 0.8, 1)));
+             auto drawn = UXImageView::initWithImage(squareImage(true));
+             drawn->setFrame({16, 180, 12, 12});
+             page->view()->addSubview(drawn);
+             auto missing = UXImageView::initWithImage(UXImage::placeholderImageNamed("Screen-Absent"));
+             missing->setFrame({60, 180, 29, 29});
+             page->view()->addSubview(missing);
+             t.showAlone();
+         },
+         {}},
+        {"white on white, and a white label on a light grey bar of its own",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(coloredLabel("Agree", {16, 100}, white));
+             auto bar = UXView::initWithFrame({0, 200, 375, 30});
+             bar->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.97, 1));
+             bar->addSubview(coloredLabel("Mon", {16, 5}, white));
+             page->view()->addSubview(bar);
+             t.showAlone();
+         },
+         {{5, "Agree"}, {5, "Mon"}}},
+        {"an image of clear pixels, and a template image in the page's own colour",
+         [&](UXLayoutCheckTests& t) {
+             auto clear = UXImageView::initWithImage(squareImage(false));
+             clear->setFrame({16, 100, 12, 12});
+             page->view()->addSubview(clear);
+             auto tinted = UXImageView::initWithImage(UXImage::imageWithRenderingMode(squareImage(true), 2));
+             tinted->setFrame({60, 100, 12, 12});
+             tinted->setTintColor(white);
+             page->view()->addSubview(tinted);
+             t.showAlone();
+         },
+         {{5, "UXImageView (16, 100"}, {5, "UXImageView (60, 100"}}},
+        {"a filled button whose title has the fill's colour, and one whose title shows",
+         [&](UXLayoutCheckTests& t) {
+             auto same = UXButton::initWithFrame({16, 100, 200, 44});
+             same->setBackgroundColor(blue);
+             same->setTitleForState("Continue", UXControlState::Normal);
+             same->setTitleColorForState(blue, UXControlState::Normal);
+             page->view()->addSubview(same);
+             auto shown = UXButton::initWithFrame({16, 200, 200, 44});
+             shown->setBackgroundColor(blue);
+             shown->setTitleForState("Start Pairing", UXControlState::Normal);
+             shown->setTitleColorForState(white, UXControlState::Normal);
+             page->view()->addSubview(shown);
+             t.showAlone();
+         },
+         {{5, "Continue"}}},
+        {"a label washed out under a nearly opaque white sheet drawn after it",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             auto sheet = UXView::initWithFrame({0, 0, 375, 667});
+             sheet->setBackgroundColor(UXColor::colorWithWhiteAlpha(1, 0.95));
+             page->view()->addSubview(sheet);
+             t.showAlone();
+         },
+         {{5, "Stand"}}},
+        {"an image view with no image, a button with neither title nor image, and a cell of empty labels",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(UXImageView::initWithImage(nullptr));
+             page->view()->subviews().back()->setFrame({16, 100, 44, 44});
+             page->view()->addSubview(UXButton::initWithFrame({100, 100, 44, 44}));
+             auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "row");
+             cell->setFrame({0, 200, 375, 44});
+             cell->textLabel()->setText("");
+             cell->detailTextLabel()->setText("");
+             page->view()->addSubview(cell);
+             t.showAlone();
+         },
+         {{6, "UXImageView (16, 100"}, {6, "UXButton (100, 100"}, {6, "UXTableViewCell"}}},
+        {"a clear button over a label, a tap area for what shows",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             page->view()->addSubview(UXButton::initWithFrame({16, 100, 40, 20}));
+             t.showAlone();
+         },
+         {}},
+        {"the pushed page under a full-screen view left on top of it",
+         [&](UXLayoutCheckTests& t) {
+             t.showInNavigation();
+             auto pushed = UXViewController::init();
+             pushed->view()->setBackgroundColor(white);
+             pushed->view()->addSubview(sizedLabel("Pushed", {16, 100}));
+             std::static_pointer_cast<UXNavigationController>(t.window_->rootViewController())->pushViewControllerAnimated(pushed, false);
+             t.window_->layoutIfNeeded();
+             auto left = UXView::initWithFrame({0, 0, 375, 667});
+             left->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.9, 1));
+             t.window_->rootViewController()->view()->addSubview(left);
+         },
+         {{7, "current"}}},
+        {"an alert over the page dims it and hides nothing",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 300}));
+             t.showAlone();
+             auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle("Title", "Message", UXAlertControllerStyle::Alert);
+             alert->addAction(UXAlertAction::actionWithTitleStyleHandler("OK", UXAlertActionStyle::Default, nullptr));
+             page->presentViewControllerAnimatedCompletion(alert, false, nullptr);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        c.build(*this);
+        window_->layoutIfNeeded();
+        std::string error;
+        const std::string picture = root() + "/case.png";
+        ASSERT_TRUE(UXWriteViewPNG(*window_, picture, error)) << error;
+        std::ifstream in(UXViewTreePathForPicture(picture));
+        std::stringstream text;
+        text << in.rdbuf();
+        tree_ = text.str();
+        std::set<std::pair<int, std::string>> found;
+        const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
+                                                "UXButton (100, 100", "UXTableViewCell"};
+        for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
+            std::string named = finding.rule == 7 ? "current" : "?";
+            for (const auto& name : names)
+                if (finding.view.find(name) != std::string::npos) named = name;
+            found.insert({finding.rule, named});
+        }
+        EXPECT_EQ(found, c.expected) << c.name << "\n" << tree_;
+    }
 }
