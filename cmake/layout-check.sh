@@ -2,7 +2,11 @@
 # The layout check of one example's pictures (platform/ui/UXLayoutCheck.h),
 # read from the view trees its example-check.sh run kept: every finding is
 # printed with its picture; the check fails on any, and when the example
-# kept no picture at all.
+# kept no picture at all. An example listed in picture-check-pending.txt
+# beside this script has its findings of the picture rules (ink, empty
+# content, covered pages) and of the mended geometry (laid out of sight,
+# under a bar at rest) printed as warnings until its app mends them and the
+# line goes.
 #   layout-check.sh <build folder> <pictures folder> <example>
 set -u
 build=$1 pictures=$2 example=$3
@@ -11,8 +15,13 @@ if [ -z "$trees" ]; then
   echo "layout-check: $example kept no picture with its view tree in $pictures (did example:$example pass?)" >&2
   exit 1
 fi
+warn=""
+pending=$(dirname "$0")/picture-check-pending.txt
+if grep -qxF "$example" "$pending" 2>/dev/null; then
+  warn="--warn 5,6,7,8,9"
+fi
 # shellcheck disable=SC2086
-"$build/platform/tools/layout-check" $trees
+"$build/platform/tools/layout-check" $warn $trees
 status=$?
 [ "$status" -eq 0 ] || echo "layout-check: $example: pictures with layout faults above (the pictures: $pictures)" >&2
 exit "$status"

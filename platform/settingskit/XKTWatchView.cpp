@@ -35,6 +35,7 @@ double styleFactor(int64_t style) {
 }
 
 constexpr double kBezel = 5;
+constexpr double kPi = 3.14159265358979323846;
 
 UXColorRef caseColor(XKTMaterial material) {
     switch (material) {
@@ -49,6 +50,62 @@ UXColorRef caseColor(XKTMaterial material) {
 }
 
 }  // namespace
+
+// The watch's artwork: its case in the material's colour with rounded corners and a crown, and a dark
+// screen showing a plain analogue face until a face picture covers it.
+class XKTWatchCaseView : public UXView {
+    KQ_CLASS(XKTWatchCaseView, UXView)
+
+public:
+    static std::shared_ptr<XKTWatchCaseView> init() {
+        auto view = std::shared_ptr<XKTWatchCaseView>(new XKTWatchCaseView());
+        view->_initWithFrame({});
+        return view;
+    }
+    void setMaterialBezel(XKTMaterial material, double bezel) {
+        material_ = material;
+        bezel_ = bezel;
+        setNeedsDisplay();
+    }
+    void drawRect(GRRect) override {
+        UXGraphicsContext* context = UXGraphicsGetCurrentContext();
+        const GRSize size = bounds().size;
+        if (!context || size.width <= 0 || size.height <= 0) return;
+        const double crown = std::max(1.0, bezel_ * 0.45);
+        const GRRect body{0, 0, size.width - crown, size.height};
+        context->setFillColor(caseColor(material_));
+        context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(
+            {body.maxX() - 1, size.height * 0.3, crown + 1, size.height * 0.16}, crown / 2));
+        context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(body, std::min(body.width(), body.height()) * 0.24));
+        const GRRect screen{bezel_, bezel_, body.width() - 2 * bezel_ + crown, body.height() - 2 * bezel_};
+        context->setFillColor(UXColor::blackColor());
+        context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(screen, std::min(screen.width(), screen.height()) * 0.18));
+        // A plain face: twelve ticks and the hands at ten past ten.
+        const GRPoint c{screen.midX(), screen.midY()};
+        const double r = std::min(screen.width(), screen.height()) / 2 * 0.82;
+        context->setStrokeColor(UXColor::colorWithWhiteAlpha(0.7, 1));
+        context->setLineWidth(std::max(0.75, r * 0.06));
+        for (int i = 0; i < 12; ++i) {
+            const double a = i * kPi / 6;
+            context->strokeLineSegment({c.x + r * 0.82 * std::cos(a), c.y + r * 0.82 * std::sin(a)},
+                                       {c.x + r * std::cos(a), c.y + r * std::sin(a)});
+        }
+        context->setStrokeColor(UXColor::whiteColor());
+        context->setLineWidth(std::max(1.0, r * 0.1));
+        for (const auto& [angle, length] : {std::pair{-kPi / 2 + 10 * kPi / 6 + kPi / 36, 0.5}, std::pair{-kPi / 2 + kPi / 3, 0.78}})
+            context->strokeLineSegment(c, {c.x + r * length * std::cos(angle), c.y + r * length * std::sin(angle)});
+        context->setStrokeColor(UXColor::colorWithRedGreenBlueAlpha(1, 0.58, 0, 1));
+        context->setLineWidth(std::max(0.5, r * 0.04));
+        context->strokeLineSegment(c, {c.x + r * 0.85 * std::cos(kPi / 2 + 0.4), c.y + r * 0.85 * std::sin(kPi / 2 + 0.4)});
+    }
+
+private:
+    XKTWatchCaseView() = default;
+    XKTMaterial material_ = XKTMaterial::Unknown;
+    double bezel_ = kBezel;
+};
+
+KQ_REGISTER_CLASS(XKTWatchCaseView)
 
 XKTVariantSize XKTVariantSizeForProductType(const std::string& productType) {
     static constexpr std::pair<std::string_view, XKTVariantSize> sizes[] = {
@@ -69,8 +126,7 @@ std::shared_ptr<XKTWatchView> XKTWatchView::initWithStyle(int64_t style) {
 void XKTWatchView::_initWithStyle(int64_t style) {
     _initWithFrame({});
     style_ = style;
-    caseView_ = UXView::initWithFrame({});
-    caseView_->setBackgroundColor(caseColor(material_));
+    caseView_ = XKTWatchCaseView::init();
     addSubview(caseView_);
     screenImageView_ = UXImageView::initWithImage(nullptr);
     caseView_->addSubview(screenImageView_);
@@ -83,7 +139,7 @@ XKTVariantSize XKTWatchView::deviceSize() const {
 void XKTWatchView::overrideMaterialSize(XKTMaterial material, XKTVariantSize size) {
     material_ = material;
     overrideSize_ = size;
-    if (caseView_) caseView_->setBackgroundColor(caseColor(material));
+    if (auto* drawn = kq::as<XKTWatchCaseView>(caseView_.get())) drawn->setMaterialBezel(material, kBezel * styleFactor(style_));
     setNeedsLayout();
 }
 
@@ -107,8 +163,11 @@ void XKTWatchView::layoutSubviews() {
     caseView_->setFrame(GRRect(box.origin.x + (box.size.width - size.width) / 2,
                                box.origin.y + (box.size.height - size.height) / 2, size.width, size.height));
     const double bezel = kBezel * styleFactor(style_);
+    if (auto* drawn = kq::as<XKTWatchCaseView>(caseView_.get())) drawn->setMaterialBezel(material_, bezel);
     const GRSize screen = screenImageSize();
     screenImageView_->setFrame(GRRect(bezel, bezel, screen.width, screen.height));
+    // The case's own face shows until a face picture is given.
+    screenImageView_->setHidden(!screenImageView_->image());
 }
 
 UXImageRef XKTThumbnailGenerator::scaledImageForImageDesiredSizeScale(const UXImageRef& image, GRSize desiredSize,

@@ -11,6 +11,7 @@
 #include "platform/fs/KQFileManager.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -451,10 +452,42 @@ UXImageRef UXImage::imageFileNamedInBundleScale(const std::string& name, const s
     return data ? imageWithDataScale(*data, scale) : nullptr;
 }
 
+namespace {
+
+// The glyph a bundle's "Images.plist" names for one of its images (read once per bundle).
+UXImageRef glyphNamedByBundle(const std::string& name, const std::shared_ptr<KQBundle>& bundle)
+{
+    struct Tables {
+        std::mutex mutex;
+        std::map<std::string, KQDictionary> byBundle;
+    };
+    const auto tables = KQShared<Tables>::get([] { return std::make_shared<Tables>(); });
+    for (const auto& where : {bundle, KQBundle::mainBundle()}) {
+        if (!where) continue;
+        std::string glyph;
+        {
+            std::lock_guard lock(tables->mutex);
+            auto found = tables->byBundle.find(where->resourcePath());
+            if (found == tables->byBundle.end()) {
+                auto path = where->pathForResource("Images", "plist");
+                auto table = path ? KQBundle::dictionaryWithContentsOfFile(*path) : std::nullopt;
+                found = tables->byBundle.emplace(where->resourcePath(), table.value_or(KQDictionary{})).first;
+            }
+            glyph = found->second.get(KQValue(name)).stringValue();
+        }
+        if (!glyph.empty())
+            if (auto image = UXSystemImageNamed(glyph)) return image;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::shared_ptr<KQBundle>& bundle,
                                             double scale)
 {
     if (auto file = imageFileNamedInBundleScale(name, bundle, scale)) return file;
+    if (auto glyph = glyphNamedByBundle(name, bundle)) return glyph;
     if (auto glyph = UXSystemImageNamed(name)) return glyph;
     // Once per name: a list that shows the same missing icon on every row says it once.
     struct Logged {

@@ -80,6 +80,7 @@ struct Node {
     double radius = 0;  // of a cover's rounded corners
     std::optional<std::pair<double, double>> offset, content, from, to;
     double insetTop = 0, insetBottom = 0;
+    std::optional<double> adjustedTop;  // the content inset's top with the bars' part
     std::optional<int> ink;
     bool empty = false, nothingOwn = false, current = false;
 
@@ -211,6 +212,8 @@ bool parseLine(const std::string& text, Node& node)
             if (value == "none") node.nothingOwn = true;
         } else if (key == "current") {
             node.current = value == "1";
+        } else if (key == "adjusted") {
+            if (auto n = numbers(value); n.size() == 4) node.adjustedTop = n[0];
         } else if (key == "inset") {
             if (auto n = numbers(value); n.size() == 4) node.insetTop = n[0], node.insetBottom = n[2];
         }
@@ -262,7 +265,14 @@ private:
                 n.hiddenInTree = p.hiddenInTree || n.hidden;
                 // The root's own bounds are left out: leaving the window is rule 4's to find.
                 n.clip = p.clips && p.parent >= 0 ? intersection(p.clip, p.frame) : p.clip;
-                n.scrollClip = p.clips && p.parent >= 0 && p.isScroll() ? intersection(p.scrollClip, p.frame) : p.scrollClip;
+                n.scrollClip = p.scrollClip;
+                if (p.clips && p.parent >= 0 && p.isScroll()) {
+                    // Only along the ways it scrolls: a table that never scrolls sideways cuts off what sticks out sideways.
+                    const bool across = (p.to && p.from && p.to->first > p.from->first + kSlack) || (p.content && p.content->first > p.frame.width() + kSlack);
+                    const bool down = (p.to && p.from && p.to->second > p.from->second + kSlack) || (p.content && p.content->second > p.frame.height() + kSlack);
+                    if (across) n.scrollClip.x0 = std::max(n.scrollClip.x0, p.frame.x0), n.scrollClip.x1 = std::min(n.scrollClip.x1, p.frame.x1);
+                    if (down) n.scrollClip.y0 = std::max(n.scrollClip.y0, p.frame.y0), n.scrollClip.y1 = std::min(n.scrollClip.y1, p.frame.y1);
+                }
                 n.barLine = p.bar.empty() ? p.barLine : int(n.parent);
                 for (int at = n.parent; at > 0 && n.cutBy < 0; at = nodes_[size_t(at)].parent) {
                     const Node& a = nodes_[size_t(at)];
@@ -341,16 +351,20 @@ private:
                 if (std::any_of(failed.begin(), failed.end(), [&](int f) { return f == int(i) || isAncestor(f, int(i)); })) continue;
                 const Box seen = intersection(n.visible, rootBounds());
                 auto under = std::find_if(room.begin(), room.end(), [&](const Box& r) { return overlaps(seen, r); });
-                if (under == room.end() || scrolledThere(int(i), owner, top)) continue;
+                if (under == room.end() || scrolledThere(int(i), owner, top, bar.frame)) continue;
                 failed.push_back(int(i));
-                add(found, 1, n, "under the " + bar.bar + " bar " + boxText(bar.frame) + " (line " + std::to_string(bar.line) + ")");
+                if (top && scrolledThere(int(i), owner, top, {0, 0, 0, -1e12}))
+                    add(found, 9, n, "under the " + bar.bar + " bar " + boxText(bar.frame) + " (line " + std::to_string(bar.line) +
+                                         "), in a scroll view whose content starts under the bar even at rest");
+                else
+                    add(found, 1, n, "under the " + bar.bar + " bar " + boxText(bar.frame) + " (line " + std::to_string(bar.line) + ")");
             }
         }
     }
 
     // Whether a scroll view between the bar's owner and the view put it under the bar: at the top,
     // moved up from its rest; at the bottom, with content left to scroll up from under it.
-    bool scrolledThere(int node, int owner, bool top) const
+    bool scrolledThere(int node, int owner, bool top, const Box& bar) const
     {
         for (int at = nodes_[size_t(node)].parent; at >= 0 && at != owner; at = nodes_[size_t(at)].parent) {
             const Node& s = nodes_[size_t(at)];
@@ -359,7 +373,12 @@ private:
             const double offset = s.offset->second;
             const double start = s.from ? s.from->second : -s.insetTop;
             const double end = s.to ? s.to->second : s.content ? s.content->second + s.insetBottom - s.frame.height() : start;
-            if (top && offset > start + kSlack) return true;
+            // Only a scroll view whose content starts below the bar at its rest scrolls content under it: one
+            // whose content starts under the bar even at rest was laid out there.
+            // At rest the content's top lies its adjusted inset below the scroll view's top (its own inset
+            // where the tree gives no more).
+            const double restTop = s.frame.y0 + s.adjustedTop.value_or(s.insetTop);
+            if (top && offset > start + kSlack && restTop >= bar.y1 - kSlack) return true;
             if (!top && offset < end - kSlack) return true;
         }
         return false;
@@ -377,7 +396,7 @@ private:
             }
             if (n.cutBy >= 0) {
                 const Node& cutter = nodes_[size_t(n.cutBy)];
-                add(found, 2, n, "its text is cut by " + cutter.name() + " (line " + std::to_string(cutter.line) + "), which clips it");
+                add(found, 8, n, "its text is cut by " + cutter.name() + " (line " + std::to_string(cutter.line) + "), which clips it");
                 continue;
             }
             if (!n.textSize) continue;
@@ -405,10 +424,42 @@ private:
             }
     }
 
+    // Whether a scroll view around the view scrolls sideways (`across`) or up and down.
+    bool scrollsAlong(int node, bool across) const
+    {
+        for (int at = nodes_[size_t(node)].parent; at >= 0; at = nodes_[size_t(at)].parent) {
+            const Node& s = nodes_[size_t(at)];
+            if (!s.isScroll() || !s.from || !s.to) continue;
+            if (across ? s.to->first > s.from->first + kSlack : s.to->second > s.from->second + kSlack) return true;
+        }
+        return false;
+    }
+
     bool inScrollContent(int node) const
     {
         for (int at = nodes_[size_t(node)].parent; at >= 0; at = nodes_[size_t(at)].parent)
             if (nodes_[size_t(at)].isScroll()) return true;
+        return false;
+    }
+
+    // Whether a scroll view around the view can scroll it into its bounds: some offset between where its
+    // content rests at its start and at its end shows part of it (in each direction).
+    bool reachableByScrolling(int node) const
+    {
+        const Node& n = nodes_[size_t(node)];
+        for (int at = n.parent; at >= 0; at = nodes_[size_t(at)].parent) {
+            const Node& s = nodes_[size_t(at)];
+            if (!s.isScroll()) continue;
+            const auto [ox, oy] = *s.offset;
+            const auto from = s.from.value_or(std::pair{ox, oy});
+            const auto to = s.to.value_or(from);
+            // Where it lies in the content, and the content each offset shows.
+            const double x0 = n.frame.x0 - s.frame.x0 + ox, x1 = n.frame.x1 - s.frame.x0 + ox;
+            const double y0 = n.frame.y0 - s.frame.y0 + oy, y1 = n.frame.y1 - s.frame.y0 + oy;
+            const bool acrossX = x1 > std::min(from.first, ox) + kSlack && x0 < std::max(to.first, ox) + s.frame.width() - kSlack;
+            const bool acrossY = y1 > std::min(from.second, oy) + kSlack && y0 < std::max(to.second, oy) + s.frame.height() - kSlack;
+            if (acrossX && acrossY) return true;
+        }
         return false;
     }
 
@@ -418,15 +469,38 @@ private:
         std::vector<int> failed;
         for (size_t i = 1; i < nodes_.size(); ++i) {
             const Node& n = nodes_[i];
-            if (!n.bar.empty() || n.hiddenInTree || n.occluded || !n.visible.hasArea()) continue;
+            if (!n.bar.empty() || n.hiddenInTree || n.occluded) continue;
+            if (!n.visible.hasArea()) {
+                // Cut away by its scroll view where scrolling can never bring it: laid out of sight.
+                if (n.frame.hasArea() && n.isContent() && inScrollContent(int(i)) && !reachableByScrolling(int(i)) && std::none_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) {
+                    failed.push_back(int(i));
+                    add(found, 8, n, "lies out of its scroll view where scrolling cannot bring it");
+                }
+                continue;
+            }
             // Content that a view that clips cuts off still lies where it was laid out (only scrolling takes
             // it out of sight): a row's label laid past the window's edge is cut there, not placed inside.
             const Box laid = n.isContent() ? intersection(n.frame, n.scrollClip) : n.visible;
             if (inside(laid, rootBounds())) continue;
-            // Wholly out of the picture inside a scroll view's content (a paging view's next page): scrolling brings it in.
-            if (!intersection(n.visible, rootBounds()).hasArea() && inScrollContent(int(i))) continue;
+            // Wholly out of the picture inside a scroll view's content (a paging view's next page): scrolling brings it in,
+            // when it lies where the scroll view can scroll to.
+            if (!intersection(n.visible, rootBounds()).hasArea() && reachableByScrolling(int(i))) continue;
             if (std::any_of(failed.begin(), failed.end(), [&](int f) { return isAncestor(f, int(i)); })) continue;
             failed.push_back(int(i));
+            if (!intersection(n.visible, rootBounds()).hasArea() && inScrollContent(int(i))) {
+                add(found, 8, n, "lies out of the window " + boxText(rootBounds()) + " where its scroll view cannot scroll to");
+                continue;
+            }
+            // Inside the window only because a view that clips cuts it there: laid out past its edge.
+            if (inside(n.visible, rootBounds())) {
+                // A label's cut text says it already; a scroll view that scrolls that way brings the rest in.
+                if (n.isLabelWithText() && n.cutBy >= 0) continue;
+                const Box window = rootBounds();
+                if (scrollsAlong(int(i), n.frame.x0 < window.x0 - kSlack || n.frame.x1 > window.x1 + kSlack)) continue;
+                add(found, 8, n, "is laid out past the window's edge " + boxText(rootBounds()) + " at " + boxText(n.frame) +
+                                     ", where a view that clips cuts it");
+                continue;
+            }
             add(found, 4, n, "lies outside the window " + boxText(rootBounds()) + (laid.x0 == n.frame.x0 && laid.x1 == n.frame.x1 &&
                                                                                            laid.y0 == n.frame.y0 && laid.y1 == n.frame.y1
                                                                                        ? ""
@@ -437,6 +511,8 @@ private:
     // Whether the view's part in the picture lies over a bar's room (rule 1 says what lies there).
     bool overBar(const Node& n) const
     {
+        // What a bar shows in it (a palette's labels) is the bar's own and must show on it.
+        if (n.barLine >= 0) return false;
         const Box seen = intersection(n.visible, rootBounds());
         for (const Node& bar : nodes_)
             if (!bar.bar.empty() && !bar.hiddenInTree && overlaps(seen, bar.frame)) return true;
@@ -540,6 +616,8 @@ const char* ruleName(int rule)
     case 5: return "ink";
     case 6: return "empty content";
     case 7: return "covered page";
+    case 8: return "laid out of sight";
+    case 9: return "under a bar at rest";
     default: return "?";
     }
 }

@@ -7,35 +7,41 @@
 //      toolbar or tab bar of a controller it belongs to (the bar, and what
 //      the bar shows in it, such as a palette), unless it lies in a scroll view
 //      scrolled there: for a bar at the top, one moved up from where its
-//      content rests at its start; for a bar at the bottom, one whose content
+//      content rests at its start (rule 9 when that start leaves its content
+//      under the bar all the same); for a bar at the bottom, one whose content
 //      can still scroll up from under it (short of where it rests at its end);
 //   2. every label with text has a size above zero, and its text fits its
 //      frame in its font (its width at least what the text needs, unless a
-//      line too wide ends in an ellipsis; its height at least its lines'), and
-//      no view that clips (other than a scroll view) cuts it;
+//      line too wide ends in an ellipsis; its height at least its lines');
 //   3. no two labels with text overlap where their glyphs can lie (a label's
 //      lines less the room above its capitals, so a value set close under
 //      its title by their baselines is no overlap);
 //   4. every view lies inside the root (the window, or the host's view), but
 //      one wholly out of the picture in a scroll view's content (the next
-//      page of a paging view), which scrolling brings in; content (a label,
-//      an image, a control, a cell) is judged by where it was laid out, not
-//      by what a view that clips it (other than a scroll view) leaves of it;
+//      page of a paging view), which scrolling brings in (rule 8 when it lies
+//      where the scroll view cannot scroll to);
 //   5. ink: every label with text, button title and image view with an image
 //      leaves ink of its own in the picture: at least UXLayoutCheckInkPixels
 //      pixels (fewer where fewer show) that differ from what lay behind it,
 //      both as it drew them and in the finished picture, by a contrast ratio of
 //      UXLayoutCheckInkContrast (low enough for the platform's placeholder
 //      grey on white); read from the ink=<pixels> a picture's tree gives, so a
-//      tree without one (a session's report) is not checked for it. Views over
-//      a bar are rule 1's;
+//      tree without one (a session's report) is not checked for it. Content
+//      over a bar is rule 1's (what the bar shows in it is checked here);
 //   6. empty content: no image view with no image to draw, no button with
 //      neither title, image, background nor glyph (unless it lies over content
 //      painted before it, a tap area over what shows), no cell or header whose
 //      labels are all empty and which shows nothing else;
 //   7. covered pages: the page the window shows now (current=1) is not hidden,
 //      nor three quarters or more of it under one opaque view painted after it
-//      that is not part of it.
+//      that is not part of it;
+//   8. nothing is laid out of sight: no label's text cut by a view that clips
+//      it (a scroll view aside, where scrolling moves content out of sight),
+//      no content (a label, an image, a control, a cell) laid out past the
+//      window's edge where a row that clips cuts it there, nothing in a scroll
+//      view's content where it cannot scroll to;
+//   9. no content under a top bar in a scroll view whose content starts under
+//      the bar even where it rests (its scrolling does not excuse it).
 // A label whose text is spaces alone counts as no text.
 // A view counts only where it shows: not hidden, not faded out (alpha below
 // 0.01 through its superviews), not cut away by a view that clips, not

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 
@@ -28,6 +29,19 @@ void strokeWidth(cairo_t* cr, double width)
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// Lines through points given in parts of the glyph's width and height, stroked.
+void strokeLines(cairo_t* cr, double w, double h, std::initializer_list<std::initializer_list<GRPoint>> lines)
+{
+    for (const auto& line : lines) {
+        bool first = true;
+        for (const GRPoint& p : line) {
+            (first ? cairo_move_to : cairo_line_to)(cr, p.x * w, p.y * h);
+            first = false;
+        }
+    }
+    cairo_stroke(cr);
 }
 
 void circle(cairo_t* cr, double x, double y, double r)
@@ -76,20 +90,12 @@ const std::vector<Glyph>& glyphs()
         {"xmark", {14, 14},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
-             cairo_move_to(cr, 2, 2);
-             cairo_line_to(cr, w - 2, h - 2);
-             cairo_move_to(cr, w - 2, 2);
-             cairo_line_to(cr, 2, h - 2);
-             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.15, 0.15}, {0.85, 0.85}}, {{0.85, 0.15}, {0.15, 0.85}}});
          }},
         {"plus", {16, 16},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
-             cairo_move_to(cr, w / 2, 1.5);
-             cairo_line_to(cr, w / 2, h - 1.5);
-             cairo_move_to(cr, 1.5, h / 2);
-             cairo_line_to(cr, w - 1.5, h / 2);
-             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.5, 0.1}, {0.5, 0.9}}, {{0.1, 0.5}, {0.9, 0.5}}});
          }},
         {"info.circle", {22, 22},
          [](cairo_t* cr, double w, double h) {
@@ -119,10 +125,7 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 1.8);
              circle(cr, w / 2, h / 2, w / 2 - 1.5);
              cairo_stroke(cr);
-             cairo_move_to(cr, w / 2, h * 0.22);
-             cairo_line_to(cr, w / 2, h / 2);
-             cairo_line_to(cr, w * 0.7, h * 0.62);
-             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.5, 0.22}, {0.5, 0.5}, {0.7, 0.62}}});
          }},
         {"person.crop.circle", {28, 28},
          [](cairo_t* cr, double w, double h) {
@@ -146,9 +149,7 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 2.2);
              circle(cr, w * 0.42, h * 0.42, w * 0.28);
              cairo_stroke(cr);
-             cairo_move_to(cr, w * 0.63, h * 0.63);
-             cairo_line_to(cr, w * 0.9, h * 0.9);
-             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.63, 0.63}, {0.9, 0.9}}});
          }},
         {"book", {28, 28},
          [](cairo_t* cr, double w, double h) {
@@ -168,23 +169,14 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 1.8);
              circle(cr, w / 2, h / 2, w / 2 - 1.5);
              cairo_stroke(cr);
-             cairo_move_to(cr, w / 2, h * 0.24);
-             cairo_line_to(cr, w / 2, h * 0.72);
-             cairo_move_to(cr, w * 0.32, h * 0.54);
-             cairo_line_to(cr, w / 2, h * 0.72);
-             cairo_line_to(cr, w * 0.68, h * 0.54);
-             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.5, 0.24}, {0.5, 0.72}}, {{0.32, 0.54}, {0.5, 0.72}, {0.68, 0.54}}});
          }},
         {"list.bullet", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double y : {0.25, 0.5, 0.75}) circle(cr, w * 0.12, h * y, 2);
              cairo_fill(cr);
              strokeWidth(cr, 2);
-             for (double y : {0.25, 0.5, 0.75}) {
-                 cairo_move_to(cr, w * 0.3, h * y);
-                 cairo_line_to(cr, w * 0.92, h * y);
-             }
-             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.3, 0.25}, {0.92, 0.25}}, {{0.3, 0.5}, {0.92, 0.5}}, {{0.3, 0.75}, {0.92, 0.75}}});
          }},
         {"gearshape", {28, 28},
          [](cairo_t* cr, double w, double h) {
@@ -213,6 +205,116 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, w - 3, h - 3);
              cairo_close_path(cr);
              cairo_fill(cr);
+         }},
+        {"watch", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 1.8);
+             cairo_rectangle(cr, w * 0.32, 1, w * 0.36, h - 2);
+             cairo_fill(cr);
+             roundedBox(cr, w * 0.2, h * 0.2, w * 0.6, h * 0.6, 5);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             roundedBox(cr, w * 0.27, h * 0.27, w * 0.46, h * 0.46, 3.5);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+             cairo_rectangle(cr, w * 0.8, h * 0.4, w * 0.06, h * 0.12);
+             cairo_fill(cr);
+         }},
+        {"square.grid.2x2", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             for (double x : {0.08, 0.54})
+                 for (double y : {0.08, 0.54}) roundedBox(cr, w * x, h * y, w * 0.38, h * 0.38, 3);
+             cairo_fill(cr);
+         }},
+        {"heart.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w / 2, h * 0.9);
+             cairo_curve_to(cr, w * 0.05, h * 0.55, w * 0.0, h * 0.2, w * 0.27, h * 0.15);
+             cairo_curve_to(cr, w * 0.4, h * 0.13, w * 0.48, h * 0.22, w / 2, h * 0.3);
+             cairo_curve_to(cr, w * 0.52, h * 0.22, w * 0.6, h * 0.13, w * 0.73, h * 0.15);
+             cairo_curve_to(cr, w * 1.0, h * 0.2, w * 0.95, h * 0.55, w / 2, h * 0.9);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"person.text.rectangle", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 1.8);
+             roundedBox(cr, 1.5, h * 0.18, w - 3, h * 0.64, 3);
+             cairo_stroke(cr);
+             circle(cr, w * 0.3, h * 0.42, w * 0.08);
+             cairo_fill(cr);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, w * 0.3, h * 0.7, w * 0.14, kPi, 2 * kPi);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             strokeLines(cr, w, h, {{{0.52, 0.4}, {0.82, 0.4}}, {{0.52, 0.55}, {0.82, 0.55}}});
+         }},
+        {"circle.rings", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.2);
+             for (double r : {0.44, 0.3, 0.16}) {
+                 circle(cr, w / 2, h / 2, w * r);
+                 cairo_stroke(cr);
+             }
+         }},
+        {"figure.run", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.4);
+             circle(cr, w * 0.6, h * 0.14, w * 0.1);
+             cairo_fill(cr);
+             strokeLines(cr, w, h,
+                         {{{0.53, 0.3}, {0.44, 0.56}},
+                          {{0.28, 0.4}, {0.5, 0.33}, {0.72, 0.46}},
+                          {{0.44, 0.56}, {0.63, 0.72}, {0.57, 0.93}},
+                          {{0.44, 0.56}, {0.31, 0.76}, {0.13, 0.8}}});
+         }},
+        {"rosette", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.34, h * 0.5);
+             cairo_line_to(cr, w * 0.24, h * 0.95);
+             cairo_line_to(cr, w * 0.4, h * 0.86);
+             cairo_line_to(cr, w * 0.5, h * 0.98);
+             cairo_line_to(cr, w * 0.6, h * 0.86);
+             cairo_line_to(cr, w * 0.76, h * 0.95);
+             cairo_line_to(cr, w * 0.66, h * 0.5);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             circle(cr, w / 2, h * 0.38, w * 0.32);
+             cairo_fill(cr);
+         }},
+        {"person.2", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             for (const auto& [x, r] : {std::pair{0.66, 0.9}, std::pair{0.36, 1.0}}) {
+                 circle(cr, w * x, h * 0.3, w * 0.13 * r);
+                 cairo_fill(cr);
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, w * x, h * 0.86, w * 0.27 * r, kPi, 2 * kPi);
+                 cairo_close_path(cr);
+                 cairo_fill(cr);
+             }
+         }},
+        {"tray.stack", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 1.8);
+             for (double y : {0.2, 0.45, 0.7}) {
+                 roundedBox(cr, w * 0.1, h * y, w * 0.8, h * 0.18, 2.5);
+                 cairo_stroke(cr);
+             }
+         }},
+        {"keypad", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             for (double y : {0.12, 0.37, 0.62})
+                 for (double x : {0.2, 0.5, 0.8}) circle(cr, w * x, h * y, w * 0.085);
+             circle(cr, w * 0.5, h * 0.88, w * 0.085);
+             cairo_fill(cr);
+         }},
+        {"recording.tape", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.2);
+             circle(cr, w * 0.25, h / 2, w * 0.17);
+             circle(cr, w * 0.75, h / 2, w * 0.17);
+             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.25, 0.67}, {0.75, 0.67}}});
          }},
     };
     return set;

@@ -135,7 +135,9 @@ std::string scrollFields(UXView& view)
                      std::max(from.y, content.height + automatic.top + adjusted.bottom - size.height)};
     return " offset=" + pairText(offset.x, offset.y) + " content=" + pairText(content.width, content.height) + " inset=(" +
            shortestNumber(inset.top) + ", " + shortestNumber(inset.left) + ", " + shortestNumber(inset.bottom) + ", " +
-           shortestNumber(inset.right) + ") from=" + pairText(from.x, from.y) + " to=" + pairText(to.x, to.y);
+           shortestNumber(inset.right) + ") adjusted=(" + shortestNumber(adjusted.top) + ", " + shortestNumber(adjusted.left) + ", " +
+           shortestNumber(adjusted.bottom) + ", " + shortestNumber(adjusted.right) + ") from=" + pairText(from.x, from.y) +
+           " to=" + pairText(to.x, to.y);
 }
 
 // The radius of the view's rounded corners, 0 for square ones.
@@ -170,14 +172,20 @@ std::shared_ptr<UXViewController> currentPage(UXView& root)
             if (auto* navigation = kq::as<UXNavigationController>(page.get())) next = navigation->topViewController();
             else if (auto* tabs = kq::as<UXTabBarController>(page.get())) next = tabs->selectedViewController();
             else {
+                // The last child on screen filling most of the page (a paging container's shown page).
                 const auto parent = page->viewIfLoaded();
                 const auto& children = page->childViewControllers();
+                const GRRect p = parent ? parent->convertRectToView(parent->bounds(), &root) : GRRect{};
                 for (auto it = children.rbegin(); it != children.rend() && parent; ++it) {
                     auto shown = (*it)->viewIfLoaded();
                     if (!shown || shown->isHidden() || !shown->window()) continue;
-                    const GRRect f = shown->frame(), p = parent->bounds();
-                    if (f.width() * f.height() >= 0.75 * p.width() * p.height()) next = *it;
-                    break;
+                    const GRRect f = shown->convertRectToView(shown->bounds(), &root);
+                    const double w = std::min(f.maxX(), p.maxX()) - std::max(f.minX(), p.minX());
+                    const double h = std::min(f.maxY(), p.maxY()) - std::max(f.minY(), p.minY());
+                    if (w > 0 && h > 0 && w * h >= 0.75 * p.width() * p.height()) {
+                        next = *it;
+                        break;
+                    }
                 }
             }
         }

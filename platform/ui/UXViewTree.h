@@ -8,7 +8,8 @@
 //
 //   <class> frame=(x, y, w, h) alpha=<a> hidden=<0|1>[ text="…"][ page=<n>/<count>]
 //           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1[ radius=<r>]]
-//           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) from=(x, y) to=(x, y)]
+//           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) adjusted=(top, left, bottom, right)
+//             from=(x, y) to=(x, y)]
 //           [ controller=<class>[ current=1]][ empty=1][ placeholder="<name>"][ content=none][ ink=<pixels>]
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
@@ -19,7 +20,8 @@
 // content: image (an image view showing an image), control, cell (a table or
 // collection cell), header (a table's header or footer view), text (a text
 // view), scroll (a scroll view, table or collection, with its content offset,
-// content size, content inset and the offsets its content rests between). clips=1: what lies inside is cut at its
+// content size, content inset, that inset with the bars' part added, and the
+// offsets its content rests between). clips=1: what lies inside is cut at its
 // bounds; covers=1: it paints an opaque rectangle over its bounds, its
 // corners rounded by radius where one is given. A bar's
 // frame is the background it draws in its controller's root view; the views

@@ -319,6 +319,10 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
     const auto png = UXImagePNGRepresentation(UXImage::imageWithBitmap(bitmap));
     ASSERT_TRUE(png);
     ASSERT_TRUE(files->writeData(KQData(png->begin(), png->end()), folder + "/DeviceAssets/case@2x.png"));
+    // Its own tab's image is one of the toolkit's glyphs, named in its image table.
+    const std::string table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                              "<key>myWatch</key><string>watch</string><key>broken</key><string>no.such.glyph</string></dict></plist>\n";
+    ASSERT_TRUE(files->writeData(KQData(table.begin(), table.end()), folder + "/Images.plist"));
     auto bundle = KQBundle::bundleWithPath(folder);
     ASSERT_TRUE(bundle);
 
@@ -334,6 +338,8 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
     EXPECT_EQ(glyph->renderingMode(), 2) << "a glyph is a template, tinted where it shows";
     EXPECT_EQ(glyph->bitmap()->width, 24u);
     EXPECT_EQ(UXImage::imageFileNamedInBundleScale("chevron.right", bundle, 3), nullptr);
+    EXPECT_EQ(UXImage::imageNamedInBundleScale("myWatch", bundle, 3), UXSystemImageNamed("watch"));
+    EXPECT_TRUE(UXImage::imageNamedInBundleScale("broken", bundle, 3)->isPlaceholder()) << "a table naming no glyph of the set";
 
     for (const char* missing : {"Screen-Absent", "Screen-Absent", "../case"}) {
         auto placeholder = UXImage::imageNamedInBundleScale(missing, bundle, 3);

@@ -310,7 +310,7 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
              t.showAlone();
          },
          // The stack is no content: its label says what is cut.
-         {{2, "Paired"}, {4, "Paired"}}},
+         {{8, "Paired"}}},
         {"a label a card that clips cuts inside the window, and one a scrolled table cuts",
          [&](UXLayoutCheckTests& t) {
              auto card = UXView::initWithFrame({16, 100, 60, 30});
@@ -322,7 +322,27 @@ TEST_F(UXLayoutCheckTests, EachRuleFindsItsFaultAndAScreenWithoutOneHasNoFinding
              page->view()->addSubview(table);
              t.showAlone();
          },
-         {{2, "Sunday"}}},
+         {{8, "Sunday"}}},
+        {"a scroll view whose content starts under the bar even at rest, scrolled on",
+         [&](UXLayoutCheckTests& t) {
+             auto scroll = UXScrollView::initWithFrame({0, 0, 375, 667});
+             scroll->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
+             scroll->setContentSize({375, 1200});
+             scroll->addSubview(sizedLabel("Footnote", {16, 100}));
+             scroll->setContentOffset({0, 80});
+             page->view()->addSubview(scroll);
+             t.showInNavigation();
+         },
+         {{9, "Footnote"}}},
+        {"a label left of a scroll view's content, where it cannot scroll to",
+         [&](UXLayoutCheckTests& t) {
+             auto scroll = UXScrollView::initWithFrame({0, 100, 375, 300});
+             scroll->setContentSize({375, 600});
+             scroll->addSubview(sizedLabel("Goal 12", {-70, 20}));
+             page->view()->addSubview(scroll);
+             t.showAlone();
+         },
+         {{8, "Goal 12"}}},
         {"views hidden or faded out anywhere",
          [&](UXLayoutCheckTests& t) {
              auto hidden = UXView::initWithFrame({0, 700, 100, 100});
