@@ -148,7 +148,9 @@ std::shared_ptr<ZEBPhoneView> ZEBPhoneView::initWithStyle(int64_t style) {
     auto load = [&] {
         view->deviceImageName_ = imageNameForStyleFamilyColor(style, *family, color.value_or(""));
         KQLogDefault(zeb_log(), "ZEBPhoneView: (%@)", view->deviceImageName_);
-        return color ? ZEBAppImageNamed(view->deviceImageName_) : nullptr;
+        // The file alone: a family without its picture falls back to another below.
+        return color ? UXImage::imageFileNamedInBundleScale(view->deviceImageName_, KQBundle::mainBundle(), UXScreen::mainScreen()->scale())
+                     : nullptr;
     };
     UXImageRef picture = load();
     if (!color || !picture) {
@@ -164,6 +166,8 @@ std::shared_ptr<ZEBPhoneView> ZEBPhoneView::initWithStyle(int64_t style) {
             view->internalErrorLabel_ = label;
         }
     }
+    // No picture even then: the placeholder says so where the phone belongs.
+    if (!picture && !view->deviceImageName_.empty()) picture = ZEBAppImageNamed(view->deviceImageName_);
     view->deviceImageView_ = UXImageView::initWithImage(picture);
     view->addSubview(view->deviceImageView_);
     view->screenImageView_ = UXImageView::initWithImage(nullptr);

@@ -31,7 +31,7 @@ bool isRightToLeft(const UXView& view) {
 double roundToScale(double value) { return UXRoundToMainScreenScale(value); }
 
 UXImageRef templateImageNamed(const std::string& name, GRSize fallbackSize, double cornerRadius) {
-    auto image = UXImage::imageNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
+    auto image = UXImage::imageFileNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
     if (!image) {
         UXDrawOperation shape;
         shape.path = UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, fallbackSize.width, fallbackSize.height}, cornerRadius);

@@ -12,7 +12,7 @@ namespace {
 
 // The app's chevron, or a drawn one of the same 8 × 13 size when the app carries none.
 UXImageRef chevronImage() {
-    auto image = UXImage::imageNamedInBundleScale("FriendListChevron", nullptr, UXScreen::mainScreen()->scale());
+    auto image = UXImage::imageFileNamedInBundleScale("FriendListChevron", nullptr, UXScreen::mainScreen()->scale());
     if (!image) {
         UXDrawOperation upper, lower;
         upper.kind = lower.kind = UXDrawOperation::Kind::StrokeLine;

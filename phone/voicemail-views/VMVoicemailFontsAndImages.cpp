@@ -31,7 +31,7 @@ UXImageRef drawnGlyph(bool play)
 
 UXImageRef templateImage(const char* name, bool play)
 {
-    auto found = UXImage::imageNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
+    auto found = UXImage::imageFileNamedInBundleScale(name, nullptr, UXScreen::mainScreen()->scale());
     return UXImage::imageWithRenderingMode(found ? found : drawnGlyph(play), kTemplateRendering);
 }
 

@@ -92,7 +92,20 @@ void XTTableCell::setIcon(UXImageRef icon) {
 }
 
 UXImageRef XTTableCell::blankIcon() {
-    static const UXImageRef blank = UXImage::imageWithOperations(GRSize{29, 29}, 1, false, {});
+    // What stands in the icon's place until (or unless) the row's icon comes: an icon's rounded square in
+    // the placeholder grey, so the row never shows an empty slot.
+    static const UXImageRef blank = [] {
+        UXGraphicsContext context(GRSize{29, 29}, false, 1);
+        context.setFillColor(UXColor::colorWithWhiteAlpha(0.92, 1));
+        context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, 29, 29}, 29 * UXApplicationIconCornerFraction));
+        UXGraphicsPath frame;
+        frame.addRoundedRectByRoundingCornersCornerRadii({0.5, 0.5, 28, 28}, UXRectCornerAllCorners,
+                                                         {28 * UXApplicationIconCornerFraction, 28 * UXApplicationIconCornerFraction});
+        context.setStrokeColor(UXColor::colorWithRedGreenBlueAlpha(0.78, 0.78, 0.8, 1));
+        context.addPath(frame);
+        context.strokePath();
+        return UXImage::imageWithOperations(GRSize{29, 29}, 1, false, context.operations());
+    }();
     return blank;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/log/KQLog.h"
+#include "platform/ui/UXBackIndicator.h"
 #include "platform/ui/UXCairoPainter.h"
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXScreen.h"
@@ -489,6 +490,9 @@ UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::
     if (auto file = imageFileNamedInBundleScale(name, bundle, scale)) return file;
     if (auto glyph = glyphNamedByBundle(name, bundle)) return glyph;
     if (auto glyph = UXSystemImageNamed(name)) return glyph;
+    // The images the toolkit carries under their file names.
+    if (name == UXNavigationBarBackIndicatorImageName) return UXNavigationBarBackIndicatorImage();
+    if (auto carried = _toolkitImageNamed(name)) return carried;
     // Once per name: a list that shows the same missing icon on every row says it once.
     struct Logged {
         std::mutex mutex;

@@ -308,6 +308,11 @@ const std::vector<Glyph>& glyphs()
              circle(cr, w * 0.5, h * 0.88, w * 0.085);
              cairo_fill(cr);
          }},
+        {"arrow.right", {20, 20},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.6);
+             strokeLines(cr, w, h, {{{0.12, 0.5}, {0.86, 0.5}}, {{0.55, 0.2}, {0.86, 0.5}, {0.55, 0.8}}});
+         }},
         {"recording.tape", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.2);

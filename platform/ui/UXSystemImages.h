@@ -9,7 +9,8 @@
 //   "star" "clock" "person.crop.circle" "ellipsis" "magnifyingglass" "book"
 //   "arrow.down.circle" "list.bullet" "gearshape" "photo" "watch"
 //   "square.grid.2x2" "heart.fill" "person.text.rectangle" "circle.rings"
-//   "figure.run" "rosette" "person.2" "tray.stack" "keypad" "recording.tape"
+//   "figure.run" "rosette" "person.2" "tray.stack" "keypad" "arrow.right"
+//   "recording.tape"
 //
 // An app's bundle names the glyphs it uses for images of its own in
 // "Images.plist" (image name to glyph name), as an asset catalogue refers to

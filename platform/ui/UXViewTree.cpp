@@ -245,7 +245,8 @@ private:
         if (auto* image = kq::as<const UXImageView>(&view)) {
             const auto& shown = image->image();
             if (!shown || shown->size().width <= 0 || shown->size().height <= 0) out_ += " empty=1";
-            else if (shown->isPlaceholder()) out_ += " placeholder=" + quoted(shown->placeholderName());
+            // The image's name is in the log: a name that is also a text key would read as a key shown.
+            else if (shown->isPlaceholder()) out_ += " placeholder=1";
         }
         if (auto* button = kq::as<UXButton>(&view); button && drawsNothingOfItsOwn(*button)) out_ += " content=none";
         if (ink_ && measured(view)) {

@@ -10,7 +10,7 @@
 //           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1[ radius=<r>]]
 //           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) adjusted=(top, left, bottom, right)
 //             from=(x, y) to=(x, y)]
-//           [ controller=<class>[ current=1]][ empty=1][ placeholder="<name>"][ content=none][ ink=<pixels>]
+//           [ controller=<class>[ current=1]][ empty=1][ placeholder=1][ content=none][ ink=<pixels>]
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
 // Frames are in the coordinates of the tree's root (a window, or a host's
@@ -34,8 +34,8 @@
 // its presentations (an alert stays over the page it dims), then down into
 // the top of a navigation stack, the selected tab, or the last child whose
 // view fills most of its parent's. An image view is kind=image with or without
-// an image; empty=1 when it has none to draw, placeholder= naming the image a
-// placeholder stands in for. content=none: a button with no title, image,
+// an image; empty=1 when it has none to draw, placeholder=1 when it shows the
+// placeholder of an image that was not found (the log names it). content=none: a button with no title, image,
 // background or glyph of its own.
 
 #include <map>

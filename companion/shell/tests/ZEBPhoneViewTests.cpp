@@ -26,7 +26,7 @@ TEST_F(ZEBPhoneViewTests, PicturesByFamilyAndFinishWithTheirFallbacks) {
         int64_t style;
         bool internal;
         const char* name;  // the picture used
-        bool picture, notice;
+        bool picture, notice;  // picture: the app ships it (else a placeholder stands in)
         const char* logged;
     };
     const Case cases[] = {
@@ -45,7 +45,9 @@ TEST_F(ZEBPhoneViewTests, PicturesByFamilyAndFinishWithTheirFallbacks) {
         phone(c.productType, c.enclosure, c.housing);
         auto view = ZEBPhoneView::initWithStyle(c.style);
         EXPECT_EQ(view->deviceImageName(), c.name);
-        EXPECT_EQ(view->deviceImageView()->image() != nullptr, c.picture);
+        // A picture the app does not ship shows as the toolkit's placeholder.
+        const auto& image = view->deviceImageView()->image();
+        EXPECT_EQ(image && !image->isPlaceholder(), c.picture);
         EXPECT_EQ(view->internalErrorLabel() != nullptr, c.notice);
         if (c.logged) { EXPECT_TRUE(log().contains(c.logged)) << testing::PrintToString(log().texts()); }
         EXPECT_TRUE(log().contains("enclosure "));

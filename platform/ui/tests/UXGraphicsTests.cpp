@@ -5,6 +5,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXBackIndicator.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXSystemImages.h"
@@ -340,6 +341,11 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
     EXPECT_EQ(UXImage::imageFileNamedInBundleScale("chevron.right", bundle, 3), nullptr);
     EXPECT_EQ(UXImage::imageNamedInBundleScale("myWatch", bundle, 3), UXSystemImageNamed("watch"));
     EXPECT_TRUE(UXImage::imageNamedInBundleScale("broken", bundle, 3)->isPlaceholder()) << "a table naming no glyph of the set";
+    // What the toolkit carries comes by its file name too.
+    auto chevron = UXImage::imageNamedInBundleScale(UXNavigationBarBackIndicatorImageName, bundle, 3);
+    ASSERT_TRUE(chevron);
+    EXPECT_FALSE(chevron->isPlaceholder());
+    EXPECT_EQ(chevron->size(), UXNavigationBarBackIndicatorImage()->size());
 
     for (const char* missing : {"Screen-Absent", "Screen-Absent", "../case"}) {
         auto placeholder = UXImage::imageNamedInBundleScale(missing, bundle, 3);
