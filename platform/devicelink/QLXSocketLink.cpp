@@ -57,16 +57,25 @@ int QLXSocketLink::connectAndGreet(const std::vector<std::string>& services, KQD
 }
 
 std::shared_ptr<QLXSocketLink> QLXSocketLink::install(std::vector<std::string> services) {
+    if (!kq::detail::runSocketPath("devicelink.sock")) return nullptr;
     KQDictionary state;
     int fd = connectAndGreet(services, state);
-    if (fd < 0) return nullptr;
     auto link = std::shared_ptr<QLXSocketLink>(new QLXSocketLink());
     link->services_ = std::move(services);
-    link->fd_ = fd;
-    link->connected_ = true;
-    link->takeState(state, false);
+    const bool connected = fd >= 0;
+    if (connected) {
+        link->fd_ = fd;
+        link->connected_ = true;
+        link->takeState(state, false);
+    } else {
+        // A daemon started while the simulator is away (it restarts) is the link's all the same: it
+        // connects once the simulator answers, as after a loss, instead of never.
+        KQLogError(socketLinkLog(), "No watch simulator yet: the link connects once one answers");
+    }
     kq::detail::QLXLinkRecord::shared().setTransport(link);
-    std::thread([link] { link->run(); }).detach();
+    std::thread([link, connected] {
+        if (connected || link->reconnect()) link->run();
+    }).detach();
     return link;
 }
 
