@@ -196,11 +196,12 @@ void KDSyncInterface::_initSyncStore() {
                                                                          {{ZWServiceOptionDiskBufferProtectionClass, int64_t{3}}});
     service->setDelegateQueue(std::weak_ptr<ZWServiceDelegate>(selfRef()), queue_);
     KQErrorRef error;
-    if (service->resume(&error)) {
-        syncService_ = service;
-    } else {
+    // Kept also when it cannot resume (no paired watch, as while the watch restarts): it resumes once a
+    // watch is paired, and what was asked meanwhile waits in it. Unresumed at the first launch event,
+    // the process still ends.
+    syncService_ = service;
+    if (!service->resume(&error))
         KQLogError(ZNTPhoneLog(), "Error resuming sync service, will exit: %{public}@", error);
-    }
     KQLogDefault(ZNTPhoneLog(), "TL Startup time: %f", now() - start);
     watchBuildVersion_ = service->targetDeviceSystemBuildVersion().value_or("");
 }
@@ -218,7 +219,7 @@ void KDSyncInterface::registerForCardfileKelpraNotifications() {
 }
 
 void KDSyncInterface::handleLaunchEventNamed(const std::string& name) {
-    if (!syncService_) {
+    if (!syncService_ || !syncService_->isResumed()) {
         KQSemaphore::create(0)->wait(KDFailedStartExitDelay);
         KQLogError(ZNTPhoneLog(), "TL did not startup correctly. Exiting.");
         KQDaemonRuntime::exitNow(-1);

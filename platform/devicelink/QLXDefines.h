@@ -62,6 +62,7 @@ enum QLXErrorCode : int64_t {
     QLXErrorMessageTimedOut = 32,   // not delivered before its time-out; callers pause sends on it
     QLXErrorTransferExpired = 38,   // a resource transfer ran out of time
     QLXErrorMessageCancelled = 40,  // the sender cancelled it before it left (ours)
+    QLXErrorMessageDropped = 41,    // pushed out, the oldest first, of what waits for an out-of-reach watch (ours)
 };
 
 // Errors of sending to a destination.

@@ -34,6 +34,10 @@ public:
     // Messages waiting for their device, and sends still waiting for their result.
     static size_t heldMessageCount();
     static size_t pendingResultCount();
+    // What may wait for the watches, per service and in all (messages, frame bytes); the oldest
+    // beyond goes. reset() puts back the defaults.
+    static void setHeldMessageLimits(size_t serviceMessages, size_t serviceBytes, size_t totalMessages,
+                                     size_t totalBytes);
 
     static void setAccountActive(bool active);
     // Clears every device's classifiers and tells the services.

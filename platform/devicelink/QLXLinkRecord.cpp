@@ -278,9 +278,10 @@ void QLXLinkRecord::enqueue(const std::shared_ptr<QLXService>& service, std::str
                 }
                 message->device = uuid;
             }
-            held_.push_back(std::move(message));
+            holdLocked(std::move(message));
         }
         if (!outcome->done) countLocked(service->serviceName(), priority, payloadBytes, false);
+        boundHeldLocked(notices);
         pumpLocked(transmits, notices);
         pending = !outcome->done;
     }
@@ -293,6 +294,10 @@ std::optional<KQUUID> QLXLinkRecord::targetLocked(const Outgoing& message) const
 }
 
 void QLXLinkRecord::pumpLocked(std::vector<std::pair<KQUUID, KQData>>& transmits, std::vector<Notice>& notices) {
+    // Only the default paired device is ever connected: while it is out of reach nothing leaves
+    // (and what waits is not sorted again on every send).
+    const DeviceRecord* connected = default_ ? findLocked(*default_) : nullptr;
+    if (held_.empty() || !connected || !isConnectedLocked(*connected)) return;
     std::stable_sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) {
         return a->priority != b->priority ? a->priority > b->priority : a->sequence < b->sequence;
     });
@@ -305,6 +310,7 @@ void QLXLinkRecord::pumpLocked(std::vector<std::pair<KQUUID, KQData>>& transmits
             still.push_back(std::move(message));
             continue;
         }
+        unheldLocked(*message);
         message->device = target;
         message->transmitted = true;
         transmits.emplace_back(*target, message->frame);
@@ -329,7 +335,11 @@ void QLXLinkRecord::finishLocked(const std::shared_ptr<Outcome>& outcome, bool s
     if (outcome->timer) outcome->timer->cancel();
     outcomes_.erase(outcome->identifier);
     inFlight_.erase(outcome->identifier);
-    std::erase_if(held_, [&](const auto& o) { return o->outcome == outcome; });
+    std::erase_if(held_, [&](const auto& o) {
+        if (o->outcome != outcome) return false;
+        unheldLocked(*o);
+        return true;
+    });
     if (!success)
         KQLogDefault(linkLog(), "Message %{public}@ failed: %{public}@", outcome->identifier,
                      error ? error->description() : std::string("no error"));
@@ -429,6 +439,7 @@ void QLXLinkRecord::linkStateChanged(const KQUUID& device) {
     {
         std::lock_guard lock(mutex_);
         requeueUnreachableLocked();
+        boundHeldLocked(notices);
         devicesChangedLocked(notices);
         pumpLocked(transmits, notices);
     }
@@ -441,10 +452,53 @@ void QLXLinkRecord::requeueUnreachableLocked() {
     for (auto it = inFlight_.begin(); it != inFlight_.end();) {
         std::erase_if(it->second, [&](const std::shared_ptr<Outgoing>& message) {
             if (transport_ && message->device && transport_->isLinkUp(*message->device)) return false;
-            held_.push_back(message);
+            holdLocked(message);
             return true;
         });
         it = it->second.empty() ? inFlight_.erase(it) : std::next(it);
+    }
+}
+
+void QLXLinkRecord::holdLocked(std::shared_ptr<Outgoing> message) {
+    for (Tally* tally : {&heldByService_[message->service], &heldTotal_}) {
+        ++tally->messages;
+        tally->bytes += message->frame.size();
+    }
+    held_.push_back(std::move(message));
+}
+
+void QLXLinkRecord::unheldLocked(const Outgoing& message) {
+    auto it = heldByService_.find(message.service);
+    for (Tally* tally : {&it->second, &heldTotal_}) {
+        --tally->messages;
+        tally->bytes -= message.frame.size();
+    }
+    if (it->second.messages == 0) heldByService_.erase(it);
+}
+
+void QLXLinkRecord::boundHeldLocked(std::vector<Notice>& notices) {
+    const auto over = [](const Tally& tally, size_t messages, size_t bytes) {
+        return tally.messages > messages || tally.bytes > bytes;
+    };
+    while (!held_.empty()) {
+        // A service past its own bound gives up its oldest; past the bound in all, the oldest of any does.
+        std::string service;
+        for (const auto& [name, tally] : heldByService_)
+            if (over(tally, heldLimits_.serviceMessages, heldLimits_.serviceBytes)) {
+                service = name;
+                break;
+            }
+        if (service.empty() && !over(heldTotal_, heldLimits_.totalMessages, heldLimits_.totalBytes)) return;
+        std::shared_ptr<Outgoing> oldest;
+        for (const auto& o : held_)
+            if ((service.empty() || o->service == service) && (!oldest || o->sequence < oldest->sequence)) oldest = o;
+        const Tally& tally = service.empty() ? heldTotal_ : heldByService_[service];
+        KQLogError(linkLog(), "Dropped the message %{public}@ of %{public}@, the oldest of %zu (%zu bytes) waiting for the watch %{public}@",
+                   oldest->identifier, oldest->service, tally.messages, tally.bytes,
+                   std::string(service.empty() ? "in all" : "for its service"));
+        finishLocked(oldest->outcome, false,
+                     linkError(QLXErrorDomain, QLXErrorMessageDropped, "Dropped: too many messages wait for the watch"),
+                     notices);
     }
 }
 
@@ -466,6 +520,7 @@ std::shared_ptr<QLXLinkRecord::Outgoing> QLXLinkRecord::takeAcknowledgedLocked(c
     });
     if (held == held_.end()) return nullptr;  // late: already timed out or failed
     message = *held;
+    unheldLocked(*message);
     held_.erase(held);
     return message;
 }
@@ -854,6 +909,16 @@ size_t QLXLinkRecord::heldMessageCount() const {
     return held_.size();
 }
 
+void QLXLinkRecord::setHeldLimits(HeldLimits limits) {
+    std::vector<Notice> notices;
+    {
+        std::lock_guard lock(mutex_);
+        heldLimits_ = limits;
+        boundHeldLocked(notices);
+    }
+    run({}, std::move(notices));
+}
+
 size_t QLXLinkRecord::pendingResultCount() const {
     std::lock_guard lock(mutex_);
     return outcomes_.size();
@@ -891,6 +956,9 @@ void QLXLinkRecord::reset() {
         default_.reset();
         services_.clear();
         held_.clear();
+        heldByService_.clear();
+        heldTotal_ = {};
+        heldLimits_ = {};
         inFlight_.clear();
         waitingIncoming_.clear();
         seenIncoming_.clear();

@@ -119,6 +119,14 @@ public:
     std::optional<std::set<std::string>> allowedTrafficClassifiers(const KQUUID& device) const;
     size_t heldMessageCount() const;
     size_t pendingResultCount() const;
+    // What waits for the watches, per service and in all; the oldest beyond is dropped and failed.
+    struct HeldLimits {
+        size_t serviceMessages = 1024;
+        size_t serviceBytes = size_t(16) << 20;
+        size_t totalMessages = 4096;
+        size_t totalBytes = size_t(64) << 20;
+    };
+    void setHeldLimits(HeldLimits limits);
     void setAccountActive(bool active);
     void resetTrafficClassifiers();
     // Drops every device, message, service link and transport.
@@ -151,6 +159,11 @@ private:
     void pumpLocked(std::vector<std::pair<KQUUID, KQData>>& transmits, std::vector<Notice>& notices);
     // Messages in the air to a watch that went out of reach wait again.
     void requeueUnreachableLocked();
+    // Every change of held_ goes through these, which keep its tallies.
+    void holdLocked(std::shared_ptr<Outgoing> message);
+    void unheldLocked(const Outgoing& message);
+    // Drops (and fails) the oldest held messages until what waits is within the limits.
+    void boundHeldLocked(std::vector<Notice>& notices);
     // The transmitted message `identifier` to `device` that an acknowledgement names; none when it is not waiting for one.
     std::shared_ptr<Outgoing> takeAcknowledgedLocked(const KQUUID& device, const std::string& identifier);
     // Remembers a message of the watch by its identifier; false when it came before (a repeat).
@@ -178,6 +191,13 @@ private:
     std::optional<KQUUID> default_;
     std::vector<std::pair<const QLXService*, std::weak_ptr<QLXService>>> services_;
     std::vector<std::shared_ptr<Outgoing>> held_;
+    struct Tally {
+        size_t messages = 0;
+        size_t bytes = 0;
+    };
+    std::map<std::string, Tally> heldByService_;
+    Tally heldTotal_;
+    HeldLimits heldLimits_;
     std::map<std::string, std::vector<std::shared_ptr<Outgoing>>> inFlight_;  // by identifier
     std::map<std::string, std::shared_ptr<Outcome>> outcomes_;
     std::map<std::string, std::vector<std::pair<KQUUID, KQData>>> waitingIncoming_;  // by service, no service yet

@@ -10,7 +10,9 @@
 // (at hand-over to the link for fire-and-forget), or failure with an error
 // after its time-out (QLXErrorDomain / QLXErrorMessageTimedOut), when it is
 // replaced by a newer message with the same queue-one identifier
-// (QLXErrorMessageReplaced), or when its device is removed.
+// (QLXErrorMessageReplaced), when it is pushed out of what waits for the
+// watches (QLXErrorMessageDropped: per service and in all, the oldest first),
+// or when its device is removed.
 //
 // Several service objects may share a name; each gets every incoming
 // message. Options other than the time-out, queue-one, fire-and-forget,

@@ -37,7 +37,7 @@ void setReceiveTimeout(int fd, int seconds) {
 int QLXSocketLink::connectAndGreet(const std::vector<std::string>& services, KQDictionary& state) {
     auto path = kq::detail::runSocketPath("devicelink.sock");
     if (!path) return -1;
-    int fd = kq::detail::socketConnect(*path);
+    int fd = kq::detail::socketConnectGreeted(*path, std::chrono::seconds(kGreetingSeconds));
     if (fd < 0) return -1;
     KQArray names;
     for (const auto& s : services) names.add(s);
@@ -50,23 +50,32 @@ int QLXSocketLink::connectAndGreet(const std::vector<std::string>& services, KQD
     }
     setReceiveTimeout(fd, 0);
     // Names this process is not entitled to serve: the watch's messages for them never come here.
-    for (const KQValue& name : state.get("refused").arrayValue())
-        KQLogError(socketLinkLog(), "the watch simulator refused the service %{public}@: not among this process's device-link services",
-                   name.stringValue());
+    if (const KQArray& refused = state.get("refused").arrayValue(); refused.count() > 0)
+        KQLogError(socketLinkLog(), "the watch simulator refused %d services (the first %{public}@): not among this process's device-link services",
+                   int64_t(refused.count()), refused[0].stringValue());
     return fd;
 }
 
 std::shared_ptr<QLXSocketLink> QLXSocketLink::install(std::vector<std::string> services) {
+    if (!kq::detail::runSocketPath("devicelink.sock")) return nullptr;
     KQDictionary state;
     int fd = connectAndGreet(services, state);
-    if (fd < 0) return nullptr;
     auto link = std::shared_ptr<QLXSocketLink>(new QLXSocketLink());
     link->services_ = std::move(services);
-    link->fd_ = fd;
-    link->connected_ = true;
-    link->takeState(state, false);
+    const bool connected = fd >= 0;
+    if (connected) {
+        link->fd_ = fd;
+        link->connected_ = true;
+        link->takeState(state, false);
+    } else {
+        // A daemon started while the simulator is away (it restarts) is the link's all the same: it
+        // connects once the simulator answers, as after a loss, instead of never.
+        KQLogError(socketLinkLog(), "No watch simulator yet: the link connects once one answers");
+    }
     kq::detail::QLXLinkRecord::shared().setTransport(link);
-    std::thread([link] { link->run(); }).detach();
+    std::thread([link, connected] {
+        if (connected || link->reconnect()) link->run();
+    }).detach();
     return link;
 }
 

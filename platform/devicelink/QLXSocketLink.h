@@ -29,8 +29,10 @@
 class QLXSocketLink : public kq::detail::QLXTransport, public std::enable_shared_from_this<QLXSocketLink> {
 public:
     // Connects, waits for the simulator's first state and becomes the
-    // process's link. nullptr when no simulator answers. `services` names the
-    // services this process serves, so the simulator knows whom to wake.
+    // process's link. When no simulator answers yet it becomes the link all
+    // the same, with no watches, and connects once one answers; nullptr only
+    // when the root gives no socket path. `services` names the services this
+    // process serves, so the simulator knows whom to wake.
     static std::shared_ptr<QLXSocketLink> install(std::vector<std::string> services = {});
     ~QLXSocketLink() override;
 

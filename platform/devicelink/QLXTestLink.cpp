@@ -414,6 +414,10 @@ std::optional<std::set<std::string>> QLXDeviceLinkTesting::allowedTrafficClassif
 size_t QLXDeviceLinkTesting::heldMessageCount() { return QLXLinkRecord::shared().heldMessageCount(); }
 
 size_t QLXDeviceLinkTesting::pendingResultCount() { return QLXLinkRecord::shared().pendingResultCount(); }
+void QLXDeviceLinkTesting::setHeldMessageLimits(size_t serviceMessages, size_t serviceBytes, size_t totalMessages,
+                                                size_t totalBytes) {
+    QLXLinkRecord::shared().setHeldLimits({serviceMessages, serviceBytes, totalMessages, totalBytes});
+}
 
 void QLXDeviceLinkTesting::setAccountActive(bool active) { QLXLinkRecord::shared().setAccountActive(active); }
 

@@ -209,13 +209,23 @@ KQValue decodeNode(plist_t node, int depth, CodecFailure* failure) {
             return KQValue(KQDate(std::bit_cast<double>(readBigEndian(object, 1, 8))));
         }
         case PLIST_ARRAY: {
+            // From sibling to sibling: an array the binary parser made has no index, so reaching each
+            // item by its position walks the list from the start every time (100,000 names took seconds).
             KQArray array;
-            uint32_t n = plist_array_get_size(node);
-            for (uint32_t i = 0; i < n; ++i) {
-                KQValue item = decodeNode(plist_array_get_item(node, i), depth + 1, failure);
-                if (item.isNil()) return {};
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            for (;;) {
+                plist_t child = nullptr;
+                plist_array_next_item(node, it, &child);
+                if (!child) break;
+                KQValue item = decodeNode(child, depth + 1, failure);
+                if (item.isNil()) {
+                    free(it);
+                    return {};
+                }
                 array.add(std::move(item));
             }
+            free(it);
             return KQValue(array);
         }
         case PLIST_DICT: {

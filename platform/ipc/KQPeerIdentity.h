@@ -24,6 +24,10 @@ struct KQPeerIdentity {
     // descriptor that becomes readable when that very process ends.
     uint64_t startTime = 0;
     std::shared_ptr<const int> processDescriptor;
+    // The file the process ran when its identity was taken (0 and 0: not
+    // checked); an exec to any other file ends what the identity allowed.
+    uint64_t executableDevice = 0;
+    uint64_t executableInode = 0;
 
     // The usual shape of a test client.
     static KQPeerIdentity withBundleIdentifier(std::string bundleIdentifier, KQDictionary entitlements = {},

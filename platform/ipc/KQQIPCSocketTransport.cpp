@@ -43,7 +43,8 @@ std::atomic<std::size_t> gServedLinks{0};
 // process's writer thread (SocketWriter), so no caller ever blocks on a peer
 // that does not read, and a peer that lets its queue fill, or takes nothing
 // for the send time-out, is dropped. On the serving side every byte must come
-// from the process whose identity the link carries.
+// from the process whose identity the link carries; the client side holds what
+// it sends until the server's greeting says that identity was taken.
 //
 // Threads wait in the socket itself where they can: a thread woken from a
 // blocking read runs far sooner than one woken from poll. The serving side's
@@ -61,6 +62,7 @@ public:
         if (!clientSide_) {
             ++gServedLinks;
             loopReads_ = true;  // for good: nobody else reads a served link
+            greeted_ = greetingRead_ = true;  // the server greeted when it accepted
             return;
         }
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -134,10 +136,11 @@ public:
         return false;
     }
 
-    // Puts the socket in the writer's poller while a backlog waits; false when none does.
+    // Puts the socket in the writer's poller while a backlog waits; false when none does
+    // (or it waits for the greeting, which releases it).
     bool watchBacklog(int poller) {
         std::lock_guard<std::mutex> lock(writeMutex_);
-        if (fd_ < 0 || dropped_ || outbox_.empty()) return false;
+        if (fd_ < 0 || dropped_ || outbox_.empty() || !greeted_) return false;
         epoll_event event{};
         event.events = EPOLLOUT;
         event.data.ptr = this;
@@ -153,6 +156,11 @@ private:
     }
 
     bool queueLocked(const KQData& frame, const char* why) {
+        if (!greeted_) {
+            if (outbox_.add(frame)) return true;
+            dropLocked("more waits for its greeting than the outbox holds");
+            return false;
+        }
         const bool fits = outbox_.fits(frame);
         if (!outbox_.send(fd_, frame)) {
             // A frame that fits and still cannot go out met a socket the peer has closed.
@@ -169,6 +177,20 @@ private:
         KQLogError(qipcLog(), "dropped the link to %{public}@: %{public}@", peer_.description(), std::string(why));
         ::shutdown(fd_, SHUT_RDWR);
         wakeLoop();
+    }
+
+    // The server took our identity: what waited for it goes out, a close behind it.
+    void greeted() {
+        bool backlog;
+        {
+            std::lock_guard<std::mutex> lock(writeMutex_);
+            greeted_ = true;
+            if (fd_ < 0 || dropped_) return;
+            if (!outbox_.flush(fd_)) return dropLocked("broken socket");
+            backlog = !outbox_.empty();
+            if (!backlog && closing_) ::shutdown(fd_, SHUT_RDWR);
+        }
+        if (backlog) watchWrites();
     }
 
     void wakeLoop() {
@@ -202,6 +224,17 @@ private:
             if (frame->empty()) {
                 orderly = true;
                 return true;
+            }
+            if (!greetingRead_) {
+                // The server speaks first, once it took our identity: anything else is no server of ours.
+                if (!isSocketGreeting(*frame)) {
+                    KQLogError(qipcLog(), "dropped the link to %{public}@: it did not greet", peer_.description());
+                    orderly = true;
+                    return true;
+                }
+                greetingRead_ = true;
+                greeted();
+                continue;
             }
             if (!qipcCheckFrame(*frame)) {
                 KQLogError(qipcLog(), "dropped the link to %{public}@: malformed frame", peer_.description());
@@ -262,7 +295,10 @@ private:
     // The caller's read turn, when nobody else reads; the link's thread then no
     // longer waits for the socket.
     bool takeReadTurn() {
-        std::lock_guard<std::mutex> lock(readMutex_);
+        std::unique_lock<std::mutex> lock(readMutex_);
+        // The client link's thread only takes what is there already (the greeting, a frame nobody waited
+        // for): the caller waits for that instead of leaving its reply to the thread.
+        if (clientSide_) readTurn_.wait(lock, [&] { return !loopReads_ || ended_; });
         if (callerReads_ || loopReads_ || ended_) return false;
         callerReads_ = true;
         updateInterestLocked();
@@ -359,6 +395,7 @@ private:
                 std::lock_guard<std::mutex> lock(readMutex_);
                 loopReads_ = false;
             }
+            readTurn_.notify_all();
         }
         return orderly;
     }
@@ -408,6 +445,8 @@ private:
     bool endedOrderly_ = false;
     bool closing_ = false;
     bool dropped_ = false;
+    bool greeted_ = false;       // under writeMutex_: frames go out (they wait in the outbox before)
+    bool greetingRead_ = false;  // by the thread holding the read turn
     std::weak_ptr<QIPCLinkEndpoint> endpoint_;
 };
 
@@ -491,7 +530,7 @@ struct Listener {
 // False once nobody accepts for the listener any more.
 bool serveAccepted(Listener& listener, int fd) {
     auto acceptor = listener.acceptor.lock();
-    auto identity = socketPeerIdentity(fd);
+    auto identity = acceptor ? socketAdmitPeer(fd) : std::nullopt;
     if (!acceptor || !identity) {
         ::close(fd);
         return acceptor != nullptr;

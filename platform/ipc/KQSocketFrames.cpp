@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -249,6 +250,51 @@ bool SocketOutbox::flush(int fd) {
 
 double SocketOutbox::stalledSeconds() const { return pending_.empty() ? 0 : monotonicNow() - lastProgress_; }
 
+namespace {
+bool hasEnded(int processDescriptor) {
+    pollfd p{processDescriptor, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+}
+
+// The device and inode of the file `pid` runs (the link resolves even when the file was replaced).
+bool executableOf(int32_t pid, uint64_t& device, uint64_t& inode) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat st {};
+    if (::stat(link.c_str(), &st) != 0) return false;
+    device = uint64_t(st.st_dev);
+    inode = uint64_t(st.st_ino);
+    return true;
+}
+
+bool runsExecutable(const KQPeerIdentity& peer) {
+    uint64_t device = 0, inode = 0;
+    return executableOf(peer.pid, device, inode) && device == peer.executableDevice && inode == peer.executableInode;
+}
+
+const KQData& greetingFrame() {
+    static const KQData frame = *encodeSocketDictionary({{"op", kSocketGreetingOp}});
+    return frame;
+}
+
+// Exactly `count` bytes by the deadline, reading nothing beyond them.
+bool readExactly(int fd, uint8_t* bytes, size_t count, std::chrono::steady_clock::time_point deadline) {
+    while (count > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, int(std::min<int64_t>(left.count(), INT_MAX)));
+        if (r < 0 && errno != EINTR) return false;
+        if (r <= 0) continue;
+        const ssize_t n = ::recv(fd, bytes, count, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+}  // namespace
+
 SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender, bool wait) {
     uint8_t bytes[65536];
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
@@ -273,15 +319,18 @@ SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPee
                 credentials = reinterpret_cast<const ucred*>(CMSG_DATA(c));
         // Alive by its process descriptor; once ended, only while it is
         // still the same (unreaped) process by its start time.
-        bool same = false;
-        if (sender->processDescriptor) {
-            pollfd p{*sender->processDescriptor, POLLIN, 0};
-            same = ::poll(&p, 1, 0) == 0;
-        }
-        if (!same) same = sender->startTime != 0 && processStartTime(sender->pid) == sender->startTime;
+        const bool alive = sender->processDescriptor && !hasEnded(*sender->processDescriptor);
+        const bool same = alive || (sender->startTime != 0 && processStartTime(sender->pid) == sender->startTime);
         if (!credentials || credentials->pid != sender->pid || credentials->uid != sender->uid || !same) {
             KQLogError(framesLog(), "refused bytes on the link of %{public}@ sent by pid %d", sender->description(),
                        credentials ? int(credentials->pid) : 0);
+            return SocketReceiveStatus::Refused;
+        }
+        // An ended process execs nothing more; one that lives must run the file it ran when it connected.
+        if (alive && sender->executableInode != 0 && !runsExecutable(*sender) &&
+            !hasEnded(*sender->processDescriptor)) {
+            KQLogError(framesLog(), "refused bytes on the link of %{public}@: its process runs another executable now",
+                       sender->description());
             return SocketReceiveStatus::Refused;
         }
     }
@@ -484,6 +533,8 @@ std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
     char path[4096];
     ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
     if (n > 0) identity.executablePath.assign(path, static_cast<size_t>(n));
+    if (!executableOf(credentials.pid, identity.executableDevice, identity.executableInode))
+        identity.executableDevice = identity.executableInode = 0;
     // What was read belongs to one process only if it was alive, with one
     // start time, throughout: a pid is not reused while its process lives.
     pollfd p{process, POLLIN, 0};
@@ -504,6 +555,44 @@ std::optional<KQPeerIdentity> socketPeerIdentity(int fd) {
         applyRegisteredIdentity(identity);
     }
     return identity;
+}
+
+bool socketPeerSpokeFirst(int fd, const KQPeerIdentity& peer) {
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0) return false;
+    KQLogError(framesLog(), "refused %{public}@: it sent before it was accepted", peer.description());
+    return true;
+}
+
+std::optional<KQPeerIdentity> socketAdmitPeer(int fd) {
+    auto identity = socketPeerIdentity(fd);
+    if (!identity || socketPeerSpokeFirst(fd, *identity)) return std::nullopt;
+    // A fresh connection's send buffer is empty: the greeting goes at once or the peer is gone.
+    if (!socketWriteFrame(fd, greetingFrame(), std::chrono::milliseconds(0))) return std::nullopt;
+    return identity;
+}
+
+bool isSocketGreeting(const KQData& frame) {
+    auto message = decodeSocketDictionary(frame);
+    return message && message->count() == 1 && message->get("op").stringValue() == kSocketGreetingOp;
+}
+
+bool socketAwaitGreeting(int fd, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    uint8_t header[4];
+    if (!readExactly(fd, header, sizeof header, deadline)) return false;
+    const uint32_t n = lengthOf(header);
+    // Nothing longer than a greeting is read as one.
+    if (n == 0 || n > 256) return false;
+    KQData frame(n);
+    return readExactly(fd, frame.data(), n, deadline) && isSocketGreeting(frame);
+}
+
+int socketConnectGreeted(const std::string& path, std::chrono::milliseconds timeout) {
+    const int fd = socketConnect(path);
+    if (fd < 0 || socketAwaitGreeting(fd, timeout)) return fd;
+    ::close(fd);
+    return -1;
 }
 
 KQDictionary registeredDictionaryForExecutable(const std::string& folder, const std::string& executablePath) {

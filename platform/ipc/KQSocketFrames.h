@@ -98,8 +98,10 @@ inline constexpr double kSocketSendTimeOutSeconds = 2.0;
 // Reads what is there into `buffer`; with `wait`, blocks until something is
 // (or the socket's receive time-out passes: Nothing). With `sender`, every
 // byte must come from that process: the kernel's credentials of each read
-// (SO_PASSCRED) name its pid and uid, and the process must not have ended
-// since its identity was taken (a pid used again is another process).
+// (SO_PASSCRED) name its pid and uid, the process must not have ended since
+// its identity was taken (a pid used again is another process), and while it
+// lives it must still run the executable it ran then (an exec keeps the pid
+// and the start time, not what the identity allowed).
 enum class SocketReceiveStatus { Received, Nothing, Closed, Refused, OverBudget };
 SocketReceiveStatus socketReceive(int fd, SocketFrameBuffer& buffer, const KQPeerIdentity* sender, bool wait = false);
 
@@ -130,11 +132,33 @@ int socketConnect(const std::string& path);
 std::optional<KQDictionary> socketAsk(const std::string& name, KQDictionary message);
 
 // pid and uid from the kernel (SO_PEERCRED), the executable from
-// /proc/<pid>/exe, and its entitlements from the root's registry. The
-// identity is taken only while the process is seen alive with one start
-// time before and after, and it holds a process descriptor that tells when
-// that process ends.
+// /proc/<pid>/exe (its path, device and inode), and its entitlements from the
+// root's registry. The identity is taken only while the process is seen alive
+// with one start time before and after, and it holds a process descriptor
+// that tells when that process ends.
 std::optional<KQPeerIdentity> socketPeerIdentity(int fd);
+
+// A server that serves a peer by its identity speaks first: right after it
+// took the identity it sends the greeting ({"op": "accepted"}), and the peer
+// sends nothing before it has read it. Bytes that came earlier may have been
+// written by the program the process ran before an exec, which an identity
+// taken later would not name: such a connection is refused.
+inline constexpr const char kSocketGreetingOp[] = "accepted";
+inline constexpr std::chrono::milliseconds kSocketGreetingTimeOut{10000};
+// Server side, right after accept: the peer's identity, then the greeting.
+// nullopt (the caller closes) when the identity cannot be taken, the peer
+// spoke before it was greeted, or the greeting cannot be sent.
+std::optional<KQPeerIdentity> socketAdmitPeer(int fd);
+// True (and logged) when the peer already sent something: a server that
+// takes an identity and leaves the greeting to another process (the launch
+// host handing a connection to its daemon) refuses such a peer alike.
+bool socketPeerSpokeFirst(int fd, const KQPeerIdentity& peer);
+// Client side: reads the greeting, and nothing after it, within `timeout`;
+// false (the caller closes) when something else comes, or nothing.
+bool socketAwaitGreeting(int fd, std::chrono::milliseconds timeout = kSocketGreetingTimeOut);
+bool isSocketGreeting(const KQData& frame);
+// socketConnect, then the greeting; -1 when nobody listens or greets in time.
+int socketConnectGreeted(const std::string& path, std::chrono::milliseconds timeout = kSocketGreetingTimeOut);
 // The process's start time in clock ticks since boot (/proc/<pid>/stat); 0 when unknown.
 uint64_t processStartTime(int32_t pid);
 

@@ -46,7 +46,7 @@ public:
         bool stuck = false;
         // A second try covers a host that went away since the last request, not one that stopped reading.
         for (int attempt = 0; attempt < 2 && !sent && !stuck; ++attempt) {
-            if (!connectLocked()) return std::nullopt;
+            if (!connectLocked(timeout)) return std::nullopt;
             fd = fd_;
             generation = generation_;
             lock.unlock();
@@ -174,11 +174,12 @@ private:
         return it == tokens_.end() ? std::string() : it->second.name;
     }
 
-    bool connectLocked() {
+    bool connectLocked(std::chrono::milliseconds timeout) {
         if (fd_ >= 0) return true;
         auto path = runSocketPath("notify.sock");
         if (!path) return false;
-        int fd = socketConnect(*path);
+        // The host reads nothing of ours before it greets us.
+        int fd = socketConnectGreeted(*path, timeout);
         if (fd < 0) return false;
         fd_ = fd;
         uint64_t generation = ++generation_;

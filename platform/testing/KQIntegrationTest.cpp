@@ -169,6 +169,13 @@ void KQIntegrationTest::startSimulator(const KQDictionary& script) {
 
 void KQIntegrationTest::stopSimulator() { stopTool(simulatorPid_); }
 
+void KQIntegrationTest::killSimulator() {
+    if (simulatorPid_ <= 0) return;
+    ::kill(simulatorPid_, SIGKILL);
+    ::waitpid(simulatorPid_, nullptr, 0);
+    simulatorPid_ = 0;
+}
+
 void KQIntegrationTest::startHelper(const std::string& path, const char* readyLine, std::vector<std::string> arguments,
                                     pid_t& pid) {
     startTool(path.c_str(), readyLine, std::move(arguments), pid);

@@ -74,6 +74,9 @@ protected:
     void startHelper(const std::string& path, const char* readyLine, std::vector<std::string> arguments, pid_t& pid);
     void stopHelper(pid_t& pid);
     void stopSimulator();
+    // Ends the simulator as a crash would (SIGKILL) and reaps it.
+    void killSimulator();
+    pid_t simulatorPid() const { return simulatorPid_; }
     // One request on the simulator's control socket.
     static std::optional<KQDictionary> simulator(KQDictionary message);
     // One watch's entry in a simulator peer's status (empty when the simulator does not answer).

@@ -195,6 +195,12 @@ bool XTDScheduler::scheduleSyncSession(const XTYSyncSessionRef& session) {
     return result;
 }
 
+bool XTDScheduler::hasCompletedSyncSession(const KQUUID& sessionIdentifier) {
+    bool completed = false;
+    queue_->sync([&] { completed = completedSessions_.count(sessionIdentifier) > 0; });
+    return completed;
+}
+
 XTYSyncSessionRef XTDScheduler::syncSession() {
     if (queue_->isCurrent()) return syncSession_;
     XTYSyncSessionRef session;
@@ -364,6 +370,7 @@ void XTDScheduler::_scheduledActivitiesDidComplete() {
                                     [](auto& a) { return a->error() && a->error()->code() == XTYErrorTimedOut; });
         if (dropout) _popADropoutAlert(syncSession_->syncSessionType());
         else if (timedOut) _popATimeoutAlert(syncSession_->syncSessionType());
+        completedSessions_.insert(syncSession_->sessionIdentifier());
         _queue_updateWithSyncSession(syncSession_->syncSessionByUpdatingSyncSessionState(XTYSyncSessionState::Complete));
     }
     KQNotificationCenter::defaultCenter().postNotificationName(XTDSchedulerDidCompleteNotification);

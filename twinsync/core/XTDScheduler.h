@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,9 @@ public:
     void removeSchedulerObserver(const std::shared_ptr<XTDSchedulerObserver>& observer);
     bool scheduleSyncSession(const XTYSyncSessionRef& session);
     XTYSyncSessionRef syncSession();
+    // Whether this scheduler saw the session (by identifier) complete: its end may be announced
+    // before every observer has recorded it.
+    bool hasCompletedSyncSession(const KQUUID& sessionIdentifier);
     void cancelSyncSession();
     void activityDidCompleteSending(const ActivityRef& activity) override;
     void activityDidUpdateProgress(const ActivityRef& activity, float progress) override;
@@ -165,6 +169,7 @@ private:
     KQQueueRef alertQueue_;
     std::vector<std::pair<const XTDSchedulerObserver*, std::shared_ptr<XTDSchedulerObserverWrapper>>> observers_;
     XTYSyncSessionRef syncSession_;
+    std::set<KQUUID> completedSessions_;
     std::deque<ActivityRef> activityQueue_;
     ActivityRef currentActivity_;
     std::shared_ptr<XTYOptions> options_;

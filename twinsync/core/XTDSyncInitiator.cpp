@@ -214,7 +214,14 @@ bool XTDSyncInitiator::needsSync() {
     } else {
         KQLogDefault(log(), "device does not support migration NOT checking if needs migration sync");
     }
-    if (resumeContext_->syncSession()) {
+    if (const auto& stored = resumeContext_->syncSession()) {
+        // The session that just completed stays in the context until every observer heard of its end,
+        // which may come after the end was announced: it was not interrupted.
+        if (XTDScheduler::sharedScheduler()->hasCompletedSyncSession(stored->sessionIdentifier())) {
+            KQLogDefault(log(), "Don't need to trigger a new sync because the stored session %{public}@ just completed",
+                         stored->sessionIdentifier().UUIDString());
+            return false;
+        }
         KQLogDefault(log(), "needs sync because sync was in progress and then was interrupted");
         return true;
     }

@@ -58,6 +58,45 @@ TEST_F(DeviceLinkServiceTest, HeldMessagesLeaveInPriorityOrderWhenTheLinkComesUp
     EXPECT_EQ(QLXDeviceLinkTesting::pendingResultCount(), 0u);
 }
 
+// The finder rings a watch that is out of reach again and again: what waits for the watch is bounded
+// per service and in all, the oldest going first, each logged and failed to its sender; the rest leave
+// once the watch is back.
+TEST_F(DeviceLinkServiceTest, WhatWaitsForAnOutOfReachWatchIsBoundedTheOldestGoingFirst) {
+    auto finderPeer = pairWatchWithPeer(false, watchA, "com.test.finder");
+    auto otherPeer = std::make_shared<QLXPeer>("com.test.other");
+    link->addPeer(watchA, otherPeer);
+    auto finder = makeService("com.test.finder");
+    std::vector<std::string> rung;
+    for (int i = 0; i < 1100; ++i) rung.push_back(send(finder, 1, bytesOf("ring " + std::to_string(i))));
+    runUntilIdle();
+    EXPECT_EQ(QLXDeviceLinkTesting::heldMessageCount(), 1024u);
+    EXPECT_EQ(QLXDeviceLinkTesting::pendingResultCount(), 1024u);
+    // In all: another service within its own bound pushes out the oldest of any.
+    QLXDeviceLinkTesting::setHeldMessageLimits(1024, size_t(16) << 20, 1030, size_t(64) << 20);
+    auto other = makeService("com.test.other");
+    for (int i = 0; i < 10; ++i) send(other, 1, bytesOf("other " + std::to_string(i)));
+    runUntilIdle();
+    EXPECT_EQ(QLXDeviceLinkTesting::heldMessageCount(), 1030u);
+    ASSERT_EQ(delegate->results.size(), 80u);
+    for (size_t i = 0; i < 80; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(delegate->results[i].identifier, rung[i]);
+        EXPECT_FALSE(delegate->results[i].success);
+        ASSERT_NE(delegate->results[i].error, nullptr);
+        EXPECT_TRUE(delegate->results[i].error->is(QLXErrorDomain, QLXErrorMessageDropped));
+    }
+    EXPECT_TRUE(log().contains("Dropped the message " + rung[0] + " of com.test.finder, the oldest of 1025"));
+    EXPECT_TRUE(log().contains("Dropped the message " + rung[79] + " of com.test.finder, the oldest of 1031"));
+
+    link->setLinkUp(watchA, true);
+    runUntilIdle();
+    EXPECT_EQ(finderPeer->received().size(), 1020u);
+    EXPECT_EQ(otherPeer->received().size(), 10u);
+    ASSERT_EQ(delegate->results.size(), 80u + 1030u);
+    EXPECT_TRUE(std::all_of(delegate->results.begin() + 80, delegate->results.end(), [](const SendResult& r) { return r.success; }));
+    EXPECT_EQ(QLXDeviceLinkTesting::heldMessageCount(), 0u);
+}
+
 TEST_F(DeviceLinkServiceTest, QueueOneIdentifierReplacesOnlyTheWaitingMessageWithTheSameKey) {
     auto peer = pairWatchWithPeer(false, watchA);
     auto service = makeService();

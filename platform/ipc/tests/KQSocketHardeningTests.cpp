@@ -85,7 +85,7 @@ protected:
         service_ = service;
         auto path = qipcSocketPath(service);
         ASSERT_TRUE(path);
-        client = socketConnect(*path);
+        client = socketConnectGreeted(*path);
         ASSERT_GE(client, 0);
         ASSERT_EQ(accepted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         link = accepted.get();
@@ -289,8 +289,44 @@ TEST(SocketIdentityTest, BytesFromAnyOtherProcessAreRefused) {
     ASSERT_EQ(::send(pair[1], hello, 4, 0), 4);
     SocketFrameBuffer fromReused;
     EXPECT_EQ(socketReceive(pair[0], fromReused, &reused), SocketReceiveStatus::Refused);
+
+    // The same live process running another file (it execed since) is no longer the one it was.
+    EXPECT_NE(identity->executableInode, 0u);
+    KQPeerIdentity execed = *identity;
+    execed.executableInode += 1;
+    ASSERT_EQ(::send(pair[1], hello, 4, 0), 4);
+    SocketFrameBuffer fromExeced;
+    EXPECT_EQ(socketReceive(pair[0], fromExeced, &execed), SocketReceiveStatus::Refused);
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+// The server speaks first, once it took the peer's identity: a peer that waited is greeted and heard;
+// one whose bytes came before (perhaps from the program it ran before an exec) is refused; and a
+// client takes nothing else for the greeting, nor reads past it.
+TEST(SocketIdentityTest, APeerIsGreetedOnceItsIdentityIsTakenAndOneThatSpokeFirstIsRefused) {
+    int waited[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, waited), 0);
+    auto identity = socketAdmitPeer(waited[0]);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->pid, ::getpid());
+    ASSERT_TRUE(socketWriteDictionary(waited[0], {{"op", "state"}}));  // what the server says next stays unread
+    EXPECT_TRUE(socketAwaitGreeting(waited[1], std::chrono::seconds(5)));
+    KQDictionary next;
+    ASSERT_EQ(socketReadDictionary(waited[1], next), SocketReadStatus::Frame);
+    EXPECT_EQ(next.get("op").stringValue(), "state");
+
+    int early[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, early), 0);
+    ASSERT_TRUE(socketWriteDictionary(early[1], {{"op", "hello"}}));
+    EXPECT_FALSE(socketAdmitPeer(early[0]));
+    EXPECT_FALSE(socketAwaitGreeting(early[1], std::chrono::milliseconds(200)));  // nothing came
+
+    int other[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+    ASSERT_TRUE(socketWriteDictionary(other[0], {{"op", "hello"}}));
+    EXPECT_FALSE(socketAwaitGreeting(other[1], std::chrono::seconds(5)));
+    for (int fd : {waited[0], waited[1], early[0], early[1], other[0], other[1]}) ::close(fd);
 }
 
 // Out of descriptors, a pending connection is shed rather than left to wake

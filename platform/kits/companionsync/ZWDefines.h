@@ -18,6 +18,7 @@ inline constexpr int64_t ZWErrorCodeChangeRefused = 1002;  // the receiver refus
 inline constexpr int64_t ZWErrorCodeMalformed = 1003;      // a message of the peer could not be read
 inline constexpr int64_t ZWErrorCodeSessionRefused = 1004; // the other end declined the session
 inline constexpr int64_t ZWErrorCodeNotResumed = 1005;     // no paired watch to resume for
+inline constexpr int64_t ZWErrorCodeUnknownSession = 1006; // the peer holds no such session (it restarted since)
 
 // Options of ZWService::initWithServicePriorityAsMasterStoreOptions.
 inline constexpr const char* ZWServiceOptionDiskBufferProtectionClass = "ZWServiceOptionDiskBufferProtectionClass";

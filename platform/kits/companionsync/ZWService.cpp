@@ -28,6 +28,10 @@ std::optional<std::string> defaultBuild(const std::vector<QLXDeviceRef>& devices
     return std::nullopt;
 }
 
+bool defaultConnected(const std::vector<QLXDeviceRef>& devices) {
+    return std::any_of(devices.begin(), devices.end(), [](const auto& d) { return d->isDefaultPairedDevice() && d->isConnected(); });
+}
+
 // Watches the default paired watch for the whole process, so the change
 // notification is posted once however many services exist.
 class DeviceInfoWatcher : public QLXServiceDelegate, public std::enable_shared_from_this<DeviceInfoWatcher> {
@@ -99,7 +103,9 @@ void ZWService::setUp() {
             },
             kind);
     link_->addDelegateQueue(linkDelegate_, q_);
-    hadWatch_ = defaultBuild(link_->devices()).has_value();
+    const auto devices = link_->devices();
+    hadWatch_ = defaultBuild(devices).has_value();
+    watchInReach_ = defaultConnected(devices);
 }
 
 ZWService::~ZWService() {
@@ -192,19 +198,42 @@ void ZWService::setHasChangesAvailable() {
 }
 
 void ZWService::devicesChanged() {
-    bool hasWatch = defaultBuild(link_->devices()).has_value();
-    bool paired = false;
+    const auto devices = link_->devices();
+    bool hasWatch = defaultBuild(devices).has_value();
+    const bool inReach = defaultConnected(devices);
+    bool paired = false, back = false, resumeNow = false;
     {
         std::lock_guard lock(mutex_);
         paired = hasWatch && !hadWatch_;
         hadWatch_ = hasWatch;
+        back = inReach && !watchInReach_;
+        watchInReach_ = inReach;
+        resumeNow = paired && resumeFailed_;
     }
+    if (back) askWhetherThePeerHoldsTheSession();
     if (!paired) return;
+    // Asked to serve while no watch was paired (a daemon that started while the watch was away):
+    // it serves now, whether or not its delegate resumes it again.
+    if (resumeNow) resume(nullptr);
     KQQueueRef queue;
     if (auto d = delegate(&queue)) {
         auto self = this->self();
         queue->async([d, self] { d->serviceDidPairDevice(self); });
     }
+}
+
+void ZWService::askWhetherThePeerHoldsTheSession() {
+    // The watch was out of reach: one that restarted meanwhile holds the session no more and ends it
+    // (1006), one that kept it takes this acknowledgement of nothing as nothing.
+    ZWSessionRef session = currentSession();
+    if (!session || session->state_ == ZWSession::State::Deciding || session->state_ == ZWSession::State::Ending ||
+        session->state_ == ZWSession::State::Ended)
+        return;
+    WireMessage probe;
+    probe.kind = WireKind::Ack;
+    probe.sequence = 0;
+    probe.accepted = true;
+    sendWire(session, probe);
 }
 
 // ---- outgoing sessions
@@ -487,7 +516,8 @@ void ZWService::route(const ZWSessionRef& session, const WireMessage& m) {
         end(session, zwError(m.errorCode ? m.errorCode : ZWErrorCodeSessionRefused), false);
         break;
     case WireKind::Ack:
-        if (session->isSending()) changeAcknowledged(session, m.sequence, m.accepted);
+        // Sequence 0 acknowledges nothing: the peer asks whether this end still holds the session.
+        if (session->isSending() && m.sequence != 0) changeAcknowledged(session, m.sequence, m.accepted);
         break;
     case WireKind::Change:
         if (!session->isSending()) changeArrived(session, m);

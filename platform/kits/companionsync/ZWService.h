@@ -118,6 +118,8 @@ private:
     void end(const ZWSessionRef& session, KQErrorRef error, bool tellPeer, std::function<void()> then = {});
     bool sendWire(const ZWSessionRef& session, kq::companionsync::WireMessage message);
     void devicesChanged();
+    // Asks the watch, back in reach, whether it still holds the session in progress.
+    void askWhetherThePeerHoldsTheSession();
     std::shared_ptr<ZWServiceDelegate> delegate(KQQueueRef* queue) const;
 
     const std::string name_;
@@ -137,6 +139,7 @@ private:
     bool resumed_ = false;
     bool resumeFailed_ = false;
     bool hadWatch_ = false;
+    bool watchInReach_ = false;  // the default paired watch was connected at the last look
     ZWSessionRef current_;
     bool pendingReset_ = false;
     // Starts of the watch that came before the first resume.

@@ -99,6 +99,10 @@ uint64_t ZWTestPeer::malformedMessages() const {
     std::lock_guard lock(mutex_);
     return malformed_;
 }
+uint64_t ZWTestPeer::unknownSessionMessages() const {
+    std::lock_guard lock(mutex_);
+    return unknownSessionMessages_;
+}
 
 ZWTestPeer::Session* ZWTestPeer::find(const std::string& identifier) {
     for (auto& s : sessions_)
@@ -228,6 +232,16 @@ void ZWTestPeer::endLocked(int64_t code, Outbox& out) {
     current_.clear();
 }
 
+void ZWTestPeer::endUnknownLocked(const std::string& identifier, Outbox& out) {
+    // The watch never held it (it restarted since the phone began it): the phone's session ends.
+    Wire end;
+    end.kind = WireKind::End;
+    end.sessionID = identifier;
+    end.errorCode = ZWErrorCodeUnknownSession;
+    out.push_back(end);
+    ++unknownSessionMessages_;
+}
+
 void ZWTestPeer::pumpLocked(Outbox& out) {
     if (!outgoing_) return;
     Outgoing& o = *outgoing_;
@@ -322,7 +336,11 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             break;
         }
         case WireKind::Change: {
-            if (!s || !s->phoneSends || s->endCode) break;
+            if (!s) {
+                endUnknownLocked(m->sessionID, out);
+                break;
+            }
+            if (!s->phoneSends || s->endCode) break;
             uint64_t n = s->changes.size() + s->refusedChanges + 1;
             Wire ack;
             ack.kind = WireKind::Ack;
@@ -345,7 +363,11 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             break;
         }
         case WireKind::Accept:
-            if (!s || !outgoing_ || outgoing_->identifier != m->sessionID) break;
+            if (!s) {
+                endUnknownLocked(m->sessionID, out);
+                break;
+            }
+            if (!outgoing_ || outgoing_->identifier != m->sessionID) break;
             s->phoneMetadata = m->metadata;
             s->protocolVersion = std::min(version_, m->protocolVersion);
             outgoing_->accepted = true;
@@ -356,7 +378,12 @@ void ZWTestPeer::receive(uint16_t kind, const KQData& bytes) {
             if (outgoing_ && outgoing_->identifier == m->sessionID) outgoing_.reset();
             break;
         case WireKind::Ack:
-            if (!s || !outgoing_ || outgoing_->identifier != m->sessionID || !outgoing_->inFlight) break;
+            if (!s) {
+                endUnknownLocked(m->sessionID, out);
+                break;
+            }
+            // Sequence 0 acknowledges nothing: the phone asks whether the watch still holds the session.
+            if (m->sequence == 0 || !outgoing_ || outgoing_->identifier != m->sessionID || !outgoing_->inFlight) break;
             --outgoing_->inFlight;
             if (m->accepted) ++s->acknowledgedByPhone;
             else ++s->refusedChanges;

@@ -98,6 +98,9 @@ public:
     std::optional<Session> session(const std::string& identifier) const;
     // Messages of the phone that did not read (their count).
     uint64_t malformedMessages() const;
+    // Messages of sessions the watch never held, each answered with end(1006): the phone's session
+    // ends, as it must once the watch restarted.
+    uint64_t unknownSessionMessages() const;
 
     // The peer on the in-process test link (it acknowledges every frame).
     std::shared_ptr<QLXPeer> linkPeer();
@@ -124,6 +127,7 @@ private:
     void pumpLocked(Outbox& out);
     void flush(Outbox& out);
     void endLocked(int64_t code, Outbox& out);
+    void endUnknownLocked(const std::string& identifier, Outbox& out);
     void requestLocked(const Wire& request, Outbox& out);
 
     const std::string service_;
@@ -149,4 +153,5 @@ private:
     std::optional<Outgoing> outgoing_;  // the watch's own session, while it sends
     std::string current_;               // the session in progress
     uint64_t malformed_ = 0;
+    uint64_t unknownSessionMessages_ = 0;
 };

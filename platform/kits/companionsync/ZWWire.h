@@ -16,7 +16,8 @@ enum class WireKind : uint16_t {
     Accept = 2,  // with the receiver's metadata
     Refuse = 3,  // with an error code
     Change = 4,
-    Ack = 5,     // one change taken (accepted) or refused
+    Ack = 5,     // one change taken (accepted) or refused; sequence 0 takes none: it asks whether the peer
+                 // still holds the session, and one that does not ends it (1006)
     End = 6,     // with an error code, 0 for success
 };
 

@@ -333,6 +333,11 @@ private:
         const int fd = kq::detail::socketAccept(listener);
         if (fd < 0) return;
         const auto caller = kq::detail::socketPeerIdentity(fd);
+        // The daemon greets the caller once it serves it: a caller that spoke before is refused here already.
+        if (caller && kq::detail::socketPeerSpokeFirst(fd, *caller)) {
+            ::close(fd);
+            return;
+        }
         if (!caller || !caller->hasBooleanEntitlement(required->second)) {
             KQLogError(hostLog(), "did not start %{public}@ for %{public}@ on %{public}@: it lacks the %{public}@ entitlement",
                        job.config.label, caller ? caller->description() : std::string("a process gone"), socket->service,
@@ -444,7 +449,7 @@ private:
     void acceptBrokerClient() {
         int fd = kq::detail::socketAccept(broker_);
         if (fd < 0) return;
-        auto peer = kq::detail::socketPeerIdentity(fd);
+        auto peer = kq::detail::socketAdmitPeer(fd);
         if (!peer) {
             ::close(fd);
             return;

@@ -1,16 +1,26 @@
-// kqhostd and watchsim under hostile clients: each is dropped at once and
-// everyone else keeps being answered.
+// kqhostd, watchsim and the connection services under hostile clients: each
+// is dropped at once and everyone else keeps being answered.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "platform/archive/KQKeyedArchiver.h"
+#include "platform/ipc/KQQIPCFrame.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/launch/KQLaunchHostClient.h"
+#include "platform/plist/KQPlist.h"
 #include "platform/testing/KQHostileInputs.h"
 #include "platform/testing/KQIntegrationTest.h"
 
@@ -20,9 +30,13 @@ using Clock = std::chrono::steady_clock;
 
 class HostileClientTest : public KQIntegrationTest {
 protected:
+    // A connection that waited for the greeting where the server takes the caller's identity
+    // (everywhere but the simulator's control socket), so what it sends next is read.
     static int connectTo(const char* name) {
         auto path = kq::detail::runSocketPath(name);
-        return path ? kq::detail::socketConnect(*path) : -1;
+        if (!path) return -1;
+        return std::string(name) == "watchsim.sock" ? kq::detail::socketConnect(*path)
+                                                    : kq::detail::socketConnectGreeted(*path);
     }
 
     // True when the server hangs up on `fd` (whatever it still had to say is read and dropped).
@@ -143,6 +157,107 @@ TEST_F(HostileClientTest, TheHostServesOnlyTheProcessThatConnected) {
     ::close(shared);
     ::close(own);
     EXPECT_TRUE(KQLaunchHostClient::request({{"op", "status"}}));
+}
+
+// A process connects and sends its request, forks a child that keeps the
+// socket, and execs a program that holds the entitlements before the server
+// accepts (the server is stopped meanwhile). Served by the identity taken at
+// accept, the child read the answers meant for that program; the server
+// refuses the connection instead, in every try, and serves everyone else.
+TEST_F(HostileClientTest, AConnectionWhoseProcessExecsBeforeItIsAcceptedIsRefused) {
+    constexpr const char kServicesEntitlement[] = "com.orvane.private.devicelink.services";
+    constexpr const char kCalls[] = "com.kq.test.calls";
+    constexpr const char kRunning[] = "com.kq.test.echo.running";
+    // The gated echo service starts its daemon for an entitled caller only; the other one's daemon runs.
+    installTestDaemon("com.kq.test.daemon", {{"ServiceEntitlements", KQDictionary{{kEchoService, kEchoEntitlement}}}});
+    installTestDaemon("com.kq.test.running", {{"ProgramArguments", KQArray{std::string("kqtestd"), std::string("--serve"), std::string(kRunning)}},
+                                              {"Services", KQArray{kRunning}}, {"RunAtLoad", true}});
+    // What the exec'd program may do, by its file name.
+    const std::string sleeper = std::filesystem::canonical("/bin/sleep").string();
+    const std::string registered = root() + "/etc/entitlements/" + std::filesystem::path(sleeper).filename().string() + ".plist";
+    ASSERT_TRUE(KQPlist::write(KQDictionary{{kServicesEntitlement, KQArray{kCalls}}, {kEchoEntitlement, true}}, registered,
+                               KQPlistFormat::XML));
+    ASSERT_EQ(::chmod(registered.c_str(), 0644), 0);
+    startHost();
+    startSimulator();
+    ASSERT_TRUE(kqPollUntil([] { return jobPid("com.kq.test.running") > 0; }));
+
+    const KQData call = *kq::detail::qipcEncodeFrame(
+        {{"t", "msg"}, {"body", *KQKeyedArchiver::archivedDataWithRootObject(KQValue(KQDictionary{{"op", "pid"}}))},
+         {"rid", int64_t(1)}, {"re", int64_t(0)}});
+    const struct {
+        const char* what;
+        std::string path;
+        KQData request;
+        std::function<pid_t()> server;
+    } cases[] = {
+        {"the watch simulator", *kq::detail::runSocketPath("devicelink.sock"),
+         framed(*kq::detail::encodeSocketDictionary({{"op", "hello"}, {"services", KQArray{kCalls}}})),
+         [this] { return simulatorPid(); }},
+        {"the launch host's broker", *kq::detail::runSocketPath("notify.sock"),
+         framed(*kq::detail::encodeSocketDictionary({{"op", "hello"}, {"rid", int64_t(1)}})), [this] { return hostPid(); }},
+        {"a service the launch host starts for entitled callers", *kq::detail::qipcSocketPath(kEchoService), framed(call),
+         [this] { return hostPid(); }},
+        {"a running daemon's service", *kq::detail::qipcSocketPath(kRunning), framed(call),
+         [] { return jobPid("com.kq.test.running"); }},
+    };
+    for (const auto& c : cases) {
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            SCOPED_TRACE(std::string(c.what) + ", try " + std::to_string(attempt));
+            const pid_t server = c.server();
+            ASSERT_GT(server, 0);
+            int verdict[2];
+            ASSERT_EQ(::pipe2(verdict, O_CLOEXEC), 0);
+            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            const pid_t connecting = ::fork();
+            if (connecting == 0) {
+                // Connected while the server cannot accept: the request waits in the socket.
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path, c.path.c_str(), c.path.size() + 1);
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                    !sendAll(fd, c.request))
+                    ::_exit(2);
+                if (::fork() == 0) {
+                    // The child that keeps the socket: 'S' when the server answers it, 'R' when it hangs up.
+                    pollfd p{fd, POLLIN, 0};
+                    char byte = 'T';
+                    if (::poll(&p, 1, int(std::chrono::milliseconds(kPatience).count())) > 0)
+                        byte = ::recv(fd, &byte, 1, 0) > 0 ? 'S' : 'R';
+                    [[maybe_unused]] ssize_t n = ::write(verdict[1], &byte, 1);
+                    ::_exit(0);
+                }
+                ::execl(sleeper.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(verdict[1]);
+            ASSERT_GT(connecting, 0);
+            // The exec is done before the server looks at the connection.
+            const std::string exe = "/proc/" + std::to_string(connecting) + "/exe";
+            EXPECT_TRUE(kqPollUntil([&] {
+                std::error_code error;
+                return std::filesystem::read_symlink(exe, error) == sleeper;
+            }));
+            ASSERT_EQ(::kill(server, SIGCONT), 0);
+            char byte = 0;
+            pollfd p{verdict[0], POLLIN, 0};
+            ASSERT_GT(::poll(&p, 1, int(std::chrono::milliseconds(kPatience * 2).count())), 0);
+            ASSERT_EQ(::read(verdict[0], &byte, 1), 1);
+            EXPECT_EQ(byte, 'R') << (byte == 'S' ? "served as the program it execed" : "no answer and no hang-up");
+            ::close(verdict[0]);
+            ::kill(connecting, SIGKILL);
+            ::waitpid(connecting, nullptr, 0);
+        }
+    }
+    // Everyone else is still served.
+    EXPECT_TRUE(KQLaunchHostClient::request({{"op", "status"}}));
+    EXPECT_TRUE(simulator({{"op", "status"}}));
+    grantEntitlements({{kEchoEntitlement, true}});
+    auto running = connect(kRunning);
+    EXPECT_GT(daemonPid(running), 0);
+    running->cancel();
+    EXPECT_EQ(jobPid("com.kq.test.daemon"), 0) << "started for a caller that was not entitled when it connected";
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ TEST_F(LaunchHostTest, BrokerDropsBadFramesAndKeepsServing) {
     startWithDaemon();
     auto path = kq::detail::runSocketPath("notify.sock");
     ASSERT_TRUE(path);
-    int fd = kq::detail::socketConnect(*path);
+    int fd = kq::detail::socketConnectGreeted(*path);
     ASSERT_GE(fd, 0);
     const uint8_t oversized[] = {0x7f, 0xff, 0xff, 0xff, 0};
     ASSERT_EQ(::send(fd, oversized, sizeof oversized, MSG_NOSIGNAL), ssize_t(sizeof oversized));
@@ -401,12 +401,12 @@ TEST_F(LaunchHostTest, OutOfDescriptorsTheHostShedsConnectionsAndAnswersOnceThey
             int fd = kq::detail::socketConnect(*path);
             if (fd >= 0) held.push_back(fd);
         }
-        // Every connection is either taken or shed; a hello on each finds out which.
+        // Every connection is either taken (and greeted) or shed; a hello on each finds out which.
         size_t answered = 0;
         for (int fd : held) {
             KQDictionary hello{{"op", "status"}, {"rid", int64_t(1)}};
             KQDictionary reply;
-            if (kq::detail::socketWriteDictionary(fd, hello) &&
+            if (kq::detail::socketAwaitGreeting(fd) && kq::detail::socketWriteDictionary(fd, hello) &&
                 kq::detail::socketReadDictionary(fd, reply) == kq::detail::SocketReadStatus::Frame)
                 ++answered;
         }

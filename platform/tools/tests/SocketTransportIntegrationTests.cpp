@@ -98,7 +98,7 @@ TEST_F(SocketTransportTest, BadFramesDropOnlyTheirLink) {
     ASSERT_TRUE(request(healthy, {{"say", "before"}}));
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        int fd = kq::detail::socketConnect(*path);
+        int fd = kq::detail::socketConnectGreeted(*path);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
         EXPECT_TRUE(peerHangsUp(fd));

@@ -163,7 +163,7 @@ TEST_F(WatchSimulatorTest, TheDefaultWatchIsTheSameForEveryPhoneProcess) {
     EXPECT_TRUE(kqPollUntil([&] { return defaultInSimulator() == kSecond; })) << defaultInSimulator();
 
     // Another phone process moves to the first watch again; this one follows, and its default traffic goes there.
-    const int other = kq::detail::socketConnect(*kq::detail::runSocketPath("devicelink.sock"));
+    const int other = kq::detail::socketConnectGreeted(*kq::detail::runSocketPath("devicelink.sock"));
     ASSERT_GE(other, 0);
     ASSERT_TRUE(kq::detail::socketWriteDictionary(other, {{"op", "hello"}, {"services", KQArray{}}}));
     ASSERT_TRUE(kq::detail::socketWriteDictionary(other, {{"op", "setDefault"}, {"device", kFirst}}));
@@ -289,7 +289,7 @@ TEST_F(WatchSimulatorTest, AHelloForAServiceTheProcessIsNotEntitledToIsRefused) 
     constexpr const char kOther[] = "com.kq.test.other";
     startSimulator({{"WaitingLimits", KQDictionary{{"WakeSeconds", 3600}}}});
     grantEntitlements({{kServicesEntitlement, KQArray{kWatchService}}}, 0666);
-    const int untrusted = kq::detail::socketConnect(*kq::detail::runSocketPath("devicelink.sock"));
+    const int untrusted = kq::detail::socketConnectGreeted(*kq::detail::runSocketPath("devicelink.sock"));
     ASSERT_GE(untrusted, 0);
     ASSERT_TRUE(kq::detail::socketWriteDictionary(untrusted, {{"op", "hello"}, {"services", KQArray{kWatchService}}}));
     KQDictionary state;
@@ -322,10 +322,82 @@ TEST_F(WatchSimulatorTest, AHelloForAServiceTheProcessIsNotEntitledToIsRefused) 
     auto status = simulator({{"op", "status"}});
     ASSERT_TRUE(status);
     EXPECT_EQ(status->get("waiting").dictionaryValue().get(kOther).unsignedValue(), 1u);
-    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused the service com.kq.test.other"));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused the services com.kq.test.other"));
     EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused a message for the service " + std::string(kWatchService)));
     EXPECT_EQ(receivedByWatch(), std::vector<std::string>{});
     ::close(untrusted);
+}
+
+// A hello that names 100,000 services: the simulator reads at most a bound of them (far above any
+// entitlement list), refuses the rest unread, logs one line for what it refused, and answers at once;
+// the process still serves what it may.
+TEST_F(WatchSimulatorTest, AHelloOfAHundredThousandNamesIsBoundedAndRefusedInOneLine) {
+    startSimulator();
+    grantEntitlements({{kServicesEntitlement, KQArray{kWatchService}}});
+    KQArray names{kWatchService};
+    for (int i = 1; i < 100000; ++i) names.add("com.kq.test.made-up." + std::to_string(i));
+    const int flood = kq::detail::socketConnectGreeted(*kq::detail::runSocketPath("devicelink.sock"));
+    ASSERT_GE(flood, 0);
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(flood, {{"op", "hello"}, {"services", names}}));
+    KQDictionary state;
+    ASSERT_EQ(kq::detail::socketReadDictionary(flood, state), kq::detail::SocketReadStatus::Frame);
+    EXPECT_EQ(state.get("op").stringValue(), "state");
+    EXPECT_EQ(state.get("refused").arrayValue().count(), 511u);
+    EXPECT_EQ(state.get("refusedUnread").unsignedValue(), 100000u - 512u);
+    ASSERT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "a hello names at most 512"));
+    const std::string log = readRootFile("/var/log/watchsim.log");
+    size_t lines = 0;
+    for (size_t at = log.find("refused the services"); at != std::string::npos; at = log.find("refused the services", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_NE(log.find("refused the services com.kq.test.made-up.1, com.kq.test.made-up.2,"), std::string::npos);
+    EXPECT_NE(log.find(" and 503 more to "), std::string::npos);
+    // It serves its own service.
+    auto sent = simulator({{"op", "send"}, {"service", kWatchService}, {"type", 9}, {"bytes", bytesOf("to the flood")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    KQDictionary frame;
+    ASSERT_EQ(kq::detail::socketReadDictionary(flood, frame), kq::detail::SocketReadStatus::Frame);
+    EXPECT_EQ(frame.get("op").stringValue(), "frame");
+    ::close(flood);
+}
+
+// A process may acknowledge only what went to it: another one's acknowledgement would leave the message
+// unsent again when the process it went to goes. Refused and logged, the message waits for the next one.
+TEST_F(WatchSimulatorTest, AnAcknowledgementCountsOnlyFromAProcessTheMessageWentTo) {
+    startSimulator({{"WaitingLimits", KQDictionary{{"WakeSeconds", 3600}}}});
+    grantEntitlements({{kServicesEntitlement, KQArray{kWatchService}}});
+    const std::string path = *kq::detail::runSocketPath("devicelink.sock");
+    const int serving = kq::detail::socketConnectGreeted(path);
+    const int other = kq::detail::socketConnectGreeted(path);
+    ASSERT_GE(serving, 0);
+    ASSERT_GE(other, 0);
+    KQDictionary state;
+    for (const auto& [fd, served] : {std::pair{serving, KQArray{kWatchService}}, std::pair{other, KQArray{}}}) {
+        ASSERT_TRUE(kq::detail::socketWriteDictionary(fd, {{"op", "hello"}, {"services", served}}));
+        ASSERT_EQ(kq::detail::socketReadDictionary(fd, state), kq::detail::SocketReadStatus::Frame);
+    }
+    auto sent = simulator({{"op", "send"}, {"service", kWatchService}, {"type", 9}, {"bytes", bytesOf("for the server")}});
+    ASSERT_TRUE(sent && sent->get("ok").boolValue());
+    KQDictionary delivered;
+    ASSERT_EQ(kq::detail::socketReadDictionary(serving, delivered), kq::detail::SocketReadStatus::Frame);
+    auto frame = kq::detail::decodeFrame(delivered.get("bytes").dataValue());
+    ASSERT_TRUE(frame);
+    kq::detail::QLXFrame ack;
+    ack.kind = kq::detail::QLXFrameKind::Ack;
+    ack.service = kWatchService;
+    ack.identifier = frame->identifier;
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(
+        other, {{"op", "frame"}, {"device", delivered.get("device").stringValue()}, {"bytes", *kq::detail::encodeFrame(ack)}}));
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "refused an acknowledgement of " + frame->identifier));
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->get("unacknowledged").unsignedValue(), 1u);
+    // The process it went to goes without taking it: it waits for the next one.
+    ::close(serving);
+    EXPECT_TRUE(kqPollUntil([] {
+        auto s = simulator({{"op", "status"}});
+        return s && s->get("waiting").dictionaryValue().get(kWatchService).unsignedValue() == 1;
+    }));
+    ::close(other);
 }
 
 // Many services nobody serves, each within its own bound: the simulator still holds no more frames,

@@ -47,6 +47,11 @@ constexpr const char* kDefaultWatch = "5A1D0E2C-0000-4000-8000-00000000A11C";
 constexpr const char* kServicesEntitlement = "com.orvane.private.devicelink.services";
 // How many of the phone's latest messages a watch knows by identifier, to take each once.
 constexpr size_t kRememberedPhoneMessages = 4096;
+// The most service names one hello may carry, far above what any entitlement lists; the rest are
+// refused unread.
+constexpr size_t kHelloServiceLimit = 512;
+// How many refused names a log line names.
+constexpr size_t kNamesLogged = 8;
 
 int gSignalRead = -1;
 double now() { return kq::tools::monotonicSeconds(); }
@@ -270,9 +275,9 @@ private:
         peer->kind = kind;
         if (kind == PeerKind::Phone) {
             // What a phone process may serve follows from who it is, as the kernel tells it.
-            peer->identity = kq::detail::socketPeerIdentity(fd);
+            peer->identity = kq::detail::socketAdmitPeer(fd);
             if (!peer->identity) {
-                KQLogError(simLog(), "refused a phone process whose identity cannot be taken");
+                KQLogError(simLog(), "refused a phone process whose identity cannot be taken, or that spoke first");
                 ::close(fd);
                 return;
             }
@@ -384,21 +389,33 @@ private:
             if (p.identity)
                 for (const KQValue& name : p.identity->valueForEntitlement(kServicesEntitlement).arrayValue())
                     if (name.isString()) entitled.insert(name.stringValue());
+            const KQArray& asked = m.get("services").arrayValue();
+            const size_t considered = std::min(asked.count(), kHelloServiceLimit);
             KQArray refused;
-            for (const KQValue& s : m.get("services").arrayValue()) {
-                const std::string name = s.stringValue();
+            std::string named;
+            for (size_t i = 0; i < considered; ++i) {
+                const std::string name = asked[i].stringValue();
                 if (!entitled.count(name)) {
                     // Another process's service: the watch's messages for it must never reach this one.
-                    KQLogError(simLog(), "refused the service %{public}@ to %{public}@: not among its device-link services",
-                               name, p.identity ? p.identity->description() : std::string("an unknown process"));
+                    if (refused.count() < kNamesLogged) named += (named.empty() ? "" : ", ") + name;
                     refused.add(name);
                     continue;
                 }
                 p.services.insert(name);
                 woken_.erase(name);
             }
+            const std::string who = p.identity ? p.identity->description() : std::string("an unknown process");
+            // One line a hello, however many names it carries.
+            if (refused.count() > 0)
+                KQLogError(simLog(), "refused the services %{public}@%{public}@ to %{public}@: not among its device-link services",
+                           named, std::string(refused.count() > kNamesLogged ? " and " + std::to_string(refused.count() - kNamesLogged) + " more" : ""),
+                           who);
+            if (asked.count() > considered)
+                KQLogError(simLog(), "refused %d services of the hello of %{public}@ unread: a hello names at most %d",
+                           int64_t(asked.count() - considered), who, int64_t(kHelloServiceLimit));
             KQDictionary state = stateMessage();
             if (refused.count() > 0) state.set("refused", refused);
+            if (asked.count() > considered) state.set("refusedUnread", uint64_t(asked.count() - considered));
             send(p, state);
             flushWaiting();
         } else if (op == "frame") {
@@ -418,6 +435,13 @@ private:
 
     void fromPhoneFrame(Peer& p, Watch& w, const QLXFrame& frame) {
         if (frame.kind == QLXFrameKind::Ack) {
+            // Only a process the message went to may take it: another one's acknowledgement would leave the
+            // message unsent again when its own process goes.
+            if (auto it = unacknowledged_.find(frame.identifier); it != unacknowledged_.end() && !it->second.peers.count(p.fd)) {
+                KQLogError(simLog(), "refused an acknowledgement of %{public}@ from %{public}@: the message did not go to it",
+                           frame.identifier, p.identity ? p.identity->description() : std::string("an unknown process"));
+                return;
+            }
             // The phone took one of the watch's messages (a daemon that acknowledges by hand does so after handling it).
             if (phoneAcknowledged_.size() >= kKeptAcknowledgements) phoneAcknowledged_.erase(phoneAcknowledged_.begin());
             phoneAcknowledged_.push_back(frame.identifier);
@@ -673,16 +697,17 @@ private:
     void askHostToWake(const std::set<std::string>& services) {
         ++wakeRounds_;
         for (const auto& service : services) ++wakeAttempts_[service];
-        auto path = kq::detail::runSocketPath("notify.sock");
-        int fd = path ? kq::detail::socketConnect(*path) : -1;
-        if (fd < 0) {
-            KQLogError(simLog(), "no launch host to wake the servers of %d services", int64_t(services.size()));
-            return;
-        }
         // A host that does not answer must not stall the simulator either: the whole attempt takes at most
         // this long, however many services it covers (the phones' links wait for the simulator meanwhile).
         constexpr double kAttemptSeconds = 2;
         const double deadline = now() + kAttemptSeconds;
+        auto path = kq::detail::runSocketPath("notify.sock");
+        int fd = path ? kq::detail::socketConnectGreeted(*path, std::chrono::milliseconds(int64_t(kAttemptSeconds * 1000)))
+                      : -1;
+        if (fd < 0) {
+            KQLogError(simLog(), "no launch host to wake the servers of %d services", int64_t(services.size()));
+            return;
+        }
         timeval limit{2, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         std::map<int64_t, std::string> asked;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -502,6 +503,38 @@ TEST_F(EveryClientRoadTest, EveryClientCompletesAgainstTheShippedWatchAndTheSumm
     EXPECT_NE(readRootFile("/var/log/jvd.log").find("KovraApplicationsWithWatchAppInstalled: [com.orvane.postwick]"),
               std::string::npos);
 }
+
+// The watch restarts (watchsim killed and started again) while one client's session runs: that pair
+// may fail, but the session whose watch restarted ends, and the next pair completes every client.
+class WatchRestartRoadTest : public EveryClientRoadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WatchRestartRoadTest, AWatchThatRestartsDuringAClientsSessionCostsThatPairOnly) {
+    const std::string client = GetParam();
+    auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
+    ASSERT_TRUE(pair->waitForLine("client " + client + " session started")) << pair->output();
+    killSimulator();
+    startSimulator(script_);
+    const int first = pair->wait();
+    EXPECT_TRUE(first == 0 || first == 3) << pair->output();
+    auto unpair = kqpair({"unpair", "--timeout", "60"});
+    ASSERT_EQ(unpair->wait(), 0) << unpair->output();
+    auto next = kqpair({"pair", "--watchsim", "--timeout", "120"});
+    EXPECT_EQ(next->wait(), 0) << next->output();
+    EXPECT_NE(next->output().find("initial sync: 10 of 10 clients completed"), std::string::npos) << next->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachClient, WatchRestartRoadTest,
+                         ::testing::Values("com.orvane.veskaappregistryd", "com.orvane.cardfilesyncd",
+                                           "com.orvane.datebooksyncd", "com.orvane.iconferryd",
+                                           "com.orvane.iconferryd.prelaunch", "com.orvane.jvd", "com.orvane.replysyncd",
+                                           "com.orvane.veskatimekitcompaniond", "com.orvane.zivacompaniond",
+                                           "com.orvane.QAFCompanionAgent"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = std::string(info.param).substr(std::string("com.orvane.").size());
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(RefusedClientRoadTest, AClientWhoseWatchRefusesItsSessionIsNamedAndKqpairExits3) {
     auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});

@@ -40,7 +40,7 @@ protected:
         grantEntitlements({{"com.orvane.private.devicelink.services", KQArray{kClassC, kClassD}}});
         auto path = kq::detail::runSocketPath("devicelink.sock");
         ASSERT_TRUE(path);
-        fd = kq::detail::socketConnect(*path);
+        fd = kq::detail::socketConnectGreeted(*path);
         ASSERT_GE(fd, 0);
         timeval limit{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);

@@ -2,6 +2,7 @@
 
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/notify/KQNotificationCenter.h"
 #include "twinsync/core/XTDResumeContext.h"
 #include "twinsync/core/XTDSyncInitiator.h"
 #include "twinsync/core/XTDSyncStateManager.h"
@@ -235,6 +236,29 @@ TEST_F(XTDSyncInitiatorTests, SessionEventsPersistTheSwitchIndexResumeContextAnd
     EXPECT_TRUE(called);
     EXPECT_EQ(initiator->state(), XTDSyncInitiatorStateSyncComplete);
     EXPECT_TRUE(XTDSyncStateManager::sharedSyncStateManager()->isSyncCompleteForPairingID(watch));
+    EXPECT_FALSE(XTDResumeContext::contextWithURL(XTDResumeContext::defaultURL())->syncSession());
+}
+
+// A link event checks whether a sync is needed right after the session completed and said so, while
+// the finished session is still the resume context's: it is no interrupted session, and no second
+// initial sync starts.
+TEST_F(XTDSyncInitiatorTests, ALinkEventBetweenASessionsEndAndItsClearingStartsNoSecondSync) {
+    registerClient("a");
+    advise(1, false);
+    start();
+    ASSERT_TRUE(scheduled());
+    ASSERT_EQ(scheduled()->syncSessionType(), XTYSyncSessionType::Initial);
+    // Posted on the scheduler's queue between the end's announcement and the session's clearing.
+    auto token = KQNotificationCenter::defaultCenter().addObserverForName(
+        XTDSchedulerDidCompleteNotification, nullptr, nullptr, [this](const KQNotification&) { initiator->startSyncIfNeeded(); });
+    clients["a"]->answerHeld();
+    runUntilIdle();
+    KQNotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_FALSE(scheduled()) << "a second session: " << scheduled()->description();
+    EXPECT_EQ(clients["a"]->begins, 1);
+    EXPECT_FALSE(log().contains("needs sync because sync was in progress and then was interrupted"));
+    EXPECT_TRUE(XTDSyncStateManager::sharedSyncStateManager()->isInitialSyncCompleteForPairingID(watch));
+    EXPECT_EQ(initiator->state(), XTDSyncInitiatorStateSyncComplete);
     EXPECT_FALSE(XTDResumeContext::contextWithURL(XTDResumeContext::defaultURL())->syncSession());
 }
 

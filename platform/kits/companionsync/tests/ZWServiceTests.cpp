@@ -598,6 +598,101 @@ TEST_F(CompanionSyncTest, TheWatchAnswersARequestOnceAndEndsASessionThePhoneLost
     EXPECT_FALSE(watchPeer->holdsSession());
 }
 
+// The watch restarts during a session (watchsim ended and started again): the restarted watch holds no
+// such session and ends it (1006), answering a message of it, or the phone's question once the watch is
+// back when the phone had nothing more to send; the next request then starts a new session. A watch that
+// was only out of reach keeps the session.
+TEST_F(CompanionSyncTest, ASessionWhoseWatchRestartedEndsAndTheNextRequestStartsANewOne) {
+    {
+        // A restarted watch, told of a session it never held, ends it; a probe of one it holds is nothing.
+        using kq::companionsync::WireKind;
+        using kq::companionsync::WireMessage;
+        auto fresh = ZWTestPeer::init(kService);
+        std::vector<WireMessage> sent;
+        fresh->setSender([&](uint16_t kind, KQData bytes) { sent.push_back(*kq::companionsync::decode(kind, bytes)); });
+        for (WireKind kind : {WireKind::Change, WireKind::Ack, WireKind::Accept, WireKind::End, WireKind::Refuse}) {
+            WireMessage m;
+            m.kind = kind;
+            m.sessionID = "before the restart";
+            m.sequence = kind == WireKind::Change ? 3 : 0;
+            fresh->receive(uint16_t(kind), kq::companionsync::encode(m));
+        }
+        ASSERT_EQ(sent.size(), 3u);  // an end or a refusal is not answered
+        for (const auto& m : sent) {
+            EXPECT_EQ(m.kind, WireKind::End);
+            EXPECT_EQ(m.sessionID, "before the restart");
+            EXPECT_EQ(m.errorCode, ZWErrorCodeUnknownSession);
+        }
+        EXPECT_EQ(fresh->unknownSessionMessages(), 3u);
+    }
+    struct Case {
+        const char* what;
+        bool phoneSends;
+        bool restarts;
+    };
+    for (const Case c : {Case{"the phone sends, the watch restarts", true, true},
+                         Case{"the watch sends, the watch restarts", false, true},
+                         Case{"the watch sends, the watch is out of reach a while", false, false}}) {
+        SCOPED_TRACE(c.what);
+        delegate = std::make_shared<ServiceDelegate>();
+        makeService();
+        if (c.phoneSends) {
+            // The watch takes the first window and answers none of it: the phone waits with nothing to send.
+            sd().toSend = changes(8);
+            auto silenced = peer;
+            sd().onFirstEnqueue = [silenced](const ZWSessionRef&) { silenced->setSilent(true); };
+            service->setHasChangesAvailable();
+        } else {
+            // The phone holds the first batch: it has nothing to send either.
+            sd().holdApply = true;
+            peer->openIncomingSession(peerChanges(3));
+        }
+        runUntilIdle();
+        ASSERT_TRUE(service->currentSession());
+        ASSERT_TRUE(delegate->ended.empty());
+
+        link->setLinkUp(watch, false);
+        runUntilIdle();
+        if (c.restarts) {
+            link->removePeer(watch, kService);
+            peer = ZWTestPeer::init(kService);
+            link->addPeer(watch, peer->linkPeer());
+        }
+        link->setLinkUp(watch, true);
+        runUntilIdle();
+        if (!c.restarts) {
+            // Kept: the held batch completes and the session ends as it would have.
+            EXPECT_TRUE(delegate->ended.empty());
+            while (!sd().held.empty()) {
+                auto completion = std::move(sd().held.front());
+                sd().held.erase(sd().held.begin());
+                completion(true, nullptr);
+                runUntilIdle();
+            }
+            ASSERT_EQ(delegate->ended.size(), 1u);
+            EXPECT_EQ(codeOf(delegate->ended[0].second), 0);
+            service.reset();
+            continue;
+        }
+        ASSERT_EQ(delegate->ended.size(), 1u);
+        EXPECT_EQ(codeOf(delegate->ended[0].second), ZWErrorCodeUnknownSession);
+        EXPECT_FALSE(service->currentSession());
+        for (auto& completion : std::exchange(sd().held, {})) completion(true, nullptr);
+        runUntilIdle();
+
+        // The next request gets a session of its own, which the restarted watch takes whole.
+        delegate->sessionDelegate = std::make_shared<SessionDelegate>();
+        sd().toSend = changes(2);
+        service->setHasChangesAvailable();
+        runUntilIdle();
+        ASSERT_EQ(delegate->ended.size(), 2u);
+        EXPECT_EQ(codeOf(delegate->ended[1].second), 0);
+        ASSERT_EQ(peer->sessions().size(), 1u);
+        EXPECT_EQ(peer->sessions()[0].changes.size(), 2u);
+        service.reset();
+    }
+}
+
 TEST(CompanionSyncWire, MessagesRoundTripAndOutOfBoundsFieldsAreRefused) {
     using namespace kq::companionsync;
     WireMessage m;
