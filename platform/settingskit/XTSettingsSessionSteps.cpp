@@ -84,8 +84,13 @@ std::optional<std::string> settingsSelect(const KQDictionary& arguments) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "root"})) return unknown;
     std::shared_ptr<XTListController> page;
     XTSpecifierRef row;
-    if (auto error = topPage(page, arguments.get("root").boolValue())) return error;
+    const bool root = arguments.get("root").boolValue();
+    if (auto error = topPage(page, root)) return error;
     if (auto error = rowOf(*page, arguments, row)) return error;
+    // A person reaches a row of the root list by going back to it: the pane opened stands on the root, not on
+    // the last pane shown.
+    if (auto nav = root ? page->navigationController() : nullptr; nav && nav->topViewController() != page)
+        nav->popToViewControllerAnimated(page, false);
     if (!UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(row))) return "row " + row->identifier() + " is not selectable";
     return std::nullopt;
 }
@@ -212,7 +217,7 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
 
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("settingsRows", "adds the top settings page's rows to the report as JSON (\"root\": the root list's)", settingsRows);
-    KQSessionSteps::registerStep("settingsSelect", "taps the settings row \"id\" (\"root\": on the root list)", settingsSelect);
+    KQSessionSteps::registerStep("settingsSelect", "taps the settings row \"id\" (\"root\": on the root list, gone back to first)", settingsSelect);
     KQSessionSteps::registerStep("settingsBack", "goes back from the top settings page (\"count\" pages)", settingsBack);
     KQSessionSteps::registerStep("settingsSet", "writes \"value\" into the switch, slider or choice row \"id\"", [](const KQDictionary& a) { return settingsSet(a, "value"); });
     KQSessionSteps::registerStep("settingsType", "types \"text\" into the editable row \"id\", then return", [](const KQDictionary& a) { return settingsSet(a, "text"); });
