@@ -181,6 +181,7 @@ std::shared_ptr<ZEBTrovikCaptureViewController> ZEBTrovikCaptureViewController::
     }
 
     page->havingTroubleButton_ = UXButton::initWithFrame({});
+    page->havingTroubleButton_->_setButtonType(UXButtonType::System);
     page->havingTroubleButton_->setTitleForState(withWatchAll("PAIR_MANUALLY_%@"), UXControlState::Normal);
     page->havingTroubleButton_->addActionForControlEvents(
         [weak](UXControl&) {

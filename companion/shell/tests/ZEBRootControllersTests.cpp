@@ -14,6 +14,7 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -164,6 +165,23 @@ TEST_F(ZEBRootControllersTests, OnACompactScreenAPaneOpenedAfterGoingBackStandsO
         EXPECT_EQ(listSide->topViewController(), container) << pane;
         EXPECT_EQ(container->viewControllers().size(), 1u) << pane << ": its back button names the list";
     }
+}
+
+TEST_F(ZEBRootControllersTests, BackOnTheListTheRowThatOpenedAPageIsNoLongerHighlighted) {
+    launchCollapsed();
+    auto split = app->settingsSplitViewController();
+    ASSERT_TRUE(split->isCollapsed());
+    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
+    ASSERT_NE(listSide, nullptr);
+    auto list = app->settingsController()->rootListController();
+    auto row = list->specifierForID("GENERAL_LINK");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(UXTestDriver::selectRow(*list->table(), *list->indexPathForSpecifier(row)));
+    runUntilIdle();
+    ASSERT_EQ(listSide->topViewController(), app->settingsController()) << "General is open";
+    listSide->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(list->table()->indexPathForSelectedRow(), std::nullopt);
 }
 
 TEST_F(ZEBRootControllersTests, TheUpdateBadgeFollowsTheWatchsFlag) {
