@@ -217,5 +217,7 @@ void UXWebView::_drawAppearanceInContext(UXGraphicsContext& context)
     link.foregroundColor = kq::detail::effectiveTintColor(*this);
     for (const auto& l : links_)
         if (auto range = l.text.empty() ? std::nullopt : text->rangeOfString(l.text)) text->setAttributesRange(link, *range);
-    kq::detail::drawWrappedTextInRect(context, text, {8, 8, size.width - 16, size.height - 16});
+    // The page's scroll view keeps its content clear of the bars over the web view, as a scroll view's insets do.
+    const UXEdgeInsets bars = safeAreaInsets();
+    kq::detail::drawWrappedTextInRect(context, text, {8, 8 + bars.top, size.width - 16, size.height - 16 - bars.top - bars.bottom});
 }

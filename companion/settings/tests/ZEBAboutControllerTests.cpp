@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ipc/KQQIPCTesting.h"
+
 #include "companion/settings/ZEBAboutTextViewController.h"
 #include "companion/settings/about/ZEBAboutController.h"
 #include "platform/ui/UXAutomationManager.h"
@@ -91,8 +93,15 @@ TEST_F(ZEBAboutControllerTests, AWatchWithoutCellularShowsCountsOnceTheWatchAnsw
 }
 
 TEST_F(ZEBAboutControllerTests, ThePageShownAsksTheWatchAtOnceAndShowsWhatItAndTheRegistryReport) {
-    startWatch(false, KQDictionary{{VXDevicePropertyTotalStorage, 32.0e9}, {VXDevicePropertyModelNumber, "MX123"},
-                                   {VXDevicePropertySerialNumber, "FH7WX2KQ9H"}, {VXDevicePropertyBluetoothMACAddress, "a4:83:e7:00:00:01"}});
+    // The serial number and the addresses are secure properties: the registry's record holds them by reference,
+    // and the app (entitled as it is) reads their values.
+    KQQIPCTesting::setCurrentProcessIdentity(
+        KQPeerIdentity::withBundleIdentifier("com.orvane.Zizazi", {{"com.orvane.veska.veskaregistry", true}}));
+    VXTestRegistryDevice device;
+    device.properties = KQDictionary{{VXDevicePropertyTotalStorage, 32.0e9}, {VXDevicePropertyModelNumber, "MX123"}};
+    device.secureProperties = KQDictionary{{VXDevicePropertySerialNumber, "FH7WX2KQ9H"}, {VXDevicePropertyBluetoothMACAddress, "a4:83:e7:00:00:01"}};
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
     KQLocale::setCurrentLocaleIdentifier("en_US");
     JUSManagerTesting::setTimeout(5);
     JUSManagerTesting::scriptAnswer(JUSMessageAboutInfo, aboutInfo());

@@ -524,7 +524,8 @@ TEST_F(UXPictureTests, AWebPageDrawsInTheBodyColoursTheAppStyled)
         paint();
         EXPECT_TRUE(near(pixel(300, 90), c.background)) << c.name;
         int inked = 0;
-        for (int y = 8; y < 28; ++y)
+        const int top = int(web->safeAreaInsets().top);  // the text starts below the status bar over the view
+        for (int y = 8 + top; y < 28 + top; ++y)
             for (int x = 8; x < 120; ++x) inked += near(pixel(x, y), c.text, 40);
         EXPECT_GT(inked, 20) << c.name << ": the text in its colour";
         web->removeFromSuperview();
