@@ -549,12 +549,9 @@ std::shared_ptr<UXView> XTListController::tableViewViewForHeaderInSection(UXTabl
 }
 
 std::optional<double> XTListController::tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) {
-    auto all = sections();
-    if (section < 0 || size_t(section) >= all.size() || !all[section].group) return std::nullopt;
-    if (!all[section].group->propertyForKey(XTHeaderCellClassGroupKey).isString()) return std::nullopt;
-    auto header = dynamic_cast<XTHeaderFooterView*>(table.headerViewForSection(section).get());
-    if (!header) return std::nullopt;
-    return header->preferredHeightForWidth(table.bounds().width());
+    auto view = table.headerViewForSection(section);
+    if (auto* header = dynamic_cast<XTHeaderFooterView*>(view.get())) return header->preferredHeightForWidth(table.bounds().width());
+    return std::nullopt;
 }
 
 void XTListController::selectRadioItem(const XTSpecifierRef& item) {
