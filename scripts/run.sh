@@ -144,7 +144,7 @@ if [ "$mode" = example ]; then
     exit 2
   fi
   # Only the keys the runner knows: a misspelt one would be a set-up silently left out.
-  unknown=$(jq -r 'keys - ["description","play","fixtures","preferences","device","host","watch","pair","before","beside","status"] | join(", ")' <<< "$block")
+  unknown=$(jq -r 'keys - ["description","play","clock","fixtures","preferences","device","host","watch","pair","before","beside","status"] | join(", ")' <<< "$block")
   [ -z "$unknown" ] || { echo "run.sh: $session: unknown set-up keys: $unknown" >&2; exit 2; }
 fi
 # The block's value at a jq path ("" when absent).
@@ -757,6 +757,12 @@ cmd_example() {
   echo "  $(setup .description)"
   echo "root: $root"
   echo "build: $build"
+  # A pinned calendar date for every process of the example (KQDate::now), so dates in its pictures are the same in
+  # every run.
+  if [ -n "$(setup '.clock')" ]; then
+    value=$(date -u -d "$(setup .clock)" +%s 2> /dev/null) || { echo "run.sh: $relative: clock $(setup .clock) is no date" >&2; exit 2; }
+    export KQ_WALL_CLOCK="$value"
+  fi
   # Before anything starts: the device's capabilities, the fixtures and preferences.
   if [ -n "$(setup '.device')" ]; then
     jq -r '.device[]' <<< "$block" | awk 'BEGIN { print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>Capabilities</key>\n\t<array>\n\t\t<string>watch-companion</string>" }

@@ -71,10 +71,10 @@ void ZEBOrvaneIDLoginViewController::showAlertForLoginFailureWithErrorPresenting
     std::shared_ptr<UXAlertController> alert;
     if (error && error->domain() == ATErrorDomain && error->code() == 10) {
         KQLogDefault(zeb_log(), "Presenting 'access denied' alert");
-        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(text("CANT_LOGIN_GENERIC_TITLE"), std::nullopt,
-                                                                                 UXAlertControllerStyle::Alert);
-        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("ORVANEID_ERROR_UNLOCK_MESSAGE"),
-                                                                    UXAlertActionStyle::Default, nullptr));
+        // The sentence that asks to unlock the phone is the alert's message; its one button only closes it.
+        alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
+            text("CANT_LOGIN_GENERIC_TITLE"), text("ORVANEID_ERROR_UNLOCK_MESSAGE"), UXAlertControllerStyle::Alert);
+        alert->addAction(UXAlertAction::actionWithTitleStyleHandler(text("OK"), UXAlertActionStyle::Default, nullptr));
     } else if (error && error->domain() == OAErrorDomain && error->code() == OAErrorCombinedSignInFailed) {
         KQLogDefault(zeb_log(), "Presenting 'login failed' alert");
         alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
@@ -187,8 +187,9 @@ void ZEBOrvaneIDLoginViewController::loadView() {
     UXTextFieldSetInputTraits(*passwordTextField_, traits);
     passwordTextField_->setDelegate(std::dynamic_pointer_cast<UXTextFieldDelegate>(shared_from_this()));
     std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());
+    // Heard as the field posts it (on the main thread, where typing happens), so Next follows each keystroke at once.
     fieldObserver_ = KQNotificationCenter::defaultCenter().addObserver<ZEBOrvaneIDLoginViewController>(
-        weak, UXTextFieldTextDidChangeNotification, passwordTextField_.get(), KQQueue::main(),
+        weak, UXTextFieldTextDidChangeNotification, passwordTextField_.get(), nullptr,
         [](ZEBOrvaneIDLoginViewController& page, const KQNotification&) { page.passwordTextFieldDidChange(); });
     forgotButton_ = linkButton("ORVANEID_FORGOT", &ZEBOrvaneIDLoginViewController::forgotTapped);
     skipButton_ = linkButton("ORVANEID_SKIP", &ZEBOrvaneIDLoginViewController::skipTapped);

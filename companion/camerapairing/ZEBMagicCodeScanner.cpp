@@ -113,6 +113,11 @@ std::shared_ptr<ZEBMagicCodeScanner> ZEBMagicCodeScanner::initWithFrame(GRRect f
     return scanner;
 }
 
+void ZEBMagicCodeScanner::layoutSubviews() {
+    UXView::layoutSubviews();
+    if (previewLayer_) previewLayer_->setFrame({{0, 0}, bounds().size});
+}
+
 ZEBMagicCodeScanner::~ZEBMagicCodeScanner() {
     KQNotificationCenter::defaultCenter().removeObserver(runtimeErrorToken_);
     if (session_) session_->stopRunning();

@@ -43,6 +43,8 @@ class ZEBMagicCodeScanner : public UXView, public KQCaptureVideoDataOutputSample
 public:
     static std::shared_ptr<ZEBMagicCodeScanner> initWithFrame(GRRect frame);
     ~ZEBMagicCodeScanner() override;
+    // The camera's preview fills the scanner at whatever size it is laid out.
+    void layoutSubviews() override;
 
     // Nil when the camera is usable; an error of code 0, 1 or 2 otherwise.
     KQErrorRef setupCameraSession();

@@ -181,6 +181,7 @@ std::shared_ptr<ZEBTrovikCaptureViewController> ZEBTrovikCaptureViewController::
     }
 
     page->havingTroubleButton_ = UXButton::initWithFrame({});
+    page->havingTroubleButton_->_setButtonType(UXButtonType::System);
     page->havingTroubleButton_->setTitleForState(withWatchAll("PAIR_MANUALLY_%@"), UXControlState::Normal);
     page->havingTroubleButton_->addActionForControlEvents(
         [weak](UXControl&) {
@@ -296,7 +297,20 @@ void ZEBTrovikCaptureViewController::viewDidAppear(bool animated) {
 void ZEBTrovikCaptureViewController::viewWillDisappear(bool animated) {
     UXViewController::viewWillDisappear(animated);
     if (magicCodeScanner_) magicCodeScanner_->stopRunning();
-    if (auto nav = navigationController()) nav->setNavigationBarHiddenAnimated(false, animated);
+    auto nav = navigationController();
+    if (nav) nav->setNavigationBarHiddenAnimated(false, animated);
+    if (nav && nav->topViewController().get() != this) _closeManualPairingForNextPage();
+}
+
+void ZEBTrovikCaptureViewController::_closeManualPairingForNextPage() {
+    manualPresentationPending_ = false;
+    auto flow = std::move(manualPairingController_);
+    manualPairingController_.reset();
+    if (!flow) return;
+    // Left up, the list would stand over every page the flow shows after this one.
+    KQLogDefault(zeb_camera_log(), "The camera page is covered: closing the manual pairing list");
+    if (auto presenter = flow->presentingViewController()) presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
+    _startStopWatchSetupPushesIfNeeded();
 }
 
 void ZEBTrovikCaptureViewController::viewDidDisappear(bool animated) {

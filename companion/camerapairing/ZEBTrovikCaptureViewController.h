@@ -178,6 +178,8 @@ private:
     void _setLeftButtonAction(void (ZEBTrovikCaptureViewController::*action)());
     void _scanningOn();
     void _showCaptureViews(bool shown);
+    // The camera page's step is over (the next setup page covers it): the manual list goes with it.
+    void _closeManualPairingForNextPage();
 
     bool scanningForQRCode_ = false;
     bool pairingStarted_ = false;

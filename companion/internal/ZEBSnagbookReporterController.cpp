@@ -18,6 +18,8 @@
 #include "platform/prefs/KQPreferences.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(ZEBSnagbookReporterController)
@@ -93,6 +95,10 @@ void ZEBSnagbookReporterController::buildScreen() {
     txfWatchKey_->setKeyboardType(UXKeyboardTypeNumberPad);
     txfWatchKey_->setTextAlignment(UXTextAlignment::Center);
     txfWatchKey_->setBackgroundColor(UXColor::clearColor());
+    // A line border, so the empty field shows where the code goes.
+    txfWatchKey_->layer()->setBorderWidth(1);
+    txfWatchKey_->layer()->setBorderColor(UXColor::systemGrayColor());
+    txfWatchKey_->setFont(UXFont::systemFontOfSize(24));
     txfWatchKey_->setHidden(true);
     txfWatchKey_->setDelegate(std::static_pointer_cast<UXTextFieldDelegate>(
         std::static_pointer_cast<ZEBSnagbookReporterController>(shared_from_this())));
@@ -103,6 +109,7 @@ void ZEBSnagbookReporterController::buildScreen() {
     btnConnect_ = UXButton::initWithFrame({label.midX() - 50, entry.maxY() + 20, 100, 50});
     btnConnect_->setTitleForState(std::string("Connect"), UXControlState::Normal);
     btnConnect_->setBackgroundColor(UXColor::blackColor());
+    btnConnect_->setTitleColorForState(UXColor::whiteColor(), UXControlState::Normal);
     btnConnect_->setHidden(true);
     btnConnect_->addActionForControlEvents(
         [weak](UXControl&) {

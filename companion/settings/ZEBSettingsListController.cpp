@@ -660,6 +660,9 @@ std::shared_ptr<XTTableCell> ZEBSettingsListController::cellForSpecifier(const X
 void ZEBSettingsListController::viewWillAppear(bool animated) {
     ZEBPreferencesListController::viewWillAppear(animated);
     navigationItem()->setBackButtonTitle(std::nullopt);
+    // Back on screen (the user came back, or a watch switch brought the list back), the row that opened a
+    // page is no longer highlighted.
+    if (auto selected = table()->indexPathForSelectedRow()) table()->deselectRowAtIndexPathAnimated(*selected, animated);
 }
 
 void ZEBSettingsListController::viewDidAppear(bool animated) {

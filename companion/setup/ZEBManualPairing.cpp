@@ -8,6 +8,7 @@
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XKTPillButton.h"
+#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXLayoutDirection.h"
 #include "platform/ui/UXNavigationController.h"
@@ -26,6 +27,8 @@ void shouldBeOverridden(const char* method) {
 double fittingHeight(const std::shared_ptr<UXLabel>& label, double width) {
     return label->sizeThatFits({width, 1e6}).height;
 }
+
+std::string localized(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Localizable"); }
 
 double roundToViewScale(double value) {
     const double scale = UXScreen::mainScreen()->scale();
@@ -191,14 +194,22 @@ std::shared_ptr<UXTableViewCell> ZEBManualPairingViewController::tableViewCellFo
                                                                                               UXIndexPath path) {
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (displayedDevices_.empty()) {
-        cell->textLabel()->setText("");
+        // The one row while no watch is found yet says the page is looking, with a spinning indicator (ours: an
+        // empty row alone looked broken); it still leads nowhere.
+        cell->textLabel()->setText(localized("SEARCHING_FOR_WATCHES"));
         cell->setAccessoryType(UXTableViewCellAccessoryType::None);
+        auto spinner = UXActivityIndicatorView::initWithFrame({0, 0, 20, 20});
+        spinner->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::White);
+        spinner->startAnimating();
+        cell->setAccessoryView(spinner);
+        cell->textLabel()->setTextColor(XKTDetailTextColor());
     } else {
         // In the label, which is what shows (and what a session taps by).
         cell->textLabel()->setText(cellNameForRow(path.row));
+        cell->setAccessoryView(nullptr);
         cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+        cell->textLabel()->setTextColor(XKTTextColor());
     }
-    cell->textLabel()->setTextColor(XKTTextColor());
     cell->setBackgroundColor(XKTForegroundColor());
     auto highlight = UXView::initWithFrame({});
     highlight->setBackgroundColor(XKTCellHightlightColor());

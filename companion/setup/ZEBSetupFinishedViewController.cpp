@@ -201,16 +201,15 @@ void ZEBSetupFinishedViewController::finishedInitialSyncPrep() {
     if (auto d = delegate()) d->pathmateControllerReleaseHold(shared_from_this());
 }
 
-GRPoint ZEBSetupFinishedViewController::progressOriginForSizeCodeScale(int64_t sizeCode, double scale) {
-    if (scale > 2) {
-        if (sizeCode == 2) return {32, 85};
-        if (sizeCode == 7) return {27, 82};
-        if (sizeCode == 8) return {26.5, 82};
-        return {30.5, 82};
-    }
-    if (sizeCode == 2) return {27, 64};
-    if (sizeCode == 7 || sizeCode == 8) return {24, 62.5};
-    return {23, 62};
+void ZEBSetupFinishedViewController::placeProgressView() {
+    // The ring stands in the middle of the illustration's screen (the platform's own artwork put it there by a
+    // table of origins, which on other artwork leave it beside the screen).
+    watchView_->layoutIfNeeded();
+    const GRSize ring = progressView_->sizeThatFits({});
+    const auto& screenView = watchView_->watchScreenImageView();
+    const GRRect screen = screenView && screenView->bounds().width() > 0 ? screenView->convertRectToView(screenView->bounds(), watchView_.get())
+                                                                         : GRRect{{0, 0}, watchView_->bounds().size};
+    progressView_->setFrame({{screen.midX() - ring.width / 2, screen.midY() - ring.height / 2}, ring});
 }
 
 void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
@@ -263,9 +262,7 @@ void ZEBSetupFinishedViewController::setIsSyncComplete(bool complete) {
         syncComplete_ = true;
     } else if (!syncComplete_) {
         progressView_->setHidden(false);
-        const auto watchAttributes = QDRZizaziWatchAttributeController::sharedDeviceController();
-        const GRPoint origin = progressOriginForSizeCodeScale(watchAttributes->internalSize(), UXScreen::mainScreen()->scale());
-        progressView_->setFrame({origin, progressView_->sizeThatFits({})});
+        placeProgressView();
         titleLabel_->setText(localized("WATCH_IS_SYNCING"));
         appTitleLabel_->setText(localized("SYNC_DETAIL_TITLE"));
         appDetailLabel_->setText(localized("SYNC_DETAIL"));
@@ -579,6 +576,7 @@ void ZEBSetupFinishedViewController::updateLayout() {
     titleLabel_->setFrame({{0, std::floor(0.12 * H)}, {W, titleHeight}});
     const GRSize watchSize = watchView_->sizeThatFits({W, H});
     watchView_->setFrame({{std::floor((W - watchSize.width) / 2), titleLabel_->frame().origin.y + titleHeight + 4}, watchSize});
+    placeProgressView();
     const double appTitleY = watchView_->frame().origin.y + watchSize.height + 0.06 * H;
     appTitleLabel_->setFrame({{30, appTitleY}, {W - 60, appTitleLabel_->sizeThatFits({W - 60, 0}).height}});
     const double detailY = appTitleY + appTitleLabel_->frame().size.height + 0.018 * H;

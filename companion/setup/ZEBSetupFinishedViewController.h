@@ -70,8 +70,6 @@ public:
     const std::shared_ptr<QDRZizaziProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<ZEBSetupDeviceSyncView>& watchView() const { return watchView_; }
     const std::shared_ptr<ZEBSetupFinishedFeatureView>& featureView() const { return featureView_; }
-    // The progress view's origin for a watch size code on a screen of that scale.
-    static GRPoint progressOriginForSizeCodeScale(int64_t sizeCode, double scale);
 
     // XTYInitialSyncStateObserverDelegate
     void initialSyncStateObserverSyncDidCompleteForPairingIdentifier(const std::shared_ptr<XTYInitialSyncStateObserver>& observer,
@@ -109,6 +107,8 @@ protected:
     void _init();
 
 private:
+    // The ring in the middle of the watch illustration's screen.
+    void placeProgressView();
     void setupSyncMonitorIfNeeded();
     void finishedInitialSyncPrep();
     void updateProgressUI();

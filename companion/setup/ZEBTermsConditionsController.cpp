@@ -31,6 +31,7 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXWebView.h"
 
 KQ_REGISTER_CLASS(PathmateSimpleTCController)
@@ -88,8 +89,11 @@ void PathmateSimpleTCController::loadView() {
     std::weak_ptr<PathmateSimpleTCController> weak = std::static_pointer_cast<PathmateSimpleTCController>(shared_from_this());
     toolbar_ = UXView::initWithFrame({});
     toolbar_->setBackgroundColor(XKTBackgroundColor());
+    // The bar's items take its tint, as a tool bar's do; "AGREE" is the done-style (bold) one.
+    toolbar_->setTintColor(XKTSetupTintColor());
     auto button = [&](const char* key, void (PathmateSimpleTCController::*action)()) {
         auto b = UXButton::initWithFrame({});
+        b->_setButtonType(UXButtonType::System);
         b->setTitleForState(localized(key), UXControlState::Normal);
         b->addActionForControlEvents(
             [weak, action](UXControl&) {
@@ -100,7 +104,7 @@ void PathmateSimpleTCController::loadView() {
         return b;
     };
     button("DISAGREE", &PathmateSimpleTCController::disagree);
-    button("AGREE", &PathmateSimpleTCController::agree);
+    button("AGREE", &PathmateSimpleTCController::agree)->titleLabel()->setFont(UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold));
 
     webView_ = UXWebView::initWithFrame({});
     webView_->setOpaque(false);
@@ -137,8 +141,12 @@ void PathmateSimpleTCController::viewDidLoad() {
     toolbar_->setFrame({{0, bounds.size.height - inset - kToolbarHeight}, {bounds.size.width, kToolbarHeight}});
     const auto& buttons = toolbar_->subviews();
     if (buttons.size() == 2) {
-        buttons[0]->setFrame({{8, 0}, {bounds.size.width / 2 - 16, kToolbarHeight}});
-        buttons[1]->setFrame({{bounds.size.width / 2 + 8, 0}, {bounds.size.width / 2 - 16, kToolbarHeight}});
+        // Left to right with a flexible space between: each at its fitting width, the bar's item margins at the ends.
+        constexpr double kItemMargin = 16;
+        const double disagree = buttons[0]->sizeThatFits({bounds.size.width, kToolbarHeight}).width;
+        const double agree = buttons[1]->sizeThatFits({bounds.size.width, kToolbarHeight}).width;
+        buttons[0]->setFrame({{kItemMargin, 0}, {disagree, kToolbarHeight}});
+        buttons[1]->setFrame({{bounds.size.width - kItemMargin - agree, 0}, {agree, kToolbarHeight}});
     }
     webView_->setFrame({{0, kTopInset}, {bounds.size.width, bounds.size.height - kTopInset - kToolbarHeight - inset}});
 }

@@ -600,13 +600,20 @@ void ZEBPairedDeviceListTableCell::refreshCellContentsWithSpecifier(const XTSpec
     } else {
         checkmark_->setChecked(false);
     }
+    showCheck();
 }
 
 void ZEBPairedDeviceListTableCell::setChecked(bool checked) {
     XTTableCell::setChecked(checked);
-    // The round image shows the check, never the accessory.
-    setAccessoryType(UXTableViewCellAccessoryType::None);
     checkmark_->setChecked(checked && deviceState_ == ZEBDeviceStateOneOfSeveral);
+    showCheck();
+}
+
+void ZEBPairedDeviceListTableCell::showCheck() {
+    // Among several watches the round image shows the check; the only watch, which has no round image,
+    // keeps the row's check mark, so the active watch is always marked.
+    const bool accessory = isChecked() && deviceState_ == ZEBDeviceStateOnly;
+    setAccessoryType(accessory ? UXTableViewCellAccessoryType::Checkmark : UXTableViewCellAccessoryType::None);
 }
 
 void ZEBPairedDeviceListTableCell::setHighlightedAnimated(bool highlighted, bool) {

@@ -195,6 +195,12 @@ std::optional<std::string> softwareUpdate(const KQDictionary& arguments) {
                                 {"button", shown.buttonName},
                                 {"status", shown.statusMessage ? KQValue(*shown.statusMessage) : KQValue::null()},
                                 {"shows", shows}};
+            // What the title row offers: the update's name, its publisher and the release notes' summary.
+            if (const auto& cell = page->titleCell(); cell && shows == std::string("rows")) {
+                report.set("title", cell->titleLabel()->text().value_or(""));
+                report.set("publisher", cell->detailLabel()->text().value_or(""));
+                report.set("notes", cell->releaseNotesSummaryView() ? KQValue(cell->releaseNotesSummaryView()->text()) : KQValue::null());
+            }
             auto data = KQJSON::dataWithValue(report);
             KQSessionSteps::appendToReport("# software update\n" + std::string(data->begin(), data->end()));
             return std::nullopt;

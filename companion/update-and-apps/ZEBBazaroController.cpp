@@ -1,10 +1,13 @@
 #include "companion/update-and-apps/ZEBBazaroController.h"
 
+#include <algorithm>
+
 #include "companion/shell/ZEBLog.h"
 #include "platform/core/KQSelector.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXPresentationDelay.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTabBarController.h"
@@ -123,6 +126,26 @@ ZEBBazaroViewController::~ZEBBazaroViewController() {
     container_->removeFromParentViewController();
 }
 
+void ZEBBazaroViewController::_showStoreUnavailable() {
+    if (unavailableLabel_ || !isViewLoaded()) return;
+    unavailableLabel_ = UXLabel::initWithFrame({});
+    unavailableLabel_->setText(KQBundle::mainBundle()->localizedStringForKey("BAZARO_UNAVAILABLE", {}, "TabBar"));
+    unavailableLabel_->setTextColor(UXColor::systemGrayColor());
+    unavailableLabel_->setTextAlignment(UXTextAlignment::Center);
+    unavailableLabel_->setNumberOfLines(0);
+    view()->addSubview(unavailableLabel_);
+    viewDidLayoutSubviews();
+}
+
+void ZEBBazaroViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    if (!unavailableLabel_) return;
+    const GRRect bounds = view()->bounds();
+    const double width = std::max(0.0, bounds.width() - 40);
+    const double height = unavailableLabel_->sizeThatFits({width, 1e6}).height;
+    unavailableLabel_->setFrame({20, (bounds.height() - height) / 2, width, height});
+}
+
 std::shared_ptr<KQStoreRemoteViewController> ZEBBazaroViewController::remoteViewController() const {
     return container_ ? std::dynamic_pointer_cast<KQStoreRemoteViewController>(container_->remoteViewController()) : nullptr;
 }
@@ -142,7 +165,14 @@ void ZEBBazaroViewController::_requestRemoteViewControllerAndDelayIfNeeded() {
 }
 
 void ZEBBazaroViewController::_requestViewControllerFromExtension(const KQExtensionRef& extension) {
-    if (!extension) return;
+    if (!extension) {
+        _showStoreUnavailable();
+        return;
+    }
+    if (unavailableLabel_) {
+        unavailableLabel_->removeFromSuperview();
+        unavailableLabel_.reset();
+    }
     std::weak_ptr<ZEBBazaroViewController> weak = std::static_pointer_cast<ZEBBazaroViewController>(shared_from_this());
     auto container = _UXResilientRemoteViewContainerViewController::instantiateWithExtensionCompletion(
         extension, [weak](const std::shared_ptr<UXRemoteViewController>& remote, const KQErrorRef&) {

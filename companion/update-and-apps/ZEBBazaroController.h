@@ -66,11 +66,16 @@ public:
     const std::optional<std::string>& requestedIdentifier() const { return requestedIdentifier_; }
     const std::optional<std::string>& openURL() const { return openURL_; }
     std::shared_ptr<KQStoreRemoteViewController> remoteViewController() const;
+    // Without the store's extension on the phone the tab says the store is not available (none otherwise).
+    const std::shared_ptr<class UXLabel>& unavailableLabel() const { return unavailableLabel_; }
+    void viewDidLayoutSubviews() override;
 
 protected:
     ZEBBazaroViewController() = default;
 
 private:
+    void _showStoreUnavailable();
+    std::shared_ptr<class UXLabel> unavailableLabel_;
     bool ready_ = false;
     std::weak_ptr<ZEBBazaroExtensionProvider> provider_;
     std::shared_ptr<_UXResilientRemoteViewContainerViewController> container_;

@@ -213,6 +213,16 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiers() {
     return mutableSpecifiers();
 }
 
+std::shared_ptr<UXTableViewCell> ZEBSoftwareUpdateController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (specifierAtIndex(indexForIndexPath(path)) == titleSpecifier_) return titleCell_;
+    return XTListController::tableViewCellForRowAtIndexPath(table, path);
+}
+
+std::optional<double> ZEBSoftwareUpdateController::tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (specifierAtIndex(indexForIndexPath(path)) == titleSpecifier_) return titleCell_->preferredHeightWithTable(table);
+    return XTListController::tableViewHeightForRowAtIndexPath(table, path);
+}
+
 std::shared_ptr<UXView> ZEBSoftwareUpdateController::tableViewViewForFooterInSection(UXTableView& table, int64_t section) {
     auto path = indexPathForSpecifier(installButtonSpecifier_);
     if (path && path->section == section) return ZEBSoftwareUpdateCellFooterView::initWithSpecifier(installButtonGroup_);

@@ -146,6 +146,9 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
+    // The "title" row is the title cell, at its preferred height for the table.
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     // Kit callbacks, on the main queue (the overrides below re-dispatch).
     void _managerScanRequestDidLocateUpdate(const QWZDescriptorRef& update, const KQErrorRef& error);

@@ -1,12 +1,14 @@
 // The data-collection questions: when the diagnostics request is needed, its
 // answers and the privacy sheet that brings it back; the improvement opt-in's
-// rows, its single store of 1 or -1, and its about-privacy page.
+// rows, its single store of 1 or -1, its about-privacy page, its frames and
+// bar, and the portrait-only answer of the three screens.
 
 #include <gtest/gtest.h>
 
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
+#include "health/ViewControllers/DataCollection/QVOrvaneInternalConsentViewController.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/device/KQDeviceTesting.h"
@@ -123,25 +125,70 @@ TEST_F(QVDataCollectionOptInsTest, TheOptInStoresOneOrMinusOneOnceAndOpensTheAbo
     }
 }
 
-TEST_F(QVDataCollectionOptInsTest, TheTwoChoicesStackAtTheBottomInsideTheScreenAndTheTableEndsAboveThem) {
+TEST_F(QVDataCollectionOptInsTest, TheOptInIsLaidOutFromTheSafeAreaWithTheChoicesSpacedByTheirBaselines) {
     auto screen = OptIn::init();
     screen->setProfile(profile);
     auto navigation = UXNavigationController::initWithRootViewController(screen);
     root->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
     runUntilIdle();
     screen->view()->layoutIfNeeded();
-    const GRRect bounds = screen->view()->bounds();
-    auto in = [&](const std::shared_ptr<UXView>& view) { return view->convertRectToView(view->bounds(), screen->view().get()); };
+    const auto& view = screen->view();
+    const GRRect bounds = view->bounds();
+    const UXEdgeInsets safe = view->safeAreaInsets();
+    ASSERT_GT(safe.top, 0) << "a bar above the screen";
+    auto in = [&](const std::shared_ptr<UXView>& v) { return v->convertRectToView(v->bounds(), view.get()); };
+    auto baselines = [](const std::shared_ptr<UXButton>& b) { return b->_baselinesBelowTopAtHeight(b->bounds().height()); };
+    const GRRect table = in(screen->tableView()), footer = in(screen->footerView());
     const GRRect allow = in(screen->allowButton()), refuse = in(screen->doNotAllowButton());
+
+    EXPECT_DOUBLE_EQ(table.minY(), safe.top) << "the table starts at the safe area's top";
+    EXPECT_DOUBLE_EQ(table.width(), bounds.width());
+    EXPECT_DOUBLE_EQ(footer.minY(), table.maxY());
+    EXPECT_DOUBLE_EQ(footer.width(), table.width());
+    EXPECT_DOUBLE_EQ(footer.maxY(), bounds.height() - safe.bottom);
+    EXPECT_DOUBLE_EQ(allow.minY(), footer.minY() + 24);
+    EXPECT_DOUBLE_EQ(refuse.minY() + baselines(screen->doNotAllowButton()).first, allow.maxY() + 36);
+    EXPECT_DOUBLE_EQ(footer.maxY(), refuse.minY() + baselines(screen->doNotAllowButton()).last + 24);
     for (const GRRect& button : {allow, refuse}) {
-        EXPECT_GT(button.width(), 0);
         EXPECT_GT(button.height(), 0);
-        EXPECT_GE(button.minX(), 0);
-        EXPECT_LE(button.maxX(), bounds.width());
-        EXPECT_LE(button.maxY(), bounds.height() - screen->view()->safeAreaInsets().bottom);
+        EXPECT_DOUBLE_EQ(button.minX(), XJCellXPadding);
+        EXPECT_DOUBLE_EQ(button.maxX(), bounds.width() - XJCellXPadding);
     }
-    EXPECT_GE(refuse.minY(), allow.maxY()) << "one above the other";
-    EXPECT_LE(in(screen->tableView()).maxY(), allow.minY()) << "no row under the choices";
+    EXPECT_EQ(screen->allowButton()->buttonType(), UXButtonType::System);
+
+    // The bar: no shadow line, a white tint; the rows: no separator line.
+    const auto bar = navigation->navigationBar();
+    ASSERT_TRUE(bar->shadowImage());
+    EXPECT_EQ(bar->shadowImage()->size().width, 0);
+    ASSERT_TRUE(bar->barTintColor());
+    EXPECT_TRUE(bar->barTintColor()->isEqual(*UXColor::whiteColor()));
+    ASSERT_TRUE(screen->tableView()->metrics().separatorColor);
+    EXPECT_TRUE(screen->tableView()->metrics().separatorColor->isEqual(*UXColor::clearColor()));
+
+    // The link: left-aligned, its first baseline 32 below the content's top, the system spacing under it, at
+    // the height the row is given.
+    auto link = kq::as<QVImprovementDataCollectionOptInViewControllerLinkCell>(screen->tableView()->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(link);
+    link->setFrame(screen->tableView()->rectForRowAtIndexPath({0, 1}));
+    link->layoutIfNeeded();
+    const auto& content = link->contentView();
+    const auto& button = link->linkButton();
+    const GRRect frame = button->frame();
+    EXPECT_DOUBLE_EQ(frame.minX(), XJCellXPadding);
+    EXPECT_DOUBLE_EQ(frame.maxX(), content->bounds().width() - XJCellXPadding);
+    EXPECT_DOUBLE_EQ(frame.minY() + baselines(button).first, 32);
+    EXPECT_DOUBLE_EQ(content->bounds().height(), frame.maxY() + UXLayoutAnchor::kSystemSpacing);
+    EXPECT_DOUBLE_EQ(button->titleRectForContentRect(button->bounds()).minX(), 0) << "the title starts at the left";
+}
+
+TEST_F(QVDataCollectionOptInsTest, TheThreeScreensArePortraitOnly) {
+    auto screen = OptIn::init();
+    auto consent = QVOrvaneInternalConsentViewController::initWithProfilePresentingViewController(profile, root);
+    const std::shared_ptr<UXViewController> screens[] = {screen, QVImprovementDataCollectionAboutPrivacyViewController::init(), consent};
+    for (const auto& each : screens)
+        EXPECT_EQ(UXSupportedInterfaceOrientationsOfController(UXNavigationController::initWithRootViewController(each)),
+                  UXInterfaceOrientationMask::Portrait)
+            << each->className();
 }
 
 }  // namespace

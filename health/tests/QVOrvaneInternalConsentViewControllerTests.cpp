@@ -10,6 +10,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
 
 namespace {
@@ -56,6 +57,8 @@ TEST_F(QVOrvaneInternalConsentViewControllerTest, AcceptingRecordsTheChoiceAndOp
     runUntilIdle();
     ASSERT_EQ(consent->buttons().size(), 1u);
     EXPECT_TRUE(consent->navigationCancelButton());
+    ASSERT_TRUE(navigation->navigationBar()->barTintColor());
+    EXPECT_TRUE(navigation->navigationBar()->barTintColor()->isEqual(*UXColor::whiteColor())) << "a white bar while shown";
     consent->buttons()[0]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), next);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 std::atomic<double (*)()> gWallClock{nullptr};
@@ -33,7 +35,25 @@ double systemWallClock() {
 }
 }  // namespace kq::detail
 
+namespace {
+// An example that shows dates in its pictures pins the calendar date every process reads (KQ_WALL_CLOCK, seconds
+// since 1970, set by scripts/run.sh from its set-up block's "clock"), so each run shows the same; the clocks that
+// time work keep running.
+std::optional<double> pinnedWallClock() {
+    static const std::optional<double> pinned = []() -> std::optional<double> {
+        const char* text = std::getenv("KQ_WALL_CLOCK");
+        if (!text || !*text) return std::nullopt;
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (!end || *end || !std::isfinite(seconds)) return std::nullopt;
+        return seconds - kKQTimeIntervalSince1970;
+    }();
+    return pinned;
+}
+}  // namespace
+
 KQDate KQDate::now() {
+    if (const auto pinned = pinnedWallClock()) return KQDate(*pinned);
     auto source = gWallClock.load();
     return KQDate(source ? source() : kq::detail::systemWallClock());
 }

@@ -13,6 +13,7 @@
 #include "platform/settingskit/XTAppListController.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTSecureTextCell.h"
+#include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
@@ -529,6 +530,10 @@ std::shared_ptr<UXView> XTListController::tableViewViewForHeaderInSection(UXTabl
     auto all = sections();
     if (section < 0 || size_t(section) >= all.size() || !all[section].group) return nullptr;
     auto group = all[section].group;
+    // A header view the page made for its group (XTHeaderViewKey) is shown as it is.
+    if (auto made = kq::as<UXView>(group->propertyForKey(XTHeaderViewKey).objectValue());
+        made && dynamic_cast<XTHeaderFooterView*>(made.get()))
+        return made;
     KQValue className = group->propertyForKey(XTHeaderCellClassGroupKey);
     if (!className.isString()) return nullptr;
     auto mine = bundle();
@@ -541,6 +546,12 @@ std::shared_ptr<UXView> XTListController::tableViewViewForHeaderInSection(UXTabl
     }
     header->configureWithSpecifier(group);
     return view;
+}
+
+std::optional<double> XTListController::tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) {
+    auto view = table.headerViewForSection(section);
+    if (auto* header = dynamic_cast<XTHeaderFooterView*>(view.get())) return header->preferredHeightForWidth(table.bounds().width());
+    return std::nullopt;
 }
 
 void XTListController::selectRadioItem(const XTSpecifierRef& item) {

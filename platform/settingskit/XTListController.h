@@ -165,6 +165,8 @@ public:
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForFooterInSection(UXTableView& table, int64_t section) override;
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
+    // A group's header view made by class name is as tall as it says for the table's width.
+    std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // The table's row height, or more where the row's cell lays its content out by constraints that need more.
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

@@ -10,6 +10,7 @@
 #include "platform/settingskit/XTSecureTextCell.h"
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXSessionWait.h"
 #include "platform/ui/UXTextFieldReturn.h"
 #include "platform/ui/UXTestDriver.h"
@@ -84,9 +85,33 @@ std::optional<std::string> settingsSelect(const KQDictionary& arguments) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "root"})) return unknown;
     std::shared_ptr<XTListController> page;
     XTSpecifierRef row;
+    const bool root = arguments.get("root").boolValue();
+    if (auto error = topPage(page, root)) return error;
+    if (auto error = rowOf(*page, arguments, row)) return error;
+    // A person reaches a row of the root list by going back to it: the pane opened stands on the root, not on
+    // the last pane shown.
+    if (auto nav = root ? page->navigationController() : nullptr; nav && nav->topViewController() != page)
+        nav->popToViewControllerAnimated(page, false);
+    if (!UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(row))) return "row " + row->identifier() + " is not selectable";
+    return std::nullopt;
+}
+
+// Swipes the page's list until the row stands in the middle of what shows between the bars (as far as the list
+// goes), as a person scrolls to a row before looking at it.
+std::optional<std::string> settingsScroll(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"id", "root"})) return unknown;
+    std::shared_ptr<XTListController> page;
+    XTSpecifierRef row;
     if (auto error = topPage(page, arguments.get("root").boolValue())) return error;
     if (auto error = rowOf(*page, arguments, row)) return error;
-    if (!UXTestDriver::selectRow(*page->table(), *page->indexPathForSpecifier(row))) return "row " + row->identifier() + " is not selectable";
+    auto& table = *page->table();
+    table.layoutIfNeeded();
+    const GRRect rect = table.rectForRowAtIndexPath(*page->indexPathForSpecifier(row));
+    const UXEdgeInsets insets = table.adjustedContentInset();
+    const double shown = std::max(0.0, table.bounds().height() - insets.top - insets.bottom);
+    const double least = -table.contentInset().top, most = std::max(least, UXTableViewContentHeight(table) - shown);
+    const double y = std::clamp(rect.midY() - shown / 2, least, most);
+    UXTableViewScrollToContentOffset(table, {table.contentOffset().x, y});
     return std::nullopt;
 }
 
@@ -212,7 +237,8 @@ std::optional<std::string> settingsCheck(const KQDictionary& arguments) {
 
 const bool kRegistered = [] {
     KQSessionSteps::registerStep("settingsRows", "adds the top settings page's rows to the report as JSON (\"root\": the root list's)", settingsRows);
-    KQSessionSteps::registerStep("settingsSelect", "taps the settings row \"id\" (\"root\": on the root list)", settingsSelect);
+    KQSessionSteps::registerStep("settingsScroll", "scrolls the top settings page (\"root\": the root list) to the row \"id\"", settingsScroll);
+    KQSessionSteps::registerStep("settingsSelect", "taps the settings row \"id\" (\"root\": on the root list, gone back to first)", settingsSelect);
     KQSessionSteps::registerStep("settingsBack", "goes back from the top settings page (\"count\" pages)", settingsBack);
     KQSessionSteps::registerStep("settingsSet", "writes \"value\" into the switch, slider or choice row \"id\"", [](const KQDictionary& a) { return settingsSet(a, "value"); });
     KQSessionSteps::registerStep("settingsType", "types \"text\" into the editable row \"id\", then return", [](const KQDictionary& a) { return settingsSet(a, "text"); });

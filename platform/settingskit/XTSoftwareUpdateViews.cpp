@@ -1,5 +1,7 @@
 #include "platform/settingskit/XTSoftwareUpdateViews.h"
 
+#include <algorithm>
+
 #include "platform/ui/UXFont.h"
 
 // Status table
@@ -122,13 +124,42 @@ void XTSoftwareUpdateTitleCell::setReleaseNotesSummary(std::optional<std::string
     if (summary_) notesView_->loadHTMLStringBaseURL(*summary_, std::nullopt);
 }
 
+namespace {
+constexpr double kGearRowHeight = 90, kGearSide = 60, kStatusGap = 4, kProgressRoom = 12, kSummaryHeight = 88;
+}  // namespace
+
 double XTSoftwareUpdateTitleCell::preferredHeightWithTable(const UXTableView& table) const {
     const double width = table.bounds().size.width - 2 * XTCellLeftPad();
-    double height = 90;  // gear row: title, detail
-    if (statusMessage_) height += statusLabel_->sizeThatFits(GRSize(width, 1e6)).height + 4;
-    if (progressStyle_ != 0) height += 12;
-    if (summary_) height += 88;
+    double height = kGearRowHeight;  // gear row: title, detail
+    if (statusMessage_) height += statusLabel_->sizeThatFits(GRSize(width, 1e6)).height + kStatusGap;
+    if (progressStyle_ != 0) height += kProgressRoom;
+    if (summary_) height += kSummaryHeight;
     return height;
+}
+
+void XTSoftwareUpdateTitleCell::layoutSubviews() {
+    XTTableCell::layoutSubviews();
+    const double W = contentView()->bounds().width(), left = XTCellLeftPad(), width = std::max(0.0, W - 2 * left);
+    if (gearView()) gear_->setFrame({left, (kGearRowHeight - kGearSide) / 2, kGearSide, kGearSide});
+    const double textX = left + kGearSide + left, textWidth = std::max(0.0, W - textX - left);
+    const double titleHeight = titleLabel_->sizeThatFits({textWidth, 1e6}).height;
+    const double detailHeight = detailLabel_->sizeThatFits({textWidth, 1e6}).height;
+    double y = (kGearRowHeight - titleHeight - detailHeight) / 2;
+    titleLabel_->setFrame({textX, y, textWidth, titleHeight});
+    detailLabel_->setFrame({textX, y + titleHeight, textWidth, detailHeight});
+    y = kGearRowHeight;
+    if (statusMessage_) {
+        const double statusHeight = statusLabel_->sizeThatFits({width, 1e6}).height;
+        statusLabel_->setFrame({left, y, width, statusHeight});
+        y += statusHeight + kStatusGap;
+    } else {
+        statusLabel_->setFrame({left, y, width, 0});
+    }
+    if (progressStyle_ != 0) {
+        progressBar_->setFrame({left, y + (kProgressRoom - 2) / 2, width, 2});
+        y += kProgressRoom;
+    }
+    notesView_->setFrame({left, y, width, summary_ ? kSummaryHeight : 0});
 }
 
 // Release notes

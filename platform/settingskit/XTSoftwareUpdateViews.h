@@ -107,6 +107,9 @@ public:
     const std::optional<std::string>& releaseNotesSummary() const { return summary_; }
     void setReleaseNotesSummary(std::optional<std::string> summary);
     double preferredHeightWithTable(const UXTableView& table) const;
+    // The gear on the left of its row with the title over the detail beside it; below the row the status
+    // line, the progress bar and the release notes' summary, each where it shows, in the heights above.
+    void layoutSubviews() override;
 
     // Subclass hooks.
     virtual UXImageRef gearBackgroundImage() { return nullptr; }

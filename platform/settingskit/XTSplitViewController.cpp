@@ -23,5 +23,11 @@ void XTPopRecursivelyToRootController(const std::shared_ptr<UXNavigationControll
 void XTSplitViewController::showInitialViewController(const std::shared_ptr<UXViewController>& controller) {
     if (!controller || !container_) return;
     if (!isCollapsed()) container_->popToRootViewControllerAnimated(false);
+    // Collapsed, a container that is not on the list's side holds only pages the user went back from:
+    // the page chosen starts its stack again, so its back button names the list.
+    if (isCollapsed() && !container_->parentViewController() && container_->topViewController() != controller) {
+        container_->setViewControllersAnimated({controller}, true);
+        return;
+    }
     if (container_->topViewController() != controller) container_->pushViewControllerAnimated(controller, isCollapsed());
 }

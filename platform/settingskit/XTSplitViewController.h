@@ -37,7 +37,8 @@ public:
     // The container navigation controller popped back to its root.
     void _didPopToRoot();
     // A page chosen in the primary list becomes the detail: pushed when
-    // collapsed, else on top of the container's root in place of what was shown.
+    // collapsed (alone, when the container is not on the list's side), else on
+    // top of the container's root in place of what was shown.
     void showInitialViewController(const std::shared_ptr<UXViewController>& controller);
 
 protected:

@@ -68,7 +68,8 @@ std::shared_ptr<XTUsageBundleCell> XTUsageBundleCell::initWithSpecifier(const XT
 
 void XTUsageBundleCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {
     XTTableCell::refreshCellContentsWithSpecifier(specifier, value);
-    setDetailText(XTLocalizedSizeString(value.doubleValue()));
+    // A size the row's getter already wrote out is shown as it is; a byte count is written out here.
+    setDetailText(value.isString() ? value.stringValue() : XTLocalizedSizeString(value.doubleValue()));
 }
 
 std::shared_ptr<XTUsageBundleDetailController> XTUsageBundleDetailController::init() {

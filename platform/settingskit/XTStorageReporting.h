@@ -76,7 +76,7 @@ public:
 // "12.3 MB"-style text of a byte count (powers of 1000, one decimal above KB).
 std::string XTLocalizedSizeString(double bytes);
 
-// A row showing a size as its detail text.
+// A row showing a size as its detail text: a byte count written out, or the text its getter gave.
 class XTUsageBundleCell : public XTTableCell {
     KQ_CLASS(XTUsageBundleCell, XTTableCell)
 

@@ -39,10 +39,12 @@ void ZEBSetupPageViewController::loadView() {
 
 void ZEBSetupPageViewController::viewDidLayoutSubviews() {
     GRRect bounds = view()->bounds();
-    if (contentViewIsInAdjustedScrollView()) {
-        const UXEdgeInsets bars = view()->safeAreaInsets();
-        bounds = {0, 0, bounds.width(), std::max(0.0, bounds.height() - bars.top - bars.bottom)};
-    }
+    const UXEdgeInsets bars = view()->safeAreaInsets();
+    const double room = std::max(0.0, bounds.height() - bars.top - bars.bottom);
+    // In an adjusted scroll view the scroller moves the content below the bars; otherwise the content starts
+    // below them itself, so no title lies under the navigation bar.
+    if (contentViewIsInAdjustedScrollView()) bounds = {0, 0, bounds.width(), room};
+    else bounds = {0, bars.top, bounds.width(), room};
     contentView_->setFrame(bounds);
     const double width = std::max(0.0, bounds.size.width - 2 * kTitleMargin);
     const GRSize size = titleLabel_->sizeThatFits({width, 1e6});

@@ -55,23 +55,26 @@ UXControlState UXButton::state() const
 }
 
 namespace {
-GRRect centred(GRRect content, GRSize size)
+// Centred down; across, where the control's horizontal alignment puts it.
+GRRect aligned(GRRect content, GRSize size, UXControlContentHorizontalAlignment alignment)
 {
-    return {content.x() + (content.width() - size.width) / 2, content.y() + (content.height() - size.height) / 2,
-            size.width, size.height};
+    double x = content.x() + (content.width() - size.width) / 2;
+    if (alignment == UXControlContentHorizontalAlignment::Left) x = content.x();
+    if (alignment == UXControlContentHorizontalAlignment::Right) x = content.maxX() - size.width;
+    return {x, content.y() + (content.height() - size.height) / 2, size.width, size.height};
 }
 }  // namespace
 
 GRRect UXButton::imageRectForContentRect(GRRect contentRect) const
 {
     auto image = currentImage();
-    return centred(contentRect, image ? image->size() : GRSize{});
+    return aligned(contentRect, image ? image->size() : GRSize{}, contentHorizontalAlignment());
 }
 
 GRRect UXButton::titleRectForContentRect(GRRect contentRect) const
 {
-    if (!titleLabel_) return centred(contentRect, {});
-    return centred(contentRect, titleLabel_->sizeThatFits(contentRect.size));
+    if (!titleLabel_) return aligned(contentRect, {}, contentHorizontalAlignment());
+    return aligned(contentRect, titleLabel_->sizeThatFits(contentRect.size), contentHorizontalAlignment());
 }
 
 GRSize UXButton::sizeThatFits(GRSize size) const
@@ -100,6 +103,12 @@ std::optional<GRSize> UXButton::_layoutContentSize() const
 {
     if (!_showsTitle() && !currentImage() && !_drawsGlyph()) return std::nullopt;
     return sizeThatFits({0, 0});
+}
+
+std::optional<double> UXButton::_layoutContentHeightAtWidth(double width) const
+{
+    if (!_showsTitle() || width <= 0 || titleLabel_->numberOfLines() == 1) return std::nullopt;
+    return sizeThatFits({width, 0}).height;
 }
 
 UXView::Baselines UXButton::_baselinesBelowTopAtHeight(double height) const

@@ -67,6 +67,8 @@ public:
     GRSize sizeThatFits(GRSize size) const override;
     // Constrained, a button with a title or an image is as large as it fits; its baselines are its title's.
     std::optional<GRSize> _layoutContentSize() const override;
+    // A title on more than one line is as tall as it wraps at that width.
+    std::optional<double> _layoutContentHeightAtWidth(double width) const override;
     Baselines _baselinesBelowTopAtHeight(double height) const override;
 
     // Title and background image per state, falling back to the normal state's.

@@ -26,6 +26,9 @@ enum class UXControlEvents : uint64_t {
     AllEvents = 0xFFFFFFFF,
 };
 
+// Where a control puts its content across its width.
+enum class UXControlContentHorizontalAlignment : int64_t { Center = 0, Left = 1, Right = 2 };
+
 class UXControl : public UXView {
     KQ_CLASS(UXControl, UXView)
 
@@ -43,12 +46,15 @@ public:
     // Data only: which state's image and title a button shows.
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected) { selected_ = selected; }
+    UXControlContentHorizontalAlignment contentHorizontalAlignment() const { return horizontalAlignment_; }
+    void setContentHorizontalAlignment(UXControlContentHorizontalAlignment alignment) { horizontalAlignment_ = alignment; }
 
 protected:
     UXControl() = default;
 
 private:
     std::vector<std::pair<UXControlEvents, Action>> actions_;
+    UXControlContentHorizontalAlignment horizontalAlignment_ = UXControlContentHorizontalAlignment::Center;
     bool enabled_ = true;
     bool selected_ = false;
 };

@@ -612,6 +612,10 @@ private:
         auto window = UXApplication::sharedApplication()->keyWindow();
         auto navigation = shownNavigation(window ? window->rootViewController() : nullptr);
         if (!navigation) return std::string("the key window shows no navigation controller");
+        // At its root, a navigation controller pushed inside another shows the outer one's back button.
+        while (navigation->viewControllers().size() < 2)
+            if (auto outer = navigation->navigationController()) navigation = outer;
+            else break;
         if (navigation->viewControllers().size() < 2) return std::string("the shown navigation controller is at its root");
         navigation->popViewControllerAnimated(true);
         return std::nullopt;

@@ -3,8 +3,10 @@
 #include <libxml/HTMLparser.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "platform/ui/UXAppearanceDrawing.h"
 
@@ -124,18 +126,98 @@ bool UXWebView::_tapLinkAtIndex(size_t index) {
     return true;
 }
 
+namespace {
+
+// A colour as the page's style gives it: "#rgb", "#rrggbb", "rgb(r, g, b)" or "rgba(r, g, b, a)".
+UXColorRef cssColor(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '#' && (text.size() == 4 || text.size() == 7)) {
+        const std::string digits(text.substr(1));
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(digits.c_str(), &end, 16);
+        if (!end || *end) return nullptr;
+        if (digits.size() == 3)
+            return UXColor::colorWithRedGreenBlueAlpha(((value >> 8) & 0xF) / 15.0, ((value >> 4) & 0xF) / 15.0, (value & 0xF) / 15.0, 1);
+        return UXColor::colorWithRedGreenBlueAlpha(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0, 1);
+    }
+    const size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return nullptr;
+    const std::string name(text.substr(0, open));
+    if (name != "rgb" && name != "rgba") return nullptr;
+    std::string inside(text.substr(open + 1, close - open - 1));
+    double parts[4] = {0, 0, 0, 1};
+    size_t count = 0;
+    for (const char* at = inside.c_str(); *at && count < 4;) {
+        char* end = nullptr;
+        const double value = std::strtod(at, &end);
+        if (end == at) return nullptr;
+        parts[count++] = value;
+        at = end;
+        while (*at == ',' || std::isspace(static_cast<unsigned char>(*at))) ++at;
+    }
+    if (count < 3) return nullptr;
+    return UXColor::colorWithRedGreenBlueAlpha(parts[0] / 255, parts[1] / 255, parts[2] / 255, parts[3]);
+}
+
+// What the page's body is styled with: the last value the app's scripts set on document.body.style (a plain
+// assignment, the only form read), else the body rule of its user style sheet.
+std::optional<std::string> bodyStyle(const std::vector<std::string>& scripts, const std::string& sheet,
+                                     const std::string& scriptProperty, const std::string& cssProperty) {
+    std::optional<std::string> found;
+    const std::string assignment = "document.body.style." + scriptProperty;
+    for (const auto& script : scripts)
+        for (size_t at = script.find(assignment); at != std::string::npos; at = script.find(assignment, at + 1)) {
+            size_t i = at + assignment.size();
+            while (i < script.size() && script[i] == ' ') ++i;
+            if (i >= script.size() || script[i] != '=') continue;
+            ++i;
+            while (i < script.size() && script[i] == ' ') ++i;
+            if (i >= script.size() || (script[i] != '\'' && script[i] != '"')) continue;
+            const size_t end = script.find(script[i], i + 1);
+            if (end != std::string::npos) found = script.substr(i + 1, end - i - 1);
+        }
+    if (found) return found;
+    for (size_t at = sheet.find("body"); at != std::string::npos; at = sheet.find("body", at + 1)) {
+        const bool starts = at == 0 || !std::isalnum(static_cast<unsigned char>(sheet[at - 1]));
+        const size_t open = sheet.find('{', at), close = sheet.find('}', at);
+        if (!starts || open == std::string::npos || close == std::string::npos || close < open) continue;
+        if (sheet.find_first_not_of(" \t\n", at + 4) != open) continue;
+        const std::string rule = sheet.substr(open + 1, close - open - 1);
+        for (size_t p = rule.find(cssProperty); p != std::string::npos; p = rule.find(cssProperty, p + 1)) {
+            if (p > 0 && (std::isalnum(static_cast<unsigned char>(rule[p - 1])) || rule[p - 1] == '-')) continue;
+            const size_t colon = rule.find_first_not_of(' ', p + cssProperty.size());
+            if (colon == std::string::npos || rule[colon] != ':') continue;
+            const size_t end = rule.find(';', colon);
+            found = rule.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 void UXWebView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
-    if (!backgroundColor()) kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::whiteColor());
+    // The page's body colours, where the app styled them; a page without its own background is white.
+    const auto pageBackground = bodyStyle(scripts(), userStyleSheet_, "backgroundColor", "background-color");
+    if (UXColorRef fill = pageBackground ? cssColor(*pageBackground) : nullptr)
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, fill);
+    else if (!backgroundColor())
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::whiteColor());
     if (text_.empty()) return;
     UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSize(15));
-    attributes.foregroundColor = UXColor::blackColor();
+    const auto ink = bodyStyle(scripts(), userStyleSheet_, "color", "color");
+    attributes.foregroundColor = ink ? cssColor(*ink) : nullptr;
+    if (!attributes.foregroundColor) attributes.foregroundColor = UXColor::blackColor();
     auto text = UXMutableAttributedString::initWithString(text_, attributes);
     // Each link's first occurrence in the tint.
     UXTextAttributes link = attributes;
     link.foregroundColor = kq::detail::effectiveTintColor(*this);
     for (const auto& l : links_)
         if (auto range = l.text.empty() ? std::nullopt : text->rangeOfString(l.text)) text->setAttributesRange(link, *range);
-    kq::detail::drawWrappedTextInRect(context, text, {8, 8, size.width - 16, size.height - 16});
+    // The page's scroll view keeps its content clear of the bars over the web view, as a scroll view's insets do.
+    const UXEdgeInsets bars = safeAreaInsets();
+    kq::detail::drawWrappedTextInRect(context, text, {8, 8 + bars.top, size.width - 16, size.height - 16 - bars.top - bars.bottom});
 }

@@ -96,7 +96,9 @@ public:
     // Test face: a tap on the link at `index`; false when there is no such link.
     bool _tapLinkAtIndex(size_t index);
 
-    // Pictures: the page's text wrapped from the top, its links in the tint.
+    // Pictures: the page's text wrapped from the top (below the bars over the view), its links in the tint, in
+    // the body colours the app styled (its user style sheet's body rule, or a plain assignment to
+    // document.body.style in its scripts).
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:

@@ -471,11 +471,33 @@ double ZOLTSectionHeaderView::titleLastBaselineToDescriptionFirstBaseline() cons
     return UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->_scaledValueForValue(26);
 }
 
-double ZOLTSectionHeaderView::preferredHeightForWidth(double width) {
-    // The stack of the icon and the two labels at this width.
-    double icon = icon_ && icon_->image() ? icon_->image()->size().height : 0;
-    double title = title_ ? title_->sizeThatFits({width, 0}).height : 0;
-    double description = description_ ? description_->sizeThatFits({width, 0}).height : 0;
-    return topToIconTop() + icon + iconBottomToTitleFirstBaseline() + title +
-           titleLastBaselineToDescriptionFirstBaseline() + description;
+void ZOLTSectionHeaderView::layoutSubviews() {
+    UXView::layoutSubviews();
+    stack(bounds().width(), true);
+}
+
+double ZOLTSectionHeaderView::preferredHeightForWidth(double width) { return stack(width, false); }
+
+double ZOLTSectionHeaderView::stack(double width, bool place) {
+    // Within the list's row margins: the icon centred under the top space, the title's first baseline below the
+    // icon, the description's first baseline below the title's last one, the view ending with the description.
+    constexpr double kMargin = 16;
+    const double inner = std::max(0.0, width - 2 * kMargin);
+    double y = topToIconTop();
+    if (icon_) {
+        const GRSize icon = icon_->image() ? icon_->image()->size() : GRSize{};
+        if (place) icon_->setFrame({(width - icon.width) / 2, y, icon.width, icon.height});
+        y += icon.height;
+    }
+    double baseline = y + iconBottomToTitleFirstBaseline();
+    for (const auto* label : {&title_, &description_}) {
+        if (!*label) continue;
+        const double height = (*label)->sizeThatFits({inner, 0}).height;
+        const auto baselines = (*label)->_baselinesBelowTopAtHeight(height);
+        const double top = baseline - baselines.first;
+        if (place) (*label)->setFrame({kMargin, top, inner, height});
+        y = top + height;
+        baseline = top + baselines.last + titleLastBaselineToDescriptionFirstBaseline();
+    }
+    return y;
 }

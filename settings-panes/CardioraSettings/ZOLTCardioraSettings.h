@@ -133,6 +133,8 @@ public:
     double iconBottomToTitleFirstBaseline() const;
     double titleLastBaselineToDescriptionFirstBaseline() const;
     double preferredHeightForWidth(double width) override;
+    // The icon, the title and the description stacked as preferredHeightForWidth counts them.
+    void layoutSubviews() override;
 
     const std::shared_ptr<UXImageView>& iconView() const { return icon_; }
     const std::shared_ptr<UXLabel>& titleLabel() const { return title_; }
@@ -142,6 +144,8 @@ protected:
     ZOLTSectionHeaderView() = default;
 
 private:
+    // Lays the stack out at `width` when `place`; the height it takes either way.
+    double stack(double width, bool place);
     std::shared_ptr<UXImageView> icon_;
     std::shared_ptr<UXLabel> title_, description_;
 };

@@ -1,7 +1,8 @@
 // The watch's update daemon in the watch simulator ("Peers": ["softwareupdate"]),
 // on the relay's device-link service. Its script entry "SoftwareUpdate":
 //   {"State": manager state (default 1), "Update": {"ProductVersion",
-//    "ProductBuildVersion", "Publisher", "DownloadSize"} (none: no update),
+//    "ProductBuildVersion", "OSName", "Publisher", "DownloadSize", and the documentation's
+//    "ReleaseNotesSummary" and "ReleaseNotes" (HTML)} (none: no update),
 //    "ScanError": an error code of the relay's domain for every scan}.
 // It answers the state query from the script, a scan with the scan result,
 // a download with a progress event then a finished one, an install with its
@@ -83,10 +84,21 @@ private:
         update->setProductVersion(entry.get("ProductVersion").stringValue());
         update->setProductBuildVersion(entry.get("ProductBuildVersion").stringValue());
         update->setPublisher(entry.get("Publisher").stringValue());
+        if (entry.get("OSName").isString()) update->setOsName(entry.get("OSName").stringValue());
         update->setDownloadSize(entry.get("DownloadSize").intValue());
         update->setUserDidAcceptTermsAndConditions(entry.get("TermsAccepted").boolValue());
-        // Documented on the watch already, so the relay fetches nothing for it.
-        update->setDocumentation(QWZDocumentation::initWithDocumentationBundleURL(KQURL::URLWithString("file:///")));
+        // Documented on the watch already, so the relay fetches nothing for it; the bundle's path is the watch's,
+        // so on the phone the texts it carries are the ones shown.
+        auto documentation = QWZDocumentation::initWithDocumentationBundleURL(KQURL::URLWithString("file:///watch/only/Documentation.bundle"));
+        auto html = [&entry](const char* key) -> std::optional<KQData> {
+            const KQValue value = entry.get(key);
+            const std::string text = value.isString() ? value.stringValue() : std::string();
+            if (text.empty()) return std::nullopt;
+            return KQData(text.begin(), text.end());
+        };
+        documentation->setReleaseNotesSummary(html("ReleaseNotesSummary"));
+        documentation->setReleaseNotes(html("ReleaseNotes"));
+        update->setDocumentation(documentation);
         return update;
     }
     static std::optional<KQData> encode(const KQDictionary& message) {

@@ -90,11 +90,10 @@ protected:
 TEST_F(ZEBOrvaneIDLoginViewControllerTests, NextIsEnabledExactlyWhileTheFieldHasText) {
     auto field = page->passwordTextField();
     EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
+    // As each key is typed, before anything else runs (a picture taken next shows it).
     field->insertText("p");
-    runUntilIdle();
     EXPECT_TRUE(page->nextNavBarButtonItem()->isEnabled());
     field->deleteBackward();
-    runUntilIdle();
     EXPECT_FALSE(page->nextNavBarButtonItem()->isEnabled());
     EXPECT_EQ(UXTextFieldInputTraits(*field).returnKeyType, UXReturnKeyTypeDone);
     EXPECT_TRUE(UXTextFieldInputTraits(*field).enablesReturnKeyAutomatically);
@@ -167,8 +166,8 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheFailureAlertFollowsItsRulesInOrde
     };
     const std::vector<Case> cases{
         {"cancelled", KQError::make(OAAuthenticationErrorDomain, OAAuthenticationErrorUserCancelled), false, {}, {}, {}},
-        {"access denied", KQError::make(ATErrorDomain, 10), true, text("CANT_LOGIN_GENERIC_TITLE"), std::nullopt,
-         {text("ORVANEID_ERROR_UNLOCK_MESSAGE")}},
+        {"access denied", KQError::make(ATErrorDomain, 10), true, text("CANT_LOGIN_GENERIC_TITLE"), text("ORVANEID_ERROR_UNLOCK_MESSAGE"),
+         {text("OK")}},
         {"combined failure", KQError::make(OAErrorDomain, OAErrorCombinedSignInFailed, combinedDetails), true, "T", "M", {"Close", "Fix"}},
         {"server payload", KQError::make(ATErrorDomain, 5, payload), true, "Server", "server says", {"Fine"}},
         {"no payload", KQError::make("other", 1), true, text("CANT_LOGIN_GENERIC_TITLE"),

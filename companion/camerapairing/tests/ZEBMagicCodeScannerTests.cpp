@@ -120,6 +120,10 @@ TEST_F(MagicCodeScannerTest, SessionPresetFallbackAttributesAndPreview) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->session(), scanner->session());
     EXPECT_EQ(preview->videoGravity(), KQLayerVideoGravityResizeAspectFill);
+    // Made with a zero frame and laid out at the page's size later, the preview follows the scanner.
+    scanner->setFrame({0, 0, 375, 667});
+    scanner->layoutIfNeeded();
+    EXPECT_EQ(preview->frame(), (GRRect{0, 0, 375, 667}));
     EXPECT_EQ(scanner->session()->output()->pixelFormatType(), GRPixelFormat420YpCbCr8BiPlanarFullRange);
     EXPECT_TRUE(scanner->session()->output()->alwaysDiscardsLateVideoFrames());
 }

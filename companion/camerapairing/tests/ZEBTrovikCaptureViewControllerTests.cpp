@@ -17,6 +17,7 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -276,6 +277,25 @@ TEST_F(ZEBTrovikCaptureTests, WithoutACameraTheManualFlowOpensOnceAndItsCheckSta
     runUntilIdle();
     compatibilityState(1);
     EXPECT_FALSE(page->wristSelectionView());
+}
+
+TEST_F(ZEBTrovikCaptureTests, TheManualListLeavesWhenTheNextSetupPageCoversTheCameraPage) {
+    page = ZEBTrovikCaptureViewController::init();
+    page->setDelegate(engine);
+    auto navigation = UXNavigationController::initWithRootViewController(page);
+    auto window = UXWindow::init();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    ASSERT_TRUE(page->manualPairingController()) << "no camera: the list opens";
+    ASSERT_EQ(page->presentedViewController(), page->manualPairingController());
+
+    auto next = UXViewController::init();
+    navigation->pushViewControllerAnimated(next, false);
+    runUntilIdle();
+    EXPECT_FALSE(page->presentedViewController()) << "nothing stands over the next page";
+    EXPECT_FALSE(page->manualPairingController());
+    EXPECT_EQ(navigation->topViewController(), next);
 }
 
 TEST_F(ZEBTrovikCaptureTests, CancellingTheManualFlowRescansWithAFreshTimeoutOrLeavesSetupWithoutCamera) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/UXLayer.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +101,8 @@ TEST_F(ZEBSnagbookReporterTests, CodeFieldTakesSixDigitsAndConnectNeedsAllSix) {
     auto page = open();
     askForPasskey();
     EXPECT_FALSE(page->txfWatchKey()->isHidden());
+    EXPECT_GT(page->txfWatchKey()->layer()->borderWidth(), 0) << "the field's line border shows where the code goes";
+    EXPECT_TRUE(page->txfWatchKey()->layer()->borderColor());
     EXPECT_EQ(page->lblEnterKey()->text(), "Please enter the 6 digit pin shown on your watch to start transferring logs");
     struct Case {
         std::string text;

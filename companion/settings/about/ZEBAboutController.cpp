@@ -440,6 +440,11 @@ std::vector<XTSpecifierRef> ZEBAboutController::specifiers() {
     return XTListController::specifiers();
 }
 
+void ZEBAboutController::viewWillAppear(bool animated) {
+    XTListController::viewWillAppear(animated);
+    specifiers();
+}
+
 void ZEBAboutController::tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     XTListController::tableViewDidSelectRowAtIndexPath(table, path);
     auto row = specifierAtIndex(indexForIndexPath(path));

@@ -119,6 +119,8 @@ public:
     static std::shared_ptr<ZEBAboutController> init();
     std::vector<XTSpecifierRef> specifiers() override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    // The rows are asked for as the page comes on screen, so the watch is asked then, not when a row is first drawn.
+    void viewWillAppear(bool animated) override;
 
     void dataSourceDidReloadSpecifiers(XTSpecifierDataSource&) override { reloadSpecifiers(); }
     void dataSourceDidReloadSpecifier(XTSpecifierDataSource&, const XTSpecifierRef& row) override { reloadSpecifier(row); }

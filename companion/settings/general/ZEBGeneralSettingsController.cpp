@@ -341,7 +341,9 @@ void ZEBPrivacyHeaderView::layoutSubviews() { layoutLabel(); }
 
 double ZEBPrivacyHeaderView::preferredHeightForWidth(double) {
     layoutLabel();
-    return detailLabel_->frame().size.height + 12;
+    // 12 points below the label, which stands 23 points down: the label's height alone would put its last lines
+    // over the first row.
+    return detailLabel_->frame().maxY() + 12;
 }
 
 void ZEBPrivacyHeaderView::accessibilityInterfaceStyleDidChange() { detailLabel_->setAttributedText(_attributedDetailString()); }

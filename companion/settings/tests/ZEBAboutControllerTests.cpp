@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ipc/KQQIPCTesting.h"
+
 #include "companion/settings/ZEBAboutTextViewController.h"
 #include "companion/settings/about/ZEBAboutController.h"
 #include "platform/ui/UXAutomationManager.h"
@@ -88,6 +90,35 @@ TEST_F(ZEBAboutControllerTests, AWatchWithoutCellularShowsCountsOnceTheWatchAnsw
     open();
     runUntilIdle();
     EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageAboutInfo), 1);
+}
+
+TEST_F(ZEBAboutControllerTests, ThePageShownAsksTheWatchAtOnceAndShowsWhatItAndTheRegistryReport) {
+    // The serial number and the addresses are secure properties: the registry's record holds them by reference,
+    // and the app (entitled as it is) reads their values.
+    KQQIPCTesting::setCurrentProcessIdentity(
+        KQPeerIdentity::withBundleIdentifier("com.orvane.Zizazi", {{"com.orvane.veska.veskaregistry", true}}));
+    VXTestRegistryDevice device;
+    device.properties = KQDictionary{{VXDevicePropertyTotalStorage, 32.0e9}, {VXDevicePropertyModelNumber, "MX123"}};
+    device.secureProperties = KQDictionary{{VXDevicePropertySerialNumber, "FH7WX2KQ9H"}, {VXDevicePropertyBluetoothMACAddress, "a4:83:e7:00:00:01"}};
+    registry = VXTestRegistry::initListeningWithDevice(device);
+    watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+    KQLocale::setCurrentLocaleIdentifier("en_US");
+    JUSManagerTesting::setTimeout(5);
+    JUSManagerTesting::scriptAnswer(JUSMessageAboutInfo, aboutInfo());
+    pane_ = ZEBAboutController::init();
+    nav_ = UXNavigationController::initWithRootViewController(pane_);
+    auto window = UXWindow::init();
+    window->setRootViewController(nav_);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    EXPECT_EQ(JUSManagerTesting::requestCount(JUSMessageAboutInfo), 1) << "asked as the page came on screen, before a row was drawn";
+    const struct {
+        const char* row;
+        const char* shown;
+    } rows[] = {{"SONGS_CELL_ID", "1,234,567"}, {"STORAGE_AVAILABLE_CELL_ID", "2.0 GB"}, {"CAPACITY_CELL_ID", "32.0 GB"},
+                {"DEVICE_MODEL_CELL_ID", "MX123"}, {"SERIAL_NUMBER_CELL_ID", "FH7WX2KQ9H"},
+                {"DEVICE_BLUETOOTH_ADDRESS_CELL_ID", "A4:83:E7:00:00:01"}};
+    for (const auto& r : rows) EXPECT_EQ(value(r.row), r.shown) << r.row;
 }
 
 TEST_F(ZEBAboutControllerTests, TheLegalFooterLinksTheAddressAndOpensItAsASensitiveURL) {

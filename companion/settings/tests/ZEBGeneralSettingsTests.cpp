@@ -170,7 +170,7 @@ TEST_F(ZEBGeneralSettingsTests, PrivacyHeaderFootersLinkAndLayout) {
     EXPECT_EQ(header->detailLabel()->frame().origin.x, 15);
     EXPECT_EQ(header->detailLabel()->frame().origin.y, 23);
     EXPECT_EQ(header->detailLabel()->frame().size.width, width);
-    EXPECT_EQ(height, header->detailLabel()->frame().size.height + 12);
+    EXPECT_EQ(height, header->detailLabel()->frame().maxY() + 12) << "the whole label inside the header, 12 points under it";
     EXPECT_GT(header->detailLabel()->frame().size.height, 0);
 
     ASSERT_TRUE(header->recognizer());

@@ -9,6 +9,7 @@
 #include "platform/fs/KQBundle.h"
 #include "companion/shell/tests/ZEBFakeAgentConnection.h"
 #include "platform/kits/passes/QAFCompanionAgentPaySettings.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -57,6 +58,23 @@ TEST_F(ZEBSettingsListInAppTests, ANameChangeReloadsOnlyTheWatchRowWhileTheBadge
     KQNotificationCenter::defaultCenter().postNotificationName(ZEBBadgeUpdateNotification);
     runUntilIdle();
     EXPECT_NE(list()->specifierForID("GENERAL_LINK"), general) << "rebuilt";
+}
+
+TEST_F(ZEBSettingsListInAppTests, TheScrollStepBringsARowBelowTheFoldBetweenTheBars) {
+    auto settings = list();
+    auto scroll = KQSessionSteps::handlerFor("settingsScroll");
+    ASSERT_TRUE(scroll);
+    auto& table = *settings->table();
+    table.setFrame({0, 0, 375, 667});
+    const std::string far = settings->specifiers().back()->identifier();
+    ASSERT_EQ((*scroll)(KQDictionary{{"id", far}, {"root", true}}), std::nullopt);
+    const GRRect row = table.rectForRowAtIndexPath(*settings->indexPathForSpecifier(settings->specifierForID(far)));
+    const UXEdgeInsets bars = table.adjustedContentInset();
+    const double offset = table.contentOffset().y;
+    EXPECT_GT(offset, 0) << "scrolled";
+    EXPECT_GE(row.minY() - offset, 0);
+    EXPECT_LE(row.maxY() - offset, table.bounds().height() - bars.top - bars.bottom) << "the row shows";
+    EXPECT_TRUE((*scroll)(KQDictionary{{"id", "NO_SUCH_ROW"}, {"root", true}})) << "an unknown row is an error";
 }
 
 TEST_F(ZEBSettingsListInAppTests, TheCellularPlanAnswerEndsTheSpinnerOfTheWaitingRow) {

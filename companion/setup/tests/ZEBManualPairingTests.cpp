@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/fs/KQBundle.h"
+#include "platform/ui/UXActivityIndicatorView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -237,12 +240,15 @@ protected:
     std::shared_ptr<UXWindow> window;
 };
 
-TEST_F(ZEBSecurePairingTests, TheListStartsWithOneEmptyRowThatDoesNothing) {
+TEST_F(ZEBSecurePairingTests, TheListStartsWithOneLookingRowThatDoesNothing) {
     showFlow();
     auto table = list()->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 1);
     auto cell = table->cellForRowAtIndexPath({0, 0});
-    EXPECT_EQ(cell->textLabel()->text().value_or(""), "");
+    EXPECT_EQ(cell->textLabel()->text().value_or(""),
+              KQBundle::mainBundle()->localizedStringForKey("SEARCHING_FOR_WATCHES", {}, "Localizable"))
+        << "the row says the page is looking";
+    EXPECT_TRUE(std::dynamic_pointer_cast<UXActivityIndicatorView>(cell->accessoryView())) << "with a spinning indicator";
     EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::None);
     list()->tableViewDidSelectRowAtIndexPath(*table, {0, 0});
     runUntilIdle();

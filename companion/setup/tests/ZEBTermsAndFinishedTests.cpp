@@ -582,22 +582,7 @@ protected:
     std::shared_ptr<ZEBSetupFinishedViewController> page;
 };
 
-TEST_F(ZEBSetupFinishedTests, TheProgressViewSitsByWatchSizeAndScreenScale) {
-    struct Case {
-        int64_t size;
-        double scale;
-        GRPoint origin;
-    };
-    const Case cases[] = {{2, 3, {32, 85}},   {7, 3, {27, 82}},   {8, 3, {26.5, 82}}, {5, 3, {30.5, 82}},
-                          {2, 2, {27, 64}},   {7, 2, {24, 62.5}}, {8, 1, {24, 62.5}}, {5, 2, {23, 62}}};
-    for (const Case& c : cases) {
-        const GRPoint p = ZEBSetupFinishedViewController::progressOriginForSizeCodeScale(c.size, c.scale);
-        EXPECT_EQ(p.x, c.origin.x) << c.size << "@" << c.scale;
-        EXPECT_EQ(p.y, c.origin.y) << c.size << "@" << c.scale;
-    }
-}
-
-// The syncing look: the progress lies inside the style-2 watch it is drawn over, the texts below both.
+// The syncing look: the progress ring in the middle of the style-2 watch's screen, the texts below both.
 TEST_F(ZEBSetupFinishedTests, TheSyncingWatchIsDrawnAtItsSizeWithItsProgressInsideAndTheTextsBelow) {
     launchWithWatch(3);
     makePage();
@@ -610,6 +595,15 @@ TEST_F(ZEBSetupFinishedTests, TheSyncingWatchIsDrawnAtItsSizeWithItsProgressInsi
     const GRRect progress = page->progressView()->frame();
     EXPECT_LE(progress.maxX(), watch->bounds().width());
     EXPECT_LE(progress.maxY(), watch->bounds().height());
+    // The ring and its percent stand in the middle of the watch's screen.
+    const auto& screenView = watch->watchScreenImageView();
+    const GRRect screen = screenView->convertRectToView(screenView->bounds(), watch.get());
+    EXPECT_DOUBLE_EQ(progress.midX(), screen.midX());
+    EXPECT_DOUBLE_EQ(progress.midY(), screen.midY());
+    page->progressView()->layoutIfNeeded();
+    const GRRect percent = page->progressView()->percentLabel()->frame();
+    EXPECT_DOUBLE_EQ(percent.midX(), progress.width() / 2);
+    EXPECT_DOUBLE_EQ(percent.midY(), progress.height() / 2);
     EXPECT_GE(page->appTitleLabel()->frame().y(), watch->frame().maxY());
 }
 

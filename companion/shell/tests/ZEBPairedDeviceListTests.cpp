@@ -89,7 +89,7 @@ protected:
     std::shared_ptr<ZEBPairedDeviceListViewController> page;
 };
 
-TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowWithoutSwitchOrCheckAndItsDetailButtonOpensItsPage) {
+TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowCheckedByItsRowWithoutSwitchAndItsDetailButtonOpensItsPage) {
     start({100});
     EXPECT_EQ(rows(), (std::vector<std::string>{"-", ZEBActiveWatchItemID, "-", "Pair New Watch"}));
     EXPECT_EQ(XJHealthStoreTesting::lastChanceForcedSyncCount(), 1u) << "the last-chance sync before any switch";
@@ -97,7 +97,8 @@ TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowWithoutSwitchOrCheckAndItsD
     EXPECT_EQ(row->propertyForKey(ZEBDeviceStateKey).integerValue(), ZEBDeviceStateOnly);
     auto cell = cellOf(row);
     ASSERT_TRUE(cell);
-    EXPECT_TRUE(cell->checkmark()->isHidden());
+    EXPECT_TRUE(cell->checkmark()->isHidden()) << "no round image without another watch to choose";
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::Checkmark) << "the active watch is marked all the same";
     EXPECT_EQ(cell->leadingSpaceConstraint()->constant(), 18);
     EXPECT_EQ(cell->watchName()->text(), "Watch 0");
     EXPECT_EQ(cell->watchSize()->text(), "Compact Case");
@@ -130,6 +131,7 @@ TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheR
     EXPECT_EQ(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue(), list[1]);
     EXPECT_TRUE(cellOf(list[1])->checkmark()->isChecked());
     EXPECT_FALSE(cellOf(list[0])->checkmark()->isChecked());
+    EXPECT_EQ(cellOf(list[1])->accessoryType(), UXTableViewCellAccessoryType::None) << "the round image alone marks it";
     EXPECT_EQ(cellOf(list[0])->leadingSpaceConstraint()->constant(), 16);
 
     // Switching on (the default): no row highlights or selects.

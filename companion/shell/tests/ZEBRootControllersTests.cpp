@@ -4,6 +4,7 @@
 #include "companion/shell/ZEBRootControllers.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
+#include "platform/core/KQSessionSteps.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/prefs/QEJDomainAccessor.h"
@@ -13,10 +14,22 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/ui/UXApplicationTesting.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
-class ZEBRootControllersTests : public ZEBAppTest {};
+class ZEBRootControllersTests : public ZEBAppTest {
+protected:
+    // The app on a compact screen with a paired watch: the settings split view collapsed.
+    void launchCollapsed() {
+        VXTestRegistryDevice watch;
+        const KQUUID id = KQUUID::random();
+        watch.pairingID = id;
+        registry = VXTestRegistry::initListeningWithDevice(watch);
+        registry->publishStatus(id, 2, 4);
+        launch();
+    }
+};
 
 // A list whose rows a test changes between reloads.
 class ZEBTestReloadingList : public ZEBListController {
@@ -99,12 +112,7 @@ TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimation
 
 // On a compact screen the split view shows only the list's side: the settings root's pages show there.
 TEST_F(ZEBRootControllersTests, OnACompactScreenTheSettingsRootsPagesShowOnTheListsSideWhileItHoldsAny) {
-    VXTestRegistryDevice watch;
-    const KQUUID id = KQUUID::random();
-    watch.pairingID = id;
-    registry = VXTestRegistry::initListeningWithDevice(watch);
-    registry->publishStatus(id, 2, 4);
-    launch();
+    launchCollapsed();
     auto split = app->settingsSplitViewController();
     auto container = app->settingsController();
     ASSERT_TRUE(split->isCollapsed());
@@ -126,6 +134,54 @@ TEST_F(ZEBRootControllersTests, OnACompactScreenTheSettingsRootsPagesShowOnTheLi
     runUntilIdle();
     EXPECT_EQ(container->parentViewController(), nullptr) << "an empty root leaves the list's side";
     EXPECT_EQ(listSide->viewControllers().size(), 1u);
+}
+
+TEST_F(ZEBRootControllersTests, OnACompactScreenAPaneOpenedAfterGoingBackStandsOnTheListNotOnThePaneLeft) {
+    launchCollapsed();
+    auto split = app->settingsSplitViewController();
+    auto container = app->settingsController();
+    ASSERT_TRUE(split->isCollapsed());
+    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
+    ASSERT_NE(listSide, nullptr);
+
+    // The user opens a pane, goes back to the list with its back button, and opens another.
+    split->showInitialViewController(XTListController::init());
+    runUntilIdle();
+    ASSERT_EQ(listSide->topViewController(), container);
+    listSide->popViewControllerAnimated(false);
+    runUntilIdle();
+    auto second = XTListController::init();
+    split->showInitialViewController(second);
+    runUntilIdle();
+    EXPECT_EQ(listSide->topViewController(), container);
+    EXPECT_EQ(container->viewControllers(), std::vector<std::shared_ptr<UXViewController>>{second});
+
+    // The session step that opens a root row goes back to the list first, as the user would.
+    auto select = KQSessionSteps::handlerFor("settingsSelect");
+    ASSERT_TRUE(select);
+    for (const char* pane : {"GENERAL_LINK", "NOTIFICATIONS_ID"}) {
+        ASSERT_EQ((*select)(KQDictionary{{"id", pane}, {"root", true}}), std::nullopt) << pane;
+        runUntilIdle();
+        EXPECT_EQ(listSide->topViewController(), container) << pane;
+        EXPECT_EQ(container->viewControllers().size(), 1u) << pane << ": its back button names the list";
+    }
+}
+
+TEST_F(ZEBRootControllersTests, BackOnTheListTheRowThatOpenedAPageIsNoLongerHighlighted) {
+    launchCollapsed();
+    auto split = app->settingsSplitViewController();
+    ASSERT_TRUE(split->isCollapsed());
+    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
+    ASSERT_NE(listSide, nullptr);
+    auto list = app->settingsController()->rootListController();
+    auto row = list->specifierForID("GENERAL_LINK");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(UXTestDriver::selectRow(*list->table(), *list->indexPathForSpecifier(row)));
+    runUntilIdle();
+    ASSERT_EQ(listSide->topViewController(), app->settingsController()) << "General is open";
+    listSide->popViewControllerAnimated(false);
+    runUntilIdle();
+    EXPECT_EQ(list->table()->indexPathForSelectedRow(), std::nullopt);
 }
 
 TEST_F(ZEBRootControllersTests, TheUpdateBadgeFollowsTheWatchsFlag) {

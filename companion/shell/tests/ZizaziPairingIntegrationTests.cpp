@@ -278,7 +278,7 @@ TEST_F(ZizaziManualPairingIntegrationTests, ThePasskeyPairsTheWatchWhoseSetupSid
         std::lock_guard lock(mutex);
         EXPECT_EQ(language, std::optional<uint16_t>(0));
         EXPECT_EQ(warranty, std::optional<bool>(false));
-        EXPECT_EQ(terms, "Terms of use of Alpha, shown while offline.");
+        EXPECT_EQ(terms.rfind("<h1>Terms of use of Alpha</h1><p>", 0), 0u) << terms;
         EXPECT_EQ(languages, (KQArray{"en-GB", "fr-FR"})) << "the warranty answer carries the watch's languages";
         EXPECT_EQ(locale, "en_GB");
     }
@@ -570,6 +570,9 @@ TEST_F(ZizaziSettingsTourIntegrationTests, SoftwareUpdateShowsTheWatchsScriptedU
     const std::string line = report.substr(update);
     EXPECT_NE(line.find(R"("state":3)"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("button":"Download and Install")"), std::string::npos) << line;
+    // The title row says what would be installed: the version, its size and the notes' summary.
+    for (const char* shown : {"9.1", R"("status":"412.0 MB")", R"("publisher":"Orvane")", "adds a sleep schedule"})
+        EXPECT_NE(line.find(shown), std::string::npos) << shown << "\n" << line;
     EXPECT_TRUE(kqPollUntil([&] { return jobPid("com.orvane.swrelayd") > 0; }));
 }
 

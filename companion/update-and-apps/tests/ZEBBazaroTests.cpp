@@ -5,6 +5,7 @@
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/testing/VXTestRegistry.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXPresentationDelay.h"
 #include "platform/ui/UXTabBarController.h"
 
@@ -47,6 +48,11 @@ TEST_F(ZEBBazaroTests, WithoutTheStoreExtensionThePresentationDelayRunsOutAfterT
     EXPECT_FALSE(UXIsDelayingPresentation(tab));
     EXPECT_EQ(UXPresentationDelayOutcome(tab), 2);
     EXPECT_TRUE(log().contains("ended at its 3.0 s limit (cancelled: NO)"));
+    // The tab says why it shows nothing, in the middle of its page.
+    ASSERT_TRUE(tab->unavailableLabel());
+    EXPECT_EQ(tab->unavailableLabel()->text(), KQBundle::mainBundle()->localizedStringForKey("BAZARO_UNAVAILABLE", {}, "TabBar"));
+    EXPECT_EQ(tab->unavailableLabel()->superview(), tab->view());
+    EXPECT_GT(tab->unavailableLabel()->frame().height(), 0);
 }
 
 TEST_F(ZEBBazaroTests, URLsWaitForTheRemoteViewAndReachEveryTab) {

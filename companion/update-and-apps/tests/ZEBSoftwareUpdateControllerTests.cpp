@@ -526,6 +526,8 @@ TEST_F(ZEBSoftwareUpdateControllerTests, TheBarHidesAfterHalfASecondAndTheForegr
 // Release notes: the summary goes to the title cell, the notes behind a
 // "LEARN_MORE" row whose page gets them; no notes, no row.
 TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToTheirPage) {
+    auto& table = *pane->table();
+    table.setFrame({0, 0, 375, 667});
     auto d = update("6.0");
     auto documentation = QWZDocumentation::init();
     const std::string notes = "<p>All the notes</p>", summary = "<p>In short</p>";
@@ -534,6 +536,19 @@ TEST_F(ZEBSoftwareUpdateControllerTests, ReleaseNotesGiveTheSummaryAndALinkToThe
     d->setDocumentation(documentation);
     pane->handleManagerState(3, d, nullptr);
     EXPECT_EQ(pane->titleCell()->releaseNotesSummary(), summary);
+    // The "title" row is the title cell, as tall as it asks to be, its texts and summary laid out inside it.
+    const auto path = pane->indexPathForSpecifier(pane->specifierForID("title"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(pane->tableViewCellForRowAtIndexPath(table, *path), pane->titleCell());
+    const double height = pane->tableViewHeightForRowAtIndexPath(table, *path).value_or(0);
+    EXPECT_DOUBLE_EQ(height, pane->titleCell()->preferredHeightWithTable(table));
+    pane->titleCell()->setFrame({0, 0, 375, height});
+    pane->titleCell()->layoutSubviews();
+    for (const auto& view : std::vector<std::shared_ptr<UXView>>{pane->titleCell()->titleLabel(), pane->titleCell()->releaseNotesSummaryView()}) {
+        EXPECT_GT(view->frame().width(), 0);
+        EXPECT_GT(view->frame().height(), 0);
+        EXPECT_LE(view->frame().maxY(), height);
+    }
     auto link = pane->specifierForID("DETAILED_RELEASE_NOTES_LINK");
     ASSERT_TRUE(link);
     EXPECT_EQ(link->name(), "Learn More");

@@ -16,6 +16,7 @@
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTextView.h"
 
@@ -88,9 +89,20 @@ QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdenti
     std::shared_ptr<QVImprovementDataCollectionOptInViewControllerLinkCell> cell(new QVImprovementDataCollectionOptInViewControllerLinkCell());
     cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
-    cell->linkButton_ = UXButton::initWithFrame({XJCellXPadding, 32, 300, 44});
+    cell->linkButton_ = UXButton::initWithFrame({});
+    cell->linkButton_->_setButtonType(UXButtonType::System);
+    cell->linkButton_->setContentHorizontalAlignment(UXControlContentHorizontalAlignment::Left);
+    cell->linkButton_->titleLabel()->setNumberOfLines(0);
     cell->linkButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"), UXControlState::Normal);
-    cell->contentView()->addSubview(cell->linkButton_);
+    cell->linkButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto& content = cell->contentView();
+    content->addSubview(cell->linkButton_);
+    UXLayoutConstraint::activateConstraints({
+        cell->linkButton_->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), XJCellXPadding),
+        cell->linkButton_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -XJCellXPadding),
+        cell->linkButton_->firstBaselineAnchor().constraintEqualToAnchor(content->topAnchor(), 32),
+        content->bottomAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(cell->linkButton_->bottomAnchor(), 1),
+    });
     return cell;
 }
 
@@ -128,33 +140,58 @@ std::shared_ptr<QVImprovementDataCollectionOptInViewController> QVImprovementDat
 
 void QVImprovementDataCollectionOptInViewController::loadView() {
     XJViewController::loadView();
-    view()->setBackgroundColor(UXColor::whiteColor());
-    tableView_ = UXTableView::initWithFrameStyle(view()->bounds(), UXTableViewStyle::Grouped);
+    const auto& root = view();
+    root->setBackgroundColor(UXColor::whiteColor());
+    tableView_ = UXTableView::initWithFrameStyle({}, UXTableViewStyle::Grouped);
     tableView_->setAllowsSelection(false);
     tableView_->setBackgroundColor(UXColor::whiteColor());
     footerView_ = UXView::initWithFrame({});
     std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
         std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
-    allowButton_ = UXButton::initWithFrame({});
-    allowButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ALLOW"), UXControlState::Normal);
-    allowButton_->setTintColor(XJHealthKeyColor());
-    allowButton_->addActionForControlEvents(
-        [weak](UXControl&) {
-            if (auto self = weak.lock()) self->allowButtonTapped();
-        },
-        UXControlEvents::TouchUpInside);
-    doNotAllowButton_ = UXButton::initWithFrame({});
-    doNotAllowButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW"), UXControlState::Normal);
-    doNotAllowButton_->setTintColor(XJHealthKeyColor());
-    doNotAllowButton_->addActionForControlEvents(
-        [weak](UXControl&) {
-            if (auto self = weak.lock()) self->doNotAllowButtonTapped();
-        },
-        UXControlEvents::TouchUpInside);
-    footerView_->addSubview(allowButton_);
-    footerView_->addSubview(doNotAllowButton_);
-    view()->addSubview(tableView_);
-    view()->addSubview(footerView_);
+    auto choice = [&](const char* key, void (QVImprovementDataCollectionOptInViewController::*tapped)()) {
+        auto button = UXButton::initWithFrame({});
+        button->_setButtonType(UXButtonType::System);
+        button->setTitleForState(XJHealthInterfaceClinicalLocalizedString(key), UXControlState::Normal);
+        button->setTintColor(XJHealthKeyColor());
+        button->setTranslatesAutoresizingMaskIntoConstraints(false);
+        button->addActionForControlEvents(
+            [weak, tapped](UXControl&) {
+                if (auto self = weak.lock()) ((*self).*tapped)();
+            },
+            UXControlEvents::TouchUpInside);
+        footerView_->addSubview(button);
+        return button;
+    };
+    allowButton_ = choice("IMPROVE_HEALTH_RECORDS_ALLOW", &QVImprovementDataCollectionOptInViewController::allowButtonTapped);
+    doNotAllowButton_ = choice("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW", &QVImprovementDataCollectionOptInViewController::doNotAllowButtonTapped);
+    tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    footerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(tableView_);
+    root->addSubview(footerView_);
+    const auto& safe = root->safeAreaLayoutGuide();
+    UXLayoutConstraint::activateConstraints({
+        tableView_->leadingAnchor().constraintEqualToAnchor(root->leadingAnchor()),
+        tableView_->trailingAnchor().constraintEqualToAnchor(root->trailingAnchor()),
+        tableView_->topAnchor().constraintEqualToAnchor(safe->topAnchor()),
+        footerView_->leadingAnchor().constraintEqualToAnchor(tableView_->leadingAnchor()),
+        footerView_->widthAnchor().constraintEqualToAnchor(tableView_->widthAnchor()),
+        footerView_->topAnchor().constraintEqualToAnchor(tableView_->bottomAnchor()),
+        footerView_->bottomAnchor().constraintEqualToAnchor(safe->bottomAnchor()),
+        allowButton_->topAnchor().constraintEqualToAnchor(footerView_->topAnchor(), 24),
+        allowButton_->centerXAnchor().constraintEqualToAnchor(footerView_->centerXAnchor()),
+        allowButton_->leadingAnchor().constraintEqualToAnchor(footerView_->leadingAnchor(), XJCellXPadding),
+        allowButton_->trailingAnchor().constraintEqualToAnchor(footerView_->trailingAnchor(), -XJCellXPadding),
+        doNotAllowButton_->firstBaselineAnchor().constraintEqualToAnchor(allowButton_->bottomAnchor(), 36),
+        doNotAllowButton_->centerXAnchor().constraintEqualToAnchor(footerView_->centerXAnchor()),
+        doNotAllowButton_->leadingAnchor().constraintEqualToAnchor(footerView_->leadingAnchor(), XJCellXPadding),
+        doNotAllowButton_->trailingAnchor().constraintEqualToAnchor(footerView_->trailingAnchor(), -XJCellXPadding),
+        footerView_->bottomAnchor().constraintEqualToAnchor(doNotAllowButton_->lastBaselineAnchor(), 24),
+    });
+    if (auto navigation = navigationController()) {
+        // An empty image hides the bar's shadow.
+        navigation->navigationBar()->setShadowImage(UXImage::imageWithOperations({0, 0}, 1, false, {}));
+        navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
+    }
 }
 
 void QVImprovementDataCollectionOptInViewController::viewDidLoad() {
@@ -166,6 +203,17 @@ void QVImprovementDataCollectionOptInViewController::viewDidLoad() {
     tableView_->setDelegate(self);
     tableView_->metrics().automaticRowHeight = true;
     tableView_->metrics().estimatedRowHeight = XJTableViewDefaultRowHeight;
+    tableView_->metrics().separatorColor = UXColor::clearColor();
+    tableView_->registerCellFactoryForCellReuseIdentifier(
+        [](const std::string& identifier) {
+            return QVClinicalOnboardingRetrievingRecordsMessageCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
+        },
+        QVClinicalOnboardingRetrievingRecordsMessageCell::defaultReuseIdentifier());
+    tableView_->registerCellFactoryForCellReuseIdentifier(
+        [](const std::string& identifier) {
+            return QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
+        },
+        QVImprovementDataCollectionOptInViewControllerLinkCell::defaultReuseIdentifier());
 }
 
 void QVImprovementDataCollectionOptInViewController::viewWillAppear(bool animated) {
@@ -175,41 +223,29 @@ void QVImprovementDataCollectionOptInViewController::viewWillAppear(bool animate
     tableView_->reloadData();
 }
 
-void QVImprovementDataCollectionOptInViewController::viewDidLayoutSubviews() {
-    XJViewController::viewDidLayoutSubviews();
-    constexpr double kButtonHeight = 50, kSpacing = 8, kMargin = 16;
-    const GRRect bounds = view()->bounds();
-    const double footerHeight = 2 * kButtonHeight + kSpacing + 2 * kMargin;
-    const double footerTop = bounds.height() - view()->safeAreaInsets().bottom - footerHeight;
-    footerView_->setFrame({0, footerTop, bounds.width(), footerHeight});
-    const double width = std::max(0.0, bounds.width() - 2 * kMargin);
-    allowButton_->setFrame({kMargin, kMargin, width, kButtonHeight});
-    doNotAllowButton_->setFrame({kMargin, kMargin + kButtonHeight + kSpacing, width, kButtonHeight});
-    tableView_->setFrame({0, 0, bounds.width(), std::max(0.0, footerTop)});
-}
-
 int64_t QVImprovementDataCollectionOptInViewController::tableViewNumberOfRowsInSection(UXTableView&, int64_t section) {
     return section >= 0 && size_t(section) < sections_.size() ? int64_t(sections_[size_t(section)].size()) : 0;
 }
 
-std::shared_ptr<UXTableViewCell> QVImprovementDataCollectionOptInViewController::tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath path) {
+std::shared_ptr<UXTableViewCell> QVImprovementDataCollectionOptInViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     const std::string& identifier = sections_.at(size_t(path.section)).at(size_t(path.row));
-    if (identifier == QVClinicalOnboardingRetrievingRecordsMessageCell::defaultReuseIdentifier()) {
-        auto cell = QVClinicalOnboardingRetrievingRecordsMessageCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
-        cell->titleLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_TITLE"));
-        cell->messageLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_BODY"));
-        // The row ends just below the message's last line, its descenders inside it.
-        cell->setBottomPadding(std::ceil(-cell->messageLabel()->font()->descender()));
-        return cell;
+    auto cell = table.dequeueReusableCellWithIdentifier(identifier);
+    if (auto message = kq::as<QVClinicalOnboardingRetrievingRecordsMessageCell>(cell)) {
+        message->titleLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_TITLE"));
+        message->messageLabel()->setText(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_BODY"));
+        // The row ends below the message's descenders: a padding of 0 under the last baseline would cut them off.
+        message->setBottomPadding(std::ceil(-message->messageLabel()->font()->descender()));
+        return message;
     }
-    auto cell = QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier);
-    std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
-        std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
-    cell->linkButton()->addActionForControlEvents(
-        [weak](UXControl&) {
-            if (auto self = weak.lock()) self->aboutPrivacyButtonTapped();
-        },
-        UXControlEvents::TouchUpInside);
+    if (auto link = kq::as<QVImprovementDataCollectionOptInViewControllerLinkCell>(cell)) {
+        std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
+            std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
+        link->linkButton()->addActionForControlEvents(
+            [weak](UXControl&) {
+                if (auto self = weak.lock()) self->aboutPrivacyButtonTapped();
+            },
+            UXControlEvents::TouchUpInside);
+    }
     return cell;
 }
 

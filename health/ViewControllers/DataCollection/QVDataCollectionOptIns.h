@@ -12,6 +12,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 #include "platform/ui/UXTableView.h"
 
 class QVProfile;
@@ -49,19 +50,23 @@ private:
     std::shared_ptr<UXButton> linkButton_;
 };
 
-class QVImprovementDataCollectionAboutPrivacyViewController : public XJViewController {
+class QVImprovementDataCollectionAboutPrivacyViewController : public XJViewController, public UXInterfaceOrientationSource {
     KQ_CLASS(QVImprovementDataCollectionAboutPrivacyViewController, XJViewController)
 
 public:
     static std::shared_ptr<QVImprovementDataCollectionAboutPrivacyViewController> init();
     void viewDidLoad() override;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
     void done();
 
 protected:
     QVImprovementDataCollectionAboutPrivacyViewController() = default;
 };
 
-class QVImprovementDataCollectionOptInViewController : public XJViewController, public UXTableViewDataSource, public UXTableViewDelegate {
+class QVImprovementDataCollectionOptInViewController : public XJViewController,
+                                                       public UXTableViewDataSource,
+                                                       public UXTableViewDelegate,
+                                                       public UXInterfaceOrientationSource {
     KQ_CLASS(QVImprovementDataCollectionOptInViewController, XJViewController)
 
 public:
@@ -77,8 +82,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // The two choices stacked at the bottom above the bars; the table ends above them.
-    void viewDidLayoutSubviews() override;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
 
     int64_t numberOfSectionsInTableView(UXTableView&) override { return int64_t(sections_.size()); }
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override;

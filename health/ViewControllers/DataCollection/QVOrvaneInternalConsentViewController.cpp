@@ -97,6 +97,11 @@ void Self::viewDidLoad() {
     navigationItem()->setRightBarButtonItemAnimated(navigationCancelButton_, false);
 }
 
+void Self::viewWillAppear(bool animated) {
+    XJTitledPathmateViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->navigationBar()->setBarTintColor(UXColor::whiteColor());
+}
+
 void Self::buttonAtIndexTapped(int64_t index) {
     if (index == 0) acceptButtonTapped();
     else if (index == 1) declineButtonTapped();

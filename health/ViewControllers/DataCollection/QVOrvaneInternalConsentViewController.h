@@ -10,13 +10,14 @@
 
 #include "platform/kits/healthinterface/XJTitledPathmateViewController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSupportedInterfaceOrientations.h"
 
 class QVProfile;
 
 inline constexpr const char QVInternalHealthRecordsConsentScreenShownKey[] = "QVInternalHealthRecordsConsentScreenShownKey";
 inline constexpr const char QVHealthRecordsHideConsentKey[] = "HealthRecordsHideConsent";
 
-class QVOrvaneInternalConsentViewController : public XJTitledPathmateViewController {
+class QVOrvaneInternalConsentViewController : public XJTitledPathmateViewController, public UXInterfaceOrientationSource {
     KQ_CLASS(QVOrvaneInternalConsentViewController, XJTitledPathmateViewController)
 
 public:
@@ -37,6 +38,9 @@ public:
     void buttonAtIndexTapped(int64_t index) override;
     bool shouldCustomizeNavigationBar() const override { return false; }
     void viewDidLoad() override;
+    // Tints the bar white while the consent shows.
+    void viewWillAppear(bool animated) override;
+    UXInterfaceOrientationMask supportedInterfaceOrientations() const override { return UXInterfaceOrientationMask::Portrait; }
 
     void acceptButtonTapped();
     void declineButtonTapped();

@@ -15,6 +15,7 @@
 #include "platform/kits/registry/VXPairingProxy.h"
 #include "platform/kits/registry/VXQIPCRegistryDelegate.h"
 #include "platform/kits/registry/VXRegistryConstants.h"
+#include "platform/kits/registry/VXSecureDevicePropertyStore.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/prefs/KQPreferences.h"
@@ -214,8 +215,23 @@ std::shared_ptr<const VXDeviceCollection> VXPairedDeviceRegistry::fetchCollectio
     auto proxy = connection()->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCRegistryDelegate>([](KQErrorRef) {});
     if (!proxy) return nullptr;
     proxy->qipcGetDeviceCollectionWithBlock(
-        [&collection](std::shared_ptr<VXMutableDeviceCollection> c, std::shared_ptr<VXSecureDevicePropertyStore>,
-                      uint64_t) { collection = c; });
+        [&collection](std::shared_ptr<VXMutableDeviceCollection> c, std::shared_ptr<VXSecureDevicePropertyStore> secure,
+                      uint64_t) {
+            // The records hold secure properties (a watch's serial number and addresses) by reference; an entitled
+            // client gets the store and reads the values themselves.
+            if (c && secure)
+                for (const auto& id : c->allPairingIDs()) {
+                    auto device = c->objectForKeyedSubscript(id);
+                    if (!device) continue;
+                    VXDevicePropertyDiffs resolved;
+                    for (const auto& [key, value] : device->properties())
+                        if (value.objectAs<VXSecureDevicePropertyID>() && key.isString())
+                            resolved[key.stringValue()] = VXDevicePropertyDiffType::setValue(secure->resolve(value));
+                    if (!resolved.empty())
+                        c->applyDiff(*VXDeviceCollectionDiff::initWithDevice(id, std::move(resolved), VXDiffChangeType::Update));
+                }
+            collection = c;
+        });
     return collection;
 }
 

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/setupsupport/QDRZizaziInitialSync.h"
+#include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(QDRZizaziProgressView)
 
 namespace {
 constexpr double kRingSide = 56;
+constexpr double kRingWidth = 4;
 }  // namespace
 
 std::shared_ptr<QDRZizaziProgressView> QDRZizaziProgressView::initWithStyleVersion(int64_t style, bool modernWatch) {
@@ -33,6 +36,22 @@ void QDRZizaziProgressView::setCurrentProgress(double progress) {
 }
 
 GRSize QDRZizaziProgressView::sizeThatFits(GRSize) const { return {kRingSide, kRingSide}; }
+
+void QDRZizaziProgressView::layoutSubviews() {
+    UXView::layoutSubviews();
+    percentLabel_->setFrame({{0, 0}, bounds().size});
+}
+
+void QDRZizaziProgressView::_drawAppearanceInContext(UXGraphicsContext& context) {
+    const GRSize size = bounds().size;
+    const GRPoint centre{size.width / 2, size.height / 2};
+    const double radius = std::min(size.width, size.height) / 2 - kRingWidth / 2;
+    if (radius <= 0) return;
+    kq::detail::strokeCircle(context, centre, radius, UXColor::colorWithWhiteAlpha(1, 0.25), kRingWidth);
+    if (progress_ <= 0) return;
+    const double top = -std::numbers::pi / 2;
+    kq::detail::strokeArc(context, centre, radius, top, top + 2 * std::numbers::pi * progress_, UXColor::whiteColor(), kRingWidth);
+}
 
 int64_t QDRZizaziInitialSyncCompletionState() {
     auto watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();

@@ -97,6 +97,11 @@ TEST_F(XTStorageReportingTest, TheUsageCellMadeByItsNameShowsItsSizeBesideTheTit
     EXPECT_GT(size.height(), 0);
     EXPECT_LE(title.maxX(), size.x());
     EXPECT_EQ(size.maxX(), 375 - 15);
+    // A size its row's getter already wrote out (the watch's usage page's) stays as written.
+    auto written = XTUsageBundleCell::initWithSpecifier(row);
+    written->refreshCellContentsWithSpecifier(row, KQValue(std::string("600.0 MB")));
+    written->layoutSubviews();
+    EXPECT_EQ(written->detailTextLabel()->text(), "600.0 MB");
 }
 
 TEST(XTLocalizedSizeString, PowersOfAThousand) {

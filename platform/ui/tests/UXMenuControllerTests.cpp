@@ -232,6 +232,11 @@ TEST_F(UXMenuControllerTests, SessionStepsTapAnAlertActionATabByTitleAndGoBack)
     EXPECT_EQ(tabs->selectedViewController(), second);
     EXPECT_EQ(second->viewControllers().size(), 1u) << "back pops the shown tab's stack";
     EXPECT_EQ(first->viewControllers().size(), 2u) << "a hidden tab's stack stays";
+    // A navigation controller shown at its root inside another has the outer one's back button.
+    second->pushViewControllerAnimated(UXNavigationController::initWithRootViewController(UXViewController::init()), false);
+    auto nestedBack = UXSession::play(R"([{"step": "back"}])");
+    ASSERT_TRUE(nestedBack.succeeded) << nestedBack.error;
+    EXPECT_EQ(second->viewControllers().size(), 1u) << "the inner one leaves the outer stack";
     struct Bad {
         const char* script;
         const char* error;

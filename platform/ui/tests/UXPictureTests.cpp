@@ -28,6 +28,7 @@
 #include "platform/ui/UXTableViewScrolling.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
+#include "platform/ui/UXWebView.h"
 
 namespace {
 
@@ -491,3 +492,44 @@ TEST_F(UXPictureTests, WithTheKeyWindowGoneThePictureIsOfTheLastWindowThatStillS
     const uint8_t* p = picture->bitmap()->pixels.data();
     EXPECT_EQ((std::array<int, 3>{p[2], p[1], p[0]}), (std::array<int, 3>{255, 0, 0}));
 }
+
+namespace {
+
+// A web view has no renderer, but its picture takes the body colours the app styled: from its user style sheet,
+// or from the plain assignments its own scripts make (the terms and release notes pages set them so).
+TEST_F(UXPictureTests, AWebPageDrawsInTheBodyColoursTheAppStyled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UXWebView&)> style;
+        RGB background, text;
+    };
+    const Case cases[] = {
+        {"unstyled", [](UXWebView&) {}, kWhite, {0, 0, 0}},
+        {"scripts",
+         [](UXWebView& web) {
+             web.stringByEvaluatingJavaScriptFromString("document.body.style.backgroundColor='rgba(18, 18, 18, 1)';");
+             web.stringByEvaluatingJavaScriptFromString("document.body.style.color='#FFFFFF';");
+         },
+         {18, 18, 18}, kWhite},
+        {"style sheet",
+         [](UXWebView& web) { web.setUserStyleSheet("a:link {color: #00f;}\nbody { background-color: #000; color: rgb(255, 255, 0); }"); },
+         {0, 0, 0}, {255, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        auto web = UXWebView::initWithFrame({0, 0, 320, 100});
+        window_->addSubview(web);
+        web->loadHTMLStringBaseURL("<p>WWWWWWWWWWWW</p>", std::nullopt);
+        c.style(*web);
+        paint();
+        EXPECT_TRUE(near(pixel(300, 90), c.background)) << c.name;
+        int inked = 0;
+        const int top = int(web->safeAreaInsets().top);  // the text starts below the status bar over the view
+        for (int y = 8 + top; y < 28 + top; ++y)
+            for (int x = 8; x < 120; ++x) inked += near(pixel(x, y), c.text, 40);
+        EXPECT_GT(inked, 20) << c.name << ": the text in its colour";
+        web->removeFromSuperview();
+    }
+}
+
+}  // namespace

@@ -78,7 +78,16 @@ TEST_F(CardioraPaneTest, RowsFollowTheWatchAndTheHeartRateSwitches) {
                   c.switches.bradycardiaSupportedOnActiveWatch
                       ? "Your watch can notify you when your heart rate stays high or low."
                       : "Your watch can notify you when your heart rate stays high.");
-        EXPECT_GT(header->preferredHeightForWidth(320), header->topToIconTop() * 2);
+        const double height = header->preferredHeightForWidth(320);
+        EXPECT_GT(height, header->topToIconTop() * 2);
+        // Laid out at that height, the title and the description stand in the stack it counted.
+        header->setFrame({0, 0, 320, height});
+        header->layoutSubviews();
+        for (const auto& label : {header->titleLabel(), header->descriptionLabel()}) {
+            EXPECT_GT(label->frame().height(), 0);
+            EXPECT_LE(label->frame().maxY(), height + 0.5);
+        }
+        EXPECT_LE(header->titleLabel()->frame().maxY(), header->descriptionLabel()->frame().minY());
     }
     EXPECT_EQ(open()->localizedPaneTitle(), "Heart");
 }

@@ -146,16 +146,19 @@ TEST_F(YDKSettingsControllerTest, ShortNameOffRemovesTheFormatsAndOnPutsThemBack
 TEST_F(YDKSettingsControllerTest, TheFooterDescribesThePhonesSettings) {
     watchVersion("5.0");
     auto pane = YDKSettingsController::init();
+    // The orders read as the custom rows show them ("First, Last"), not as one word.
     EXPECT_EQ(pane->localizedMirroringDetailFooter(),
-              "Sort Order: First\nDisplay Order: First\nShort Name: First Initial & Last Name\nPrefer Nicknames: On");
+              "Sort Order: First, Last\nDisplay Order: First, Last\nShort Name: First Initial & Last Name\nPrefer Nicknames: On");
+    EXPECT_EQ(YDKLocalizedString("FIRST"), YDKLocalizedString("FIRST_LAST"));
+    EXPECT_EQ(YDKLocalizedString("LAST"), YDKLocalizedString("LAST_FIRST"));
     KQPreferences::sharedInstance()->setValueForKey(PeoplePickerDomain, "contactsSortOrder", int64_t(1));
     phone(KQPersonNameDefaultDisplayNameOrderKey, int64_t(2));
     phone(KQPersonNameDefaultShortNameFormatKey, int64_t(7));
     phone(KQPersonNameDefaultShouldPreferNicknamesKey, false);
     EXPECT_EQ(pane->localizedMirroringDetailFooter(),
-              "Sort Order: Last\nDisplay Order: Last\nShort Name: First Name Only\nPrefer Nicknames: Off");
+              "Sort Order: Last, First\nDisplay Order: Last, First\nShort Name: First Name Only\nPrefer Nicknames: Off");
     phone(KQPersonNameDefaultShortNameEnabledKey, false);
-    EXPECT_EQ(pane->localizedMirroringDetailFooter(), "Sort Order: Last\nDisplay Order: Last\nPrefer Nicknames: Off");
+    EXPECT_EQ(pane->localizedMirroringDetailFooter(), "Sort Order: Last, First\nDisplay Order: Last, First\nPrefer Nicknames: Off");
 }
 
 TEST_F(YDKSettingsControllerTest, TheRowsFollowTheContactStoreAndThePhonesNamePreferences) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/kits/setupsupport/QDRZizazi.h"
 #include "platform/kits/setupsupport/QDRZizaziInitialSync.h"
 #include "platform/kits/setupsupport/QDRZizaziProgressView.h"
@@ -7,7 +8,9 @@
 #include "platform/testing/VXTestRegistry.h"
 #include "platform/testing/XTYTestProgressService.h"
 #include "platform/testing/XTYTestSyncStateServer.h"
+#include "platform/ui/UXColor.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXPNGWriter.h"
 
 namespace {
 
@@ -145,6 +148,35 @@ TEST_F(QDRZizaziInitialSyncTests, TheProgressViewShowsItsWholePercent) {
         view->setCurrentProgress(value);
         EXPECT_EQ(view->percentLabel()->text(), shown) << value;
     }
+}
+
+// The ring's track shows at 0% (where the ring is); the part done covers it from the top, clockwise.
+TEST_F(QDRZizaziInitialSyncTests, TheRingShowsItsTrackAtZeroAndItsDonePartClockwiseFromTheTop) {
+    auto view = QDRZizaziProgressView::initWithStyleVersion(0, true);
+    view->setFrame({{0, 0}, view->sizeThatFits({})});
+    view->setBackgroundColor(UXColor::blackColor());
+    // The grey of a pixel on the ring: at the top, on the right and at the bottom.
+    auto ring = [&view](double progress) {
+        view->setCurrentProgress(progress);
+        const auto picture = UXViewPictureImage(*view);
+        const auto& bitmap = *picture->bitmap();
+        const double scale = double(bitmap.width) / view->bounds().width();
+        auto grey = [&](double x, double y) {
+            return int(bitmap.pixels[(size_t(y * scale) * bitmap.width + size_t(x * scale)) * 4 + 1]);
+        };
+        const double side = view->bounds().width(), in = 2;
+        return std::vector<int>{grey(side / 2, in), grey(side - in, side / 2), grey(side / 2, side - in)};
+    };
+    const auto empty = ring(0);
+    for (int shade : empty) {
+        EXPECT_GT(shade, 20) << "the track shows";
+        EXPECT_LT(shade, 150) << "faintly";
+    }
+    const auto quarter = ring(0.3);
+    EXPECT_GT(quarter[0], 200) << "done from the top";
+    EXPECT_GT(quarter[1], 200) << "past a quarter";
+    EXPECT_LT(quarter[2], 150) << "not yet at the bottom";
+    UXReleasePictureCaches();
 }
 
 }  // namespace
