@@ -128,6 +128,8 @@ void PHDashloMainMenuContainerViewController::loadView() {
     centralArea_->setOpaque(false);
     root->addSubview(centralArea_);
     tabs_ = UXTabBarController::init();
+    // The car's own dark bar under its black screen.
+    tabs_->tabBar()->setBarStyle(1);
     tabs_->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
     tabs_->view()->setFrame(centralArea_->bounds());
     auto self = std::static_pointer_cast<PHDashloMainMenuContainerViewController>(shared_from_this());
