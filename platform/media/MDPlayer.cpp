@@ -357,6 +357,13 @@ void MDPlayer::seekToTime(MDTime time) {
     announceTime();
 }
 
+// Whether a call planned at `generation` still stands: nothing replanned since and the observer not removed.
+bool MDPlayer::stillPlanned(const MDPlayerTimeObserver& observer, uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    if (generation_ != generation) return false;
+    return std::any_of(observers_.begin(), observers_.end(), [&](const auto& kept) { return kept.get() == &observer; });
+}
+
 // Time jumped, or playback started or stopped: each periodic observer hears the time once, as it
 // stands when the queue gets to it, unless a later change has already replanned.
 void MDPlayer::announceTime() {
@@ -374,13 +381,7 @@ void MDPlayer::announceTime() {
         observer->queue->async([weakSelf, weakObserver, generation] {
             auto self = weakSelf.lock();
             auto observer = weakObserver.lock();
-            if (!self || !observer) return;
-            {
-                std::lock_guard lock(self->mutex_);
-                if (self->generation_ != generation) return;
-                if (std::find(self->observers_.begin(), self->observers_.end(), observer) == self->observers_.end()) return;
-            }
-            observer->block(self->currentTime());
+            if (self && observer && self->stillPlanned(*observer, generation)) observer->block(self->currentTime());
         });
     }
 }
@@ -419,12 +420,7 @@ void MDPlayer::reschedule() {
             observer->queue->after((boundary - position) / rate, [weakSelf, weakObserver, generation] {
                 auto self = weakSelf.lock();
                 auto observer = weakObserver.lock();
-                if (!self || !observer) return;
-                {
-                    std::lock_guard lock(self->mutex_);
-                    if (self->generation_ != generation) return;
-                    if (std::find(self->observers_.begin(), self->observers_.end(), observer) == self->observers_.end()) return;
-                }
+                if (!self || !observer || !self->stillPlanned(*observer, generation)) return;
                 observer->block(kMDTimeInvalid);
             });
         }

@@ -152,6 +152,7 @@ private:
     // Replans the end, the boundaries and the periodic chains.
     void reschedule();
     void announceTime();
+    bool stillPlanned(const MDPlayerTimeObserver& observer, uint64_t generation) const;
     void itemResolved(const MDPlayerItemRef& item);
     void reachedEnd(uint64_t generation);
     void pumpSound(uint64_t generation);
