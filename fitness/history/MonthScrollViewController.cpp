@@ -193,6 +193,8 @@ void MonthScrollViewController::_relayoutRingGroups() {
 void MonthScrollViewController::_readjustRings() {
     for (const auto& group : groups_)
         group->setCenter({group->center().x, incrementAmount_ - panAmount_.y + group->backingOrigin() + group->additionalSpacing()});
+    // The rings view draws each group where its centre lies now.
+    if (ringsView_) ringsView_->setNeedsDisplay();
 }
 
 // ---- scrolling

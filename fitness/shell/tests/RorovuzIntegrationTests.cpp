@@ -219,7 +219,7 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
         {"the palette swiped a week back by a finger", "Monday, Dec 25", true},
         {"and a week on again", "Monday, Jan 1", true},
         {"back again", nullptr, false},
-        {"the today URL", "Monday, Jan 1", true},
+        {"the today URL: today again", "Tuesday, Jan 2", true},
     };
     for (size_t i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(shown[i].what);
