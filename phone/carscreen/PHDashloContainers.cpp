@@ -54,6 +54,8 @@ void PHDashloRootContainerViewController::loadView() {
     // The car's screens are laid out from their view's top (the player by its constraints): an opaque
     // bar puts that top below the bar rather than the content under it.
     navigation->navigationBar()->setTranslucent(false);
+    // The car's own dark bar, as its tab bar, with white titles.
+    navigation->navigationBar()->setBarStyle(1);
     menu_->navigationItem()->setTitle(PHDashloLocalizedString("PHONE"));
     menu_->view()->setAutoresizingMask(kFlexibleSize);
     addChildViewController(navigation);

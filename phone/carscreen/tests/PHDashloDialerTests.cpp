@@ -182,15 +182,17 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
     EXPECT_EQ(constraints[4]->secondAnchor(), std::nullopt) << "a constant width";
     EXPECT_EQ(view->focusGuides().size(), 2u);
 
-    // On a car screen: the keys beside a number display that has room.
+    // On a car screen: the keys beside a number display that has room, the call button under it.
     view->setFrame({0, 0, 800, 431});
     UXTestDriver::layout(*view);
     const GRRect container = view->containerView()->frame();
     EXPECT_EQ(container.size, GRSize(356, 196));
-    const GRRect pad = view->pad()->frame(), lcd = view->lcdViewAsView()->frame();
+    const GRRect pad = view->pad()->frame(), lcd = view->lcdViewAsView()->frame(), call = view->callButton()->frame();
     EXPECT_EQ(pad.size, GRSize(PHStaticDialerPad::kWidth, PHStaticDialerPad::kHeight));
     EXPECT_DOUBLE_EQ(lcd.minX(), pad.maxX() + 23);
     EXPECT_DOUBLE_EQ(lcd.maxX(), container.width() - 12);
+    EXPECT_EQ(call.size, GRSize(52, 52)) << "the circle it draws";
+    EXPECT_DOUBLE_EQ(call.midX(), lcd.midX() + 7) << "under the number display";
 }
 
 TEST_F(CarKeypadTest, TheCallButtonShowsFocusAsARingAndPressAsDarkerGreen) {
