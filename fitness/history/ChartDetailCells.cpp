@@ -137,6 +137,8 @@ void ChartDetailCell::setKeyColor(UXColorRef color) {
 
 void ChartDetailCell::setTitleInitialKeys(const std::string& title, const std::vector<std::string>& keys) {
     title_->setText(title);
+    // A day without a summary says it has no value, as its rows do, until one comes.
+    value_->setAttributedText(attrStringWithValue("-"));
     for (size_t i = 0; i < rowLabels_.size(); ++i) {
         const auto& row = rowLabels_[i];
         row->setHidden(i >= keys.size());

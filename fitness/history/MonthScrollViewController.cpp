@@ -54,6 +54,8 @@ std::shared_ptr<MonthScrollViewController> MonthScrollViewController::initWithDa
     made->scrollView_ = UXScrollView::initWithFrame({});
     made->scrollView_->setDelegate(std::weak_ptr<UXScrollViewDelegate>(made));
     made->scrollView_->setContentInset({});
+    // The rings behind follow the content offset itself: no inset of the bars moves the rows apart from them.
+    made->scrollView_->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
     made->summaryCache_ = FitnessActivitySummaryCache::sharedInstance();
     made->workoutCache_ = FitnessWorkoutsCache::initWithDataProvider(made->workoutsDataProvider_);
     return made;
@@ -193,6 +195,8 @@ void MonthScrollViewController::_relayoutRingGroups() {
 void MonthScrollViewController::_readjustRings() {
     for (const auto& group : groups_)
         group->setCenter({group->center().x, incrementAmount_ - panAmount_.y + group->backingOrigin() + group->additionalSpacing()});
+    // The rings view draws each group where its centre lies now.
+    if (ringsView_) ringsView_->setNeedsDisplay();
 }
 
 // ---- scrolling

@@ -92,8 +92,10 @@ GRPoint PaletteScrollViewController::_centerForRingAtIndex(int64_t index) {
             10};
 }
 
+// The rings view draws each group where its centre lies: moved groups ask it to draw again.
 void PaletteScrollViewController::_recentreGroups() {
     for (size_t i = 0; i < groups_.size(); ++i) groups_[i]->setCenter(_centerForRingAtIndex(int64_t(i)));
+    if (ringsView_) ringsView_->setNeedsDisplay();
 }
 
 void PaletteScrollViewController::_setDataForGroupsWithStartingDate(size_t first, const KQDate& start) {

@@ -656,9 +656,19 @@ std::shared_ptr<UXTableViewCell> QYAddFriendViewController::tableViewCellForRowA
         auto cell = table.dequeueReusableCellWithIdentifier("SuggestedContactCellReuseIdentifier");
         if (!cell) {
             cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "SuggestedContactCellReuseIdentifier");
-            auto separator = UXView::initWithFrame({table.metrics().separatorInset.left, 0, 0, 0.5});
+            // Suggestion mode turns the table's own separators off, so each row draws its own hairline
+            // along its bottom edge, from the table's separator inset to the trailing edge.
+            auto separator = UXView::initWithFrame({});
+            separator->setTranslatesAutoresizingMaskIntoConstraints(false);
             separator->setBackgroundColor(separatorColor_);
             cell->contentView()->addSubview(separator);
+            const std::map<std::string, std::shared_ptr<UXView>> views{{"separatorView", separator}};
+            auto constraints = UXLayoutConstraint::constraintsWithVisualFormat(
+                "H:|-(inset)-[separatorView]|", {{"inset", table.metrics().separatorInset.left}}, views);
+            const auto vertical = UXLayoutConstraint::constraintsWithVisualFormat("V:[separatorView]|", {}, views);
+            constraints.insert(constraints.end(), vertical.begin(), vertical.end());
+            constraints.push_back(separator->heightAnchor().constraintEqualToConstant(0.5));
+            UXLayoutConstraint::activateConstraints(constraints);
         }
         const auto window = UXApplication::sharedApplication()->keyWindow();
         const UXColorRef tint = window ? window->tintColor() : nullptr;

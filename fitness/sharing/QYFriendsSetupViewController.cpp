@@ -229,6 +229,14 @@ void QYFriendsSetupViewController::layOutDescription(UXLabel& label, double titl
                     metrics.size.width, std::max(0.0f, height)});
 }
 
+// The sharing tab pushes this page while the app builds its tabs, before the window takes its tint,
+// so a button that found no tint then takes the key window's once the page shows.
+void QYFriendsSetupViewController::viewWillAppear(bool animated) {
+    UXViewController::viewWillAppear(animated);
+    if (nextButton_ && !nextButton_->backgroundColor())
+        if (auto window = UXApplication::sharedApplication()->keyWindow()) nextButton_->setBackgroundColor(window->tintColor());
+}
+
 void QYFriendsSetupViewController::viewDidAppear(bool animated) {
     UXViewController::viewDidAppear(animated);
     MDAudioSession::sharedInstance()->setCategory(MDAudioSessionCategoryAmbient);

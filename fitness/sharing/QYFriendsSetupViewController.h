@@ -74,6 +74,7 @@ public:
     const QYFriendsSetupLayout& layout() const { return layout_; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void _nextButtonTapped(UXControl& sender);

@@ -425,6 +425,8 @@ void RizaravUviZizezuza::_handleTodayShortcut() {
     KQLogDefault(appLog(), "Opening Today view");
     if (!tabBarController_) return;
     _selectTab(0);
+    // The widget's link opens today, whichever day the history showed last.
+    if (dateCache_) dateCache_->setCurrentDateFrom(KQDate::now(), this);
     navController_->setViewControllersAnimated({monthVC_, _makeDayPager()}, false);
     navController_->setPaletteExpanded(true);
 }

@@ -149,8 +149,13 @@ const std::shared_ptr<UXTableView>& XNRecentsTableViewController::tableView() {
         tableView_ = UXTableView::initWithFrameStyle({}, UXTableViewStyle::Plain);
         auto& root = view();
         root->addSubview(tableView_);
+        // Laid out by its constraints alone, at the view's origin: a zero frame kept from autoresizing
+        // would leave the list 0 × 0.
+        tableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
         UXLayoutConstraint::activateConstraints({tableView_->widthAnchor().constraintEqualToAnchor(root->widthAnchor()),
-                                                 tableView_->heightAnchor().constraintEqualToAnchor(root->heightAnchor())});
+                                                 tableView_->heightAnchor().constraintEqualToAnchor(root->heightAnchor()),
+                                                 tableView_->leadingAnchor().constraintEqualToAnchor(root->leadingAnchor()),
+                                                 tableView_->topAnchor().constraintEqualToAnchor(root->topAnchor())});
     }
     return tableView_;
 }
@@ -159,6 +164,8 @@ const std::shared_ptr<UXSegmentedControl>& XNRecentsTableViewController::tableVi
     if (!segmentedControl_) {
         segmentedControl_ =
             UXSegmentedControl::initWithItems({recentsText("ALL_TOGGLE_TITLE"), recentsText("MISSED_TOGGLE_TITLE")});
+        // Its own height, then the list's width.
+        segmentedControl_->sizeToFit();
         GRRect frame = segmentedControl_->frame();
         frame.size.width = kSegmentedControlWidth;
         segmentedControl_->setFrame(frame);
@@ -416,6 +423,7 @@ void XNRecentsTableViewController::savePreferences() {
 const std::shared_ptr<UXContentUnavailableView>& XNRecentsTableViewController::contentUnavailableView() {
     if (!contentUnavailableView_) {
         contentUnavailableView_ = UXContentUnavailableView::initWithFrameTitleStyle({}, contentUnavailableViewTitle_, 1);
+        contentUnavailableView_->setTranslatesAutoresizingMaskIntoConstraints(false);
         auto& root = view();
         root->addSubview(contentUnavailableView_);
         UXLayoutConstraint::activateConstraints(

@@ -22,6 +22,12 @@ std::shared_ptr<XNVoicemailMessageTableViewCellScrollView> XNVoicemailMessageTab
     return view;
 }
 
+std::optional<GRSize> XNVoicemailMessageTableViewCellScrollView::_layoutContentSize() const {
+    const GRSize content = contentSize();
+    if (!(content.height > 0)) return std::nullopt;
+    return content;
+}
+
 std::shared_ptr<XNVoicemailMessageTableViewCell> XNVoicemailMessageTableViewCell::initWithStyleReuseIdentifier(
     UXTableViewCellStyle style, std::string reuseIdentifier) {
     auto cell = std::shared_ptr<XNVoicemailMessageTableViewCell>(new XNVoicemailMessageTableViewCell());

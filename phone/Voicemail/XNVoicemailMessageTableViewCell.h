@@ -51,6 +51,9 @@ class XNVoicemailMessageTableViewCellScrollView : public UXCellContentScrollView
 
 public:
     static std::shared_ptr<XNVoicemailMessageTableViewCellScrollView> initWithFrame(GRRect frame);
+    // The cell ties its frame's height to its content's: laid out, it measures as tall as what it
+    // holds, so the row fits the message's lines.
+    std::optional<GRSize> _layoutContentSize() const override;
 
 protected:
     XNVoicemailMessageTableViewCellScrollView() = default;

@@ -54,6 +54,8 @@ void PHDashloRootContainerViewController::loadView() {
     // The car's screens are laid out from their view's top (the player by its constraints): an opaque
     // bar puts that top below the bar rather than the content under it.
     navigation->navigationBar()->setTranslucent(false);
+    // The car's own dark bar, as its tab bar, with white titles.
+    navigation->navigationBar()->setBarStyle(1);
     menu_->navigationItem()->setTitle(PHDashloLocalizedString("PHONE"));
     menu_->view()->setAutoresizingMask(kFlexibleSize);
     addChildViewController(navigation);
@@ -128,6 +130,8 @@ void PHDashloMainMenuContainerViewController::loadView() {
     centralArea_->setOpaque(false);
     root->addSubview(centralArea_);
     tabs_ = UXTabBarController::init();
+    // The car's own dark bar under its black screen.
+    tabs_->tabBar()->setBarStyle(1);
     tabs_->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
     tabs_->view()->setFrame(centralArea_->bounds());
     auto self = std::static_pointer_cast<PHDashloMainMenuContainerViewController>(shared_from_this());

@@ -308,6 +308,9 @@ void PHDashloDialerView::build() {
         withPriority(call->topAnchor().constraintEqualToAnchor(lcd->lastBaselineAnchor(), 56), 750),
         call->bottomAnchor().constraintLessThanOrEqualToAnchor(c.bottomAnchor(), -8),
         call->centerXAnchor().constraintEqualToAnchor(lcd->centerXAnchor(), 7),
+        // Nothing above sets the width the container may take up to: as wide as it may be, so the
+        // number display beside the pad has room.
+        constant(c.widthAnchor(), R::Equal, 356, 750),
     };
     UXLayoutConstraint::activateConstraints(layout_);
 

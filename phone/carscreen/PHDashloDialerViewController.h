@@ -104,6 +104,8 @@ public:
     // What drawRect paints, in order (the glyph lies on top).
     std::vector<Circle> drawnCircles() const;
     void drawRect(GRRect rect) override;
+    // Its content is the 52-point circle it draws, whatever its glyph's size.
+    std::optional<GRSize> _layoutContentSize() const override { return GRSize{52, 52}; }
     void setSelected(bool selected) override;
     void setHighlighted(bool highlighted) override;
     // Every state shows the image flat in white.

@@ -24,6 +24,11 @@ std::shared_ptr<PHDashloGenericTableViewCell> PHDashloGenericTableViewCell::init
 void PHDashloGenericTableViewCell::_initDashloCell(UXTableViewCellStyle style, std::string reuseIdentifier) {
     _initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     contentView()->setBackgroundColor(UXColor::clearColor());
+    // The car's focused row: its teal, dimmed to the black list's depth so the white texts stay clear,
+    // not the phone's pale grey.
+    auto focused = UXView::initWithFrame({});
+    focused->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0.16, 0.35, 0.36, 1));
+    setSelectedBackgroundView(focused);
 }
 
 void PHDashloGenericTableViewCell::setShowsChevron(bool shows) {

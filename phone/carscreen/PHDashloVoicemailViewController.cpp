@@ -8,6 +8,7 @@
 #include "phone/carscreen/PHDashloVoicemailPlayerViewController.h"
 #include "phone/shared/PHPreferences.h"
 #include "phone/shared/UXImage+CallwrightAdditions.h"
+#include "phone/voicemail-views/VMVoicemail+Contacts.h"
 #include "platform/stores/contacts/PCContactFormatter.h"
 #include "platform/stores/contacts/PCContactStore.h"
 #include "platform/stores/contacts/PCPhoneNumberMatching.h"
@@ -24,30 +25,19 @@ KQ_REGISTER_CLASS(PHDashloVoicemailViewController)
 
 namespace {
 constexpr const char kCellIdentifier[] = "PHDashloVoicemailCell";
-
-PCContactRef callerContact(const VMVoicemail& voicemail, const PCContactStoreRef& store) {
-    if (!store || voicemail.senderDestinationID().empty()) return nullptr;
-    KQErrorRef error;
-    auto found = store->unifiedContactsMatchingPredicateKeysToFetchError(
-        PCContactPredicate::predicateForContactsMatchingPhoneNumber({voicemail.senderDestinationID()}),
-        PCContactFormatter::descriptorForRequiredKeysForStyle(0), &error);
-    return found && !found->empty() ? found->front() : nullptr;
-}
 }  // namespace
 
+// The message's own display name: the contact's name, else its sender's number as it is shown; empty
+// only without a number.
 std::string PHDashloVoicemailDisplayName(const VMVoicemail& voicemail, const PCContactStoreRef& store) {
-    auto contact = callerContact(voicemail, store);
-    if (!contact) return {};
-    return PCContactFormatter::init()->stringFromContact(*contact).value_or("");
+    if (voicemail.senderDestinationID().empty()) return {};
+    return displayNameUsingContactStore(voicemail, store);
 }
 
 std::optional<std::string> PHDashloVoicemailDisplayLabel(const VMVoicemail& voicemail, const PCContactStoreRef& store) {
-    auto contact = callerContact(voicemail, store);
-    if (!contact) return std::nullopt;
-    for (const auto& number : contact->phoneNumbers())
-        if (PCPhoneNumberIsLike(number.value, {voicemail.senderDestinationID()}))
-            return PCLabeledValueLocalizedDisplayStringForLabelPropertyName(number.label, PCContactPhoneNumbersKey);
-    return std::nullopt;
+    std::string label = displayLabelUsingContactStore(voicemail, store);
+    if (label.empty()) return std::nullopt;
+    return label;
 }
 
 // MARK: - Cell

@@ -74,6 +74,7 @@ private:
     void pushPlayer(const VMVoicemailRef& voicemail, bool animated);
 };
 
-// The caller's name from the contacts (empty without a match) and the contacts' label of the caller's number.
+// The caller's name from the contacts, else the caller's number as shown (empty without a number), and
+// the contacts' label of the caller's number.
 std::string PHDashloVoicemailDisplayName(const VMVoicemail& voicemail, const PCContactStoreRef& store);
 std::optional<std::string> PHDashloVoicemailDisplayLabel(const VMVoicemail& voicemail, const PCContactStoreRef& store);

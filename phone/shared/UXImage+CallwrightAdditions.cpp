@@ -1,11 +1,14 @@
 #include "phone/shared/UXImage+CallwrightAdditions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQShared.h"
+#include "platform/ui/UXAttributedString.h"
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
 
 namespace UXImageCallwrightAdditions {
@@ -21,7 +24,98 @@ UXImageRef _phImageNamedInBundleCompatibleWithScale(const std::string& name, con
 
 UXImageRef phDashloImageNamed(const std::string& name) { return phDashloImageNamedInBundle(name, nullptr); }
 
+namespace {
+
+// The car screen's own glyphs, white, for the names no image file of the bundle answers: the
+// voicemail player's play, pause, fifteen seconds back and call back, the call button's handset,
+// the keypad's delete key, the lists' chevron and the unread dot. None for another name.
+UXImageRef builtInDashloGlyph(const std::string& name) {
+    auto shape = [](UXDrawOperation::Kind kind, UXGraphicsPath path, double width = 0) {
+        UXDrawOperation op;
+        op.kind = kind;
+        op.shape = std::move(path);
+        op.color = UXColor::whiteColor();
+        op.colorWasChosen = true;
+        op.lineWidth = width;
+        op.lineCap = UXLineCap::Round;
+        return op;
+    };
+    auto image = [](GRSize size, std::vector<UXDrawOperation> ops) {
+        return UXImage::imageWithOperations(size, PHDashloScreenScale, false, std::move(ops));
+    };
+    // A polyline through `points`, closed or not.
+    auto line = [](std::initializer_list<GRPoint> points, bool closed) {
+        UXGraphicsPath path;
+        bool first = true;
+        for (const GRPoint& p : points) {
+            if (first) path.moveToPoint(p);
+            else path.addLineToPoint(p);
+            first = false;
+        }
+        if (closed) path.closePath();
+        return path;
+    };
+    // An arc of a circle as a polyline, from `from` to `to` radians, clockwise on screen.
+    auto arc = [](GRPoint centre, double radius, double from, double to) {
+        UXGraphicsPath path;
+        const int steps = 24;
+        for (int i = 0; i <= steps; ++i) {
+            const double a = from + (to - from) * i / steps;
+            const GRPoint p{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+            if (i == 0) path.moveToPoint(p);
+            else path.addLineToPoint(p);
+        }
+        return path;
+    };
+    using K = UXDrawOperation::Kind;
+    // The voicemail player's glyphs are 40 points square, inside their 43.5-point buttons.
+    if (name == "dashlo_voicemail_play") return image({40, 40}, {shape(K::FillShape, line({{12, 7}, {34, 20}, {12, 33}}, true))});
+    if (name == "dashlo_voicemail_pause") {
+        UXGraphicsPath bars;
+        bars.addRect({10, 7, 7, 26});
+        bars.addRect({23, 7, 7, 26});
+        return image({40, 40}, {shape(K::FillShape, bars)});
+    }
+    if (name == "dashlo_voicemail_15back") {
+        UXDrawOperation digits;
+        digits.kind = K::DrawText;
+        UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSizeWeight(12, UXFontWeight::Semibold));
+        attributes.foregroundColor = UXColor::whiteColor();
+        attributes.paragraphStyle = UXParagraphStyle{UXTextAlignment::Center};
+        digits.text = UXAttributedString::initWithString("15", attributes);
+        digits.rect = {8, 13, 24, 16};
+        return image({40, 40}, {shape(K::StrokeShape, arc({20, 21}, 15, -M_PI * 0.6, M_PI * 1.4), 2.5),
+                                shape(K::FillShape, line({{8, 2}, {16, 6}, {8, 11}}, true)), digits});
+    }
+    if (name == "dashlo_voicemail_callback" || name == "dashlo-call-button-glyph") {
+        // A handset: a curved grip with an ear and a mouth piece at its ends.
+        const double side = name == "dashlo-call-button-glyph" ? 26 : 40, k = side / 44;
+        UXGraphicsPath grip = arc({22 * k, 22 * k}, 13 * k, M_PI * 0.75, M_PI * 1.75);
+        UXGraphicsPath ends;
+        ends.addRoundedRectByRoundingCornersCornerRadii({7 * k, 25 * k, 9 * k, 9 * k}, ~0u, {3 * k, 3 * k});
+        ends.addRoundedRectByRoundingCornersCornerRadii({25 * k, 7 * k, 9 * k, 9 * k}, ~0u, {3 * k, 3 * k});
+        return image({side, side}, {shape(K::StrokeShape, grip, 6 * k), shape(K::FillShape, ends)});
+    }
+    if (name == "dashlo_delete_button" || name == "dashlo_delete_button_selected") {
+        const bool selected = name == "dashlo_delete_button_selected";
+        auto key = shape(selected ? K::FillShape : K::StrokeShape, line({{1, 11}, {9, 2}, {27, 2}, {27, 20}, {9, 20}}, true), 2);
+        return image({28, 22}, {key, shape(K::StrokeShape, line({{13, 7}, {21, 15}}, false), 2), shape(K::StrokeShape, line({{21, 7}, {13, 15}}, false), 2)});
+    }
+    if (name == "dashlo-forward-chevron") return image({9, 15}, {shape(K::StrokeShape, line({{1.5, 1.5}, {7.5, 7.5}, {1.5, 13.5}}, false), 2)});
+    if (name == "dashlo_voicemail_unread_indicator") {
+        UXGraphicsPath dot;
+        dot.addRoundedRectByRoundingCornersCornerRadii({0, 0, 10, 10}, ~0u, {5, 5});
+        return image({10, 10}, {shape(K::FillShape, dot)});
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 UXImageRef phDashloImageNamedInBundle(const std::string& name, const std::shared_ptr<KQBundle>& bundle) {
+    // An image file of the bundle wins; without one the car's own glyph, where it draws one.
+    if (!phPathForImageNamedInBundle(name, bundle))
+        if (auto glyph = builtInDashloGlyph(name)) return glyph;
     return _phImageNamedInBundleCompatibleWithScale(name, bundle, PHDashloScreenScale);
 }
 

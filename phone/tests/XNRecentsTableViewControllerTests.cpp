@@ -14,6 +14,7 @@
 #include "platform/stores/telephony/WXCallClassification.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -141,6 +142,22 @@ TEST_F(XNRecentsTableViewControllerTest, MissedRowsAreRemovedByIdentityNotByCopy
     list_->removeRecentCallsAtIndexPaths({{0, 1}});
     EXPECT_EQ(ids(list_->recentCalls()), (std::vector<std::string>{"o1", "m1", "o2"}));
     EXPECT_EQ(shown(), std::vector<std::string>{"m1"});
+}
+
+TEST_F(XNRecentsTableViewControllerTest, TheListFillsItsViewUnderItsAllOrMissedControlAndSoDoesTheEmptyState) {
+    show({call("a", "1")});
+    auto& root = *list_->view();
+    root.setFrame({0, 0, 375, 667});
+    UXTestDriver::layout(root);
+    EXPECT_EQ(list_->tableView()->frame(), root.bounds());
+    const GRRect control = list_->tableViewDisplayModeSegmentedControl()->frame();
+    EXPECT_EQ(control.width(), 152);
+    EXPECT_GE(control.height(), 28);
+
+    list_->removeRecentCallsAtIndexPaths({{0, 0}});
+    ASSERT_TRUE(list_->isContentUnavailable());
+    UXTestDriver::layout(root);
+    EXPECT_EQ(list_->contentUnavailableView()->frame(), root.bounds());
 }
 
 TEST_F(XNRecentsTableViewControllerTest, TheLastDeletionEndsEditingAndShowsTheEmptyState) {

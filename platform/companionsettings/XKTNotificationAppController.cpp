@@ -147,10 +147,14 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
         if (more) rows.insert(rows.end(), more->begin(), more->end());
     };
     bool mirrorChoice = !suppressAllMirrorSpecifiers();
+    // Without the mirror option the pane is in custom mode, whatever was stored.
+    const bool mirroring = mirrorSettings() && !suppressMirrorOption();
     if (mirrorChoice) {
         auto group = XTSpecifier::groupSpecifierWithID(XKTMirrorGroupID);
         group->setPropertyForKey(true, XTIsRadioGroupKey);
-        if (auto footer = localizedMirroringDetailFooter()) group->setPropertyForKey(*footer, XTFooterTextGroupKey);
+        // The footer tells what mirroring gives, so it stands only under a checked mirror option.
+        if (mirroring)
+            if (auto footer = localizedMirroringDetailFooter()) group->setPropertyForKey(*footer, XTFooterTextGroupKey);
         rows.push_back(group);
         auto option = [&](const char* id, bool value) {
             // The group's words are the framework's own, not the pane's.
@@ -158,13 +162,13 @@ std::vector<XTSpecifierRef> XKTNotificationAppController::baseSpecifiers() {
                                                                                       {}, nullptr, XTCellType::ListItem, nullptr);
             item->setIdentifier(id);
             item->setPropertyForKey(value, XTValueKey);
-            if (mirrorSettings() == value) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+            if (mirroring == value) group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
             rows.push_back(item);
         };
         if (!suppressMirrorOption()) option(XKTMirrorOptionID, true);
         option(XKTCustomOptionID, false);
     }
-    bool custom = !mirrorChoice || suppressMirrorOption() || !mirrorSettings();
+    bool custom = !mirrorChoice || !mirroring;
     if (custom) {
         if (auto own = notificationApplicationSpecifiers()) {
             append(own);

@@ -336,8 +336,10 @@ void MDPlayer::updateTimeControl() {
         moving_ = control == MDPlayerTimeControlStatus::Playing;
     }
     renderSound(this, position);
+    const bool changed = timeControl_.get() != int64_t(control);
     timeControl_.set(int64_t(control));
     reschedule();
+    if (changed) announceTime();
 }
 
 void MDPlayer::seekToTime(MDTime time) {
@@ -352,6 +354,36 @@ void MDPlayer::seekToTime(MDTime time) {
     renderSound(this, from);
     moveSoundCursor(this, to);
     reschedule();
+    announceTime();
+}
+
+// Whether a call planned at `generation` still stands: nothing replanned since and the observer not removed.
+bool MDPlayer::stillPlanned(const MDPlayerTimeObserver& observer, uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    if (generation_ != generation) return false;
+    return std::any_of(observers_.begin(), observers_.end(), [&](const auto& kept) { return kept.get() == &observer; });
+}
+
+// Time jumped, or playback started or stopped: each periodic observer hears the time once, as it
+// stands when the queue gets to it, unless a later change has already replanned.
+void MDPlayer::announceTime() {
+    std::vector<MDPlayerTimeObserverRef> periodic;
+    uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+        for (const auto& observer : observers_)
+            if (observer->periodic) periodic.push_back(observer);
+    }
+    std::weak_ptr<MDPlayer> weakSelf = std::static_pointer_cast<MDPlayer>(shared_from_this());
+    for (const auto& observer : periodic) {
+        std::weak_ptr<MDPlayerTimeObserver> weakObserver = observer;
+        observer->queue->async([weakSelf, weakObserver, generation] {
+            auto self = weakSelf.lock();
+            auto observer = weakObserver.lock();
+            if (self && observer && self->stillPlanned(*observer, generation)) observer->block(self->currentTime());
+        });
+    }
 }
 
 void MDPlayer::reschedule() {
@@ -388,12 +420,7 @@ void MDPlayer::reschedule() {
             observer->queue->after((boundary - position) / rate, [weakSelf, weakObserver, generation] {
                 auto self = weakSelf.lock();
                 auto observer = weakObserver.lock();
-                if (!self || !observer) return;
-                {
-                    std::lock_guard lock(self->mutex_);
-                    if (self->generation_ != generation) return;
-                    if (std::find(self->observers_.begin(), self->observers_.end(), observer) == self->observers_.end()) return;
-                }
+                if (!self || !observer || !self->stillPlanned(*observer, generation)) return;
                 observer->block(kMDTimeInvalid);
             });
         }

@@ -132,7 +132,8 @@ public:
     void seekToTime(MDTime time);
 
     // While time moves, every `interval` of playback the block gets the
-    // current time on `queue` (the main queue when none).
+    // current time on `queue` (the main queue when none); also once when time
+    // jumps (a seek) and when playback starts or stops.
     MDPlayerTimeObserverRef addPeriodicTimeObserverForIntervalQueueUsingBlock(MDTime interval, KQQueueRef queue,
                                                                               std::function<void(MDTime)> block);
     // When playback passes one of `times`.
@@ -150,6 +151,8 @@ private:
     double durationSeconds() const;
     // Replans the end, the boundaries and the periodic chains.
     void reschedule();
+    void announceTime();
+    bool stillPlanned(const MDPlayerTimeObserver& observer, uint64_t generation) const;
     void itemResolved(const MDPlayerItemRef& item);
     void reachedEnd(uint64_t generation);
     void pumpSound(uint64_t generation);

@@ -781,7 +781,8 @@ private:
     {
         Item& item = items_[&view];
         Axis& along = axis ? item.v : item.h;
-        if (along.complete() || !tried_.insert({&view, axis}).second) return false;
+        // A size an equality already gave stands: content fills only a size still unknown.
+        if (along.complete() || along.size || !tried_.insert({&view, axis}).second) return false;
         std::optional<GRFloat> content;
         // The width a height is measured at: the one found, else the most it may take, else its own.
         auto knownWidth = [&] {

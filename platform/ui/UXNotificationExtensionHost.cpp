@@ -6,7 +6,9 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXLayoutFitting.h"
+#include "platform/ui/UXScreen.h"
 #include "platform/ui/UXView.h"
 
 std::unique_ptr<UXNotificationExtensionHost> UXNotificationExtensionHost::loadBundle(const std::string& path, double width,
@@ -94,6 +96,67 @@ void UXNotificationExtensionHost::layout()
     auto view = controller_->view();
     view->setNeedsLayout();
     view->layoutIfNeeded();
+    placeMediaButton();
+}
+
+namespace {
+
+// The host's play glyph (a triangle) or pause glyph (two bars), in `tint`, `side` points square.
+UXImageRef mediaGlyph(bool pause, double side, const UXColorRef& tint)
+{
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::FillShape;
+    op.color = tint;
+    op.colorWasChosen = true;
+    if (pause) {
+        op.shape.addRect({side * 0.2, side * 0.12, side * 0.22, side * 0.76});
+        op.shape.addRect({side * 0.58, side * 0.12, side * 0.22, side * 0.76});
+    } else {
+        op.shape.moveToPoint({side * 0.22, side * 0.1});
+        op.shape.addLineToPoint({side * 0.88, side * 0.5});
+        op.shape.addLineToPoint({side * 0.22, side * 0.9});
+        op.shape.closePath();
+    }
+    return UXImage::imageWithOperations({side, side}, UXScreen::mainScreen()->scale(), false, {op});
+}
+
+}  // namespace
+
+void UXNotificationExtensionHost::placeMediaButton()
+{
+    auto* extension = dynamic_cast<UXNotificationContentExtension*>(controller_.get());
+    const GRRect frame = extension ? extension->mediaPlayPauseButtonFrame() : GRRect{};
+    const bool wanted = extension && extension->mediaPlayPauseButtonType() != UXNotificationContentExtensionMediaPlayPauseButtonType::None &&
+                        frame.width() > 0 && frame.height() > 0;
+    if (!wanted) {
+        if (mediaButton_) mediaButton_->removeFromSuperview();
+        return;
+    }
+    const bool pause = context()->isMediaPlaying();
+    if (!mediaButton_) {
+        mediaButton_ = UXButton::initWithFrame({});
+        // A tap does what the host's press does, on the extension the button stands over.
+        std::weak_ptr<UXViewController> weak = controller_;
+        mediaButton_->addActionForControlEvents(
+            [weak](UXControl&) {
+                auto* shown = dynamic_cast<UXNotificationContentExtension*>(weak.lock().get());
+                if (!shown) return;
+                if (shown->extensionContext()->isMediaPlaying()) shown->mediaPause();
+                else shown->mediaPlay();
+            },
+            UXControlEvents::TouchUpInside);
+        mediaButtonShowsPause_ = !pause;
+    }
+    if (pause != mediaButtonShowsPause_) {
+        const UXColorRef tint = extension->mediaPlayPauseButtonTintColor() ? extension->mediaPlayPauseButtonTintColor()
+                                                                            : UXColor::systemBlueColor();
+        mediaButton_->setImageForState(mediaGlyph(pause, std::min(frame.width(), frame.height()), tint), UXControlState::Normal);
+        mediaButtonShowsPause_ = pause;
+    }
+    mediaButton_->setFrame(frame);
+    auto& view = controller_->view();
+    if (mediaButton_->superview() != view) view->addSubview(mediaButton_);
+    else view->bringSubviewToFront(mediaButton_);
 }
 
 void UXNotificationExtensionContext::mediaPlayingStarted()
@@ -131,6 +194,7 @@ void UXNotificationExtensionHost::pressMediaButton()
     else
         extension.mediaPlay();
     KQRunLoop::main().runFor(0);
+    placeMediaButton();
 }
 
 void UXNotificationExtensionHost::respond(const UXNotificationResponse& response)

@@ -98,12 +98,18 @@ public:
     const std::shared_ptr<UXNotificationExtensionContext>& context() const;
     // The user presses the media button (when the extension asks for one): pause while playing, else play.
     void pressMediaButton();
+    // The host's own play/pause button, over the extension's view at the frame it names (in the
+    // extension's tint): shown after each layout while the extension asks for a button; nil else.
+    const std::shared_ptr<class UXButton>& mediaButton() const { return mediaButton_; }
     // The user picks an action; the option the extension answered, once it answered.
     void respond(const UXNotificationResponse& response);
     const std::optional<uint64_t>& lastResponseOption() const { return *lastOption_; }
 
 private:
+    void placeMediaButton();
     std::shared_ptr<UXViewController> controller_;
+    std::shared_ptr<class UXButton> mediaButton_;
+    bool mediaButtonShowsPause_ = false;
     double width_ = 0;
     double height_ = 0;
     std::shared_ptr<std::optional<uint64_t>> lastOption_ = std::make_shared<std::optional<uint64_t>>();

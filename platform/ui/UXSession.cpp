@@ -583,7 +583,9 @@ private:
         if (!tabs) return std::string("the key window shows no tab bar");
         const auto controllers = tabs->viewControllers();
         for (size_t i = 0; i < controllers.size(); ++i)
-            if (auto item = tabs->tabBarItemForViewController(controllers[i]); item && item->title() == *title) {
+            // The label the bar draws: a system item shows its own title.
+            if (auto item = tabs->tabBarItemForViewController(controllers[i]);
+                item && (item->title().empty() ? item->internalTitle() : item->title()) == *title) {
                 if (!tabs->_tapTabAtIndex(i)) return "the tab \"" + *title + "\" did not take the tap";
                 return std::nullopt;
             }

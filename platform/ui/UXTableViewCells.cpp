@@ -364,8 +364,10 @@ void UXTableViewCell::_drawAppearanceInContext(UXGraphicsContext& context)
     if (selectionStyle_ == UXTableViewCellSelectionStyle::None || !table) return;
     const auto path = table->indexPathForCell(*this);
     const auto highlighted = table->_indexPathsForHighlightedRows();
+    // A selected or highlighted row shows its selected background view's colour, else the platform's grey.
+    const UXColorRef chosen = selectedBackgroundView_ ? selectedBackgroundView_->backgroundColor() : nullptr;
     if (path && (table->indexPathForSelectedRow() == path || std::find(highlighted.begin(), highlighted.end(), *path) != highlighted.end()))
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithWhiteAlpha(0.85, 1));
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, chosen ? chosen : UXColor::colorWithWhiteAlpha(0.85, 1));
 }
 
 void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)

@@ -6,6 +6,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(XQPasscodeEntryViewController)
@@ -29,6 +30,13 @@ void scrub(std::string& secret) {
 
 }  // namespace
 
+std::shared_ptr<UXButton> XQPasscodeSystemButton(const std::string& title, GRRect frame) {
+    auto button = UXButton::initWithFrame(frame);
+    button->_setButtonType(UXButtonType::System);
+    button->setTitleForState(title, UXControlState::Normal);
+    return button;
+}
+
 std::shared_ptr<XQPasscodeEntryViewController> XQPasscodeEntryViewController::initWithTitlePrompt(std::string title,
                                                                                                  std::string prompt) {
     auto entry = std::shared_ptr<XQPasscodeEntryViewController>(new XQPasscodeEntryViewController());
@@ -42,24 +50,26 @@ void XQPasscodeEntryViewController::loadView() {
     UXViewController::loadView();
     const double width = view()->bounds().width();
     view()->setBackgroundColor(UXColor::whiteColor());
-    titleLabel_ = label({20, 90, width - 40, 30}, 22, 1);
-    promptLabel_ = label({20, 130, width - 40, 66}, 17, 0);
-    errorLabel_ = label({20, 200, width - 40, 44}, 15, 0);
+    // The title stands in the navigation bar; the page opens with what it asks for.
+    promptLabel_ = label({20, 90, width - 40, 66}, 17, 0);
+    errorLabel_ = label({20, 160, width - 40, 44}, 15, 0);
     errorLabel_->setTextColor(UXColor::redColor());
     field_ = UXTextField::init();
-    field_->setFrame({40, 252, width - 80, 44});
+    field_->setFrame({40, 212, width - 80, 44});
     field_->setSecureTextEntry(true);
     field_->setKeyboardType(UXKeyboardTypeNumberPad);
     field_->setTextAlignment(UXTextAlignment::Center);
     field_->setPlaceholder(text("PASSCODE_PLACEHOLDER"));
+    // The field's own box, so it reads as a place to type even while empty.
+    field_->layer()->setBorderWidth(1);
+    field_->layer()->setBorderColor(UXColor::colorWithWhiteAlpha(0.78, 1));
+    field_->layer()->setCornerRadius(8);
     auto self = std::static_pointer_cast<XQPasscodeEntryViewController>(shared_from_this());
-    cancel_ = UXButton::initWithFrame({40, 316, (width - 100) / 2, 44});
-    cancel_->setTitleForState(text("CANCEL"), UXControlState::Normal);
+    cancel_ = XQPasscodeSystemButton(text("CANCEL"), {40, 276, (width - 100) / 2, 44});
     cancel_->addTargetActionForControlEvents(self, &XQPasscodeEntryViewController::cancelPressed, UXControlEvents::TouchUpInside);
-    ok_ = UXButton::initWithFrame({60 + (width - 100) / 2, 316, (width - 100) / 2, 44});
-    ok_->setTitleForState(text("OK"), UXControlState::Normal);
+    ok_ = XQPasscodeSystemButton(text("OK"), {60 + (width - 100) / 2, 276, (width - 100) / 2, 44});
     ok_->addTargetActionForControlEvents(self, &XQPasscodeEntryViewController::okPressed, UXControlEvents::TouchUpInside);
-    for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{titleLabel_, promptLabel_, errorLabel_, field_, cancel_, ok_})
+    for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{promptLabel_, errorLabel_, field_, cancel_, ok_})
         view()->addSubview(v);
     refresh();
 }
@@ -86,8 +96,7 @@ void XQPasscodeEntryViewController::setEntryEnabled(bool enabled) {
 }
 
 void XQPasscodeEntryViewController::refresh() {
-    if (!isViewLoaded() || !titleLabel_) return;
-    titleLabel_->setText(title_);
+    if (!isViewLoaded() || !promptLabel_) return;
     promptLabel_->setText(prompt_);
     errorLabel_->setText(error_);
     errorLabel_->setHidden(!error_);

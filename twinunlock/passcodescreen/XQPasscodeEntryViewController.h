@@ -17,6 +17,9 @@
 
 class XQPasscodeEntryViewController;
 
+// A button in the system's tinted style, as the passcode screen's pages show theirs.
+std::shared_ptr<UXButton> XQPasscodeSystemButton(const std::string& title, GRRect frame);
+
 class XQPasscodeEntryViewControllerDelegate {
 public:
     virtual ~XQPasscodeEntryViewControllerDelegate() = default;
@@ -64,7 +67,7 @@ private:
     std::string title_, prompt_;
     std::optional<std::string> error_;
     bool enabled_ = true;
-    std::shared_ptr<UXLabel> titleLabel_, promptLabel_, errorLabel_;
+    std::shared_ptr<UXLabel> promptLabel_, errorLabel_;
     std::shared_ptr<UXTextField> field_;
     std::shared_ptr<UXButton> ok_, cancel_;
 };

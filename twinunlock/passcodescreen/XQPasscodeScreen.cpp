@@ -4,6 +4,7 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXNavigationController.h"
+#include "twinunlock/core/XQPasscodeState.h"
 
 KQ_REGISTER_CLASS(XQPasscodeScreen)
 
@@ -23,6 +24,7 @@ std::shared_ptr<XQPasscodeScreen> XQPasscodeScreen::initWithPresenter(
     journal->setDelegate(std::static_pointer_cast<XQUserAuthenticationModelDelegate>(screen));
     screen->journal_ = journal;
     screen->status_ = text("ONLY_REMOTE_UNLOCK_UNKNOWN");
+    screen->onlyRemoteUnlock_ = XQPasscodeState::isUnlockOnly();
     return screen;
 }
 
@@ -104,6 +106,7 @@ void XQPasscodeScreen::didEnableOnlyRemoteUnlockError(bool success, KQErrorRef e
     KQQueue::main()->async([weak, success, error] {
         if (auto s = weak.lock()) {
             if (!success) KQLogError(screenLog(), "Only remote unlock was not turned on: %@", error);
+            if (success) s->onlyRemoteUnlock_ = true;
             s->setStatus(success ? "ONLY_REMOTE_UNLOCK_IS_ON" : "ONLY_REMOTE_UNLOCK_FAILED");
         }
     });
@@ -114,6 +117,7 @@ void XQPasscodeScreen::didDisableOnlyRemoteUnlockError(bool success, KQErrorRef 
     KQQueue::main()->async([weak, success, error] {
         if (auto s = weak.lock()) {
             if (!success) KQLogError(screenLog(), "Only remote unlock was not turned off: %@", error);
+            if (success) s->onlyRemoteUnlock_ = false;
             s->setStatus(success ? "ONLY_REMOTE_UNLOCK_IS_OFF" : "ONLY_REMOTE_UNLOCK_FAILED");
         }
     });

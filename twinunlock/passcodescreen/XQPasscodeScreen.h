@@ -36,7 +36,11 @@ public:
     void requestEnableOnlyRemoteUnlock();
     void requestDisableOnlyRemoteUnlock();
 
-    // The line the settings page shows: what the daemon last answered.
+    // Whether only remote unlock is on: the phone's own answer at launch, then each change the
+    // daemon reports done. The settings page offers the one change it can make.
+    bool isOnlyRemoteUnlockOn() const { return onlyRemoteUnlock_; }
+    // The line the settings page shows: what the daemon last answered. The handler hears each
+    // new line, after the state above has followed it.
     const std::string& status() const { return status_; }
     void setStatusHandler(std::function<void(const std::string&)> handler) { statusHandler_ = std::move(handler); }
     const std::shared_ptr<XQPasscodeFlow>& activeFlow() const { return flow_; }
@@ -69,5 +73,6 @@ private:
     std::shared_ptr<XQPasscodeFlow> flow_;
     std::shared_ptr<UXViewController> shown_;
     std::string status_;
+    bool onlyRemoteUnlock_ = false;
     std::function<void(const std::string&)> statusHandler_;
 };

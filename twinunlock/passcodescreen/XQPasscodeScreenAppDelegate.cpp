@@ -4,6 +4,7 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreen.h"
+#include "twinunlock/passcodescreen/XQPasscodeEntryViewController.h"
 
 KQ_REGISTER_CLASS(XQUnlockSettingsViewController)
 KQ_REGISTER_CLASS(XQPasscodeScreenAppDelegate)
@@ -32,21 +33,29 @@ void XQUnlockSettingsViewController::loadView() {
     status_->setFont(UXFont::systemFontOfSize(15));
     status_->setText(screen_->status());
     auto self = std::static_pointer_cast<XQUnlockSettingsViewController>(shared_from_this());
-    on_ = UXButton::initWithFrame({20, 276, width - 40, 44});
-    on_->setTitleForState(text("ONLY_REMOTE_UNLOCK_TURN_ON"), UXControlState::Normal);
-    on_->addTargetActionForControlEvents(self, &XQUnlockSettingsViewController::onPressed, UXControlEvents::TouchUpInside);
-    off_ = UXButton::initWithFrame({20, 330, width - 40, 44});
-    off_->setTitleForState(text("ONLY_REMOTE_UNLOCK_TURN_OFF"), UXControlState::Normal);
-    off_->addTargetActionForControlEvents(self, &XQUnlockSettingsViewController::offPressed, UXControlEvents::TouchUpInside);
-    for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{explanation, status_, on_, off_}) view()->addSubview(v);
-    std::weak_ptr<UXLabel> label = status_;
-    screen_->setStatusHandler([label](const std::string& status) {
-        if (auto l = label.lock()) l->setText(status);
+    button_ = XQPasscodeSystemButton("", {20, 276, width - 40, 44});
+    button_->addTargetActionForControlEvents(self, &XQUnlockSettingsViewController::pressed, UXControlEvents::TouchUpInside);
+    for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{explanation, status_, button_}) view()->addSubview(v);
+    std::weak_ptr<XQUnlockSettingsViewController> weak = self;
+    screen_->setStatusHandler([weak](const std::string& status) {
+        auto page = weak.lock();
+        if (!page) return;
+        page->status_->setText(status);
+        page->refresh();
     });
+    refresh();
 }
 
-void XQUnlockSettingsViewController::onPressed(UXControl&) { screen_->requestEnableOnlyRemoteUnlock(); }
-void XQUnlockSettingsViewController::offPressed(UXControl&) { screen_->requestDisableOnlyRemoteUnlock(); }
+void XQUnlockSettingsViewController::refresh() {
+    if (!button_) return;
+    button_->setTitleForState(text(screen_->isOnlyRemoteUnlockOn() ? "ONLY_REMOTE_UNLOCK_TURN_OFF" : "ONLY_REMOTE_UNLOCK_TURN_ON"),
+                              UXControlState::Normal);
+}
+
+void XQUnlockSettingsViewController::pressed(UXControl&) {
+    if (screen_->isOnlyRemoteUnlockOn()) screen_->requestDisableOnlyRemoteUnlock();
+    else screen_->requestEnableOnlyRemoteUnlock();
+}
 
 std::shared_ptr<XQPasscodeScreenAppDelegate> XQPasscodeScreenAppDelegate::init() {
     return std::shared_ptr<XQPasscodeScreenAppDelegate>(new XQPasscodeScreenAppDelegate());

@@ -1,7 +1,8 @@
 #pragma once
 
 // The passcode screen's shell: one window whose root is the paired-unlock
-// settings page (only remote unlock on or off, and the last answer), over
+// settings page (the button that turns only remote unlock on or off, whichever
+// changes it, and the last answer), over
 // which every passcode entry is presented; the screen attaches to the
 // daemon at launch.
 
@@ -19,19 +20,19 @@ class XQUnlockSettingsViewController : public UXViewController {
 public:
     static std::shared_ptr<XQUnlockSettingsViewController> initWithScreen(std::shared_ptr<XQPasscodeScreen> screen);
     void loadView() override;
-    const std::shared_ptr<UXButton>& onButton() const { return on_; }
-    const std::shared_ptr<UXButton>& offButton() const { return off_; }
+    // The one button: it turns only remote unlock on while it is off, and off while it is on.
+    const std::shared_ptr<UXButton>& button() const { return button_; }
     const std::shared_ptr<UXLabel>& statusLabel() const { return status_; }
 
 protected:
     XQUnlockSettingsViewController() = default;
 
 private:
-    void onPressed(UXControl&);
-    void offPressed(UXControl&);
+    void pressed(UXControl&);
+    void refresh();
     std::shared_ptr<XQPasscodeScreen> screen_;
     std::shared_ptr<UXLabel> status_;
-    std::shared_ptr<UXButton> on_, off_;
+    std::shared_ptr<UXButton> button_;
 };
 
 class XQPasscodeScreenAppDelegate : public UXResponder, public UXApplicationDelegate {

@@ -3,7 +3,7 @@
 //       presses OK; logs "Passcode entry: <what the entry shows now>" (never the text)
 //   {"step": "passcodeCancel"}  presses Cancel on the passcode entry on screen
 //   {"step": "onlyRemoteUnlock", "on": true}  presses the settings page's button to turn only remote
-//       unlock on (its passcode entry follows) or off
+//       unlock on (its passcode entry follows) or off; refused when the page offers the other change
 //   {"step": "unlockStatus", "text": "…", "seconds": 30}  waits (in real time, at most the seconds)
 //       until the settings page's status line reads the text
 
@@ -59,8 +59,10 @@ StepError onlyRemoteUnlock(const KQDictionary& arguments) {
     auto delegate = appDelegate();
     if (!delegate || !delegate->settings()) return std::string("the passcode screen has not launched");
     delegate->settings()->loadViewIfNeeded();
-    auto button = on.boolValue() ? delegate->settings()->onButton() : delegate->settings()->offButton();
-    button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    if (delegate->screen()->isOnlyRemoteUnlockOn() == on.boolValue())
+        return std::string(on.boolValue() ? "only remote unlock is on already: the page offers to turn it off"
+                                          : "only remote unlock is off already: the page offers to turn it on");
+    delegate->settings()->button()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     return std::nullopt;
 }
 

@@ -23,8 +23,7 @@ bool isPortraitStatusBar()
 // White where the image has its shape, at `alpha`; the image itself when it has no pixels.
 UXImageRef tinted(const UXImageRef& image, double alpha)
 {
-    auto recoloured = WeatherImageRecoloredSourceIn(image, UXColor::colorWithWhiteAlpha(1, alpha));
-    return recoloured ? recoloured : image;
+    return YBGlyphInWhiteAtAlpha(image, alpha);
 }
 
 std::shared_ptr<YBTouchButton> makeToolbarButton(const UXImageRef& image, bool mirrored, const std::string& identifier)

@@ -63,6 +63,49 @@ GlyphCache& glyphs()
 
 }  // namespace
 
+namespace {
+
+// The app's own glyphs, drawn in white: the page dot, the local weather's arrow and the provider's
+// mark (a sun in a rounded frame). None for another name.
+std::vector<UXDrawOperation> builtInGlyph(const std::string& name, GRSize size)
+{
+    auto fill = [](UXGraphicsPath path) {
+        UXDrawOperation op;
+        op.kind = UXDrawOperation::Kind::FillShape;
+        op.shape = std::move(path);
+        op.color = UXColor::whiteColor();
+        op.colorWasChosen = true;
+        return op;
+    };
+    const double w = size.width, h = size.height, side = std::min(w, h);
+    if (name == "DivisionDots") {
+        UXGraphicsPath dot;
+        dot.addRoundedRectByRoundingCornersCornerRadii({(w - 7) / 2, (h - 7) / 2, 7, 7}, ~0u, {3.5, 3.5});
+        return {fill(dot)};
+    }
+    if (name == "Location") {
+        UXGraphicsPath arrow;
+        arrow.moveToPoint({w * 0.9, h * 0.1});
+        arrow.addLineToPoint({w * 0.55, h * 0.9});
+        arrow.addLineToPoint({w * 0.45, h * 0.55});
+        arrow.addLineToPoint({w * 0.1, h * 0.45});
+        arrow.closePath();
+        return {fill(arrow)};
+    }
+    if (name == "ProviderLogo") {
+        UXGraphicsPath frame, hole, sun;
+        frame.addRoundedRectByRoundingCornersCornerRadii({0, 0, side, side}, ~0u, {side * 0.22, side * 0.22});
+        UXDrawOperation outline = fill(frame);
+        outline.kind = UXDrawOperation::Kind::StrokeShape;
+        outline.lineWidth = 2;
+        sun.addRoundedRectByRoundingCornersCornerRadii({side * 0.3, side * 0.3, side * 0.4, side * 0.4}, ~0u, {side * 0.2, side * 0.2});
+        return {outline, fill(sun)};
+    }
+    return {};
+}
+
+}  // namespace
+
 UXImageRef YBBundleImageNamed(const std::string& name, GRSize fallbackSize)
 {
     const double scale = UXScreen::mainScreen()->scale();
@@ -70,7 +113,20 @@ UXImageRef YBBundleImageNamed(const std::string& name, GRSize fallbackSize)
         if (auto data = KQFileManager::defaultManager()->contentsAtPath(*path))
             if (auto image = UXImage::imageWithDataScale(*data, scale)) return image;
     }
-    return UXImage::imageWithOperations(fallbackSize, scale, false, {});
+    return UXImage::imageWithOperations(fallbackSize, scale, false, builtInGlyph(name, fallbackSize));
+}
+
+UXImageRef YBGlyphInWhiteAtAlpha(const UXImageRef& image, double alpha)
+{
+    if (auto recoloured = WeatherImageRecoloredSourceIn(image, UXColor::colorWithWhiteAlpha(1, alpha))) return recoloured;
+    if (!image) return nullptr;
+    // A glyph drawn by the app is white already: it is drawn at that alpha.
+    UXDrawOperation faded;
+    faded.kind = UXDrawOperation::Kind::DrawImage;
+    faded.image = image;
+    faded.rect = {{0, 0}, image->size()};
+    faded.alpha = alpha;
+    return UXImage::imageWithOperations(image->size(), UXScreen::mainScreen()->scale(), false, {faded});
 }
 
 std::shared_ptr<TabScrollIndicatorView> TabScrollIndicatorView::initWithFrame(GRRect frame)
@@ -89,9 +145,7 @@ UXImageRef TabScrollIndicatorView::glyphImage(const std::string& name, bool curr
         if (auto found = cache.images.find(key); found != cache.images.end()) return found->second;
     }
     UXImageRef source = YBBundleImageNamed(name, {9, 9});
-    UXImageRef tinted = WeatherImageRecoloredSourceIn(source, UXColor::colorWithWhiteAlpha(1, current ? 1.0 : 0.4));
-    // A glyph without pixels keeps its shape record.
-    UXImageRef glyph = tinted ? tinted : source;
+    UXImageRef glyph = YBGlyphInWhiteAtAlpha(source, current ? 1.0 : 0.4);
     std::lock_guard lock(cache.mutex);
     return cache.images.emplace(key, glyph).first->second;
 }

@@ -14,9 +14,13 @@
 #include "platform/ui/UXPageViewController.h"
 #include "weather/shell/YBCardLayouts.h"
 
-// The named image of the app's bundle at the screen's scale; a blank image of `fallbackSize` when the
-// bundle has none (none ships here).
+// The named image of the app's bundle at the screen's scale; when the bundle has none (none ships
+// here), the app's own drawing of its glyphs ("DivisionDots", "Location", "ProviderLogo") at
+// `fallbackSize`, or a blank image of that size.
 UXImageRef YBBundleImageNamed(const std::string& name, GRSize fallbackSize);
+// The image in white at `alpha`: recoloured where it has pixels, else (a glyph the app draws, white
+// already) drawn at that alpha.
+UXImageRef YBGlyphInWhiteAtAlpha(const UXImageRef& image, double alpha);
 
 class YBPagedFlowLayout : public UXCollectionViewFlowLayout, public YBCollectionViewLayoutProtocol {
     KQ_CLASS(YBPagedFlowLayout, UXCollectionViewFlowLayout)

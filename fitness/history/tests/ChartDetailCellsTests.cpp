@@ -60,6 +60,8 @@ TEST_F(ChartDetailCellsTest, CellsAreFixedHighAndShowOnlyTheRowsOfTheirKeys) {
         EXPECT_FALSE(cell->rowLabels()[1]->isHidden());
         EXPECT_TRUE(cell->rowLabels()[2]->isHidden());
         EXPECT_EQ(rowValue(*cell, 0), "-");
+        ASSERT_TRUE(cell->value()->attributedText());
+        EXPECT_EQ(cell->value()->attributedText()->string(), "-") << "a day without a summary: no value yet, not an empty line";
         EXPECT_EQ(cell->ringIconView()->ringGroups().front()->percentageOfRingAtIndex(0), XJRingPercentageValueNoRing);
     }
     EXPECT_EQ(exercise->title()->text(), "t:EXERCISE");

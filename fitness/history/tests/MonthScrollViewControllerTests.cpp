@@ -23,6 +23,8 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/ui/UXScreenTesting.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -117,6 +119,20 @@ TEST_F(MonthScrollTest, AFreshBuildTilesFromTheWeekBeforeTheMonthAndPinsItsLastW
     scrollTo(150);
     EXPECT_EQ(controller->scrollView()->contentOffset().y, 150);
     EXPECT_TRUE(controller->scrollViewAdjustedToBottom());
+}
+
+// Under a navigation bar the rows stay where the rings behind them are drawn: the bars' inset
+// moves no row, so what shows at an offset is the content at that offset.
+TEST_F(MonthScrollTest, UnderTheBarsTheRowsShowWhereTheirRingsAre) {
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    auto navigation = UXNavigationController::initWithRootViewController(controller);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    UXTestDriver::layout(*window);
+    loadAndSettle();
+    const auto& scroll = *controller->scrollView();
+    EXPECT_EQ(scroll.bounds().y(), scroll.contentOffset().y);
+    expectRingsFollowTheirRows(__LINE__);
 }
 
 TEST_F(MonthScrollTest, ScrollingBackRecentresAndRecyclesOneRowPerStepWithoutEnd) {

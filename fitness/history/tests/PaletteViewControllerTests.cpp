@@ -173,8 +173,10 @@ TEST_F(PaletteTest, AFingerSwipingTheRingsPagesTheHiddenScrollViewAWeekEachWay) 
         UXTestDriver::touchUp({150 + dx, 40});
         advance(1);
     };
+    const int64_t draws = strip->ringsView()->displayRequests();
     swipeBy(120);  // rightwards: the week before
     EXPECT_EQ(window(), (std::vector<KQDate>{day(10, 26, 2025), day(11, 2, 2025), day(11, 9, 2025)}));
+    EXPECT_GT(strip->ringsView()->displayRequests(), draws) << "the rings are drawn again where the week moved them";
     EXPECT_EQ(strip->scrollView()->contentOffset().x, 375) << "the week scrolled to moved to the middle";
     EXPECT_EQ(dateCache->currentDate(), day(11, 5, 2025)) << "the Wednesday before, not a tapped day";
     swipeBy(-120);  // leftwards: back to the later week

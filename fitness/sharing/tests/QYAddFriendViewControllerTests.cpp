@@ -295,6 +295,25 @@ TEST_F(InvitationsTest, SuggestionsAreTheReachablePeopleOnceEachByNameAndLeaveWh
     auto& table = *screen->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 2);
 
+    // The table draws no separators in this mode: each row draws its own hairline on its bottom
+    // edge, from the table's separator inset to the trailing edge.
+    EXPECT_EQ(table.metrics().separatorStyle, 0);
+    for (int64_t row = 0; row < 2; ++row) {
+        auto cell = table.cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, 0));
+        ASSERT_TRUE(cell) << row;
+        cell->setFrame({0, 0, table.bounds().width(), 60});
+        UXTestDriver::layout(*cell);
+        std::shared_ptr<UXView> line;
+        for (const auto& sub : cell->contentView()->subviews())
+            if (sub->className() == std::string("UXView")) line = sub;
+        ASSERT_TRUE(line) << row;
+        const GRRect frame = line->convertRectToView(line->bounds(), cell.get());
+        EXPECT_DOUBLE_EQ(frame.minX(), table.metrics().separatorInset.left) << row;
+        EXPECT_DOUBLE_EQ(frame.maxX(), cell->bounds().width()) << row;
+        EXPECT_DOUBLE_EQ(frame.height(), 0.5) << row;
+        EXPECT_DOUBLE_EQ(frame.maxY(), cell->bounds().height()) << row;
+    }
+
     // Picking Ann's row puts her in the field and takes the row out; removing her atom brings it back.
     UXTestDriver::selectRow(table, UXIndexPath::indexPathForRowInSection(0, 0));
     ASSERT_EQ(screen->recipientView()->recipients().size(), 1u);

@@ -19,7 +19,9 @@
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXVisualEffectView.h"
+#include "fitness/sharing/QYFriendDetailDateCell.h"
 #include "fitness/sharing/tests/SharingTestEnvironment.h"
+#include "platform/kits/sharing/KSFixture.h"
 
 namespace {
 
@@ -210,6 +212,23 @@ TEST_F(FriendListTest, LinksToNobodyOrToAnotherDayOpenNothing) {
     KSTesting::setMe(*manager, nullptr);
     screen->showDetailForMeOnDate(today);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+// The sharing fixture's days as the app loads them: a tap on yesterday's row opens yesterday's page.
+TEST_F(FriendListTest, ATapOnADaysRowShowsThatDayOnTheFriendsPage) {
+    writeFile(kKSFixturePath, R"({"friends": [{"id": "me", "me": true, "name": "Me"}, {"id": "ann", "name": "Ann"}],
+        "days": [{"date": "2026-01-01", "rows": [{"friend": "me", "move": 1}]},
+                 {"date": "2025-12-31", "rows": [{"friend": "ann", "move": 400, "moveGoal": 400}]}]})");
+    ASSERT_TRUE(KSLoadFixture(*manager));
+    KSTesting::setFlags(*manager, {.hasAnyFriendsSetup = true, .hasInitializedFriendData = true});
+    auto screen = makeScreen();
+    const auto& sections = screen->friendListSections();
+    ASSERT_EQ(sections.size(), 2u);
+    screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(), {1, 0});
+    ASSERT_TRUE(pushedDetail());
+    auto date = std::dynamic_pointer_cast<QYFriendDetailDateCell>(pushedDetail()->itemView(0, 1));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->dateLabel()->text(), "Wednesday, Dec 31");
 }
 
 TEST_F(FriendListTest, ATapOpensTheDaysEndAndAPreviewItsStart) {

@@ -176,6 +176,19 @@ TEST_F(FriendsSetupTest, TapReportsThePhaseAndOnlyTheIntroductionMovesOn) {
     runUntilIdle();
 }
 
+// The app builds its tabs, and so this page, before its window takes the app's tint.
+TEST_F(FriendsSetupTest, TheButtonTakesTheTintTheWindowHasWhenThePageShows) {
+    window->makeKeyAndVisible();
+    auto page = QYFriendsSetupViewController::init();
+    tabs->setViewControllers({UXNavigationController::initWithRootViewController(page)});
+    page->loadViewIfNeeded();
+    const auto tint = UXColor::colorWithRedGreenBlueAlpha(1.0, 19 / 255.0, 83 / 255.0, 1);
+    window->setTintColor(tint);
+    window->setRootViewController(tabs);
+    UXTestDriver::layout(*window);
+    EXPECT_EQ(page->nextButton()->backgroundColor(), tint);
+}
+
 TEST_F(FriendsSetupTest, HighlightDimsAtOnceAndRecoversOverAFifthOfASecond) {
     auto button = QYFriendsSetupButton::initWithFrame({});
     button->setHighlighted(true);

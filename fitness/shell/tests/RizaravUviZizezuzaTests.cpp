@@ -163,6 +163,8 @@ TEST_F(AppDelegateTest, QuickActionsAndURLsGoToTheirTabs) {
         bool answer;
         size_t tab;
     };
+    // The history shows another day when the widget's link comes: it opens today.
+    delegate->dateCache()->setCurrentDateFrom(KQDate(KQDate::now().timeIntervalSinceReferenceDate() - 86400), nullptr);
     for (const URLCase& c : std::vector<URLCase>{{"https://example.com/x", true, 0},
                                                  {"rorovuz-kinloop://friend/x", false, 3},
                                                  {"activitytoday://home", false, 0}}) {
@@ -170,6 +172,7 @@ TEST_F(AppDelegateTest, QuickActionsAndURLsGoToTheirTabs) {
         runUntilIdle();
         EXPECT_EQ(selectedTab(), c.tab) << c.url;
     }
+    EXPECT_EQ(delegate->dateCache()->currentDate(), KQDate::now());
     delegate->_handleFriendsShortcut();
     EXPECT_TRUE(app->_continueUserActivity(UXUserActivity(KVUIActivityCrossDeviceKey, {})));
     EXPECT_EQ(selectedTab(), 0u);

@@ -214,12 +214,12 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
         {"today's page", "Tuesday, Jan 2", true},
         {"a page swipe to the day before", "Monday, Jan 1", true},
         {"back to the calendar", nullptr, false},
-        {"a day tapped on the calendar", "Sunday, Dec 31", true},
+        {"a day tapped on the calendar", "Tuesday, Jan 2", true},
         {"a day tapped on the palette", "Monday, Jan 1", true},
         {"the palette swiped a week back by a finger", "Monday, Dec 25", true},
         {"and a week on again", "Monday, Jan 1", true},
         {"back again", nullptr, false},
-        {"the today URL", "Monday, Jan 1", true},
+        {"the today URL: today again", "Tuesday, Jan 2", true},
     };
     for (size_t i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(shown[i].what);

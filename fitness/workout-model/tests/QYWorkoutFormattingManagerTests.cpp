@@ -460,6 +460,16 @@ TEST_F(WorkoutFormattingTest, GoalsByContextAndTheRoundedCompletion) {
     auto open = manager->formattedGoalForWorkoutContext(*goalWorkout(0, nullptr, {}), "FriendDetailDisplayContext");
     EXPECT_EQ(open->string(), "Open Goal");
     EXPECT_EQ(open->runs().size(), 1u);
+    // An open goal with something done tells it: the distance, else the active energy, as the value.
+    const struct {
+        XJWorkout::Totals totals;
+        const char* text;
+    } done[] = {{{nullptr, q("m", 4925), nullptr, std::nullopt}, "4.93 KM"}, {{q("kcal", 318.4), nullptr, nullptr, std::nullopt}, "318 KCAL"}};
+    for (const auto& c : done) {
+        auto line = manager->formattedGoalForWorkoutContext(*goalWorkout(0, nullptr, c.totals), "WorkoutListDisplayContext");
+        EXPECT_EQ(line->string(), c.text);
+        EXPECT_EQ(at(line, 0).font, list->valueFont()) << c.text;
+    }
 
     // The detail goal rounds to two decimals before the percent text.
     struct Row {

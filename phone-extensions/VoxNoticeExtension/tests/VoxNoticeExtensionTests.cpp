@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "platform/ui/UXButton.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -107,6 +109,14 @@ TEST_F(VoxNoticeTest, ANotificationShowsItsMessageAndOneWithoutAnIdentifierShows
     EXPECT_NE(std::find(shown.begin(), shown.end(), "(415) 555-0107"), shown.end()) << "the sender in its display form, no contact has it";
     EXPECT_TRUE(log().contains("Retrieved voicemail message (<VMVoicemail identifier=7 flags=0>)."));
     EXPECT_EQ(int64_t(dynamic_cast<UXNotificationContentExtension&>(*host->controller()).mediaPlayPauseButtonType()), 1);
+    // The host's own play button stands over the player, where the extension names it, and plays.
+    host->fitHeight();
+    auto button = host->mediaButton();
+    ASSERT_TRUE(button && button->superview() == host->controller()->view());
+    EXPECT_EQ(button->frame(), dynamic_cast<UXNotificationContentExtension&>(*host->controller()).mediaPlayPauseButtonFrame());
+    EXPECT_TRUE(button->imageForState(UXControlState::Normal));
+    button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_TRUE(host->context()->isMediaPlaying());
 }
 
 TEST_F(VoxNoticeTest, PlayingAnUnreadMessageMarksItReadOnceAndTheHostFollowsPlayback)

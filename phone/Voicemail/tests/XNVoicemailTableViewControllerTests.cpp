@@ -186,6 +186,25 @@ TEST_F(VoicemailListTest, TheHeaderPrefersOfflineThenSetUp) {
     EXPECT_FALSE(inbox->progressView()) << "always hidden when the list goes";
 }
 
+TEST_F(VoicemailListTest, ARowIsAsTallAsItsMessagesLines) {
+    auto inbox = inboxWith(2);
+    auto& table = *inbox->tableView();
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    window->setRootViewController(tab);
+    window->makeKeyAndVisible();
+    runUntilIdle();
+    UXTestDriver::layout(*window);
+    auto lines = [&](int64_t index) {
+        auto* cell = row(*inbox, index);
+        return cell ? cell->containerScrollView()->contentSize().height : 0.0;
+    };
+    for (int64_t index = 0; index < 2; ++index) {
+        const double height = table.rectForRowAtIndexPath({0, index}).height();
+        EXPECT_GT(lines(index), 44) << "the name, number, date and length take two lines and more";
+        EXPECT_DOUBLE_EQ(height, lines(index)) << index;
+    }
+}
+
 TEST_F(VoicemailListTest, AnOpenRowDimsTheOthersAndATapElsewhereOnlyCollapses) {
     auto inbox = inboxWith(3);
     auto& table = *inbox->tableView();

@@ -168,7 +168,7 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
         {A::Right, R::Equal, -12, 1000},            {A::CenterY, R::Equal, 0, 1000},
         {A::Height, R::Equal, 52, 1000},            {A::Width, R::Equal, 0, 1000},
         {A::Top, R::Equal, 56, 750},                {A::Bottom, R::LessThanOrEqual, -8, 1000},
-        {A::CenterX, R::Equal, 7, 1000},
+        {A::CenterX, R::Equal, 7, 1000},            {A::Width, R::Equal, 356, 750},
     };
     const auto& constraints = view->_layoutConstraints();
     ASSERT_EQ(constraints.size(), table.size());
@@ -181,6 +181,18 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
     }
     EXPECT_EQ(constraints[4]->secondAnchor(), std::nullopt) << "a constant width";
     EXPECT_EQ(view->focusGuides().size(), 2u);
+
+    // On a car screen: the keys beside a number display that has room, the call button under it.
+    view->setFrame({0, 0, 800, 431});
+    UXTestDriver::layout(*view);
+    const GRRect container = view->containerView()->frame();
+    EXPECT_EQ(container.size, GRSize(356, 196));
+    const GRRect pad = view->pad()->frame(), lcd = view->lcdViewAsView()->frame(), call = view->callButton()->frame();
+    EXPECT_EQ(pad.size, GRSize(PHStaticDialerPad::kWidth, PHStaticDialerPad::kHeight));
+    EXPECT_DOUBLE_EQ(lcd.minX(), pad.maxX() + 23);
+    EXPECT_DOUBLE_EQ(lcd.maxX(), container.width() - 12);
+    EXPECT_EQ(call.size, GRSize(52, 52)) << "the circle it draws";
+    EXPECT_DOUBLE_EQ(call.midX(), lcd.midX() + 7) << "under the number display";
 }
 
 TEST_F(CarKeypadTest, TheCallButtonShowsFocusAsARingAndPressAsDarkerGreen) {
@@ -412,7 +424,6 @@ TEST_F(InCallKeypadTest, PadKeysPlayTonesAndTheCarsKeypadOnlyTypes) {
     EXPECT_EQ(shown(keypad_), "57");
     EXPECT_EQ(WXTelephonyTesting::toneJournal(), "5") << "tones for the pad's keys only";
     EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
-    (void)call;
 }
 
 TEST_F(InCallKeypadTest, ASwipeOnTheDigitsDeletesNothingForThereIsNoDeleteKey) {

@@ -44,7 +44,7 @@ public:
 VMStoreRecord message(uint64_t id, bool data, bool read, std::string callback = "") {
     VMStoreRecord r;
     r.identifier = id;
-    r.sender = "+15550100";
+    r.sender = "+14155550100";
     r.callback = std::move(callback);
     r.dataAvailable = data;
     r.flags = read ? kVMFlagRead : 0;
@@ -127,7 +127,7 @@ TEST_F(DashloVoicemailTest, RowsShowTheUnreadDotUnknownCallersAndTheDownloadPend
     auto& pending = cells[2];
     EXPECT_FALSE(unread->unreadIndicatorImageView()->isHidden());
     EXPECT_TRUE(pending->unreadIndicatorImageView()->isHidden());
-    EXPECT_EQ(unread->nameLabel()->text(), std::optional<std::string>("Unknown"));
+    EXPECT_EQ(unread->nameLabel()->text(), std::optional<std::string>("(415) 555-0100")) << "a caller not in the contacts by number";
     EXPECT_FALSE(unread->subtitleLabel());
     EXPECT_EQ(unread->nameLabelBaselineConstraint()->constant(), 28.5);
     ASSERT_TRUE(pending->subtitleLabel());
@@ -317,7 +317,7 @@ TEST_F(DashloPlayerTest, CallingBackUsesTheCallBackNumberAndTheGreenButtonCallsO
 
     auto sender = player(message(12, true, false));
     sender->callBackButtonTapped(*sender->callBackButton());
-    EXPECT_NE(UXApplicationTesting::openedURLs().back().find("15550100"), std::string::npos);
+    EXPECT_NE(UXApplicationTesting::openedURLs().back().find("14155550100"), std::string::npos);
 
     WXTelephonyTesting::setProviders({});
     XNApplicationServices::sharedInstance()->callProviderManager();
@@ -330,7 +330,10 @@ TEST_F(DashloPlayerTest, TheDetailLineIsTheDateWithoutALabel) {
     const std::string detail = screen->detailLabel()->text().value_or("");
     EXPECT_FALSE(detail.empty());
     EXPECT_EQ(detail.find("\u2014"), std::string::npos);
-    EXPECT_EQ(screen->nameLabel()->text(), std::optional<std::string>("Unknown"));
+    EXPECT_EQ(screen->nameLabel()->text(), std::optional<std::string>("(415) 555-0100"));
+    auto withheld = message(14, true, false);
+    withheld.sender.clear();
+    EXPECT_EQ(player(withheld)->nameLabel()->text(), std::optional<std::string>("Unknown")) << "no number to show";
 }
 
 // The car player over the app's own shared player, not a stand-in: it plays the message's audio and marks it read past 3/4.

@@ -19,6 +19,7 @@
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXGestureRecognizer.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXStatusBar.h"
 
@@ -203,6 +204,15 @@ void DialerController::loadView() {
     dialerView_->setDelegate(weak);
     root->setFrame(dialerView_->bounds());
     root->addSubview(dialerView_);
+    if (dialerType_ != 0) {
+        // A car screen sizes the root to its own screen: the dialer view follows it edge to edge,
+        // as its flexible size asks (the toolkit keeps autoresizing masks as data only).
+        dialerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        UXLayoutConstraint::activateConstraints({dialerView_->leadingAnchor().constraintEqualToAnchor(root->leadingAnchor()),
+                                                 dialerView_->trailingAnchor().constraintEqualToAnchor(root->trailingAnchor()),
+                                                 dialerView_->topAnchor().constraintEqualToAnchor(root->topAnchor()),
+                                                 dialerView_->bottomAnchor().constraintEqualToAnchor(root->bottomAnchor())});
+    }
 
     // Car-screen views lack some of these buttons: wire only the ones there are.
     auto wire = [&](const std::shared_ptr<UXButton>& button, UXControlEvents events,

@@ -43,9 +43,10 @@ UXImageRef PHStaticDialerPad::_highlightedImage() const {
     return isCarScreen() ? phDashloImageNamed("dashlo_keypad_highlighted") : nullptr;
 }
 
+// The pad's image, or without one the keys' own sizes, so the pad never lays out empty.
 GRSize PHStaticDialerPad::intrinsicContentSize() const {
     auto image = _keypadImage();
-    return image ? image->size() : GRSize{};
+    return image ? image->size() : GRSize{kWidth, kHeight};
 }
 
 void PHStaticDialerPad::layoutSubviews() {

@@ -272,11 +272,11 @@ TEST_F(PlayerControllerTest, TheTimeObserverTicksEveryTenMillisecondsUntilTheCon
     auto player = controller->player();
     controller->play();
     advance(0.1);
-    EXPECT_EQ(recorder->ticks, 10);
+    EXPECT_EQ(recorder->ticks, 11) << "once as playback starts, then every ten milliseconds";
     controller.reset();
     player->play();
     advance(0.1);
-    EXPECT_EQ(recorder->ticks, 10);
+    EXPECT_EQ(recorder->ticks, 11);
 }
 
 TEST_F(PlayerControllerTest, TeardownDeactivatesAndDropsEveryObservation)

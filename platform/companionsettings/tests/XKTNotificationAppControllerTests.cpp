@@ -137,6 +137,32 @@ TEST_F(XKTNotificationAppControllerTest, PickingCustomShowsTheAlertRowsAndStores
     EXPECT_EQ(ids().size(), 4u);
 }
 
+// The choice shows what holds: Custom checked where the mirror option is hidden (a watch-only app),
+// and the mirroring footer only under a checked mirror option.
+TEST_F(XKTNotificationAppControllerTest, TheCheckAndTheMirrorFooterFollowTheModeShown) {
+    struct Case {
+        std::set<std::string> suppress;
+        bool mirror;
+        const char* checked;
+        bool footer;
+    };
+    const Case cases[] = {
+        {{}, true, XKTMirrorOptionID, true},
+        {{}, false, XKTCustomOptionID, false},
+        {{"mirror"}, true, XKTCustomOptionID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.checked) + (c.mirror ? " stored mirroring" : " stored custom"));
+        pane->suppress = c.suppress;
+        pane->setMirrorSettings(c.mirror);
+        pane->reloadSpecifiers();
+        auto group = pane->specifierForID(XKTMirrorGroupID);
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue(), pane->specifierForID(c.checked));
+        EXPECT_EQ(!group->propertyForKey(XTFooterTextGroupKey).isNil(), c.footer);
+    }
+}
+
 TEST_F(XKTNotificationAppControllerTest, EverySuppressHookHidesItsRows) {
     pane->setMirrorSettings(false);
     struct Case {

@@ -238,9 +238,20 @@ void QELCFaceView::_drawAppearanceInContext(UXGraphicsContext& context) {
         context.drawImage(photo, aspectFill(size, bounds));
     }
     context.restoreGState();
+    const bool round = face_ && face_->faceStyle() == kKaleidoscopeFaceStyle;
     UXTextAttributes time = UXTextAttributes::withFont(
         UXFont::systemFontOfSizeWeight(std::max(10.0, bounds.height() * 0.14), UXFontWeight::Semibold));
     time.foregroundColor = UXColor::whiteColor();
+    if (round) {
+        // The round dial's time stands centred in its upper part, inside the circle.
+        const double side = std::min(bounds.width(), bounds.height()) * 0.9;
+        const GRRect pattern((bounds.width() - side) / 2, (bounds.height() - side) / 2, side, side);
+        time.font = UXFont::systemFontOfSizeWeight(std::max(10.0, side * 0.16), UXFontWeight::Semibold);
+        time.paragraphStyle = UXParagraphStyle{UXTextAlignment::Center};
+        context.drawText(UXAttributedString::initWithString(kPreviewTime, time),
+                         GRRect(pattern.x() + side * 0.2, pattern.y() + side * 0.14, side * 0.6, side * 0.22));
+        return;
+    }
     time.paragraphStyle = UXParagraphStyle{UXTextAlignment::Right};
     const double inset = bounds.width() * 0.08;
     context.drawText(UXAttributedString::initWithString(kPreviewTime, time),

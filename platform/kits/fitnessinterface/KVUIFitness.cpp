@@ -458,8 +458,24 @@ std::string KVUIFormattingManager::localizedGoalDescriptionForWorkoutWithValueAp
         break;
     default: break;
     }
-    if (value) *value = part;
-    std::string sentence = part.empty() ? std::string("Open Goal") : part + " Goal";
+    // An open goal tells what the workout did: its distance, else its active energy.
+    std::string achieved;
+    if (part.empty()) {
+        auto unit = units_->userDistanceUnitForDistanceType(KVUIDistanceType::WalkingRunning);
+        const auto& distance = workout.totalDistance();
+        const auto& energy = workout.totalEnergyBurned();
+        const auto kcal = units_->userActiveEnergyBurnedUnit();
+        if (distance && unit && distance->isCompatibleWithUnit(*unit) && distance->doubleValueForUnit(*unit) > 0) {
+            std::string symbol = unit->unitString();
+            std::transform(symbol.begin(), symbol.end(), symbol.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            achieved = KQFormat("%@ %@", num(std::round(distance->doubleValueForUnit(*unit) * 100) / 100), symbol);
+        } else if (energy && kcal && energy->isCompatibleWithUnit(*kcal) && energy->doubleValueForUnit(*kcal) > 0) {
+            achieved = KQFormat("%lld %@", (long long)std::llround(energy->doubleValueForUnit(*kcal)),
+                                units_->energyUnitSuffix().value_or("KCAL"));
+        }
+    }
+    if (value) *value = part.empty() ? achieved : part;
+    std::string sentence = !part.empty() ? part + " Goal" : !achieved.empty() ? achieved : std::string("Open Goal");
     if (appendActivityType)
         sentence += ' ' + KVUILocalizedNameForActivityType(uint64_t(workout.workoutActivityType()), kvui_swimmingLocationType(workout),
                                                            kvui_isIndoor(workout));

@@ -4,6 +4,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/kits/passes/QKPassesTesting.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayer.h"
 
@@ -60,6 +61,20 @@ void QKGroupStackView::_showPasses(const std::vector<std::shared_ptr<QKPass>>& p
             addSubview(label);
             welcome_.push_back(label);
         }
+        if (!addCardButton_) {
+            addCardButton_ = UXButton::initWithFrame({});
+            addCardButton_->_setButtonType(UXButtonType::System);
+            addCardButton_->setTitleForState("Add Card", UXControlState::Normal);
+            std::weak_ptr<QKGroupStackView> weak = std::static_pointer_cast<QKGroupStackView>(shared_from_this());
+            addCardButton_->addActionForControlEvents(
+                [weak](UXControl&) {
+                    if (auto self = weak.lock(); self && self->addCard_) self->addCard_();
+                },
+                UXControlEvents::TouchUpInside);
+        }
+        addSubview(addCardButton_);
+    } else if (addCardButton_) {
+        addCardButton_->removeFromSuperview();
     }
     setNeedsLayout();
 }
@@ -75,6 +90,7 @@ void QKGroupStackView::layoutSubviews() {
     if (welcome_.size() == 2) {
         welcome_[0]->setFrame({20, size.height / 2 - 40, std::max(0.0, size.width - 40), 30});
         welcome_[1]->setFrame({20, size.height / 2, std::max(0.0, size.width - 40), 20});
+        if (addCardButton_) addCardButton_->setFrame({20, size.height / 2 + 36, std::max(0.0, size.width - 40), 44});
     }
 }
 
@@ -90,6 +106,10 @@ std::shared_ptr<QKPassGroupsViewController> QKPassGroupsViewController::init() {
     auto c = std::shared_ptr<QKPassGroupsViewController>(new QKPassGroupsViewController());
     c->_initWithLayoutNameBundle(std::nullopt, nullptr);
     c->stack_ = QKGroupStackView::init();
+    std::weak_ptr<QKPassGroupsViewController> weak = c;
+    c->stack_->setAddCardHandler([weak] {
+        if (auto self = weak.lock()) self->presentPaymentSetupInModeReferrerIdentifierPaymentNetwork(0, std::nullopt, std::nullopt);
+    });
     return c;
 }
 
@@ -190,12 +210,41 @@ void QKPassGroupsViewController::presentPaymentSetupInModeReferrerIdentifierPaym
     int64_t mode, std::optional<std::string> referrer, std::optional<std::string> network) {
     record("presentPaymentSetup mode=" + std::to_string(mode) + " referrer=" + orNone(referrer) +
            " network=" + orNone(network));
+    // The set-up shows over the passes, once at a time, when they are on screen.
+    if (!isViewLoaded() || !view()->window() || presentedViewController()) return;
+    presentViewControllerAnimatedCompletion(QKPaymentSetupNavigationController::paymentSetup(), true, nullptr);
 }
 void QKPassGroupsViewController::presentPeerPaymentTopUp() { record("presentPeerPaymentTopUp"); }
 void QKPassGroupsViewController::presentPeerPaymentSetupWithCurrencyAmountFlowStateSenderAddress(
     std::optional<QKCurrencyAmount> amount, std::optional<int64_t> flowState, std::optional<std::string> sender) {
     record("presentPeerPaymentSetup amount=" + (amount ? amount->amount + " " + amount->currency : std::string("none")) +
            " flowState=" + (flowState ? std::to_string(*flowState) : std::string("none")) + " sender=" + orNone(sender));
+}
+
+std::shared_ptr<QKPaymentSetupNavigationController> QKPaymentSetupNavigationController::paymentSetup() {
+    auto page = UXViewController::init();
+    page->navigationItem()->setTitle("Add Card");
+    auto& root = page->view();
+    root->setBackgroundColor(UXColor::whiteColor());
+    const double width = root->bounds().width();
+    auto line = UXLabel::initWithFrame({20, 120, std::max(0.0, width - 40), 66});
+    line->setText("Add a credit, debit or store card to pay with this phone and your watch.");
+    line->setNumberOfLines(0);
+    line->setTextAlignment(UXTextAlignment::Center);
+    auto next = UXButton::initWithFrame({20, 206, std::max(0.0, width - 40), 44});
+    next->_setButtonType(UXButtonType::System);
+    next->setTitleForState("Continue", UXControlState::Normal);
+    root->addSubview(line);
+    root->addSubview(next);
+    auto made = initWithRootViewController(page);
+    std::weak_ptr<QKPaymentSetupNavigationController> weak = made;
+    page->navigationItem()->setLeftBarButtonItemAnimated(
+        UXBarButtonItem::initWithTitleStyleAction("Cancel", UXBarButtonItemStyle::Plain,
+                                                  [weak](UXBarButtonItem&) {
+                                                      if (auto self = weak.lock()) self->dismissViewControllerAnimatedCompletion(true, nullptr);
+                                                  }),
+        false);
+    return made;
 }
 
 std::shared_ptr<QKPaymentSetupNavigationController> QKPaymentSetupNavigationController::initWithRootViewController(

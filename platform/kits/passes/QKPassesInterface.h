@@ -33,9 +33,12 @@ public:
     void beginScrollCardListTest();
     void beginSelectCardTest();
     // What the stack shows: a card for each pass, first at the top, each
-    // with its description; with no pass and the welcome state on, a title
-    // and a line saying where passes will show; else nothing.
+    // with its description; with no pass and the welcome state on, a title,
+    // a line saying where passes will show and an "Add Card" button that runs
+    // the add-card handler; else nothing.
     void _showPasses(const std::vector<std::shared_ptr<QKPass>>& passes, bool welcome);
+    void setAddCardHandler(std::function<void()> handler) { addCard_ = std::move(handler); }
+    const std::shared_ptr<class UXButton>& _addCardButton() const { return addCardButton_; }
     void layoutSubviews() override;
 
 protected:
@@ -45,6 +48,8 @@ private:
     bool presentingFront_ = false;
     std::vector<std::shared_ptr<UXView>> cards_;
     std::vector<std::shared_ptr<class UXLabel>> welcome_;
+    std::shared_ptr<class UXButton> addCardButton_;
+    std::function<void()> addCard_;
 };
 
 class QKPassPresentationContext : public KQObject {
@@ -133,6 +138,9 @@ class QKPaymentSetupNavigationController : public UXNavigationController {
 public:
     static std::shared_ptr<QKPaymentSetupNavigationController> initWithRootViewController(
         const std::shared_ptr<UXViewController>& root);
+    // The card set-up a wallet presents: its first page ("Add Card", what a card added does,
+    // Continue) with Cancel, which closes it.
+    static std::shared_ptr<QKPaymentSetupNavigationController> paymentSetup();
 
 protected:
     QKPaymentSetupNavigationController() = default;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kits/sharing/KSFriend.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
 class KSCompetitionScoreViewConfiguration : public KQObject {
@@ -62,13 +63,24 @@ public:
     // "<mine> <theirs>" of the score or of the total wins.
     std::string scoreText() const;
 
+    // Mine on the left from the side margin, theirs in the opponent's column past the middle
+    // margin, each sized to its text; under them the two names ("Me" and the friend's) when the
+    // configuration names them, or "Total Wins" between them for the wins.
+    const std::shared_ptr<UXLabel>& myScoreLabel() const { return myScore_; }
+    const std::shared_ptr<UXLabel>& opponentScoreLabel() const { return opponentScore_; }
+    const std::shared_ptr<UXLabel>& myNameLabel() const { return myName_; }
+    const std::shared_ptr<UXLabel>& opponentNameLabel() const { return opponentName_; }
+    void layoutSubviews() override;
+
 protected:
     KSCompetitionScoreView() = default;
 
 private:
+    void update();
     KSCompetitionScoreViewConfigurationRef configuration_;
     KSFriendRef friend_;
     KSCompetitionRef competition_;
+    std::shared_ptr<UXLabel> myScore_, opponentScore_, myName_, opponentName_;
 };
 
 class KSCompetitionGraphView : public UXView {

@@ -9,15 +9,24 @@
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/sharing/KSTesting.h"
 
-UXColorRef KSLightCompetitionGoldColor() {
-    static const UXColorRef gold = UXColor::colorWithRedGreenBlueAlpha(1.0, 0.8, 0.35, 1.0);
-    return gold;
+namespace {
+
+// The competition colours, made once: the light and dark gold, the user's and the opponent's.
+enum CompetitionColor { LightGold, DarkGold, Mine, Theirs };
+UXColorRef competitionColor(CompetitionColor which) {
+    static const UXColorRef colors[] = {UXColor::colorWithRedGreenBlueAlpha(1.0, 0.8, 0.35, 1.0),
+                                        UXColor::colorWithRedGreenBlueAlpha(0.72, 0.55, 0.2, 1.0),
+                                        UXColor::colorWithRedGreenBlueAlpha(0.65, 1.0, 0.0, 1.0),
+                                        UXColor::colorWithRedGreenBlueAlpha(1.0, 0.58, 0.0, 1.0)};
+    return colors[which];
 }
 
-UXColorRef KSDarkCompetitionGoldColor() {
-    static const UXColorRef gold = UXColor::colorWithRedGreenBlueAlpha(0.72, 0.55, 0.2, 1.0);
-    return gold;
-}
+}  // namespace
+
+UXColorRef KSLightCompetitionGoldColor() { return competitionColor(LightGold); }
+UXColorRef KSDarkCompetitionGoldColor() { return competitionColor(DarkGold); }
+UXColorRef KSMyCompetitionColor() { return competitionColor(Mine); }
+UXColorRef KSOpponentCompetitionColor() { return competitionColor(Theirs); }
 
 std::shared_ptr<KQBundle> KinloopBundle() { return KQBundle::bundleWithPath(KQRoot::resolve(KinloopBundlePath)); }
 

@@ -57,6 +57,9 @@ KQLogHandle KSLogAchievements();
 
 UXColorRef KSLightCompetitionGoldColor();
 UXColorRef KSDarkCompetitionGoldColor();
+// The user's and the opponent's colours in a competition's scores.
+UXColorRef KSMyCompetitionColor();
+UXColorRef KSOpponentCompetitionColor();
 inline UXColorRef ks_lightCompetitionGold() { return KSLightCompetitionGoldColor(); }
 inline UXColorRef ks_darkCompetitionGold() { return KSDarkCompetitionGoldColor(); }
 

@@ -72,8 +72,32 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
         values.canSeeMyActivityData = !entry.get(KQValue("hidingMyData")).boolValue();
         values.isAwaitingCompetitionResponseFromMe = entry.get(KQValue("awaitingCompetitionResponseFromMe")).boolValue();
         const bool isCompeting = entry.get(KQValue("competing")).boolValue();
-        if (isCompeting)
-            values.competitions.push_back(KSCompetition::competitionWithValues({.stage = KSCompetitionStage::Active, .startDate = KQDate::now()}));
+        if (isCompeting) {
+            // One [mine, theirs] pair of points per day played, today's last: the competition began
+            // that many days ago, at the start of its first day.
+            KSCompetition::Values competition{.stage = KSCompetitionStage::Active, .startDate = KQDate::now()};
+            const KQArray scores = entry.get(KQValue("competitionScores")).arrayValue();
+            bool scored = true;
+            for (size_t d = 0; d < scores.size(); ++d) {
+                const KQArray pair = scores[d].arrayValue();
+                if (pair.size() != 2 || !pair[0].isNumber() || !pair[1].isNumber()) {
+                    refuse(name + ".competitionScores[" + std::to_string(d) + "]", "not a pair of points");
+                    scored = false;
+                    break;
+                }
+                competition.myScores.push_back(pair[0].integerValue());
+                competition.opponentScores.push_back(pair[1].integerValue());
+            }
+            if (!scored) {
+                competition.myScores.clear();
+                competition.opponentScores.clear();
+            }
+            if (!competition.myScores.empty()) {
+                const KQDate today = KQGregorianCalendar::currentCalendar()->startOfDayForDate(KQDate::now());
+                competition.startDate = KQDate(today.timeIntervalSinceReferenceDate() - double(competition.myScores.size() - 1) * kDay);
+            }
+            values.competitions.push_back(KSCompetition::competitionWithValues(std::move(competition)));
+        }
         auto record = KSFriend::friendWithValues(std::move(values));
         byId[id] = record;
         if (record->isMe()) me = record;
@@ -92,7 +116,8 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
             continue;
         }
         const KQDate start = KQGregorianCalendar::currentCalendar()->startOfDayForDate(*date);
-        KSTesting::SectionFixture section{.startDate = start, .endDate = KQDate(start.timeIntervalSinceReferenceDate() + kDay)};
+        // A day's section and its snapshots end at its last second, so the day's end still names that day.
+        KSTesting::SectionFixture section{.startDate = start, .endDate = KQDate(start.timeIntervalSinceReferenceDate() + kDay - 1)};
         const KQArray rows = day.get(KQValue("rows")).arrayValue();
         for (size_t r = 0; r < rows.size(); ++r) {
             const KQDictionary row = rows[r].dictionaryValue();
@@ -109,6 +134,7 @@ bool KSLoadFixture(KSFriendListSectionManager& manager, const std::string& path)
             summary.orvaneStandHours = quantity(row, "stand", "count");
             summary.orvaneStandHoursGoal = quantity(row, "standGoal", "count");
             summary.stepCount = quantity(row, "steps", "count");
+            summary.distanceWalkingRunning = quantity(row, "distance", "m");
             auto snapshot = _XJFitnessFriendActivitySnapshot::snapshotWithValues(
                 {.startDate = start, .endDate = section.endDate, .activitySummary = XJActivitySummary::activitySummaryWithValues(summary)});
             section.rows.emplace_back(found->second, snapshot);

@@ -34,11 +34,18 @@ public:
     // concentric rings (move outermost, then exercise, then stand), each a dim whole track
     // under an arc from the top, clockwise, for the share of its goal reached (at most one lap).
     UXImageRef _snapshotImage() const;
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     XJActivityRingView() = default;
 
 private:
+    struct Arc {
+        double radius, width, fraction;
+        UXColorRef color;
+    };
+    std::vector<Arc> ringArcs() const;
+    std::vector<GRPoint> arcPoints(const Arc& arc) const;
     std::vector<UXDrawOperation> ringOperations() const;
     XJActivitySummaryRef summary_;
     bool bypassesStateChecking_ = false;

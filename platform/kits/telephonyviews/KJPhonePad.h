@@ -40,6 +40,13 @@ public:
     virtual void didUpdateFocusInContext(const UXFocusUpdateContext&) {}
     virtual std::vector<UXFocusLinearMovementSequenceRef> _linearFocusMovementSequences() const { return {}; }
 
+    // Pictures: the pad's image over the bounds; without one, each key's character (and its
+    // letters) centred in its cell, the highlighted or pressed key on a light disc.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
+    // The key's cell in the pad's bounds, by the subclass's row and column sizes (equal shares
+    // when it sets none).
+    GRRect _rectForKeyIndex(int64_t index) const;
+
     std::shared_ptr<KJDialerKeypadDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<KJDialerKeypadDelegate> delegate) { delegate_ = std::move(delegate); }
 

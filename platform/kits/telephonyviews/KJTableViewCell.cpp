@@ -79,9 +79,16 @@ void KJTableViewCell::layoutSubviews() {
 }
 
 namespace KJImage {
+// A round dot of 10 points in the middle of 12, a template its view tints.
 UXImageRef unreadIndicatorGlyphImage() {
-    static const UXImageRef image =
-        UXImage::imageWithRenderingMode(UXImage::imageWithOperations({12, 12}, 2, false, {}), 2);
+    static const UXImageRef image = [] {
+        UXDrawOperation dot;
+        dot.kind = UXDrawOperation::Kind::FillPath;
+        dot.path = UXBezierPath::bezierPathWithRoundedRectCornerRadius({1, 1, 10, 10}, 5);
+        dot.color = UXColor::blackColor();
+        dot.colorWasChosen = true;
+        return UXImage::imageWithRenderingMode(UXImage::imageWithOperations({12, 12}, 2, false, {dot}), 2);
+    }();
     return image;
 }
 }  // namespace KJImage

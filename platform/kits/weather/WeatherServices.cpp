@@ -37,6 +37,8 @@ struct ProviderState {
     std::map<std::string, KQErrorRef> errors;
     double delay = 0;
     std::vector<std::vector<std::string>> requests;
+    // When the canned file was first answered: its cities' times stand at that moment.
+    std::optional<KQDate> cannedSince;
 };
 
 ProviderState& provider()
@@ -49,6 +51,7 @@ ProviderState& provider()
             made->errors.clear();
             made->delay = 0;
             made->requests.clear();
+            made->cannedSince.reset();
         });
         return made;
     }();
@@ -160,6 +163,18 @@ std::variant<WeatherServicesTesting::Answer, KQErrorRef> answerFor(const std::st
                 answer.conditionCode = *c;
             if (auto d = entry->find("isDay"); d != entry->end() && d->is_boolean()) answer.isDay = *d;
             readCannedForecasts(*entry, answer);
+            // A city's local time moves on with the clock from the first canned answer, so a later
+            // update starts its hours where the day has got to.
+            double elapsed = 0;
+            {
+                ProviderState& p = provider();
+                std::lock_guard lock(p.mutex);
+                if (!p.cannedSince) p.cannedSince = KQDate::now();
+                elapsed = KQDate::now().timeIntervalSinceDate(*p.cannedSince);
+            }
+            auto& time = answer.details.timeDigit;
+            const int64_t minutes = (time / 100) * 60 + time % 100 + int64_t(std::floor(std::max(0.0, elapsed) / 60));
+            time = ((minutes / 60) % 24) * 100 + minutes % 60;
             return answer;
         }
     }

@@ -56,7 +56,9 @@ inline constexpr const char* kForcedCityIsDayKey = "IsDay";
 //   "daily": [{"dayOfWeek": 3, "high": 15, "low": 7, "icon": 30}, …]}}}
 // Temperatures in Celsius; the details take WeatherCityDetails' field names
 // and units. A field of the wrong type is left out, an hourly or daily entry
-// that is not an object is skipped.
+// that is not an object is skipped. A city's "timeDigit" (its local time, HHMM)
+// is the time at the provider's first canned answer; later answers move it on
+// with the clock.
 inline constexpr const char* kCannedWeatherPath = "/var/owner/Library/Weather/CannedWeather.json";
 // The provider's base URL (its host is watched for reachability).
 inline constexpr const char* kWeatherProviderBaseURL = "https://weather.orvane.example/v1/";

@@ -77,8 +77,9 @@ TEST_F(PlayerTest, TimeObserversTickWhileTimeMovesAndStopWhenRemoved)
 {
     auto player = MDPlayer::playerWithPlayerItem(item("b.wav", 1));
     int ticks = 0, starts = 0;
+    double last = -1;
     auto periodic = player->addPeriodicTimeObserverForIntervalQueueUsingBlock(MDTimeMake(1, 100), KQQueue::main(),
-                                                                              [&](MDTime) { ++ticks; });
+                                                                              [&](MDTime time) { ++ticks, last = MDTimeGetSeconds(time); });
     auto boundary = player->addBoundaryTimeObserverForTimesQueueUsingBlock({MDTimeMake(1, 3)}, KQQueue::main(),
                                                                             [&] { ++starts; });
     runUntilIdle();
@@ -86,13 +87,21 @@ TEST_F(PlayerTest, TimeObserversTickWhileTimeMovesAndStopWhenRemoved)
     EXPECT_EQ(ticks, 0) << "paused: no ticks";
     player->play();
     advance(0.1);
-    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(ticks, 11) << "once as playback starts, then every hundredth";
     EXPECT_EQ(starts, 0);
     advance(0.3);
     EXPECT_EQ(starts, 1);
+    // Stopping and a jump are each told once, with the time they leave, whatever the ticks' phase.
+    player->pause();
+    player->seekToTime(MDTimeMake(3, 4));
+    runUntilIdle();
+    EXPECT_EQ(ticks, 42) << "the stop is superseded by the jump that follows it at once";
+    EXPECT_DOUBLE_EQ(last, 0.75);
+    player->play();
+    advance(0.01);
     player->removeTimeObserver(periodic);
     advance(0.1);
-    EXPECT_EQ(ticks, 40);
+    EXPECT_EQ(ticks, 44);
     player->seekToTime(kMDTimeZero);
     advance(0.5);
     EXPECT_EQ(starts, 2) << "passing the boundary again after a seek";

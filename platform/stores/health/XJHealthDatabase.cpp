@@ -2076,8 +2076,12 @@ std::string fixtureAuthorization(const KQDictionary& entry) {
     const KQValue status = entry.get("status");
     if (!status.isInteger() || status.integerValue() < 0 || status.integerValue() > 2) return "no status 0 to 2";
     auto flag = [&](const char* key) { return entry.get(key).isBool() && entry.get(key).boolValue(); };
+    // The answer as the store keeps it: allowed is what the app asked for, denied is neither.
+    const int64_t stored = status.integerValue() == 0   ? XJAuthorizationStatusNotDetermined
+                           : status.integerValue() == 1 ? XJAuthorizationStatusNeitherAllowed
+                                                        : XJAuthorizationStatusWithSharingReading(flag("sharing"), flag("reading"));
     XJHealthStoreTesting::setAuthorizationRecord(fixtureSource(entry.get("source").dictionaryValue()), entry.get("type").stringValue(),
-                                                status.integerValue(), flag("sharing"), flag("reading"));
+                                                stored, flag("sharing"), flag("reading"));
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/plist/KQPlist.h"
+#include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 
 namespace {
@@ -146,9 +147,15 @@ void WXTelephonyService::recordOutgoingCall(const WXDialRequest& request) {
     auto call = QYRecentCall::init();
     call->setUniqueId(KQUUID::random().UUIDString());
     std::string value = request.handle() ? request.handle()->value() : std::string();
+    const WXHandleType type = request.handle() ? request.handle()->type() : WXHandleType::Unknown;
+    const std::string country = WXHomeCountryCode();
     call->setCallerId(value);
-    call->setCallerIdForDisplay(value);
-    call->setHandleType(request.handle() ? request.handle()->type() : WXHandleType::Unknown);
+    // As the call history keeps a call: the number in its display form, and the person called as the
+    // call's one remote participant, by whom the lists find the contact.
+    call->setCallerIdForDisplay(type == WXHandleType::PhoneNumber ? WXFormattedPhoneNumber(value, country).value_or(value) : value);
+    call->setIsoCountryCode(country);
+    call->setHandleType(type);
+    if (!value.empty()) call->setRemoteParticipantHandles({QYHandle{type, value}});
     call->setDate(KQDate::now());
     call->setCallStatus(kQYCallStatusConnectedOutgoing);
     call->setMediaType(request.isVideo() ? QYMediaType::Video : QYMediaType::Audio);

@@ -11,7 +11,8 @@
 // {"step": "set", "id", "value"}, {"step": "edit", "editing"},
 // {"step": "move", "id", "to": [section, row]}, {"step": "alert", "title"},
 // {"step": "pop"}, {"step": "wait"} (shows the page and turns the main queue),
-// {"step": "dump"} (prints the page then),
+// {"step": "dump"} (prints the page then), {"step": "picture", "path"} (with --png, draws the
+// page then into that file beside the --png picture),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
 // the watch so far). A shipped example's session (an object with "steps") is
 // played the same way (--session, as scripts/run.sh example hands it over);
@@ -153,6 +154,28 @@ UXIndexPath pathOf(XTListController& page, const XTSpecifierRef& row) {
     return *path;
 }
 
+// Where the pictures go (the folder of --png) and the window they are drawn in, made at the first picture.
+struct Pictures {
+    std::optional<std::string> folder;
+    std::shared_ptr<UXWindow> window;
+};
+Pictures& pictures() {
+    static Pictures shared;
+    return shared;
+}
+
+// The navigation controller on screen in a window of the screen's size; drawn into `path`.
+void drawPicture(UXNavigationController& navigation, const std::string& path) {
+    auto& shown = pictures();
+    if (!shown.window) {
+        shown.window = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
+        shown.window->setRootViewController(std::static_pointer_cast<UXNavigationController>(navigation.shared_from_this()));
+        shown.window->makeKeyAndVisible();
+    }
+    KQRunLoop::main().runFor(0);
+    if (std::string failure; !UXWriteWindowPNG(*shown.window, path, failure)) throw StepError{failure};
+}
+
 void play(const json& step, UXNavigationController& navigation) {
     auto page = std::dynamic_pointer_cast<XTListController>(navigation.topViewController());
     if (!page) throw StepError{"the top page is no list"};
@@ -187,6 +210,12 @@ void play(const json& step, UXNavigationController& navigation) {
         if (!navigation.popViewControllerAnimated(true)) throw StepError{"nothing to pop"};
     } else if (name == "dump") {
         std::cout << dump(*page).dump(2) << "\n";
+    } else if (name == "picture") {
+        const std::string file = step.value("path", "");
+        // A plain file name, beside the --png picture.
+        if (file.empty() || file.find('/') != std::string::npos || file == "..") throw StepError{"needs a \"path\": a file name"};
+        if (!pictures().folder) throw StepError{"pictures need --png"};
+        drawPicture(navigation, *pictures().folder + "/" + file);
     } else if (name == "journal") {
         json pushes = json::array();
         for (const auto& request : QEJManager::journal()) pushes.push_back({{"domain", request.domain}, {"keys", request.keys}});
@@ -315,6 +344,7 @@ const char* const kUsage =
     "  pop        goes back one page\n"
     "  wait       shows the page and lets what it loads arrive\n"
     "  dump       prints the page now\n"
+    "  picture    with --png, draws the page now into \"path\", a file name beside that picture\n"
     "  journal    prints the pushes to the watch so far ({\"journal\": [{\"domain\", \"keys\"}]})";
 
 int main(int argc, char** argv) {
@@ -332,7 +362,11 @@ int main(int argc, char** argv) {
         else if (arg == "--synced" && i + 1 < argc) syncedValues.push_back(argv[++i]);
         else if (arg == "--watch-version" && i + 1 < argc) watchVersion = argv[++i];
         else if (arg == "--storage") runStorage = true;
-        else if (arg == "--png" && i + 1 < argc) picturePath = argv[++i];
+        else if (arg == "--png" && i + 1 < argc) {
+            picturePath = argv[++i];
+            const size_t slash = picturePath->find_last_of('/');
+            pictures().folder = slash == std::string::npos ? std::string(".") : picturePath->substr(0, slash);
+        }
         else if (arg == "--watch" && i + 1 < argc) watchCapabilities = argv[++i];
         else if (bundlePath.empty() && arg[0] != '-') bundlePath = arg;
         else if (arg[0] != '-') morePaths.push_back(arg);
@@ -434,6 +468,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pane-host: %s is no list page\n", principal->className().c_str());
         return 1;
     }
+    // As the watch's settings open a pane from its row: titled by the bundle's name until it names itself.
+    if (page->navigationItem()->title().empty()) {
+        KQValue name = bundle->infoDictionary().get(KQBundleDisplayNameKey);
+        if (name.isString()) page->navigationItem()->setTitle(name.stringValue());
+    }
     auto navigation = UXNavigationController::initWithRootViewController(page);
     if (!scriptPath.empty())
         if (int status = replay(scriptPath, *navigation)) return status;
@@ -448,12 +487,10 @@ int main(int argc, char** argv) {
 #endif
     std::cout << last.dump(2) << "\n";
     if (picturePath) {
-        auto window = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        KQRunLoop::main().runFor(0);
-        if (std::string failure; !UXWriteWindowPNG(*window, *picturePath, failure)) {
-            std::fprintf(stderr, "pane-host: %s\n", failure.c_str());
+        try {
+            drawPicture(*navigation, *picturePath);
+        } catch (const StepError& e) {
+            std::fprintf(stderr, "pane-host: %s\n", e.message.c_str());
             return 1;
         }
     }

@@ -19,6 +19,11 @@ diff -u "$fixtures/pane-dump.json" "$scratch/png.json" || fail "the dump with --
 measured=$(python3 "$(dirname "$0")/png-ink.py" "$scratch/pane.png") || fail "the picture cannot be read"
 set -- $measured
 [ "${1:-0}" -gt 0 ] && [ "${2:-0}" -gt 0 ] && [ "${3:-0}" -gt 200 ] || fail "the picture ($*: width, height, ink) shows no page"
+# The pane names no title of its own: its bar shows the bundle's name, as when opened from its row.
+scale=$(( $1 / 375 ))
+measured=$(python3 "$(dirname "$0")/png-ink.py" "$scratch/pane.png" $(( 20 * scale )) $(( 60 * scale ))) || fail "the picture cannot be read"
+set -- $measured
+[ "${3:-0}" -gt 20 ] || fail "the bar shows no title (ink $3)"
 
 "$host" "$pane" --script "$fixtures/pane-taps.json" > "$scratch/taps.json" 2> "$scratch/stderr" ||
   fail "script failed: $(cat "$scratch/stderr")"

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Prints a PNG's width, height and ink: the pixels far from the colour most of it has.
-   png-ink.py <file.png>   (8-bit RGB or RGBA, not interlaced, as the toolkit writes them)"""
+   png-ink.py <file.png> [<top> <bottom>]   (8-bit RGB or RGBA, not interlaced, as the toolkit writes them)
+   With a band, the ink counts only its rows, top included, bottom not, against the band's own
+   commonest colour."""
 import struct
 import sys
 import zlib
@@ -43,6 +45,8 @@ def rows(path):
 
 
 width, height, pixels = rows(sys.argv[1])
+if len(sys.argv) == 4:
+    pixels = pixels[int(sys.argv[2]):int(sys.argv[3])]
 common = Counter(p for row in pixels for p in row).most_common(1)[0][0]
 ink = sum(1 for row in pixels for p in row if sum(abs(a - b) for a, b in zip(p, common)) > 60)
 print(width, height, ink)

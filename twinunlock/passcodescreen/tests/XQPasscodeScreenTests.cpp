@@ -13,6 +13,7 @@
 #include "twinunlock/core/XQPasscodeState.h"
 #include "twinunlock/core/XQServer.h"
 #include "twinunlock/passcodescreen/XQPasscodeScreen.h"
+#include "twinunlock/passcodescreen/XQPasscodeScreenAppDelegate.h"
 #include "twinunlock/tests/XQTestWatch.h"
 
 namespace {
@@ -154,6 +155,25 @@ TEST_F(XQPasscodeScreenTest, OnlyRemoteUnlockTurnsOnWithTheCheckedPasscodeAndOff
     EXPECT_EQ(screen->status(), "Only remote unlock is off. This phone has no passcode now.");
     EXPECT_FALSE(keyStore->getPasscodeBlobWithLabel(XQUnlockOnlyPasscodeLabel));
     EXPECT_FALSE(KQDeviceManagement::sharedConnection()->isPasscodeSet());
+}
+
+// The settings page offers the one change that applies, and follows what the daemon reports done.
+TEST_F(XQPasscodeScreenTest, TheSettingsPageOffersToTurnOnWhileOffAndToTurnOffWhileOn) {
+    auto page = XQUnlockSettingsViewController::initWithScreen(screen);
+    page->loadViewIfNeeded();
+    auto offered = [&] { return page->button()->titleForState(UXControlState::Normal).value_or(""); };
+    EXPECT_EQ(offered(), "Turn On Only Remote Unlock");
+    page->button()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    enter("1234");
+    EXPECT_EQ(screen->status(), "Only remote unlock is on.");
+    EXPECT_EQ(page->statusLabel()->text(), std::optional<std::string>("Only remote unlock is on."));
+    EXPECT_EQ(offered(), "Turn Off Only Remote Unlock");
+    page->button()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    EXPECT_FALSE(shown()) << "turning off asks for no passcode";
+    EXPECT_EQ(screen->status(), "Only remote unlock is off. This phone has no passcode now.");
+    EXPECT_EQ(offered(), "Turn On Only Remote Unlock");
 }
 
 }  // namespace

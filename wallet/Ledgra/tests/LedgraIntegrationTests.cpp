@@ -41,10 +41,10 @@ TEST_F(LedgraIntegrationTests, TheLaunchSessionWritesAPictureOfItsWindow) {
     ASSERT_TRUE(picture && picture->bitmap());
     EXPECT_EQ(picture->bitmap()->width, 375u);
     EXPECT_EQ(picture->bitmap()->height, 667u);
-    // A fresh root has no passes: the stack shows its welcome text, and the picture shows it.
+    // A fresh root has no passes: the stack shows its welcome text with its way to add a card, and the picture shows it.
     const std::string tree = KQReportTree(read(reportPath()).value_or(""), played.pictures.at(0).second);
     std::vector<std::string> texts;
     for (const auto& label : KQShownLabelsOfReport(tree, {375, 667})) texts.push_back(label.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"No Passes Yet", "Cards and passes you add show here."})) << tree;
+    EXPECT_EQ(texts, (std::vector<std::string>{"No Passes Yet", "Cards and passes you add show here.", "Add Card"})) << tree;
     KQExpectPictureShowsItsLabels(root() + "/ledgra.png", tree);
 }

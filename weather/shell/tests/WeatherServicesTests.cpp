@@ -78,6 +78,15 @@ TEST_F(WeatherServicesTests, TheCannedFileGivesTheForecastsAndDetailsAndLeavesOu
     EXPECT_EQ(city->dayForecasts()[0].icon, 32);
     EXPECT_EQ(city->dayForecasts()[1].dayOfWeek, 0);
     EXPECT_EQ(city->dayForecasts()[1].icon, kConditionCodeNone);
+
+    // Eleven hours and ten minutes on, the city's time has moved with the clock, past midnight too.
+    advance(11 * 3600 + 600 - 1);
+    answered = false;
+    WeatherCityUpdater::sharedCityUpdater()->updateWeatherForCitiesWithCompletionHandler(
+        {city}, [&](const CityList&, const KQErrorRef&) { answered = true; });
+    advance(1);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(city->details().timeDigit, 10) << "00:10";
 }
 
 TEST_F(WeatherServicesTests, ADuplicateIsTheSameLocationIdentifierAndOldDataIsDropped)

@@ -74,6 +74,10 @@ TEST_F(YBPageLayoutsTests, TheLocationGlyphNeedsLocalWeatherAndEachGlyphIsMadeOn
     EXPECT_NE(TabScrollIndicatorView::glyphImage("Location", true), TabScrollIndicatorView::glyphImage("Location", false));
     EXPECT_EQ(indicator->_pageIndicatorImageForPage(1), TabScrollIndicatorView::glyphImage("DivisionDots", false));
     EXPECT_EQ(TabScrollIndicatorView::_glyphCacheCount(), 3u);  // DivisionDots, Location, Location-sel
+    // Without image files the app draws its own glyphs; another name stays blank.
+    for (const char* name : {"DivisionDots", "Location", "ProviderLogo"})
+        EXPECT_FALSE(YBBundleImageNamed(name, {24, 24})->operations().empty()) << name;
+    EXPECT_TRUE(YBBundleImageNamed("Nothing", {24, 24})->operations().empty());
 
     // A single page hides the control when it is told to.
     indicator->setHidesForSinglePage(true);

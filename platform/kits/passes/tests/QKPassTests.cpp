@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXTestDriver.h"
 #include <unistd.h>
 
 #include <string>
@@ -206,6 +209,34 @@ TEST_F(QKPassTest, ThePassStackShowsACardForEachPassElseTheWelcomeTextWhenItIsOn
     EXPECT_GT(cards[1]->frame().y(), cards[0]->subviews().front()->frame().maxY() + cards[0]->frame().y())
         << "each card's name shows above the next card";
     EXPECT_EQ(QKPassesTesting::calls(), std::vector<std::string>{"reloadPasses"}) << "the stack's own reading is not the app's";
+}
+
+// The empty wallet offers a way to add a card: its button opens the card set-up over the passes,
+// whose Cancel closes it again.
+TEST_F(QKPassTest, TheEmptyStateAddsACardThroughTheSetUpItOpens) {
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    auto groups = QKPassGroupsViewController::init();
+    window->setRootViewController(groups);
+    window->makeKeyAndVisible();
+    groups->setWelcomeStateEnabled(true);
+    UXTestDriver::layout(*window);
+    auto add = groups->groupStackView()->_addCardButton();
+    ASSERT_TRUE(add && add->superview()) << "offered while there is no pass";
+    EXPECT_EQ(add->titleForState(UXControlState::Normal), std::optional<std::string>("Add Card"));
+    const GRRect at = add->convertRectToView(add->bounds(), window.get());
+    UXTestDriver::tap({at.midX(), at.midY()});
+    runUntilIdle();
+    auto setup = kq::as<QKPaymentSetupNavigationController>(groups->presentedViewController());
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->topViewController()->navigationItem()->title(), "Add Card");
+    EXPECT_EQ(QKPassesTesting::calls().back(), "presentPaymentSetup mode=0 referrer=none network=none");
+    ASSERT_TRUE(UXTestDriver::tapBarButton(*setup->topViewController()->navigationItem()->leftBarButtonItem()));
+    runUntilIdle();
+    EXPECT_FALSE(groups->presentedViewController());
+
+    QKPassLibrary::sharedInstance()._setPasses({samplePass("FIRST")});
+    groups->reloadPasses();
+    EXPECT_FALSE(add->superview()) << "passes: no empty state";
 }
 
 TEST_F(QKPassTest, RecomputingRelevantPassesAnnouncesTheCurrentListEachTime) {

@@ -18,8 +18,10 @@ TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesB
     const std::string ann = "6A1C2B2E-3B7A-4C47-9D0E-8E9B6F0A1B2C";
     writeFile(kKSFixturePath, R"({"phoneAccountActive": false,
         "friends": [{"id": "me", "me": true, "name": "Me"},
-                    {"id": "ann", "name": "Ann", "uuid": ")" + ann + R"(", "destinations": ["ann@example.com"], "competing": true},
+                    {"id": "ann", "name": "Ann", "uuid": ")" + ann + R"(", "destinations": ["ann@example.com"], "competing": true,
+                     "competitionScores": [[120, 95], [80, 110]]},
                     {"id": "bo", "name": "Bo"},
+                    {"id": "cy", "name": "Cy", "competing": true, "competitionScores": [[120], [80, 110]]},
                     {"id": "bad", "name": "X", "uuid": "not-a-uuid"},
                     {"id": "ann", "name": "Twice"}],
         "days": [{"date": "2026-01-01", "rows": [{"friend": "ann", "move": 300, "moveGoal": 400}, {"friend": "ghost"}]},
@@ -32,7 +34,13 @@ TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesB
     auto annRecord = manager->friendWithUUID(*KQUUID::initWithUUIDString(ann));
     ASSERT_TRUE(annRecord);
     EXPECT_TRUE(annRecord->isCompetitionActive());
-    EXPECT_EQ(manager->sectionForFriendsCompetingWithMe()->rows().size(), 1u);
+    // Two days of points: the competition began yesterday, so six of its seven days are left.
+    auto competition = annRecord->currentCompetition();
+    ASSERT_TRUE(competition);
+    EXPECT_EQ(competition->myTotalScore(), 200);
+    EXPECT_EQ(competition->opponentTotalScore(), 205);
+    EXPECT_EQ(competition->daysRemainingAtDate(KQDate::now()), 6);
+    EXPECT_EQ(manager->sectionForFriendsCompetingWithMe()->rows().size(), 2u);
     EXPECT_EQ(manager->sectionForFriendsInvitingMe()->rows().size(), 1u);
     EXPECT_EQ(manager->totalNumberOfPendingRequests(), 1u);
     EXPECT_TRUE(manager->hasAnyFriendsSetup());
@@ -40,9 +48,13 @@ TEST_F(SharingFixtureTest, SeedsTheModelAndTheAccountAnswerAndRefusesBadEntriesB
     auto days = manager->sectionsForDisplayContext(*KSFriendListDisplayContext::init());
     ASSERT_EQ(days.size(), 1u);
     ASSERT_EQ(days[0]->rows().size(), 1u);
+    // The day's section ends at its last second, inside the day it names.
+    ASSERT_TRUE(days[0]->startDate() && days[0]->endDate());
+    EXPECT_EQ(days[0]->endDate()->timeIntervalSinceReferenceDate() - days[0]->startDate()->timeIntervalSinceReferenceDate(), 86399);
     EXPECT_DOUBLE_EQ(days[0]->rows()[0]->snapshot()->activitySummary()->_activeEnergyCompletionPercentage(), 0.75);
 
-    for (const char* line : {"Refusing sharing fixture entry friends[3]: malformed uuid", "Refusing sharing fixture entry friends[4]: id used twice",
+    for (const char* line : {"Refusing sharing fixture entry friends[3].competitionScores[0]: not a pair of points",
+                             "Refusing sharing fixture entry friends[4]: malformed uuid", "Refusing sharing fixture entry friends[5]: id used twice",
                              "Refusing sharing fixture entry days[0].rows[1]: unknown friend", "Refusing sharing fixture entry days[1]: malformed date",
                              "Refusing sharing fixture entry invitingMe[1]: unknown friend",
                              "Refusing sharing fixture entry watchAccounts[1]: no username"})

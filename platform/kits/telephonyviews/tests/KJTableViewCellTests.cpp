@@ -87,6 +87,7 @@ TEST_F(KJTableViewCellTest, TheForegroundColourCoversTheRowUntilRemoved) {
     EXPECT_FALSE(cell->_foregroundView());
     EXPECT_EQ(KJImage::unreadIndicatorGlyphImage(), KJImage::unreadIndicatorGlyphImage());
     EXPECT_EQ(KJImage::unreadIndicatorGlyphImage()->size(), (GRSize{12, 12}));
+    EXPECT_EQ(KJImage::unreadIndicatorGlyphImage()->operations().size(), 1u) << "the dot itself";
 }
 
 }  // namespace

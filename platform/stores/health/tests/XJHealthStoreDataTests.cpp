@@ -603,6 +603,8 @@ TEST_F(XJHealthStoreFixtureFileTest, AFixtureWorkoutKeepsItsRouteAndAnAppsAnswer
     ASSERT_TRUE(readers);
     ASSERT_EQ(readers->size(), 1u) << "the refused entries are not seeded";
     EXPECT_EQ(readers->front().first->bundleIdentifier(), "com.example.trail");
+    EXPECT_TRUE(XJAuthorizationStatusAllowsReading(readers->front().second->status())) << "allowed what it asked: reading";
+    EXPECT_FALSE(XJAuthorizationStatusAllowsSharing(readers->front().second->status()));
 }
 
 TEST_F(XJHealthStoreFixtureFileTest, ADateMoreThanTwentyYearsFromTheClockIsRefusedAsTheWrongEpoch) {

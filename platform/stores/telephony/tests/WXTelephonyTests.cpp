@@ -116,6 +116,9 @@ TEST_F(TelephonyTest, OpeningADialURLPlacesTheCallAndWritesAnOutgoingRow) {
     auto rows = history->recentCalls();
     ASSERT_EQ(rows->size(), 1u);
     EXPECT_EQ(rows->at(0)->callerId(), "6505550100");
+    EXPECT_EQ(rows->at(0)->callerIdForDisplay(), "(650) 555-0100");
+    EXPECT_EQ(rows->at(0)->remoteParticipantHandles(), (std::set<QYHandle>{{WXHandleType::PhoneNumber, "6505550100"}}))
+        << "the lists find the person called by the call's participant";
     EXPECT_EQ(rows->at(0)->callStatus(), kQYCallStatusConnectedOutgoing);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(WXCallCenter::sharedInstance()->currentCallCount(), 1u);
