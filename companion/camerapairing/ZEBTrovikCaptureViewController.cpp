@@ -180,7 +180,7 @@ std::shared_ptr<ZEBTrovikCaptureViewController> ZEBTrovikCaptureViewController::
                        [](ZEBTrovikCaptureViewController& p, const KQNotification& n) { p.veskaRegistryStatusChanged(n); });
     }
 
-    page->havingTroubleButton_ = UXButton::initWithFrame({});
+    page->havingTroubleButton_ = UXButton::buttonWithType(UXButtonType::System);
     page->havingTroubleButton_->setTitleForState(withWatchAll("PAIR_MANUALLY_%@"), UXControlState::Normal);
     page->havingTroubleButton_->addActionForControlEvents(
         [weak](UXControl&) {

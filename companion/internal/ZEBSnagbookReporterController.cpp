@@ -92,6 +92,7 @@ void ZEBSnagbookReporterController::buildScreen() {
     txfWatchKey_->setFrame(entry);
     txfWatchKey_->setKeyboardType(UXKeyboardTypeNumberPad);
     txfWatchKey_->setTextAlignment(UXTextAlignment::Center);
+    txfWatchKey_->setBorderStyle(UXTextField::BorderStyle::Line);
     txfWatchKey_->setBackgroundColor(UXColor::clearColor());
     txfWatchKey_->setHidden(true);
     txfWatchKey_->setDelegate(std::static_pointer_cast<UXTextFieldDelegate>(

@@ -89,7 +89,8 @@ void PathmateSimpleTCController::loadView() {
     toolbar_ = UXView::initWithFrame({});
     toolbar_->setBackgroundColor(XKTBackgroundColor());
     auto button = [&](const char* key, void (PathmateSimpleTCController::*action)()) {
-        auto b = UXButton::initWithFrame({});
+        // Tinted, as the toolbar items they stand for are.
+        auto b = UXButton::buttonWithType(UXButtonType::System);
         b->setTitleForState(localized(key), UXControlState::Normal);
         b->addActionForControlEvents(
             [weak, action](UXControl&) {

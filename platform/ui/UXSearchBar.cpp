@@ -87,7 +87,7 @@ void UXSearchBar::_drawAppearanceInContext(UXGraphicsContext& context)
     const GRSize size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
     if (traits_.style != UXSearchBarStyle::Minimal && !backgroundColor())
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithRedGreenBlueAlpha(0.79, 0.79, 0.81, 1));
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, barTintColor_ ? barTintColor_ : UXColor::colorWithRedGreenBlueAlpha(0.79, 0.79, 0.81, 1));
     if (field_->isHidden()) return;
     // The field's box is 36 points tall at most, centred in the bar.
     const GRRect f = field_->frame();

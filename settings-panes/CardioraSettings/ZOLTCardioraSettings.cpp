@@ -471,6 +471,24 @@ double ZOLTSectionHeaderView::titleLastBaselineToDescriptionFirstBaseline() cons
     return UXFont::preferredFontForTextStyle(UXFontTextStyleBody)->_scaledValueForValue(26);
 }
 
+void ZOLTSectionHeaderView::layoutSubviews() {
+    const double width = bounds().width();
+    double y = topToIconTop();
+    if (icon_) {
+        const GRSize icon = icon_->image() ? icon_->image()->size() : GRSize{};
+        icon_->setFrame({(width - icon.width) / 2, y, icon.width, icon.height});
+        y += icon.height;
+    }
+    y += iconBottomToTitleFirstBaseline();
+    if (title_) {
+        const double height = title_->sizeThatFits({width, 0}).height;
+        title_->setFrame({0, y, width, height});
+        y += height;
+    }
+    y += titleLastBaselineToDescriptionFirstBaseline();
+    if (description_) description_->setFrame({0, y, width, description_->sizeThatFits({width, 0}).height});
+}
+
 double ZOLTSectionHeaderView::preferredHeightForWidth(double width) {
     // The stack of the icon and the two labels at this width.
     double icon = icon_ && icon_->image() ? icon_->image()->size().height : 0;

@@ -133,6 +133,8 @@ public:
     double iconBottomToTitleFirstBaseline() const;
     double titleLastBaselineToDescriptionFirstBaseline() const;
     double preferredHeightForWidth(double width) override;
+    // The icon, title and description stacked down the view as preferredHeightForWidth measures them.
+    void layoutSubviews() override;
 
     const std::shared_ptr<UXImageView>& iconView() const { return icon_; }
     const std::shared_ptr<UXLabel>& titleLabel() const { return title_; }

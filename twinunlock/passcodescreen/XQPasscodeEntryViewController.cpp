@@ -53,10 +53,12 @@ void XQPasscodeEntryViewController::loadView() {
     field_->setTextAlignment(UXTextAlignment::Center);
     field_->setPlaceholder(text("PASSCODE_PLACEHOLDER"));
     auto self = std::static_pointer_cast<XQPasscodeEntryViewController>(shared_from_this());
-    cancel_ = UXButton::initWithFrame({40, 316, (width - 100) / 2, 44});
+    cancel_ = UXButton::buttonWithType(UXButtonType::System);
+    cancel_->setFrame({40, 316, (width - 100) / 2, 44});
     cancel_->setTitleForState(text("CANCEL"), UXControlState::Normal);
     cancel_->addTargetActionForControlEvents(self, &XQPasscodeEntryViewController::cancelPressed, UXControlEvents::TouchUpInside);
-    ok_ = UXButton::initWithFrame({60 + (width - 100) / 2, 316, (width - 100) / 2, 44});
+    ok_ = UXButton::buttonWithType(UXButtonType::System);
+    ok_->setFrame({60 + (width - 100) / 2, 316, (width - 100) / 2, 44});
     ok_->setTitleForState(text("OK"), UXControlState::Normal);
     ok_->addTargetActionForControlEvents(self, &XQPasscodeEntryViewController::okPressed, UXControlEvents::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{titleLabel_, promptLabel_, errorLabel_, field_, cancel_, ok_})

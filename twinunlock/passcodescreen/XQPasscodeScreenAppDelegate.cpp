@@ -32,10 +32,12 @@ void XQUnlockSettingsViewController::loadView() {
     status_->setFont(UXFont::systemFontOfSize(15));
     status_->setText(screen_->status());
     auto self = std::static_pointer_cast<XQUnlockSettingsViewController>(shared_from_this());
-    on_ = UXButton::initWithFrame({20, 276, width - 40, 44});
+    on_ = UXButton::buttonWithType(UXButtonType::System);
+    on_->setFrame({20, 276, width - 40, 44});
     on_->setTitleForState(text("ONLY_REMOTE_UNLOCK_TURN_ON"), UXControlState::Normal);
     on_->addTargetActionForControlEvents(self, &XQUnlockSettingsViewController::onPressed, UXControlEvents::TouchUpInside);
-    off_ = UXButton::initWithFrame({20, 330, width - 40, 44});
+    off_ = UXButton::buttonWithType(UXButtonType::System);
+    off_->setFrame({20, 330, width - 40, 44});
     off_->setTitleForState(text("ONLY_REMOTE_UNLOCK_TURN_OFF"), UXControlState::Normal);
     off_->addTargetActionForControlEvents(self, &XQUnlockSettingsViewController::offPressed, UXControlEvents::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<UXView>>{explanation, status_, on_, off_}) view()->addSubview(v);

@@ -88,7 +88,8 @@ QVImprovementDataCollectionOptInViewControllerLinkCell::initWithStyleReuseIdenti
     std::shared_ptr<QVImprovementDataCollectionOptInViewControllerLinkCell> cell(new QVImprovementDataCollectionOptInViewControllerLinkCell());
     cell->_initWithStyleReuseIdentifier(style, std::move(reuseIdentifier));
     cell->setSelectionStyle(UXTableViewCellSelectionStyle::None);
-    cell->linkButton_ = UXButton::initWithFrame({XJCellXPadding, 32, 300, 44});
+    cell->linkButton_ = UXButton::buttonWithType(UXButtonType::System);
+    cell->linkButton_->setFrame({XJCellXPadding, 32, 300, 44});
     cell->linkButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ABOUT_TITLE"), UXControlState::Normal);
     cell->contentView()->addSubview(cell->linkButton_);
     return cell;
@@ -135,7 +136,7 @@ void QVImprovementDataCollectionOptInViewController::loadView() {
     footerView_ = UXView::initWithFrame({});
     std::weak_ptr<QVImprovementDataCollectionOptInViewController> weak =
         std::static_pointer_cast<QVImprovementDataCollectionOptInViewController>(shared_from_this());
-    allowButton_ = UXButton::initWithFrame({});
+    allowButton_ = UXButton::buttonWithType(UXButtonType::System);
     allowButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_ALLOW"), UXControlState::Normal);
     allowButton_->setTintColor(XJHealthKeyColor());
     allowButton_->addActionForControlEvents(
@@ -143,7 +144,7 @@ void QVImprovementDataCollectionOptInViewController::loadView() {
             if (auto self = weak.lock()) self->allowButtonTapped();
         },
         UXControlEvents::TouchUpInside);
-    doNotAllowButton_ = UXButton::initWithFrame({});
+    doNotAllowButton_ = UXButton::buttonWithType(UXButtonType::System);
     doNotAllowButton_->setTitleForState(XJHealthInterfaceClinicalLocalizedString("IMPROVE_HEALTH_RECORDS_DO_NOT_ALLOW"), UXControlState::Normal);
     doNotAllowButton_->setTintColor(XJHealthKeyColor());
     doNotAllowButton_->addActionForControlEvents(
