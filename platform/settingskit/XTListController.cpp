@@ -508,6 +508,7 @@ void XTListController::showPalette(const Appearance& values) {
 
 void XTListController::showPaletteInCell(const Appearance& values, XTTableCell& cell) {
     if (values.foregroundColor) UXSetAppearanceValueOnView(cell, "backgroundColor", KQValue(values.foregroundColor));
+    if (values.cellHighlightColor) cell._setSelectionAppearanceColor(values.cellHighlightColor);
     const auto& row = cell.specifier();
     const bool button = row && row->cellType() == XTCellType::Button;
     cell._setBuiltInLabelAppearanceColors(button && values.buttonTextColor ? values.buttonTextColor : values.textColor, values.altTextColor);
@@ -569,10 +570,21 @@ std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPat
         row->cellType() == XTCellType::EditText)
         row->setPropertyForKey(value, XTValueKey);
     cell->refreshCellContentsWithSpecifier(row, value);
-    // Every row of a radio group shows whether it is the checked one.
-    if (auto group = groupSpecifierForSpecifier(row))
-        if (group->propertyForKey(XTIsRadioGroupKey).boolValue())
-            cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
+    // Every row of a radio group shows whether it is the checked one: the one the page named, else the one
+    // whose value is the group's (what a pick writes, its "value" or else its identifier).
+    if (auto group = groupSpecifierForSpecifier(row); group && group->propertyForKey(XTIsRadioGroupKey).boolValue()) {
+        const bool holdsValue = !group->getter().isEmpty() || !group->propertyForKey(XTKeyNameKey).isNil() ||
+                                !group->propertyForKey(XTDefaultValueKey).isNil();
+        if (holdsValue && group->propertyForKey(XTRadioGroupCheckedSpecifierKey).isNil())
+            if (KQValue current = valueForSpecifier(group); !current.isNil())
+                for (const auto& item : specifiersInGroup(group)) {
+                    const KQValue own = item->propertyForKey(XTValueKey);
+                    if ((own.isNil() ? KQValue(item->identifier()) : own) != current) continue;
+                    group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+                    break;
+                }
+        cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
+    }
     showPaletteInCell(palette(), *cell);
     return cell;
 }

@@ -371,20 +371,33 @@ void blurBeneath(cairo_t* cr, GRRect rect, double radius)
         for (int bx = 0; bx < bw; ++bx)
             for (int c = 0; c < 4; ++c)
                 means[(size_t(by) * size_t(bw) + size_t(bx)) * 4 + size_t(c)] = (at(smooth, bx, by - 1, c) + at(smooth, bx, by, c) + at(smooth, bx, by + 1, c)) / 3;
-    // Back over the pixels, between the blocks' centres.
+    // Back over the pixels, between the blocks' centres: each column's two blocks and weight found once.
+    struct Span {
+        size_t first, second;
+        float weight;
+    };
+    auto spans = [block](int from, int to, int count) {
+        std::vector<Span> out;
+        out.reserve(size_t(to - from));
+        for (int i = from; i < to; ++i) {
+            const double f = (i - from + 0.5) / block - 0.5;
+            const int b = int(std::floor(f));
+            out.push_back({size_t(std::clamp(b, 0, count - 1)), size_t(std::clamp(b + 1, 0, count - 1)), float(f - b)});
+        }
+        return out;
+    };
+    const auto across = spans(x0, x1, bw), down = spans(y0, y1, bh);
     for (int y = y0; y < y1; ++y) {
         unsigned char* row = pixels + size_t(y) * size_t(stride);
-        const double fy = (y - y0 + 0.5) / block - 0.5;
-        const int by = int(std::floor(fy));
-        const float wy = float(fy - by);
+        const Span& v = down[size_t(y - y0)];
+        const float* upper = &means[v.first * size_t(bw) * 4];
+        const float* lower = &means[v.second * size_t(bw) * 4];
         for (int x = x0; x < x1; ++x) {
-            const double fx = (x - x0 + 0.5) / block - 0.5;
-            const int bx = int(std::floor(fx));
-            const float wx = float(fx - bx);
+            const Span& h = across[size_t(x - x0)];
             for (int c = 0; c < 4; ++c) {
-                const float top = at(means, bx, by, c) * (1 - wx) + at(means, bx + 1, by, c) * wx;
-                const float low = at(means, bx, by + 1, c) * (1 - wx) + at(means, bx + 1, by + 1, c) * wx;
-                row[x * 4 + c] = static_cast<unsigned char>(std::clamp(top * (1 - wy) + low * wy + 0.5f, 0.f, 255.f));
+                const float top = upper[h.first * 4 + size_t(c)] * (1 - h.weight) + upper[h.second * 4 + size_t(c)] * h.weight;
+                const float low = lower[h.first * 4 + size_t(c)] * (1 - h.weight) + lower[h.second * 4 + size_t(c)] * h.weight;
+                row[x * 4 + c] = static_cast<unsigned char>(std::clamp(top * (1 - v.weight) + low * v.weight + 0.5f, 0.f, 255.f));
             }
         }
     }

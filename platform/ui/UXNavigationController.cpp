@@ -693,7 +693,8 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         const GRRect bar{0, statusBar, size.width, kBarHeight};
         // The bar's background runs down under its palettes.
         const double bottom = std::max(bar.maxY(), _navigationBarBottom());
-        const bool dark = bar_ && bar_->barStyle() == 1;
+        // Black (1) and the older black translucent (2) are both dark.
+        const bool dark = bar_ && (bar_->barStyle() == 1 || bar_->barStyle() == 2);
         if (auto image = bar_ ? bar_->backgroundImageForBarMetrics(0) : nullptr) {
             kq::detail::drawImage(context, image, {0, 0, size.width, bottom}, nullptr);
         } else {
@@ -820,6 +821,7 @@ void UXNavigationController::_forEachViewOverViewForPicture(const UXView::Detach
     if (const auto& title = item.titleView()) place(*title, {size.width / 2, barTop + kBarHeight / 2});
     if (auto search = shownSearchBar(*this)) {
         // Across the bar, under its row.
+        search->_setShownInNavigationBar(true);
         search->setFrame({0, barTop + kBarHeight, size.width, search->frame().height()});
         search->layoutIfNeeded();
         visit(*search, {0, 0});

@@ -177,7 +177,7 @@ class UXNavigationBar : public UXView {
 public:
     static std::shared_ptr<UXNavigationBar> init();
 
-    // 1 is the black style: a dark bar with white titles.
+    // 1 is the black style, a dark bar with white titles; 2, the older black translucent one, draws as 1.
     int64_t barStyle() const { return barStyle_; }
     void setBarStyle(int64_t style) {
         _noteAppearanceKeySet(UXAppearanceKey::BarStyle);

@@ -51,6 +51,8 @@ public:
         _noteAppearanceKeySet(UXAppearanceKey::BarTintColor);
         barTintColor_ = std::move(color);
     }
+    // Told by a navigation controller that shows the bar across its own bar (drawn as part of it).
+    void _setShownInNavigationBar(bool shown) { inNavigationBar_ = shown; }
     // The field inside the bar, placed 8 points in from each side.
     const std::shared_ptr<UXTextField>& searchField() const { return field_; }
     // Where text starts and ends in the field, in the field's coordinates:
@@ -98,4 +100,5 @@ private:
     std::shared_ptr<UXTextField> field_;
     Traits traits_;
     UXColorRef barTintColor_;
+    bool inNavigationBar_ = false;
 };

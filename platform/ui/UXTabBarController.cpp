@@ -166,7 +166,7 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
-    const bool dark = barStyle_ == 1;
+    const bool dark = barStyle_ == 1 || barStyle_ == 2;
     if (!backgroundColor())
         kq::detail::fillBackdrop(context, {{0, 0}, size},
                                  barTintColor_ ? barTintColor_

@@ -68,6 +68,9 @@ public:
     // Colours the built-in text and detail labels take as appearance values (a settings list's palette):
     // now, and when they are made; a colour set on a label itself wins. Nil leaves a label as it is.
     void _setBuiltInLabelAppearanceColors(UXColorRef text, UXColorRef detail);
+    // The selected or highlighted row's colour, in place of the light grey (a dark palette's own).
+    void _setSelectionAppearanceColor(UXColorRef color) { selectionColor_ = std::move(color); }
+    const UXColorRef& _selectionAppearanceColor() const { return selectionColor_; }
     // After a text-size change: built-in labels whose font has a text style
     // take that style's current size (traits kept).
     virtual void _updateForCurrentSizeCategory();
@@ -126,7 +129,7 @@ private:
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
     std::shared_ptr<class UXLabel> detailTextLabel_;
-    UXColorRef builtInTextColor_, builtInDetailColor_;
+    UXColorRef builtInTextColor_, builtInDetailColor_, selectionColor_;
     UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;

@@ -442,7 +442,7 @@ void UXTableViewCell::_drawAppearanceInContext(UXGraphicsContext& context)
     const auto path = table->indexPathForCell(*this);
     const auto highlighted = table->_indexPathsForHighlightedRows();
     if (path && (table->indexPathForSelectedRow() == path || std::find(highlighted.begin(), highlighted.end(), *path) != highlighted.end()))
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithWhiteAlpha(0.85, 1));
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, selectionColor_ ? selectionColor_ : UXColor::colorWithWhiteAlpha(0.85, 1));
 }
 
 void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)

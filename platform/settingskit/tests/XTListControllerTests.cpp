@@ -6,6 +6,7 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/settingskit/XTInternational.h"
 #include "platform/settingskit/XTListAppearance.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
@@ -361,6 +362,7 @@ TEST_F(XTListControllerTest, TheHostsListColoursShowInTheTableAndRowsUnlessARowS
     UXAppearance::setValueForKey(list, {}, "altTextColor", colour(0.56));
     UXAppearance::setValueForKey(list, {}, "buttonTextColor", colour(0.7));
     UXAppearance::setValueForKey(list, {}, "separatorColor", colour(0.3));
+    UXAppearance::setValueForKey(list, {}, "cellHighlightColor", colour(0.2));
     auto table = pane->table();
     auto ownCell = table->cellForRowAtIndexPath({0, 1});
     ownCell->textLabel()->setTextColor(UXColor::redColor());
@@ -377,6 +379,7 @@ TEST_F(XTListControllerTest, TheHostsListColoursShowInTheTableAndRowsUnlessARowS
     EXPECT_DOUBLE_EQ(grey(table->backgroundColor()), 0);
     EXPECT_DOUBLE_EQ(grey(table->_appearanceSeparatorColor()), 0.3);
     EXPECT_NEAR(grey(cell(0)->backgroundColor()), 0.11, 1e-9);
+    EXPECT_NEAR(grey(cell(0)->_selectionAppearanceColor()), 0.2, 1e-9) << "a selected row's grey is the host's";
     EXPECT_DOUBLE_EQ(title(0), 1);
     cell(0)->layoutIfNeeded();
     EXPECT_NEAR(grey(cell(0)->detailTextLabel()->textColor()), 0.56, 1e-9) << "the row's value";
@@ -445,6 +448,108 @@ TEST_F(XTListControllerTest, NamedGroupsTitleTheirSectionsWithRoomAboveTheRows) 
     for (const auto& op : context.operations())
         drawn |= op.kind == UXDrawOperation::Kind::DrawText && op.text && op.text->string() == "BRIGHTNESS";
     EXPECT_TRUE(drawn);
+}
+
+// A radio group from a row file names no checked row: the row whose value is the group's stored one is
+// checked (its "value", else its identifier); a group that stores nothing checks none.
+TEST_F(XTListControllerTest, ARadioGroupChecksTheRowOfItsStoredValue) {
+    struct Case {
+        const char* name;
+        KQValue stored;
+        int64_t checked;  // -1: none
+    };
+    const Case cases[] = {{"by value", 2, 1}, {"by identifier", "LOW_ID", 0}, {"nothing stored", {}, -1}, {"a value no row has", 7, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto group = XTSpecifier::groupSpecifierWithID("VOLUME_GROUP");
+        group->setPropertyForKey(true, XTIsRadioGroupKey);
+        group->setPropertyForKey("com.orvane.test.pane", XTDefaultsKey);
+        group->setPropertyForKey("volume", XTKeyNameKey);
+        auto low = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Low", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+        low->setIdentifier("LOW_ID");
+        auto high = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("High", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+        high->setPropertyForKey(2, XTValueKey);
+        KQPreferences::sharedInstance()->setValueForKey("com.orvane.test.pane", "volume", c.stored);
+        pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group, low, high}; };
+        pane->reloadSpecifiers();
+        for (int64_t row = 0; row < 2; ++row)
+            EXPECT_EQ(kq::as<XTTableCell>(pane->table()->cellForRowAtIndexPath({0, row}))->isChecked(), row == c.checked) << row;
+    }
+}
+
+// The language and region lists check the one in force: the first preferred language (or its base
+// language), the current locale's region.
+class FixedLanguages : public XTLanguageSelector {
+public:
+    static std::shared_ptr<FixedLanguages> make(std::vector<std::string> preferred) {
+        auto made = std::shared_ptr<FixedLanguages>(new FixedLanguages());
+        made->preferred = std::move(preferred);
+        return made;
+    }
+    std::vector<std::string> preferredLanguages() override { return preferred; }
+    std::vector<std::string> systemLanguages() override { return {"de", "en", "fr"}; }
+    std::vector<std::string> preferred;
+};
+
+class FixedLocale : public XTLocaleSelector {
+public:
+    static std::shared_ptr<FixedLocale> make(std::string identifier) {
+        auto made = std::shared_ptr<FixedLocale>(new FixedLocale());
+        made->identifier = std::move(identifier);
+        return made;
+    }
+    std::shared_ptr<KQLocale> currentLocale() override { return KQLocale::localeWithIdentifier(identifier); }
+    std::vector<std::string> availableLocaleIdentifiers() override { return {"de_DE", "en_GB", "en_US"}; }
+    std::string identifier;
+};
+
+class LanguagePage : public XTInternationalLanguageController {
+public:
+    static std::shared_ptr<LanguagePage> make(std::shared_ptr<XTLanguageSelector> selector) {
+        auto page = std::shared_ptr<LanguagePage>(new LanguagePage());
+        page->_initListController();
+        page->selector = std::move(selector);
+        return page;
+    }
+    std::shared_ptr<XTLanguageSelector> languageSelector() override { return selector; }
+    std::shared_ptr<XTLanguageSelector> selector;
+};
+
+class RegionPage : public XTLocaleController {
+public:
+    static std::shared_ptr<RegionPage> make(std::shared_ptr<XTLocaleSelector> selector) {
+        auto page = std::shared_ptr<RegionPage>(new RegionPage());
+        page->_initListController();
+        page->selector = std::move(selector);
+        return page;
+    }
+    std::shared_ptr<XTLocaleSelector> localeSelector() override { return selector; }
+    std::shared_ptr<XTLocaleSelector> selector;
+};
+
+TEST_F(XTListControllerTest, TheLanguageAndRegionListsCheckTheOneInForce) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<XTListController>()> page;
+        std::string checked;  // the checked row's identifier; empty: none
+    };
+    const Case cases[] = {
+        {"a preferred language the watch shows", [] { return LanguagePage::make(FixedLanguages::make({"fr", "en"})); }, "fr"},
+        {"its base language", [] { return LanguagePage::make(FixedLanguages::make({"de-AT"})); }, "de"},
+        {"a language the watch lacks", [] { return LanguagePage::make(FixedLanguages::make({"ja"})); }, ""},
+        {"the locale's region", [] { return RegionPage::make(FixedLocale::make("en_GB")); }, "GB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = c.page();
+        auto table = page->table();
+        std::string checked;
+        for (int64_t row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            auto cell = kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, row}));
+            if (cell->isChecked()) checked += cell->specifier()->identifier();
+        }
+        EXPECT_EQ(checked, c.checked);
+    }
 }
 
 }  // namespace
