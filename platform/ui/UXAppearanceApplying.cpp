@@ -1,5 +1,6 @@
 #include "platform/ui/UXAppearanceApplying.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/core/KQShared.h"
