@@ -94,6 +94,7 @@ void ZEBSnagbookReporterController::buildScreen() {
     txfWatchKey_->setFrame(entry);
     txfWatchKey_->setKeyboardType(UXKeyboardTypeNumberPad);
     txfWatchKey_->setTextAlignment(UXTextAlignment::Center);
+    txfWatchKey_->setBorderStyle(UXTextField::BorderStyle::Line);
     txfWatchKey_->setBackgroundColor(UXColor::clearColor());
     // A line border, so the empty field shows where the code goes.
     txfWatchKey_->layer()->setBorderWidth(1);

@@ -57,7 +57,7 @@ void QVOverviewOnboardingSetupView::_initWithFrame(GRRect frame) {
     bodyLabel_ = centredLabel(bodyString(), UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
     roundedBackgroundView_->addSubview(bodyLabel_);
 
-    onboardingButton_ = UXButton::initWithFrame({});
+    onboardingButton_ = UXButton::buttonWithType(UXButtonType::System);
     onboardingButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
     onboardingButton_->setTintColor(XJHealthKeyColor());
     onboardingButton_->setTitleForState(buttonTitleString(), UXControlState::Normal);

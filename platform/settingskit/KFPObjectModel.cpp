@@ -83,8 +83,9 @@ void KFPPage::loadView() {
         line(l);
     };
     std::weak_ptr<KFPPage> weak = std::static_pointer_cast<KFPPage>(shared_from_this());
+    // Links and buttons are the platform's tinted system buttons.
     auto linkButton = [&](const KFPLink& link) {
-        auto b = UXButton::initWithFrame({});
+        auto b = UXButton::buttonWithType(UXButtonType::System);
         b->setTitleForState(link.title, UXControlState::Normal);
         b->addActionForControlEvents(
             [weak, link](UXControl&) {
@@ -103,7 +104,7 @@ void KFPPage::loadView() {
     }
     for (const KFPLink& link : links_) linkButton(link);
     for (const KFPButton& button : buttons_) {
-        auto b = UXButton::initWithFrame({});
+        auto b = UXButton::buttonWithType(UXButtonType::System);
         b->setTitleForState(button.title, UXControlState::Normal);
         b->addActionForControlEvents(
             [weak, name = button.name](UXControl&) {

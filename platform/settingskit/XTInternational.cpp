@@ -5,6 +5,7 @@
 
 #include "platform/core/KQSelector.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQLocale.h"
 #include "platform/intl/KQLocaleServices.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -76,15 +77,26 @@ void XTInternationalLanguageController::viewDidLoad() {
 std::vector<XTSpecifierRef> XTInternationalLanguageController::specifiers() {
     if (!XTListController::specifiers().empty()) return XTListController::specifiers();
     auto selector = languageSelector();
-    std::vector<XTSpecifierRef> rows{XTSpecifier::emptyGroupSpecifier()};
+    // One choice: the first preferred language (or its base language) carries the check.
+    auto group = XTSpecifier::emptyGroupSpecifier();
+    group->setPropertyForKey(true, XTIsRadioGroupKey);
+    const auto preferred = selector->preferredLanguages();
+    const std::string current = preferred.empty() ? std::string() : preferred.front();
+    const std::string currentBase = KQLocaleServices::baseLanguageIdentifierFromIdentifier(current);
+    std::vector<XTSpecifierRef> rows{group};
+    XTSpecifierRef baseMatch;
     for (const auto& language : selector->systemLanguages()) {
         const std::string name =
             KQLocaleServices::displayNameForLanguage(language, language, KQDisplayContext::ListItem).value_or(language);
         auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(name, shared_from_this(), {}, {}, nullptr,
                                                                                    XTCellType::ListItem, nullptr);
         row->setIdentifier(language);
+        if (!current.empty() && language == current) group->setPropertyForKey(KQValue(row), XTRadioGroupCheckedSpecifierKey);
+        if (!baseMatch && !currentBase.empty() && language == currentBase) baseMatch = row;
         rows.push_back(row);
     }
+    if (group->propertyForKey(XTRadioGroupCheckedSpecifierKey).isNil() && baseMatch)
+        group->setPropertyForKey(KQValue(baseMatch), XTRadioGroupCheckedSpecifierKey);
     setSpecifiers(rows);
     return XTListController::specifiers();
 }
@@ -118,11 +130,17 @@ std::vector<XTSpecifierRef> XTLocaleController::specifiers() {
     for (const auto& region : regions)
         named.emplace_back(KQLocaleServices::displayNameForRegion(region, std::nullopt, KQDisplayContext::ListItem, false).value_or(region), region);
     std::sort(named.begin(), named.end());
-    std::vector<XTSpecifierRef> rows{XTSpecifier::emptyGroupSpecifier()};
+    // One choice: the region of the locale in force carries the check.
+    auto group = XTSpecifier::emptyGroupSpecifier();
+    group->setPropertyForKey(true, XTIsRadioGroupKey);
+    const auto current = localeSelector()->currentLocale();
+    const std::string currentRegion = current ? current->countryCode() : std::string();
+    std::vector<XTSpecifierRef> rows{group};
     for (const auto& [name, region] : named) {
         auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(name, shared_from_this(), {}, {}, nullptr,
                                                                                    XTCellType::ListItem, nullptr);
         row->setIdentifier(region);
+        if (region == currentRegion) group->setPropertyForKey(KQValue(row), XTRadioGroupCheckedSpecifierKey);
         rows.push_back(row);
     }
     setSpecifiers(rows);

@@ -1,20 +1,13 @@
 #include "platform/settingskit/XTListAppearance.h"
 
-#include <atomic>
-
 #include "platform/settingskit/XTListController.h"
+#include "platform/ui/UXAppearance.h"
 
-namespace {
+// Both are appearance values of the list controller's class, which every list takes.
+bool XTListAppearanceUsesDarkTheme() { return XTListController::appearance().usesDarkTheme; }
 
-std::atomic<bool>& darkTheme() {
-    static std::atomic<bool> dark{false};
-    return dark;
+void XTListAppearanceSetUsesDarkTheme(bool dark) { UXAppearance::setValueForKey(XTListController::kqClass(), {}, "usesDarkTheme", dark); }
+
+void XTListAppearanceSetTextColor(UXColorRef color) {
+    UXAppearance::setValueForKey(XTListController::kqClass(), {}, "textColor", KQValue(std::static_pointer_cast<const KQObject>(color)));
 }
-
-}  // namespace
-
-bool XTListAppearanceUsesDarkTheme() { return darkTheme().load(); }
-
-void XTListAppearanceSetUsesDarkTheme(bool dark) { darkTheme().store(dark); }
-
-void XTListAppearanceSetTextColor(UXColorRef color) { XTListController::appearance().textColor = std::move(color); }

@@ -16,6 +16,8 @@
 #include "platform/settingskit/XTSettingsKitAdditions.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXAppearanceApplying.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(XTListController)
@@ -156,6 +158,7 @@ void XTListController::loadView() {
     table_->setDataSource(kq::weakAs<UXTableViewDataSource>(this));
     table_->setDelegate(kq::weakAs<UXTableViewDelegate>(this));
     setView(table_);
+    showPalette(palette());
 }
 
 std::optional<double> XTListController::tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
@@ -441,10 +444,82 @@ KQValue XTListController::valueForSpecifier(const XTSpecifierRef& specifier) {
     return readPreferenceValue(specifier);
 }
 
-XTListController::Appearance& XTListController::appearance() {
-    static Appearance* shared = new Appearance{UXColor::colorWithWhiteAlpha(0.94, 1), UXColor::colorWithWhiteAlpha(0.78, 1),
-                                               UXColor::blackColor(), UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1), nullptr};
-    return *shared;
+XTListController::Appearance XTListController::appearanceValues(const KQClass* cls, const std::vector<const KQClass*>& enclosing) {
+    Appearance values;
+    if (UXAppearance::_isEmpty()) return values;
+    const auto all = UXAppearance::_resolvedValues();
+    auto value = [&](const char* key) {
+        const auto* best = UXAppearance::_bestValue(all, cls, enclosing, key);
+        return best ? best->value : KQValue();
+    };
+    auto color = [&](const char* key) { return value(key).objectAs<UXColor>(); };
+    values.backgroundColor = color("backgroundColor");
+    values.separatorColor = color("separatorColor");
+    values.textColor = color("textColor");
+    values.buttonTextColor = color("buttonTextColor");
+    values.cellHighlightColor = color("cellHighlightColor");
+    values.foregroundColor = color("foregroundColor");
+    values.altTextColor = color("altTextColor");
+    values.editableTextColor = color("editableTextColor");
+    values.editablePlaceholderTextColor = color("editablePlaceholderTextColor");
+    values.editableInsertionPointColor = color("editableInsertionPointColor");
+    values.usesDarkTheme = value("usesDarkTheme").boolValue();
+    return values;
+}
+
+XTListController::Appearance XTListController::appearance() {
+    Appearance values = appearanceValues(kqClass(), {});
+    // The kit's light list where the host set nothing.
+    auto fallback = [](UXColorRef& color, UXColorRef light) {
+        if (!color) color = std::move(light);
+    };
+    fallback(values.backgroundColor, UXColor::colorWithWhiteAlpha(0.94, 1));
+    fallback(values.separatorColor, UXColor::colorWithWhiteAlpha(0.78, 1));
+    fallback(values.textColor, UXColor::blackColor());
+    fallback(values.buttonTextColor, UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1));
+    fallback(values.foregroundColor, UXColor::whiteColor());
+    fallback(values.altTextColor, UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 1));
+    return values;
+}
+
+XTListController::Appearance XTListController::palette() const {
+    if (!UXAppearanceHasValues()) return {};
+    std::vector<const KQClass*> enclosing;
+    // What encloses the page's view, less the page itself (the last).
+    if (auto shown = viewIfLoaded()) {
+        enclosing = UXAppearanceEnclosingClasses(*shown);
+        if (!enclosing.empty()) enclosing.pop_back();
+    }
+    return appearanceValues(objectClass(), enclosing);
+}
+
+void XTListController::_appearanceWillApply(const std::vector<const KQClass*>& enclosing) {
+    if (!table_) return;
+    const Appearance values = appearanceValues(objectClass(), enclosing);
+    showPalette(values);
+    table_->_forEachDetachedSubviewForAppearance([&](UXView& held) {
+        if (auto* cell = kq::as<XTTableCell>(&held)) showPaletteInCell(values, *cell);
+    });
+}
+
+void XTListController::showPalette(const Appearance& values) {
+    if (values.backgroundColor) UXSetAppearanceValueOnView(*table_, "backgroundColor", KQValue(values.backgroundColor));
+    if (values.separatorColor) UXSetAppearanceValueOnView(*table_, "separatorColor", KQValue(values.separatorColor));
+}
+
+void XTListController::showPaletteInCell(const Appearance& values, XTTableCell& cell) {
+    if (values.foregroundColor) UXSetAppearanceValueOnView(cell, "backgroundColor", KQValue(values.foregroundColor));
+    if (values.cellHighlightColor) cell._setSelectionAppearanceColor(values.cellHighlightColor);
+    const auto& row = cell.specifier();
+    const bool button = row && row->cellType() == XTCellType::Button;
+    cell._setBuiltInLabelAppearanceColors(button && values.buttonTextColor ? values.buttonTextColor : values.textColor, values.altTextColor);
+    if (auto* editable = kq::as<XTEditableTextCell>(&cell)) {
+        auto& field = *editable->textField();
+        if (values.editableTextColor) UXSetAppearanceValueOnView(field, "textColor", KQValue(values.editableTextColor));
+        if (values.editablePlaceholderTextColor)
+            UXSetAppearanceValueOnView(field, "placeholderColor", KQValue(values.editablePlaceholderTextColor));
+        if (values.editableInsertionPointColor) UXSetAppearanceValueOnView(field, "tintColor", KQValue(values.editableInsertionPointColor));
+    }
 }
 
 std::shared_ptr<XTTableCell> XTListController::cellForSpecifier(const XTSpecifierRef& specifier) {
@@ -496,10 +571,22 @@ std::shared_ptr<UXTableViewCell> XTListController::tableViewCellForRowAtIndexPat
         row->cellType() == XTCellType::EditText)
         row->setPropertyForKey(value, XTValueKey);
     cell->refreshCellContentsWithSpecifier(row, value);
-    // Every row of a radio group shows whether it is the checked one.
-    if (auto group = groupSpecifierForSpecifier(row))
-        if (group->propertyForKey(XTIsRadioGroupKey).boolValue())
-            cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
+    // Every row of a radio group shows whether it is the checked one: the one the page named, else the one
+    // whose value is the group's (what a pick writes, its "value" or else its identifier).
+    if (auto group = groupSpecifierForSpecifier(row); group && group->propertyForKey(XTIsRadioGroupKey).boolValue()) {
+        const bool holdsValue = !group->getter().isEmpty() || !group->propertyForKey(XTKeyNameKey).isNil() ||
+                                !group->propertyForKey(XTDefaultValueKey).isNil();
+        if (holdsValue && group->propertyForKey(XTRadioGroupCheckedSpecifierKey).isNil())
+            if (KQValue current = valueForSpecifier(group); !current.isNil())
+                for (const auto& item : specifiersInGroup(group)) {
+                    const KQValue own = item->propertyForKey(XTValueKey);
+                    if ((own.isNil() ? KQValue(item->identifier()) : own) != current) continue;
+                    group->setPropertyForKey(KQValue(item), XTRadioGroupCheckedSpecifierKey);
+                    break;
+                }
+        cell->setChecked(group->propertyForKey(XTRadioGroupCheckedSpecifierKey).objectValue() == row);
+    }
+    showPaletteInCell(palette(), *cell);
     return cell;
 }
 

@@ -138,7 +138,13 @@ public:
     std::string backgroundColorName = "groupTableViewBackground";
     std::string cellBackgroundColorName = "white";
     std::string textColorName = "black";
-    // The colours of list pages and the pages they open, as the host app sets them.
+    // The colours of list pages, as the host app sets them: appearance values of the list controller's
+    // class (UXAppearance.h: "backgroundColor", "foregroundColor" the rows', "textColor", "altTextColor"
+    // the rows' values, "separatorColor", "buttonTextColor", "cellHighlightColor", "editableTextColor",
+    // "editablePlaceholderTextColor", "editableInsertionPointColor", "usesDarkTheme"). `appearance()`
+    // gives them for every list, the kit's light colours where the host set none; a page takes those
+    // set for its own class inside what encloses it, and shows them in its table and rows (a colour a
+    // row sets on itself wins).
     struct Appearance {
         UXColorRef backgroundColor;
         UXColorRef separatorColor;
@@ -146,8 +152,14 @@ public:
         UXColorRef buttonTextColor;
         // The background of a selected cell, when the host sets one.
         UXColorRef cellHighlightColor;
+        UXColorRef foregroundColor;
+        UXColorRef altTextColor;
+        UXColorRef editableTextColor;
+        UXColorRef editablePlaceholderTextColor;
+        UXColorRef editableInsertionPointColor;
+        bool usesDarkTheme = false;
     };
-    static Appearance& appearance();
+    static Appearance appearance();
 
     const std::shared_ptr<UXTableView>& table();
     // Data only: cells are not reused here.
@@ -176,6 +188,7 @@ public:
                                                       UXIndexPath path) override;
 
     void loadView() override;
+    void _appearanceWillApply(const std::vector<const KQClass*>& enclosing) override;
 
 protected:
     XTListController() = default;
@@ -201,6 +214,12 @@ private:
     };
     std::vector<Section> sections();
     void tableChanged(const std::vector<XTSpecifierRef>& rowsBefore);
+    // The host's colours for a list of `cls` inside `enclosing`, nil where it set none.
+    static Appearance appearanceValues(const KQClass* cls, const std::vector<const KQClass*>& enclosing);
+    // This page's, where it stands now; shown in its table and a row.
+    Appearance palette() const;
+    void showPalette(const Appearance& palette);
+    void showPaletteInCell(const Appearance& palette, XTTableCell& cell);
 
     std::vector<XTSpecifierRef> specifiers_;
     std::shared_ptr<UXTableView> table_;

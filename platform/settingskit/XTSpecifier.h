@@ -45,6 +45,9 @@ inline constexpr const char XTDetailClassKey[] = "detail";
 inline constexpr const char XTGetterKey[] = "get";
 inline constexpr const char XTSetterKey[] = "set";
 inline constexpr const char XTActionKey[] = "action";
+// A slider row's range (0 to 1 where a row names none).
+inline constexpr const char XTMinValueKey[] = "min";
+inline constexpr const char XTMaxValueKey[] = "max";
 inline constexpr const char XTValidTitlesKey[] = "validTitles";
 inline constexpr const char XTValidValuesKey[] = "validValues";
 inline constexpr const char XTTitlesDataSourceKey[] = "titlesDataSource";

@@ -7,12 +7,17 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/core/KQString.h"
+#include "platform/log/KQLog.h"
 #include "platform/ui/UXGraphics.h"
 
 KQ_REGISTER_CLASS(XTTableCell)
 KQ_REGISTER_CLASS(XTControlTableCell)
 KQ_REGISTER_CLASS(XTEditableTextCell)
 KQ_REGISTER_CLASS(XTFooterHyperlinkView)
+
+namespace kq::settingskit {
+KQLogHandle log();
+}  // namespace kq::settingskit
 
 namespace {
 
@@ -193,7 +198,19 @@ void XTControlTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& 
     XTTableCell::refreshCellContentsWithSpecifier(specifier, value);
     control_->setEnabled(specifier && specifier->isEnabled());
     if (auto s = switchControl()) s->setOnAnimated(value.boolValue(), false);
-    if (auto s = slider()) s->setValueAnimated(value.doubleValue(), false);
+    if (auto s = slider()) {
+        // The row's range first: the value is clamped to it.
+        const KQValue low = specifier ? specifier->propertyForKey(XTMinValueKey) : KQValue();
+        const KQValue high = specifier ? specifier->propertyForKey(XTMaxValueKey) : KQValue();
+        const double minimum = low.isNumber() ? low.doubleValue() : 0, maximum = high.isNumber() ? high.doubleValue() : 1;
+        if (maximum >= minimum) {
+            s->setMinimumValue(minimum);
+            s->setMaximumValue(maximum);
+        } else {
+            KQLogError(kq::settingskit::log(), "Slider row %{public}@ has min %g above max %g; kept 0 to 1", specifier->identifier(), minimum, maximum);
+        }
+        s->setValueAnimated(value.doubleValue(), false);
+    }
 }
 
 std::shared_ptr<XTEditableTextCell> XTEditableTextCell::initWithSpecifierWriter(const XTSpecifierRef& specifier,

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/core/KQShared.h"
+#include "platform/ui/UXAppearanceApplying.h"
 
 namespace {
 
@@ -71,13 +72,17 @@ namespace {
 
 void store(Entry entry) {
     if (!entry.cls) return;
-    std::lock_guard lock(table().mutex);
-    auto& entries = table().entries;
-    std::erase_if(entries, [&](const Entry& e) {
-        return e.cls == entry.cls && e.containers == entry.containers && e.containerNames == entry.containerNames &&
-               e.key == entry.key;
-    });
-    entries.push_back(std::move(entry));
+    {
+        std::lock_guard lock(table().mutex);
+        auto& entries = table().entries;
+        std::erase_if(entries, [&](const Entry& e) {
+            return e.cls == entry.cls && e.containers == entry.containers && e.containerNames == entry.containerNames &&
+                   e.key == entry.key;
+        });
+        entries.push_back(std::move(entry));
+    }
+    // The views in windows take the new values.
+    kq::detail::appearanceValuesChanged();
 }
 
 }  // namespace
@@ -95,20 +100,41 @@ void UXAppearance::setValueForKeyInContainersNamed(const KQClass* cls, const std
 
 KQValue UXAppearance::valueForKey(const KQClass* cls, const std::vector<const KQClass*>& enclosing,
                                   const std::string& key) {
+    const auto values = _resolvedValues();
+    const Value* best = _bestValue(values, cls, enclosing, key);
+    return best ? best->value : KQValue();
+}
+
+bool UXAppearance::_isEmpty() {
     std::lock_guard lock(table().mutex);
-    const Entry* best = nullptr;
+    return table().entries.empty();
+}
+
+std::vector<UXAppearance::Value> UXAppearance::_resolvedValues() {
+    std::lock_guard lock(table().mutex);
+    std::vector<Value> values;
+    values.reserve(table().entries.size());
+    std::vector<const KQClass*> containers;
+    for (const Entry& e : table().entries)
+        if (e.resolve(containers)) values.push_back({e.cls, containers, e.key, e.value});
+    return values;
+}
+
+const UXAppearance::Value* UXAppearance::_bestValue(const std::vector<Value>& values, const KQClass* cls,
+                                                    const std::vector<const KQClass*>& enclosing, const std::string& key) {
+    const Value* best = nullptr;
     int bestDistance = 0;
     size_t bestCount = 0;
-    std::vector<const KQClass*> containers;
-    for (const Entry& e : table().entries) {
-        if (e.key != key) continue;
-        const int d = distance(cls, e.cls);
-        if (d < 0 || !e.resolve(containers) || !encloses(containers, enclosing)) continue;
-        const size_t count = containers.size();
+    for (const Value& v : values) {
+        if (v.key != key) continue;
+        const int d = distance(cls, v.cls);
+        if (d < 0 || !encloses(v.containers, enclosing)) continue;
+        const size_t count = v.containers.size();
+        // Of equals the last set wins: entries keep the order they were set in.
         if (best && (count < bestCount || (count == bestCount && d > bestDistance))) continue;
-        best = &e;
+        best = &v;
         bestDistance = d;
         bestCount = count;
     }
-    return best ? best->value : KQValue();
+    return best;
 }

@@ -68,6 +68,14 @@ void fillRoundedRect(UXGraphicsContext& context, GRRect rect, double radius, con
     context.restoreGState();
 }
 
+void fillBackdrop(UXGraphicsContext& context, GRRect rect, const UXColorRef& tint)
+{
+    // Wide enough that a 17-point line of text under it blurs into one soft band.
+    constexpr double kBlurRadius = 16;
+    if (!tint || tint->alpha() < 1) context.blurBeneath(rect, kBlurRadius);
+    fillRoundedRect(context, rect, 0, tint);
+}
+
 void strokeRoundedRect(UXGraphicsContext& context, GRRect rect, double radius, const UXColorRef& color, double width)
 {
     if (rect.width() <= 0 || rect.height() <= 0) return;

@@ -19,8 +19,11 @@ namespace kq::detail {
 UXColorRef effectiveTintColor(const UXView& view);
 // A colour at a fraction of its alpha.
 UXColorRef withAlpha(const UXColorRef& color, double alpha);
-// A translucent bar's flat tint in place of its blur: what scrolls under it shows only as a trace.
+// A translucent bar's tint over what its blur leaves of the content under it: a soft trace.
 inline constexpr double kTranslucentBarOpacity = 0.94;
+// A bar's or a blur view's backdrop in `rect`: what lies under it blurred (text there keeps no more
+// than a soft shape), then the flat tint over it; an opaque tint simply covers it.
+void fillBackdrop(UXGraphicsContext& context, GRRect rect, const UXColorRef& tint);
 
 // Text centred vertically in `rect`, aligned in it, cut with an ellipsis when wider.
 void drawTextInRect(UXGraphicsContext& context, const std::string& text, const UXFontRef& font, const UXColorRef& color, GRRect rect,

@@ -14,6 +14,13 @@ std::shared_ptr<UXButton> UXButton::initWithFrame(GRRect frame)
     return button;
 }
 
+std::shared_ptr<UXButton> UXButton::buttonWithType(UXButtonType type)
+{
+    auto button = initWithFrame({});
+    button->type_ = type;
+    return button;
+}
+
 
 void UXButton::setImageForState(UXImageRef image, UXControlState state)
 {
@@ -82,7 +89,10 @@ GRSize UXButton::sizeThatFits(GRSize size) const
     if (_drawsGlyph()) return {22, 22};
     const auto image = currentImage();
     const bool titled = _showsTitle();
-    if (!image && !titled) return UXControl::sizeThatFits(size);
+    // A background image is at least as large as the button it fills (a setup page's full-width pill).
+    const auto background = backgroundImageForState(state());
+    const GRSize least = background ? background->size() : GRSize{};
+    if (!image && !titled) return background ? least : UXControl::sizeThatFits(size);
     const GRSize imageSize = image ? image->size() : GRSize{};
     GRSize title;
     if (titled) {
@@ -92,7 +102,7 @@ GRSize UXButton::sizeThatFits(GRSize size) const
         title = titleLabel_->sizeThatFits({room, 0});
         title = {title.width + insets, title.height + titleInsets_.top + titleInsets_.bottom};
     }
-    return {imageSize.width + title.width, std::max(imageSize.height, title.height)};
+    return {std::max(least.width, imageSize.width + title.width), std::max({least.height, imageSize.height, title.height})};
 }
 
 bool UXButton::_drawsGlyph() const { return type_ == UXButtonType::ContactAdd || type_ == UXButtonType::InfoDark; }
@@ -241,9 +251,11 @@ void UXButton::_drawAppearanceInContext(UXGraphicsContext& context)
     const auto title = titleForState(shown);
     if (!title || title->empty() || (titleLabel_ && (titleLabel_->isHidden() || titleLabel_->alpha() < 0.01))) return;
     const auto& label = titleLabel();
+    // A custom button's title is white unless a colour was given for it, as on the platform.
     UXColorRef color = titleColors_.count(shown) || titleColors_.count(UXControlState::Normal) ? titleColorForState(shown)
                        : system                                                          ? ink
-                                                                                         : label->textColor();
+                       : label->_isAppearanceKeySetDirectly(UXAppearanceKey::TextColor)  ? label->textColor()
+                                                                                         : UXColor::whiteColor();
     const GRRect rect = _titleRectForPicture();
     const UXTextAlignment alignment = label->textAlignment() == UXTextAlignment::Natural ? UXTextAlignment::Center : label->textAlignment();
     kq::detail::drawTextInRect(context, *title, label->font(), kq::detail::withAlpha(color, dim * label->alpha()), rect, alignment);

@@ -25,7 +25,10 @@ class UXButton : public UXControl {
     KQ_CLASS(UXButton, UXControl)
 
 public:
+    // A custom button: its title white unless a colour is set for its state (or on its title label).
     static std::shared_ptr<UXButton> initWithFrame(GRRect frame);
+    // A button of `type` with no frame yet: a system one draws its title and template image in its tint.
+    static std::shared_ptr<UXButton> buttonWithType(UXButtonType type);
     // How strongly the button invites a press (negative: more); its look is the button's own.
     double charge() const { return charge_; }
     void setCharge(double charge) { charge_ = charge; }

@@ -1,6 +1,7 @@
 #include "platform/ui/UXCairoPainter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -315,6 +316,94 @@ void paintBitmap(cairo_t* cr, const UXImage& image, double alpha)
     cairo_surface_destroy(surface);
 }
 
+// Softens the pixels under `rect` (user space) as a backdrop's blur leaves them: a mean of blocks a
+// quarter of the radius wide, smoothed once more across and down, spread back over the blocks by
+// linear interpolation. Text there keeps no more than a soft shape. Only image surfaces (pictures)
+// have pixels at hand.
+void blurBeneath(cairo_t* cr, GRRect rect, double radius)
+{
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()}, ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i] + offsetX), right = std::max(right, xs[i] + offsetX);
+        top = std::min(top, ys[i] + offsetY), bottom = std::max(bottom, ys[i] + offsetY);
+    }
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const int x0 = std::max(0, int(std::floor(left))), y0 = std::max(0, int(std::floor(top)));
+    const int x1 = std::min(width, int(std::ceil(right))), y1 = std::min(height, int(std::ceil(bottom)));
+    const int block = std::max(1, int(std::lround(radius / 4)));
+    if (x1 - x0 < 2 || y1 - y0 < 2) return;
+    cairo_surface_flush(target);
+    unsigned char* pixels = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // The block means, four channels each.
+    const int bw = (x1 - x0 + block - 1) / block, bh = (y1 - y0 + block - 1) / block;
+    std::vector<float> means(size_t(bw) * size_t(bh) * 4, 0.f), counts(size_t(bw) * size_t(bh), 0.f);
+    for (int y = y0; y < y1; ++y) {
+        const unsigned char* row = pixels + size_t(y) * size_t(stride);
+        const size_t by = size_t((y - y0) / block) * size_t(bw);
+        for (int x = x0; x < x1; ++x) {
+            const size_t b = by + size_t((x - x0) / block);
+            for (int c = 0; c < 4; ++c) means[b * 4 + size_t(c)] += row[x * 4 + c];
+            counts[b] += 1;
+        }
+    }
+    for (size_t b = 0; b < counts.size(); ++b)
+        for (int c = 0; c < 4; ++c) means[b * 4 + size_t(c)] /= counts[b];
+    // A three-block mean across, then down, edges held.
+    std::vector<float> smooth(means.size());
+    auto at = [&](const std::vector<float>& from, int bx, int by, int c) {
+        bx = std::clamp(bx, 0, bw - 1), by = std::clamp(by, 0, bh - 1);
+        return from[(size_t(by) * size_t(bw) + size_t(bx)) * 4 + size_t(c)];
+    };
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx)
+            for (int c = 0; c < 4; ++c)
+                smooth[(size_t(by) * size_t(bw) + size_t(bx)) * 4 + size_t(c)] = (at(means, bx - 1, by, c) + at(means, bx, by, c) + at(means, bx + 1, by, c)) / 3;
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx)
+            for (int c = 0; c < 4; ++c)
+                means[(size_t(by) * size_t(bw) + size_t(bx)) * 4 + size_t(c)] = (at(smooth, bx, by - 1, c) + at(smooth, bx, by, c) + at(smooth, bx, by + 1, c)) / 3;
+    // Back over the pixels, between the blocks' centres: each column's two blocks and weight found once.
+    struct Span {
+        size_t first, second;
+        float weight;
+    };
+    auto spans = [block](int from, int to, int count) {
+        std::vector<Span> out;
+        out.reserve(size_t(to - from));
+        for (int i = from; i < to; ++i) {
+            const double f = (i - from + 0.5) / block - 0.5;
+            const int b = int(std::floor(f));
+            out.push_back({size_t(std::clamp(b, 0, count - 1)), size_t(std::clamp(b + 1, 0, count - 1)), float(f - b)});
+        }
+        return out;
+    };
+    const auto across = spans(x0, x1, bw), down = spans(y0, y1, bh);
+    for (int y = y0; y < y1; ++y) {
+        unsigned char* row = pixels + size_t(y) * size_t(stride);
+        const Span& v = down[size_t(y - y0)];
+        const float* upper = &means[v.first * size_t(bw) * 4];
+        const float* lower = &means[v.second * size_t(bw) * 4];
+        for (int x = x0; x < x1; ++x) {
+            const Span& h = across[size_t(x - x0)];
+            for (int c = 0; c < 4; ++c) {
+                const float top = upper[h.first * 4 + size_t(c)] * (1 - h.weight) + upper[h.second * 4 + size_t(c)] * h.weight;
+                const float low = lower[h.first * 4 + size_t(c)] * (1 - h.weight) + lower[h.second * 4 + size_t(c)] * h.weight;
+                row[x * 4 + c] = static_cast<unsigned char>(std::clamp(top * (1 - v.weight) + low * v.weight + 0.5f, 0.f, 255.f));
+            }
+        }
+    }
+    cairo_surface_mark_dirty(target);
+}
+
 void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoTextPlacement placement)
 {
     cairo_save(cr);
@@ -365,6 +454,9 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             setCairoColor(cr, attributes.foregroundColor, alpha);
             paintFixedMetricsText(cr, op, font, attributes.paragraphStyle ? attributes.paragraphStyle->alignment : UXTextAlignment::Natural);
         }
+        break;
+    case UXDrawOperation::Kind::BlurBeneath:
+        blurBeneath(cr, op.rect, op.lineWidth);
         break;
     case UXDrawOperation::Kind::StrokeLine:
         cairo_move_to(cr, op.from.x, op.from.y);

@@ -277,15 +277,16 @@ void UXSwitch::_drawAppearanceInContext(UXGraphicsContext& context)
     const double fade = isEnabled() ? 1 : 0.5, radius = size.height / 2;
     const GRRect track{0, 0, size.width, size.height};
     if (on_) {
-        kq::detail::fillRoundedRect(context, track, radius, kq::detail::withAlpha(UXColor::systemGreenColor(), fade));
+        kq::detail::fillRoundedRect(context, track, radius, kq::detail::withAlpha(onTint_ ? onTint_ : UXColor::systemGreenColor(), fade));
     } else {
-        kq::detail::fillRoundedRect(context, track, radius, kq::detail::withAlpha(UXColor::whiteColor(), fade));
+        // Off, the track is its border; a tinted one (a dark palette's) lets the row show through it.
+        if (!tintColor()) kq::detail::fillRoundedRect(context, track, radius, kq::detail::withAlpha(UXColor::whiteColor(), fade));
         kq::detail::strokeRoundedRect(context, {1, 1, size.width - 2, size.height - 2}, radius - 1,
-                                      kq::detail::withAlpha(UXColor::colorWithWhiteAlpha(0.85, 1), fade), 2);
+                                      kq::detail::withAlpha(tintColor() ? tintColor() : UXColor::colorWithWhiteAlpha(0.85, 1), fade), 2);
     }
     const double knob = radius - 2;
     const GRPoint centre{on_ ? size.width - radius : radius, radius};
-    kq::detail::fillCircle(context, centre, knob, kq::detail::withAlpha(UXColor::whiteColor(), fade));
+    kq::detail::fillCircle(context, centre, knob, kq::detail::withAlpha(thumbTint_ ? thumbTint_ : UXColor::whiteColor(), fade));
     kq::detail::strokeCircle(context, centre, knob, kq::detail::withAlpha(UXColor::colorWithWhiteAlpha(0.8, 1), fade), 0.5);
 }
 
@@ -303,11 +304,12 @@ void UXSlider::_drawAppearanceInContext(UXGraphicsContext& context)
     else kq::detail::fillRoundedRect(context, low, track.height() / 2,
                                      kq::detail::withAlpha(minimumTrackTint_ ? minimumTrackTint_ : kq::detail::effectiveTintColor(*this), fade));
     if (auto image = maximumTrackImageForState(UXControlState::Normal)) kq::detail::drawImage(context, image, high, nullptr);
-    else kq::detail::fillRoundedRect(context, high, track.height() / 2, kq::detail::withAlpha(UXColor::colorWithWhiteAlpha(0.72, 1), fade));
+    else kq::detail::fillRoundedRect(context, high, track.height() / 2,
+                                     kq::detail::withAlpha(maximumTrackTint_ ? maximumTrackTint_ : UXColor::colorWithWhiteAlpha(0.72, 1), fade));
     if (thumbView_) return;
     const GRPoint centre{thumb.midX(), thumb.midY()};
     const double radius = std::min(thumb.width(), thumb.height()) / 2;
-    kq::detail::fillCircle(context, centre, radius, UXColor::whiteColor());
+    kq::detail::fillCircle(context, centre, radius, thumbTint_ ? thumbTint_ : UXColor::whiteColor());
     kq::detail::strokeCircle(context, centre, radius, UXColor::colorWithWhiteAlpha(0.75, 1), 0.5);
 }
 
@@ -337,9 +339,28 @@ void UXTextField::_drawTextInRect(UXGraphicsContext& context, GRRect rect) const
 {
     const std::string shown = _shownText();
     if (shown.empty()) return;
-    const UXColorRef color = text_.empty() ? UXColor::colorWithWhiteAlpha(0.7, 1) : textColor_ ? textColor_ : UXColor::blackColor();
+    const UXColorRef color = text_.empty() ? (placeholderColor_ ? placeholderColor_ : UXColor::colorWithWhiteAlpha(0.7, 1))
+                             : textColor_  ? textColor_
+                                           : UXColor::blackColor();
     kq::detail::drawTextInRect(context, shown, _drawnFont(), kq::detail::withAlpha(color, isEnabled() ? 1 : 0.5), rect,
                                alignment_ == UXTextAlignment::Natural ? UXTextAlignment::Left : alignment_);
 }
 
-void UXTextField::_drawAppearanceInContext(UXGraphicsContext& context) { _drawTextInRect(context, {{0, 0}, bounds().size}); }
+void UXTextField::_drawAppearanceInContext(UXGraphicsContext& context)
+{
+    const GRRect box{{0, 0}, bounds().size};
+    switch (borderStyle_) {
+    case BorderStyle::Line:
+    case BorderStyle::Bezel:
+        kq::detail::strokeRoundedRect(context, {0.5, 0.5, box.width() - 1, box.height() - 1}, 0, UXColor::colorWithWhiteAlpha(0.2, 1), 1);
+        break;
+    case BorderStyle::RoundedRect:
+        if (!backgroundColor()) kq::detail::fillRoundedRect(context, box, 5, UXColor::whiteColor());
+        kq::detail::strokeRoundedRect(context, {0.25, 0.25, box.width() - 0.5, box.height() - 0.5}, 5, UXColor::colorWithWhiteAlpha(0.8, 1), 0.5);
+        break;
+    case BorderStyle::None: break;
+    }
+    // A bordered field keeps its text clear of the border.
+    const double inset = borderStyle_ == BorderStyle::None ? 0 : 7;
+    _drawTextInRect(context, {inset, 0, std::max(0.0, box.width() - 2 * inset), box.height()});
+}

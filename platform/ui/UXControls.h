@@ -66,7 +66,21 @@ public:
     static std::shared_ptr<UXSwitch> init();
     bool isOn() const { return on_; }
     void setOnAnimated(bool on, bool animated);
-    // Pictures: the rounded track, green while on, and its knob.
+    // The track's colour while on (green unless set) and the knob's (white unless set); the view's own tint
+    // colour is the track's border while off.
+    const UXColorRef& onTintColor() const { return onTint_; }
+    void setOnTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::OnTintColor);
+        onTint_ = std::move(color);
+    }
+    const UXColorRef& thumbTintColor() const { return thumbTint_; }
+    void setThumbTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::ThumbTintColor);
+        thumbTint_ = std::move(color);
+    }
+    // Pictures: the rounded track, in the on tint while on, and its knob.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
@@ -74,6 +88,8 @@ protected:
 
 private:
     bool on_ = false;
+    UXColorRef onTint_;
+    UXColorRef thumbTint_;
 };
 
 class UXImageView;
@@ -99,8 +115,25 @@ public:
     double maximumValue() const { return maximum_; }
     void setMaximumValue(double value);
     // While a finger drags the thumb.
+    // The track below the value (the tint unless set) and above it (grey unless set), and the thumb (white unless set).
     const UXColorRef& minimumTrackTintColor() const { return minimumTrackTint_; }
-    void setMinimumTrackTintColor(UXColorRef color) { minimumTrackTint_ = std::move(color); }
+    void setMinimumTrackTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::MinimumTrackTintColor);
+        minimumTrackTint_ = std::move(color);
+    }
+    const UXColorRef& maximumTrackTintColor() const { return maximumTrackTint_; }
+    void setMaximumTrackTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::MaximumTrackTintColor);
+        maximumTrackTint_ = std::move(color);
+    }
+    const UXColorRef& thumbTintColor() const { return thumbTint_; }
+    void setThumbTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::ThumbTintColor);
+        thumbTint_ = std::move(color);
+    }
     bool isTracking() const { return tracking_; }
     void _setTracking(bool tracking) { tracking_ = tracking; }
     // Off: value changes are sent only when the drag ends.
@@ -142,6 +175,8 @@ protected:
 
 private:
     UXColorRef minimumTrackTint_;
+    UXColorRef maximumTrackTint_;
+    UXColorRef thumbTint_;
     double value_ = 0;
     double minimum_ = 0;
     double maximum_ = 1;
@@ -193,7 +228,11 @@ public:
     UXTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(UXTextAlignment alignment) { alignment_ = alignment; }
     const std::shared_ptr<const class UXFont>& font() const { return font_; }
-    void setFont(std::shared_ptr<const class UXFont> font) { font_ = std::move(font); }
+    void setFont(std::shared_ptr<const class UXFont> font)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::Font);
+        font_ = std::move(font);
+    }
     // With adjustsFontSizeToFitWidth on, a text wider than the field is drawn in its font shrunk
     // to fit the width, not below the minimum font size (0: no minimum); what still does not fit
     // ends in an ellipsis.
@@ -204,7 +243,11 @@ public:
     // The font the shown text is drawn in now.
     UXFontRef _drawnFont() const;
     const UXColorRef& tintColor() const { return tintColor_; }
-    void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
+    void setTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::TintColor);
+        tintColor_ = std::move(color);
+    }
     // Editing: the field is the first responder. It can become it while it takes touches and its delegate agrees.
     bool canBecomeFirstResponder() const override;
     bool becomeFirstResponder() override;
@@ -227,12 +270,27 @@ public:
     virtual void deleteBackward();
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+    // The frame the field draws around its text (the platform's numbers): none, a line, a bezel, a rounded box.
+    enum class BorderStyle : int64_t { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
+    BorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(BorderStyle style) { borderStyle_ = style; }
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure) { secure_ = secure; }
     int64_t keyboardType() const { return keyboardType_; }
     void setKeyboardType(int64_t type) { keyboardType_ = type; }
     const UXColorRef& textColor() const { return textColor_; }
-    void setTextColor(UXColorRef color) { textColor_ = std::move(color); }
+    void setTextColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::TextColor);
+        textColor_ = std::move(color);
+    }
+    // The placeholder's colour (grey unless set).
+    const UXColorRef& placeholderColor() const { return placeholderColor_; }
+    void setPlaceholderColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::PlaceholderColor);
+        placeholderColor_ = std::move(color);
+    }
     // What the field shows: its text (a dot a character for secure entry), else its placeholder in grey.
     std::string _shownText() const;
     // Pictures: the shown text in `rect` of the field.
@@ -247,8 +305,10 @@ private:
     UXTextRange selection_;
     std::string placeholder_;
     bool secure_ = false;
+    BorderStyle borderStyle_ = BorderStyle::None;
     int64_t keyboardType_ = 0;
     UXColorRef textColor_;
+    UXColorRef placeholderColor_;
     std::weak_ptr<UXTextFieldDelegate> delegate_;
     std::shared_ptr<UXView> inputView_;
     UXTextAlignment alignment_ = UXTextAlignment::Natural;

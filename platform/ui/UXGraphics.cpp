@@ -159,6 +159,17 @@ void UXGraphicsContext::drawImageInTint(UXImageRef image, GRRect rect, UXColorRe
     if (tinted) operations_.back().color = std::move(tint);
 }
 
+void UXGraphicsContext::blurBeneath(GRRect rect, GRFloat radius)
+{
+    if (rect.width() <= 0 || rect.height() <= 0 || radius <= 0) return;
+    UXDrawOperation op;
+    op.kind = UXDrawOperation::Kind::BlurBeneath;
+    op.transform = state_.transform;
+    op.rect = rect;
+    op.lineWidth = radius;
+    _record(std::move(op));
+}
+
 void UXGraphicsContext::_record(UXDrawOperation op)
 {
     op.clips = state_.clips;

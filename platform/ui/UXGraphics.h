@@ -57,7 +57,7 @@ struct UXDrawClip {
 enum class UXLineCap : int64_t { Butt = 0, Round = 1, Square = 2 };
 
 struct UXDrawOperation {
-    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine, LinearGradient, StrokeShape, FillShape };
+    enum class Kind { FillPath, DrawText, DrawImage, StrokeLine, LinearGradient, StrokeShape, FillShape, BlurBeneath };
     Kind kind = Kind::FillPath;
     // The transform in force, so a record placed by translation keeps its place.
     GRAffineTransform transform;
@@ -90,6 +90,8 @@ struct UXDrawOperation {
     std::vector<GRFloat> dashLengths;
     GRFloat dashPhase = 0;
     UXLineCap lineCap = UXLineCap::Butt;
+    // BlurBeneath: what is drawn already under `rect` softened by a blur of `lineWidth` points (a bar's
+    // backdrop), where the pixels are at hand (a picture); nothing elsewhere.
     // Every kind: what it is clipped to (all of them at once); none: the whole context.
     std::vector<UXDrawClip> clips;
 };
@@ -124,6 +126,8 @@ public:
     void drawImageBlendModeAlpha(UXImageRef image, GRRect rect, UXBlendMode blendMode, double alpha);
     // A template image (rendering mode 2) drawn as its shape in `tint`; any other image as it is.
     void drawImageInTint(UXImageRef image, GRRect rect, UXColorRef tint);
+    // Blurs what lies under `rect` by `radius` points, as a backdrop does.
+    void blurBeneath(GRRect rect, GRFloat radius);
 
     // Paths: the current path grows until it is stroked, filled or clipped to, which empties it.
     // The current path is not part of the saved state.

@@ -75,6 +75,7 @@ void UXLabel::restylePlainText()
 
 void UXLabel::setFont(UXFontRef font)
 {
+    _noteAppearanceKeySet(UXAppearanceKey::Font);
     font_ = font ? std::move(font) : UXFont::systemFontOfSize(UXFont::kDefaultLabelFontSize);
     restylePlainText();
     _invalidateContentSize();
@@ -82,6 +83,7 @@ void UXLabel::setFont(UXFontRef font)
 
 void UXLabel::setTextColor(UXColorRef color)
 {
+    _noteAppearanceKeySet(UXAppearanceKey::TextColor);
     textColor_ = color ? std::move(color) : UXColor::blackColor();
     restylePlainText();
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "platform/ui/UXScrollView.h"
+#include "platform/ui/UXSearchBar.h"
+#include "platform/ui/UXSearchController.h"
 
 #include "platform/core/KQAssert.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearanceApplying.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXBarVisibility.h"
 #include "platform/ui/UXCollectionViewController.h"
@@ -34,6 +37,8 @@ void addContentView(const std::shared_ptr<UXView>& root, const std::shared_ptr<U
         if (palette->superview() == root) root->bringSubviewToFront(palette);
 }
 
+// The shown item's search bar, while it is not collapsed: it lies under the bar's row, as part of the bar.
+std::shared_ptr<UXSearchBar> shownSearchBar(const UXNavigationController& navigation);
 }  // namespace
 
 // Bar buttons and navigation items
@@ -108,7 +113,15 @@ void UXNavigationController::_initWithRootViewController(const std::shared_ptr<U
 }
 
 const std::shared_ptr<UXNavigationBar>& UXNavigationController::navigationBar() {
-    if (!bar_) bar_ = UXNavigationBar::init();
+    if (!bar_) {
+        bar_ = UXNavigationBar::init();
+        // Made after the view entered a window, it takes the appearance values there and then.
+        if (auto shown = viewIfLoaded(); shown && shown->window() && UXAppearanceHasValues()) {
+            auto enclosing = UXAppearanceEnclosingClasses(*shown);
+            enclosing.push_back(shown->objectClass());
+            UXApplyAppearanceToViewTreeInside(*bar_, enclosing);
+        }
+    }
     return bar_;
 }
 
@@ -451,6 +464,7 @@ void UXNavigationController::viewDidLayoutSubviews() {
 void UXNavigationController::placePalettes()
 {
     double y = view()->safeAreaInsets().top + UXNavigationBarHeight;
+    if (auto search = shownSearchBar(*this)) y += search->frame().height();
     for (const auto& palette : palettes_) {
         if (!palette->attached_ || palette->edge_ != 2 || palette->superview() != view()) continue;
         palette->setFrame({0, y, view()->bounds().width(), palette->preferredHeight()});
@@ -462,6 +476,7 @@ double UXNavigationController::_navigationBarBottom()
 {
     if (!_showsItsBar() || !topViewController() || !isViewLoaded()) return 0;
     double bottom = view()->safeAreaInsets().top + UXNavigationBarHeight;
+    if (auto search = shownSearchBar(*this)) bottom += search->frame().height();
     for (const auto& palette : palettes_)
         if (palette->attached_ && palette->edge_ == 2 && palette->superview() == view()) bottom += palette->preferredHeight();
     return bottom;
@@ -639,6 +654,14 @@ std::shared_ptr<UXViewController> shownItemController(const UXNavigationControll
     return top;
 }
 
+std::shared_ptr<UXSearchBar> shownSearchBar(const UXNavigationController& navigation)
+{
+    if (!navigation.topViewController()) return nullptr;
+    auto search = UXNavigationItemSearchController(*shownItemController(navigation)->navigationItem());
+    auto bar = search ? search->searchBar() : nullptr;
+    return bar && !bar->isHidden() && bar->frame().height() > 0 ? bar : nullptr;
+}
+
 // The controller the back button goes back to: the one below the shown one in a nested navigation
 // controller, else the one below it here; none at the root.
 std::shared_ptr<UXViewController> controllerBelowShown(const UXNavigationController& navigation)
@@ -670,7 +693,8 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         const GRRect bar{0, statusBar, size.width, kBarHeight};
         // The bar's background runs down under its palettes.
         const double bottom = std::max(bar.maxY(), _navigationBarBottom());
-        const bool dark = bar_ && bar_->barStyle() == 1;
+        // Black (1) and the older black translucent (2) are both dark.
+        const bool dark = bar_ && (bar_->barStyle() == 1 || bar_->barStyle() == 2);
         if (auto image = bar_ ? bar_->backgroundImageForBarMetrics(0) : nullptr) {
             kq::detail::drawImage(context, image, {0, 0, size.width, bottom}, nullptr);
         } else {
@@ -678,22 +702,28 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
             // its own title and buttons stay readable; an opaque bar hides it.
             const double opacity = bar_ && !bar_->isTranslucent() ? 1 : kq::detail::kTranslucentBarOpacity;
             const UXColorRef fill = bar_ && bar_->barTintColor() ? bar_->barTintColor() : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, opacity);
-            kq::detail::fillRoundedRect(context, {0, 0, size.width, bottom}, 0, fill);
+            kq::detail::fillBackdrop(context, {0, 0, size.width, bottom}, fill);
         }
         if (!(bar_ && bar_->shadowImage()))
             kq::detail::strokeLine(context, {0, bottom - 0.25}, {size.width, bottom - 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
         auto& item = *shownItemController(*this)->navigationItem();
         double left = kBarMargin;
-        if (item.leftBarButtonItem()) {
-            left = layBarItems({item.leftBarButtonItem()}, kBarMargin, false, bar.y(),
-                               [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
-        } else if (auto below = controllerBelowShown(*this); below && !item.hidesBackButton()) {
-            const std::string title = backTitle(*below->navigationItem());
-            kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, barTint, 3);
+        auto below = controllerBelowShown(*this);
+        // A pushed page's own left item that only says "Back" (or the page below's back title) is its back
+        // button, drawn as one, so every flow shows "Back" one way.
+        const auto& own = item.leftBarButtonItem();
+        const bool ownBack = own && below && !own->customView() && !own->image() && !own->systemItem() && own->isEnabled() &&
+                             (own->title() == "Back" || own->title() == backTitle(*below->navigationItem()));
+        if (own && !ownBack) {
+            left = layBarItems({own}, kBarMargin, false, bar.y(), [&](const UXBarButtonItem& b, GRRect slot) { drawBarButton(context, b, slot, barTint); });
+        } else if (below && (ownBack || !item.hidesBackButton())) {
+            const std::string title = ownBack ? own->title() : backTitle(*below->navigationItem());
+            const UXColorRef ink = ownBack && own->tintColor() ? own->tintColor() : barTint;
+            kq::detail::drawChevron(context, {kBarMargin + 2, bar.midY() - 10, 10, 20}, true, ink, 3);
             const auto font = UXFont::systemFontOfSize(17);
             const double width = std::min(UXAttributedString::initWithString(title, UXTextAttributes::withFont(font))->size().width,
                                           size.width / 3);
-            kq::detail::drawTextInRect(context, title, font, barTint, {kBarMargin + 18, bar.y(), width, kBarHeight});
+            kq::detail::drawTextInRect(context, title, font, ink, {kBarMargin + 18, bar.y(), width, kBarHeight});
             left = kBarMargin + 18 + width + kBarMargin;
         }
         const double right = layBarItems(item.rightBarButtonItems(), size.width - kBarMargin, true, bar.y(),
@@ -701,7 +731,8 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
         // Centred on the bar where it fits there clear of the items on either side; else moved off the centre
         // as far as the room between the items lets it show whole, cut with an ellipsis only where even that
         // room is too small. No room, no title.
-        const auto titleFont = UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold);
+        const auto& attributes = bar_ ? bar_->titleTextAttributes() : UXNavigationBar::TitleTextAttributes{};
+        const auto titleFont = attributes.font ? attributes.font : UXFont::systemFontOfSizeWeight(17, UXFontWeight::Semibold);
         const double clear = std::max(left, size.width - right);
         const double titleWidth = UXAttributedString::initWithString(item.title(), UXTextAttributes::withFont(titleFont))->size().width;
         GRRect titleRect{clear, bar.y(), size.width - 2 * clear, kBarHeight};
@@ -711,15 +742,16 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
             titleRect = {x, bar.y(), width, kBarHeight};
         }
         if (!item.titleView() && titleRect.width() >= 20)
-            kq::detail::drawTextInRect(context, item.title(), titleFont, dark ? UXColor::whiteColor() : UXColor::blackColor(), titleRect,
-                                       UXTextAlignment::Center);
+            kq::detail::drawTextInRect(context, item.title(), titleFont,
+                                       attributes.foregroundColor ? attributes.foregroundColor : dark ? UXColor::whiteColor() : UXColor::blackColor(),
+                                       titleRect, UXTextAlignment::Center);
     }
     const auto tools = UXNavigationControllerVisibleToolbarItems(*this);
     if (tools.empty() || size.width <= 0) return;
     const double bottom = size.height - view()->safeAreaInsets().bottom;
     const GRRect toolbar{0, bottom - kBarHeight, size.width, kBarHeight};
-    kq::detail::fillRoundedRect(context, {0, toolbar.y(), size.width, size.height - toolbar.y()}, 0,
-                                UXColor::colorWithWhiteAlpha(0.97, kq::detail::kTranslucentBarOpacity));
+    kq::detail::fillBackdrop(context, {0, toolbar.y(), size.width, size.height - toolbar.y()},
+                             UXColor::colorWithWhiteAlpha(0.97, kq::detail::kTranslucentBarOpacity));
     kq::detail::strokeLine(context, {0, toolbar.y() + 0.25}, {size.width, toolbar.y() + 0.25}, UXColor::colorWithWhiteAlpha(0.7, 1), 0.5);
     // Flexible spaces share what the items leave.
     double used = 0;
@@ -742,6 +774,12 @@ void UXNavigationController::_drawOverViewInContext(UXGraphicsContext& context)
     }
 }
 
+void UXNavigationController::_forEachViewForAppearance(const std::function<void(UXView&)>& visit)
+{
+    visit(*navigationBar());
+    if (auto search = shownSearchBar(*this)) visit(*search);
+}
+
 std::vector<UXViewController::PictureBar> UXNavigationController::_barsForPicture()
 {
     std::vector<PictureBar> bars;
@@ -749,7 +787,11 @@ std::vector<UXViewController::PictureBar> UXNavigationController::_barsForPictur
     const GRSize size = view()->bounds().size;
     if (size.width <= 0) return bars;
     // As _drawOverViewInContext draws them: the bar's background from the top of the view, the toolbar's to its bottom.
-    if (topViewController() && _showsItsBar()) bars.push_back({"navigation", {0, 0, size.width, view()->safeAreaInsets().top + kBarHeight}, nullptr});
+    if (topViewController() && _showsItsBar()) {
+        auto search = shownSearchBar(*this);
+        const double height = view()->safeAreaInsets().top + kBarHeight + (search ? search->frame().height() : 0);
+        bars.push_back({"navigation", {0, 0, size.width, height}, nullptr});
+    }
     if (!UXNavigationControllerVisibleToolbarItems(*this).empty()) {
         const double top = size.height - view()->safeAreaInsets().bottom - kBarHeight;
         bars.push_back({"toolbar", {0, top, size.width, size.height - top}, nullptr});
@@ -777,4 +819,11 @@ void UXNavigationController::_forEachViewOverViewForPicture(const UXView::Detach
     if (item.leftBarButtonItem()) customViews({item.leftBarButtonItem()}, kBarMargin, false);
     customViews(item.rightBarButtonItems(), size.width - kBarMargin, true);
     if (const auto& title = item.titleView()) place(*title, {size.width / 2, barTop + kBarHeight / 2});
+    if (auto search = shownSearchBar(*this)) {
+        // Across the bar, under its row.
+        search->_setShownInNavigationBar(true);
+        search->setFrame({0, barTop + kBarHeight, size.width, search->frame().height()});
+        search->layoutIfNeeded();
+        visit(*search, {0, 0});
+    }
 }

@@ -259,6 +259,8 @@ public:
     // the toolbar with the top controller's items while it shows.
     void _drawOverViewInContext(UXGraphicsContext& context) override;
     void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) override;
+    // Its bar takes appearance values as a subview of its view.
+    void _forEachViewForAppearance(const std::function<void(UXView&)>& visit) override;
     std::vector<PictureBar> _barsForPicture() override;
     // Whether pushes and pops run through the custom transition machinery.
     virtual bool _usesTransitionController() const { return true; }

@@ -177,20 +177,45 @@ class UXNavigationBar : public UXView {
 public:
     static std::shared_ptr<UXNavigationBar> init();
 
+    // 1 is the black style, a dark bar with white titles; 2, the older black translucent one, draws as 1.
     int64_t barStyle() const { return barStyle_; }
-    void setBarStyle(int64_t style) { barStyle_ = style; }
+    void setBarStyle(int64_t style) {
+        _noteAppearanceKeySet(UXAppearanceKey::BarStyle);
+        barStyle_ = style;
+    }
     UXColorRef barTintColor() const { return barTintColor_; }
-    void setBarTintColor(UXColorRef color) { barTintColor_ = std::move(color); }
+    void setBarTintColor(UXColorRef color) {
+        _noteAppearanceKeySet(UXAppearanceKey::BarTintColor);
+        barTintColor_ = std::move(color);
+    }
     UXImageRef backgroundImageForBarMetrics(int64_t metrics) const { return metrics == 0 ? background_ : nullptr; }
     void setBackgroundImageForBarMetrics(UXImageRef image, int64_t metrics) {
-        if (metrics == 0) background_ = std::move(image);
+        if (metrics != 0) return;
+        _noteAppearanceKeySet(UXAppearanceKey::BackgroundImage);
+        background_ = std::move(image);
     }
     UXImageRef shadowImage() const { return shadow_; }
-    void setShadowImage(UXImageRef image) { shadow_ = std::move(image); }
+    void setShadowImage(UXImageRef image) {
+        _noteAppearanceKeySet(UXAppearanceKey::ShadowImage);
+        shadow_ = std::move(image);
+    }
+    // The title's font and colour where set (semibold 17, black or white by the style, where not).
+    struct TitleTextAttributes {
+        UXFontRef font;
+        UXColorRef foregroundColor;
+    };
+    const TitleTextAttributes& titleTextAttributes() const { return titleAttributes_; }
+    void setTitleTextAttributes(TitleTextAttributes attributes) {
+        _noteAppearanceKeySet(UXAppearanceKey::TitleTextAttributes);
+        titleAttributes_ = std::move(attributes);
+    }
     // A translucent bar (the default) lies over the content, which scrolls under it; under an
     // opaque one the shown controller's view starts below the bar.
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent) {
+        _noteAppearanceKeySet(UXAppearanceKey::Translucent);
+        translucent_ = translucent;
+    }
     // For every bar: the back button runs its back item's action instead of popping.
     static void _setUseCustomBackButtonAction(bool use);
     static bool _useCustomBackButtonAction();
@@ -203,6 +228,7 @@ private:
     UXColorRef barTintColor_;
     UXImageRef background_;
     UXImageRef shadow_;
+    TitleTextAttributes titleAttributes_;
     bool translucent_ = true;
 };
 
@@ -223,9 +249,15 @@ public:
     float progress() const { return progress_; }
     void setProgress(float progress) { progress_ = progress > 1 ? 1 : (progress > 0 ? progress : 0); }
     UXColorRef progressTintColor() const { return tint_; }
-    void setProgressTintColor(UXColorRef color) { tint_ = std::move(color); }
+    void setProgressTintColor(UXColorRef color) {
+        _noteAppearanceKeySet(UXAppearanceKey::ProgressTintColor);
+        tint_ = std::move(color);
+    }
     UXColorRef trackTintColor() const { return track_; }
-    void setTrackTintColor(UXColorRef color) { track_ = std::move(color); }
+    void setTrackTintColor(UXColorRef color) {
+        _noteAppearanceKeySet(UXAppearanceKey::TrackTintColor);
+        track_ = std::move(color);
+    }
     // Pictures: the track, filled in the tint up to the progress.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 

@@ -86,15 +86,16 @@ void UXSearchBar::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
-    if (traits_.style != UXSearchBarStyle::Minimal && !backgroundColor())
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::colorWithRedGreenBlueAlpha(0.79, 0.79, 0.81, 1));
+    // In a navigation bar the bar's own backdrop is the search bar's, and its field is the minimal one.
+    const bool minimal = traits_.style == UXSearchBarStyle::Minimal || inNavigationBar_;
+    if (!minimal && !backgroundColor())
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, barTintColor_ ? barTintColor_ : UXColor::colorWithRedGreenBlueAlpha(0.79, 0.79, 0.81, 1));
     if (field_->isHidden()) return;
     // The field's box is 36 points tall at most, centred in the bar.
     const GRRect f = field_->frame();
     const double height = std::min(f.height(), 36.0);
     const GRRect box{f.x(), f.y() + (f.height() - height) / 2, f.width(), height};
-    kq::detail::fillRoundedRect(context, box, 10, traits_.style == UXSearchBarStyle::Minimal ? UXColor::colorWithWhiteAlpha(0.89, 1)
-                                                                                            : UXColor::whiteColor());
+    kq::detail::fillRoundedRect(context, box, 10, minimal ? UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 0.12) : UXColor::whiteColor());
     const auto grey = UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 1);
     const double leading = UXIsRightToLeft() ? box.maxX() - kLeadingTextInset : box.x();
     const GRPoint lens{leading + 14, box.midY() - 1};
@@ -103,6 +104,10 @@ void UXSearchBar::_drawAppearanceInContext(UXGraphicsContext& context)
     const GRRect text = editingRectForBounds({0, 0, box.width(), box.height()});
     context.saveGState();
     context.translateBy(box.x(), box.y());
-    field_->_drawTextInRect(context, text);
+    // A field with neither text nor placeholder shows the platform's own word.
+    if (field_->text().empty() && field_->placeholder().empty())
+        kq::detail::drawTextInRect(context, "Search", field_->_drawnFont(), grey, text,
+                                   UXIsRightToLeft() ? UXTextAlignment::Right : UXTextAlignment::Left);
+    else field_->_drawTextInRect(context, text);
     context.restoreGState();
 }

@@ -44,6 +44,15 @@ public:
     void setText(std::string text) { field_->setText(std::move(text)); }
     const std::string& placeholder() const { return field_->placeholder(); }
     void setPlaceholder(std::string placeholder) { field_->setPlaceholder(std::move(placeholder)); }
+    // The bar's colour in place of its grey.
+    const UXColorRef& barTintColor() const { return barTintColor_; }
+    void setBarTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::BarTintColor);
+        barTintColor_ = std::move(color);
+    }
+    // Told by a navigation controller that shows the bar across its own bar (drawn as part of it).
+    void _setShownInNavigationBar(bool shown) { inNavigationBar_ = shown; }
     // The field inside the bar, placed 8 points in from each side.
     const std::shared_ptr<UXTextField>& searchField() const { return field_; }
     // Where text starts and ends in the field, in the field's coordinates:
@@ -90,4 +99,6 @@ private:
     std::weak_ptr<UXSearchBarDelegate> delegate_;
     std::shared_ptr<UXTextField> field_;
     Traits traits_;
+    UXColorRef barTintColor_;
+    bool inNavigationBar_ = false;
 };

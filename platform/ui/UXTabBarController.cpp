@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ui/UXAppearance.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXSystemImages.h"
 #include "platform/ui/UXView.h"
@@ -51,10 +50,6 @@ void UXTabBarController::_initTabBarController() { _initWithLayoutNameBundle(std
 std::shared_ptr<UXTabBar> UXTabBar::initWithFrame(GRRect frame) {
     auto bar = std::shared_ptr<UXTabBar>(new UXTabBar());
     bar->_initWithFrame(frame);
-    const KQValue style = UXAppearance::valueForKey(kqClass(), {}, "barStyle");
-    if (!style.isNil()) bar->barStyle_ = style.integerValue();
-    const KQValue translucent = UXAppearance::valueForKey(kqClass(), {}, "translucent");
-    if (!translucent.isNil()) bar->translucent_ = translucent.boolValue();
     return bar;
 }
 
@@ -175,10 +170,11 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
-    const bool dark = barStyle_ == 1;
+    const bool dark = barStyle_ == 1 || barStyle_ == 2;
     if (!backgroundColor())
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0,
-                                    UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? kq::detail::kTranslucentBarOpacity : 1));
+        kq::detail::fillBackdrop(context, {{0, 0}, size},
+                                 barTintColor_ ? barTintColor_
+                                               : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? kq::detail::kTranslucentBarOpacity : 1));
     kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
     auto controller = controller_.lock();
     if (!controller) return;

@@ -57,10 +57,26 @@ class UXTabBar : public UXView {
 
 public:
     static std::shared_ptr<UXTabBar> initWithFrame(GRRect frame);
+    // 1 is the black style.
     int64_t barStyle() const { return barStyle_; }
-    void setBarStyle(int64_t style) { barStyle_ = style; }
+    void setBarStyle(int64_t style)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::BarStyle);
+        barStyle_ = style;
+    }
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; }
+    void setTranslucent(bool translucent)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::Translucent);
+        translucent_ = translucent;
+    }
+    // The bar's colour in place of its style's.
+    const UXColorRef& barTintColor() const { return barTintColor_; }
+    void setBarTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::BarTintColor);
+        barTintColor_ = std::move(color);
+    }
     // Pictures: the bar and the items of its controller, each with its image,
     // title and badge, the selected one in the tint (the controller draws it
     // over its tab's content; a bar of no controller draws itself).
@@ -75,6 +91,7 @@ private:
     std::weak_ptr<UXTabBarController> controller_;
     int64_t barStyle_ = 0;
     bool translucent_ = true;
+    UXColorRef barTintColor_;
 };
 
 class UXTabBarControllerDelegate {

@@ -135,6 +135,7 @@ std::shared_ptr<UXTableViewCell> UXTableView::cellForRowAtIndexPath(UXIndexPath 
     if (!cell) return cell;
     cells_[path] = cell;
     cell->_setTableView(kq::weakSelf(this).lock());
+    _applyAppearanceToHeldView(*cell);
     if (cell->isEditing() != editing_) cell->setEditingAnimated(editing_, false);
     if (auto d = delegate()) d->tableViewWillDisplayCellForRowAtIndexPath(*this, *cell, path);
     return cell;
@@ -145,7 +146,10 @@ std::shared_ptr<UXView> UXTableView::footerViewForSection(int64_t section) {
     if (auto it = footers_.find(section); it != footers_.end()) return it->second;
     auto d = delegate();
     auto view = d ? d->tableViewViewForFooterInSection(*this, section) : nullptr;
-    if (view) footers_[section] = view;
+    if (view) {
+        footers_[section] = view;
+        _applyAppearanceToHeldView(*view);
+    }
     return view;
 }
 
@@ -154,7 +158,10 @@ std::shared_ptr<UXView> UXTableView::headerViewForSection(int64_t section) {
     if (auto it = headers_.find(section); it != headers_.end()) return it->second;
     auto d = delegate();
     auto view = d ? d->tableViewViewForHeaderInSection(*this, section) : nullptr;
-    if (view) headers_[section] = view;
+    if (view) {
+        headers_[section] = view;
+        _applyAppearanceToHeldView(*view);
+    }
     return view;
 }
 
@@ -190,21 +197,31 @@ std::optional<double> UXTableView::_fittedHeightForRowAtIndexPath(UXIndexPath pa
     return height;
 }
 
+namespace {
+// A section's header or footer view with no height of its own is asked what fits; none: the title's room
+// (such a view often shows the title).
+std::optional<double> heldViewHeight(const std::shared_ptr<UXView>& view, double width) {
+    if (!view) return std::nullopt;
+    double height = view->frame().height();
+    if (height <= 0) height = view->sizeThatFits({width, 0}).height;
+    return height > 0 ? std::optional<double>(height) : std::nullopt;
+}
+}  // namespace
+
 double UXTableView::headerHeightOf(int64_t section) {
-    auto d = delegate();
-    const double h = d ? d->tableViewHeightForHeaderInSectionOfTable(*this, section).value_or(0) : 0;
-    return h > 0 ? h : 0;
+    if (auto d = delegate())
+        if (auto h = d->tableViewHeightForHeaderInSectionOfTable(*this, section)) return *h > 0 ? *h : 0;
+    if (auto height = heldViewHeight(headerViewForSection(section), bounds().width())) return *height;
+    // A titled header holds its one line of title, over the room a grouped section leaves above it.
+    auto title = titleForHeaderInSection(section);
+    if (!title || title->empty()) return 0;
+    return style_ == UXTableViewStyle::Grouped ? kq::detail::kGroupedHeaderTitleHeight : kq::detail::kPlainHeaderTitleHeight;
 }
 
 double UXTableView::footerHeightOf(int64_t section) {
     if (auto d = delegate())
         if (auto h = d->tableViewHeightForFooterInSectionOfTable(*this, section)) return *h > 0 ? *h : 0;
-    if (auto view = footerViewForSection(section)) {
-        // A view with no height of its own is asked what fits, else takes the title's room (it often shows the title).
-        double height = view->frame().height();
-        if (height <= 0) height = view->sizeThatFits({bounds().width(), 0}).height;
-        if (height > 0) return height;
-    }
+    if (auto height = heldViewHeight(footerViewForSection(section), bounds().width())) return *height;
     auto title = titleForFooterInSection(section);
     if (!title || title->empty()) {
         footerTitleHeights_.erase(section);

@@ -56,7 +56,7 @@ public:
     std::shared_ptr<UXView> _builtInAccessoryView();
     // A control shown in place of the accessory (a switch, a slider).
     const std::shared_ptr<UXView>& accessoryView() const { return accessoryView_; }
-    virtual void setAccessoryView(std::shared_ptr<UXView> view) { accessoryView_ = std::move(view); }
+    virtual void setAccessoryView(std::shared_ptr<UXView> view);
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     // The built-in text and detail labels, inside the content view (all made
@@ -65,6 +65,12 @@ public:
     const std::shared_ptr<UXView>& contentView();
     const std::shared_ptr<class UXLabel>& textLabel();
     const std::shared_ptr<class UXLabel>& detailTextLabel();
+    // Colours the built-in text and detail labels take as appearance values (a settings list's palette):
+    // now, and when they are made; a colour set on a label itself wins. Nil leaves a label as it is.
+    void _setBuiltInLabelAppearanceColors(UXColorRef text, UXColorRef detail);
+    // The selected or highlighted row's colour, in place of the light grey (a dark palette's own).
+    void _setSelectionAppearanceColor(UXColorRef color) { selectionColor_ = std::move(color); }
+    const UXColorRef& _selectionAppearanceColor() const { return selectionColor_; }
     // After a text-size change: built-in labels whose font has a text style
     // take that style's current size (traits kept).
     virtual void _updateForCurrentSizeCategory();
@@ -97,6 +103,8 @@ public:
     // The table that made the cell, held weakly.
     std::shared_ptr<class UXTableView> _tableView() const { return tableView_.lock(); }
     void _setTableView(const std::shared_ptr<class UXTableView>& table) { tableView_ = table; }
+    std::shared_ptr<UXView> _appearanceContainer() const override;
+    void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) override;
     // Pictures: the row's background (white in a grouped table) and its
     // selection grey; over the content, the accessory (or accessory view at the
     // trailing edge) and the separator along the bottom.
@@ -121,6 +129,7 @@ private:
     std::shared_ptr<UXView> contentView_;
     std::shared_ptr<class UXLabel> textLabel_;
     std::shared_ptr<class UXLabel> detailTextLabel_;
+    UXColorRef builtInTextColor_, builtInDetailColor_, selectionColor_;
     UXTableViewCellSelectionStyle selectionStyle_ = UXTableViewCellSelectionStyle::Default;
     std::shared_ptr<UXView> selectedBackgroundView_;
     double textAlpha_ = 1.0;
@@ -285,6 +294,22 @@ public:
         bool showsContentOnTapAndHold = false;
     };
     Metrics& metrics() { return metrics_; }
+    // The separators' colour where the metrics give none (an appearance value: the metrics' own wins).
+    const UXColorRef& _appearanceSeparatorColor() const { return appearanceSeparatorColor_; }
+    void _setAppearanceSeparatorColor(UXColorRef color) { appearanceSeparatorColor_ = std::move(color); }
+    // The section index's text and background colours; data only.
+    const UXColorRef& sectionIndexColor() const { return sectionIndexColor_; }
+    void setSectionIndexColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::SectionIndexColor);
+        sectionIndexColor_ = std::move(color);
+    }
+    const UXColorRef& sectionIndexBackgroundColor() const { return sectionIndexBackgroundColor_; }
+    void setSectionIndexBackgroundColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::SectionIndexBackgroundColor);
+        sectionIndexBackgroundColor_ = std::move(color);
+    }
     // The delegate's height, else automatic or none by the metrics.
     double heightForRowAtIndexPath(UXIndexPath path);
     // The delegate's estimate, else the metrics'.
@@ -311,14 +336,18 @@ public:
     void _setDragging(bool dragging) override;
     // A view shown behind the rows (an empty state).
     const std::shared_ptr<UXView>& backgroundView() const { return backgroundView_; }
-    void setBackgroundView(std::shared_ptr<UXView> view) { backgroundView_ = std::move(view); }
+    void setBackgroundView(std::shared_ptr<UXView> view);
     // The views above the first section and below the last (an empty footer
     // hides the trailing separators), each as tall as its own frame and as
     // wide as the table.
     const std::shared_ptr<UXView>& tableHeaderView() const { return tableHeaderView_; }
-    void setTableHeaderView(std::shared_ptr<UXView> view) { tableHeaderView_ = std::move(view); }
+    void setTableHeaderView(std::shared_ptr<UXView> view);
     const std::shared_ptr<UXView>& tableFooterView() const { return tableFooterView_; }
-    void setTableFooterView(std::shared_ptr<UXView> view) { tableFooterView_ = std::move(view); }
+    void setTableFooterView(std::shared_ptr<UXView> view);
+    // The views the table holds outside its tree (made rows, header and footer views) take appearance values
+    // as subviews do; one the table takes while it is in a window takes them then.
+    void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) override;
+    void _applyAppearanceToHeldView(UXView& view);
     // How often an outermost batch ended with no row or section change: a
     // real table then measures its rows again (a row whose content grew).
     int64_t _rowRemeasureCount() const { return remeasureCount_; }
@@ -463,6 +492,7 @@ private:
     std::map<std::string, HeaderFooterFactory> headerFooterFactories_;
     std::map<int64_t, std::shared_ptr<UXView>> headers_;
     Metrics metrics_;
+    UXColorRef appearanceSeparatorColor_, sectionIndexColor_, sectionIndexBackgroundColor_;
     std::shared_ptr<UXView> backgroundView_;
     std::optional<std::pair<UXIndexPath, int64_t>> scrolledTo_;
     std::optional<GRRect> scrolledRectToTop_;

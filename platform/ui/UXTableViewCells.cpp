@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/core/KQString.h"
+
+#include "platform/ui/UXAppearanceApplying.h"
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
@@ -26,6 +29,7 @@ const std::shared_ptr<UXLabel>& UXTableViewCell::textLabel()
         textLabel_ = UXLabel::initWithFrame(contentView()->bounds());
         if (style_ == UXTableViewCellStyle::Subtitle)
             textLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
+        if (builtInTextColor_) UXSetAppearanceValueOnView(*textLabel_, "textColor", KQValue(builtInTextColor_));
         contentView_->addSubview(textLabel_);
     }
     return textLabel_;
@@ -37,9 +41,18 @@ const std::shared_ptr<UXLabel>& UXTableViewCell::detailTextLabel()
         detailTextLabel_ = UXLabel::initWithFrame({});
         if (style_ == UXTableViewCellStyle::Subtitle)
             detailTextLabel_->setFont(UXFont::preferredFontForTextStyle(UXFontTextStyleSubheadline));
+        if (builtInDetailColor_) UXSetAppearanceValueOnView(*detailTextLabel_, "textColor", KQValue(builtInDetailColor_));
         contentView()->addSubview(detailTextLabel_);
     }
     return detailTextLabel_;
+}
+
+void UXTableViewCell::_setBuiltInLabelAppearanceColors(UXColorRef text, UXColorRef detail)
+{
+    builtInTextColor_ = std::move(text);
+    builtInDetailColor_ = std::move(detail);
+    if (textLabel_ && builtInTextColor_) UXSetAppearanceValueOnView(*textLabel_, "textColor", KQValue(builtInTextColor_));
+    if (detailTextLabel_ && builtInDetailColor_) UXSetAppearanceValueOnView(*detailTextLabel_, "textColor", KQValue(builtInDetailColor_));
 }
 
 void UXTableViewCell::_updateForCurrentSizeCategory()
@@ -96,6 +109,67 @@ void UXTableViewHeaderFooterView::layoutSubviews()
         GRRect inner = contentView_->bounds();
         textLabel_->setFrame(GRRect(15, 0, std::max(0.0, inner.width() - 30), inner.height()));
     }
+}
+
+// Appearance values reach what a table holds outside its tree as they reach subviews.
+
+std::shared_ptr<UXView> UXTableViewCell::_appearanceContainer() const
+{
+    if (auto up = superview()) return up;
+    return _tableView();
+}
+
+void UXTableViewCell::_forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit)
+{
+    if (accessoryView_ && !accessoryView_->superview()) visit(*accessoryView_);
+}
+
+void UXTableViewCell::setAccessoryView(std::shared_ptr<UXView> view)
+{
+    accessoryView_ = std::move(view);
+    if (accessoryView_ && !accessoryView_->superview())
+        if (auto table = _tableView(); table && table->indexPathForCell(*this)) table->_applyAppearanceToHeldView(*accessoryView_);
+}
+
+void UXTableView::_forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit)
+{
+    auto held = [&](const std::shared_ptr<UXView>& view) {
+        if (view && !view->superview()) visit(*view);
+    };
+    held(backgroundView_);
+    held(tableHeaderView_);
+    held(tableFooterView_);
+    for (const auto& [path, cell] : cells_) held(cell);
+    for (const auto& [identifier, pool] : reusableCells_)
+        for (const auto& cell : pool) held(cell);
+    for (const auto& [section, view] : headers_) held(view);
+    for (const auto& [section, view] : footers_) held(view);
+}
+
+void UXTableView::_applyAppearanceToHeldView(UXView& view)
+{
+    if (!window() || view.superview() || !UXAppearanceHasValues()) return;
+    auto enclosing = UXAppearanceEnclosingClasses(*this);
+    enclosing.push_back(objectClass());
+    UXApplyAppearanceToViewTreeInside(view, enclosing);
+}
+
+void UXTableView::setBackgroundView(std::shared_ptr<UXView> view)
+{
+    backgroundView_ = std::move(view);
+    if (backgroundView_) _applyAppearanceToHeldView(*backgroundView_);
+}
+
+void UXTableView::setTableHeaderView(std::shared_ptr<UXView> view)
+{
+    tableHeaderView_ = std::move(view);
+    if (tableHeaderView_) _applyAppearanceToHeldView(*tableHeaderView_);
+}
+
+void UXTableView::setTableFooterView(std::shared_ptr<UXView> view)
+{
+    tableFooterView_ = std::move(view);
+    if (tableFooterView_) _applyAppearanceToHeldView(*tableFooterView_);
 }
 
 std::shared_ptr<UXTableViewHeaderFooterView> UXTableView::dequeueReusableHeaderFooterViewWithIdentifier(const std::string& identifier)
@@ -282,6 +356,7 @@ namespace {
 UXColorRef separatorColorOf(UXTableView* table)
 {
     if (table && table->metrics().separatorColor) return table->metrics().separatorColor;
+    if (table && table->_appearanceSeparatorColor()) return table->_appearanceSeparatorColor();
     return UXColor::colorWithRedGreenBlueAlpha(0.78, 0.78, 0.8, 1);
 }
 }  // namespace
@@ -306,7 +381,9 @@ void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
         auto title = shown && !headerViewForSection(section) ? titleForHeaderInSection(section) : std::nullopt;
         if (title && !title->empty()) {
             if (grouped) {
-                kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSize(13), grey, {inset, shown->maxY() - 24, shown->width() - 2 * inset, 18});
+                // A grouped table's section titles stand in capitals, as the platform shows them.
+                kq::detail::drawTextInRect(context, KQString::uppercase(*title), UXFont::systemFontOfSize(13), grey,
+                                           {inset, shown->maxY() - 24, shown->width() - 2 * inset, 18});
             } else {
                 kq::detail::fillRoundedRect(context, *shown, 0, UXColor::colorWithWhiteAlpha(0.97, 1));
                 kq::detail::drawTextInRect(context, *title, UXFont::systemFontOfSizeWeight(15, UXFontWeight::Semibold), UXColor::blackColor(),
@@ -364,10 +441,12 @@ void UXTableViewCell::_drawAppearanceInContext(UXGraphicsContext& context)
     if (selectionStyle_ == UXTableViewCellSelectionStyle::None || !table) return;
     const auto path = table->indexPathForCell(*this);
     const auto highlighted = table->_indexPathsForHighlightedRows();
-    // A selected or highlighted row shows its selected background view's colour, else the platform's grey.
+    // A selected or highlighted row shows its selected background view's colour, else the host's highlight, else the
+    // platform's grey.
     const UXColorRef chosen = selectedBackgroundView_ ? selectedBackgroundView_->backgroundColor() : nullptr;
     if (path && (table->indexPathForSelectedRow() == path || std::find(highlighted.begin(), highlighted.end(), *path) != highlighted.end()))
-        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, chosen ? chosen : UXColor::colorWithWhiteAlpha(0.85, 1));
+        kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0,
+                                    chosen ? chosen : selectionColor_ ? selectionColor_ : UXColor::colorWithWhiteAlpha(0.85, 1));
 }
 
 void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)

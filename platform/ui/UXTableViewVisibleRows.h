@@ -18,6 +18,8 @@ namespace kq::detail {
 // font and the room above and below its lines.
 inline constexpr double kTableTitleInset = 15;
 inline constexpr double kTableFooterTitlePadding = 8;
+// A section header that shows only its title: a grouped one's line sits at its foot, 24 up from the rows.
+inline constexpr double kGroupedHeaderTitleHeight = 38, kPlainHeaderTitleHeight = 28;
 inline UXFontRef tableFooterTitleFont() { return UXFont::systemFontOfSize(13); }
 
 // Each visible row's cell laid out at its row's rectangle, in the table's content coordinates.

@@ -38,6 +38,8 @@ UXTextInputTraits UXTextFieldInputTraits(const UXTextField& field) {
 }
 
 void UXTextFieldSetInputTraits(UXTextField& field, const UXTextInputTraits& traits) {
+    if (traits.keyboardAppearance != UXTextFieldInputTraits(field).keyboardAppearance)
+        field._noteAppearanceKeySet(UXAppearanceKey::KeyboardAppearance);
     auto& t = table();
     std::lock_guard lock(t.mutex);
     // Entries of fields that are gone go first.

@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXAccessibility.h"
+#include "platform/ui/UXAppearanceApplying.h"
 #include "platform/ui/UXAppearanceRecord.h"
 #include "platform/ui/UXAnimationTesting.h"
 #include "platform/ui/UXAppearanceDrawing.h"
@@ -239,6 +240,7 @@ void UXView::setAlpha(double alpha)
 
 void UXView::setBackgroundColor(UXColorRef color)
 {
+    _noteAppearanceKeySet(UXAppearanceKey::BackgroundColor);
     UXColorRef old = backgroundColor_;
     backgroundColor_ = std::move(color);
     if (!UXColorEqual(old, backgroundColor_)) recordChange(this, "backgroundColor", old, backgroundColor_);
@@ -268,6 +270,8 @@ void UXView::insertSubview(const std::shared_ptr<UXView>& view, size_t index)
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = std::static_pointer_cast<UXView>(shared_from_this());
     auto toWindow = window();
+    // The program's appearance values reach a view as it enters a window, before it hears of the move.
+    if (toWindow && fromWindow != toWindow) UXApplyAppearanceToViewTree(*view);
     if (fromWindow != toWindow) view->moveToWindow(fromWindow, toWindow);
     view->didMoveToSuperview();
     if (toWindow && fromWindow != toWindow) UXAppearanceRecord::_noteViewCameIntoSight(*view);

@@ -22,6 +22,7 @@
 
 #include "platform/core/KQObject.h"
 #include "platform/ui/GRGeometry.h"
+#include "platform/ui/UXAppearanceKeys.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -102,7 +103,17 @@ public:
     void setBackgroundColor(UXColorRef color);
     // Data only: the colour controls inside take for their tint.
     UXColorRef tintColor() const { return tintColor_; }
-    void setTintColor(UXColorRef color) { tintColor_ = std::move(color); }
+    void setTintColor(UXColorRef color)
+    {
+        _noteAppearanceKeySet(UXAppearanceKey::TintColor);
+        tintColor_ = std::move(color);
+    }
+    // Appearance values (UXAppearanceApplying.h) leave alone what was set on the view itself.
+    bool _isAppearanceKeySetDirectly(UXAppearanceKey key) const { return (directAppearanceKeys_ >> unsigned(key)) & 1u; }
+    void _noteAppearanceKeySet(UXAppearanceKey key)
+    {
+        if (!UXAppearanceIsApplying()) directAppearanceKeys_ |= uint32_t(1) << unsigned(key);
+    }
     // Whether subviews are cut at the bounds: data only, kept for drawing.
     bool clipsToBounds() const { return clipsToBounds_; }
     UXViewContentMode contentMode() const { return contentMode_; }
@@ -292,6 +303,11 @@ public:
     // coordinates that the shown view's frame is measured from.
     using DetachedSubviewVisitor = std::function<void(UXView& view, GRPoint origin)>;
     virtual void _forEachDetachedSubviewForPicture(const DetachedSubviewVisitor& visit) { (void)visit; }
+    // The views the kind holds outside its tree now (made rows, a row's accessory), which appearance
+    // values reach as they reach subviews; nothing is made for it.
+    virtual void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) { (void)visit; }
+    // What holds the view for appearance values: its superview (a row's table, for a row the table shows).
+    virtual std::shared_ptr<UXView> _appearanceContainer() const { return superview(); }
     // The layer when one was made (pictures read it without making one).
     const std::shared_ptr<UXLayer>& _layerIfMade() const { return layer_; }
 
@@ -340,6 +356,7 @@ private:
     bool opaque_ = true;
     UXColorRef backgroundColor_;
     UXColorRef tintColor_;
+    uint32_t directAppearanceKeys_ = 0;
     bool userInteractionEnabled_ = true;
     bool clipsToBounds_ = false;
     UXViewContentMode contentMode_ = UXViewContentMode::ScaleToFill;

@@ -112,6 +112,12 @@ public:
     // view and custom buttons), each with the point of the root view's
     // coordinates that the shown view's frame is measured from.
     virtual void _forEachViewOverViewForPicture(const UXView::DetachedSubviewVisitor& visit) { (void)visit; }
+    // Appearance values (UXAppearanceApplying.h): told just before they reach the root view's tree,
+    // with the classes that enclose the controller (outermost first), so a controller that styles its
+    // views from values of its own class reads them; and the views it shows over its root view outside
+    // the tree (a navigation controller's bar), which take them as the root view's subviews do.
+    virtual void _appearanceWillApply(const std::vector<const KQClass*>& enclosing) { (void)enclosing; }
+    virtual void _forEachViewForAppearance(const std::function<void(UXView&)>& visit) { (void)visit; }
     // How far in from each edge of the root view the container's bars cover the views inside it
     // (the root view's own safe area aside); none by default.
     virtual UXEdgeInsets _barInsetsOverContent() { return {}; }

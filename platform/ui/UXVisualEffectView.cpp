@@ -72,13 +72,12 @@ void UXVisualEffectView::_drawAppearanceInContext(UXGraphicsContext& context)
         blur = vibrancy->blurEffect().get();
     }
     if (!blur || backgroundColor()) return;
-    kq::detail::fillRoundedRect(context, {{0, 0}, bounds().size}, 0, flatTintOfBlur(blur->style()));
+    kq::detail::fillBackdrop(context, {{0, 0}, bounds().size}, flatTintOfBlur(blur->style()));
 }
 
 void UXBackdropView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     if (backgroundColor()) return;
     // The private styles from 2030 up are the dark ones.
-    kq::detail::fillRoundedRect(context, {{0, 0}, bounds().size}, 0,
-                                flatTintOfBlur(style_ >= 2030 ? UXBlurEffectStyle::Dark : UXBlurEffectStyle::Light));
+    kq::detail::fillBackdrop(context, {{0, 0}, bounds().size}, flatTintOfBlur(style_ >= 2030 ? UXBlurEffectStyle::Dark : UXBlurEffectStyle::Light));
 }

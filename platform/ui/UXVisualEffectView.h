@@ -50,7 +50,7 @@ private:
     std::shared_ptr<UXBlurEffect> blur_;
 };
 
-// The system's backdrop (blur) view, by its private style number; the blur itself is not drawn.
+// The system's backdrop (blur) view, by its private style number.
 class UXBackdropView : public UXView {
     KQ_CLASS(UXBackdropView, UXView)
 
@@ -58,7 +58,7 @@ public:
     static std::shared_ptr<UXBackdropView> initWithFramePrivateStyle(GRRect frame, int64_t style);
     int64_t privateStyle() const { return style_; }
     void transitionToPrivateStyle(int64_t style) { style_ = style; }
-    // Pictures: the blur as a flat tint of its style.
+    // Pictures: what lies under it blurred, under a flat tint of its style.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
     // Backdrops of one group blur together; none: the view's own.
     const std::optional<std::string>& groupName() const { return groupName_; }
@@ -83,7 +83,7 @@ public:
     const std::shared_ptr<UXView>& contentView() const { return contentView_; }
     // The content view fills the bounds.
     void layoutSubviews() override;
-    // Pictures: a blur as a flat tint of its style (light, extra light, dark);
+    // Pictures: a blur as what lies under it blurred, under a flat tint of its style (light, extra light, dark);
     // vibrancy as the flat tint of its blur, unless it lies inside a blur, whose tint is already there.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
 

@@ -88,6 +88,8 @@ class ZEBPrivacyHeaderView : public UXView, public XTHeaderFooterView {
     KQ_CLASS(ZEBPrivacyHeaderView, UXView)
 
 public:
+    // Made by class name for its group row.
+    static std::shared_ptr<ZEBPrivacyHeaderView> init() { return initWithFrame({}); }
     static std::shared_ptr<ZEBPrivacyHeaderView> initWithSpecifier(const XTSpecifierRef& specifier);
     static std::shared_ptr<ZEBPrivacyHeaderView> initWithFrame(GRRect frame);
     // Made by its class name (a group's header class), it is the same view.

@@ -37,3 +37,14 @@ std::vector<int64_t> XJOrganDonationFlowImpressions() {
     std::lock_guard lock(impressions().mutex);
     return impressions().sources;
 }
+
+void XJRoundRectButton::_drawAppearanceInContext(UXGraphicsContext& context) {
+    const GRSize size = bounds().size;
+    if (fill_ && size.width > 0 && size.height > 0) {
+        context.saveGState();
+        context.setFillColor(isEnabled() ? fill_ : UXColor::systemGrayColor());
+        context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius({0, 0, size.width, size.height}, 8));
+        context.restoreGState();
+    }
+    UXButton::_drawAppearanceInContext(context);
+}

@@ -54,6 +54,8 @@ public:
         return button;
     }
     const UXColorRef& fillColor() const { return fill_; }
+    // Pictures: a rounded box of the fill colour under the title, which is white on it.
+    void _drawAppearanceInContext(UXGraphicsContext& context) override;
 
 protected:
     XJRoundRectButton() = default;

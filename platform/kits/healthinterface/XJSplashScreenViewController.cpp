@@ -28,6 +28,6 @@ int64_t XJSplashScreenViewController::markedSplashScreenVersion() {
 void XJSplashScreenViewController::_initForSplashScreenVersion(int64_t version) {
     _initWithLayoutNameBundle(std::nullopt, nullptr);
     version_ = version;
-    continueButton_ = UXButton::initWithFrame({});
+    continueButton_ = UXButton::buttonWithType(UXButtonType::System);
     continueButton_->setTitleForState(XJHealthInterfaceLocalizedString("CONTINUE"), UXControlState::Normal);
 }

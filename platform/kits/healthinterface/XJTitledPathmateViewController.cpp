@@ -50,7 +50,7 @@ void XJTitledPathmateViewController::viewDidLoad() {
     std::weak_ptr<XJTitledPathmateViewController> weak = std::static_pointer_cast<XJTitledPathmateViewController>(shared_from_this());
     const auto titles = bottomAnchoredButtons();
     for (size_t i = 0; i < titles.size(); ++i) {
-        auto button = UXButton::initWithFrame({});
+        auto button = UXButton::buttonWithType(UXButtonType::System);
         button->setTitleForState(titles[i], UXControlState::Normal);
         button->addActionForControlEvents(
             [weak, i](UXControl&) {
@@ -61,7 +61,7 @@ void XJTitledPathmateViewController::viewDidLoad() {
         buttons_.push_back(button);
     }
     if (auto link = linkButtonTitle()) {
-        linkButton_ = UXButton::initWithFrame({});
+        linkButton_ = UXButton::buttonWithType(UXButtonType::System);
         linkButton_->setTitleForState(*link, UXControlState::Normal);
         linkButton_->addActionForControlEvents(
             [weak](UXControl&) {

@@ -66,7 +66,7 @@ void MDPlayerViewController::_updateLazyPlayButton() {
         return;
     }
     if (!lazyPlayButton_) {
-        lazyPlayButton_ = UXButton::initWithFrame({});
+        lazyPlayButton_ = UXButton::buttonWithType(UXButtonType::System);
         lazyPlayButton_->setTitleForState("Play", UXControlState::Normal);
         std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
         lazyPlayButton_->addActionForControlEvents(

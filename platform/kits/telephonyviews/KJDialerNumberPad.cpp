@@ -29,6 +29,8 @@ void KJNumberPadLightStyleButton::setUpForCharacter(int64_t character) {
     character_ = character;
     setFrame(circleBounds());
     setTitleForState(std::string(1, static_cast<char>(character)), UXControlState::Normal);
+    // Dark digits on the pale disc (a custom button's title is white unless given a colour).
+    setTitleColorForState(UXColor::blackColor(), UXControlState::Normal);
 }
 
 const std::vector<int64_t>& KJDialerNumberPad::dialerNumberPadFullCharacters() {

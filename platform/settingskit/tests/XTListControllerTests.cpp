@@ -6,11 +6,15 @@
 #include "platform/fs/KQFileManager.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/settingskit/XTInternational.h"
+#include "platform/settingskit/XTListAppearance.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTTableCell.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -339,6 +343,213 @@ TEST_F(XTListControllerTest, TheHyperlinkFooterCallsItsTargetOnlyWhileItLives) {
     ASSERT_TRUE(footer);
     gone.reset();
     EXPECT_FALSE(footer->_tapLink());
+}
+
+// The host's colours for lists (appearance values of the list controller's class) show in the table
+// and its rows as the page enters a window and when they change; a row that colours its own text keeps it.
+TEST_F(XTListControllerTest, TheHostsListColoursShowInTheTableAndRowsUnlessARowSetsItsOwn) {
+    auto plain = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Plain", nullptr, {}, {}, nullptr, XTCellType::TitleValue,
+                                                                               nullptr);
+    auto own = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Own", nullptr, {}, {}, nullptr, XTCellType::Default, nullptr);
+    auto button = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Press", nullptr, {}, {}, nullptr, XTCellType::Button, nullptr);
+    plain->setPropertyForKey("Value", XTDefaultValueKey);
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{plain, own, button}; };
+    auto colour = [](double white) { return KQValue(std::static_pointer_cast<const KQObject>(UXColor::colorWithWhiteAlpha(white, 1))); };
+    const KQClass* list = XTListController::kqClass();
+    UXAppearance::setValueForKey(list, {}, "backgroundColor", colour(0));
+    UXAppearance::setValueForKey(list, {}, "foregroundColor", colour(0.11));
+    UXAppearance::setValueForKey(list, {}, "textColor", colour(1));
+    UXAppearance::setValueForKey(list, {}, "altTextColor", colour(0.56));
+    UXAppearance::setValueForKey(list, {}, "buttonTextColor", colour(0.7));
+    UXAppearance::setValueForKey(list, {}, "separatorColor", colour(0.3));
+    UXAppearance::setValueForKey(list, {}, "cellHighlightColor", colour(0.2));
+    auto table = pane->table();
+    auto ownCell = table->cellForRowAtIndexPath({0, 1});
+    ownCell->textLabel()->setTextColor(UXColor::redColor());
+    auto window = UXWindow::initWithFrame({0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto grey = [](const UXColorRef& c) { return c ? c->red() : -1.0; };
+    auto cell = [&](int64_t row) { return table->cellForRowAtIndexPath({0, row}); };
+    auto title = [&](int64_t row) {
+        cell(row)->layoutIfNeeded();
+        return grey(cell(row)->textLabel()->textColor());
+    };
+    EXPECT_DOUBLE_EQ(grey(table->backgroundColor()), 0);
+    EXPECT_DOUBLE_EQ(grey(table->_appearanceSeparatorColor()), 0.3);
+    EXPECT_NEAR(grey(cell(0)->backgroundColor()), 0.11, 1e-9);
+    EXPECT_NEAR(grey(cell(0)->_selectionAppearanceColor()), 0.2, 1e-9) << "a selected row's grey is the host's";
+    EXPECT_DOUBLE_EQ(title(0), 1);
+    cell(0)->layoutIfNeeded();
+    EXPECT_NEAR(grey(cell(0)->detailTextLabel()->textColor()), 0.56, 1e-9) << "the row's value";
+    EXPECT_TRUE(UXColorEqual(cell(1)->textLabel()->textColor(), UXColor::redColor())) << "the row's own colour";
+    EXPECT_NEAR(title(2), 0.7, 1e-9) << "a button row";
+    // A light sheet's page turns the list text black, then back.
+    XTListAppearanceSetTextColor(UXColor::blackColor());
+    runUntilIdle();
+    EXPECT_DOUBLE_EQ(title(0), 0);
+    EXPECT_TRUE(UXColorEqual(cell(1)->textLabel()->textColor(), UXColor::redColor()));
+    EXPECT_TRUE(UXColorEqual(XTListController::appearance().textColor, UXColor::blackColor()));
+}
+
+// A slider row's range comes from its row; one whose minimum lies above its maximum keeps 0 to 1.
+TEST_F(XTListControllerTest, ASliderRowTakesItsRangeFromTheRow) {
+    struct Case {
+        const char* name;
+        KQValue min, max, value;
+        double low, high, shown;
+    };
+    const Case cases[] = {
+        {"none: 0 to 1", {}, {}, 0.5, 0, 1, 0.5},
+        {"1 to 3 at 2", 1, 3, 2, 1, 3, 2},
+        {"a value past the end is held at it", 0, 5, 9, 0, 5, 5},
+        {"min above max", 4, 2, 3, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("", nullptr, {}, {}, nullptr, XTCellType::Slider, nullptr);
+        row->setPropertyForKey(c.min, XTMinValueKey);
+        row->setPropertyForKey(c.max, XTMaxValueKey);
+        row->setPropertyForKey(c.value, XTDefaultValueKey);
+        row->setPropertyForKey("com.orvane.test.pane", XTDefaultsKey);
+        row->setPropertyForKey("level", XTKeyNameKey);
+        pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{row}; };
+        pane->reloadSpecifiers();
+        auto slider = kq::as<XTControlTableCell>(pane->table()->cellForRowAtIndexPath({0, 0}))->slider();
+        ASSERT_TRUE(slider);
+        EXPECT_EQ(slider->minimumValue(), c.low);
+        EXPECT_EQ(slider->maximumValue(), c.high);
+        EXPECT_EQ(slider->value(), c.shown);
+    }
+}
+
+// Group rows' names are the grouped table's section titles, each with room above its rows; a group
+// without a name leaves none.
+TEST_F(XTListControllerTest, NamedGroupsTitleTheirSectionsWithRoomAboveTheRows) {
+    auto named = XTSpecifier::groupSpecifierWithID("BRIGHTNESS");
+    named->setName("Brightness");
+    auto row = [](const char* name) {
+        return XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(name, nullptr, {}, {}, nullptr, XTCellType::Default, nullptr);
+    };
+    pane->rowsToMake = [&] {
+        return std::vector<XTSpecifierRef>{named, row("Level"), XTSpecifier::emptyGroupSpecifier(), row("Bold Text")};
+    };
+    auto table = pane->table();
+    table->setFrame({0, 0, 320, 480});
+    EXPECT_EQ(table->titleForHeaderInSection(0), std::optional<std::string>("Brightness"));
+    EXPECT_GT(table->rectForHeaderInSection(0).height(), 30) << "room for the title over the rows";
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).y(), table->rectForHeaderInSection(0).maxY());
+    EXPECT_EQ(table->rectForHeaderInSection(1).height(), 0) << "an unnamed group";
+    // The title is drawn there, in capitals.
+    UXGraphicsContext context({320, 480}, false, 1);
+    table->_drawAppearanceInContext(context);
+    bool drawn = false;
+    for (const auto& op : context.operations())
+        drawn |= op.kind == UXDrawOperation::Kind::DrawText && op.text && op.text->string() == "BRIGHTNESS";
+    EXPECT_TRUE(drawn);
+}
+
+// A radio group from a row file names no checked row: the row whose value is the group's stored one is
+// checked (its "value", else its identifier); a group that stores nothing checks none.
+TEST_F(XTListControllerTest, ARadioGroupChecksTheRowOfItsStoredValue) {
+    struct Case {
+        const char* name;
+        KQValue stored;
+        int64_t checked;  // -1: none
+    };
+    const Case cases[] = {{"by value", 2, 1}, {"by identifier", "LOW_ID", 0}, {"nothing stored", {}, -1}, {"a value no row has", 7, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto group = XTSpecifier::groupSpecifierWithID("VOLUME_GROUP");
+        group->setPropertyForKey(true, XTIsRadioGroupKey);
+        group->setPropertyForKey("com.orvane.test.pane", XTDefaultsKey);
+        group->setPropertyForKey("volume", XTKeyNameKey);
+        auto low = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Low", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+        low->setIdentifier("LOW_ID");
+        auto high = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("High", nullptr, {}, {}, nullptr, XTCellType::ListItem, nullptr);
+        high->setPropertyForKey(2, XTValueKey);
+        KQPreferences::sharedInstance()->setValueForKey("com.orvane.test.pane", "volume", c.stored);
+        pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group, low, high}; };
+        pane->reloadSpecifiers();
+        for (int64_t row = 0; row < 2; ++row)
+            EXPECT_EQ(kq::as<XTTableCell>(pane->table()->cellForRowAtIndexPath({0, row}))->isChecked(), row == c.checked) << row;
+    }
+}
+
+// The language and region lists check the one in force: the first preferred language (or its base
+// language), the current locale's region.
+class FixedLanguages : public XTLanguageSelector {
+public:
+    static std::shared_ptr<FixedLanguages> make(std::vector<std::string> preferred) {
+        auto made = std::shared_ptr<FixedLanguages>(new FixedLanguages());
+        made->preferred = std::move(preferred);
+        return made;
+    }
+    std::vector<std::string> preferredLanguages() override { return preferred; }
+    std::vector<std::string> systemLanguages() override { return {"de", "en", "fr"}; }
+    std::vector<std::string> preferred;
+};
+
+class FixedLocale : public XTLocaleSelector {
+public:
+    static std::shared_ptr<FixedLocale> make(std::string identifier) {
+        auto made = std::shared_ptr<FixedLocale>(new FixedLocale());
+        made->identifier = std::move(identifier);
+        return made;
+    }
+    std::shared_ptr<KQLocale> currentLocale() override { return KQLocale::localeWithIdentifier(identifier); }
+    std::vector<std::string> availableLocaleIdentifiers() override { return {"de_DE", "en_GB", "en_US"}; }
+    std::string identifier;
+};
+
+class LanguagePage : public XTInternationalLanguageController {
+public:
+    static std::shared_ptr<LanguagePage> make(std::shared_ptr<XTLanguageSelector> selector) {
+        auto page = std::shared_ptr<LanguagePage>(new LanguagePage());
+        page->_initListController();
+        page->selector = std::move(selector);
+        return page;
+    }
+    std::shared_ptr<XTLanguageSelector> languageSelector() override { return selector; }
+    std::shared_ptr<XTLanguageSelector> selector;
+};
+
+class RegionPage : public XTLocaleController {
+public:
+    static std::shared_ptr<RegionPage> make(std::shared_ptr<XTLocaleSelector> selector) {
+        auto page = std::shared_ptr<RegionPage>(new RegionPage());
+        page->_initListController();
+        page->selector = std::move(selector);
+        return page;
+    }
+    std::shared_ptr<XTLocaleSelector> localeSelector() override { return selector; }
+    std::shared_ptr<XTLocaleSelector> selector;
+};
+
+TEST_F(XTListControllerTest, TheLanguageAndRegionListsCheckTheOneInForce) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<XTListController>()> page;
+        std::string checked;  // the checked row's identifier; empty: none
+    };
+    const Case cases[] = {
+        {"a preferred language the watch shows", [] { return LanguagePage::make(FixedLanguages::make({"fr", "en"})); }, "fr"},
+        {"its base language", [] { return LanguagePage::make(FixedLanguages::make({"de-AT"})); }, "de"},
+        {"a language the watch lacks", [] { return LanguagePage::make(FixedLanguages::make({"ja"})); }, ""},
+        {"the locale's region", [] { return RegionPage::make(FixedLocale::make("en_GB")); }, "GB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = c.page();
+        auto table = page->table();
+        std::string checked;
+        for (int64_t row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            auto cell = kq::as<XTTableCell>(table->cellForRowAtIndexPath({0, row}));
+            if (cell->isChecked()) checked += cell->specifier()->identifier();
+        }
+        EXPECT_EQ(checked, c.checked);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXCollectionView.h"
@@ -12,6 +14,9 @@
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXVisualEffectView.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXFont.h"
 
 namespace {
 
@@ -210,6 +215,46 @@ TEST_F(UXBarsAndInsetsTests, ATranslucentBarCoversWhatScrollsUnderIt)
     const auto& bitmap = *picture->bitmap();
     const uint8_t* p = bitmap.pixels.data() + (size_t(40) * bitmap.width + 10) * 4;
     EXPECT_GT(p[1], 200) << "the bar, over black content, is still nearly its own light grey";
+}
+
+// Text under a translucent bar, a tab bar or a backdrop keeps no more than a soft shape: its pixels
+// there differ from one another by little more than rounding, where a flat tint alone leaves each
+// letter sharp.
+TEST_F(UXBarsAndInsetsTests, TextUnderABarsBackdropIsOnlyASoftShape)
+{
+    struct Case {
+        const char* name;
+        GRRect text;  // where the text lies, under the bar
+        std::function<void(UXView& content)> cover;
+    };
+    const Case cases[] = {
+        {"navigation bar", {10, 24, 200, 36}, [](UXView&) {}},
+        {"tab bar", {10, 436, 200, 36}, [](UXView&) {}},
+        {"backdrop view", {10, 200, 200, 36}, [](UXView& content) {
+             auto backdrop = UXBackdropView::initWithFramePrivateStyle({0, 190, 320, 56}, 2010);
+             content.addSubview(backdrop);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = UXView::initWithFrame({0, 0, 320, 480});
+        content->setBackgroundColor(UXColor::whiteColor());
+        auto label = UXLabel::initWithFrame(c.text);
+        label->setText("HIDDEN UNDER THE BAR");
+        label->setFont(UXFont::systemFontOfSizeWeight(20, UXFontWeight::Bold));
+        content->addSubview(label);
+        c.cover(*content);
+        show(content, true, true);
+        const auto picture = UXViewPictureImage(*window_);
+        const auto& bitmap = *picture->bitmap();
+        // The largest step from a pixel to the next, across or down: a letter's edge is a sharp one.
+        auto green = [&](int x, int y) { return int(bitmap.pixels[(size_t(y) * bitmap.width + size_t(x)) * 4 + 1]); };
+        int step = 0;
+        for (int y = int(c.text.minY()); y < int(c.text.maxY()); ++y)
+            for (int x = int(c.text.minX()); x < int(c.text.maxX()); ++x)
+                step = std::max({step, std::abs(green(x + 1, y) - green(x, y)), std::abs(green(x, y + 1) - green(x, y))});
+        EXPECT_LE(step, 4) << "the letters' edges show through";
+    }
 }
 
 }  // namespace

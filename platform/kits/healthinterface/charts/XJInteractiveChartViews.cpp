@@ -20,9 +20,9 @@ std::shared_ptr<XJCurrentTimeView> XJCurrentTimeView::initWithWideHorizontalMarg
     auto view = std::shared_ptr<XJCurrentTimeView>(new XJCurrentTimeView());
     view->_initWithFrame({});
     view->wideMargin_ = wideMargin;
-    view->previous_ = UXButton::initWithFrame({});
-    view->next_ = UXButton::initWithFrame({});
-    view->current_ = UXButton::initWithFrame({});
+    view->previous_ = UXButton::buttonWithType(UXButtonType::System);
+    view->next_ = UXButton::buttonWithType(UXButtonType::System);
+    view->current_ = UXButton::buttonWithType(UXButtonType::System);
     view->previous_->setTitleForState("‹", UXControlState::Normal);
     view->next_->setTitleForState("›", UXControlState::Normal);
     for (const auto& button : {view->previous_, view->current_, view->next_}) {
