@@ -59,6 +59,9 @@ inline constexpr const char XTLazyIconAppID[] = "appIDForLazyIcon";
 inline constexpr const char XTLazyIconLoading[] = "useLazyIcons";
 // The row's icon, a UXImage object.
 inline constexpr const char XTIconImageKey[] = "iconImage";
+// A row file item's icon: the name of an image of the row file's bundle, which the row is given as
+// its icon image.
+inline constexpr const char XTIconKey[] = "icon";
 inline constexpr const char XTBundlePathKey[] = "bundle";
 inline constexpr const char XTFooterCellClassGroupKey[] = "footerCellClass";
 // A group's header view: the name of a UXView class that adopts XTHeaderFooterView.

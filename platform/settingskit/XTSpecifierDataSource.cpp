@@ -1,14 +1,19 @@
 #include "platform/settingskit/XTSpecifierDataSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/fs/KQRoot.h"
+#include "platform/settingskit/XTLinkCell.h"
 #include "platform/settingskit/XTSpecifierUpdates.h"
 #include "platform/log/KQLog.h"
 #include "platform/settingskit/XTListController.h"
+#include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXScreen.h"
 
 KQ_REGISTER_METHOD(XTSpecifierDataSource, "setPreferenceValue:specifier:",
                    [](XTSpecifierDataSource& self, const KQArray& args) {
@@ -35,6 +40,29 @@ const KQClass* classNamed(const std::shared_ptr<KQBundle>& bundle, const std::st
     return bundle ? bundle->classNamed(name) : KQClass::named(name);
 }
 
+// The icon of a row made from `item`. A row that opens a pane bundle with an icon ("hasIcon") shows
+// the image "icon" that pane ships; another the image its item names under "icon", from the row
+// file's bundle (a name it lacks gives the toolkit's logged placeholder). None leaves the row to its
+// lazy icon, when it has one.
+UXImageRef iconOfItem(const KQDictionary& item, const std::shared_ptr<KQBundle>& bundle) {
+    if (const KQValue pane = item.get(XTBundlePathKey); item.get(XTBundleHasIconKey).boolValue() && pane.isString()) {
+        const int scale = static_cast<int>(std::lround(UXScreen::mainScreen()->scale()));
+        for (const auto& folder : XTListController::bundleFolders()) {
+            auto path = KQRoot::joinConfined(KQRoot::resolve(folder), pane.stringValue() + ".bundle");
+            auto found = path ? KQBundle::bundleWithPath(*path) : nullptr;
+            if (!found) continue;
+            // Only the pane's own file: the lookup would go on to the app's.
+            auto file = KQBundle::pathForImageNamed("icon", found, scale);
+            if (!file || file->rfind(found->resourcePath() + "/", 0) != 0) return nullptr;
+            return UXImage::imageFileNamedInBundleScale("icon", found, 0);
+        }
+        return nullptr;
+    }
+    const KQValue named = item.get(XTIconKey);
+    if (!named.isString() || named.stringValue().empty()) return nullptr;
+    return UXImage::imageNamedInBundleScale(named.stringValue(), bundle, 0);
+}
+
 XTSpecifierRef rowFromItem(const KQDictionary& item, const std::shared_ptr<KQObject>& target,
                            const std::shared_ptr<KQBundle>& bundle, const std::string& table) {
     auto row = XTSpecifier::init();
@@ -54,6 +82,7 @@ XTSpecifierRef rowFromItem(const KQDictionary& item, const std::shared_ptr<KQObj
         }
         row->setPropertyForKey(value, k);
     }
+    if (auto icon = iconOfItem(item, bundle)) row->setPropertyForKey(KQValue(std::static_pointer_cast<const KQObject>(icon)), XTIconImageKey);
     KQValue titles = item.get(XTValidTitlesKey);
     if (titles.isArray()) {
         KQArray localizedTitles;

@@ -321,6 +321,422 @@ const std::vector<Glyph>& glyphs()
              cairo_stroke(cr);
              strokeLines(cr, w, h, {{{0.25, 0.67}, {0.75, 0.67}}});
          }},
+        // The glyphs of the settings rows' and health categories' artwork (drawn white on their colour).
+        {"bell.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.5, h * 0.1);
+             cairo_curve_to(cr, w * 0.3, h * 0.1, w * 0.22, h * 0.27, w * 0.22, h * 0.45);
+             cairo_line_to(cr, w * 0.22, h * 0.62);
+             cairo_line_to(cr, w * 0.1, h * 0.76);
+             cairo_line_to(cr, w * 0.9, h * 0.76);
+             cairo_line_to(cr, w * 0.78, h * 0.62);
+             cairo_line_to(cr, w * 0.78, h * 0.45);
+             cairo_curve_to(cr, w * 0.78, h * 0.27, w * 0.7, h * 0.1, w * 0.5, h * 0.1);
+             cairo_close_path(cr);
+             circle(cr, w * 0.5, h * 0.85, w * 0.09);
+             cairo_fill(cr);
+         }},
+        {"sun.max.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h / 2, w * 0.2);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.2);
+             for (int i = 0; i < 8; ++i) {
+                 const double angle = i * kPi / 4;
+                 cairo_move_to(cr, w / 2 + w * 0.31 * std::cos(angle), h / 2 + h * 0.31 * std::sin(angle));
+                 cairo_line_to(cr, w / 2 + w * 0.44 * std::cos(angle), h / 2 + h * 0.44 * std::sin(angle));
+             }
+             cairo_stroke(cr);
+         }},
+        {"moon.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w * 0.46, h * 0.54, w * 0.38);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             circle(cr, w * 0.7, h * 0.34, w * 0.32);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"speaker.wave.2.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.08, h * 0.37);
+             cairo_line_to(cr, w * 0.26, h * 0.37);
+             cairo_line_to(cr, w * 0.5, h * 0.16);
+             cairo_line_to(cr, w * 0.5, h * 0.84);
+             cairo_line_to(cr, w * 0.26, h * 0.63);
+             cairo_line_to(cr, w * 0.08, h * 0.63);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             strokeWidth(cr, 2);
+             for (double r : {0.17, 0.32}) {
+                 cairo_new_sub_path(cr);
+                 cairo_arc(cr, w * 0.54, h / 2, w * r, -kPi / 3.2, kPi / 3.2);
+             }
+             cairo_stroke(cr);
+         }},
+        {"airplane", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // Nose up and to the right.
+             cairo_translate(cr, w / 2, h / 2);
+             cairo_rotate(cr, kPi / 4);
+             cairo_translate(cr, -w / 2, -h / 2);
+             roundedBox(cr, w * 0.44, h * 0.04, w * 0.12, h * 0.88, w * 0.06);
+             cairo_move_to(cr, w * 0.5, h * 0.34);
+             cairo_line_to(cr, w * 0.94, h * 0.58);
+             cairo_line_to(cr, w * 0.94, h * 0.66);
+             cairo_line_to(cr, w * 0.5, h * 0.56);
+             cairo_line_to(cr, w * 0.06, h * 0.66);
+             cairo_line_to(cr, w * 0.06, h * 0.58);
+             cairo_close_path(cr);
+             cairo_move_to(cr, w * 0.5, h * 0.76);
+             cairo_line_to(cr, w * 0.72, h * 0.88);
+             cairo_line_to(cr, w * 0.72, h * 0.94);
+             cairo_line_to(cr, w * 0.5, h * 0.89);
+             cairo_line_to(cr, w * 0.28, h * 0.94);
+             cairo_line_to(cr, w * 0.28, h * 0.88);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"hand.raised.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 3.2);
+             strokeLines(cr, w, h,
+                         {{{0.33, 0.5}, {0.33, 0.2}}, {{0.46, 0.48}, {0.46, 0.12}}, {{0.59, 0.48}, {0.59, 0.15}},
+                          {{0.72, 0.52}, {0.72, 0.26}}, {{0.27, 0.7}, {0.14, 0.5}}});
+             roundedBox(cr, w * 0.27, h * 0.44, w * 0.51, h * 0.48, w * 0.17);
+             cairo_fill(cr);
+         }},
+        {"antenna.radiowaves.left.and.right", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h * 0.4, w * 0.08);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.2);
+             strokeLines(cr, w, h, {{{0.5, 0.42}, {0.5, 0.92}}});
+             for (double r : {0.2, 0.34})
+                 for (double middle : {0.0, kPi}) {
+                     cairo_new_sub_path(cr);
+                     cairo_arc(cr, w / 2, h * 0.4, w * r, middle - kPi / 4, middle + kPi / 4);
+                 }
+             cairo_stroke(cr);
+         }},
+        {"link", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_translate(cr, w / 2, h / 2);
+             cairo_rotate(cr, -kPi / 4);
+             strokeWidth(cr, 2.6);
+             roundedBox(cr, -w * 0.44, -h * 0.12, w * 0.5, h * 0.24, h * 0.12);
+             roundedBox(cr, -w * 0.06, -h * 0.12, w * 0.5, h * 0.24, h * 0.12);
+             cairo_stroke(cr);
+         }},
+        {"lock.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             roundedBox(cr, w * 0.2, h * 0.45, w * 0.6, h * 0.46, 3);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.6);
+             cairo_move_to(cr, w * 0.32, h * 0.47);
+             cairo_line_to(cr, w * 0.32, h * 0.3);
+             cairo_arc(cr, w / 2, h * 0.3, w * 0.18, kPi, 2 * kPi);
+             cairo_line_to(cr, w * 0.68, h * 0.47);
+             cairo_stroke(cr);
+         }},
+        {"sos", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // Drawn letters, so the glyph needs no font.
+             const double top = h * 0.3, height = h * 0.4, width = w * 0.26;
+             strokeWidth(cr, 2.2);
+             for (double left : {w * 0.04, w * 0.7}) {
+                 cairo_move_to(cr, left + width * 0.95, top + height * 0.15);
+                 cairo_curve_to(cr, left + width * 0.8, top - height * 0.05, left + width * 0.05, top - height * 0.02,
+                                left + width * 0.05, top + height * 0.25);
+                 cairo_curve_to(cr, left + width * 0.05, top + height * 0.5, left + width * 0.95, top + height * 0.45,
+                                left + width * 0.95, top + height * 0.75);
+                 cairo_curve_to(cr, left + width * 0.95, top + height * 1.02, left + width * 0.2, top + height * 1.05,
+                                left + width * 0.05, top + height * 0.85);
+             }
+             cairo_stroke(cr);
+             cairo_save(cr);
+             cairo_translate(cr, w / 2, top + height / 2);
+             cairo_scale(cr, width / 2, height / 2);
+             cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+             cairo_restore(cr);
+             cairo_stroke(cr);
+         }},
+        {"paintpalette.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h / 2, w * 0.43);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             for (const auto& [x, y] : {std::pair{0.3, 0.38}, std::pair{0.48, 0.24}, std::pair{0.68, 0.32}, std::pair{0.3, 0.6}})
+                 circle(cr, w * x, h * y, w * 0.075);
+             circle(cr, w * 0.66, h * 0.68, w * 0.11);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"circle.grid.3x3.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             for (double y : {0.2, 0.5, 0.8})
+                 for (double x : {0.2, 0.5, 0.8}) circle(cr, w * x, h * y, w * 0.11);
+             cairo_fill(cr);
+         }},
+        {"figure.arms.open", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h * 0.15, w * 0.1);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.6);
+             strokeLines(cr, w, h,
+                         {{{0.12, 0.34}, {0.88, 0.34}}, {{0.5, 0.34}, {0.5, 0.6}}, {{0.5, 0.6}, {0.34, 0.92}}, {{0.5, 0.6}, {0.66, 0.92}}});
+         }},
+        {"calendar", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2);
+             roundedBox(cr, w * 0.1, h * 0.18, w * 0.8, h * 0.72, 3);
+             cairo_stroke(cr);
+             cairo_rectangle(cr, w * 0.1, h * 0.18, w * 0.8, h * 0.16);
+             cairo_fill(cr);
+             strokeLines(cr, w, h, {{{0.32, 0.08}, {0.32, 0.24}}, {{0.68, 0.08}, {0.68, 0.24}}});
+             for (double y : {0.53, 0.73})
+                 for (double x : {0.3, 0.5, 0.7}) circle(cr, w * x, h * y, w * 0.055);
+             cairo_fill(cr);
+         }},
+        {"gauge", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2);
+             circle(cr, w / 2, h / 2, w * 0.43);
+             cairo_stroke(cr);
+             for (const auto& [x, y] : {std::pair{0.34, 0.34}, std::pair{0.66, 0.34}, std::pair{0.34, 0.66}, std::pair{0.66, 0.66}})
+                 circle(cr, w * x, h * y, w * 0.1);
+             cairo_fill(cr);
+         }},
+        {"rectangle.stack.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             roundedBox(cr, w * 0.1, h * 0.38, w * 0.8, h * 0.52, 3);
+             roundedBox(cr, w * 0.18, h * 0.24, w * 0.64, h * 0.1, 1.5);
+             roundedBox(cr, w * 0.27, h * 0.12, w * 0.46, h * 0.08, 1.5);
+             cairo_fill(cr);
+         }},
+        {"waveform.path.ecg", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h,
+                         {{{0.04, 0.55}, {0.28, 0.55}, {0.36, 0.34}, {0.46, 0.82}, {0.56, 0.18}, {0.64, 0.62}, {0.7, 0.55},
+                           {0.96, 0.55}}});
+         }},
+        {"map.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.06, h * 0.22);
+             cairo_line_to(cr, w * 0.36, h * 0.12);
+             cairo_line_to(cr, w * 0.64, h * 0.22);
+             cairo_line_to(cr, w * 0.94, h * 0.12);
+             cairo_line_to(cr, w * 0.94, h * 0.78);
+             cairo_line_to(cr, w * 0.64, h * 0.88);
+             cairo_line_to(cr, w * 0.36, h * 0.78);
+             cairo_line_to(cr, w * 0.06, h * 0.88);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             cairo_set_line_width(cr, 1.4);
+             strokeLines(cr, w, h, {{{0.36, 0.14}, {0.36, 0.78}}, {{0.64, 0.22}, {0.64, 0.86}}});
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"message.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_save(cr);
+             cairo_translate(cr, w / 2, h * 0.45);
+             cairo_scale(cr, w * 0.44, h * 0.35);
+             cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+             cairo_restore(cr);
+             cairo_fill(cr);
+             cairo_move_to(cr, w * 0.2, h * 0.62);
+             cairo_line_to(cr, w * 0.1, h * 0.9);
+             cairo_line_to(cr, w * 0.42, h * 0.76);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"music.note", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_save(cr);
+             cairo_translate(cr, w * 0.36, h * 0.76);
+             cairo_rotate(cr, -0.4);
+             cairo_scale(cr, w * 0.16, h * 0.12);
+             cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+             cairo_restore(cr);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.4);
+             cairo_move_to(cr, w * 0.5, h * 0.74);
+             cairo_line_to(cr, w * 0.5, h * 0.12);
+             cairo_curve_to(cr, w * 0.62, h * 0.22, w * 0.82, h * 0.26, w * 0.78, h * 0.46);
+             cairo_stroke(cr);
+         }},
+        {"phone.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // A handset: a thick bow with an ear and a mouth piece at its ends.
+             const double cx = w * 0.78, cy = h * 0.22, r = w * 0.56;
+             strokeWidth(cr, w * 0.17);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, cx, cy, r, kPi * 0.56, kPi * 0.94);
+             cairo_stroke(cr);
+             for (double angle : {kPi * 0.54, kPi * 0.96}) {
+                 cairo_save(cr);
+                 cairo_translate(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
+                 cairo_rotate(cr, angle);
+                 roundedBox(cr, -w * 0.14, -h * 0.13, w * 0.2, h * 0.26, w * 0.07);
+                 cairo_restore(cr);
+             }
+             cairo_fill(cr);
+         }},
+        {"chart.line.uptrend", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 1.8);
+             strokeLines(cr, w, h, {{{0.1, 0.1}, {0.1, 0.9}, {0.92, 0.9}}});
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h, {{{0.2, 0.72}, {0.4, 0.5}, {0.56, 0.62}, {0.88, 0.24}}});
+         }},
+        {"radio", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             roundedBox(cr, w * 0.26, h * 0.3, w * 0.48, h * 0.64, 4);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h, {{{0.36, 0.3}, {0.36, 0.06}}});
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             cairo_set_line_width(cr, 1.6);
+             strokeLines(cr, w, h, {{{0.37, 0.48}, {0.63, 0.48}}, {{0.37, 0.6}, {0.63, 0.6}}, {{0.37, 0.72}, {0.63, 0.72}}});
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"cloud.sun.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w * 0.64, h * 0.36, w * 0.17);
+             cairo_fill(cr);
+             strokeWidth(cr, 1.8);
+             for (int i = 0; i < 8; ++i) {
+                 const double angle = i * kPi / 4;
+                 cairo_move_to(cr, w * 0.64 + w * 0.24 * std::cos(angle), h * 0.36 + h * 0.24 * std::sin(angle));
+                 cairo_line_to(cr, w * 0.64 + w * 0.31 * std::cos(angle), h * 0.36 + h * 0.31 * std::sin(angle));
+             }
+             cairo_stroke(cr);
+             auto cloud = [&] {
+                 circle(cr, w * 0.3, h * 0.66, w * 0.16);
+                 circle(cr, w * 0.48, h * 0.56, w * 0.2);
+                 circle(cr, w * 0.68, h * 0.68, w * 0.14);
+                 roundedBox(cr, w * 0.14, h * 0.62, w * 0.68, h * 0.2, h * 0.1);
+             };
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             cloud();
+             cairo_set_line_width(cr, 3);
+             cairo_stroke(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+             cloud();
+             cairo_fill(cr);
+         }},
+        {"flower", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 1.8);
+             for (int i = 0; i < 6; ++i) {
+                 const double angle = i * kPi / 3;
+                 circle(cr, w / 2 + w * 0.19 * std::cos(angle), h / 2 + h * 0.19 * std::sin(angle), w * 0.2);
+             }
+             cairo_stroke(cr);
+         }},
+        {"flame.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.5, h * 0.06);
+             cairo_curve_to(cr, w * 0.62, h * 0.3, w * 0.84, h * 0.42, w * 0.84, h * 0.62);
+             cairo_curve_to(cr, w * 0.84, h * 0.82, w * 0.68, h * 0.94, w * 0.5, h * 0.94);
+             cairo_curve_to(cr, w * 0.32, h * 0.94, w * 0.16, h * 0.82, w * 0.16, h * 0.62);
+             cairo_curve_to(cr, w * 0.16, h * 0.46, w * 0.26, h * 0.36, w * 0.33, h * 0.27);
+             cairo_curve_to(cr, w * 0.35, h * 0.38, w * 0.4, h * 0.45, w * 0.46, h * 0.48);
+             cairo_curve_to(cr, w * 0.46, h * 0.34, w * 0.43, h * 0.2, w * 0.5, h * 0.06);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"figure.stand", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             circle(cr, w / 2, h * 0.13, w * 0.1);
+             roundedBox(cr, w * 0.37, h * 0.27, w * 0.26, h * 0.36, w * 0.08);
+             cairo_fill(cr);
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h, {{{0.33, 0.31}, {0.26, 0.58}}, {{0.67, 0.31}, {0.74, 0.58}}});
+             strokeWidth(cr, 2.8);
+             strokeLines(cr, w, h, {{{0.44, 0.6}, {0.44, 0.92}}, {{0.56, 0.6}, {0.56, 0.92}}});
+         }},
+        {"circle.dotted", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             for (int i = 0; i < 12; ++i) {
+                 const double angle = -kPi / 2 + i * kPi / 6;
+                 circle(cr, w / 2 + w * 0.38 * std::cos(angle), h / 2 + h * 0.38 * std::sin(angle), w * (i ? 0.055 : 0.1));
+             }
+             cairo_fill(cr);
+         }},
+        {"leaf.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w * 0.14, h * 0.86);
+             cairo_curve_to(cr, w * 0.08, h * 0.4, w * 0.4, h * 0.1, w * 0.9, h * 0.1);
+             cairo_curve_to(cr, w * 0.92, h * 0.6, w * 0.6, h * 0.92, w * 0.14, h * 0.86);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             cairo_set_line_width(cr, 1.5);
+             strokeLines(cr, w, h, {{{0.2, 0.8}, {0.72, 0.28}}});
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"lungs.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             for (double side : {-1.0, 1.0}) {
+                 auto x = [&](double part) { return w * (0.5 + side * (0.5 - part)); };
+                 cairo_move_to(cr, x(0.44), h * 0.34);
+                 cairo_curve_to(cr, x(0.3), h * 0.22, x(0.08), h * 0.5, x(0.08), h * 0.78);
+                 cairo_curve_to(cr, x(0.08), h * 0.92, x(0.3), h * 0.92, x(0.44), h * 0.84);
+                 cairo_close_path(cr);
+             }
+             cairo_fill(cr);
+             strokeWidth(cr, 2.4);
+             strokeLines(cr, w, h, {{{0.5, 0.06}, {0.5, 0.4}}, {{0.38, 0.5}, {0.5, 0.4}, {0.62, 0.5}}});
+         }},
+        {"doc.text.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             roundedBox(cr, w * 0.18, h * 0.06, w * 0.64, h * 0.88, 3);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             cairo_set_line_width(cr, 1.8);
+             strokeLines(cr, w, h, {{{0.3, 0.26}, {0.7, 0.26}}, {{0.3, 0.42}, {0.7, 0.42}}, {{0.3, 0.58}, {0.7, 0.58}}, {{0.3, 0.74}, {0.56, 0.74}}});
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+         }},
+        {"mic.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             roundedBox(cr, w * 0.36, h * 0.06, w * 0.28, h * 0.52, w * 0.14);
+             cairo_fill(cr);
+             strokeWidth(cr, 2);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, w / 2, h * 0.42, w * 0.26, 0, kPi);
+             cairo_stroke(cr);
+             strokeLines(cr, w, h, {{{0.5, 0.68}, {0.5, 0.9}}, {{0.34, 0.9}, {0.66, 0.9}}});
+         }},
+        {"watch.radiowaves", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             cairo_rectangle(cr, w * 0.38, h * 0.1, w * 0.24, h * 0.8);
+             roundedBox(cr, w * 0.3, h * 0.28, w * 0.4, h * 0.44, 4);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+             roundedBox(cr, w * 0.36, h * 0.34, w * 0.28, h * 0.32, 2.5);
+             cairo_fill(cr);
+             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+             strokeWidth(cr, 2);
+             for (double r : {0.3, 0.44})
+                 for (double middle : {0.0, kPi}) {
+                     cairo_new_sub_path(cr);
+                     cairo_arc(cr, w / 2, h / 2, w * r, middle - kPi / 6, middle + kPi / 6);
+                 }
+             cairo_stroke(cr);
+         }},
+        {"play.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             strokeWidth(cr, 2);
+             cairo_move_to(cr, w * 0.24, h * 0.12);
+             cairo_line_to(cr, w * 0.24, h * 0.88);
+             cairo_line_to(cr, w * 0.88, h * 0.5);
+             cairo_close_path(cr);
+             cairo_fill_preserve(cr);
+             cairo_stroke(cr);
+         }},
     };
     return set;
 }
@@ -368,6 +784,29 @@ UXImageRef UXSystemImageNamed(const std::string& name)
     auto& image = drawn->images[{name, scale}];
     if (!image) image = render(*found, scale > 0 ? scale : 1);
     return image;
+}
+
+bool UXSystemImageDrawInContext(const std::string& name, cairo_t* cr, GRRect box, double red, double green, double blue,
+                                double alpha)
+{
+    const Glyph* found = nullptr;
+    for (const auto& glyph : glyphs())
+        if (name == glyph.name) found = &glyph;
+    if (!found || !cr || box.isEmpty()) return false;
+    const double fit = std::min(box.width() / found->size.width, box.height() / found->size.height);
+    cairo_save(cr);
+    // Drawn apart first: a glyph may clear parts of itself, never what lies under it.
+    cairo_push_group(cr);
+    cairo_translate(cr, box.midX() - found->size.width * fit / 2, box.midY() - found->size.height * fit / 2);
+    cairo_scale(cr, fit, fit);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    found->draw(cr, found->size.width, found->size.height);
+    cairo_pattern_t* shape = cairo_pop_group(cr);
+    cairo_set_source_rgba(cr, red, green, blue, alpha);
+    cairo_mask(cr, shape);
+    cairo_pattern_destroy(shape);
+    cairo_restore(cr);
+    return true;
 }
 
 const std::vector<std::string>& UXSystemImageNames()

@@ -5,6 +5,7 @@
 #include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/device/KQCellularPlan.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/launch/KQInstalledApplications.h"
 #include "platform/log/KQLogTesting.h"
 #include "platform/notify/KQNotificationCenter.h"
@@ -14,7 +15,9 @@
 #include "platform/core/KQClassHooks.h"
 #include "platform/kits/proximity/ZMDiscoveryManager.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreenTesting.h"
 
 namespace fs = std::filesystem;
 
@@ -278,6 +281,31 @@ TEST_F(ZEBSettingsListControllerTests, DraggingTheListEndsTheWatchDiscovery) {
     const bool stillDiscovering = discovery->isDiscovering();
     discovery->end();
     EXPECT_FALSE(stillDiscovering);
+}
+
+TEST_F(ZEBSettingsListControllerTests, EachOwnRowShowsAnIconOfItsOwnAndEverySquareIconIsShipped) {
+    UXScreenTesting::configureMainScreen({375, 667}, 2);
+    startWatch();
+    auto list = ZEBSettingsListController::init();
+    std::vector<std::pair<std::string, std::shared_ptr<const KQBitmap>>> shown;
+    for (const auto& row : list->specifiers()) {
+        if (row->isGroup() || row->cellType() != XTCellType::Link || row->identifier() == "ActiveWatch" ||
+            row->identifier() == "LAUREX_ROW_ID")
+            continue;
+        auto icon = row->propertyForKey(XTIconImageKey).objectAs<UXImage>();
+        ASSERT_TRUE(icon) << row->identifier() << ": named by the row file";
+        EXPECT_FALSE(icon->isPlaceholder()) << row->identifier();
+        EXPECT_EQ(icon->size(), (GRSize{29, 29})) << row->identifier();
+        ASSERT_TRUE(icon->bitmap()) << row->identifier();
+        for (const auto& [other, bitmap] : shown) EXPECT_NE(*bitmap, *icon->bitmap()) << row->identifier() << " looks like " << other;
+        shown.emplace_back(row->identifier(), icon->bitmap());
+    }
+    EXPECT_GE(shown.size(), 13u);
+    // The square icons the rows' rules name come from the app's resources, at both scales the cell asks for.
+    for (const char* name : {"contacts-v3", "contacts-v4", "clock", "reminders", "health", "podcasts", "Zizazi-HeartIcon", "LaurexIcon"})
+        for (int scale : {2, 3})
+            EXPECT_TRUE(KQBundle::pathForImageNamed(std::string(name) + "@" + std::to_string(scale) + "x", KQBundle::mainBundle(), scale))
+                << name << " at " << scale << "x";
 }
 
 }  // namespace

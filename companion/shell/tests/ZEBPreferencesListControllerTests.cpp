@@ -315,6 +315,15 @@ TEST_F(ZEBLinkCellTests, SquareIconRowsAndPerformanceTestRowsNeverAskTheService)
     square->setPropertyForKey(std::string("MissingSquareIcon"), ZEBSquareIconNameKey);
     auto cell = show(square);
     EXPECT_EQ(cell->iconKey(), "MissingSquareIcon");
+    // A square icon the app ships stands in at once, before its load has had its turn.
+    auto shipped = appRow("com.orvane.reminders");
+    shipped->setPropertyForKey(std::string("reminders"), ZEBSquareIconNameKey);
+    auto early = ZEBLinkCell::init();
+    early->refreshCellContentsWithSpecifier(shipped, {});
+    ASSERT_NE(early->icon(), nullptr);
+    EXPECT_NE(early->icon(), XTBlankIconImage());
+    EXPECT_EQ(early->icon()->size(), (GRSize{29, 29}));
+    runUntilIdle();
 
     UXApplication::sharedApplication()->_setLaunchedToTest(true);
     auto test = show(appRow("com.orvane.foobar.ppt.row"));

@@ -12,6 +12,7 @@
 
 #include "daemons/iconferryd/RPC/proto/ZUKPBMessages.h"
 #include "platform/fs/KQBitmapFile.h"
+#include "platform/tools/icon-artwork/KQArtwork.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
 
 namespace {
@@ -21,16 +22,10 @@ using kq::detail::QLXFrameKind;
 
 constexpr const char kService[] = "com.orvane.private.meltra.iconferry";
 
-// The watch's own icon of an app: a solid square of 29 points at the variant's scale.
-KQData watchIcon(int32_t variant) {
-    KQBitmap icon;
-    icon.scale = variant == 48 ? 3 : 2;
-    icon.width = icon.height = uint32_t(29 * icon.scale);
-    icon.opaque = true;
-    icon.pixels.resize(size_t(icon.width) * icon.height * 4);
-    const uint32_t argb = 0xff3366ccu;
-    for (size_t i = 0; i < icon.pixels.size(); i += 4) std::memcpy(&icon.pixels[i], &argb, 4);
-    return KQBitmapFileData(icon);
+// The watch's own icon of an app, 29 points at the variant's scale: the artwork of the watch app it
+// is (the same as its settings pane's), else the app's own colour with its initial.
+KQData watchIcon(const std::string& bundleID, int32_t variant) {
+    return KQBitmapFileData(KQArtworkAppIcon(bundleID, variant == 48 ? 3 : 2));
 }
 
 class IconPeer : public kq::watchsim::WatchPeer {
@@ -45,7 +40,7 @@ public:
             auto request = ZUKPBResourceRequest::initWithData(frame.payload);
             auto response = ZUKPBResourceResponse::init();
             if (request && request->type() == ZUKResourceTypeIcon && holds(watch, request->bundleID().value_or("")))
-                response->setResource(watchIcon(request->iconVariant()));
+                response->setResource(watchIcon(request->bundleID().value_or(""), request->iconVariant()));
             reply(watch, frame, ZUKResourceMessageType, response->data());
         } else if (frame.type == ZUKResourceMessageType) {
             auto response = ZUKPBResourceResponse::initWithData(frame.payload);
@@ -63,7 +58,7 @@ public:
                     auto icon = ZUKPBIcon::init();
                     icon->setBundleID(app);
                     icon->setIconVariant(variant);
-                    icon->setData(watchIcon(variant));
+                    icon->setData(watchIcon(app, variant));
                     response->addIcons(icon);
                 }
             reply(watch, frame, ZUKFullSyncMessageType, response->data());

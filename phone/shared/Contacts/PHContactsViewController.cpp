@@ -30,7 +30,7 @@ std::shared_ptr<PHContactsViewController> PHContactsViewController::initWithData
     return tab;
 }
 
-std::string PHContactsViewController::tabBarIconName() {
+std::optional<std::string> PHContactsViewController::tabBarIconName() const {
     auto bundle = KQBundle::mainBundle();
     return bundle ? bundle->localizedStringForKey("CONTACTS_TITLE", {}, "General") : std::string();
 }

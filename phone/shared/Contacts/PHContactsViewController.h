@@ -13,6 +13,7 @@
 
 #include "phone/PHBadge.h"
 #include "phone/PhoneBaseViewController.h"
+#include "phone/shared/PhoneViewController.h"
 #include "platform/contactsinterface/PCContactNavigationController.h"
 #include "platform/core/KQURL.h"
 #include "platform/ui/UXTabBarController.h"
@@ -35,6 +36,7 @@ public:
 class PHContactsViewController : public PCContactNavigationController,
                                  public PCContactNavigationControllerDelegate,
                                  public PhoneTabViewController,
+                                 public PhoneTabItemSource,
                                  public PhoneBadgeable,
                                  public PhoneContactsScreen {
     KQ_CLASS(PHContactsViewController, PCContactNavigationController)
@@ -44,8 +46,9 @@ public:
     static std::shared_ptr<PHContactsViewController> initWithDataSourceAllowsLargeTitles(PCContactStoreRef store,
                                                                                        bool allowsLargeTitles);
 
-    static int64_t tabBarSystemItem() { return 5; }
-    static std::string tabBarIconName();
+    // The tab's item (the platform's contacts item, with its person glyph) and its title.
+    std::optional<int64_t> tabBarSystemItem() const override { return 5; }
+    std::optional<std::string> tabBarIconName() const override;
     static std::string defaultPNGName() { return "Default"; }
     int64_t tabViewType() const override { return PhoneTabViewTypeContacts; }
     PHBadge badge() const override { return PHBadge{true, 0}; }

@@ -4,6 +4,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
+#include "platform/ui/UXSystemImages.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ protected:
 
 TEST_F(PHContactsViewControllerTest, IdentityReTapAndTheSocialNetworkCheckOnce) {
     auto tab = PHContactsViewController::initWithContactStore(PCContactStore::init());
-    EXPECT_EQ(PHContactsViewController::tabBarSystemItem(), 5);
+    EXPECT_EQ(tab->tabBarSystemItem(), 5);
+    ASSERT_TRUE(tab->tabBarItem());
+    EXPECT_EQ(tab->tabBarItem()->image(), UXTabBarSystemItemImage(5)) << "the tab shows the contacts item's person glyph";
     EXPECT_EQ(tab->tabViewType(), 3);
     EXPECT_EQ(tab->badge(), (PHBadge{true, 0}));
     EXPECT_TRUE(tab->allowsCardDeletion && tab->allowsCardEditing && tab->allowsContactBlocking);

@@ -1,0 +1,322 @@
+#include "platform/tools/icon-artwork/KQArtwork.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+
+#include "platform/ui/UXCairoShapes.h"
+#include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXPNGWriter.h"
+#include "platform/ui/UXSystemImages.h"
+
+namespace {
+
+struct Colour {
+    double r, g, b;
+};
+
+Colour colourOf(uint32_t rgb) { return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0}; }
+
+Colour mixed(Colour c, Colour with, double part)
+{
+    return {c.r + (with.r - c.r) * part, c.g + (with.g - c.g) * part, c.b + (with.b - c.b) * part};
+}
+
+double luminance(Colour c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// The colour darkened until white text on it has a contrast of at least 3 to 1 (luminance 0.3 or less).
+Colour readableUnderWhite(Colour c)
+{
+    for (int step = 0; step < 40 && luminance(c) > 0.3; ++step) c = mixed(c, {0, 0, 0}, 0.06);
+    return c;
+}
+
+void fill(cairo_t* cr, Colour c)
+{
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_fill(cr);
+}
+
+void glyph(cairo_t* cr, const std::string& name, GRRect box, Colour c)
+{
+    UXSystemImageDrawInContext(name, cr, box, c.r, c.g, c.b);
+}
+
+// The rounded square of a settings icon, lighter at the top, with its glyph.
+void drawIcon(cairo_t* cr, double size, Colour background, const std::string& name, Colour ink)
+{
+    UXCairoAddRoundedRect(cr, 0, 0, size, size, size * UXApplicationIconCornerFraction);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 0, size);
+    const Colour top = mixed(background, {1, 1, 1}, 0.14);
+    cairo_pattern_add_color_stop_rgb(shade, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(shade, 1, background.r, background.g, background.b);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    const double inset = size * 0.19;
+    glyph(cr, name, {inset, inset, size - 2 * inset, size - 2 * inset}, ink);
+}
+
+void draw(cairo_t* cr, const KQArtwork& artwork)
+{
+    const GRSize size = KQArtworkSize(artwork.kind);
+    const Colour colour = colourOf(artwork.colour), ink = colourOf(artwork.glyphColour);
+    switch (artwork.kind) {
+    case KQArtworkKind::Icon:
+        drawIcon(cr, size.width, colour, artwork.glyph, ink);
+        break;
+    case KQArtworkKind::Tile: {
+        // The title stands at the top left: the glyph keeps to the lower right, clear of two lines of it.
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        fill(cr, readableUnderWhite(colour));
+        const double side = size.height * 0.42;
+        glyph(cr, artwork.glyph, {size.width - side - 14, size.height - side - 12, side, side}, ink);
+        break;
+    }
+    case KQArtworkKind::Poster: {
+        const Colour back = readableUnderWhite(colour);
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        fill(cr, back);
+        // The middle stays clear: the play button and the spinner stand there.
+        const GRPoint centre{size.width * 0.8, size.height * 0.58};
+        for (const auto& [radius, part] : {std::pair{0.62, 0.1}, std::pair{0.42, 0.2}}) {
+            cairo_arc(cr, centre.x, centre.y, size.height * radius, 0, 2 * M_PI);
+            fill(cr, mixed(back, {1, 1, 1}, part));
+        }
+        const double side = size.height * 0.4;
+        glyph(cr, artwork.glyph, {centre.x - side / 2, centre.y - side / 2, side, side}, ink);
+        break;
+    }
+    case KQArtworkKind::ListIcon:
+        glyph(cr, artwork.glyph, {1, 1, size.width - 2, size.height - 2}, colour);
+        break;
+    case KQArtworkKind::PlayButton: {
+        // The triangle's weight sits left of its box: moved right a little so it looks centred.
+        const double side = size.width * 0.42;
+        glyph(cr, artwork.glyph, {(size.width - side) / 2 + size.width * 0.03, (size.height - side) / 2, side, side}, colour);
+        break;
+    }
+    }
+}
+
+KQBitmap render(const GRSize& size, int scale, const std::function<void(cairo_t*)>& paint)
+{
+    KQBitmap bitmap;
+    bitmap.width = uint32_t(std::lround(size.width * scale));
+    bitmap.height = uint32_t(std::lround(size.height * scale));
+    bitmap.scale = scale;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bitmap.width), int(bitmap.height));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    bitmap.pixels.resize(size_t(bitmap.width) * bitmap.height * 4);
+    for (uint32_t y = 0; y < bitmap.height; ++y)
+        std::memcpy(bitmap.pixels.data() + size_t(y) * bitmap.width * 4, data + size_t(y) * size_t(stride), size_t(bitmap.width) * 4);
+    cairo_surface_destroy(surface);
+    return bitmap;
+}
+
+// A stable hue for a bundle ID, so an app keeps its colour.
+Colour colourOfName(const std::string& text)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    const double hue = (hash % 360) / 60.0;
+    const double x = 1 - std::fabs(std::fmod(hue, 2) - 1);
+    Colour c{};
+    switch (int(hue)) {
+    case 0: c = {1, x, 0}; break;
+    case 1: c = {x, 1, 0}; break;
+    case 2: c = {0, 1, x}; break;
+    case 3: c = {0, x, 1}; break;
+    case 4: c = {x, 0, 1}; break;
+    default: c = {1, 0, x}; break;
+    }
+    return readableUnderWhite(mixed(c, {0.5, 0.5, 0.5}, 0.25));
+}
+
+// The initial of an app's name in its bundle ID: its last part that is not a kind of app.
+char initialOf(const std::string& bundleID)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t dot; (dot = bundleID.find('.', start)) != std::string::npos; start = dot + 1) parts.push_back(bundleID.substr(start, dot - start));
+    parts.push_back(bundleID.substr(start));
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if (*part == "watchapp" || *part == "tocksetapp" || part->empty()) continue;
+        if (std::isalpha(static_cast<unsigned char>(part->front()))) return char(std::toupper(static_cast<unsigned char>(part->front())));
+    }
+    return '?';
+}
+
+KQArtwork make(std::string path, KQArtworkKind kind, std::string glyph, uint32_t colour, std::string appID = {},
+               uint32_t glyphColour = 0xFFFFFF)
+{
+    KQArtwork artwork;
+    artwork.path = std::move(path);
+    artwork.kind = kind;
+    artwork.glyph = std::move(glyph);
+    artwork.colour = colour;
+    artwork.appID = std::move(appID);
+    artwork.glyphColour = glyphColour;
+    return artwork;
+}
+
+}  // namespace
+
+const std::vector<int>& KQArtworkScales()
+{
+    static const std::vector<int> scales{2, 3};
+    return scales;
+}
+
+GRSize KQArtworkSize(KQArtworkKind kind)
+{
+    switch (kind) {
+    case KQArtworkKind::Icon: return {29, 29};
+    case KQArtworkKind::Tile: return {168, 158};
+    case KQArtworkKind::Poster: return {336, 189};
+    case KQArtworkKind::ListIcon: return {24, 24};
+    case KQArtworkKind::PlayButton: return {56, 56};
+    }
+    return {};
+}
+
+KQBitmap KQArtworkDraw(const KQArtwork& artwork, int scale)
+{
+    return render(KQArtworkSize(artwork.kind), scale, [&](cairo_t* cr) { draw(cr, artwork); });
+}
+
+KQBitmap KQArtworkAppIcon(const std::string& bundleID, int scale)
+{
+    for (const auto& artwork : KQArtworkTable())
+        if (!artwork.appID.empty() && artwork.appID == bundleID) return KQArtworkDraw(artwork, scale);
+    const GRSize size = KQArtworkSize(KQArtworkKind::Icon);
+    return render(size, scale, [&](cairo_t* cr) {
+        drawIcon(cr, size.width, colourOfName(bundleID), "", {1, 1, 1});
+        // Cairo and fontconfig keep the face for the process: handed back at exit, as the toolkit's pictures do.
+        static const bool released = std::atexit(UXReleasePictureCaches) == 0;
+        (void)released;
+        const char text[2] = {initialOf(bundleID), '\0'};
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, size.height * 0.58);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text, &extents);
+        cairo_move_to(cr, (size.width - extents.width) / 2 - extents.x_bearing, (size.height - extents.height) / 2 - extents.y_bearing);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_show_text(cr, text);
+    });
+}
+
+const std::vector<KQArtwork>& KQArtworkTable()
+{
+    using K = KQArtworkKind;
+    static const std::vector<KQArtwork> table = [] {
+        struct Icon {
+            const char* name;
+            const char* glyph;
+            uint32_t colour;
+            const char* appID = "";
+            uint32_t ink = 0xFFFFFF;
+        };
+        std::vector<KQArtwork> rows;
+        auto icons = [&rows](const std::string& folder, const std::string& leaf, std::initializer_list<Icon> list) {
+            for (const auto& icon : list)
+                rows.push_back(make(folder + icon.name + leaf, K::Icon, icon.glyph, icon.colour, icon.appID, icon.ink));
+        };
+        // The companion app's own rows of the My Watch list (its row file names them under "icon").
+        icons("companion/resources/RowIcons/", "",
+              {{"General", "gearshape", 0x8E8E93},
+               {"Notifications", "bell.fill", 0xFF3B30},
+               {"DisplayAndBrightness", "sun.max.fill", 0x007AFF},
+               {"WakeScreen", "watch.radiowaves", 0x5AC8FA},
+               {"Sounds", "speaker.wave.2.fill", 0xFF2D55},
+               {"DoNotDisturb", "moon.fill", 0x5856D6},
+               {"AirplaneMode", "airplane", 0xFF9500},
+               {"Privacy", "hand.raised.fill", 0x1F4E9C},
+               {"Cellular", "antenna.radiowaves.left.and.right", 0x34C759},
+               {"Pairing", "link", 0x00A79D},
+               {"Passcode", "lock.fill", 0xAF52DE},
+               {"EmergencySOS", "sos", 0xC4161C},
+               {"Customization", "paintpalette.fill", 0xA2845E},
+               {"AppLayout", "circle.grid.3x3.fill", 0x2C2C2E}});
+        // The square icons the companion app's code names for rows ("squareIconName", the partner row's icon).
+        icons("companion/resources/", "",
+              {{"LaurexIcon", "star", 0xC9A227},
+               {"contacts-v3", "person.crop.circle", 0xB08D6A},
+               {"contacts-v4", "person.crop.circle", 0xA0A0A8, "com.orvane.MobileCardfile"},
+               {"clock", "clock", 0x1C1C1E, "com.orvane.VeskaAlarm"},
+               {"reminders", "list.bullet", 0xFF9F0A},
+               {"health", "heart.fill", 0xFF2D6F},
+               {"podcasts", "mic.fill", 0x9B4DCA},
+               {"Zizazi-HeartIcon", "waveform.path.ecg", 0xE8364A}});
+        // Each settings pane's own icon (the row of a pane that has one shows it), and the watch app it stands for.
+        icons("settings-panes/", "/Resources/icon",
+              {{"AssistSettings", "figure.arms.open", 0x1A73E8},
+               {"CalmBreathSettings", "flower", 0x2FB5C8, "com.orvane.CalmBreath"},
+               {"CardioraSettings", "waveform.path.ecg", 0xE8364A, "com.orvane.HeartRate"},
+               {"CareAccessSettings", "tray.stack", 0xF2557A},
+               {"CareAppsSettings", "circle.rings", 0x000000, "com.orvane.ActivityMonitorApp", 0xFA114F},
+               {"CareSettings", "heart.fill", 0xFF2D6F},
+               {"ChatZizaziSettings", "message.fill", 0x28CD41, "com.orvane.Textmoor"},
+               {"ComplicationPaneSettings", "gauge", 0xF56A00},
+               {"DialZizaziSettings", "phone.fill", 0x4CD964, "com.orvane.VeskaPhone"},
+               {"DockPaneSettings", "rectangle.stack.fill", 0x6D6D72},
+               {"ExertionSettings", "figure.run", 0x5FA000, "com.orvane.ExertionApp"},
+               {"TickerZizaziSettings", "chart.line.uptrend", 0x3A3A3C, "com.orvane.stocks.watchapp"},
+               {"VeskaCalendarZizaziSettings", "calendar", 0xFF453A, "com.orvane.VeskaCalendar"},
+               {"VeskaContactsSettings", "person.crop.circle", 0xA0A0A8},
+               {"VeskaMapsZizaziSettings", "map.fill", 0x2FA8DC, "com.orvane.VeskaMaps"},
+               {"VeskaMusicZizaziSettings", "music.note", 0xFC3C44, "com.orvane.VeskaMusic"},
+               {"VeskaPhotosZizaziSettings", "photo", 0xF2A705, "com.orvane.VeskaPhotos"},
+               {"cuplink.settings", "radio", 0xFFC800, "com.orvane.cuplink", 0x3A3A3C},
+               {"skyzizazisettings", "cloud.sun.fill", 0x1E88E5, "com.orvane.weather.watchapp"}});
+        // The health app's play button over a poster (multiplied over its white disc).
+        rows.push_back(make("health/resources/play_button", K::PlayButton, "play.fill", 0x3A3A3C));
+        // The health categories: a tile of the Health Data grid, a list icon and a video poster each, in the
+        // category's colour (the health kit's display types name the same colours).
+        struct Category {
+            const char* key;
+            const char* poster;
+            const char* glyph;
+            uint32_t colour;
+        };
+        constexpr Category categories[] = {
+            {"activity", "ACTIVITY", "flame.fill", 0xFA5A14},
+            {"body_measurements", "BODY_MEASUREMENTS", "figure.stand", 0xAF52DE},
+            {"cycle_tracking", "CYCLE_TRACKING", "circle.dotted", 0xFF375F},
+            {"heart", "HEART", "heart.fill", 0xFF2D55},
+            {"mindfulness", "MINDFULNESS", "flower", 0x64D2FF},
+            {"nutrition", "NUTRITION", "leaf.fill", 0x34C759},
+            {"respiratory", "RESPIRATORY", "lungs.fill", 0x5AC8FA},
+            {"sleep", "SLEEP", "moon.fill", 0x5E5CE6},
+            {"vitals", "VITALS", "waveform.path.ecg", 0xFF3B30},
+            {"other_data", "OTHER_DATA", "plus", 0x0A84FF},
+            {"health_records", "HEALTH_RECORDS", "doc.text.fill", 0x8E8E93},
+        };
+        for (const auto& category : categories) {
+            const std::string key = category.key;
+            rows.push_back(make("health/resources/" + key + "_tile", K::Tile, category.glyph, category.colour));
+            rows.push_back(make("health/resources/" + key + "_list_icon", K::ListIcon, category.glyph, category.colour));
+            rows.push_back(make(std::string("health/resources/CATEGORY_VIDEO_POSTER_") + category.poster, K::Poster, category.glyph,
+                            category.colour));
+        }
+        rows.push_back(make("health/resources/CATEGORY_VIDEO_POSTER_ONBOARDING", K::Poster, "heart.fill", 0xFF2D55));
+        return rows;
+    }();
+    return table;
+}

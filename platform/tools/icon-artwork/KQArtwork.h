@@ -1,0 +1,46 @@
+#pragma once
+
+// The artwork the tree ships for the settings rows, the settings panes, the
+// health categories and their posters, made of the toolkit's glyph set
+// (platform/ui/UXSystemImages.h): one table of what each picture shows and
+// where it lies. The generator (icon-artwork) writes the files from it and
+// checks the committed ones against it; the watch simulator draws the watch's
+// own app icons with it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/GRGeometry.h"
+
+enum class KQArtworkKind {
+    Icon,        // a settings icon: a rounded square in its colour with the glyph in white, 29 points
+    Tile,        // a category tile: its colour, darkened until white text reads on it, the glyph at the lower right
+    Poster,      // a category video poster, 16:9 exactly (336 × 189), the same colours, the glyph to the right
+                 // (the middle is the play button's)
+    ListIcon,    // the glyph alone in its colour, 24 points
+    PlayButton,  // the play glyph in dark grey on nothing, 56 points (multiplied over a white disc)
+};
+
+struct KQArtwork {
+    // Under the source tree, without the "@<scale>x.png" every file of it ends in.
+    std::string path;
+    KQArtworkKind kind = KQArtworkKind::Icon;
+    std::string glyph;
+    uint32_t colour = 0;  // 0xRRGGBB
+    // The watch app this icon also stands for (the watch's own icon of it), when there is one.
+    std::string appID;
+    uint32_t glyphColour = 0xFFFFFF;
+};
+
+// Every picture, in a fixed order.
+const std::vector<KQArtwork>& KQArtworkTable();
+// Each picture is written at these scales: the ones the image lookups ask for.
+const std::vector<int>& KQArtworkScales();
+GRSize KQArtworkSize(KQArtworkKind kind);
+// The picture at `scale` pixels a point, in cairo's premultiplied ARGB32 order.
+KQBitmap KQArtworkDraw(const KQArtwork& artwork, int scale);
+// The watch's icon of an app (an Icon): the artwork that stands for it, else the app's own colour
+// (from its bundle ID) with the initial of its name.
+KQBitmap KQArtworkAppIcon(const std::string& bundleID, int scale);
