@@ -222,7 +222,7 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
             _omitLayoutHeader();
     }
     const double s = _timeScopeEnabled() ? kTimeScopeControlHeight : 0;
-    const double c = _currentValueEnabled() ? QVInteractiveChartCurrentValueView::preferredHeight() : 0;
+    const double c = _currentValueEnabled() ? QVInteractiveChartCurrentValueView::kHeight : 0;
     const double d = dateSelectorHeight();
     const double top = bannerBottom_ + s + d;
     const double graphHeight = std::max(0.0, H - top - c);

@@ -14,7 +14,7 @@ KQ_REGISTER_CLASS(QVInteractiveChartCurrentValueView)
 namespace {
 constexpr int64_t kPrefixFont = 0, kValueFont = 1, kGapFont = 2, kSecondaryFont = 3;
 constexpr double kDeferredReloadDelay = 0.1;
-constexpr double kTopMargin = 2, kBottomMargin = 8;
+constexpr double kTopMargin = 2;
 
 std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
@@ -53,6 +53,8 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         addSubview(label);
     }
     // The first line is as high as the value font's line: the value texts are set in it, never in the label's own font.
+    // The chart gives the header 52 points, where the two lines and the 2 above them leave under 5 below: the lines
+    // keep their fonts' heights and the margin below takes what remains.
     UXLayoutConstraint::activateConstraints({
         valueLabel_->leadingAnchor().constraintEqualToAnchor(leadingAnchor(), 16),
         valueLabel_->trailingAnchor().constraintEqualToAnchor(trailingAnchor(), -10),
@@ -62,12 +64,8 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         secondaryLabel_->trailingAnchor().constraintEqualToAnchor(valueLabel_->trailingAnchor()),
         secondaryLabel_->topAnchor().constraintEqualToAnchor(valueLabel_->bottomAnchor()),
         secondaryLabel_->heightAnchor().constraintEqualToConstant(_fontForType(kSecondaryFont)->lineHeight()),
-        secondaryLabel_->bottomAnchor().constraintEqualToAnchor(bottomAnchor(), -kBottomMargin),
+        secondaryLabel_->bottomAnchor().constraintLessThanOrEqualToAnchor(bottomAnchor()),
     });
-}
-
-double QVInteractiveChartCurrentValueView::preferredHeight() {
-    return std::ceil(kTopMargin + _fontForType(kValueFont)->lineHeight() + _fontForType(kSecondaryFont)->lineHeight() + kBottomMargin);
 }
 
 void QVInteractiveChartCurrentValueView::reloadData() {

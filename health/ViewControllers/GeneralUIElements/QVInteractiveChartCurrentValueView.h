@@ -53,8 +53,8 @@ public:
     // Reloads 0.1 s later unless a newer reload comes first.
     void scheduleDeferredDataReload();
 
-    // The height that holds both lines in their fonts with the margins around them.
-    static double preferredHeight();
+    // The height the chart lays the header out in: both lines in their fonts, 2 points above them.
+    static constexpr double kHeight = 52;
     // 0 prefix, 1 value, 2 gap after a prefix, 3 second line; nil for any other.
     static UXFontRef _fontForType(int64_t type);
 
