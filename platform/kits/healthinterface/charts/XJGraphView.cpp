@@ -175,7 +175,12 @@ void XJGraphView::invalidateDataSourceCaches() {
 std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef& series) const {
     double low, high;
     if (!series || !series->dataSource() || !ends(actualRange_, low, high)) return {};
-    return series->dataSource()->chartPointsFromXToXZoom(low, high, xAxisDateZoom_);
+    auto points = series->dataSource()->chartPointsFromXToXZoom(low, high, xAxisDateZoom_);
+    // A span of dates ends where the next one starts (December is up to 1 January, not into it): what
+    // starts at its end belongs to the next span, and would count twice in two spans' sums.
+    if (actualRange_->maxValue().isDate() && high > low)
+        std::erase_if(points, [high](const XJChartPointRef& point) { return XJChartPointCoordinate(point->minXValueAsGenericType()) >= high; });
+    return points;
 }
 
 void XJGraphView::forceYAxisAutoScaleAnimated(bool animated) {

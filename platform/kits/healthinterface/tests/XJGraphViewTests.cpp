@@ -700,12 +700,26 @@ TEST_F(XJGraphViewTest, APictureShowsBarsInTheirSlotsWithBothAxesInsideTheView) 
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
 // The context strip: one tile an item, side by side, the title over the value;
-// a selected tile past the strip's end slides the row until it shows.
-TEST(XJDisplayTypeContextViewTest, TilesStandSideBySideAndTheSelectedOneShows) {
+// a finger on a tile selects it, one swiped across scrolls the row, and an
+// info button tells the delegate.
+class XJDisplayTypeContextViewTest : public KQTestEnvironment {};
+
+TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTellTheDelegate) {
+    struct Delegate : XJDisplayTypeContextViewDelegate {
+        std::vector<int64_t> selected, info;
+        void displayTypeContextViewDidSelectItemAtIndex(XJDisplayTypeContextView&, int64_t index) override { selected.push_back(index); }
+        void contextViewDidTapOnInfoButtonAtIndex(XJDisplayTypeContextView&, int64_t index) override { info.push_back(index); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto window = UXWindow::initWithFrame({0, 0, 320, 200});
     auto strip = XJDisplayTypeContextView::init();
-    strip->setFrame({0, 0, 320, XJDisplayTypeContextView::kRowHeight});
-    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"});
-    strip->layoutIfNeeded();
+    strip->setFrame({0, 100, 320, XJDisplayTypeContextView::kRowHeight});
+    strip->setDelegate(delegate);
+    window->addSubview(strip);
+    window->makeKeyAndVisible();
+    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"},
+                    {true, true, true, false, true});
+    window->layoutIfNeeded();
     const auto& tiles = strip->tiles();
     ASSERT_EQ(tiles.size(), 5u);
     for (size_t i = 1; i < tiles.size(); ++i)
@@ -719,12 +733,33 @@ TEST(XJDisplayTypeContextViewTest, TilesStandSideBySideAndTheSelectedOneShows) {
     };
     EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151"}));
     EXPECT_LT(tiles[0]->subviews()[0]->frame().maxY(), tiles[0]->subviews()[1]->frame().minY() + 1e-9) << "the title above the value";
-    strip->selectItemAtIndex(4);
-    strip->layoutIfNeeded();
-    EXPECT_LE(tiles[4]->frame().maxX(), 320) << "the selected tile inside the strip";
-    EXPECT_GE(tiles[4]->frame().minX(), 0);
-    EXPECT_LT(tiles[0]->frame().minX(), 0) << "the row slid";
+    EXPECT_EQ(strip->infoButtons()[3], nullptr) << "an item without info has no button";
+    ASSERT_NE(strip->infoButtons()[1], nullptr);
+
+    const auto inWindow = [&](const std::shared_ptr<UXView>& view) { return view->superview()->convertRectToView(view->frame(), window.get()); };
+    UXTestDriver::tap({inWindow(tiles[1]).minX() + 10, inWindow(tiles[1]).maxY() - 10});
+    EXPECT_EQ(strip->selectedIndex(), 1);
+    EXPECT_EQ(delegate->selected, (std::vector<int64_t>{1}));
+    window->layoutIfNeeded();
+    EXPECT_NE(tiles[1]->backgroundColor()->isEqual(*tiles[0]->backgroundColor()), true) << "the tapped tile is shaded";
+
+    const GRRect info = inWindow(strip->infoButtons()[1]);
+    UXTestDriver::tap({info.midX(), info.midY()});
+    EXPECT_EQ(delegate->info, (std::vector<int64_t>{1}));
+
+    // A swipe to the left brings the last tiles into the strip.
+    UXTestDriver::touchDown({300, 130});
+    UXTestDriver::touchMove({150, 130});
+    UXTestDriver::touchMove({20, 130});
+    UXTestDriver::touchUp({20, 130});
+    runUntilQuiet();
+    window->layoutIfNeeded();
+    EXPECT_GT(strip->contentOffset().x, 0) << "the row scrolled";
+    EXPECT_LE(inWindow(tiles[4]).maxX(), 320 + 1e-9) << "the last tile shows";
+    UXTestDriver::tap({inWindow(tiles[4]).midX(), inWindow(tiles[4]).maxY() - 10});
+    EXPECT_EQ(strip->selectedIndex(), 4);
+
     strip->selectItemAtIndex(0);
-    strip->layoutIfNeeded();
-    EXPECT_EQ(tiles[0]->frame().minX(), XJDisplayTypeContextView::kMargin) << "and back";
+    window->layoutIfNeeded();
+    EXPECT_GE(inWindow(tiles[0]).minX(), 0) << "a selection from code scrolls its tile back into sight";
 }

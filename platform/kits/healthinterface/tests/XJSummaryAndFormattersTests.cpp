@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/XJValueFormatting.h"
@@ -58,6 +60,25 @@ TEST_F(XJSummaryAndFormattersTest, DatesByTemplateFollowTheLocaleAndZone) {
     KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
     EXPECT_EQ(XJDateStringWithTemplate(start, "yMMMd"), "31. Dez. 2025");
     EXPECT_FALSE(XJFormattedStringForDate(start).empty());
+}
+
+TEST_F(XJSummaryAndFormattersTest, AnIntervalsTextEndsOnItsLastDayNotOnTheNextIntervalsFirst) {
+    const KQDate thursday(kStartWallTime);  // 2026-01-01, UTC
+    const auto day = [&](int n) { return thursday.dateByAddingTimeInterval(n * 86400.0); };
+    const auto cache = XJDateCache::init();
+    const struct {
+        KQDate start, end;
+        XJTimeScope scope;
+        int64_t style;
+        std::string text;
+    } cases[] = {
+        {day(-4), day(3), XJTimeScopeWeek, 0, "Dec 28, 2025\u2009\u2013\u2009Jan 3, 2026"},
+        {day(0), day(31), XJTimeScopeMonth, 3, "Jan 1\u2009\u2013\u200931, 2026"},
+        {day(0), day(1), XJTimeScopeDay, 0, "Jan 1, 2026"},
+        {day(0), day(0).dateByAddingTimeInterval(3600), XJTimeScopeHour, 2,
+         XJHourPrecisionDateIntervalString(day(0), day(0).dateByAddingTimeInterval(3600))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XJLastUpdatedIntervalText(c.start, c.end, c.scope, *cache, c.style), c.text) << c.text;
 }
 
 TEST_F(XJSummaryAndFormattersTest, ListTextsOfDurationsAndPercentagesCarryTheirUnitOthersArePlainNumbers) {
