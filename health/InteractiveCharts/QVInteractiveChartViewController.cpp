@@ -222,7 +222,7 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
             _omitLayoutHeader();
     }
     const double s = _timeScopeEnabled() ? kTimeScopeControlHeight : 0;
-    const double c = _currentValueEnabled() ? QVInteractiveChartCurrentValueView::kHeight : 0;
+    const double c = _laysOutCurrentValue() ? QVInteractiveChartCurrentValueView::kHeight : 0;
     const double d = dateSelectorHeight();
     const double top = bannerBottom_ + s + d;
     const double graphHeight = std::max(0.0, H - top - c);
@@ -236,7 +236,7 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
         radioButtons_->setHidden(true);
     }
     currentTimeView_->setFrame({kSideMargin, bannerBottom_ + s, W - 2 * kSideMargin, d});
-    if (_currentValueEnabled()) {
+    if (_laysOutCurrentValue()) {
         currentValueView_->setHidden(false);
         currentValueView_->setFrame({0, H - c, W, c});
     } else {

@@ -204,6 +204,8 @@ public:
     bool _headerLineEnabled() const { return options_ & QVInteractiveChartOptionHeaderLine; }
     bool _timeScopeEnabled() const { return !(options_ & QVInteractiveChartOptionNoTimeScopeControl); }
     bool _currentValueEnabled() const { return !(options_ & QVInteractiveChartOptionNoCurrentValue); }
+    // Whether the layout gives the current-value header its place (c = 52); a subclass may leave it out for a while.
+    virtual bool _laysOutCurrentValue() const { return _currentValueEnabled(); }
     bool _tilingDisabled() const { return options_ & QVInteractiveChartOptionTilingDisabled; }
 
     // Header and empty state.

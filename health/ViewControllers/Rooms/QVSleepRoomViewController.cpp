@@ -424,7 +424,8 @@ void QVSleepRoomViewController::_updateContextualViews() {
             });
     }
     chart_->showDetailView(QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(
-        state_->contextType(), state_->visibleRange(), XJSleepAnalysisUtilities::sleepAnalysisForSleepDays(days)));
+                               state_->contextType(), state_->visibleRange(), XJSleepAnalysisUtilities::sleepAnalysisForSleepDays(days)),
+                           days);
 }
 
 // ---- contexts, switch, favourites

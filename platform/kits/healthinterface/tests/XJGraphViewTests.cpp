@@ -763,3 +763,48 @@ TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTel
     window->layoutIfNeeded();
     EXPECT_GE(inWindow(tiles[0]).minX(), 0) << "a selection from code scrolls its tile back into sight";
 }
+
+#include "platform/kits/healthinterface/XJSleepAnalysis.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
+
+// A night's time period: the bar spans the night in bed at its times of night, and the spans asleep lie over it
+// at their own times (an awakening between them leaves the in-bed colour showing).
+TEST_F(XJGraphViewTest, ATimePeriodNightDrawsInBedAtItsTimesWithTheSpansAsleepOverIt) {
+    const double evening = kStart + 18 * kHour;
+    XJSleepPeriod::Fields night;
+    night.startDate = KQDate(evening + 4 * kHour);  // 22:00
+    night.endDate = KQDate(evening + 12.5 * kHour);  // 06:30
+    night.inBedDuration = 8.5 * kHour;
+    night.asleepDuration = 7.25 * kHour;
+    night.asleepIntervals = {{KQDate(evening + 4.5 * kHour), KQDate(evening + 8 * kHour)},
+                             {KQDate(evening + 8.25 * kHour), KQDate(evening + 12 * kHour)}};
+    auto day = XJSleepDay::dayWithPrimarySleepPeriodEndDate(XJSleepPeriod::periodWithFields(night), night.endDate);
+    auto point = XJSleepChartPoint::pointWithSleepDayNightStartUserInfo(day, KQDate(evening), nullptr);
+    auto series = XJSleepPeriodSeries::init();
+    series->setContext(XJSleepAnalysisDataSourceContext::sleepAnalysisDataSourceContextWithChartType(1));
+    const auto solid = [](UXColorRef color) {
+        auto fill = XJSolidFillStyle::init();
+        fill->setColor(std::move(color));
+        return std::static_pointer_cast<XJFillStyle>(fill);
+    };
+    const auto inBed = UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), asleep = UXColor::colorWithRedGreenBlueAlpha(1, 1, 0, 1);
+    series->setDefaultFillStyles({solid(inBed), solid(asleep)});
+    // 9 PM to 8 AM over 220 points: 20 points an hour.
+    series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(3 * kHour), KQValue(14 * kHour)));
+    UXGraphicsContext context({100, 220}, false, 1);
+    series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect({{point, {50, 0}, {}, {}, 0}}, 1, {}, context,
+                                                                               {0, 0, 100, 220});
+    std::vector<std::pair<GRRect, bool>> fills;
+    for (const auto& op : context.operations())
+        if (op.kind == UXDrawOperation::Kind::FillPath && op.path) fills.push_back({op.path->bounds(), op.color->isEqual(*asleep)});
+    const auto y = [](double hoursAfterEvening) { return 220 - (hoursAfterEvening - 3) * 20; };
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_FALSE(fills[0].second) << "in bed first";
+    EXPECT_NEAR(fills[0].first.minY(), y(12.5), 1e-9) << "up to 6:30";
+    EXPECT_NEAR(fills[0].first.maxY(), y(4), 1e-9) << "from 10 PM, above the floor at 9 PM";
+    for (size_t i = 1; i < 3; ++i) EXPECT_TRUE(fills[i].second) << i;
+    EXPECT_NEAR(fills[1].first.maxY(), y(4.5), 1e-9) << "asleep from 10:30";
+    EXPECT_NEAR(fills[1].first.minY(), y(8), 1e-9) << "to 2:00";
+    EXPECT_NEAR(fills[2].first.maxY(), y(8.25), 1e-9) << "then from 2:15";
+    EXPECT_NEAR(fills[2].first.minY(), y(12), 1e-9) << "to 6:00";
+}
