@@ -166,7 +166,7 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
     const std::string text = report();
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 7u) << text;
+    ASSERT_EQ(reports.size(), 8u) << text;
     struct Page {
         const char* shows;
         const char* name;
@@ -201,6 +201,8 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     EXPECT_EQ(reports[3].find("text=\"Sign Up\""), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];
     EXPECT_EQ(reports[6].find("Welcome to Rivora"), std::string::npos) << "the flow is gone\n" << reports[6];
     EXPECT_NE(reports[6].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[6];
+    // The flow ends on the data-collection request, which the example answers before its last picture.
+    EXPECT_NE(reports[7].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[7];
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
     EXPECT_EQ(report().find("Welcome to Rivora"), std::string::npos) << report();
