@@ -92,6 +92,17 @@ std::shared_ptr<XJAuthorizationSheetViewController> XJAuthorizationSheetViewCont
 
 namespace {
 
+// A sheet's two bar buttons: the one that declines on the left, the one that ends it on the right.
+void setDeclineAndConfirmItems(UXNavigationItem& item, const std::string& decline, std::function<void()> declined,
+                               const std::string& confirm, std::function<void()> confirmed) {
+    item.setLeftBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction(
+                                          decline, UXBarButtonItemStyle::Plain, [declined](UXBarButtonItem&) { declined(); }),
+                                      false);
+    item.setRightBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction(
+                                           confirm, UXBarButtonItemStyle::Done, [confirmed](UXBarButtonItem&) { confirmed(); }),
+                                       false);
+}
+
 std::string typeName(const XJObjectTypeRef& type) {
     auto shown = type ? XJDisplayTypeController::sharedInstance()->displayTypeForObjectType(type) : nullptr;
     return shown ? shown->displayName() : (type ? type->identifier() : std::string());
@@ -193,16 +204,15 @@ void XJAuthorizationSheetViewController::viewDidLoad() {
     XJCareAccessServicePromptController::viewDidLoad();
     navigationItem()->setTitle(XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_TITLE"));
     std::weak_ptr<XJAuthorizationSheetViewController> weak = std::static_pointer_cast<XJAuthorizationSheetViewController>(shared_from_this());
-    navigationItem()->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction(
-        XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_DONT_ALLOW"), UXBarButtonItemStyle::Plain, [weak](UXBarButtonItem&) {
+    setDeclineAndConfirmItems(
+        *navigationItem(), XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_DONT_ALLOW"),
+        [weak] {
             if (auto self = weak.lock()) self->_userSetAllAndFinish(false);
-        }),
-        false);
-    navigationItem()->setRightBarButtonItemAnimated(UXBarButtonItem::initWithTitleStyleAction(
-        XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_ALLOW"), UXBarButtonItemStyle::Done, [weak](UXBarButtonItem&) {
+        },
+        XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_ALLOW"),
+        [weak] {
             if (auto self = weak.lock()) self->_userAllow();
-        }),
-        false);
+        });
     auto rows = std::make_shared<XJAuthorizationSheetRows>(weak);
     rows_ = rows;
     table_ = UXTableView::initWithFrameStyle(view()->bounds(), UXTableViewStyle::Grouped);
@@ -364,18 +374,15 @@ void XJDocumentPickerViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<XJDocumentPickerViewController>(shared_from_this());
     std::weak_ptr<XJDocumentPickerViewController> weak = self;
     navigationItem()->setTitle(XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_TITLE"));
-    navigationItem()->setLeftBarButtonItemAnimated(
-        UXBarButtonItem::initWithTitleStyleAction(XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_DONT_ALLOW"), UXBarButtonItemStyle::Plain,
-                                                  [weak](UXBarButtonItem&) {
-                                                      if (auto picker = weak.lock()) picker->_userEnableAndFinish({});
-                                                  }),
-        false);
-    navigationItem()->setRightBarButtonItemAnimated(
-        UXBarButtonItem::initWithTitleStyleAction(XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_DONE"), UXBarButtonItemStyle::Done,
-                                                  [weak](UXBarButtonItem&) {
-                                                      if (auto picker = weak.lock()) picker->_userFinishWithTheOnesTurnedOn();
-                                                  }),
-        false);
+    setDeclineAndConfirmItems(
+        *navigationItem(), XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_DONT_ALLOW"),
+        [weak] {
+            if (auto picker = weak.lock()) picker->_userEnableAndFinish({});
+        },
+        XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_DONE"),
+        [weak] {
+            if (auto picker = weak.lock()) picker->_userFinishWithTheOnesTurnedOn();
+        });
     auto rows = std::make_shared<XJDocumentPickerRows>(self);
     table_ = rows;
     auto table = UXTableView::initWithFrameStyle(view()->bounds(), UXTableViewStyle::Grouped);
