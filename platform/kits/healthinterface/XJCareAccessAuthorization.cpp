@@ -11,6 +11,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/ui/UXControls.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXTableView.h"
 
@@ -341,6 +342,8 @@ public:
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t) override {
         auto picker = picker_.lock();
         if (!picker) return std::nullopt;
+        // Style 2 imports documents into the health records; the others ask what an app may read.
+        if (picker->presentationStyle() == 2) return XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_IMPORT_EXPLANATION");
         const auto& source = picker->source();
         const std::string app = source && !source->name().empty() ? source->name() : source ? source->bundleIdentifier() : std::string();
         return KQFormat(XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_EXPLANATION %@"), app);
@@ -356,10 +359,20 @@ public:
         const auto& enabled = picker->enabledSamples();
         bool on = std::find(enabled.begin(), enabled.end(), sample) != enabled.end();
         cell->setAccessoryType(on ? UXTableViewCellAccessoryType::Checkmark : UXTableViewCellAccessoryType::None);
+        // An item not chosen shows the empty ring a tap fills, so every row reads as one to choose.
+        if (!on) {
+            auto ring = UXView::initWithFrame({0, 0, 22, 22});
+            ring->layer()->setCornerRadius(11);
+            ring->layer()->setBorderWidth(1.5);
+            ring->layer()->setBorderColor(UXColor::colorWithWhiteAlpha(0.78, 1));
+            cell->setAccessoryView(ring);
+        }
         return cell;
     }
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override {
         if (auto picker = picker_.lock()) picker->_toggleDocumentAtIndex(size_t(path.row));
+        // The mark, not a lasting highlight, shows what the tap did.
+        table.deselectRowAtIndexPathAnimated(path, true);
         table.reloadData();
     }
 
@@ -373,8 +386,10 @@ void XJDocumentPickerViewController::viewDidLoad() {
     XJViewController::viewDidLoad();
     auto self = std::static_pointer_cast<XJDocumentPickerViewController>(shared_from_this());
     std::weak_ptr<XJDocumentPickerViewController> weak = self;
-    navigationItem()->setTitle(XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_TITLE"));
-    setDeclineAndConfirmItems(
+    // A page that set the picker's bar (the share extension's import sheet) keeps it.
+    if (!navigationItem()->leftBarButtonItem() && !navigationItem()->rightBarButtonItem()) {
+        navigationItem()->setTitle(XJHealthInterfaceLocalizedString("DOCUMENT_PICKER_TITLE"));
+        setDeclineAndConfirmItems(
         *navigationItem(), XJHealthInterfaceLocalizedString("AUTHORIZATION_SHEET_DONT_ALLOW"),
         [weak] {
             if (auto picker = weak.lock()) picker->_userEnableAndFinish({});
@@ -383,6 +398,7 @@ void XJDocumentPickerViewController::viewDidLoad() {
         [weak] {
             if (auto picker = weak.lock()) picker->_userFinishWithTheOnesTurnedOn();
         });
+    }
     auto rows = std::make_shared<XJDocumentPickerRows>(self);
     table_ = rows;
     auto table = UXTableView::initWithFrameStyle(view()->bounds(), UXTableViewStyle::Grouped);
