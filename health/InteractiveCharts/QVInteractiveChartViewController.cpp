@@ -156,6 +156,8 @@ void QVInteractiveChartViewController::viewDidLoad() {
         UXControlEvents::ValueChanged);
     root->addSubview(radioButtons_);
     radioButtons_->setSelectedTimeScope(_dateZoom());
+    // The date graph set its range before the row could read the scope: name that range now.
+    if (_chartHasDateAxis()) _setDateSelectorToVisibleRange();
 
     if (!_chartHasDateAxis()) _hideTimeDateControls();
 
