@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
+#include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewTesting.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
@@ -557,6 +558,37 @@ TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsR
             EXPECT_GE(op.rect.origin.x, plotEnd) << op.text->string();
         }
     }
+}
+
+// A value a line writes on the axis takes the place of the axis labels it would cover, so neither is drawn over
+// the other.
+TEST_F(XJGraphViewTest, AValueWrittenOnTheAxisTakesThePlaceOfTheLabelsItWouldCover) {
+    auto reference = seriesWithPoints("reference", {{kStart + 6 * kHour, 52}});
+    auto line = XJLineSeries::init();
+    line->setDataSource(reference->dataSource());
+    auto axis = XJNumericAxis::init();
+    axis->setAxisStyle(XJAxisStyle::init());
+    line->setYAxis(axis);
+    auto style = XJLineSeriesPresentationStyle::init();
+    style->setStrokeStyle(XJStrokeStyle::init());
+    auto annotation = XJAxisAnnotationStyle::init();
+    annotation->setNumberFormatter(XJIntegerChartNumberFormatter());
+    style->setAxisAnnotationStyle(annotation);
+    line->setPresentationStyles({style});
+    recorder->stacks = {{line}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 2 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay - 1));
+    layout();
+    runUntilIdle();
+    line->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(100)));
+    graph->setNeedsDisplay();
+    graph->displayIfNeeded();
+    ASSERT_TRUE(graph->contents());
+    const double plotEnd = 240 - graph->yAxisWidth();
+    std::vector<std::string> column;
+    for (const auto& op : graph->contents()->operations())
+        if (op.kind == UXDrawOperation::Kind::DrawText && op.rect.origin.x >= plotEnd) column.push_back(op.text->string());
+    EXPECT_EQ(column, (std::vector<std::string>{"0", "100", "52"})) << "50 lies under the line's 52";
 }
 
 TEST_F(XJGraphViewTest, AxisLabelsFollowTheScaledRangeAndBarsWithoutAFillAreStrokes) {
