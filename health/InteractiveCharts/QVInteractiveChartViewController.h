@@ -337,6 +337,8 @@ public:
     UXColorRef lollipopFieldColor() override { return UXColor::whiteColor(); }
     UXColorRef lollipopAnnotationColor() override;
     double lollipopExtensionLength() override { return legendBottomLocation_; }
+    // The annotation stays clear of the column the chart writes its value labels in.
+    std::optional<double> lollipopTrailingLimit() override;
 
     // For tests: a skipped context-1 change waiting for the end of the window.
     bool _hasPendingThrottledVisibleRangeChange() const { return pendingThrottledChange_; }

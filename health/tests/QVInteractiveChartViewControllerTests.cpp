@@ -766,6 +766,10 @@ TEST_F(QVInteractiveChartViewControllerTest, OnlyContextsWithUserInfoShowOrMoveT
     EXPECT_EQ(made->currentTimeView()->alpha(), 1) << "and gives it back";
     made->graphViewDidUpdateLegendViewsWithTopLegendFrame(*graph, {0, 4, 100, 20});
     EXPECT_EQ(made->lollipopExtensionLength(), 24);
+    // The annotation ends where the graph's value labels start.
+    const GRRect graphFrame = graph->convertRectToView(graph->bounds(), made->view().get());
+    ASSERT_GT(graph->yAxisWidth(), 0);
+    EXPECT_EQ(made->lollipopTrailingLimit(), std::optional<double>(graphFrame.maxX() - graph->yAxisWidth()));
 }
 
 TEST_F(QVInteractiveChartViewControllerTest, OneTypeLendsItsColourAndTwoFallBackToTheKeyColour) {
