@@ -7,6 +7,7 @@
 #include "health/tests/QVSleepTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJObjectType.h"
@@ -64,6 +65,12 @@ TEST_F(QVSleepDetailTest, TheViewStacksTheMainSectionTheSpacerAndOneRowPerListWi
         for (const auto& label : arranged(columns[i])) EXPECT_EQ(label->contentHuggingPriorityForAxis(0), float(253 - i)) << i;
     EXPECT_TRUE(arranged(outer[3]).empty()) << "a row without sections is an empty stack";
     EXPECT_EQ(view->constraints().size(), 4u);
+    // The texts start where the chart header's do, a system spacing under the top.
+    view->setFrame({0, 0, 375, 300});
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->subviews()[0]->frame().x(), XJCellXPadding);
+    EXPECT_EQ(view->subviews()[0]->frame().maxX(), 375 - XJCellXPadding);
+    EXPECT_EQ(view->subviews()[0]->frame().y(), UXLayoutAnchor::kSystemSpacing);
 }
 
 TEST_F(QVSleepDetailTest, TheBlankSummaryHasAnEmptyTimeInBedAndNoDataRows) {

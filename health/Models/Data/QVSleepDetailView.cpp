@@ -7,6 +7,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -106,12 +107,12 @@ std::shared_ptr<QVSleepDetailView> QVSleepDetailView::initWithMainSectionDetailS
     auto outer = stack(std::move(arranged), UXLayoutConstraintAxis::Vertical, 26);
     outer->setBaselineRelativeArrangement(true);
     view->addSubview(outer);
-    // The toolkit's one system-spacing form also serves the horizontal edges (the same sum).
+    // A system spacing above and below; at the sides the inset of the chart header whose place the view takes.
     UXLayoutConstraint::activateConstraints({
         outer->topAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->topAnchor(), 1),
         view->bottomAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->bottomAnchor(), 1),
-        outer->leadingAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->leadingAnchor(), 1),
-        view->trailingAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->trailingAnchor(), 1),
+        outer->leadingAnchor().constraintEqualToAnchor(view->leadingAnchor(), XJCellXPadding),
+        view->trailingAnchor().constraintEqualToAnchor(outer->trailingAnchor(), XJCellXPadding),
     });
     return view;
 }
