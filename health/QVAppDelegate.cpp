@@ -426,7 +426,9 @@ bool QVAppDelegate::landscapeChartAnimationTest() {
     introFlowManager_->dismissAll();
     auto displayType = profile_->displayTypeController()->displayTypeWithIdentifier(7);
     if (!displayType) return false;
-    auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(), 0);
+    // Full screen, the chart names what it shows and its unit in its header line.
+    auto chart = QVInteractiveChartViewController::initWithDisplayTypesProfileInitialXValueOptions({displayType}, profile_, KQValue(),
+                                                                                                  QVInteractiveChartOptionHeaderLine);
     window_->rootViewController()->presentViewControllerAnimatedCompletion(chart, false, nullptr);
     KQQueue::main()->after(3, [chart] {
         auto graph = chart->primaryGraphViewController();

@@ -9,16 +9,28 @@
 // (selecting the range between), lifted when "lift" is true; x in the chart's
 // own points:
 //   {"step": "chartTouch", "x": 250, "toX": 330}
+// and a tap on the shown chart's controls, for the same reason: the time
+// scope's segment showing "scope", the context tile whose title is "tile",
+// or the info button on the tile titled "info" (a tap sends what the
+// control sends when a finger lifts on it, so the control's own state moves):
+//   {"step": "chartTap", "scope": "W"}, {"step": "chartTap", "tile": "Resting Heart Rate"}
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "health/QVAppDelegate.h"
 #include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
 #include "health/QVProfile.h"
 #include "health/QVTabBarController.h"
+#include "health/InteractiveCharts/QVTimeScopeControl.h"
 #include "health/ViewControllers/ZeroruZata/QVDisplayTypeDetailViewController.h"
 #include "platform/core/KQSessionSteps.h"
 #include "platform/kits/healthinterface/charts/XJGraphView.h"
+#include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXSegmentedControl.h"
 #include "platform/ui/UXTableView.h"
 
 namespace {
@@ -51,17 +63,68 @@ std::optional<std::string> displayTypePage(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
-std::shared_ptr<XJGraphView> shownChart(const std::shared_ptr<UXView>& view) {
+// The first shown view of the kind in the tree, a table's cells included (they are not in the view tree).
+template <class T>
+std::shared_ptr<T> shownView(const std::shared_ptr<UXView>& view, const std::function<bool(const T&)>& matches = nullptr) {
     if (!view || view->isHidden()) return nullptr;
-    if (auto chart = std::dynamic_pointer_cast<XJGraphView>(view)) return chart;
+    if (auto found = std::dynamic_pointer_cast<T>(view); found && (!matches || matches(*found))) return found;
     for (const auto& subview : view->subviews())
-        if (auto chart = shownChart(subview)) return chart;
-    // A table's cells are not in the view tree.
+        if (auto found = shownView<T>(subview, matches)) return found;
     if (auto table = std::dynamic_pointer_cast<UXTableView>(view))
         for (int64_t section = 0; section < table->numberOfSections(); ++section)
             for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row)
-                if (auto chart = shownChart(table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section)))) return chart;
+                if (auto found = shownView<T>(table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(row, section)), matches))
+                    return found;
     return nullptr;
+}
+
+std::shared_ptr<XJGraphView> shownChart(const std::shared_ptr<UXView>& view) { return shownView<XJGraphView>(view); }
+
+// The texts of the labels a tile shows, first the title.
+std::vector<std::string> tileTexts(const UXView& tile) {
+    std::vector<std::string> texts;
+    for (const auto& part : tile.subviews())
+        if (auto label = std::dynamic_pointer_cast<UXLabel>(part)) texts.push_back(label->text().value_or(""));
+    return texts;
+}
+
+std::optional<std::string> chartTap(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"scope", "tile", "info"})) return unknown;
+    std::optional<std::string> error;
+    const auto scope = KQSessionSteps::string(arguments, "scope", error);
+    const auto tile = KQSessionSteps::string(arguments, "tile", error);
+    const auto info = KQSessionSteps::string(arguments, "info", error);
+    if (error) return error;
+    if (int(scope.has_value()) + int(tile.has_value()) + int(info.has_value()) != 1) return std::string("give one of \"scope\", \"tile\" or \"info\"");
+    auto window = UXApplication::sharedApplication()->keyWindow();
+    if (scope) {
+        auto segments = shownView<UXSegmentedControl>(window, [&](const UXSegmentedControl& control) {
+            return kq::as<QVTimeScopeControl>(control.superview().get()) != nullptr;
+        });
+        if (!segments) return std::string("no chart's time scopes show");
+        for (size_t index = 0; index < segments->numberOfSegments(); ++index)
+            if (segments->titleForSegmentAtIndex(index) == *scope) {
+                segments->_selectSegmentAsUser(int64_t(index));
+                return std::nullopt;
+            }
+        return "no time scope \"" + *scope + "\" shows";
+    }
+    const std::string& title = tile ? *tile : *info;
+    auto strip = shownView<XJDisplayTypeContextView>(window);
+    if (!strip) return std::string("no context tiles show");
+    for (size_t index = 0; index < strip->tiles().size(); ++index) {
+        const auto texts = tileTexts(*strip->tiles()[index]);
+        if (texts.empty() || texts.front() != title) continue;
+        if (tile) {
+            strip->tiles()[index]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+            return std::nullopt;
+        }
+        const auto& button = strip->infoButtons()[index];
+        if (!button) return "the tile \"" + title + "\" has no info button";
+        button->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+        return std::nullopt;
+    }
+    return "no context tile \"" + title + "\" shows";
 }
 
 std::optional<std::string> chartTouch(const KQDictionary& arguments) {
@@ -84,6 +147,8 @@ std::optional<std::string> chartTouch(const KQDictionary& arguments) {
 const bool registered = [] {
     KQSessionSteps::registerStep("displayTypePage", "opens the data type page \"identifier\" at \"timeScope\" and \"date\"", displayTypePage);
     KQSessionSteps::registerStep("chartTouch", "a finger on the shown chart at \"x\", moved to \"toX\", lifted with \"lift\"", chartTouch);
+    KQSessionSteps::registerStep("chartTap", "taps the shown chart's time scope \"scope\", context tile \"tile\" or that tile's \"info\" button",
+                                 chartTap);
     return true;
 }();
 

@@ -9,6 +9,8 @@
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/stores/health/XJAuthorizationDelegateTransaction.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
 
 KQ_REGISTER_CLASS(XJCareAccessTestHostViewController)
 KQ_REGISTER_CLASS(XJCareAccessServiceAppDelegate)
@@ -143,23 +145,7 @@ StepError careAccessPickDocuments(const KQDictionary& arguments) {
     if (!service || !service->documentPickerController()) return std::string("there is no document picker");
     std::vector<size_t> enabled;
     for (const auto& index : arguments.get("enabled").arrayValue()) enabled.push_back(size_t(index.integerValue()));
-    const size_t before = XJHealthStoreTesting::statusWrites().size();
     service->documentPickerController()->_userEnableAndFinish(enabled);
-    // Show what the store recorded for the app once the write has gone through.
-    std::weak_ptr<XJCareAccessTestHostViewController> weak = h;
-    KQQueue::main()->async([weak, before] {
-        auto self = weak.lock();
-        if (!self) return;
-        const auto writes = XJHealthStoreTesting::statusWrites();
-        for (size_t i = before; i < writes.size(); ++i) {
-            std::vector<int64_t> values;
-            for (const auto& [uuid, status] : writes[i].statuses) values.push_back(status);
-            std::sort(values.begin(), values.end());
-            std::string line = "object statuses for " + writes[i].bundleIdentifier + ":";
-            for (int64_t v : values) line += ' ' + std::to_string(v);
-            self->addLine(line);
-        }
-    });
     return std::nullopt;
 }
 
@@ -203,24 +189,102 @@ std::shared_ptr<XJCareAccessTestHostViewController> XJCareAccessTestHostViewCont
     return host;
 }
 
+namespace {
+
+// A call or record of the host, as its page says it: "didFinishWithError: none" is the service ending well, and
+// "object statuses for <app>: 1 2" how many of the items the person shared.
+std::string shownLine(const std::string& line) {
+    const std::string finished = "didFinishWithError: ";
+    if (line.rfind(finished, 0) == 0) {
+        const std::string rest = line.substr(finished.size());
+        return rest == "none" ? "The health access sheet finished." : "The health access sheet ended with an error (" + rest + ").";
+    }
+    const std::string statuses = "object statuses for ";
+    if (line.rfind(statuses, 0) == 0) {
+        const size_t colon = line.find(':', statuses.size());
+        const std::string app = line.substr(statuses.size(), colon == std::string::npos ? std::string::npos : colon - statuses.size());
+        size_t shared = 0, all = 0;
+        for (size_t at = colon == std::string::npos ? line.size() : colon + 1; at < line.size(); ++at)
+            if (line[at] != ' ') {
+                ++all;
+                if (line[at] == '2') ++shared;
+            }
+        return std::to_string(shared) + " of " + std::to_string(all) + " items shared with " + app + ".";
+    }
+    return line;
+}
+
+constexpr double kMargin = 15;
+
+}  // namespace
+
+void XJCareAccessTestHostViewController::viewDidLoad() {
+    UXViewController::viewDidLoad();
+    view()->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0.95, 0.95, 0.97, 1));
+    titleLabel_ = UXLabel::initWithFrame({});
+    titleLabel_->setText(verifiedHost());
+    titleLabel_->setFont(UXFont::systemFontOfSizeWeight(28, UXFontWeight::Bold));
+    view()->addSubview(titleLabel_);
+    subtitleLabel_ = UXLabel::initWithFrame({});
+    subtitleLabel_->setText("Stand-in app that asks for health access");
+    subtitleLabel_->setFont(UXFont::systemFontOfSize(15));
+    subtitleLabel_->setTextColor(UXColor::systemGrayColor());
+    view()->addSubview(subtitleLabel_);
+}
+
+void XJCareAccessTestHostViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    if (!titleLabel_) return;
+    const double width = std::max(0.0, view()->bounds().width() - 2 * kMargin);
+    titleLabel_->setText(verifiedHost());
+    double y = 64;
+    for (const auto& label : {titleLabel_, subtitleLabel_}) {
+        const double height = label->sizeThatFits({width, 0}).height;
+        label->setFrame({kMargin, y, width, height});
+        y += height + 6;
+    }
+    y += 18;
+    for (const auto& label : labels_) {
+        const double height = label->sizeThatFits({width, 0}).height;
+        label->setFrame({kMargin, y, width, height});
+        y += height + 10;
+    }
+}
+
 void XJCareAccessTestHostViewController::addLine(const std::string& line) {
-    auto label = UXLabel::initWithFrame({10, 40 + 24 * double(labels_.size()), 300, 22});
-    label->setText(line);
+    auto label = UXLabel::initWithFrame({});
+    label->setText(shownLine(line));
+    label->setFont(UXFont::systemFontOfSize(17));
+    label->setNumberOfLines(0);
     // The host's own lines lie under the service's view, which covers the screen as a host shows it.
     if (service_ && service_->isViewLoaded() && service_->view()->superview() == view())
         view()->insertSubviewBelowSubview(label, service_->view());
     else
         view()->addSubview(label);
     labels_.push_back(label);
+    view()->setNeedsLayout();
 }
 
 void XJCareAccessTestHostViewController::didFinishWithError(KQErrorRef error) {
     calls_.push_back(describe(error));
     addLine(calls_.back());
+    // What the store recorded for the app while the document picker was up: the items the person shared.
+    if (!std::dynamic_pointer_cast<XJCareAccessServiceDocumentPickerViewController>(service_)) return;
+    const auto writes = XJHealthStoreTesting::statusWrites();
+    for (size_t i = statusWritesBefore_; i < writes.size(); ++i) {
+        std::vector<int64_t> values;
+        for (const auto& [uuid, status] : writes[i].statuses) values.push_back(status);
+        std::sort(values.begin(), values.end());
+        std::string line = "object statuses for " + writes[i].bundleIdentifier + ":";
+        for (int64_t v : values) line += ' ' + std::to_string(v);
+        addLine(line);
+    }
+    statusWritesBefore_ = writes.size();
 }
 
 void XJCareAccessTestHostViewController::connectService(const std::shared_ptr<UXViewController>& service, const std::string& bundleIdentifier) {
     closeService();
+    statusWritesBefore_ = XJHealthStoreTesting::statusWrites().size();
     if (auto remote = std::dynamic_pointer_cast<UXRemoteViewService>(service))
         remote->_connectHost(bundleIdentifier, std::static_pointer_cast<KQObject>(shared_from_this()));
     service_ = service;

@@ -31,8 +31,12 @@ public:
     void didFinishWithError(KQErrorRef error) override;
     // "didFinishWithError: none" or "didFinishWithError: <domain> <code>", in order.
     const std::vector<std::string>& calls() const { return calls_; }
-    // Shows a line under the calls.
+    // Shows a line under the calls, in words a person reads.
     void addLine(const std::string& line);
+    // The page as a host app would show it: its name on top, what the service told it under it.
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    const std::vector<std::shared_ptr<UXLabel>>& lineLabels() const { return labels_; }
     // Embeds the service's principal controller as the remote view, connected with `bundleIdentifier` as verified.
     void connectService(const std::shared_ptr<UXViewController>& service, const std::string& bundleIdentifier);
     void closeService();
@@ -44,7 +48,9 @@ protected:
 private:
     std::vector<std::string> calls_;
     std::vector<std::shared_ptr<UXLabel>> labels_;
+    std::shared_ptr<UXLabel> titleLabel_, subtitleLabel_;
     std::shared_ptr<UXViewController> service_;
+    size_t statusWritesBefore_ = 0;
 };
 
 class XJCareAccessServiceAppDelegate : public UXResponder, public UXApplicationDelegate {

@@ -37,6 +37,11 @@ int64_t QVFixedChartViewController::tableViewNumberOfRowsInSection(UXTableView&,
     return section == 1 ? metadataSection_->numberOfRowsInSection() : 1;
 }
 
+std::optional<double> QVFixedChartViewController::tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (path.section == 1) return table.metrics().rowHeight;
+    return std::nullopt;
+}
+
 std::shared_ptr<UXTableViewCell> QVFixedChartViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     if (path.section == 0) return cellForChart();
     if (path.section == 1) return metadataSection_->cellForIndexTableView(path.row, table);

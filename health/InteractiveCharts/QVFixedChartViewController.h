@@ -37,6 +37,8 @@ public:
     std::optional<UXIndexPath> tableViewWillSelectRowAtIndexPath(UXTableView&, UXIndexPath) override { return std::nullopt; }
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView&, UXIndexPath) const { return false; }
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView&, int64_t) override { return 0.5; }
+    // The chart row sizes itself; the metadata rows are standard rows, as tall as the table's rows.
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
 
     void applyChangeActivity(const KQDictionary&) override {}
     std::shared_ptr<QVUserActivityResponder> applyTransitionActivity(const KQDictionary&) override;

@@ -232,7 +232,8 @@ XJDisplayTypeRef QVInteractiveChartHeartRateViewController::_buildReferenceValue
     }
     if (switches.valueAxisAnnotation) {
         auto label = XJAxisLabelStyle::init();
-        label->setTextColor(XJHealthAppTintColor());
+        // In its line's colour, so the value reads as the line's, not the heart-rate series'.
+        label->setTextColor(color ? color : XJHealthAppTintColor());
         label->setFont(XJRoundedSystemFontOfSizeWeight(18, UXFontWeight::Semibold));
         label->setHorizontalAlignment(0);
         label->setVerticalAlignment(2);

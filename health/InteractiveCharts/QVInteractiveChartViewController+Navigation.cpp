@@ -227,6 +227,8 @@ void QVInteractiveChartViewController::_setGraphViewAxisAndVisibleDateRangeForTi
     if (!axis || !cadence || !active) return;
     graph->setContentWidthFromTimeScope(widthFromScope);
     graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(axis, cadence, active);
+    // The row names the range at once, before any data arrives or the user scrolls.
+    _setDateSelectorToVisibleRange();
 }
 
 bool QVInteractiveChartViewController::_visibleRangeIsNowForTimeScope(XJTimeScope timeScope) const {
@@ -310,7 +312,7 @@ void QVInteractiveChartViewController::_radioButtonsDidUpdate() {
 
 void QVInteractiveChartViewController::_setDateSelectorToVisibleRange() {
     auto graph = _graphView();
-    if (!graph || !currentTimeView_) return;
+    if (!graph || !currentTimeView_ || (!fixedRange_ && !radioButtons_)) return;
     const XJTimeScope scope =
         fixedRange_ ? XJGraphZoomLevelConfiguration::timeScopeForDateRange(fixedRange_) : radioButtons_->selectedTimeScope();
     if (auto text = stringForValueRangeTimeScope(graph->effectiveVisibleRangeActive(), scope))

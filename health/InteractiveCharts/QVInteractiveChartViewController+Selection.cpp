@@ -58,6 +58,14 @@ UXColorRef QVInteractiveChartViewController::lollipopAnnotationColor() {
     return types.size() == 1 ? _colorForDisplayType(types.front()) : XJHealthKeyColor();
 }
 
+std::optional<double> QVInteractiveChartViewController::lollipopTrailingLimit() {
+    auto graph = _graphView();
+    auto root = isViewLoaded() ? view() : nullptr;
+    if (!graph || !root) return std::nullopt;
+    const GRRect frame = graph->convertRectToView(graph->bounds(), root.get());
+    return frame.maxX() - graph->yAxisWidth();
+}
+
 // Annotation data source
 
 XJAnnotationViewDataSourceRef QVInteractiveChartViewController::makeAnnotationDataSource() {

@@ -156,6 +156,8 @@ void QVInteractiveChartViewController::viewDidLoad() {
         UXControlEvents::ValueChanged);
     root->addSubview(radioButtons_);
     radioButtons_->setSelectedTimeScope(_dateZoom());
+    // The date graph set its range before the row could read the scope: name that range now.
+    if (_chartHasDateAxis()) _setDateSelectorToVisibleRange();
 
     if (!_chartHasDateAxis()) _hideTimeDateControls();
 
@@ -222,7 +224,7 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
             _omitLayoutHeader();
     }
     const double s = _timeScopeEnabled() ? kTimeScopeControlHeight : 0;
-    const double c = _currentValueEnabled() ? QVInteractiveChartCurrentValueView::preferredHeight() : 0;
+    const double c = _laysOutCurrentValue() ? QVInteractiveChartCurrentValueView::kHeight : 0;
     const double d = dateSelectorHeight();
     const double top = bannerBottom_ + s + d;
     const double graphHeight = std::max(0.0, H - top - c);
@@ -236,7 +238,7 @@ void QVInteractiveChartViewController::viewWillLayoutSubviews() {
         radioButtons_->setHidden(true);
     }
     currentTimeView_->setFrame({kSideMargin, bannerBottom_ + s, W - 2 * kSideMargin, d});
-    if (_currentValueEnabled()) {
+    if (_laysOutCurrentValue()) {
         currentValueView_->setHidden(false);
         currentValueView_->setFrame({0, H - c, W, c});
     } else {

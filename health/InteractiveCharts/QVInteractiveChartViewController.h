@@ -204,6 +204,8 @@ public:
     bool _headerLineEnabled() const { return options_ & QVInteractiveChartOptionHeaderLine; }
     bool _timeScopeEnabled() const { return !(options_ & QVInteractiveChartOptionNoTimeScopeControl); }
     bool _currentValueEnabled() const { return !(options_ & QVInteractiveChartOptionNoCurrentValue); }
+    // Whether the layout gives the current-value header its place (c = 52); a subclass may leave it out for a while.
+    virtual bool _laysOutCurrentValue() const { return _currentValueEnabled(); }
     bool _tilingDisabled() const { return options_ & QVInteractiveChartOptionTilingDisabled; }
 
     // Header and empty state.
@@ -335,6 +337,8 @@ public:
     UXColorRef lollipopFieldColor() override { return UXColor::whiteColor(); }
     UXColorRef lollipopAnnotationColor() override;
     double lollipopExtensionLength() override { return legendBottomLocation_; }
+    // The annotation stays clear of the column the chart writes its value labels in.
+    std::optional<double> lollipopTrailingLimit() override;
 
     // For tests: a skipped context-1 change waiting for the end of the window.
     bool _hasPendingThrottledVisibleRangeChange() const { return pendingThrottledChange_; }

@@ -128,22 +128,41 @@ void QVSleepChartViewController::setDisableXAxisAndInteraction(bool disable) {
     graph->setDisableScrolling(disable);
 }
 
-void QVSleepChartViewController::showDetailView(std::shared_ptr<UXView> view) {
+void QVSleepChartViewController::showDetailView(std::shared_ptr<UXView> view, std::vector<XJSleepDayRef> nights) {
     setDetailView(view);
     if (shownDetailView_) shownDetailView_->removeFromSuperview();
+    if (nightTimeline_) nightTimeline_->removeFromSuperview();
     shownDetailView_ = std::move(view);
+    nightTimeline_ = shownDetailView_ ? QVSleepNightTimelineView::initWithSleepDays(std::move(nights)) : nullptr;
+    if (isViewLoaded()) UXViewController::view()->setNeedsLayout();
     auto wrapper = primaryGraphViewWrapper();
     if (!shownDetailView_ || !wrapper) return;
     shownDetailView_->setTranslatesAutoresizingMaskIntoConstraints(true);
-    shownDetailView_->setFrame(wrapper->bounds());
-    shownDetailView_->setAutoresizingMask(UXViewAutoresizing(uint64_t(UXViewAutoresizing::FlexibleWidth) |
-                                                             uint64_t(UXViewAutoresizing::FlexibleHeight)));
     wrapper->addSubview(shownDetailView_);
+    wrapper->addSubview(nightTimeline_);
+    _layOutDetailView();
+}
+
+bool QVSleepChartViewController::_laysOutCurrentValue() const {
+    return QVInteractiveChartViewController::_laysOutCurrentValue() && !shownDetailView_;
+}
+
+// The summary at the top, the nights' day chart at the bottom, both inside the graph's place.
+void QVSleepChartViewController::_layOutDetailView() {
+    auto wrapper = primaryGraphViewWrapper();
+    if (!shownDetailView_ || !wrapper) return;
+    const GRRect bounds = wrapper->bounds();
+    const double timeline = nightTimeline_ ? nightTimeline_->preferredHeight() : 0;
+    const double height = std::max(0.0, bounds.height() - timeline);
+    // Both cover the graph, whose axis stands still at this scope.
+    shownDetailView_->setFrame({bounds.x(), bounds.y(), bounds.width(), height});
+    if (!shownDetailView_->backgroundColor()) shownDetailView_->setBackgroundColor(UXColor::whiteColor());
+    if (nightTimeline_) nightTimeline_->setFrame({bounds.x(), bounds.y() + height, bounds.width(), timeline});
 }
 
 void QVSleepChartViewController::viewWillLayoutSubviews() {
     QVInteractiveChartViewController::viewWillLayoutSubviews();
-    if (shownDetailView_ && primaryGraphViewWrapper()) shownDetailView_->setFrame(primaryGraphViewWrapper()->bounds());
+    _layOutDetailView();
 }
 
 void QVSleepChartViewController::primaryGraphViewControllerDidInitialize(const std::shared_ptr<XJDateGraphViewController>& controller) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "health/InteractiveCharts/QVInteractiveChartViewController.h"
+#include "health/Models/Data/QVSleepDetailView.h"
 #include "platform/kits/healthinterface/XJSleepAnalysis.h"
 
 // The selected night's columns: its date, then one per title and value. The
@@ -65,8 +66,12 @@ public:
     bool disableXAxisAndInteraction() const { return disableXAxisAndInteraction_; }
     void setDisableXAxisAndInteraction(bool disable);
     const QVSleepAnnotationViewDataSourceRef& annotationViewDataSource() const { return annotationViewDataSource_; }
-    // The detail view, also laid over the graph (the base only keeps it); nil takes the shown one away.
-    void showDetailView(std::shared_ptr<UXView> view);
+    // The detail view, also laid over the graph (the base only keeps it), above the day chart of the nights
+    // it sums up; nil takes the shown one away. While it shows, the chart's current-value
+    // header, which would say the same, is left out.
+    void showDetailView(std::shared_ptr<UXView> view, std::vector<XJSleepDayRef> nights = {});
+    const std::shared_ptr<QVSleepNightTimelineView>& nightTimelineView() const { return nightTimeline_; }
+    bool _laysOutCurrentValue() const override;
 
     void viewWillLayoutSubviews() override;
     void primaryGraphViewControllerDidInitialize(const std::shared_ptr<XJDateGraphViewController>& controller) override;
@@ -89,6 +94,8 @@ private:
     bool disableXAxisAndInteraction_ = false;
     QVSleepAnnotationViewDataSourceRef annotationViewDataSource_;
     std::shared_ptr<UXView> shownDetailView_;
+    std::shared_ptr<QVSleepNightTimelineView> nightTimeline_;
+    void _layOutDetailView();
 };
 using QVSleepChartViewControllerRef = std::shared_ptr<QVSleepChartViewController>;
 

@@ -82,7 +82,8 @@ std::shared_ptr<QVChartExperimentsDoctorAppointments> QVChartExperimentsDoctorAp
     series->setDataSource(QVChartExperimentHorizontalSingleLineSource::initWithAppointments(appointments));
     chart->appointmentSeries_ = series;
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions(
-        {{experimentType(series, "Doctor Appointments", "", XJInteractiveChartAnnotationFormatter::init())}}, std::move(profile), KQValue(), 0);
+        {{experimentType(series, "Doctor Appointments", "", XJInteractiveChartAnnotationFormatter::init())}}, std::move(profile), KQValue(),
+        kDatedExperimentOptions);
     return chart;
 }
 
@@ -115,7 +116,7 @@ std::shared_ptr<QVChartExperimentsMedicationDosage> QVChartExperimentsMedication
     auto series = experimentLineSeries(color, true, false, QVChartExperimentStandardYAxis(),
                                        QVChartExperimentsSimpleDataSource::initWithDosagesUnit(dosages, unit));
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions({{experimentType(series, std::move(medicationName), unit)}},
-                                                                   std::move(profile), KQValue(), 0);
+                                                                   std::move(profile), KQValue(), kDatedExperimentOptions);
     return chart;
 }
 
@@ -152,7 +153,7 @@ QVChartExperimentsScalarBarChart::initWithTitleUnitForYAxisDataAxisRangeVisibleR
     auto series = _buildSeriesWithColorMinimumYAxisRange(color, minimumYAxisRange);
     series->setDataSource(XJScalarDataSource::initWithValuePointsUnitForY(data, unit));
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions({{experimentType(series, std::move(title), unit)}}, std::move(profile),
-                                                                   KQValue(), QVInteractiveChartOptionNoDateAxis);
+                                                                   KQValue(), kScalarExperimentOptions);
     chart->requestedAxisRange_ = std::move(axisRange);
     chart->requestedVisibleRange_ = std::move(visibleRange);
     return chart;
@@ -193,7 +194,7 @@ std::shared_ptr<QVChartExperimentsGoalLineController> QVChartExperimentsGoalLine
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions(
         {{QVChartExperimentLineDisplayType("First", UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), kFirstLineData, axis),
           QVChartExperimentLineDisplayType("Second", UXColor::redColor(), kSecondLineData, axis)}},
-        std::move(profile), KQValue(), 0);
+        std::move(profile), KQValue(), kDatedExperimentOptions);
     chart->addChartViewObserver(chart);
     return chart;
 }

@@ -75,7 +75,7 @@ std::shared_ptr<QVChartExperimentsTachogram> QVChartExperimentsTachogram::initWi
             series, "Abnormal Pulse Rhythm", unit ? unit->unitString() : std::string(), formatter, 5);
     };
     chart->_initWithStackedDisplayTypesProfileInitialXValueOptions({{type(irregular, true), type(normal, false)}}, std::move(profile),
-                                                                   KQValue(), QVInteractiveChartOptionNoDateAxis);
+                                                                   KQValue(), kScalarExperimentOptions);
     chart->computedAxisRange_ = XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0.0), KQValue(largestX));
     chart->requestedVisibleRange_ = std::move(visibleRange);
     return chart;

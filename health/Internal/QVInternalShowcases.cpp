@@ -1,5 +1,8 @@
 #include "health/Internal/QVInternalShowcases.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -94,17 +97,40 @@ std::vector<std::pair<std::string, UXColorRef>> QVColorPaletteSwatchesView::swat
             {"selector pill", p.radioSelectorPillColor()}};
 }
 
+std::string QVColorPaletteSwatchesView::swatchText(const std::string& name, const UXColorRef& color) {
+    if (!color) return name + "  " + QVLocalizedString("SHOWCASE_PALETTE_NO_COLOR");
+    auto byte = [](double component) { return int(std::lround(std::clamp(component, 0.0, 1.0) * 255)); };
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", byte(color->red()), byte(color->green()), byte(color->blue()));
+    std::string text = name + "  " + hex;
+    if (color->alpha() < 1) text += " " + std::to_string(int(std::lround(color->alpha() * 100))) + "%";
+    return text;
+}
+
 void QVColorPaletteSwatchesView::drawRect(GRRect) {
     auto* context = UXGraphicsGetCurrentContext();
     if (!context || !palette_) return;
     UXTextAttributes attributes;
     attributes.font = UXFont::systemFontOfSize(13);
     attributes.foregroundColor = palette_->textColor() ? palette_->textColor() : UXColor::blackColor();
-    double y = kSwatchMargin;
+    // Under the bars, each swatch outlined so a colour like the page's own still shows, its value beside it.
+    double y = safeAreaInsets().top + kSwatchMargin;
     for (const auto& [name, color] : swatches()) {
-        context->setFillColor(color);
-        context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius({kSwatchMargin, y, 60, kSwatchHeight - 4}, 4));
-        context->drawText(UXAttributedString::initWithString(name, attributes),
+        const GRRect swatch{kSwatchMargin, y, 60, kSwatchHeight - 4};
+        if (color) {
+            context->setFillColor(color);
+            context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(swatch, 4));
+        }
+        context->saveGState();
+        context->setStrokeColor(UXColor::systemMidGrayColor());
+        context->setLineWidth(1);
+        UXGraphicsPath outline;
+        outline.addRoundedRectByRoundingCornersCornerRadii(swatch, UXRectCornerAllCorners, {4, 4});
+        context->beginPath();
+        context->addPath(outline);
+        context->strokePath();
+        context->restoreGState();
+        context->drawText(UXAttributedString::initWithString(swatchText(name, color), attributes),
                           {kSwatchMargin + 72, y + 3, bounds().width() - 84 - kSwatchMargin, kSwatchHeight});
         y += kSwatchHeight;
     }

@@ -54,6 +54,8 @@ public:
     const std::shared_ptr<QVColorPalette>& palette() const { return palette_; }
     // The swatches in drawing order: name and colour.
     std::vector<std::pair<std::string, UXColorRef>> swatches() const;
+    // A swatch's line: its name and its colour as #RRGGBB (with its opacity when not opaque), or that it has none.
+    static std::string swatchText(const std::string& name, const UXColorRef& color);
     void drawRect(GRRect rect) override;
 
 protected:

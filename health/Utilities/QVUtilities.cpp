@@ -14,6 +14,7 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXImageFlat.h"
 #include "platform/ui/UXScreen.h"
+#include "platform/ui/UXView.h"
 
 QVTabPosition QVIndexForTab(QVTabIdentifier tab) {
     switch (tab) {
@@ -88,6 +89,12 @@ GRRect QVFloorRectToViewScale(const UXView&, GRRect rect) {
     const double scale = screenScale();
     auto floorToScale = [scale](GRFloat v) { return std::floor(v * scale) / scale; };
     return {floorToScale(rect.x()), floorToScale(rect.y()), floorToScale(rect.size.width), floorToScale(rect.size.height)};
+}
+
+void QVSetRowTextMargins(UXView& contentView) {
+    auto margins = contentView.directionalLayoutMargins();
+    margins.leading = margins.trailing = QVRowTextInset;
+    contentView.setDirectionalLayoutMargins(margins);
 }
 
 UXImageRef QVFallbackImage(GRSize size) {

@@ -32,6 +32,12 @@ QVTabPosition QVIndexForTab(QVTabIdentifier tab);
 // Each edge floored to the pixel grid of the view's screen.
 GRRect QVFloorRectToViewScale(const UXView& view, GRRect rect);
 
+// How far a table row's texts stand in from the table's sides (where a standard row draws its title).
+inline constexpr double QVRowTextInset = 15;
+// A cell's content view whose subviews follow its margins: its leading and trailing margins become the row's text
+// inset, so they line up with the standard rows' titles.
+void QVSetRowTextMargins(UXView& contentView);
+
 // Opaque, at the screen's scale: a red cross on grey on internal installs,
 // else a tint disc on white.
 UXImageRef QVFallbackImage(GRSize size);

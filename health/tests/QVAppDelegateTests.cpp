@@ -11,6 +11,7 @@
 #include "health/QVAppDelegate.h"
 #include "health/QVAppStandIns.h"
 #include "health/QVProfile.h"
+#include "health/InteractiveCharts/QVInteractiveChartViewController.h"
 #include "health/QVTabBarController.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/Clinical/DataProviders/QVClinicalSourcesDataProvider.h"
@@ -355,6 +356,12 @@ TEST_F(QVAppDelegateTest, EachPerformanceTestTurnsTheDeviceFirstThenScrollsItsTa
         const auto calls = UXApplicationTesting::harnessCalls();
         ASSERT_EQ(calls.size(), before + 1) << c.type;
         EXPECT_EQ(calls.back(), c.scroll);
+        if (c.orientation != UXDeviceOrientation::LandscapeRight) continue;
+        // The landscape chart names what it shows.
+        auto chart = kq::as<QVInteractiveChartViewController>(delegate->window()->rootViewController()->presentedViewController().get());
+        ASSERT_TRUE(chart);
+        EXPECT_TRUE(chart->options() & QVInteractiveChartOptionHeaderLine);
+        EXPECT_EQ(chart->selectedSeriesLabel()->text(), chart->_primaryDisplayType()->displayName());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "health/Utilities/QVUtilities.h"
 #include "health/Models/QVVideoURLManager.h"
 #include "health/ViewControllers/ZeroruZata/QVZeroruZataCategoryVideoPlayerViewController.h"
 #include "health/Views/TableView Cells/QVPosterImageView.h"
@@ -83,8 +84,9 @@ TEST_F(QVCategoryVideoTest, FiveCategoriesHaveAVideoAndThePostersAndTextsFollowT
               "CATEGORY_VIDEO_POSTER_BODY_MEASUREMENTS");
     EXPECT_EQ(QVZeroruZataCategoryVideoDataProvider::videoPosterImageNameForOnboarding(), "CATEGORY_VIDEO_POSTER_ONBOARDING");
     EXPECT_EQ(QVZeroruZataCategoryVideoDataProvider::videoURLManagerIdentifierForOnboarding(), "onboarding");
-    // The app's table has no "WHY_IMPORTANT_TEXT_…" entries here: the lookup gives the key back, which is none.
-    EXPECT_EQ(activity->descriptionText(), std::nullopt);
+    EXPECT_EQ(activity->descriptionText(), QVLocalizedString("WHY_IMPORTANT_TEXT_ACTIVITY"));
+    // A category whose text the table lacks has none (the lookup gives the key back).
+    EXPECT_EQ(QVZeroruZataCategoryVideoDataProvider::descriptionTextForCategory(*category(9)), std::nullopt) << "Health Records";
     EXPECT_TRUE(QVVideoURLManager::isVideoPlaybackEnabled());
 }
 
@@ -305,7 +307,13 @@ TEST_F(QVCategoryVideoTest, ThePosterRowIsAsTallAsTheMirroredImageAtTheContentWi
     EXPECT_EQ(cell->videoPosterImageView()->displayState(), 1);
 
     auto none = QVZeroruZataCategoryVideoTableViewCell::initWithVideoImageReuseIdentifier(nullptr, "VideoTableViewCell");
-    EXPECT_EQ(none->videoPosterImageHeightConstraint()->constant(), 0);
+    EXPECT_DOUBLE_EQ(none->videoPosterImageHeightConstraint()->constant(), width * 9 / 16) << "a film's box without a poster";
+    none->videoPosterImageView()->setFrame({0, 0, width, width * 9 / 16});
+    none->videoPosterImageView()->layoutIfNeeded();
+    EXPECT_FALSE(none->videoPosterImageView()->videoBoxLayer()->isHidden()) << "the labelled box where the poster would be";
+    cell->videoPosterImageView()->setFrame({0, 0, width, width / 2});
+    cell->videoPosterImageView()->layoutIfNeeded();
+    EXPECT_TRUE(cell->videoPosterImageView()->videoBoxLayer()->isHidden()) << "the poster shows instead";
     none->playButtonTapped();  // no block: nothing
     EXPECT_THROW(QVZeroruZataCategoryVideoTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "x"),
                  KQException);

@@ -73,7 +73,12 @@ TEST_F(QVChartExperimentsChartsTest, AppointmentsRestyleOnlyTheirSeriesAndNameTh
     EXPECT_EQ(series->markRadius(), 5);
     const auto type = chart->displayTypeStack()[0][0];
     EXPECT_EQ(type->displayName(), "Doctor Appointments");
-    EXPECT_EQ(chart->options(), 0u);
+    EXPECT_EQ(chart->options(), kDatedExperimentOptions) << "the header band names the series";
+    layOut(*chart, {375, 600});
+    EXPECT_FALSE(chart->selectedSeriesLabel()->isHidden());
+    EXPECT_EQ(chart->selectedSeriesLabel()->text(), "Doctor Appointments");
+    EXPECT_GT(chart->selectedSeriesLabel()->frame().width(), 0) << "laid out, not 0 by 0";
+    EXPECT_FALSE(chart->currentTimeView()->currentTimeString().empty()) << "the week shown, between the arrows, before any data";
 
     // Another chart of the same kind keeps its own colour.
     auto other = QVChartExperimentsDoctorAppointments::initWithAppointmentsProfileColor({}, profile, UXColor::systemOrangeColor());
@@ -168,9 +173,14 @@ TEST_F(QVChartExperimentsChartsTest, ScalarBarsKeepTheDefaultRuleWithoutAMinimum
     EXPECT_NEAR(bars->unselectedStrokeStyle()->color()->alpha(), 0.8, 1e-9);
     EXPECT_EQ(bars->unselectedStrokeStyle()->lineCap(), 1);
     EXPECT_GT(bars->selectedStrokeStyle()->lineWidth(), bars->unselectedStrokeStyle()->lineWidth());
-    EXPECT_EQ(plain->options(), QVInteractiveChartOptionNoDateAxis);
+    // A numeric axis has no dates: no time scopes to choose, no current value over dates.
+    EXPECT_EQ(plain->options(), kScalarExperimentOptions);
+    EXPECT_TRUE(plain->options() & QVInteractiveChartOptionNoTimeScopeControl);
 
     layOut(*plain, {375, 600});
+    EXPECT_TRUE(plain->timeScopeControl()->isHidden());
+    EXPECT_TRUE(plain->currentValueView()->isHidden());
+    EXPECT_EQ(plain->selectedSeriesLabel()->text(), "Bars");
     const auto view = graphOf(*plain);
     EXPECT_EQ(ends(view->effectiveAxisRange()), std::pair(0.0, 4.0));
     EXPECT_EQ(ends(view->effectiveVisibleRangeCadence()), std::pair(1.0, 3.0));

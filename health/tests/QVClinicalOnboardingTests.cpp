@@ -600,6 +600,13 @@ TEST_F(QVClinicalProviderDetailsTest, GatewaysSplitByAccountOrderedWithoutCaseRe
     EXPECT_EQ(table.titleForHeaderInSection(1), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_UNCONNECTED"));
     EXPECT_EQ(table.titleForHeaderInSection(2), L("HEALTH_RECORDS_ONBOARDING_ACCOUNTS_CONNECTED"));
     EXPECT_FALSE(table.titleForHeaderInSection(0));
+    // A portal to connect shows the chevron of a row that opens; a connected one does not.
+    auto unconnectedCell = kq::as<QVClinicalOnboardingGatewayCell>(page->tableViewCellForRowAtIndexPath(table, {1, 0}));
+    ASSERT_TRUE(unconnectedCell);
+    EXPECT_TRUE(unconnectedCell->showDisclosureIndicator());
+    auto connectedCell = kq::as<QVClinicalOnboardingGatewayCell>(page->tableViewCellForRowAtIndexPath(table, {2, 0}));
+    ASSERT_TRUE(connectedCell);
+    EXPECT_FALSE(connectedCell->showDisclosureIndicator());
     const auto metrics = onboardingMetricTypes().size();
     page->tableViewDidSelectRowAtIndexPath(table, {2, 0});
     runUntilIdle();

@@ -182,6 +182,27 @@ TEST_F(QVClinicalOnboardingViewsTest, TheGatewayLogoIsCentredOnTheTitleBlock) {
     EXPECT_EQ(bottom->secondAnchor()->item(), subtitleShown ? cell->subtitleLabel() : cell->titleLabel());
     EXPECT_EQ(bottom->secondAnchor()->attribute(), UXLayoutAttribute::LastBaseline);
     EXPECT_EQ(constraintsEnd(UXLayoutAttribute::Top)->secondAnchor()->item(), cell->titleLabel());
+    // Laid out, the logo keeps its size beside the titles, on the title block's middle.
+    cell->setFrame({0, 0, 375, 80});
+    cell->layoutIfNeeded();
+    const GRRect logo = cell->logoView()->frame();
+    const GRRect title = cell->titleLabel()->convertRectToView(cell->titleLabel()->bounds(), cell->logoView()->superview().get());
+    EXPECT_EQ(logo.size, (GRSize{29, 29}));
+    EXPECT_GE(title.x(), logo.maxX() + 16);
+    EXPECT_GT(logo.maxY(), title.y());
+    // A chevron when asked, the texts ending before it.
+    EXPECT_FALSE(cell->showDisclosureIndicator());
+    const double wide = cell->verticalSpecContainerView()->frame().maxX();
+    cell->setShowDisclosureIndicator(true);
+    cell->layoutIfNeeded();
+    const GRRect chevron = cell->disclosureChevronView()->frame();
+    EXPECT_FALSE(cell->disclosureChevronView()->isHidden());
+    EXPECT_GT(chevron.width(), 0);
+    EXPECT_LE(cell->verticalSpecContainerView()->frame().maxX(), chevron.x() - QVMedicalRecordGroupableCell::defaultGap());
+    EXPECT_LT(cell->verticalSpecContainerView()->frame().maxX(), wide);
+    cell->setShowDisclosureIndicator(false);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->verticalSpecContainerView()->frame().maxX(), wide);
 
     cell->prepareForReuse();
     ASSERT_EQ(cell->_logoVerticalConstraints().size(), 1u) << "no title: centred on the row's margins";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "health/Internal/QVInternalShowcases.h"
 #include "health/Views/QVColorPalette.h"
 #include "platform/core/KQException.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -222,6 +223,14 @@ TEST_F(QVColorPaletteTest, CachedColoursAreCompositedOnceAndTheTargetRangeOnEver
         palette->currentStateChartTargetRangeColor();
         EXPECT_EQ(QVColorPalette::_compositeCount() - before, 2u);
     }
+}
+
+// The showcase writes each swatch's colour beside it, so a white swatch on the white page still says what it is.
+TEST_F(QVColorPaletteTest, TheShowcaseNamesEachSwatchsColour) {
+    EXPECT_EQ(QVColorPaletteSwatchesView::swatchText("tint", UXColor::colorWithRedGreenBlueAlpha(250.0 / 255, 90.0 / 255, 20.0 / 255, 1)),
+              "tint  #FA5A14");
+    EXPECT_EQ(QVColorPaletteSwatchesView::swatchText("divider accent", UXColor::colorWithWhiteAlpha(1, 0.1)), "divider accent  #FFFFFF 10%");
+    EXPECT_EQ(QVColorPaletteSwatchesView::swatchText("gutter", nullptr), "gutter  none");
 }
 
 TEST_F(QVColorPaletteTest, PlainInitRaises) {

@@ -65,7 +65,7 @@ TEST_F(QVDashboardItemsTest, TheSummaryFormatterFollowsTheFirstSetOptionBitWithB
     } cases[] = {
         {2 | 1, sleep, "XJGenericQuantityDataProviderCurrentValue", true},
         {1, heartRate, "XJGenericQuantityDataProviderCurrentValue", true},
-        {1, sleep, "XJGenericDataProviderCurrentValue", true},
+        {1, sleep, "XJGenericQuantityDataProviderCurrentValue", true},  // a category's day total of time is a quantity
         {1, pressure, "XJDataProviderNoDataCurrentValue", false},
         {4 | 16 | 8, heartRate, "XJGenericDataProviderCurrentValue", true},
         {16 | 8, heartRate, "XJGenericDataProviderCurrentValue", true},
@@ -79,6 +79,10 @@ TEST_F(QVDashboardItemsTest, TheSummaryFormatterFollowsTheFirstSetOptionBitWithB
         EXPECT_EQ(dynamic_cast<const KQObject&>(*formatter).className(), c.formatter) << c.options;
         EXPECT_EQ(formatter->date().has_value(), c.dated) << c.options;
     }
+    // A category's plain value (a level, a result) is a number.
+    auto level = QVDashboardSummaryItem::valueFormatterForSummaryDisplayTypeLastUpdated(
+        *summary(sleep, KQNumber::numberWithLongLong(2), when), *typeWith(1), when);
+    EXPECT_EQ(dynamic_cast<const KQObject&>(*level).className(), "XJGenericDataProviderCurrentValue");
     // Seconds and counts are the value read in those units.
     auto seconds = QVDashboardSummaryItem::valueFormatterForSummaryDisplayTypeLastUpdated(
         *summary(heartRate, quantity("min", 2), when), *typeWith(4), when);

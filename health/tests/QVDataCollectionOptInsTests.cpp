@@ -75,6 +75,27 @@ TEST_F(QVDataCollectionOptInsTest, TheRequestIsNeededOnlyWhileTheChoiceIsNotSetO
     }
 }
 
+TEST_F(QVDataCollectionOptInsTest, ASheetTheAppPresentsWhileTheRequestIsUpWaitsUntilItIsAnswered) {
+    auto request = present();
+    EXPECT_EQ(Request::shownRequest(), request);
+    auto sheet = UXViewController::init();
+    QVPresentViewControllerClearOfTheRequest(root, sheet, false);
+    runUntilIdle();
+    EXPECT_EQ(root->presentedViewController(), request) << "no sheet over the unanswered request";
+    EXPECT_FALSE(sheet->presentingViewController());
+    ASSERT_TRUE(request->_tapActionTitled(QVLocalizedString("DATA_COLLECTION_DISABLE")));
+    runUntilIdle();
+    EXPECT_FALSE(Request::shownRequest());
+    EXPECT_EQ(root->presentedViewController(), sheet) << "presented once the person answered";
+
+    // With no request up, at once.
+    root->dismissViewControllerAnimatedCompletion(false, nullptr);
+    runUntilIdle();
+    auto other = UXViewController::init();
+    QVPresentViewControllerClearOfTheRequest(root, other, false);
+    EXPECT_EQ(root->presentedViewController(), other);
+}
+
 TEST_F(QVDataCollectionOptInsTest, ClosingThePrivacySheetBringsTheRequestBack) {
     auto request = present();
     ASSERT_TRUE(request->_tapActionTitled(QVLocalizedString("DATA_COLLECTION_MORE_INFO_BUTTON")));

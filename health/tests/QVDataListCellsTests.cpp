@@ -166,6 +166,20 @@ TEST_F(QVDataListCellsTest, AnInactiveSourceIsGreyTallerByItsLineAndOnlyActiveOn
         EXPECT_DOUBLE_EQ(cell->sizeThatFits(GRSize(320, 0)).height, activeSize.height + (isActive ? 0 : line));
         EXPECT_DOUBLE_EQ(cell->textLabel()->frame().y(), textAlone.y() - (isActive ? 0 : line / 2));
         EXPECT_DOUBLE_EQ(cell->inactiveLabel()->frame().y(), cell->textLabel()->frame().maxY());
+        EXPECT_DOUBLE_EQ(textAlone.height(), cell->textLabel()->sizeThatFits(GRSize(textAlone.width(), 0)).height) << "the name's own line";
+        EXPECT_DOUBLE_EQ(textAlone.midY(), 22) << "centred in the row";
+        // At the height it fits, the row holds the name and its line, centred together.
+        const double fitted = cell->sizeThatFits(GRSize(320, 0)).height;
+        cell->setFrame(GRRect(0, 0, 320, fitted));
+        cell->layoutSubviews();
+        const GRRect name = cell->textLabel()->frame();
+        const double bottom = isActive ? name.maxY() : cell->inactiveLabel()->frame().maxY();
+        EXPECT_GE(name.y(), 0);
+        EXPECT_LE(bottom, fitted);
+        EXPECT_DOUBLE_EQ((name.y() + bottom) / 2, fitted / 2);
+        EXPECT_DOUBLE_EQ(cell->imageView()->frame().midY(), name.midY()) << "the checkmark beside the name";
+        cell->setFrame(GRRect(0, 0, 320, 44));
+        cell->layoutSubviews();
         EXPECT_DOUBLE_EQ(cell->checkmarkLeadingConstraint()->constant(), -14);
         EXPECT_EQ(cell->checkmarkButton()->alpha(), 0);
 

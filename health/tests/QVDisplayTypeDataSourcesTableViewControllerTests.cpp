@@ -117,6 +117,16 @@ TEST_F(QVDisplayTypeDataSourcesTableViewControllerTest, TheSavedOrderMergesWithW
     EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), "ALLOW THESE APPS TO READ DATA");
     EXPECT_EQ(p->tableView()->titleForHeaderInSection(1), "DATA SOURCES");
     EXPECT_EQ(p->tableView()->titleForFooterInSection(0), "These apps can read your Heart Rate data.");
+    EXPECT_EQ(p->tableView()->tableHeaderView(), p->headerView()) << "the type's name and icon head the table";
+    EXPECT_GT(p->headerView()->frame().height(), 0);
+    // A disabled writer's row is taller by its line; the others are standard rows.
+    auto& table = *p->tableView();
+    const auto line = kq::as<QVDataProviderTableViewCell>(p->tableViewCellForRowAtIndexPath(table, {1, 4}))->inactiveLabel()->sizeThatFits(
+        GRSize(table.bounds().width(), 0));
+    EXPECT_EQ(p->tableViewHeightForRowAtIndexPath(table, {1, 0}), std::optional<double>(XJTableViewDefaultRowHeight));
+    ASSERT_TRUE(p->tableViewHeightForRowAtIndexPath(table, {1, 4}));
+    EXPECT_DOUBLE_EQ(*p->tableViewHeightForRowAtIndexPath(table, {1, 4}), XJTableViewDefaultRowHeight + line.height);
+    EXPECT_FALSE(p->tableViewHeightForRowAtIndexPath(table, {0, 0})) << "a reader's row sizes itself";
 
     // A reader gone from the fresh records stays listed until the page is opened again.
     T::setAuthorizationRecord(zed, kType, XJAuthorizationStatusNeitherAllowed, false, false);

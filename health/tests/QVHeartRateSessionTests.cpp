@@ -11,6 +11,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 #include "health/tests/QVInteractiveChartTestSupport.h"
 #include "platform/core/KQFormat.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
 #include "platform/stores/health/XJHeartRateContextTypes.h"
@@ -83,6 +84,17 @@ TEST_F(QVHeartRateSessionTest, WorkoutRowsFillInTwoStepsAndCountEverySource) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->mainTextLabel()->text(), page->sessions()[0]->heartRateRange());
     EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
+    // The row holds both its lines, which start where the standard rows' titles do.
+    const GRRect row = page->tableView()->rectForRowAtIndexPath({0, 0});
+    EXPECT_GT(row.height(), 44);
+    cell->setFrame({0, 0, row.width(), row.height()});
+    cell->layoutIfNeeded();
+    const GRRect main = cell->mainTextLabel()->convertRectToView(cell->mainTextLabel()->bounds(), cell.get());
+    const GRRect subtitle = cell->subtitleTextLabel()->convertRectToView(cell->subtitleTextLabel()->bounds(), cell.get());
+    EXPECT_EQ(main.x(), QVRowTextInset);
+    EXPECT_EQ(subtitle.x(), QVRowTextInset);
+    EXPECT_GE(subtitle.y(), 0);
+    EXPECT_LE(main.maxY(), row.height()) << "the second line inside its row";
 }
 
 TEST_F(QVHeartRateSessionTest, BreatheRangesCountOnlyTheMakersWatches) {
@@ -133,11 +145,15 @@ TEST_F(QVHeartRateSessionTest, ABreatheSessionChartIsTitledAndFixedToTheSessionW
     EXPECT_TRUE(chart->options() & QVInteractiveChartOptionNoTimeScopeControl);
     EXPECT_FALSE(chart->annotationDataSourceMetricColors());
     EXPECT_EQ(chart->currentOverlayColor(), session->overlayColor());
+    const auto& rows = fixed->metadataSection()->rows();
+    EXPECT_TRUE(std::find(rows.begin(), rows.end(), std::pair<std::string, std::string>{"Heart Rate", session->heartRateRange()}) != rows.end())
+        << "the page's summary gives the session's heart-rate range";
     EXPECT_TRUE(QVHeartRateSession::initWithSampleSessionType(workout, QVHeartRateSessionTypeWorkout)->annotationColors());
 }
 
 TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndSelectsNothing) {
-    const struct { KQDictionary metadata; int64_t rows; } cases[] = {{{}, 0}, {{{"b", KQValue("2")}, {"a", KQValue("1")}}, 2}};
+    // The workout's activity, start, end and duration, then the metadata.
+    const struct { KQDictionary metadata; int64_t rows; } cases[] = {{{}, 4}, {{{"b", KQValue("2")}, {"a", KQValue("1")}}, 6}};
     for (const auto& c : cases) {
         auto sample = XJWorkout::workoutWithActivityTypeStartDateEndDate(37, KQDate(ten), KQDate(ten + 60), {}, {}, {.metadata = c.metadata});
         auto chart = QVInteractiveChartHeartRateViewController::initWithProfileInitialXValue(profile, {});
@@ -148,6 +164,8 @@ TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndS
         EXPECT_EQ(page->tableViewNumberOfRowsInSection(table, 0), 1);
         EXPECT_EQ(page->tableViewNumberOfRowsInSection(table, 1), c.rows);
         EXPECT_EQ(page->tableViewHeightForHeaderInSectionOfTable(table, 1), 0.5);
+        EXPECT_FALSE(page->tableViewHeightForRowAtIndexPath(table, {0, 0})) << "the chart row sizes itself";
+        EXPECT_EQ(page->tableViewHeightForRowAtIndexPath(table, {1, 0}), std::optional<double>(44)) << "a standard row";
         EXPECT_FALSE(page->tableViewWillSelectRowAtIndexPath(table, {0, 0}));
         EXPECT_FALSE(page->tableViewShouldHighlightRowAtIndexPath(table, {1, 0}));
         auto cell = kq::as<XJViewTableViewCell>(page->cellForChart());
@@ -155,9 +173,19 @@ TEST_F(QVHeartRateSessionTest, TheFixedPageHostsTheChartAboveTheMetadataRowsAndS
         EXPECT_EQ(cell->reuseIdentifier(), "FixedChartReuseIdentifier");
         EXPECT_EQ(cell->hostedView(), chart->view());
         EXPECT_FALSE(chart->parentViewController()) << "the view is hosted, the controller is no child";
-        if (c.rows == 2) {
-            EXPECT_EQ(page->metadataSection()->rows()[0].first, "a");
+        const auto& rows = page->metadataSection()->rows();
+        ASSERT_EQ(int64_t(rows.size()), c.rows);
+        EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"Workout", "Running"}));
+        EXPECT_EQ(rows[1].first, "Start");
+        EXPECT_EQ(rows[1].second, XJFormattedStringForDate(KQDate(ten)));
+        EXPECT_EQ(rows[2].first, "End");
+        EXPECT_EQ(rows[3], (std::pair<std::string, std::string>{"Duration", "1 min"}));
+        if (c.rows == 6) {
+            EXPECT_EQ(rows[4].first, "a");
+            EXPECT_EQ(rows[5].first, "b");
         }
+        page->metadataSection()->addSummaryRow("Heart Rate", "92–151 BPM");
+        EXPECT_EQ(page->metadataSection()->rows()[4].first, "Heart Rate") << "after the sample's summary, before the metadata";
     }
 }
 

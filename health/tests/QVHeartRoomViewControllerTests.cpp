@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "health/InteractiveCharts/QVChartHosts.h"
 #include "health/InteractiveCharts/QVInteractiveChartHeartRateViewController.h"
 #include "health/QVProfile.h"
 #include "health/QVUserActivityManager.h"
@@ -170,6 +171,29 @@ TEST_F(QVHeartRoomTest, InfoButtonsOpenTheSessionListOrTheDisplayTypePage) {
     page->contextViewDidTapOnInfoButtonAtIndex(9);
     EXPECT_EQ(navigation->viewControllers().size(), depth);
     EXPECT_EQ(page->currentSelectedContextIndex(), 1) << "an index outside the items changes nothing";
+}
+
+TEST_F(QVHeartRoomTest, ATappedTileSelectsItsContextAndItsInfoButtonOpensItsPage) {
+    saveHeartRates({{nine, 70}});
+    profile->userActivityManager()->setRootViewController(std::make_shared<QVTestActivityRoot>());
+    auto page = room();
+    zoomTo(*page, XJTimeScopeDay, nine - 3600, nine + 3600);
+    runUntilIdle();
+    auto context = kq::as<QVContextChartViewController>(page->contextChartViewController());
+    ASSERT_TRUE(context);
+    const auto& strip = context->contextView();
+    ASSERT_EQ(strip->tiles().size(), 7u);
+    EXPECT_EQ(strip->delegate().get(), page.get());
+    strip->tiles()[1]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_EQ(page->currentSelectedContextIndex(), 1);
+    EXPECT_EQ(strip->selectedIndex(), 1) << "the tile tapped is the one shaded";
+    EXPECT_TRUE(page->heartChart()->overlayDisplayType()) << "the resting line";
+
+    // Each context but the workouts and breathe sessions without statistics has an info button.
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(strip->infoButtons()[i] != nullptr, !page->heartRateContextItems()[i]->infoHidden()) << i;
+    ASSERT_TRUE(strip->infoButtons()[1]);
+    strip->infoButtons()[1]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    EXPECT_NE(navigation->topViewController(), page) << "the resting heart-rate page";
 }
 
 }  // namespace

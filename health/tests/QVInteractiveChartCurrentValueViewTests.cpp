@@ -90,6 +90,29 @@ TEST_F(QVInteractiveChartCurrentValueViewTest, NoDataShowsOnlyWhenNothingIsPendi
     EXPECT_EQ(view->secondaryLabel()->text(), "Jan 1 – 7, 2026");
 }
 
+TEST_F(QVInteractiveChartCurrentValueViewTest, ASpinnerStandsInTheFirstLineWhileTheFirstDataLoads) {
+    source->pending = true;
+    view->scheduleDeferredDataReload();
+    EXPECT_TRUE(view->loadingIndicator()->isAnimating()) << "nothing shown yet, and data on its way";
+    EXPECT_FALSE(view->loadingIndicator()->isHidden());
+    advance(0.2);
+    runUntilIdle();
+    EXPECT_TRUE(view->loadingIndicator()->isAnimating()) << "still loading when the deferred reload finds no column";
+    source->pending = false;
+    source->columns = {{std::nullopt, "72"}};
+    view->reloadData();
+    EXPECT_FALSE(view->loadingIndicator()->isAnimating());
+    EXPECT_TRUE(view->loadingIndicator()->isHidden());
+    source->columns.clear();
+    source->pending = true;
+    view->reloadData();
+    EXPECT_FALSE(view->loadingIndicator()->isAnimating()) << "a shown value stays without a spinner over it";
+    source->pending = false;
+    view->reloadData();
+    EXPECT_EQ(firstLine(), "No Data");
+    EXPECT_FALSE(view->loadingIndicator()->isAnimating());
+}
+
 TEST_F(QVInteractiveChartCurrentValueViewTest, DeferredReloadFiresOnceAndANewerReloadCancelsIt) {
     view->scheduleDeferredDataReload();
     advance(0.05);

@@ -122,6 +122,7 @@ TEST_F(QVInteractiveChartHeartRateTest, TheReferenceLineIsFilledWhenHighlightedO
             EXPECT_EQ(label->font()->weight(), UXFontWeight::Semibold);
             EXPECT_EQ(label->font()->fontDescriptor().familyName, "System Rounded");
             EXPECT_EQ(label->verticalAlignment(), 2);
+            EXPECT_EQ(label->textColor(), red) << "the value in its line's colour";
             EXPECT_EQ(style->axisAnnotationStyle()->numberFormatter()->stringFromNumberDisplayTypeUnitController(57.6, nullptr, nullptr), "58");
         }
     }

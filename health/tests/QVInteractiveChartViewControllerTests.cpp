@@ -112,8 +112,8 @@ TEST_F(QVInteractiveChartViewControllerTest, FramesFollowTheOptions) {
         bool controlShown, currentValueShown;
     };
     const double W = 375, H = 600;
-    // The current value's two lines in their fonts (25 and 13 points) with 2 above and 8 below, rounded up.
-    const double V = 56;
+    // The layout's height for the current value, which its two lines (25 and 13 points, 2 above) fit in.
+    const double V = 52;
     const std::vector<Case> table{
         {0, W, H, {12, 0, W - 24, 42}, {12, 42, W - 24, 36}, {0, 78, W, H - 78 - V}, {0, H - V, W, V}, true, true},
         {0x10, W, H, {12, 32, W - 24, 42}, {12, 74, W - 24, 36}, {0, 110, W, H - 110 - V}, {0, H - V, W, V}, true, true},
@@ -137,7 +137,10 @@ TEST_F(QVInteractiveChartViewControllerTest, FramesFollowTheOptions) {
             value->layoutIfNeeded();
             EXPECT_EQ(value->valueLabel()->frame().height(), QVInteractiveChartCurrentValueView::_fontForType(1)->lineHeight())
                 << "the value line holds a text in the value font";
-            EXPECT_LE(value->secondaryLabel()->frame().maxY(), value->frame().maxY());
+            EXPECT_EQ(value->valueLabel()->frame().minY(), 2);
+            EXPECT_EQ(value->secondaryLabel()->frame().minY(), value->valueLabel()->frame().maxY());
+            EXPECT_EQ(value->secondaryLabel()->frame().height(), QVInteractiveChartCurrentValueView::_fontForType(3)->lineHeight());
+            EXPECT_LE(value->secondaryLabel()->frame().maxY(), value->bounds().height()) << "both lines inside the header";
         }
         EXPECT_EQ(made->graphTopDividerView()->frame().y(), c.wrapper.minY());
         EXPECT_EQ(made->graphBottomDividerView()->frame().y(), c.wrapper.maxY() - 25);
@@ -763,6 +766,10 @@ TEST_F(QVInteractiveChartViewControllerTest, OnlyContextsWithUserInfoShowOrMoveT
     EXPECT_EQ(made->currentTimeView()->alpha(), 1) << "and gives it back";
     made->graphViewDidUpdateLegendViewsWithTopLegendFrame(*graph, {0, 4, 100, 20});
     EXPECT_EQ(made->lollipopExtensionLength(), 24);
+    // The annotation ends where the graph's value labels start.
+    const GRRect graphFrame = graph->convertRectToView(graph->bounds(), made->view().get());
+    ASSERT_GT(graph->yAxisWidth(), 0);
+    EXPECT_EQ(made->lollipopTrailingLimit(), std::optional<double>(graphFrame.maxX() - graph->yAxisWidth()));
 }
 
 TEST_F(QVInteractiveChartViewControllerTest, OneTypeLendsItsColourAndTwoFallBackToTheKeyColour) {

@@ -87,6 +87,13 @@ TEST_F(QVMedicalRecordCategoryPageTest, WithAccountsTheSectionsComeInOrderAndCat
     EXPECT_EQ(detail(*page, {0, 1}), "0");
     EXPECT_EQ(title(*page, {1, 0}), "Clinic");
     EXPECT_EQ(title(*page, {1, 1}), XJHealthInterfaceClinicalLocalizedString("CLINICAL_ACCOUNTS_ADD_BUTTON"));
+    {
+        // The add row's spacer is as large as an account's logo, so both titles start together.
+        auto account = page->tableViewCellForRowAtIndexPath(*page->tableView(), {1, 0});
+        auto add = page->tableViewCellForRowAtIndexPath(*page->tableView(), {1, 1});
+        ASSERT_TRUE(account && add && account->imageView()->image() && add->imageView()->image());
+        EXPECT_EQ(add->imageView()->image()->size(), account->imageView()->image()->size());
+    }
 
     // Documents go after privacy; unknown records between apps and settings, and leave again.
     XJHealthStoreTesting::addObjects({document()});

@@ -138,3 +138,25 @@ TEST_F(QVMedicalRecordCellsTest, MembersHideTheirChevronOnlyOnChangeAndKeepTheir
 }
 
 }  // namespace
+
+#include "platform/ui/UXLayoutFitting.h"
+
+namespace {
+
+// A day's second records header has room above it: the row grows by it and the header keeps a row's height.
+TEST_F(QVMedicalRecordCellsTest, AHeaderWithRoomAboveItGrowsByItAndKeepsItsHeight) {
+    for (bool padded : {false, true}) {
+        auto cell = QVMedicalRecordCategorySectionHeaderCell::init();
+        cell->setExtraTopPadding(padded);
+        cell->setFrame({0, 0, 375, 44});
+        cell->layoutIfNeeded();
+        const auto fitted = kq::detail::fittingHeight(*cell->contentView(), 375);
+        ASSERT_TRUE(fitted);
+        EXPECT_EQ(*fitted, padded ? 60 : 44) << padded;
+        cell->setFrame({0, 0, 375, *fitted});
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->pillBackgroundView()->frame().height(), 44) << padded;
+    }
+}
+
+}  // namespace

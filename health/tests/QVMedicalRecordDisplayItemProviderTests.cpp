@@ -106,7 +106,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, RecordsGroupByDayAndAccountNameNe
     add(records);
     start();
     runUntilIdle();
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-21 / Beta Clinic", "2025-12-20 / alpha clinic", "2025-12-20 / Beta Clinic"}));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 21, 2025 / Beta Clinic", "Dec 20, 2025 / alpha clinic", "Dec 20, 2025 / Beta Clinic"}));
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(provider->numberOfDisplayItemsForGroupAtIndex(0), 1 + 5 + 1) << "eight records: five and the show-more row";
     EXPECT_EQ(provider->displayItemForIndexPath(0, 1)->title, "c0");
@@ -114,7 +114,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, RecordsGroupByDayAndAccountNameNe
 
     provider->requestDataOfNextPage();
     runUntilIdle();
-    EXPECT_EQ(groups().back(), "2024-06-01 / alpha clinic");
+    EXPECT_EQ(groups().back(), "Jun 1, 2024 / alpha clinic");
     EXPECT_EQ(updates, 2);
     EXPECT_FALSE(provider->pagingContext()->hasMoreData);
     provider->requestDataOfNextPage();
@@ -131,7 +131,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, EightRecordsInTheFirstWindowWaitF
     start();
     runUntilIdle();
     EXPECT_EQ(updates, 1) << "one commit, after the second batch";
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-20 / Beta Clinic", "2023-03-01 / Beta Clinic"}));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 20, 2025 / Beta Clinic", "Mar 1, 2023 / Beta Clinic"}));
 }
 
 TEST_F(QVMedicalRecordDisplayItemProviderTest, NoRecordsGiveOneEmptyCommitAndALateHandlerIsCalledOnlyWhenGroupsExist) {
@@ -158,7 +158,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, DateLessGroupsFollowTheLastPageTi
     start();
     runUntilIdle();
     const std::string noDate = XJHealthFrameworkLocalizedString("MEDICAL_RECORD_SUMMARY_NO_DATE_SECTION_TITLE");
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-30 / Beta Clinic", noDate + " / alpha clinic", noDate + " / Beta Clinic"}));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 30, 2025 / Beta Clinic", noDate + " / alpha clinic", noDate + " / Beta Clinic"}));
 
     start(std::vector<XJObjectTypeRef>{XJClinicalType::unknownRecordType()});
     runUntilIdle();
@@ -170,7 +170,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, TheSameFilterIsANoOpAnotherStopsT
     const auto betaOnly = XJQuery::predicateForRecordsFromClinicalAccountIdentifier(beta->identifier());
     start(std::nullopt, betaOnly);
     runUntilIdle();
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-20 / Beta Clinic"}));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 20, 2025 / Beta Clinic"}));
     const auto run = S::queriesRun().size();
     provider->setFilter(XJQuery::predicateForRecordsFromClinicalAccountIdentifier(beta->identifier()));
     runUntilIdle();
@@ -183,7 +183,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, TheSameFilterIsANoOpAnotherStopsT
     S::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
     S::releaseHeld(XJStoreCall::Query);
     runUntilIdle();
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-19 / alpha clinic"})) << "the commit replaced the groups";
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 19, 2025 / alpha clinic"})) << "the commit replaced the groups";
 
     S::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
     provider->setFilter(std::nullopt);
@@ -196,7 +196,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, TheSameFilterIsANoOpAnotherStopsT
     S::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
     S::releaseHeld(XJStoreCall::Query);
     runUntilIdle();
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-20 / Beta Clinic"})) << "answers for the dropped filter never show";
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 20, 2025 / Beta Clinic"})) << "answers for the dropped filter never show";
 }
 
 TEST_F(QVMedicalRecordDisplayItemProviderTest, RecordsRemovedWhilePagingStillCommitWhatCameOnceTheWindowsReachTheDistantPast) {
@@ -214,7 +214,7 @@ TEST_F(QVMedicalRecordDisplayItemProviderTest, RecordsRemovedWhilePagingStillCom
     S::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
     S::releaseHeld(XJStoreCall::Query);
     runUntilIdle();
-    EXPECT_EQ(groups(), (std::vector<std::string>{"2025-12-20 / Beta Clinic"}));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Dec 20, 2025 / Beta Clinic"}));
     EXPECT_EQ(provider->numberOfDisplayItemsForGroupAtIndex(0), 1 + 3);
     EXPECT_EQ(updates, 1);
     EXPECT_FALSE(provider->pagingContext()->hasMoreData);

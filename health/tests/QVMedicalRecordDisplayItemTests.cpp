@@ -116,9 +116,9 @@ TEST_F(QVMedicalRecordDisplayItemTest, NewlineJoinedStringsKeepsNonEmptyStrings)
 
 TEST_F(QVMedicalRecordDisplayItemTest, MedicalDatesShowInTheirFormWithoutAZone) {
     EXPECT_EQ(DateWithoutTimeForMedicalDate(nullptr), std::nullopt);
-    EXPECT_EQ(DateWithoutTimeForMedicalDate(R::day(2021, 3, 4, 0)), "2021-03-04");
-    EXPECT_EQ(DateWithoutTimeForMedicalDate(R::day(2021, 3, 4, 1)), "2021-03-04");
-    EXPECT_EQ(DateWithoutTimeForMedicalDate(R::day(2021, 3, 4, 2)), "2021-03");
+    EXPECT_EQ(DateWithoutTimeForMedicalDate(R::day(2021, 3, 4, 0)), "Mar 4, 2021");
+    EXPECT_EQ(DateWithoutTimeForMedicalDate(R::day(2021, 3, 4, 1)), "Mar 4, 2021");
+    EXPECT_EQ(DateWithoutTimeForMedicalDate(R::day(2021, 3, 4, 2)), "Mar 2021");
 }
 
 TEST_F(QVMedicalRecordDisplayItemTest, DosagePeriodTextsForEachBranch) {
@@ -138,10 +138,10 @@ TEST_F(QVMedicalRecordDisplayItemTest, DosagePeriodTextsForEachBranch) {
     const Case cases[] = {
         {"no period", dosage(std::nullopt), "No Date"},
         {"period without dates", dosage(Period{}), "No Date"},
-        {"start only", dosage(Period{start, nullptr}), "Started 2020-01-02"},
-        {"end only", dosage(Period{nullptr, end}), "Ended 2020-02-03"},
-        {"same day text", dosage(Period{start, afternoon}), "2020-01-02"},
-        {"range", dosage(Period{start, end}), "2020-01-02 \u2013 2020-02-03"},
+        {"start only", dosage(Period{start, nullptr}), "Started Jan 2, 2020"},
+        {"end only", dosage(Period{nullptr, end}), "Ended Feb 3, 2020"},
+        {"same day text", dosage(Period{start, afternoon}), "Jan 2, 2020"},
+        {"range", dosage(Period{start, end}), "Jan 2, 2020 \u2013 Feb 3, 2020"},
     };
     for (const auto& c : cases) EXPECT_EQ(StringForDosageTimingPeriod(c.dosage), c.expected) << c.name;
 }

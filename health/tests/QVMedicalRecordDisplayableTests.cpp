@@ -91,12 +91,12 @@ TEST_F(QVMedicalRecordDisplayableTest, DefaultsOfAPlainRecordAndTheDateLessRecor
     EXPECT_EQ(dated->codings(), nullptr);
     EXPECT_EQ(dated->chartValue(), nullptr);
     EXPECT_EQ(dated->meaningfulDate(), R::day(2019, 6, 7)->dateForUTC());
-    EXPECT_EQ(details(dated->record()), (std::vector<Row>{{"Onset", "2019-06-07"}, {"Note", "Seen twice"}}));
+    EXPECT_EQ(details(dated->record()), (std::vector<Row>{{"Onset", "Jun 7, 2019"}, {"Note", "Seen twice"}}));
 
     auto dateLess = QVMedicalRecordDisplayableForRecord(XJUnknownRecord::make(R::recordFields(nullptr), {}));
     EXPECT_TRUE(dateLess->isDateLess());
     EXPECT_EQ(dateLess->meaningfulDate(), dateLess->record()->modifiedDate());
-    EXPECT_EQ(details(dateLess->record()), (std::vector<Row>{{"Updated", "2020-09-13"}}));
+    EXPECT_EQ(details(dateLess->record()), (std::vector<Row>{{"Updated", "Sep 13, 2020"}}));
 
     auto groups = fetch<std::optional<std::vector<QVMedicalRecordDisplayItems>>>(
         [&](auto done) { dated->fetchStructuredFieldItemsWithHealthRecordsStore(store, done); }, KQQueue::global());
@@ -131,11 +131,11 @@ TEST_F(QVMedicalRecordDisplayableTest, PeriodRowByTheEpsilonRule) {
     };
     const Case cases[] = {
         {"neither", nullptr, nullptr, std::nullopt},
-        {"start only", start, nullptr, Row{"S", "2020-01-01"}},
-        {"end only", nullptr, R::day(2020, 2, 1), Row{"E", "2020-02-01"}},
-        {"same instant", start, sameInstant, Row{"I", "2020-01-01"}},
-        {"end before start", start, R::day(2019, 12, 1), Row{"I", "2020-01-01"}},
-        {"range", start, R::day(2020, 2, 1), Row{"R", "2020-01-01 \u2013 2020-02-01"}},
+        {"start only", start, nullptr, Row{"S", "Jan 1, 2020"}},
+        {"end only", nullptr, R::day(2020, 2, 1), Row{"E", "Feb 1, 2020"}},
+        {"same instant", start, sameInstant, Row{"I", "Jan 1, 2020"}},
+        {"end before start", start, R::day(2019, 12, 1), Row{"I", "Jan 1, 2020"}},
+        {"range", start, R::day(2020, 2, 1), Row{"R", "Jan 1, 2020 \u2013 Feb 1, 2020"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +169,8 @@ TEST_F(QVMedicalRecordDisplayableTest, DosageGroupsOpenEndedFirstThenByEndDateAn
     EXPECT_EQ(got, (std::vector<std::vector<Row>>{
                        {{dose, "open one"}, {"No Date", ""}},
                        {{dose, "No Text"}, {"No Date", ""}},
-                       {{dose, "early"}, {"Ended 2020-05-01", ""}},
-                       {{dose, "late"}, {"Ended 2021-05-01", ""}},
+                       {{dose, "early"}, {"Ended May 1, 2020", ""}},
+                       {{dose, "late"}, {"Ended May 1, 2021", ""}},
                    }));
     EXPECT_TRUE((*groups)[0][0]->extraTopPadding);
     EXPECT_FALSE((*groups)[0][1]->extraTopPadding);
@@ -216,20 +216,20 @@ TEST_F(QVMedicalRecordDisplayableTest, MedicationKindsTitlesCategoryAndDetailRow
     const Case cases[] = {
         {"order", XJMedicationOrder::make(orderFields, order), "Prescription",
          {{"Status", "Active"},
-          {"First Dose", "2020-01-01"},
-          {"Prescribed", "2020-01-02"},
-          {"Ended", "2020-03-01"},
+          {"First Dose", "Jan 1, 2020"},
+          {"Prescribed", "Jan 2, 2020"},
+          {"Ended", "Mar 1, 2020"},
           {"Prescriber", "Dr. Ames"},
           {"Refills Allowed", "3"},
           {"Reason", "Pain"},
           {"Reason Ended", "Healed"},
           {"Note", "With food"}}},
         {"dispense, status unresolved", XJMedicationDispenseRecord::make(R::recordFields(nullptr), dispense), "Dispensed Medication",
-         {{"Quantity", "30 tablets"}, {"Dispensed", "2020-01-05"}}},
+         {{"Quantity", "30 tablets"}, {"Dispensed", "Jan 5, 2020"}}},
         {"not taken", XJMedicationRecord::make(R::recordFields(nullptr), taken), "Medication",
          {{"Not Taken", "Yes"},
           {"Status", "Active"},
-          {"Started \u2013 Ended", "2020-01-01 \u2013 2020-02-01"},
+          {"Started \u2013 Ended", "Jan 1, 2020 \u2013 Feb 1, 2020"},
           {"Reported By", "Patient"},
           {"Reason Not Taken", "Healed"}}},
     };
@@ -316,9 +316,8 @@ TEST_F(QVMedicalRecordDisplayableTest, ResultRowsPutTheRangeRowInPlaceOfTheValue
         f.performers = std::vector<std::string>{};
         return XJDiagnosticTestResult::make(R::recordFields(nullptr), f);
     };
-    const std::vector<Row> tail{{"Status", "Active"},
-                                {"Released", "2022-04-02"},
-                                {"Confirmed By", ""}};
+    // An empty performer list names no one: no "Confirmed By" row over an empty line.
+    const std::vector<Row> tail{{"Status", "Active"}, {"Released", "Apr 2, 2022"}};
     auto with = [&](std::vector<Row> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -432,22 +431,21 @@ TEST_F(QVMedicalRecordDisplayableTest, ReportConditionProcedureAndVaccinationRow
         {"report", XJDiagnosticTestReport::make(R::recordFields(nullptr), report),
          {{"Status", "Active"},
           {"Test Panel", "Lipid panel"},
-          {"Collected", "2021-01-01"}}},
+          {"Collected", "Jan 1, 2021"}}},
         {"condition with an onset interval", XJConditionRecord::make(R::recordFields(nullptr), onsetRange),
          {{"Status", "Active"},
-          {started, "2018-01-01 \u2013 2018-03-01"},
-          {"Alleviated", "2019-05-05"},
+          {started, "Jan 1, 2018 \u2013 Mar 1, 2018"},
+          {"Alleviated", "May 5, 2019"},
           {"Reported By", "Dr. Ames"}}},
         {"condition with an empty onset interval", XJConditionRecord::make(R::recordFields(nullptr), onsetEmpty), {}},
         {"condition with an observed onset", XJConditionRecord::make(R::recordFields(nullptr), observed),
          {{"Observed", "Childhood"}}},
         {"procedure not performed", XJProcedureRecord::make(R::recordFields(nullptr), procedure),
          {{"Not Performed", "Not Performed"},
-          {"Date Performed", "2020-07-01"},
-          {"Reason Not Performed", "Healed"},
-          {"Performed By", ""}}},
+          {"Date Performed", "Jul 1, 2020"},
+          {"Reason Not Performed", "Healed"}}},
         {"vaccination not given", XJVaccinationRecord::make(R::recordFields(nullptr), vaccination),
-         {{"Not Administered", "2021-09-09"},
+         {{"Not Administered", "Sep 9, 2021"},
           {"Not Given", "Yes"},
           {"Clinician", "Nurse Kim"}}},
     };
@@ -477,7 +475,7 @@ TEST_F(QVMedicalRecordDisplayableTest, AllergyRowsAndOneGroupPerReaction) {
     auto record = XJAllergyRecord::make(R::recordFields(nullptr), f);
 
     EXPECT_EQ(details(record), (std::vector<Row>{{"Clinical Risk", "Active"},
-                                                 {"Documented", "2015-02-02"}}));
+                                                 {"Documented", "Feb 2, 2015"}}));
 
     auto severities = QVAllergyRecordDisplayItemAdditions::severityTasksFromReactions(f.reactions);
     EXPECT_EQ(severities.size(), 1u);
@@ -492,7 +490,7 @@ TEST_F(QVMedicalRecordDisplayableTest, AllergyRowsAndOneGroupPerReaction) {
     EXPECT_EQ(got, (std::vector<std::vector<Row>>{
                        {{"Reaction", "Hives\n\nWheezing"},
                         {"Severity", "Severe"},
-                        {"Observed, 2016-03-03", ""}},
+                        {"Observed, Mar 3, 2016", ""}},
                        {{"Reaction", "Unknown Reaction"},
                         {"Severity", "Unknown Severity"},
                         {"No Date", ""}},

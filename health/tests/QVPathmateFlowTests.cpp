@@ -88,6 +88,12 @@ TEST_F(QVPathmateFlowTest, TheRowsFollowTheNameOrderAndHoldWhatTheStoreKnows) {
     date->_pickDate(XJDataEntryDateFromComponents(XJDataEntryComponentsAddingYears(today, -200)));
     EXPECT_EQ(info->dateOfBirthComponents, XJDataEntryComponentsAddingYears(today, -130)) << "kept inside the range";
     EXPECT_EQ(info->_dataEntryItemForRegistrantField(2), items[2]) << "made once";
+    // Each row shows its value, or, empty, a placeholder in the value's place.
+    EXPECT_EQ(items[0]->cell()->detailTextLabel()->text(), "Ann");
+    EXPECT_EQ(items[1]->cell()->detailTextLabel()->text(), "Optional") << "no last name";
+    EXPECT_FALSE(items[1]->cell()->detailTextLabel()->textColor()->isEqual(*items[0]->cell()->detailTextLabel()->textColor()))
+        << "lighter than a value";
+    EXPECT_EQ(items[5]->cell()->detailTextLabel()->text(), "Optional") << "no weight";
 
     KQUserDefaults::initWithSuiteName(KQPersonNameDefaultNamePreferencesDomain)->setObjectForKey(KQValue(int64_t(2)), KQPersonNameDefaultDisplayNameOrderKey);
     auto familyFirst = UserInfo::init()->defaultDataEntryItems();

@@ -343,6 +343,14 @@ TEST_F(QVProfileTableViewControllerTest, HeaderAndCellLayoutAtNormalAndAccessibi
     EXPECT_DOUBLE_EQ(value.size.width, 120) << "at least three tenths";
     EXPECT_DOUBLE_EQ(value.origin.x + value.size.width, 395) << "5 points in";
     EXPECT_DOUBLE_EQ(cell->displayNameLabel()->frame().origin.x, 20);
+    // Beside a chevron the value stands off it as a standard row's detail does.
+    cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(cell->displayValueTextField()->frame().maxX(), cell->contentView()->bounds().width() - 8);
+    cell->setAccessoryType(UXTableViewCellAccessoryType::None);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
     cell->setShouldDisplayClearButtonDuringEditing(true);
     EXPECT_FALSE(cell->isClearButtonShown()) << "only while editing";
     cell->setEditingAnimated(true, false);

@@ -124,6 +124,10 @@ TEST_F(QVSleepChartTest, TheBedtimeAxisShowsAtLeastFourHoursWithinZeroToTwentyFi
     auto wide = rule->yAxisRangeForDataRange(std::pair<double, double>{-kHour, 30 * kHour}, XJTimeScopeWeek);
     EXPECT_GE(wide->minValue().doubleValue(), 0);
     EXPECT_LE(wide->maxValue().doubleValue(), 90000);
+    // Nights in bed from 10 PM to 6:30 AM: whole hours with one to spare, so no bar stands on the floor.
+    auto nights = rule->yAxisRangeForDataRange(std::pair<double, double>{4 * kHour, 12.5 * kHour}, XJTimeScopeWeek);
+    EXPECT_EQ(nights->minValue().doubleValue(), 3 * kHour) << "9 PM";
+    EXPECT_EQ(nights->maxValue().doubleValue(), 14 * kHour) << "8 AM";
 }
 
 TEST_F(QVSleepChartTest, ContextItemsByScopeAndAnalysis) {
@@ -192,6 +196,28 @@ TEST_F(QVSleepChartTest, TheDetailViewOfAnEmptyAnalysisIsTheBlankSummary) {
 }
 
 // ---- the chart
+
+TEST_F(QVSleepChartTest, TheDaysSummaryTakesTheHeadersPlaceAndTheNightsDayChartStandsUnderIt) {
+    auto chart = QVSleepChartViewController::initWithDisplayTypesProfileInitialXValueOptions(source()->durationDisplayType(), profile,
+                                                                                            KQValue(KQDate(kNow)), 0);
+    layOut(*chart, {375, 600});
+    const GRRect wrapper = chart->primaryGraphViewWrapper()->frame();
+    EXPECT_FALSE(chart->currentValueView()->isHidden());
+    auto summary = UXView::initWithFrame({});
+    chart->showDetailView(summary, {QVTestNight(7.25 * kHour, 8.5 * kHour, kNow)});
+    layOut(*chart, {375, 600});
+    EXPECT_TRUE(chart->currentValueView()->isHidden()) << "the summary says what the header would";
+    EXPECT_EQ(chart->primaryGraphViewWrapper()->frame().height(), wrapper.height() + QVInteractiveChartCurrentValueView::kHeight);
+    ASSERT_TRUE(chart->nightTimelineView());
+    EXPECT_EQ(summary->frame().minY(), 0);
+    EXPECT_EQ(chart->nightTimelineView()->frame().minY(), summary->frame().maxY()) << "the day chart under the summary";
+    EXPECT_EQ(chart->nightTimelineView()->frame().maxY(), chart->primaryGraphViewWrapper()->bounds().height());
+    chart->showDetailView(nullptr);
+    layOut(*chart, {375, 600});
+    EXPECT_FALSE(chart->currentValueView()->isHidden());
+    EXPECT_EQ(chart->primaryGraphViewWrapper()->frame(), wrapper);
+    EXPECT_FALSE(chart->nightTimelineView());
+}
 
 TEST_F(QVSleepChartTest, TheChartDropsYearAndTilingSetsDayScopeTypeOneAndSendsTheAxisSwitchOnlyOnChange) {
     auto chart = QVSleepChartViewController::initWithDisplayTypesProfileInitialXValueOptions(source()->consistencyDisplayType(), profile,

@@ -7,6 +7,7 @@
 #include "health/tests/QVSleepTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJObjectType.h"
@@ -64,6 +65,12 @@ TEST_F(QVSleepDetailTest, TheViewStacksTheMainSectionTheSpacerAndOneRowPerListWi
         for (const auto& label : arranged(columns[i])) EXPECT_EQ(label->contentHuggingPriorityForAxis(0), float(253 - i)) << i;
     EXPECT_TRUE(arranged(outer[3]).empty()) << "a row without sections is an empty stack";
     EXPECT_EQ(view->constraints().size(), 4u);
+    // The texts start where the chart header's do, a system spacing under the top.
+    view->setFrame({0, 0, 375, 300});
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->subviews()[0]->frame().x(), XJCellXPadding);
+    EXPECT_EQ(view->subviews()[0]->frame().maxX(), 375 - XJCellXPadding);
+    EXPECT_EQ(view->subviews()[0]->frame().y(), UXLayoutAnchor::kSystemSpacing);
 }
 
 TEST_F(QVSleepDetailTest, TheBlankSummaryHasAnEmptyTimeInBedAndNoDataRows) {
@@ -239,6 +246,44 @@ TEST_F(QVSleepDetailTest, TimePeriodTextsByStyle) {
     EXPECT_EQ(fonts->string(), "1 hr 30 min");
     EXPECT_EQ(fonts->attributesAtIndex(0).font->pointSize(), 20);
     EXPECT_EQ(fonts->attributesAtIndex(2).font->pointSize(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The day chart of the nights in view: each in bed across its hours, the spans asleep over it, the whole hours under.
+TEST_F(QVSleepDetailTest, TheDayChartSpansTheNightsHoursWithTheSpansAsleepOverTheNightInBed) {
+    const double evening = kStartWallTime - 6 * kHour;  // 2025-12-31 18:00 UTC
+    XJSleepPeriod::Fields night;
+    night.startDate = KQDate(evening + 4 * kHour);  // 22:00
+    night.endDate = KQDate(evening + 12.5 * kHour);  // 06:30
+    night.asleepIntervals = {{KQDate(evening + 4.5 * kHour), KQDate(evening + 8 * kHour)},
+                             {KQDate(evening + 8.25 * kHour), KQDate(evening + 12 * kHour)}};
+    auto timeline = QVSleepNightTimelineView::initWithSleepDays({QVTestNight(night), nullptr});
+    ASSERT_EQ(timeline->nights().size(), 1u) << "a day without a night has no bar";
+    EXPECT_EQ(timeline->axisStart(), KQDate(evening + 4 * kHour));
+    EXPECT_EQ(timeline->axisEnd(), KQDate(evening + 13 * kHour)) << "to the whole hour after 6:30";
+    timeline->setFrame({0, 0, 320, timeline->preferredHeight()});
+    timeline->layoutIfNeeded();
+    ASSERT_EQ(timeline->bars().size(), 3u);
+    const double inset = 16, perHour = (320 - 2 * inset) / 9;
+    const auto x = [&](double hoursAfterTen) { return inset + hoursAfterTen * perHour; };
+    EXPECT_NEAR(timeline->bars()[0]->frame().minX(), x(0), 1e-9) << "in bed from 10 PM";
+    EXPECT_NEAR(timeline->bars()[0]->frame().maxX(), x(8.5), 1e-9) << "to 6:30";
+    EXPECT_NEAR(timeline->bars()[1]->frame().minX(), x(0.5), 1e-9) << "asleep from 10:30";
+    EXPECT_NEAR(timeline->bars()[1]->frame().maxX(), x(4), 1e-9) << "to 2:00";
+    EXPECT_NEAR(timeline->bars()[2]->frame().minX(), x(4.25), 1e-9) << "again from 2:15";
+    EXPECT_FALSE(timeline->bars()[1]->backgroundColor()->isEqual(*timeline->bars()[0]->backgroundColor()));
+    std::vector<std::string> hours;
+    for (const auto& label : timeline->hourLabels()) {
+        hours.push_back(label->text().value_or(""));
+        EXPECT_GE(label->frame().minX(), 0);
+        EXPECT_LE(label->frame().maxX(), 320);
+        EXPECT_GE(label->frame().minY(), timeline->bars()[0]->frame().maxY()) << "under the bars";
+    }
+    EXPECT_EQ(hours, (std::vector<std::string>{"10\u202fPM", "12\u202fAM", "2\u202fAM", "4\u202fAM", "6\u202fAM"}));
+    EXPECT_EQ(QVSleepNightTimelineView::initWithSleepDays({})->preferredHeight(), 0) << "no nights, no height";
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
     ASSERT_EQ(playShipped("first-run.json"), 0) << errors();
     const std::string text = report();
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 7u) << text;
+    ASSERT_EQ(reports.size(), 8u) << text;
     struct Page {
         const char* shows;
         const char* name;
@@ -192,14 +192,17 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
         EXPECT_NE(holder(reports[i], "text=\"Play\"").find("hidden=0"), std::string::npos) << reports[i];
     }
     EXPECT_NE(errors().find("Fetched URL for"), std::string::npos) << "the play button asked for the address";
-    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 231, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
-    // The large spinner, 37 points square, centred on the poster.
-    EXPECT_NE(reports[1].find("UXActivityIndicatorView frame=(169, 293.5, 37, 37) alpha=1 hidden=1"), std::string::npos)
-        << "no spinner left\n" << reports[1];
+    // Without a poster the player's own box stands for the film, and after Play it says what became of it.
+    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 231, 288, 162) alpha=1 hidden=1"), std::string::npos) << reports[1];
+    EXPECT_EQ(reports[0].find("text=\"The video is not available right now.\""), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("text=\"The video is not available right now.\""), std::string::npos) << "Play shows the player's state\n"
+                                                                                                    << reports[1];
     EXPECT_EQ(reports[2].find("Welcome to Rivora"), std::string::npos) << reports[2];
     EXPECT_EQ(reports[3].find("text=\"Sign Up\""), std::string::npos) << "organ donation follows the Medical ID page\n" << reports[3];
     EXPECT_EQ(reports[6].find("Welcome to Rivora"), std::string::npos) << "the flow is gone\n" << reports[6];
     EXPECT_NE(reports[6].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[6];
+    // The flow ends on the data-collection request, which the example answers before its last picture.
+    EXPECT_NE(reports[7].find("tab items=Today*,Health Data,Sources,Medical ID"), std::string::npos) << reports[7];
 
     ASSERT_EQ(play(R"([{"step": "advance", "seconds": 1}, {"step": "report"}])"), 0) << errors();
     EXPECT_EQ(report().find("Welcome to Rivora"), std::string::npos) << report();
@@ -214,7 +217,7 @@ TEST_F(RivoraIntegrationTests, TheCategorySessionRestoresTheActivityPageOpensATy
     ASSERT_EQ(reports.size(), 3u) << text;
     // The video leads an unwatched category; the fixture's steps are today's, the other types have none.
     for (const char* shows : {"QVZeroruZataCategoryVideoTableViewCell", "text=\"Today\"", "text=\"Steps\"", "text=\"No Recorded Data\"",
-                              "text=\"Flights Climbed\""})
+                              "text=\"Active Energy\""})
         EXPECT_NE(reports[0].find(shows), std::string::npos) << shows << "\n" << reports[0];
     EXPECT_EQ(reports[1].find("QVZeroruZataCategoryVideoTableViewCell"), std::string::npos) << reports[1];
     EXPECT_NE(reports[2].find("text=\"No Recorded Data\""), std::string::npos) << reports[2];
@@ -283,11 +286,11 @@ TEST_F(RivoraIntegrationTests, TheRecordsPageOpensTheAllRecordsTimelineAndAnAcco
                      "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"North Clinic | Springfield\""}},
         // Newest first, one group per day and account.
         {"all records", {"top=QVMedicalRecordTimelineViewController title=\"All Records\"",
-                         "section 0 header=\"2025-12-03 | North Clinic\"", "row 1 \"Asthma | Onset\"",
-                         "section 2 header=\"2024-06-14 | Lakeside Hospital\""}},
+                         "section 0 header=\"Dec 3, 2023 | North Clinic\"", "row 1 \"Asthma | Onset Dec 3, 2023\"",
+                         "section 2 header=\"Jun 14, 2023 | Lakeside Hospital\""}},
         {"account", {"top=QVMedicalRecordTimelineViewController title=\"Lakeside Hospital\"",
                      "row 0 \"Lakeside Hospital | Some accounts could not be updated.\"\n    row 1 \"Reconnect\"",
-                     "row 1 \"Sprained ankle | Onset\""}},
+                     "row 1 \"Sprained ankle | Onset Jun 14, 2023\""}},
     });
     // The account page holds only its own account's records.
     EXPECT_EQ(pages[2].find("Asthma"), std::string::npos) << pages[2];
@@ -319,11 +322,22 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     const std::string png = root() + "/heart-room.png";
     ASSERT_EQ(playShipped("heart-room.json", {"--png", png}), 0) << errors();
     const std::vector<std::string> reports = eachReport();
-    ASSERT_EQ(reports.size(), 11u) << report();
+    // The room, its seven tiles tapped in turn, the week scope, its workout tile, the workouts' list and a workout's chart.
+    ASSERT_EQ(reports.size(), 12u) << report();
     EXPECT_NE(reports[0].find("XJDisplayTypeContextView"), std::string::npos) << "the chart row shows\n" << reports[0];
-    EXPECT_NE(reports[10].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[10];
+    EXPECT_NE(reports[11].find("XJViewTableViewCell"), std::string::npos) << "the session chart's row\n" << reports[11];
+    // A tile is shaded, and the strip scrolls to the last tiles as they are tapped (which tile: the strip's own tests).
+    const auto shade = UXColor::colorWithRedGreenBlueAlpha(0.82, 0.82, 0.85, 1);
+    EXPECT_GT(colourPixels(root() + "/heart-room-reference-line.png", reports[1], {shade}, "XJDisplayTypeContextView"), 1000)
+        << "a shaded tile";
+    EXPECT_NE(reports[0].find("XJDisplayTypeContextView frame=(0, 454, 375, 72) alpha=1 hidden=0 kind=scroll clips=1 offset=(0, 0)"),
+              std::string::npos) << reports[0];
+    EXPECT_EQ(reports[6].find("XJDisplayTypeContextView frame=(0, 454, 375, 72) alpha=1 hidden=0 kind=scroll clips=1 offset=(0, 0)"),
+              std::string::npos) << "the low heart-rate tile, at the row's end, scrolled into sight\n" << reports[6];
+    // The week's segment moves the chart to the week.
+    EXPECT_NE(reports[8].find("text=\"Dec 31, 2023\u2009\u2013\u2009Jan 6, 2024\""), std::string::npos) << reports[8];
     // The session list's rows are listed just before its report, so they close the previous report's text.
-    const std::string& list = reports[8];
+    const std::string& list = reports[9];
     // The row shows the workout's heart-rate range, not the no-value text it starts with, so its range query came
     // back and the row was reloaded.
     EXPECT_NE(list.find("table rows sections=1\n  section 0 header=\"Workouts\"\n    row 0 \"Running | 92–151 BPM"),
@@ -334,7 +348,7 @@ TEST_F(RivoraIntegrationTests, TheHeartRoomSessionSelectsEveryContextAndOpensAWo
     // Each overlay paints in its context's colour: the fixture's single resting value runs flat to the day's end.
     EXPECT_GT(colourPixels(root() + "/heart-room-distribution.png", reports[5], {XJMetricColorsForHeartRateContext(5)->gradientDarkColor()}), 10);
     EXPECT_GT(colourPixels(root() + "/heart-room-reference-line.png", reports[1], {XJMetricColorsForHeartRateContext(1)->gradientDarkColor()}), 10);
-    EXPECT_GT(colouredPixels(root() + "/heart-room-session-chart.png", reports[10]), 200);
+    EXPECT_GT(colouredPixels(root() + "/heart-room-session-chart.png", reports[11]), 200);
 }
 
 TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenWithItsChartRow) {
@@ -491,6 +505,9 @@ TEST_F(RivoraIntegrationTests, AFingerDraggedAcrossTheStepsBarsSelectsTheirDaysA
     // The fixture's noon samples from 21 to 28 December: 6,200 + 8,400 + 5,100 + 9,800 + 7,300 + 4,600 + 11,200 + 8,900.
     EXPECT_NE(reports[0].find("text=\"TOTAL 61,500\""), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find("text=\"Dec 21\u2009\u2013\u200928, 2023\""), std::string::npos) << "the span's days\n" << reports[0];
+    // The month's total under the chart: December's samples only, 1 January's 5,300 belongs to the next month.
+    EXPECT_NE(reports[0].find("text=\"TOTAL 86,200\""), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("text=\"Dec 1\u2009\u2013\u200931, 2023\""), std::string::npos) << reports[0];
     EXPECT_GT(colouredPixels(root() + "/steps-range.png", reports[0]), 2000) << "the month's bars under the selection";
     // The band over the selected days, as it shows over the white plot.
     const double a = XJGraphViewSelectedRangeColor()->alpha();

@@ -4,7 +4,9 @@
 // page, say). Nothing is loaded here: the sheet keeps its address and
 // settings, and the user closing it, or the page redirecting to an address of
 // the app, reaches the delegate and the app through the test driver's calls.
-// Main thread only.
+// It draws as a browser does: a bar with the dismiss button and the page's
+// host in an address field, and, under it, the labelled box a picture shows
+// where the page would be. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -67,6 +69,13 @@ public:
     const UXColorRef& preferredControlTintColor() const { return tint_; }
     void setPreferredControlTintColor(UXColorRef color) { tint_ = std::move(color); }
 
+    void loadView() override;
+    void viewDidLayoutSubviews() override;
+    // The bar's parts (made with the view).
+    const std::shared_ptr<class UXButton>& dismissButton() const { return dismissButton_; }
+    const std::shared_ptr<class UXLabel>& addressLabel() const { return addressLabel_; }
+    const std::shared_ptr<UXView>& pageView() const { return pageView_; }
+
     // Test driver: the user taps the dismiss button (the sheet goes, then the delegate hears).
     void _userDidClose();
     // Test driver: the page redirects to the address; the handler the app
@@ -84,4 +93,7 @@ private:
     std::weak_ptr<UXInAppBrowserViewControllerDelegate> delegate_;
     int64_t dismissButtonStyle_ = UXInAppBrowserDismissButtonStyleDone;
     UXColorRef tint_;
+    std::shared_ptr<UXView> bar_, addressField_, pageView_;
+    std::shared_ptr<class UXButton> dismissButton_;
+    std::shared_ptr<class UXLabel> addressLabel_;
 };

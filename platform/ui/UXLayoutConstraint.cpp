@@ -454,14 +454,17 @@ public:
         // Views further up have laid out already: their bounds, in the parent's coordinates.
         for (auto above = parent.superview(); above; above = above->superview())
             items_[above.get()] = fixedItem(above->convertRectToView(above->bounds(), &parent), above.get());
-        // A subview placed against a view inside a sibling: that view keeps the frame it was laid out at, in
-        // the parent's coordinates. A subview's ties to its own subviews are its own layout's.
+        // A subview, or one of the parent's own guides, placed against a view inside a sibling: that view keeps
+        // the frame it was laid out at, in the parent's coordinates. A subview's ties to its own subviews are its
+        // own layout's.
         for (const auto& c : constraints) {
             if (!c->secondAnchor()) continue;
-            auto one = viewOf(c->firstAnchor().item()), other = viewOf(c->secondAnchor()->item());
-            for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other))
-                if (!items_.count(one.get()) && other->superview().get() == &parent && one->isDescendantOfView(parent) &&
-                    !one->isDescendantOfView(*other)) {
+            std::shared_ptr<KQObject> ends[2] = {c->firstAnchor().item(), c->secondAnchor()->item()};
+            auto one = viewOf(ends[0]), other = viewOf(ends[1]);
+            for (int turn = 0; turn < 2 && one && other; ++turn, std::swap(one, other), std::swap(ends[0], ends[1]))
+                if (!items_.count(one.get()) && one->isDescendantOfView(parent) &&
+                    ((other->superview().get() == &parent && !one->isDescendantOfView(*other)) ||
+                     (other.get() == &parent && kq::as<UXLayoutGuide>(ends[1])))) {
                     items_[one.get()] = fixedItem(one->convertRectToView(one->bounds(), &parent), one.get());
                     nestedIn_.insert(branchOf(one));
                 }

@@ -23,13 +23,16 @@ TEST_F(CareAccessServiceIntegrationTests, TwoHealthDataSheetsThenTheDocumentPick
     auto played = KQReportBeforeEachPicture(read(KQ_TEST_CARE_ACCESS_SESSIONS "/health-data.json").value_or(""));
     ASSERT_EQ(play(played.script), 0) << errors();
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
-    EXPECT_EQ(count("didFinishWithError: none"), 1u) << report();
+    // Both sheets allowed through their bar buttons: the host heard one good ending, and shares no items.
+    EXPECT_EQ(count("The health access sheet finished."), 1u) << report();
+    EXPECT_EQ(report().find("items shared with"), std::string::npos) << report();
 
     played = KQReportBeforeEachPicture(read(KQ_TEST_CARE_ACCESS_SESSIONS "/documents.json").value_or(""));
     ASSERT_EQ(play(played.script), 0) << errors();
     KQExpectSessionPicturesShowTheirLabels(played, report(), root());
-    EXPECT_EQ(count("didFinishWithError: none"), 1u) << report();
-    EXPECT_EQ(count("object statuses for com.example.runner: 1 2"), 1u) << report();
+    EXPECT_EQ(count("The health access sheet finished."), 1u) << report();
+    // The second of the two items, tapped on before Done.
+    EXPECT_EQ(count("1 of 2 items shared with com.example.runner."), 1u) << report();
 }
 
 TEST_F(CareAccessServiceIntegrationTests, AStepWithoutAServiceStopsTheSession) {

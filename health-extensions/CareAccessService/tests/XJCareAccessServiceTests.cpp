@@ -272,3 +272,64 @@ TEST_F(XJCareAccessServiceTest, APromptSessionForAnotherAppIsRefusedAndATerminat
 }
 
 }  // namespace
+
+#include "platform/ui/UXControls.h"
+#include "platform/ui/UXTestDriver.h"
+
+namespace {
+
+// The health-data sheet through its own controls: a switch per type to write and to read, a row that turns them
+// all on, and "Allow" writing what the switches say (they all start off).
+TEST_F(XJCareAccessServiceTest, TheSheetsSwitchesAndItsAllowButtonDecideWhatIsWritten) {
+    installLibraryBundles();
+    auto service = authorization();
+    Request::Fields fields;
+    fields.type = XJAuthorizationPresentationTypeZeroruZata;
+    fields.typesRequiringReadAuthorization = {XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierHeartRate),
+                                              XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount)};
+    fields.typesRequiringShareAuthorization = {XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount)};
+    service->setRequestRecordPresentationRequests(XJAuthorizationRequestRecord::initWithSessionIdentifier(session()),
+                                                  {Request::initWithFields(std::move(fields))});
+    service->show();
+    runUntilIdle();
+    auto shown = std::dynamic_pointer_cast<XJAuthorizationSheetViewController>(sheet(*service));
+    ASSERT_TRUE(shown && shown->tableView());
+    auto& table = *shown->tableView();
+    ASSERT_EQ(table.numberOfSections(), 3) << "the turn-all row, the types to write, the types to read";
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Turn On All");
+    EXPECT_EQ(table.cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 1))->textLabel()->text(), "Steps");
+    EXPECT_EQ(table.numberOfRowsInSection(2), 2);
+    // The person turns on reading heart rate alone.
+    auto heart = table.cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(0, 2));
+    EXPECT_EQ(heart->textLabel()->text(), "Heart Rate");
+    auto toggle = std::dynamic_pointer_cast<UXSwitch>(heart->accessoryView());
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isOn()) << "every switch starts off";
+    toggle->setOnAnimated(true, false);
+    toggle->sendActionsForControlEvents(UXControlEvents::ValueChanged);
+    ASSERT_TRUE(shown->navigationItem()->rightBarButtonItem());
+    EXPECT_EQ(shown->navigationItem()->rightBarButtonItem()->title(), "Allow");
+    ASSERT_TRUE(UXTestDriver::tapBarButton(*shown->navigationItem()->rightBarButtonItem()));
+    runUntilIdle();
+    ASSERT_EQ(T::statusWrites().size(), 1u);
+    const auto written = T::statusWrites()[0].statuses;
+    EXPECT_EQ(written.at(XJQuantityTypeIdentifierHeartRate), XJAuthorizationStatusReadingAllowed);
+    EXPECT_EQ(written.at(XJQuantityTypeIdentifierStepCount), XJAuthorizationStatusWithSharingReading(false, false));
+    EXPECT_EQ(calls(), std::vector<std::string>{"didFinishWithError: none"});
+}
+
+TEST_F(XJCareAccessServiceTest, TheTurnOnAllRowTurnsEverySwitchOnThenOff) {
+    installLibraryBundles();
+    auto shown = XJAuthorizationSheetViewController::initWithHealthStoreStyle(nullptr, 1);
+    shown->typesToRead = {XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierHeartRate)};
+    shown->typesToShare = {XJObjectType::typeForIdentifier(XJQuantityTypeIdentifierStepCount)};
+    shown->loadViewIfNeeded();
+    ASSERT_TRUE(UXTestDriver::selectRow(*shown->tableView(), {0, 0}));
+    EXPECT_TRUE(shown->isOnForTypeSharing(shown->typesToRead[0], false) && shown->isOnForTypeSharing(shown->typesToShare[0], true));
+    EXPECT_EQ(shown->tableView()->cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Turn Off All");
+    ASSERT_TRUE(UXTestDriver::selectRow(*shown->tableView(), {0, 0}));
+    EXPECT_FALSE(shown->isOnForTypeSharing(shown->typesToRead[0], false));
+    EXPECT_EQ(shown->tableView()->numberOfSections(), 3);
+}
+
+}  // namespace

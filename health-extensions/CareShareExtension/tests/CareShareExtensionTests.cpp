@@ -12,6 +12,7 @@
 #include "health-extensions/CareShareExtension/XJShareExtensionViewController.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
@@ -147,9 +148,9 @@ TEST_F(CareShareExtensionTest, SomeInvalidLeadsToAPreviewOfTheValidOneWithImport
     auto picker = extension->documentPickerController();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->allSamples().size(), 1u);
-    EXPECT_EQ(picker->navigationItem()->title(), "Health Document");
+    EXPECT_EQ(picker->navigationItem()->title(), "Health Documents");
     ASSERT_TRUE(picker->navigationItem()->rightBarButtonItem());
-    EXPECT_EQ(picker->navigationItem()->rightBarButtonItem()->title(), "Import Health Documents");
+    EXPECT_EQ(picker->navigationItem()->rightBarButtonItem()->title(), "Import") << "short enough to leave the title whole";
     EXPECT_TRUE(picker->navigationItem()->rightBarButtonItem()->isEnabled());
     EXPECT_EQ(extension->view()->frame().origin.y, 0);
     EXPECT_EQ(ends, 0);
@@ -199,6 +200,18 @@ TEST_F(CareShareExtensionTest, ImportSavesTheSwitchedOnDocumentsThenCompletesWit
     picker->_toggleDocumentAtIndex(0);
     picker->_toggleDocumentAtIndex(2);
     EXPECT_TRUE(import->isEnabled());
+    // Each row names its document over the date it came in, a checkmark on those switched on, an empty ring on the rest.
+    picker->loadViewIfNeeded();
+    std::shared_ptr<UXTableView> table;
+    for (const auto& view : picker->view()->subviews())
+        if (auto found = std::dynamic_pointer_cast<UXTableView>(view)) table = found;
+    ASSERT_TRUE(table);
+    const auto row = [&](int64_t r) { return table->cellForRowAtIndexPath(UXIndexPath::indexPathForRowInSection(r, 0)); };
+    EXPECT_EQ(row(1)->textLabel()->text(), "Two");
+    EXPECT_FALSE(row(1)->detailTextLabel()->text().value_or("").empty()) << "its date";
+    EXPECT_EQ(row(0)->accessoryType(), UXTableViewCellAccessoryType::Checkmark);
+    EXPECT_EQ(row(1)->accessoryType(), UXTableViewCellAccessoryType::None);
+    EXPECT_TRUE(row(1)->accessoryView()) << "the ring to tap";
     import->_tap();
     runUntilIdle();
     EXPECT_EQ(T::saves().size(), 1u);

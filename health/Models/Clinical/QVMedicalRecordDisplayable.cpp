@@ -18,14 +18,15 @@ std::optional<std::string> displayOf(const XJMedicalDateRef& date) {
     return date ? std::optional<std::string>(date->displayString()) : std::nullopt;
 }
 
-// Rows in order; a nil row (a condition that failed) is left out.
+// Rows in order; a nil row (a condition that failed) is left out, and so is a field with nothing to show (a
+// performer list that names no one), which would stand as a title over an empty line.
 struct Rows {
     QVMedicalRecordDisplayItems items;
     void add(QVMedicalRecordDisplayItemRef item) {
         if (item) items.push_back(std::move(item));
     }
     void add(const std::string& key, const std::optional<std::string>& text) {
-        if (text) items.push_back(DisplayItem(L(key), *text));
+        if (text && !text->empty()) items.push_back(DisplayItem(L(key), *text));
     }
     void addNonEmpty(const std::string& key, const std::string& text) {
         if (!text.empty()) items.push_back(DisplayItem(L(key), text));
@@ -598,6 +599,13 @@ void QVMedicalRecordDisplayable::fetchChartValueWithRangeWithHealthStore(const S
 }
 
 std::string QVMedicalRecordDisplayable::meaningfulDateTitle() const { return record_->sortDateTitle(); }
+
+std::string QVMedicalRecordDisplayable::meaningfulDateLine() const {
+    const std::string caption = meaningfulDateTitle();
+    const auto date = meaningfulDate() ? meaningfulDateString() : std::nullopt;
+    if (!date || date->empty()) return caption;
+    return KQFormat(L("MEDICAL_RECORD_DATE_WITH_CAPTION %@ %@"), caption, *date);
+}
 
 std::optional<std::string> QVMedicalRecordDisplayable::meaningfulDateString() const {
     return record_->sortDateDisplayStringWithPreferredForm(0);

@@ -43,6 +43,9 @@ XJDataProviderValueRef QVDashboardSummaryItem::valueFormatterForSummaryDisplayTy
     if ((options & kOptionQuantityValue) || ((options & kOptionCurrentValue) && kind == XJObjectKind::Quantity))
         return XJGenericQuantityDataProviderCurrentValue::initWithQuantity(quantityOf(summary), lastUpdated);
     if (options & kOptionCurrentValue) {
+        // A category of spans of time (mindful minutes) sums to a duration the day's summary carries.
+        if (kind == XJObjectKind::Category && quantityOf(summary))
+            return XJGenericQuantityDataProviderCurrentValue::initWithQuantity(quantityOf(summary), lastUpdated);
         if (kind == XJObjectKind::Category)
             return XJGenericDataProviderCurrentValue::initWithValue(numberOf(summary, XJUnit::countUnit()), lastUpdated);
         if (kind == XJObjectKind::Correlation)

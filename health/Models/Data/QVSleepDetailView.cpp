@@ -1,8 +1,13 @@
 #include "health/Models/Data/QVSleepDetailView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/KQException.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
@@ -10,6 +15,7 @@
 
 KQ_REGISTER_CLASS(QVSleepDetailSection)
 KQ_REGISTER_CLASS(QVSleepDetailView)
+KQ_REGISTER_CLASS(QVSleepNightTimelineView)
 
 namespace {
 constexpr int kHorizontal = 0, kVertical = 1;
@@ -101,12 +107,12 @@ std::shared_ptr<QVSleepDetailView> QVSleepDetailView::initWithMainSectionDetailS
     auto outer = stack(std::move(arranged), UXLayoutConstraintAxis::Vertical, 26);
     outer->setBaselineRelativeArrangement(true);
     view->addSubview(outer);
-    // The toolkit's one system-spacing form also serves the horizontal edges (the same sum).
+    // A system spacing above and below; at the sides the inset of the chart header whose place the view takes.
     UXLayoutConstraint::activateConstraints({
         outer->topAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->topAnchor(), 1),
         view->bottomAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->bottomAnchor(), 1),
-        outer->leadingAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->leadingAnchor(), 1),
-        view->trailingAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->trailingAnchor(), 1),
+        outer->leadingAnchor().constraintEqualToAnchor(view->leadingAnchor(), XJCellXPadding),
+        view->trailingAnchor().constraintEqualToAnchor(outer->trailingAnchor(), XJCellXPadding),
     });
     return view;
 }
@@ -134,4 +140,83 @@ std::shared_ptr<UXView> QVSleepDetailView::_rowStackWithSections(const std::vect
     row->setContentHuggingPriorityForAxis(750, kVertical);
     setBackgroundColor(UXColor::whiteColor());
     return row;
+}
+
+// ---- the night timeline
+
+std::shared_ptr<QVSleepNightTimelineView> QVSleepNightTimelineView::initWithSleepDays(std::vector<XJSleepDayRef> days) {
+    auto view = std::shared_ptr<QVSleepNightTimelineView>(new QVSleepNightTimelineView());
+    view->_initWithFrame({});
+    view->setBackgroundColor(UXColor::whiteColor());
+    std::erase_if(days, [](const XJSleepDayRef& day) { return !day || !day->primarySleepPeriod(); });
+    std::sort(days.begin(), days.end(), [](const XJSleepDayRef& a, const XJSleepDayRef& b) {
+        return a->primarySleepPeriod()->startDate() < b->primarySleepPeriod()->startDate();
+    });
+    view->nights_ = std::move(days);
+    if (view->nights_.empty()) return view;
+    constexpr double kHour = 3600;
+    double first = view->nights_.front()->primarySleepPeriod()->startDate().timeIntervalSinceReferenceDate(), last = first;
+    for (const auto& night : view->nights_) {
+        first = std::min(first, night->primarySleepPeriod()->startDate().timeIntervalSinceReferenceDate());
+        last = std::max(last, night->primarySleepPeriod()->endDate().timeIntervalSinceReferenceDate());
+    }
+    // Whole hours of the clock the nights fall in (the zone's offsets are whole hours here).
+    view->axisStart_ = KQDate(std::floor(first / kHour) * kHour);
+    view->axisEnd_ = KQDate(std::max(std::ceil(last / kHour) * kHour, view->axisStart_.timeIntervalSinceReferenceDate() + kHour));
+    const auto inBed = xj_sleepGradientBottomColor(), asleep = xj_sleepAsleepGradientBottomColor();
+    const auto bar = [&](UXColorRef color) {
+        auto made = UXView::initWithFrame({});
+        made->setBackgroundColor(std::move(color));
+        made->setCornerRadius(3);
+        view->addSubview(made);
+        view->bars_.push_back(made);
+    };
+    for (const auto& night : view->nights_) {
+        bar(inBed);
+        for (size_t i = 0; i < night->primarySleepPeriod()->asleepIntervals().size(); ++i) bar(asleep);
+    }
+    const double hours = (view->axisEnd_.timeIntervalSinceReferenceDate() - view->axisStart_.timeIntervalSinceReferenceDate()) / kHour;
+    const int64_t step = hours <= 6 ? 1 : hours <= 12 ? 2 : 3;
+    for (int64_t h = 0; h <= int64_t(hours); h += step) {
+        const KQDate at = view->axisStart_.dateByAddingTimeInterval(double(h) * kHour);
+        auto label = UXLabel::initWithFrame({});
+        label->setText(XJDateStringWithTemplate(at, "j"));
+        label->setFont(UXFont::systemFontOfSize(11));
+        label->setTextColor(xj_chartLightGrayTextColor());
+        view->addSubview(label);
+        view->hours_.push_back({at, label});
+        view->hourLabels_.push_back(label);
+    }
+    return view;
+}
+
+double QVSleepNightTimelineView::preferredHeight() const {
+    if (nights_.empty()) return 0;
+    return kMargin + double(nights_.size()) * (kRowHeight + kRowSpacing) - kRowSpacing + kLabelGap + UXFont::systemFontOfSize(11)->lineHeight() +
+           kMargin;
+}
+
+void QVSleepNightTimelineView::layoutSubviews() {
+    UXView::layoutSubviews();
+    if (nights_.empty()) return;
+    const double width = bounds().size.width, span = axisEnd_.timeIntervalSinceDate(axisStart_);
+    if (width <= 0 || span <= 0) return;
+    // The hours' labels stay inside the view: the first starts at its left, the last ends at its right.
+    const double inset = 16;
+    const auto x = [&](const KQDate& date) { return inset + date.timeIntervalSinceDate(axisStart_) / span * (width - 2 * inset); };
+    size_t bar = 0;
+    double y = kMargin;
+    for (const auto& night : nights_) {
+        const auto& period = night->primarySleepPeriod();
+        bars_[bar++]->setFrame({x(period->startDate()), y, x(period->endDate()) - x(period->startDate()), kRowHeight});
+        for (const auto& sleep : period->asleepIntervals())
+            bars_[bar++]->setFrame({x(sleep.startDate), y, x(sleep.endDate) - x(sleep.startDate), kRowHeight});
+        y += kRowHeight + kRowSpacing;
+    }
+    for (const auto& [at, label] : hours_) {
+        label->sizeToFit();
+        const GRSize size = label->frame().size;
+        const double left = std::clamp(x(at) - size.width / 2, 0.0, std::max(0.0, width - size.width));
+        label->setFrame({left, y - kRowSpacing + kLabelGap, size.width, size.height});
+    }
 }

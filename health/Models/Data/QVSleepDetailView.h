@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KQDate.h"
 #include "platform/core/KQObject.h"
+#include "platform/kits/healthinterface/XJSleepAnalysis.h"
 #include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
 class QVSleepDetailSection : public KQObject {
@@ -70,4 +73,34 @@ protected:
 
 private:
     std::shared_ptr<UXView> _rowStackWithSections(const std::vector<QVSleepDetailSectionRef>& sections);
+};
+
+// The day chart under the summary: each night as a bar across the hours it spans, in bed in the in-bed colour
+// and the spans asleep over it, with the hours written under them (the first and last whole hour and those
+// between, every two or three). Empty, and no height, without a night.
+class QVSleepNightTimelineView : public UXView {
+    KQ_CLASS(QVSleepNightTimelineView, UXView)
+
+public:
+    static constexpr double kRowHeight = 16, kRowSpacing = 6, kLabelGap = 4, kMargin = 12;
+    static std::shared_ptr<QVSleepNightTimelineView> initWithSleepDays(std::vector<XJSleepDayRef> days);
+    const std::vector<XJSleepDayRef>& nights() const { return nights_; }
+    // The whole hours the axis spans.
+    KQDate axisStart() const { return axisStart_; }
+    KQDate axisEnd() const { return axisEnd_; }
+    double preferredHeight() const;
+    // The bars: one in-bed bar, then its asleep spans, for each night in order.
+    const std::vector<std::shared_ptr<UXView>>& bars() const { return bars_; }
+    const std::vector<std::shared_ptr<UXLabel>>& hourLabels() const { return hourLabels_; }
+    void layoutSubviews() override;
+
+protected:
+    QVSleepNightTimelineView() = default;
+
+private:
+    std::vector<XJSleepDayRef> nights_;
+    KQDate axisStart_, axisEnd_;
+    std::vector<std::shared_ptr<UXView>> bars_;
+    std::vector<std::pair<KQDate, std::shared_ptr<UXLabel>>> hours_;
+    std::vector<std::shared_ptr<UXLabel>> hourLabels_;
 };

@@ -11,6 +11,7 @@
 #include "health/ViewControllers/Clinical/DataProviders/QVMedicalRecordDisplayItemProvider.h"
 #include "health/ViewControllers/Clinical/QVDocumentOverviewViewController.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordCategoryViewController.h"
+#include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
 #include "health/ViewControllers/Clinical/QVMedicalRecordTimelineViewController.h"
 #include "health/ViewControllers/Sources/QVSourceMessageViewController.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
@@ -224,7 +225,7 @@ void QVMedicalRecordCategoryViewController::_showClinicalOnboardingViewControlle
         KQLogError(XJLogQuillmere(), "No login navigation to present");
         return;
     }
-    presentViewControllerAnimatedCompletion(flow, true, nullptr);
+    QVPresentViewControllerClearOfTheRequest(std::static_pointer_cast<UXViewController>(shared_from_this()), flow);
 }
 
 void QVMedicalRecordCategoryViewController::medicalRecordPathmateCellDidTapGetStartedButton(QVMedicalRecordPathmateCell&) {
@@ -234,7 +235,8 @@ void QVMedicalRecordCategoryViewController::medicalRecordPathmateCellDidTapGetSt
 void QVMedicalRecordCategoryViewController::medicalRecordPathmateCellDidTapLearnMoreButton(QVMedicalRecordPathmateCell&) {
     auto page = QVClinicalOnboardingLearnMoreViewController::init();
     neverLargeTitle(page);
-    presentViewControllerAnimatedCompletion(XJNavigationController::initWithRootViewController(page), true, nullptr);
+    QVPresentViewControllerClearOfTheRequest(std::static_pointer_cast<UXViewController>(shared_from_this()),
+                                            XJNavigationController::initWithRootViewController(page));
 }
 
 void QVMedicalRecordCategoryViewController::_postOWDMetricForAddingAccount() { _postOWDOnboardingMetricForType(kOnboardingStepAddAccount); }

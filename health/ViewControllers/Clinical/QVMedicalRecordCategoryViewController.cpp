@@ -59,7 +59,7 @@ const char kAddAccountCell[] = "_AddAccountCell";
 const char kNoSourcesCell[] = "_NoSourcesCellReuseIdentifier";
 const char kCategoriesHeaderFooter[] = "CategoriesHeaderFooter";
 const char kHeader[] = "Header";
-constexpr double kAccountLogoSize = 29;
+constexpr double kAccountLogoSize = XJBrandImageManager::kStandardTableViewCellLogoSide;
 
 }  // namespace
 

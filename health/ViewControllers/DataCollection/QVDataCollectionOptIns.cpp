@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/Views/Clinical/QVClinicalOnboardingViews.h"
 #include "platform/device/KQHealthDataSubmission.h"
+#include "platform/core/KQShared.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
@@ -67,6 +70,48 @@ void QVFitnessDiagnosticsRequestViewController::viewDidLoad() {
                                                          [weak](UXAlertAction&) {
                                                              if (auto self = weak.lock()) self->_showDataCollectionAdditionalInfo();
                                                          }));
+}
+
+namespace {
+struct RequestShowing {
+    std::weak_ptr<QVFitnessDiagnosticsRequestViewController> shown;
+    std::vector<std::function<void()>> waiting;
+};
+RequestShowing& requestShowing() {
+    return *KQShared<RequestShowing>::get([] { return std::make_shared<RequestShowing>(); });
+}
+}  // namespace
+
+void QVFitnessDiagnosticsRequestViewController::viewWillAppear(bool animated) {
+    UXAlertController::viewWillAppear(animated);
+    requestShowing().shown = std::static_pointer_cast<QVFitnessDiagnosticsRequestViewController>(shared_from_this());
+}
+
+void QVFitnessDiagnosticsRequestViewController::viewDidDisappear(bool animated) {
+    UXAlertController::viewDidDisappear(animated);
+    auto& showing = requestShowing();
+    if (showing.shown.lock().get() == this) showing.shown.reset();
+    // After the dismissal that hid it has ended, so what waited may present.
+    for (auto& block : std::exchange(showing.waiting, {})) KQQueue::main()->async(std::move(block));
+}
+
+std::shared_ptr<QVFitnessDiagnosticsRequestViewController> QVFitnessDiagnosticsRequestViewController::shownRequest() {
+    return requestShowing().shown.lock();
+}
+
+void QVFitnessDiagnosticsRequestViewController::performWhenNoRequestShows(std::function<void()> block) {
+    if (!block) return;
+    if (shownRequest()) return requestShowing().waiting.push_back(std::move(block));
+    block();
+}
+
+void QVPresentViewControllerClearOfTheRequest(const std::shared_ptr<UXViewController>& presenter, std::shared_ptr<UXViewController> sheet,
+                                             bool animated) {
+    if (!presenter || !sheet) return;
+    std::weak_ptr<UXViewController> weak = presenter;
+    QVFitnessDiagnosticsRequestViewController::performWhenNoRequestShows([weak, sheet = std::move(sheet), animated] {
+        if (auto page = weak.lock()) page->presentViewControllerAnimatedCompletion(sheet, animated, nullptr);
+    });
 }
 
 void QVFitnessDiagnosticsRequestViewController::_showDataCollectionAdditionalInfo() {

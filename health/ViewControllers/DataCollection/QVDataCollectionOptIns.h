@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The health app's data-collection questions: the diagnostics request (an
 // alert that the user must answer: closing its privacy sheet brings it
 // back), and the health-records improvement opt-in with its link cell and
@@ -27,11 +29,22 @@ public:
     // Never in store demo mode or when diagnostics are forbidden; else only while the choice is not set.
     static bool needsRequestedPermission();
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void _showDataCollectionAdditionalInfo();
+    // The request on screen, if one is.
+    static std::shared_ptr<QVFitnessDiagnosticsRequestViewController> shownRequest();
+    // Runs `block` on the main queue once the shown request has gone, or at once when none shows.
+    static void performWhenNoRequestShows(std::function<void()> block);
 
 protected:
     QVFitnessDiagnosticsRequestViewController() = default;
 };
+
+// Presents `sheet` from `presenter`, or, while the data-collection request is up, once it is answered: the app
+// never covers an alert of its own that the person has not answered with a sheet.
+void QVPresentViewControllerClearOfTheRequest(const std::shared_ptr<UXViewController>& presenter, std::shared_ptr<UXViewController> sheet,
+                                             bool animated = true);
 
 class QVImprovementDataCollectionOptInViewControllerLinkCell : public UXTableViewCell {
     KQ_CLASS(QVImprovementDataCollectionOptInViewControllerLinkCell, UXTableViewCell)

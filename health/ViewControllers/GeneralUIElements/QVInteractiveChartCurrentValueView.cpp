@@ -14,7 +14,7 @@ KQ_REGISTER_CLASS(QVInteractiveChartCurrentValueView)
 namespace {
 constexpr int64_t kPrefixFont = 0, kValueFont = 1, kGapFont = 2, kSecondaryFont = 3;
 constexpr double kDeferredReloadDelay = 0.1;
-constexpr double kTopMargin = 2, kBottomMargin = 8;
+constexpr double kTopMargin = 2;
 
 std::string localized(const std::string& key) {
     return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Localizable");
@@ -52,7 +52,15 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         label->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(label);
     }
+    loadingIndicator_ = UXActivityIndicatorView::initWithFrame(GRRect::zero());
+    loadingIndicator_->setActivityIndicatorViewStyle(UXActivityIndicatorViewStyle::Gray);
+    loadingIndicator_->setHidesWhenStopped(true);
+    loadingIndicator_->setHidden(true);
+    loadingIndicator_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(loadingIndicator_);
     // The first line is as high as the value font's line: the value texts are set in it, never in the label's own font.
+    // The chart gives the header 52 points, where the two lines and the 2 above them leave under 5 below: the lines
+    // keep their fonts' heights and the margin below takes what remains.
     UXLayoutConstraint::activateConstraints({
         valueLabel_->leadingAnchor().constraintEqualToAnchor(leadingAnchor(), 16),
         valueLabel_->trailingAnchor().constraintEqualToAnchor(trailingAnchor(), -10),
@@ -62,12 +70,10 @@ void QVInteractiveChartCurrentValueView::_setupSubviews() {
         secondaryLabel_->trailingAnchor().constraintEqualToAnchor(valueLabel_->trailingAnchor()),
         secondaryLabel_->topAnchor().constraintEqualToAnchor(valueLabel_->bottomAnchor()),
         secondaryLabel_->heightAnchor().constraintEqualToConstant(_fontForType(kSecondaryFont)->lineHeight()),
-        secondaryLabel_->bottomAnchor().constraintEqualToAnchor(bottomAnchor(), -kBottomMargin),
+        secondaryLabel_->bottomAnchor().constraintLessThanOrEqualToAnchor(bottomAnchor()),
+        loadingIndicator_->leadingAnchor().constraintEqualToAnchor(valueLabel_->leadingAnchor()),
+        loadingIndicator_->centerYAnchor().constraintEqualToAnchor(valueLabel_->centerYAnchor()),
     });
-}
-
-double QVInteractiveChartCurrentValueView::preferredHeight() {
-    return std::ceil(kTopMargin + _fontForType(kValueFont)->lineHeight() + _fontForType(kSecondaryFont)->lineHeight() + kBottomMargin);
 }
 
 void QVInteractiveChartCurrentValueView::reloadData() {
@@ -121,6 +127,7 @@ void QVInteractiveChartCurrentValueView::_updateCurrentValueViewWithNumberOfColu
 void QVInteractiveChartCurrentValueView::updateCurrentValueTextWithAttributedString(const UXAttributedStringRef& value) {
     auto source = dataSource();
     if (!source) return;
+    loadingIndicator_->stopAnimating();
     const UXColorRef color = source->textColorForCurrentValueView(*this);
     valueLabel_->setTextColor(color);
     valueLabel_->setAttributedText(value);
@@ -131,11 +138,18 @@ void QVInteractiveChartCurrentValueView::updateCurrentValueTextWithAttributedStr
 
 void QVInteractiveChartCurrentValueView::showNoDataStatus() {
     auto source = dataSource();
-    if (!source || source->pendingData()) return;
+    if (!source) return;
+    if (source->pendingData()) return _showLoadingWhileNothingIsShown();
     updateCurrentValueTextWithAttributedString(text(localized("CHART_NO_DATA"), kValueFont));
 }
 
+void QVInteractiveChartCurrentValueView::_showLoadingWhileNothingIsShown() {
+    auto shown = valueLabel_->attributedText();
+    if (!shown || shown->string().empty()) loadingIndicator_->startAnimating();
+}
+
 void QVInteractiveChartCurrentValueView::scheduleDeferredDataReload() {
+    _showLoadingWhileNothingIsShown();
     std::weak_ptr<QVInteractiveChartCurrentValueView> weak = std::static_pointer_cast<QVInteractiveChartCurrentValueView>(shared_from_this());
     auto timer = KQTimer::scheduledTimer(kDeferredReloadDelay, false, [weak](const KQTimerRef& fired) {
         auto view = weak.lock();

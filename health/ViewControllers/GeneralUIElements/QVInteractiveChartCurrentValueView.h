@@ -3,7 +3,8 @@
 // The two-line header over an interactive chart: what the visible span
 // amounts to (one column per series) and the interval shown. It pulls all
 // content from its data source; "no data" shows only once nothing is
-// pending, so the text does not flicker while data loads. Main thread only;
+// pending, so the text does not flicker while data loads (a spinner stands
+// in the first line until the first text comes). Main thread only;
 // the last-cycle completion may come on any queue and hops to the main one.
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "platform/core/KQError.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/healthinterface/charts/XJSelectedRangeData.h"
+#include "platform/ui/UXActivityIndicatorView.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXView.h"
 
@@ -43,6 +45,8 @@ public:
     void setDataSource(const std::shared_ptr<QVInteractiveChartCurrentValueViewDataSource>& source) { dataSource_ = source; }
     const std::shared_ptr<UXLabel>& valueLabel() const { return valueLabel_; }
     const std::shared_ptr<UXLabel>& secondaryLabel() const { return secondaryLabel_; }
+    // Spins in the first line's place while the chart's data loads and nothing is shown yet.
+    const std::shared_ptr<UXActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
     KQTimerRef deferredNoDataTimer() const { return deferredNoDataTimer_.lock(); }
 
     // Cancels a deferred reload, then rebuilds both lines.
@@ -53,8 +57,8 @@ public:
     // Reloads 0.1 s later unless a newer reload comes first.
     void scheduleDeferredDataReload();
 
-    // The height that holds both lines in their fonts with the margins around them.
-    static double preferredHeight();
+    // The height the chart lays the header out in: both lines in their fonts, 2 points above them.
+    static constexpr double kHeight = 52;
     // 0 prefix, 1 value, 2 gap after a prefix, 3 second line; nil for any other.
     static UXFontRef _fontForType(int64_t type);
 
@@ -64,9 +68,11 @@ protected:
 private:
     void _setupSubviews();
     void _updateCurrentValueViewWithNumberOfColumns(int64_t columns);
+    void _showLoadingWhileNothingIsShown();
 
     std::weak_ptr<QVInteractiveChartCurrentValueViewDataSource> dataSource_;
     std::shared_ptr<UXLabel> valueLabel_;
     std::shared_ptr<UXLabel> secondaryLabel_;
+    std::shared_ptr<UXActivityIndicatorView> loadingIndicator_;
     std::weak_ptr<KQTimer> deferredNoDataTimer_;
 };

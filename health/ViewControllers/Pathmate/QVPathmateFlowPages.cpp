@@ -92,6 +92,8 @@ void QVPathmateFlowOnboardingViewController::_setupVideoView() {
     poster->setTranslatesAutoresizingMaskIntoConstraints(false);
     poster->setContentCompressionResistancePriorityForAxis(751, 1);
     poster->setDisplayState(2);
+    // Without its image the poster would cover the player's own box with nothing.
+    poster->setHidden(!poster->image());
     videoPosterImageView_ = poster;
     // Without the poster image the frame keeps a film's 16:9, so the player stays tappable.
     const GRSize imageSize = poster->image() ? poster->image()->size() : GRSize{16, 9};
@@ -136,14 +138,19 @@ void QVPathmateFlowOnboardingViewController::playButtonTapped() {
     if (!QVVideoURLManager::isVideoPlaybackEnabled()) return;
     videoPosterImageView_->setDisplayState(1);
     videoPlayerViewController_->setShowsPlaybackControls(false);
+    videoPlayerViewController_->setStatusText(QVLocalizedString("VIDEO_LOADING"));
     std::weak_ptr<QVPathmateFlowOnboardingViewController> weak =
         std::static_pointer_cast<QVPathmateFlowOnboardingViewController>(shared_from_this());
     QVVideoURLManager::fetchURLForVideoWithIdentifierHandler(
         QVZeroruZataCategoryVideoDataProvider::videoURLManagerIdentifierForOnboarding(), [weak](std::optional<KQURL> url, KQErrorRef) {
             auto page = weak.lock();
             if (!page) return;
-            // No address: nothing to play; the poster is idle again and the play button can be tried again.
-            if (!url) return page->videoPosterImageView_->setDisplayState(2);
+            // No address: nothing to play; the poster is idle again, the page says so and Play can be tried again.
+            if (!url) {
+                page->videoPlayerViewController_->setStatusText(QVLocalizedString("VIDEO_NOT_AVAILABLE"));
+                return page->videoPosterImageView_->setDisplayState(2);
+            }
+            page->videoPlayerViewController_->setStatusText(std::nullopt);
             page->_playVideoAtURL(*url);
         });
 }
@@ -343,6 +350,7 @@ std::shared_ptr<QVPathmateFlowGetStartedViewController> QVPathmateFlowGetStarted
 
 UXImageRef QVPathmateFlowGetStartedViewController::titleImage() const { return appImage("app_icon_pathmate"); }
 std::string QVPathmateFlowGetStartedViewController::titleString() const { return QVLocalizedString("WELCOME_TO_HEALTH"); }
+std::optional<std::string> QVPathmateFlowGetStartedViewController::bodyString() const { return QVLocalizedString("GET_STARTED_BODY_TEXT"); }
 std::vector<std::string> QVPathmateFlowGetStartedViewController::bottomAnchoredButtons() const { return {QVLocalizedString("GET_STARTED")}; }
 
 void QVPathmateFlowGetStartedViewController::buttonAtIndexTapped(int64_t index) {

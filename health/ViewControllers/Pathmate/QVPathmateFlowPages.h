@@ -150,6 +150,8 @@ public:
     static std::shared_ptr<QVPathmateFlowGetStartedViewController> initWithProfile(std::shared_ptr<QVProfile> profile);
     UXImageRef titleImage() const override;
     std::string titleString() const override;
+    // What the finished flow leaves the person with, so the page is more than a title over a button.
+    std::optional<std::string> bodyString() const override;
     std::vector<std::string> bottomAnchoredButtons() const override;
     bool shouldHideNavigationBar() const override { return false; }
     void buttonAtIndexTapped(int64_t index) override;

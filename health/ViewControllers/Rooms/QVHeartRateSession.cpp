@@ -160,6 +160,12 @@ void QVHeartRateSessionListViewController::_startHeartRateRangeQueryForSessionIn
     profile_->healthStore()->executeQuery(query);
 }
 
+void QVHeartRateSessionListViewController::viewDidLoad() {
+    XJTableViewController::viewDidLoad();
+    tableView()->metrics().automaticRowHeight = true;
+    tableView()->metrics().estimatedRowHeight = 60;
+}
+
 std::optional<std::string> QVHeartRateSessionListViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t) {
     return sessionType_ == QVHeartRateSessionTypeBreathe ? XJHealthInterfaceLocalizedString("BREATHE") : QVLocalizedString("WORKOUTS");
 }
@@ -191,6 +197,8 @@ std::shared_ptr<QVFixedChartViewController> QVHeartRateSessionListViewController
                                                                         sample->endDate(), session->overlayColor());
     auto page = QVFixedChartViewController::initWithInteractiveChartViewControllerSessionSampleProfileTitle(chart, sample, profile_,
                                                                                                           session->fixedChartTitle());
+    // The page's summary gives the range the list row shows.
+    page->metadataSection()->addSummaryRow(XJHealthFrameworkLocalizedString("HEART_RATE"), session->heartRateRange());
     if (auto navigation = navigationController()) navigation->pushViewControllerAnimated(page, true);
     return page;
 }

@@ -67,6 +67,8 @@ public:
     XJSampleTypeRef _sampleType() const;
     KQPredicate _queryPredicateForDateInterval(const KQDate& start, const KQDate& end) const;
 
+    // Rows size themselves: each holds two lines of text.
+    void viewDidLoad() override;
     int64_t numberOfSectionsInTableView(UXTableView&) override { return 1; }
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return int64_t(sessions_.size()); }
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t) override;

@@ -128,8 +128,12 @@ void QVHeartRoomViewController::_showChartRowIfNecessary() {
     if (!_shouldShowChartSection()) return;
     if (auto view = _contextView()) {
         std::vector<std::string> titles;
-        for (const auto& item : items_) titles.push_back(item->title() + "\n" + item->value().value_or(""));
-        view->setItems(std::move(titles));
+        std::vector<bool> withInfo;
+        for (const auto& item : items_) {
+            titles.push_back(item->title() + "\n" + item->value().value_or(""));
+            withInfo.push_back(!item->infoHidden());
+        }
+        view->setItems(std::move(titles), std::move(withInfo));
     }
     applyPreferredDisplayType();
 }
@@ -292,6 +296,10 @@ void QVHeartRoomViewController::displayTypeContextViewDidSelectItemAtIndex(XJDis
     if (index == selectedIndex_) return;
     selectedIndex_ = index;
     updateChartForCurrentlySelectedOverlay();
+}
+
+void QVHeartRoomViewController::contextViewDidTapOnInfoButtonAtIndex(XJDisplayTypeContextView&, int64_t index) {
+    contextViewDidTapOnInfoButtonAtIndex(index);
 }
 
 void QVHeartRoomViewController::contextViewDidTapOnInfoButtonAtIndex(int64_t index) {

@@ -61,6 +61,7 @@ public:
     std::shared_ptr<QVHeartRateSessionListViewController> pushControllerForSessionTypeTitle(int64_t sessionType, const std::string& title);
 
     void displayTypeContextViewDidSelectItemAtIndex(XJDisplayTypeContextView& view, int64_t index) override;
+    void contextViewDidTapOnInfoButtonAtIndex(XJDisplayTypeContextView& view, int64_t index) override;
     void contextViewDidTapOnInfoButtonAtIndex(int64_t index);
     void didUpdateFromDateZoomToDateZoomNewVisibleRange(XJTimeScope fromZoom, XJTimeScope toZoom, const XJValueRangeRef& range) override;
     void didUpdateVisibleValueRangeChangeContext(const XJValueRangeRef& range, int64_t changeContext) override;

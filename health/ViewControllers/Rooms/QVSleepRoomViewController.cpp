@@ -86,6 +86,7 @@ std::shared_ptr<QVSleepRoomDescriptionCell> QVSleepRoomDescriptionCell::initWith
     cell->label_->setTranslatesAutoresizingMaskIntoConstraints(false);
     auto content = cell->contentView();
     content->addSubview(cell->label_);
+    QVSetRowTextMargins(*content);
     auto margins = content->layoutMarginsGuide();
     UXLayoutConstraint::activateConstraints({
         cell->label_->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor()),
@@ -424,7 +425,8 @@ void QVSleepRoomViewController::_updateContextualViews() {
             });
     }
     chart_->showDetailView(QVSleepRoomDataSource::detailViewForContextTypeValueRangeSleepAnalysis(
-        state_->contextType(), state_->visibleRange(), XJSleepAnalysisUtilities::sleepAnalysisForSleepDays(days)));
+                               state_->contextType(), state_->visibleRange(), XJSleepAnalysisUtilities::sleepAnalysisForSleepDays(days)),
+                           days);
 }
 
 // ---- contexts, switch, favourites

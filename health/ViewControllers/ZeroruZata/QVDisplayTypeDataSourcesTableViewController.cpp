@@ -105,8 +105,8 @@ void Self::viewWillAppear(bool animated) {
     XJTableViewController::viewWillAppear(animated);
     auto table = tableView();
     const GRSize size = headerView_->fittingSizeForWidth(table->bounds().width());
-    // The toolkit's tables have no header slot yet: the page keeps the sized header.
     headerView_->setFrame({0, 0, size.width, size.height});
+    table->setTableHeaderView(headerView_);
     _gatherDataAndRefreshUI();
 }
 
@@ -302,17 +302,29 @@ std::shared_ptr<UXTableViewCell> Self::tableViewCellForRowAtIndexPath(UXTableVie
     }
     if (path.section == kWriters) {
         if (dataProviderSourcesOrdered_.empty()) return _noneTableViewCell();
-        const auto& writer = dataProviderSourcesOrdered_.at(size_t(path.row));
         auto cell = kq::as<QVDataProviderTableViewCell>(table.dequeueReusableCellWithIdentifier("provider"));
         if (!cell) cell = QVDataProviderTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "provider");
-        cell->setAccessoryType(displayType_->isActivitySummary() ? UXTableViewCellAccessoryType::None
-                                                                 : UXTableViewCellAccessoryType::DisclosureIndicator);
-        cell->setDisplayName(writer->name());
-        cell->setIconImage(QVIconForSource(writer));
-        cell->setActive(_sourceIsEnabled(writer));
+        _configureProviderCell(*cell, path.row);
         return cell;
     }
     return UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "QVDisplayTypeDataSourcesTableViewController");
+}
+
+void Self::_configureProviderCell(QVDataProviderTableViewCell& cell, int64_t row) {
+    const auto& writer = dataProviderSourcesOrdered_.at(size_t(row));
+    cell.setAccessoryType(displayType_->isActivitySummary() ? UXTableViewCellAccessoryType::None : UXTableViewCellAccessoryType::DisclosureIndicator);
+    cell.setDisplayName(writer->name());
+    cell.setIconImage(QVIconForSource(writer));
+    cell.setActive(_sourceIsEnabled(writer));
+}
+
+std::optional<double> Self::tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
+    if (path.section != kWriters || path.row < 0 || size_t(path.row) >= dataProviderSourcesOrdered_.size()) return std::nullopt;
+    if (!sizingProviderCell_) sizingProviderCell_ = QVDataProviderTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Subtitle, "provider");
+    _configureProviderCell(*sizingProviderCell_, path.row);
+    const double width = table.bounds().width();
+    sizingProviderCell_->setFrame({0, 0, width, XJTableViewDefaultRowHeight});
+    return sizingProviderCell_->sizeThatFits({width, 0}).height;
 }
 
 std::optional<std::string> Self::tableViewTitleForHeaderInSection(UXTableView&, int64_t section) {

@@ -26,6 +26,8 @@
 
 class QVProfile;
 
+class QVDataProviderTableViewCell;
+
 class QVDisplayTypeDataSourcesTableViewController : public XJTableViewController, public XJSwitchTableViewCellDelegate {
     KQ_CLASS(QVDisplayTypeDataSourcesTableViewController, XJTableViewController)
 public:
@@ -73,6 +75,8 @@ public:
     int64_t numberOfSectionsInTableView(UXTableView&) override { return 2; }
     int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t section) override;
     std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
+    // A data source's row is as tall as its cell fits (an inactive one taller by its line); the others size themselves.
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t section) override;
     std::optional<std::string> tableViewTitleForFooterInSection(UXTableView&, int64_t section) override;
     bool tableViewCanEditRowAtIndexPath(UXTableView&, UXIndexPath path) override;
@@ -95,6 +99,8 @@ protected:
 
 private:
     std::shared_ptr<UXTableViewCell> _noneTableViewCell();
+    // Fills a data source's row for the writer at `row`.
+    void _configureProviderCell(QVDataProviderTableViewCell& cell, int64_t row);
     void _writeStatusForSource(const XJSourceRef& source, int64_t status, std::function<void(bool success)> done);
     void _applySharingRowsEditing();
     std::shared_ptr<QVDisplayTypeDataSourcesTableViewController> _self() {
@@ -113,6 +119,8 @@ private:
     std::vector<XJSourceRef> sharingSources_;
     Records authorizationRecordsBySource_;
     std::shared_ptr<XJTitledIconHeaderView> headerView_;
+    // Measures the data sources' rows.
+    std::shared_ptr<QVDataProviderTableViewCell> sizingProviderCell_;
     std::vector<XJSourceRef> sourcesPendingToggleOff_;
     std::vector<XJSourceRef> sourcesPendingToggleOn_;
     bool editing_ = false;

@@ -410,7 +410,8 @@ void QVClinicalOnboardingGatewayCell::setupSubviews() {
     logoView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (!logoView_) KQHandleInternalInconsistency("Missing logoView");
     guide_ = UXLayoutGuide::init();
-    logoView_->addLayoutGuide(guide_);
+    // In the content view, beside the logo and the titles it spans, so one layout pass places all three.
+    contentView()->addLayoutGuide(guide_);
     titleLabel_ = makeLabel(UXColor::blackColor(), 1);
     subtitleLabel_ = makeLabel(UXColor::blackColor(), 1);
     detailLabel_ = makeLabel(UXColor::systemGrayColor(), 0);
@@ -427,9 +428,13 @@ void QVClinicalOnboardingGatewayCell::setUpConstraints() {
     auto leading = container_->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor());
     leading->setPriority(999);
     contentView()->addSubview(logoView_);
+    chevron_ = _makeDisclosureChevron();
+    chevron_->setHidden(true);
+    trailingAtMargin_ = container_->trailingAnchor().constraintEqualToAnchor(margins->trailingAnchor());
+    trailingBeforeChevron_ = container_->trailingAnchor().constraintEqualToAnchor(chevron_->leadingAnchor(), -defaultGap());
     UXLayoutConstraint::activateConstraints({
         container_->topAnchor().constraintEqualToAnchor(margins->topAnchor()),
-        container_->trailingAnchor().constraintEqualToAnchor(margins->trailingAnchor()),
+        trailingAtMargin_,
         container_->bottomAnchor().constraintEqualToAnchor(margins->bottomAnchor()),
         leading,
         logoView_->leadingAnchor().constraintEqualToAnchor(margins->leadingAnchor()),
@@ -439,6 +444,14 @@ void QVClinicalOnboardingGatewayCell::setUpConstraints() {
     assertLabels(titleLabel_.get(), subtitleLabel_.get(), detailLabel_.get());
     distinctPriorities(*titleLabel_, *subtitleLabel_, *detailLabel_);
     _updateForCurrentSizeCategory();
+}
+
+void QVClinicalOnboardingGatewayCell::setShowDisclosureIndicator(bool show) {
+    if (show == showDisclosureIndicator()) return;
+    chevron_->setHidden(!show);
+    trailingAtMargin_->setActive(!show);
+    trailingBeforeChevron_->setActive(show);
+    setNeedsLayout();
 }
 
 void QVClinicalOnboardingGatewayCell::_positionLogoViewVertically() {

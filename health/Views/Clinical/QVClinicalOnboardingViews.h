@@ -176,6 +176,10 @@ public:
     const std::shared_ptr<UXLayoutGuide>& centerLogoInTitlesLayoutGuide() const { return guide_; }
     // The logo's vertical constraints of the current label visibility.
     const std::vector<UXLayoutConstraintRef>& _logoVerticalConstraints() const { return logoVertical_; }
+    // A chevron at the card's trailing side, the texts ending before it; hidden at first.
+    bool showDisclosureIndicator() const { return !chevron_->isHidden(); }
+    void setShowDisclosureIndicator(bool show);
+    const std::shared_ptr<UXImageView>& disclosureChevronView() const { return chevron_; }
 
 protected:
     QVClinicalOnboardingGatewayCell() = default;
@@ -188,6 +192,8 @@ private:
     std::shared_ptr<QVHISpecContainerView> container_;
     std::shared_ptr<UXLayoutGuide> guide_;
     std::vector<UXLayoutConstraintRef> logoVertical_;
+    std::shared_ptr<UXImageView> chevron_;
+    UXLayoutConstraintRef trailingAtMargin_, trailingBeforeChevron_;
 };
 
 class QVClinicalOnboardingRetrievingRecordsMessageCell : public UXTableViewCell {

@@ -29,6 +29,8 @@ public:
     static std::shared_ptr<QVBrandLogoView> initWithFrame(GRRect frame);
     GRSize intrinsicContentSize() const { return {size_, size_}; }
     GRSize sizeThatFits(GRSize) const override { return intrinsicContentSize(); }
+    // Constraints place the logo at its size, with or without an image yet.
+    std::optional<GRSize> _layoutContentSize() const override { return intrinsicContentSize(); }
     void fetchBrandableDataProvider(const XJClinicalBrandableRef& brandable, const std::shared_ptr<QVClinicalSourcesDataProvider>& dataProvider);
     void prepareForReuse();
     double size() const { return size_; }

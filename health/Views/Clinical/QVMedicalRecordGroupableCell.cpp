@@ -132,9 +132,13 @@ std::shared_ptr<UXImageView> QVMedicalRecordGroupableCell::_makeDisclosureChevro
     chevron->setContentHuggingPriorityForAxis(750, 0);
     chevron->setContentCompressionResistancePriorityForAxis(1000, 0);
     contentView()->addSubview(chevron);
+    // The chevron keeps its image's size: the texts beside it take the room left.
+    const GRSize size = chevron->image() ? chevron->image()->size() : GRSize{8, 13};
     UXLayoutConstraint::activateConstraints({
         chevron->trailingAnchor().constraintEqualToAnchor(pill_->trailingAnchor(), -defaultGap()),
         chevron->centerYAnchor().constraintEqualToAnchor(pill_->centerYAnchor()),
+        chevron->widthAnchor().constraintEqualToConstant(size.width),
+        chevron->heightAnchor().constraintEqualToConstant(size.height),
     });
     return chevron;
 }

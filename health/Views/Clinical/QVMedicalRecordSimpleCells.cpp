@@ -1,6 +1,7 @@
 #include "health/Views/Clinical/QVMedicalRecordSimpleCells.h"
 
 #include "platform/intl/KQLocalizedSearch.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 
 KQ_REGISTER_CLASS(QVMedicalRecordSectionHeaderCell)
 KQ_REGISTER_CLASS(QVMedicalRecordStandaloneCell)
@@ -105,6 +106,11 @@ void QVMedicalRecordCategorySectionHeaderCell::setupSubviews() {
     headerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     contentView()->addSubview(headerView_);
     xj_alignConstraintsWithView(*headerView_, *pillBackgroundView());
+    // The header lays its title out by frames and asks for no height: the pill keeps a row's height, so a
+    // header with room above it (the second of a day) grows by that room instead of losing it.
+    auto height = pillBackgroundView()->heightAnchor().constraintEqualToConstant(XJTableViewDefaultRowHeight);
+    height->setPriority(999);
+    height->setActive(true);
 }
 
 void QVMedicalRecordCategoryMinimizedSectionHeaderCell::setupSubviews() {

@@ -78,6 +78,11 @@ void QVDataProviderTableViewCell::layoutSubviews() {
     UXTableViewCell::layoutSubviews();
     GRRect image = imageView()->frame();
     GRRect text = textLabel()->frame();
+    // The name's own line, centred where the toolkit lays the label out over the whole row.
+    if (const double nameHeight = textLabel()->sizeThatFits(GRSize(text.width(), 0)).height; nameHeight > 0 && nameHeight < text.height()) {
+        text.origin.y += (text.height() - nameHeight) / 2;
+        text.size.height = nameHeight;
+    }
     const GRSize inactiveSize = inactiveLabel_->sizeThatFits(GRSize(text.width(), 0));
     if (active_) {
         textLabel()->setTextColor(UXColor::blackColor());
@@ -101,6 +106,8 @@ void QVDataProviderTableViewCell::layoutSubviews() {
         image.origin.y -= inactiveSize.height / 2;
         text.origin.y -= inactiveSize.height / 2;
     }
+    // Without an icon the image view is a point; at the name's middle it keeps the checkmark beside the name.
+    if (image.height() <= 0) image.origin.y = text.midY();
     inactiveLabel_->setFrame(GRRect(text.x(), text.maxY(), text.width(), inactiveSize.height));
     imageView()->setFrame(image);
     textLabel()->setFrame(text);

@@ -5,6 +5,8 @@
 #include "platform/ui/UXScreen.h"
 
 namespace {
+constexpr double kSideWithoutImage = 60;
+
 UXImageRef playImageNamed() { return UXImage::imageNamedInBundleScale(QVPlayButtonImageName, nullptr, UXScreen::mainScreen()->scale()); }
 
 void styleSymbol(UXLayer& layer, UXImageRef image) {
@@ -30,8 +32,15 @@ void QVPlayButton::setupPlaySymbol() {
     playSymbolLayer_ = UXLayer::layer();
     styleSymbol(*playSymbolLayer_, image);
     layer()->addSublayer(playSymbolLayer_);
+    if (!image) {
+        // A triangle stands in for the missing symbol.
+        fallbackGlyph_ = UXShapeLayer::layer();
+        fallbackGlyph_->setFillColor(UXColor::colorWithWhiteAlpha(0.25, 1));
+        layer()->addSublayer(fallbackGlyph_);
+    }
     setBackgroundColor(UXColor::whiteColor());
-    const GRSize size = image ? image->size() : GRSize{};
+    // Without its image the button keeps a finger's size, so it still shows and takes taps.
+    const GRSize size = image ? image->size() : GRSize{kSideWithoutImage, kSideWithoutImage};
     UXLayoutConstraint::activateConstraints(
         {widthAnchor().constraintEqualToConstant(size.width), heightAnchor().constraintEqualToConstant(size.height)});
 }
@@ -40,6 +49,16 @@ void QVPlayButton::layoutSubviews() {
     UXButton::layoutSubviews();
     if (playSymbolLayer_) playSymbolLayer_->setFrame(bounds());
     layer()->setCornerRadius(bounds().size.width / 2);
+    if (fallbackGlyph_) {
+        const GRSize size = bounds().size;
+        fallbackGlyph_->setFrame(bounds());
+        UXShapePath triangle;
+        triangle.moveToPoint({size.width * 0.4, size.height * 0.3});
+        triangle.addLineToPoint({size.width * 0.4, size.height * 0.7});
+        triangle.addLineToPoint({size.width * 0.72, size.height * 0.5});
+        triangle.closePath();
+        fallbackGlyph_->setPath(triangle);
+    }
 }
 
 std::shared_ptr<QVPlayButtonLayer> QVPlayButtonLayer::init() { return std::shared_ptr<QVPlayButtonLayer>(new QVPlayButtonLayer()); }

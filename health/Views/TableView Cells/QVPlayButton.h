@@ -28,6 +28,7 @@ protected:
 
 private:
     std::shared_ptr<UXLayer> playSymbolLayer_;
+    std::shared_ptr<UXShapeLayer> fallbackGlyph_;
 };
 
 class QVPlayButtonLayer : public UXLayer {

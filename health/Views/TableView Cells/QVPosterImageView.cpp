@@ -28,13 +28,17 @@ void QVPosterImageView::commonInit() {
 }
 
 void QVPosterImageView::setupSubviews() {
+    if (!videoBoxLayer_) {
+        videoBoxLayer_ = MDPlayerLayer::playerLayerWithPlayer(nullptr);
+        layer()->addSublayer(videoBoxLayer_);
+    }
     if (!playButton_) {
         playButton_ = QVPlayButton::init();
         playButton_->setUserInteractionEnabled(true);
         playButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(playButton_);
-        UXLayoutConstraint::activateConstraints({playButton_->centerXAnchor().constraintEqualToAnchor(centerXAnchor()),
-                                                 playButton_->centerYAnchor().constraintEqualToAnchor(centerYAnchor())});
+        playButtonCentreY_ = playButton_->centerYAnchor().constraintEqualToAnchor(centerYAnchor());
+        UXLayoutConstraint::activateConstraints({playButton_->centerXAnchor().constraintEqualToAnchor(centerXAnchor()), playButtonCentreY_});
     }
     if (!activityIndicator_) {
         activityIndicator_ = UXActivityIndicatorView::initWithFrame({});
@@ -58,6 +62,18 @@ void QVPosterImageView::_updateViewsForDisplayState() {
     if (displayState_ == 1) activityIndicator_->startAnimating();
     else activityIndicator_->stopAnimating();
     setUserInteractionEnabled(displayState_ == 0);
+}
+
+void QVPosterImageView::layoutSubviews() {
+    UXImageView::layoutSubviews();
+    videoBoxLayer_->setFrame(bounds());
+    videoBoxLayer_->setHidden(image() != nullptr);
+    // Over the box the button stands below the middle, clear of the box's label.
+    const double offset = image() ? 0 : bounds().height() / 4;
+    if (playButtonCentreY_->constant() != offset) {
+        playButtonCentreY_->setConstant(offset);
+        setNeedsLayout();
+    }
 }
 
 void QVPosterImageView::didMoveToWindow() {

@@ -1,13 +1,15 @@
 #pragma once
 
 // A video's poster: the image, rounded, with the play button and a large
-// spinner centred on it. Display states: 0 ready (button shown, taps
+// spinner centred on it; without an image, the box a video frame stands in. Display states: 0 ready (button shown, taps
 // taken), 1 loading (spinner turning, no taps), 2 playing (neither, no taps).
 
 #include <memory>
 
 #include "health/Views/TableView Cells/QVPlayButton.h"
+#include "platform/kits/mediaui/MDPlayerLayer.h"
 #include "platform/ui/UXActivityIndicatorView.h"
+#include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXView.h"
 
 // The rounding of a poster, also given to a player showing it.
@@ -27,6 +29,9 @@ public:
     const std::shared_ptr<QVPlayButton>& playButton() const { return playButton_; }
     const std::shared_ptr<UXActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
     void didMoveToWindow() override;
+    void layoutSubviews() override;
+    // Shown while the view has no image.
+    const std::shared_ptr<MDPlayerLayer>& videoBoxLayer() const { return videoBoxLayer_; }
     const UXImageRef& highlightedImage() const { return highlightedImage_; }
 
 protected:
@@ -40,4 +45,6 @@ private:
     std::shared_ptr<QVPlayButton> playButton_;
     std::shared_ptr<UXActivityIndicatorView> activityIndicator_;
     UXImageRef highlightedImage_;
+    std::shared_ptr<MDPlayerLayer> videoBoxLayer_;
+    UXLayoutConstraintRef playButtonCentreY_;
 };

@@ -1,5 +1,6 @@
 #include "health/Views/TableView Cells/QVSubtitleDateTableViewCell.h"
 
+#include "health/Utilities/QVUtilities.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLayoutFitting.h"
@@ -35,6 +36,7 @@ void QVSubtitleDateTableViewCell::setupSubviews() {
 void QVSubtitleDateTableViewCell::setupConstraints() {
     using R = UXLayoutRelation;
     auto& content = contentView();
+    QVSetRowTextMargins(*content);
     const auto& margins = content->layoutMarginsGuide();
     auto& main = mainTextLabel_;
     auto& subtitle = subtitleTextLabel_;

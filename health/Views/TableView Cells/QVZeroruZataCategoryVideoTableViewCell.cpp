@@ -60,7 +60,8 @@ void QVZeroruZataCategoryVideoTableViewCell::setupVideoPosterImageButtonWithCont
 void QVZeroruZataCategoryVideoTableViewCell::setVideoPosterImageContentWidth(UXImageRef image, double contentWidth) {
     videoPosterImage_ = image ? UXImage::imageFlippedForRightToLeftLayoutDirection(image) : nullptr;
     videoPosterImageView_->setImage(videoPosterImage_);
-    const double height = xj_scaledImageViewHeightWithScaledWidth(videoPosterImage_, contentWidth);
+    // Without a poster the video keeps a film's 16:9 box, so its play button has room.
+    const double height = videoPosterImage_ ? xj_scaledImageViewHeightWithScaledWidth(videoPosterImage_, contentWidth) : contentWidth * 9 / 16;
     if (!videoPosterImageHeightConstraint_) {
         videoPosterImageHeightConstraint_ = videoPosterImageView_->heightAnchor().constraintEqualToConstant(height);
         videoPosterImageHeightConstraint_->setPriority(kPosterHeightPriority);

@@ -90,7 +90,8 @@ void XJBrandImageManager::cacheFeaturedBrandLogosWithCompletion(std::function<vo
 }
 
 UXImageRef XJBrandImageManager::standardTableViewCellSpacerImage() {
-    static const UXImageRef spacer = UXImage::imageWithOperations({60, 60}, 1, false, {});
+    static const UXImageRef spacer =
+        UXImage::imageWithOperations({kStandardTableViewCellLogoSide, kStandardTableViewCellLogoSide}, 1, false, {});
     return spacer;
 }
 

@@ -28,7 +28,10 @@ public:
                                                    LogoCompletion completion);
     // Keeps the logos of the featured brands, so cached-only requests find them.
     void cacheFeaturedBrandLogosWithCompletion(std::function<void(bool, KQErrorRef)> completion);
-    // A clear image of a logo cell's height that holds a row's place while its logo loads.
+    // The side of a logo in a standard table row.
+    static constexpr double kStandardTableViewCellLogoSide = 29;
+    // A clear image of a row logo's size: it holds a row's place while its logo loads, or lines a row's title up
+    // with its neighbours' titles after their logos.
     static UXImageRef standardTableViewCellSpacerImage();
 
 protected:

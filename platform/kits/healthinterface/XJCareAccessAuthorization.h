@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,7 +123,11 @@ private:
 };
 
 // The health-data sheet: a switch per type to read and to share, for one app.
-// It declines to be shown when it has no type at all.
+// It declines to be shown when it has no type at all. Its page: "Don't Allow"
+// and "Allow" in the bar, a row that turns every switch on (or off), then a
+// section of the types to write and one of the types to read, each a row with
+// its switch, under the app's explanation. All switches start off; "Allow"
+// writes what they say, "Don't Allow" turns them all off.
 class XJAuthorizationSheetViewController : public XJCareAccessServicePromptController {
     KQ_CLASS(XJAuthorizationSheetViewController, XJCareAccessServicePromptController)
 
@@ -134,6 +139,15 @@ public:
     std::optional<std::string> updateDescription, shareDescription;
     XJSourceRef source;
     bool shouldPresent() const override { return !typesToRead.empty() || !typesToShare.empty(); }
+    void viewDidLoad() override;
+    const std::shared_ptr<UXTableView>& tableView() const { return table_; }
+    // Whether the switch of a type, in the write section or the read one, is on.
+    bool isOnForTypeSharing(const XJObjectTypeRef& type, bool sharing) const;
+    void setOnForTypeSharing(const XJObjectTypeRef& type, bool sharing, bool on);
+    // The first row: every switch on, or, when all are on already, every one off.
+    void _toggleAll();
+    // "Allow": the statuses the switches say are written for the source, then the sheet ends.
+    void _userAllow();
     // Test face: the user turns every switch on or off and taps Done; the
     // statuses are written for the source first, and a refused write ends the sheet with its error.
     void _userSetAllAndFinish(bool allow);
@@ -142,8 +156,12 @@ protected:
     XJAuthorizationSheetViewController() = default;
 
 private:
+    void _writeStatusesAndFinish();
     std::shared_ptr<XJHealthStore> healthStore_;
     int64_t style_ = 0;
+    std::set<std::string> sharingOn_, readingOn_;
+    std::shared_ptr<UXTableView> table_;
+    std::shared_ptr<class UXTableViewDataSource> rows_;
 };
 
 
@@ -171,8 +189,9 @@ public:
 };
 
 // The documents an app may read, each with a switch; all start off. Its
-// view is a table of the documents' titles: tapping a row switches that
-// document (a checkmark shows it on).
+// view is a table of the items (a document's title, another sample's type,
+// value and date): tapping a row switches that item (a checkmark shows it
+// on); "Done" ends with the ones turned on, "Don't Allow" with none.
 class XJDocumentPickerViewController : public XJViewController {
     KQ_CLASS(XJDocumentPickerViewController, XJViewController)
 
@@ -197,6 +216,8 @@ public:
     // Test face: the user turns on the documents at these indices of allSamples and taps Done (or the picker fails).
     void _userEnableAndFinish(const std::vector<size_t>& indices);
     void _userFail(KQErrorRef error);
+    // "Done": the items turned on so far.
+    void _userFinishWithTheOnesTurnedOn();
 
 protected:
     XJDocumentPickerViewController() = default;

@@ -85,8 +85,22 @@ UXColorRef xj_darkTextColor() {
     return color;
 }
 
+// A grey chevron, two strokes meeting at the middle of the right edge.
 UXImageRef xj_disclosureChevronImage() {
-    static const UXImageRef image = UXImage::imageWithOperations({8, 13}, 1, false, {});
+    static const UXImageRef image = [] {
+        std::vector<UXDrawOperation> strokes;
+        for (const auto& [from, to] : {std::pair<GRPoint, GRPoint>{{1.5, 1.5}, {6.5, 6.5}}, {{6.5, 6.5}, {1.5, 11.5}}}) {
+            UXDrawOperation line;
+            line.kind = UXDrawOperation::Kind::StrokeLine;
+            line.from = from;
+            line.to = to;
+            line.lineWidth = 2;
+            line.color = UXColor::colorWithWhiteAlpha(0.78, 1);
+            line.colorWasChosen = true;
+            strokes.push_back(line);
+        }
+        return UXImage::imageWithOperations({8, 13}, 1, false, std::move(strokes));
+    }();
     return image;
 }
 

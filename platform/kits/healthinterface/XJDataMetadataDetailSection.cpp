@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/kits/healthinterface/XJTimePeriodStrings.h"
+#include "platform/stores/health/XJObjectType.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(XJDataMetadataDetailSection)
@@ -14,16 +18,34 @@ std::shared_ptr<XJDataMetadataDetailSection> XJDataMetadataDetailSection::initWi
     section->displayTypeController_ = std::move(displayTypeController);
     section->unitController_ = std::move(unitController);
     if (section->sample_) {
+        const auto& sample = *section->sample_;
+        auto& rows = section->rows_;
+        const auto* workout = dynamic_cast<const XJWorkout*>(section->sample_.get());
+        if (workout) rows.emplace_back(XJHealthInterfaceLocalizedString("WORKOUT_SINGULAR"), _XJWorkoutActivityNameForActivityType(workout->workoutActivityType()));
+        rows.emplace_back(XJHealthInterfaceLocalizedString("SAMPLE_DETAIL_START"), XJFormattedStringForDate(sample.startDate()));
+        if (sample.endDate().timeIntervalSinceDate(sample.startDate()) > 0) {
+            rows.emplace_back(XJHealthInterfaceLocalizedString("SAMPLE_DETAIL_END"), XJFormattedStringForDate(sample.endDate()));
+            const double duration = workout && workout->duration() > 0 ? workout->duration() : sample.endDate().timeIntervalSinceDate(sample.startDate());
+            rows.emplace_back(XJHealthInterfaceLocalizedString("SAMPLE_DETAIL_DURATION"), XJTimePeriodString(duration, 0));
+        }
+        section->summaryRows_ = rows.size();
+        std::vector<std::pair<std::string, std::string>> keyed;
         const auto& metadata = section->sample_->metadata();
         const auto keys = metadata.allKeys();
         for (size_t i = 0; i < keys.count(); ++i) {
             const KQValue key = keys[i];
             const KQValue value = metadata[key];
-            section->rows_.emplace_back(key.stringValue(), value.isString() ? value.stringValue() : value.description());
+            keyed.emplace_back(key.stringValue(), value.isString() ? value.stringValue() : value.description());
         }
-        std::sort(section->rows_.begin(), section->rows_.end());
+        std::sort(keyed.begin(), keyed.end());
+        rows.insert(rows.end(), keyed.begin(), keyed.end());
     }
     return section;
+}
+
+void XJDataMetadataDetailSection::addSummaryRow(std::string title, std::string value) {
+    rows_.insert(rows_.begin() + std::ptrdiff_t(summaryRows_), {std::move(title), std::move(value)});
+    ++summaryRows_;
 }
 
 std::shared_ptr<UXTableViewCell> XJDataMetadataDetailSection::cellForIndexTableView(int64_t index, UXTableView&) const {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The metadata of a sample as a table section: one row per metadata key,
-// sorted by key, each a key and value cell.
+// A sample's details as a table section, each row a title and value cell: first
+// what the sample itself gives (a workout's activity, its start, end and
+// duration), then any rows a caller adds to that summary, then one row per
+// metadata key, sorted by key.
 
 #include <memory>
 #include <string>
@@ -26,6 +28,8 @@ public:
     // Nil out of range.
     std::shared_ptr<UXTableViewCell> cellForIndexTableView(int64_t index, UXTableView& table) const;
     const std::vector<std::pair<std::string, std::string>>& rows() const { return rows_; }
+    // Adds a row after the summary's others and before the metadata rows.
+    void addSummaryRow(std::string title, std::string value);
 
 protected:
     XJDataMetadataDetailSection() = default;
@@ -35,5 +39,6 @@ private:
     std::shared_ptr<XJDisplayTypeController> displayTypeController_;
     std::shared_ptr<XJUnitPreferenceController> unitController_;
     std::vector<std::pair<std::string, std::string>> rows_;
+    size_t summaryRows_ = 0;
 };
 using XJDataMetadataDetailSectionRef = std::shared_ptr<XJDataMetadataDetailSection>;

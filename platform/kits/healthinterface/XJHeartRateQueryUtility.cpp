@@ -106,7 +106,9 @@ XJUIMetricColorsRef XJMetricColorsForHeartRateContext(XJHeartRateContext context
 std::string XJLastUpdatedIntervalText(const KQDate& start, const KQDate& end, XJTimeScope timeScope, const XJDateCache& dateCache,
                                       int64_t style) {
     if (style == 2) return XJHourPrecisionDateIntervalString(start, end);
-    if (style == 3) return XJDayPrecisionDateIntervalString(start, end);
+    // A chart's interval ends where the next starts: a week of days is its first to its seventh day, not the next one's.
+    const KQDate lastDay = end.timeIntervalSinceDate(start) > 1 ? end.dateByAddingTimeInterval(-1) : end;
+    if (style == 3) return XJDayPrecisionDateIntervalString(start, lastDay);
     // The interval's dates as the chart writes its visible interval at that scope.
-    return XJLastUpdatedIntervalText(XJChartDateInterval{start, end}, timeScope, dateCache, false);
+    return XJLastUpdatedIntervalText(XJChartDateInterval{start, end}, timeScope, dateCache, true);
 }

@@ -86,6 +86,7 @@ using XJHeartRateQueryUtilityRef = std::shared_ptr<XJHeartRateQueryUtility>;
 // The colours a context's item is drawn in when selected; the overlay takes the gradient's bottom colour.
 XJUIMetricColorsRef XJMetricColorsForHeartRateContext(XJHeartRateContext context);
 
-// Styles: 0 the interval's dates, 2 to the minute, 3 to the day.
+// Styles: 0 the interval's dates, 2 to the minute, 3 to the day; the end is where the next interval starts (a day
+// or week written as its own days).
 std::string XJLastUpdatedIntervalText(const KQDate& start, const KQDate& end, XJTimeScope timeScope, const XJDateCache& dateCache,
                                       int64_t style);

@@ -4,6 +4,8 @@
 
 #include "platform/core/KQFormat.h"
 #include "platform/intl/KQTimeZone.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
+#include "platform/ui/UXColor.h"
 #include "platform/ui/UXLabel.h"
 
 KQ_REGISTER_CLASS(XJSimpleDataEntryItem)
@@ -64,10 +66,14 @@ const std::shared_ptr<UXTableViewCell>& XJSimpleDataEntryItem::cell() {
     return cell_;
 }
 
+// An empty field says so in the value's place, in the placeholder's lighter grey, so the row reads as one to fill in.
 void XJSimpleDataEntryItem::_updateCell() {
     if (!cell_) return;
     cell_->textLabel()->setText(title_);
-    cell_->detailTextLabel()->setText(_displayText());
+    const std::string shown = _displayText();
+    const auto& detail = cell_->detailTextLabel();
+    detail->setText(shown.empty() ? XJHealthInterfaceLocalizedString("DATA_ENTRY_PLACEHOLDER_OPTIONAL") : shown);
+    detail->setTextColor(shown.empty() ? UXColor::colorWithWhiteAlpha(0.7, 1) : UXColor::colorWithWhiteAlpha(0.43, 1));
 }
 
 std::string XJSimpleDataEntryItem::_displayText() const { return value_.isString() ? value_.stringValue() : std::string(); }

@@ -101,6 +101,7 @@ std::vector<XJSleepDayRef> XJSleepAnalysisUtilities::sleepDaysFromSamples(const 
                     break;
                 case XJCategoryValueSleepAnalysis::Asleep:
                     f.asleepDuration += length;
+                    f.asleepIntervals.push_back({sample->startDate(), sample->endDate()});
                     if (!firstAsleep) firstAsleep = sample->startDate();
                     break;
                 case XJCategoryValueSleepAnalysis::Awake:

@@ -57,6 +57,8 @@ public:
         int64_t intendedBedtimeType = 0;
         std::optional<XJSleepDateInterval> intendedBedtime;
         bool isConsistent = false;
+        // The spans asleep, in order (a night with an awakening has two).
+        std::vector<XJSleepDateInterval> asleepIntervals;
         bool startDateConformsToIntendedBedtime = false, endDateConformsToIntendedBedtime = false;
         double startDateOffsetFromIntendedBedtime = 0, endDateOffsetFromIntendedBedtime = 0;
     };
@@ -64,6 +66,7 @@ public:
 
     const KQDate& startDate() const { return f_.startDate; }
     const KQDate& endDate() const { return f_.endDate; }
+    const std::vector<XJSleepDateInterval>& asleepIntervals() const { return f_.asleepIntervals; }
     double asleepDuration() const { return f_.asleepDuration; }
     double inBedDuration() const { return f_.inBedDuration; }
     double asleepDurationGoal() const { return f_.asleepDurationGoal; }
@@ -200,6 +203,8 @@ public:
     static std::shared_ptr<const XJSleepChartPoint> pointWithSleepDayNightStartUserInfo(XJSleepDayRef day, KQDate nightStart,
                                                                                        std::shared_ptr<KQObject> userInfo);
     const XJSleepDayRef& sleepDay() const { return day_; }
+    // The evening the night's times of day count from.
+    const KQDate& nightStart() const { return nightStart_; }
     KQValue xValueAsGenericType() const override { return KQValue(day_->endDate()); }
     KQValue minXValueAsGenericType() const override { return KQValue(dayStart_); }
     KQValue maxXValueAsGenericType() const override { return KQValue(dayEnd_); }

@@ -5,6 +5,9 @@
 
 #include "platform/core/KQNumber.h"
 #include "platform/core/KQShared.h"
+#include "platform/stores/health/XJObject.h"
+#include "platform/stores/health/XJObjectType.h"
+#include "platform/stores/health/XJQuantity.h"
 #include "platform/stores/health/XJQuery.h"
 
 KQ_REGISTER_CLASS(_XJLatestSummariesQuery)
@@ -102,22 +105,63 @@ void _XJLatestSummariesQuery::_deliver(std::optional<std::vector<XJSummaryRef>> 
     });
 }
 
-// The type's latest sample that overlaps the day, as a summary (nil: none that day).
+// What a day shows of a type (nil: nothing that day). A count that adds up (steps, energy) is the day's total of
+// the samples that start in it; a span of time (mindful minutes) the day's total of the sessions that start in
+// it; sleep the time asleep of the night that ends in it; any other type its latest sample that overlaps the day.
 void _XJLatestSummariesQuery::_lookUp(const XJObjectTypeRef& type, std::function<void(XJSummaryRef, KQErrorRef)> done) {
     auto store = store_.lock();
     if (!store) return done(nullptr, nullptr);
     const KQDate start = calendar_->startOfDayForDate(date_);
     const KQDate end = calendar_->dateByAddingUnit(KQCalendarUnitDay, 1, start).value_or(start);
-    auto predicate = XJQuery::predicateForSamplesWithStartDateEndDateOptions(start, end, 0);
     auto calendar = calendar_;
+    const auto quantityType = std::dynamic_pointer_cast<const XJQuantityType>(type);
+    const bool adds = quantityType && quantityType->aggregationStyle() == XJQuantityAggregationStyle::Cumulative;
+    const bool mindful = type->identifier() == XJCategoryTypeIdentifierMindfulSession;
+    const bool sleep = type->identifier() == XJCategoryTypeIdentifierSleepAnalysis;
+    if (!adds && !mindful && !sleep) {
+        auto predicate = XJQuery::predicateForSamplesWithStartDateEndDateOptions(start, end, 0);
+        store->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
+            type, predicate, 1, {{XJSampleSortIdentifierEndDate, false}},
+            [type, calendar, done](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> samples,
+                                   KQErrorRef error) {
+                if (!samples || samples->empty()) return done(nullptr, error);
+                const auto& sample = samples->front();
+                done(_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(type->code(), valueOf(sample), sample->endDate(), calendar),
+                     error);
+            }));
+        return;
+    }
+    // A night begun the evening before still ends in the day, so sleep looks from a day earlier.
+    const KQDate from = sleep ? calendar_->dateByAddingUnit(KQCalendarUnitDay, -1, start).value_or(start) : start;
+    auto predicate = XJQuery::predicateForSamplesWithStartDateEndDateOptions(from, end, XJQueryOptionStrictStartDate);
     store->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
-        type, predicate, 1, {{XJSampleSortIdentifierEndDate, false}},
-        [type, calendar, done](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> samples,
-                               KQErrorRef error) {
-            if (!samples || samples->empty()) return done(nullptr, error);
-            const auto& sample = samples->front();
-            done(_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(type->code(), valueOf(sample), sample->endDate(), calendar),
-                 error);
+        type, predicate, 0, {{XJSampleSortIdentifierEndDate, false}},
+        [type, calendar, done, start, end, adds, sleep](const std::shared_ptr<XJSampleQuery>&, std::optional<std::vector<XJSampleRef>> samples,
+                                                          KQErrorRef error) {
+            XJQuantityRef total;
+            double seconds = 0;
+            std::optional<KQDate> latest;
+            for (const auto& sample : samples.value_or(std::vector<XJSampleRef>{})) {
+                if (sleep) {
+                    auto night = std::dynamic_pointer_cast<const XJCategorySample>(sample);
+                    const double ends = sample->endDate().timeIntervalSinceDate(start);
+                    if (!night || night->value() != int64_t(XJCategoryValueSleepAnalysis::Asleep) || ends <= 0 ||
+                        sample->endDate().timeIntervalSinceDate(end) > 0)
+                        continue;
+                } else if (adds) {
+                    auto quantity = std::dynamic_pointer_cast<const XJQuantitySample>(sample);
+                    if (!quantity) continue;
+                    total = total ? total->_quantityByAddingQuantity(*quantity->quantity()) : quantity->quantity();
+                    if (!latest || sample->endDate().timeIntervalSinceDate(*latest) > 0) latest = sample->endDate();
+                    continue;
+                }
+                seconds += sample->endDate().timeIntervalSinceDate(sample->startDate());
+                if (!latest || sample->endDate().timeIntervalSinceDate(*latest) > 0) latest = sample->endDate();
+            }
+            if (!latest) return done(nullptr, error);
+            if (!adds) total = XJQuantity::quantityWithUnitDoubleValue(sleep ? XJUnit::secondUnit() : XJUnit::minuteUnit(),
+                                                                      sleep ? seconds : seconds / 60);
+            done(_XJSummary::initWithTypeCodeValueSampleDateUsingCalendar(type->code(), total, *latest, calendar), error);
         }));
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/media/MDQueuePlayer.h"
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
 
 std::shared_ptr<MDPlayerViewController> MDPlayerViewController::init() {
     return std::shared_ptr<MDPlayerViewController>(new MDPlayerViewController());
@@ -20,16 +22,51 @@ void MDPlayerFullScreenTransition::animateAlongsideTransitionCompletion(Block al
 
 void MDPlayerViewController::loadView() {
     UXViewController::loadView();
+    // The video's layer first, so the overlay and the controls lie over it.
+    playerLayer_ = MDPlayerLayer::playerLayerWithPlayer(player_);
+    view()->layer()->addSublayer(playerLayer_);
     contentOverlayView();
     _updateLazyPlayButton();
+    statusLabel_ = UXLabel::initWithFrame({});
+    statusLabel_->setFont(UXFont::systemFontOfSize(13));
+    statusLabel_->setTextColor(UXColor::colorWithWhiteAlpha(0.25, 1));
+    statusLabel_->setTextAlignment(UXTextAlignment::Center);
+    view()->addSubview(statusLabel_);
+    _updateStatus();
 }
 
 void MDPlayerViewController::viewDidLayoutSubviews() {
     UXViewController::viewDidLayoutSubviews();
     const GRRect bounds = view()->bounds();
+    if (playerLayer_) playerLayer_->setFrame(bounds);
     contentOverlayView()->setFrame(bounds);
+    // The play button under the middle, where a picture's labelled box keeps its label, and the status line on top.
     if (lazyPlayButton_)
-        lazyPlayButton_->setFrame({bounds.midX() - kPlayButtonSide / 2, bounds.midY() - kPlayButtonSide / 2, kPlayButtonSide, kPlayButtonSide});
+        lazyPlayButton_->setFrame({bounds.midX() - kPlayButtonSide / 2, bounds.midY() + bounds.height() / 4 - kPlayButtonSide / 2,
+                                   kPlayButtonSide, kPlayButtonSide});
+    if (statusLabel_) {
+        const double height = statusLabel_->font()->lineHeight();
+        statusLabel_->setFrame({bounds.x() + 8, bounds.y() + 8, std::max(0.0, bounds.width() - 16), height});
+    }
+}
+
+void MDPlayerViewController::setStatusText(std::optional<std::string> text) {
+    statusText_ = std::move(text);
+    _updateStatus();
+}
+
+void MDPlayerViewController::_updateStatus() {
+    if (!statusLabel_) return;
+    std::string text = statusText_.value_or("");
+    if (!statusText_ && player_) {
+        switch (player_->timeControlStatus()) {
+            case MDPlayerTimeControlStatus::Playing: text = "Playing"; break;
+            case MDPlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate: text = "Loading\u2026"; break;
+            default: text = "Paused"; break;
+        }
+    }
+    statusLabel_->setText(text);
+    statusLabel_->setHidden(text.empty());
 }
 
 std::shared_ptr<UXView> MDPlayerViewController::contentOverlayView() {
@@ -44,6 +81,22 @@ void MDPlayerViewController::setPlayer(MDPlayerRef player) {
     player_ = std::move(player);
     KQNotificationCenter::defaultCenter().removeObserver(endObserver_);
     endObserver_ = nullptr;
+    stateObservation_ = {};
+    if (isViewLoaded()) {
+        playerLayer_->removeFromSuperlayer();
+        auto layer = MDPlayerLayer::playerLayerWithPlayer(player_);
+        layer->setFrame(view()->bounds());
+        view()->layer()->insertSublayerBelow(layer, contentOverlayView()->layer());
+        playerLayer_ = layer;
+    }
+    if (player_) {
+        std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
+        stateObservation_ = player_->timeControlStatusObservable().addObserver(nullptr, [weak](const int64_t&, const int64_t&, void*) {
+            KQQueue::main()->async([weak] {
+                if (auto page = weak.lock()) page->_updateStatus();
+            });
+        });
+    }
     if (player_ && player_->currentItem()) {
         std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
         endObserver_ = KQNotificationCenter::defaultCenter().addObserver<MDPlayerViewController>(
@@ -52,7 +105,10 @@ void MDPlayerViewController::setPlayer(MDPlayerRef player) {
                 if (page.exitsFullScreenWhenPlaybackEnds_ && page.fullScreen_) page._endFullScreen(true, false, nullptr);
             });
     }
-    if (isViewLoaded()) _updateLazyPlayButton();
+    if (isViewLoaded()) {
+        _updateLazyPlayButton();
+        _updateStatus();
+    }
 }
 
 void MDPlayerViewController::setPlayButtonHandler(std::function<void()> handler) {

@@ -13,13 +13,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/KQError.h"
+#include "platform/kits/mediaui/MDPlayerLayer.h"
 #include "platform/media/MDPlayer.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/ui/UXButton.h"
+#include "platform/ui/UXLabel.h"
 #include "platform/ui/UXViewController.h"
 
 class MDPlayerViewController;
@@ -86,7 +89,7 @@ public:
     MDPlayerPlaybackController& playbackController() { return playback_; }
 
     void loadView() override;
-    // The overlay fills the view; the play button sits in its centre.
+    // The overlay fills the view; the play button sits below its centre, the status line at its top.
     void viewDidLayoutSubviews() override;
     static constexpr double kPlayButtonSide = 60;
     std::shared_ptr<MDPlayerViewControllerDelegate> delegate() const { return delegate_.lock(); }
@@ -103,6 +106,13 @@ public:
     // button (accessibility label "Play") that calls the handler.
     void setPlayButtonHandler(std::function<void()> handler);
     const std::shared_ptr<UXButton>& lazyPlayButton() const { return lazyPlayButton_; }
+    // The layer the video shows in, under the overlay and filling the view (a picture draws its labelled box).
+    const std::shared_ptr<MDPlayerLayer>& playerLayer() const { return playerLayer_; }
+    // The line over the video: what the page's owner says (loading, not available) or else the
+    // player's state ("Playing", "Loading…" while it waits for its item, "Paused"); empty without a player.
+    void setStatusText(std::optional<std::string> text);
+    const std::shared_ptr<UXLabel>& statusLabel() const { return statusLabel_; }
+    void _updateStatus();
 
     bool isFullScreen() const { return fullScreen_; }
     void enterFullScreenAnimatedCompletionHandler(bool animated, FullScreenCompletion completion);
@@ -127,6 +137,10 @@ private:
     std::shared_ptr<UXView> contentOverlayView_;
     std::function<void()> playButtonHandler_;
     std::shared_ptr<UXButton> lazyPlayButton_;
+    std::shared_ptr<MDPlayerLayer> playerLayer_;
+    std::shared_ptr<UXLabel> statusLabel_;
+    std::optional<std::string> statusText_;
     bool fullScreen_ = false;
     KQObserverToken endObserver_;
+    KQObservationToken stateObservation_;
 };

@@ -1,5 +1,7 @@
 #include "platform/stores/health/XJMedicalRecord.h"
 
+#include "platform/intl/KQLocalizedDate.h"
+
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -132,18 +134,11 @@ std::shared_ptr<const XJMedicalDate> XJMedicalDate::medicalDateWithDateForUTCFor
     return date;
 }
 
+// As a person reads it, in the locale's order, on the UTC day the date names: "Dec 3, 2023", "Dec 2023", "2023",
+// "Dec 3, 2023, 9:41 AM".
 std::string XJMedicalDate::displayStringWithForm(int64_t form) const {
-    const auto seconds = static_cast<time_t>(date_.timeIntervalSince1970());
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    switch (form) {
-        case 2: std::strftime(text, sizeof text, "%Y-%m", &parts); break;
-        case 3: std::strftime(text, sizeof text, "%Y", &parts); break;
-        case 4: std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts); break;
-        default: std::strftime(text, sizeof text, "%Y-%m-%d", &parts); break;  // 1, and 0 counted as 1
-    }
-    return text;
+    const char* dateTemplate = form == 2 ? "yMMM" : form == 3 ? "y" : form == 4 ? "yMMMdjmm" : "yMMMd";  // 1, and 0 counted as 1
+    return KQLocalizedStringFromDateWithTemplate(date_, dateTemplate, {}, "UTC");
 }
 
 bool XJMedicalDate::isEqual(const KQObject& other) const {

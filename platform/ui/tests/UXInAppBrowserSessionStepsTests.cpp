@@ -57,3 +57,38 @@ TEST_F(UXInAppBrowserSessionStepsTests, TheRedirectCarriesTheSheetsStateToTheApp
 }
 
 }  // namespace
+
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXLayer.h"
+#include "platform/ui/UXLabel.h"
+
+namespace {
+
+// The sheet draws as a browser: its dismiss button by style, the page's host in the address field, the labelled
+// box where the page would be; its button closes it as the user would.
+TEST_F(UXInAppBrowserSessionStepsTests, TheSheetShowsItsBarWithTheHostAndDismissButtonOverThePagesBox) {
+    struct Delegate : UXInAppBrowserViewControllerDelegate {
+        int finished = 0;
+        void inAppBrowserViewControllerDidFinish(UXInAppBrowserViewController&) override { ++finished; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto sheet = UXInAppBrowserViewController::initWithURLConfiguration(*KQURL::URLWithString("https://login.example.test/authorize?client=a"),
+                                                                        nullptr);
+    sheet->setDelegate(delegate);
+    sheet->setDismissButtonStyle(UXInAppBrowserDismissButtonStyleCancel);
+    navigation->presentViewControllerAnimatedCompletion(sheet, false, nullptr);
+    runUntilIdle();
+    window->layoutIfNeeded();
+    EXPECT_EQ(sheet->addressLabel()->text(), "login.example.test");
+    EXPECT_EQ(sheet->dismissButton()->titleForState(UXControlState::Normal), "Cancel");
+    EXPECT_GE(sheet->pageView()->frame().minY(), sheet->dismissButton()->frame().maxY()) << "the page under the bar";
+    ASSERT_EQ(sheet->pageView()->layer()->sublayers().size(), 1u);
+    EXPECT_EQ(sheet->pageView()->layer()->sublayers()[0]->_undrawnContentLabel(), "Web page");
+    EXPECT_EQ(sheet->pageView()->layer()->sublayers()[0]->frame().size.height, sheet->pageView()->bounds().height());
+    sheet->dismissButton()->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
+    runUntilIdle();
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_FALSE(navigation->presentedViewController());
+}
+
+}  // namespace

@@ -511,6 +511,34 @@ TEST_F(UXLayoutConstraintTests, EqualSpacerGuidesCentreABlockOfLabels)
     EXPECT_EQ(top->layoutFrame().height(), 34);
 }
 
+// A guide of the parent spanning two labels inside a sibling box centres a view on them: the labels are read where
+// the box laid them out.
+TEST_F(UXLayoutConstraintTests, AParentsGuideTiedToViewsInsideASiblingCentresAViewOnThem)
+{
+    auto container = UXView::initWithFrame({0, 0, 200, 100});
+    auto box = UXView::initWithFrame({60, 20, 140, 60});
+    container->addSubview(box);
+    auto title = UXLabel::initWithFrame({0, 10, 100, 19}), subtitle = UXLabel::initWithFrame({0, 31, 100, 19});
+    box->addSubview(title);
+    box->addSubview(subtitle);
+    auto guide = UXLayoutGuide::init();
+    container->addLayoutGuide(guide);
+    auto logo = UXView::initWithFrame({});
+    logo->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(logo);
+    UXLayoutConstraint::activateConstraints({
+        guide->topAnchor().constraintEqualToAnchor(title->topAnchor()),
+        guide->bottomAnchor().constraintEqualToAnchor(subtitle->bottomAnchor()),
+        logo->centerYAnchor().constraintEqualToAnchor(guide->centerYAnchor()),
+        logo->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor(), 8),
+        logo->widthAnchor().constraintEqualToConstant(30),
+        logo->heightAnchor().constraintEqualToConstant(30),
+    });
+    container->layoutIfNeeded();
+    // The labels span 30 to 70 in the container: the logo's middle is at 50.
+    EXPECT_EQ(logo->frame(), (GRRect{8, 35, 30, 30}));
+}
+
 // A placed label whose text or font changes is placed again at the next layout, at its new size.
 TEST_F(UXLayoutConstraintTests, ALabelWhoseTextChangesIsPlacedAgain)
 {

@@ -1,5 +1,7 @@
 #include "health/ViewControllers/Clinical/Account/QVClinicalAccountErrorManager.h"
 
+#include "health/ViewControllers/DataCollection/QVDataCollectionOptIns.h"
+
 #include <deque>
 
 #include "platform/archive/KQKeyedArchiver.h"
@@ -106,8 +108,11 @@ void runNextPass() {
     runPass(std::move(next));
 }
 
+// Over whatever is on top once the data-collection request, if it shows, is answered.
 void present(const std::shared_ptr<UXViewController>& controller) {
-    if (auto top = QVClinicalAccountErrorManager::_topViewController()) top->presentViewControllerAnimatedCompletion(controller, true, nullptr);
+    QVFitnessDiagnosticsRequestViewController::performWhenNoRequestShows([controller] {
+        if (auto top = QVClinicalAccountErrorManager::_topViewController()) top->presentViewControllerAnimatedCompletion(controller, true, nullptr);
+    });
 }
 
 }  // namespace

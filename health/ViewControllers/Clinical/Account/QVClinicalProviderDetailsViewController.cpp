@@ -293,6 +293,8 @@ std::shared_ptr<UXTableViewCell> QVClinicalProviderDetailsViewController::tableV
         location->setProviderDataProvider(provider_, dataProvider);
     } else if (auto gatewayCell = kq::as<QVClinicalOnboardingGatewayCell>(cell)) {
         if (path.row > 0) gatewayCell->setExtraTopPadding(true);
+        // A portal not yet connected opens its login when tapped: its card shows the chevron.
+        gatewayCell->setShowDisclosureIndicator(path.section == 1);
         gatewayCell->configureWithGatewayDataProvider(path.section == 2 ? connectedGateways_.at(path.row) : unconnectedGateways_.at(path.row),
                                                       dataProvider);
     }

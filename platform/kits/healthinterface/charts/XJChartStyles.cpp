@@ -1,5 +1,7 @@
 #include "platform/kits/healthinterface/charts/XJChartStyles.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 KQ_REGISTER_CLASS(XJStrokeStyle)
@@ -66,6 +68,11 @@ XJValueRangeRef XJNumericMinimumRangeAxisScalingRule::yAxisRangeForDataRange(std
         low = middle - minimum / 2;
         high = middle + minimum / 2;
         if (nonNegative && low < 0) high -= low, low = 0;
+    }
+    if (prettyRule_ == 3 && data) {
+        constexpr double kHour = 3600;
+        low = std::floor(low / kHour) * kHour - kHour;
+        high = std::ceil(high / kHour) * kHour + kHour;
     }
     if (bounds_ && !bounds_->minValue().isNil()) low = std::max(low, bounds_->minValue().doubleValue());
     if (bounds_ && !bounds_->maxValue().isNil()) high = std::min(high, bounds_->maxValue().doubleValue());

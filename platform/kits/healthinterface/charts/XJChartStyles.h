@@ -202,6 +202,8 @@ public:
     XJValueRangeRef yAxisRangeForDataRange(std::optional<std::pair<double, double>> data, XJTimeScope zoom) const override;
     const XJValueRangeRef& axisBounds() const { return bounds_; }
     void setAxisBounds(XJValueRangeRef bounds) { bounds_ = std::move(bounds); }
+    // Rule 3 (times of day, in seconds) widens the range to whole hours with an hour to spare at each end, so
+    // no bar stands on the axis's floor or touches its top; 0 leaves it as found.
     int64_t portraitPrettyNumberRule() const { return prettyRule_; }
     void setPortraitPrettyNumberRule(int64_t rule) { prettyRule_ = rule; }
 

@@ -175,7 +175,12 @@ void XJGraphView::invalidateDataSourceCaches() {
 std::vector<XJChartPointRef> XJGraphView::_visiblePoints(const XJGraphSeriesRef& series) const {
     double low, high;
     if (!series || !series->dataSource() || !ends(actualRange_, low, high)) return {};
-    return series->dataSource()->chartPointsFromXToXZoom(low, high, xAxisDateZoom_);
+    auto points = series->dataSource()->chartPointsFromXToXZoom(low, high, xAxisDateZoom_);
+    // A span of dates ends where the next one starts (December is up to 1 January, not into it): what
+    // starts at its end belongs to the next span, and would count twice in two spans' sums.
+    if (actualRange_->maxValue().isDate() && high > low)
+        std::erase_if(points, [high](const XJChartPointRef& point) { return XJChartPointCoordinate(point->minXValueAsGenericType()) >= high; });
+    return points;
 }
 
 void XJGraphView::forceYAxisAutoScaleAnimated(bool animated) {
@@ -771,6 +776,11 @@ void XJGraphView::drawRect(GRRect) {
     drawSeriesInContext(*context);
 
     // The y labels in the column, each just above its line, kept inside its stack.
+    auto columnRect = [](const UXFontRef& font, double lineY, const GRRect& column) {
+        const double height = font->lineHeight();
+        const double y = std::clamp(lineY - height, column.origin.y, column.origin.y + column.size.height - height);
+        return GRRect{column.origin.x, y, column.size.width, height};
+    };
     auto drawInColumn = [&](const std::string& text, const UXFontRef& font, const UXColorRef& color, double lineY, const GRRect& column,
                             const UXColorRef& background) {
         if (text.empty() || column.size.width <= 0) return;
@@ -780,14 +790,13 @@ void XJGraphView::drawRect(GRRect) {
         UXParagraphStyle paragraph;
         paragraph.alignment = UXTextAlignment::Left;
         attributes.paragraphStyle = paragraph;
-        const double height = font->lineHeight();
-        const double y = std::clamp(lineY - height, column.origin.y, column.origin.y + column.size.height - height);
+        const GRRect band = columnRect(font, lineY, column);
         const double padding = 4;
-        const GRRect rect{column.origin.x + padding, y, std::max(0.0, column.size.width - padding), height};
+        const GRRect rect{column.origin.x + padding, band.y(), std::max(0.0, column.size.width - padding), band.height()};
         if (background) {
             context->saveGState();
             context->setFillColor(background);
-            context->fillPath(UXBezierPath::bezierPathWithRect({column.origin.x, y, column.size.width, height}));
+            context->fillPath(UXBezierPath::bezierPathWithRect(band));
             context->restoreGState();
         }
         context->drawText(UXAttributedString::initWithString(text, attributes), rect);
@@ -796,9 +805,13 @@ void XJGraphView::drawRect(GRRect) {
         const auto& style = axis.axis->axisStyle();
         const auto label = style ? style->labelStyle() : nullptr;
         const GRRect column = yAxisRectForStackOffset(axis.offset);
-        for (const auto& [value, text] : labelsForAxisRange(*axis.axis, axis.low, axis.high))
-            drawInColumn(text, labelFont(label), labelColor(label, UXColor::systemGrayColor()), yOf(axis, value), column, nullptr);
-        // What the stack's lines write on the axis, over the labels, at their value.
+        // What the stack's lines write on the axis, at their value: they take the place of the labels they would cover.
+        struct Written {
+            XJGraphSeriesAxisAnnotation annotation;
+            double lineY;
+            GRRect band;
+        };
+        std::vector<Written> written;
         for (const auto& series : seriesForStackOffset(axis.offset)) {
             auto annotation = series ? series->axisAnnotationForVisiblePoints(_visiblePoints(series)) : std::nullopt;
             if (!annotation) continue;
@@ -806,11 +819,20 @@ void XJGraphView::drawRect(GRRect) {
             if (!ends(presentedYAxisRangeForSeries(series), low, high) || high <= low) continue;
             const GRRect plot = plotRectForStackOffset(axis.offset);
             const double lineY = plot.origin.y + plot.size.height - (annotation->y - low) / (high - low) * plot.size.height;
-            auto fill = style ? kq::as<XJSolidFillStyle>(style->fillStyle().get()) : nullptr;
-            drawInColumn(annotation->text, labelFont(annotation->labelStyle), labelColor(annotation->labelStyle, UXColor::blackColor()),
-                         lineY + labelFont(annotation->labelStyle)->lineHeight() / 2, column,
-                         fill && fill->color() ? fill->color() : UXColor::whiteColor());
+            const double textLineY = lineY + labelFont(annotation->labelStyle)->lineHeight() / 2;
+            written.push_back({*annotation, textLineY, columnRect(labelFont(annotation->labelStyle), textLineY, column)});
         }
+        for (const auto& [value, text] : labelsForAxisRange(*axis.axis, axis.low, axis.high)) {
+            const GRRect band = columnRect(labelFont(label), yOf(axis, value), column);
+            const bool covered = std::any_of(written.begin(), written.end(), [&](const Written& w) {
+                return band.y() < w.band.maxY() && w.band.y() < band.maxY();
+            });
+            if (!covered) drawInColumn(text, labelFont(label), labelColor(label, UXColor::systemGrayColor()), yOf(axis, value), column, nullptr);
+        }
+        auto fill = style ? kq::as<XJSolidFillStyle>(style->fillStyle().get()) : nullptr;
+        for (const auto& w : written)
+            drawInColumn(w.annotation.text, labelFont(w.annotation.labelStyle), labelColor(w.annotation.labelStyle, UXColor::blackColor()),
+                         w.lineY, column, fill && fill->color() ? fill->color() : UXColor::whiteColor());
     }
 
     // The x labels under the stacks: at or just after their line, or in the middle of their slot.

@@ -9,6 +9,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
+#include "platform/kits/healthinterface/charts/XJChartSeriesPointMarkerMaker.h"
 #include "platform/kits/healthinterface/charts/XJChartTime.h"
 #include "platform/ui/UXColorWithAlpha.h"
 
@@ -54,6 +55,8 @@ XJGraphSeriesRef xj_standardSeriesForTimeScopeDisplayCategoryUnitControllerDataC
         stroke->setColor(color);
         auto presentation = XJLineSeriesPresentationStyle::init();
         presentation->setStrokeStyle(stroke);
+        // Each value is a dot on the line: a span with one value (one reading, one day of a week) shows all the same.
+        presentation->setPointMarker(XJChartSeriesPointMarkerWithColorRadiusStyle(color, 3, 0));
         line->setPresentationStyles({presentation});
         series = line;
     }

@@ -1,6 +1,7 @@
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/KQString.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
@@ -118,16 +119,22 @@ void XJViewTableViewCell::layoutSubviews() {
 std::shared_ptr<XJDisplayTypeContextView> XJDisplayTypeContextView::init() {
     auto view = std::shared_ptr<XJDisplayTypeContextView>(new XJDisplayTypeContextView());
     view->_initWithFrame({});
+    view->setClipsToBounds(true);
+    view->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
+    // A finger swiped across the row scrolls it.
+    (void)view->panGestureRecognizer();
     return view;
 }
 
-void XJDisplayTypeContextView::setItems(std::vector<std::string> items) {
+void XJDisplayTypeContextView::setItems(std::vector<std::string> items, std::vector<bool> withInfo) {
     for (const auto& button : buttons_) button->removeFromSuperview();
     buttons_.clear();
+    infoButtons_.clear();
     items_ = std::move(items);
     selectedIndex_ = -1;
-    setClipsToBounds(true);
-    for (const auto& item : items_) {
+    std::weak_ptr<XJDisplayTypeContextView> weak = std::static_pointer_cast<XJDisplayTypeContextView>(shared_from_this());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const std::string& item = items_[i];
         // An item's first line is its title, the rest its value.
         const auto newline = item.find('\n');
         auto tile = UXButton::initWithFrame({});
@@ -144,8 +151,28 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items) {
         value->setTextColor(UXColor::blackColor());
         tile->addSubview(title);
         tile->addSubview(value);
+        const int64_t index = int64_t(i);
+        tile->addActionForControlEvents(
+            [weak, index](UXControl&) {
+                if (auto self = weak.lock()) self->selectItemAtIndex(index);
+            },
+            UXControlEvents::TouchUpInside);
+        std::shared_ptr<UXButton> info;
+        if (i < withInfo.size() && withInfo[i]) {
+            info = UXButton::initWithFrame({});
+            info->_setButtonType(UXButtonType::InfoDark);
+            info->addActionForControlEvents(
+                [weak, index](UXControl&) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (auto delegate = self->delegate_.lock()) delegate->contextViewDidTapOnInfoButtonAtIndex(*self, index);
+                },
+                UXControlEvents::TouchUpInside);
+            tile->addSubview(info);
+        }
         addSubview(tile);
         buttons_.push_back(tile);
+        infoButtons_.push_back(info);
     }
     setNeedsLayout();
 }
@@ -153,35 +180,47 @@ void XJDisplayTypeContextView::setItems(std::vector<std::string> items) {
 void XJDisplayTypeContextView::selectItemAtIndex(int64_t index) {
     if (index < 0 || index >= int64_t(items_.size())) return;
     selectedIndex_ = index;
+    scrollToSelected_ = true;
     setNeedsLayout();
     if (auto delegate = delegate_.lock()) delegate->displayTypeContextViewDidSelectItemAtIndex(*this, index);
 }
 
+void XJDisplayTypeContextView::_scrollSelectedTileIntoSight() {
+    const double width = bounds().size.width;
+    if (selectedIndex_ < 0 || size_t(selectedIndex_) >= buttons_.size() || width <= 0) return;
+    const GRRect tile = buttons_[size_t(selectedIndex_)]->frame();
+    double x = contentOffset().x;
+    // The tile and the margin beside it, moving no further than that.
+    if (tile.maxX() + kMargin > x + width) x = tile.maxX() + kMargin - width;
+    if (tile.minX() - kMargin < x) x = tile.minX() - kMargin;
+    x = std::clamp(x, 0.0, std::max(0.0, contentSize().width - width));
+    if (x != contentOffset().x) setContentOffset({x, 0});
+}
+
 void XJDisplayTypeContextView::layoutSubviews() {
-    UXView::layoutSubviews();
+    UXScrollView::layoutSubviews();
     const GRSize size = bounds().size;
     const double height = std::max(0.0, std::min(size.height, kRowHeight) - 16);
-    // The row slides so the selected tile lies inside the strip.
-    double offset = 0;
     const double rowWidth = 2 * kMargin + double(buttons_.size()) * kTileWidth + double(std::max<size_t>(buttons_.size(), 1) - 1) * kTileSpacing;
-    if (selectedIndex_ >= 0 && rowWidth > size.width) {
-        const double tileEnd = kMargin + double(selectedIndex_ + 1) * kTileWidth + double(selectedIndex_) * kTileSpacing + kMargin;
-        offset = std::clamp(tileEnd - size.width, 0.0, rowWidth - size.width);
-    }
+    setContentSize({buttons_.empty() ? 0 : rowWidth, size.height});
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const auto& tile = buttons_[i];
-        tile->setFrame({kMargin + double(i) * (kTileWidth + kTileSpacing) - offset, 8, kTileWidth, height});
-        // The value on the tile's last line, the title in the lines above it.
+        tile->setFrame({kMargin + double(i) * (kTileWidth + kTileSpacing), 8, kTileWidth, height});
+        // The value on the tile's last line, the title in the lines above it (clear of the info button).
         const auto& parts = tile->subviews();
+        const auto& info = infoButtons_[i];
+        const double inset = 8, valueHeight = 20, infoSide = 22;
         if (parts.size() >= 2) {
-            const double inset = 8, valueHeight = 20;
-            parts[0]->setFrame({inset, 4, kTileWidth - 2 * inset, std::max(0.0, height - valueHeight - 6)});
+            parts[0]->setFrame({inset, 4, kTileWidth - 2 * inset - (info ? infoSide : 0), std::max(0.0, height - valueHeight - 6)});
             parts[1]->setFrame({inset, std::max(0.0, height - valueHeight - 2), kTileWidth - 2 * inset, valueHeight});
         }
+        if (info) info->setFrame({kTileWidth - infoSide - 4, 4, infoSide, infoSide});
         const bool selected = int64_t(i) == selectedIndex_;
         tile->setBackgroundColor(selected ? UXColor::colorWithRedGreenBlueAlpha(0.82, 0.82, 0.85, 1)
                                           : UXColor::colorWithRedGreenBlueAlpha(0.95, 0.95, 0.97, 1));
     }
+    if (contentOffset().x > std::max(0.0, contentSize().width - size.width)) setContentOffset({std::max(0.0, contentSize().width - size.width), 0});
+    if (std::exchange(scrollToSelected_, false)) _scrollSelectedTileIntoSight();
 }
 
 std::shared_ptr<XJDisplayTypeContextTableViewCell> XJDisplayTypeContextTableViewCell::initWithReuseIdentifier(

@@ -15,6 +15,7 @@
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXTableView.h"
 #include "platform/ui/UXView.h"
 
@@ -128,14 +129,18 @@ class XJDisplayTypeContextViewDelegate {
 public:
     virtual ~XJDisplayTypeContextViewDelegate() = default;
     virtual void displayTypeContextViewDidSelectItemAtIndex(XJDisplayTypeContextView& view, int64_t index) = 0;
+    // The item's info button was tapped.
+    virtual void contextViewDidTapOnInfoButtonAtIndex(XJDisplayTypeContextView&, int64_t) {}
 };
 
 // The strip of selectable context items under a chart, one row of tiles
-// (kTileWidth wide, an item's lines of text on each), the selected one shaded
-// and brought inside the strip when the row is wider than it; empty (and no
+// (kTileWidth wide, an item's lines of text on each, an info button in the
+// corner of those that have one), the selected one shaded. A tap on a tile
+// selects it; the row scrolls sideways when it is wider than the strip, and a
+// selection from code scrolls the selected tile into sight. Empty (and no
 // height) until its owner gives it items.
-class XJDisplayTypeContextView : public UXView {
-    KQ_CLASS(XJDisplayTypeContextView, UXView)
+class XJDisplayTypeContextView : public UXScrollView {
+    KQ_CLASS(XJDisplayTypeContextView, UXScrollView)
 
 public:
     static constexpr double kRowHeight = 72;
@@ -145,23 +150,30 @@ public:
     std::shared_ptr<XJDisplayTypeContextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<XJDisplayTypeContextViewDelegate>& delegate) { delegate_ = delegate; }
     const std::vector<std::string>& items() const { return items_; }
-    void setItems(std::vector<std::string> items);
+    // Each item is its title, a newline and its value; `withInfo` marks those that carry an info button.
+    void setItems(std::vector<std::string> items, std::vector<bool> withInfo = {});
     int64_t selectedIndex() const { return selectedIndex_; }
     // Selects the item and tells the delegate; an index outside the items does nothing.
     void selectItemAtIndex(int64_t index);
     double preferredHeight() const { return items_.empty() ? 0 : kRowHeight; }
     GRSize sizeThatFits(GRSize size) const override { return {size.width, preferredHeight()}; }
     const std::vector<std::shared_ptr<UXButton>>& tiles() const { return buttons_; }
+    // The info button of each tile, nullptr where the item has none.
+    const std::vector<std::shared_ptr<UXButton>>& infoButtons() const { return infoButtons_; }
     void layoutSubviews() override;
 
 protected:
     XJDisplayTypeContextView() = default;
 
 private:
+    void _scrollSelectedTileIntoSight();
+
     std::weak_ptr<XJDisplayTypeContextViewDelegate> delegate_;
     std::vector<std::string> items_;
     std::vector<std::shared_ptr<UXButton>> buttons_;
+    std::vector<std::shared_ptr<UXButton>> infoButtons_;
     int64_t selectedIndex_ = -1;
+    bool scrollToSelected_ = false;
 };
 
 // The context strip as a table row.

@@ -12,6 +12,8 @@ KQ_REGISTER_CLASS(XJLollipopController)
 namespace {
 constexpr double kColumnWidth = 88;
 constexpr double kAnnotationHeight = 56;
+// The space a fitted column leaves after its text, so the next column's text does not run on from it.
+constexpr double kColumnGap = 8;
 
 // The days from `first` to `last` (hours at the scopes that chart hours).
 std::string spanText(const KQDate& first, const KQDate& last, XJTimeScope timeScope) {
@@ -69,7 +71,7 @@ void XJInteractiveChartAnnotationViewDataSource::_updateWithRange(const XJGraphV
     auto value = UXLabel::initWithFrame({0, 0, kColumnWidth, kAnnotationHeight});
     value->setAttributedText(text->immutableCopy());
     if (metricColors_ && !metricColors_->empty()) value->setTextColor(metricColors_->front());
-    value->setFrame({0, 0, std::max(kColumnWidth, value->sizeThatFits({1000, kAnnotationHeight}).width), kAnnotationHeight});
+    value->setFrame({0, 0, std::max(kColumnWidth, value->sizeThatFits({1000, kAnnotationHeight}).width + kColumnGap), kAnnotationHeight});
     columns_.push_back(value);
     const KQValue first = context.rangePoints.front()->minXValueAsGenericType(), last = context.rangePoints.back()->maxXValueAsGenericType();
     if (first.isDate() && last.isDate()) {
@@ -172,9 +174,13 @@ void XJLollipopController::_reloadWithContexts(const std::vector<XJGraphViewPoin
     GRRect frame = annotationView_->frame();
     frame.size = {x, height};
     frame.origin.x = pointX - x / 2;
-    // Over its point, but never past the parent's edges (a wider annotation starts at the leading one).
-    if (auto parent = annotationView_->superview())
-        frame.origin.x = std::max(0.0, std::min(frame.origin.x, parent->bounds().size.width - x));
+    // Over its point, but never past the parent's edges nor the delegate's limit (a wider annotation starts at the
+    // leading edge).
+    if (auto parent = annotationView_->superview()) {
+        double trailing = parent->bounds().size.width;
+        if (auto limit = delegate ? delegate->lollipopTrailingLimit() : std::nullopt) trailing = std::min(trailing, *limit);
+        frame.origin.x = std::max(0.0, std::min(frame.origin.x, trailing - x));
+    }
     annotationView_->setFrame(frame);
     const double extension = delegate ? delegate->lollipopExtensionLength() : 0;
     // A selected range is marked by a band over its span, a point by a line.

@@ -96,6 +96,9 @@ public:
     virtual double lollipopExtensionLength() = 0;
     // Optional: none leaves the annotation as wide as its columns.
     virtual std::optional<double> lollipopExtensionWidth() { return std::nullopt; }
+    // Optional: the x, in the parent's coordinates, the annotation ends at the latest (where the chart writes
+    // its axis labels); none lets it reach the parent's trailing edge.
+    virtual std::optional<double> lollipopTrailingLimit() { return std::nullopt; }
 };
 
 class XJLollipopController : public KQObject {

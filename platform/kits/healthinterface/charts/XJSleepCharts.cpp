@@ -97,8 +97,22 @@ void XJSleepSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContext
             context.setFillColor(color);
             context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(bar, cornerRadii_.width));
         }
-        // The second fill takes the part of the night in bed but not asleep, at the top.
         const double inBed = point->sleepDay()->inBedDuration(), asleep = point->sleepDay()->asleepDuration();
+        // A night's time period: in bed from its start to its end, the spans asleep at their own times over it.
+        const auto& period = point->sleepDay()->primarySleepPeriod();
+        if (type == 1 && period && fills.size() > 1) {
+            if (auto color = fillColor(fills[1])) {
+                context.setFillColor(color);
+                for (const auto& span : period->asleepIntervals()) {
+                    const double from = screenY(span.startDate.timeIntervalSinceDate(point->nightStart()));
+                    const double to = screenY(span.endDate.timeIntervalSinceDate(point->nightStart()));
+                    if (from - to <= 0) continue;
+                    context.fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius({{bar.minX(), to}, {width, from - to}}, cornerRadii_.width));
+                }
+            }
+            continue;
+        }
+        // The second fill takes the part of the night in bed but not asleep, at the top.
         if (fills.size() > 1 && inBed > asleep && asleep > 0) {
             if (auto color = fillColor(fills[1])) {
                 const GRRect part{bar.origin, {width, bar.size.height * (inBed - asleep) / inBed}};

@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/charts/XJCacheBackedChartSeriesDataSource.h"
+#include "platform/kits/healthinterface/charts/XJChartingRuleSwitches.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewController.h"
 #include "platform/kits/healthinterface/charts/XJGraphViewTesting.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
@@ -559,6 +560,37 @@ TEST_F(XJGraphViewTest, DisplayPassDrawsEachStacksAxesThenItsSeriesIntoTheViewsR
     }
 }
 
+// A value a line writes on the axis takes the place of the axis labels it would cover, so neither is drawn over
+// the other.
+TEST_F(XJGraphViewTest, AValueWrittenOnTheAxisTakesThePlaceOfTheLabelsItWouldCover) {
+    auto reference = seriesWithPoints("reference", {{kStart + 6 * kHour, 52}});
+    auto line = XJLineSeries::init();
+    line->setDataSource(reference->dataSource());
+    auto axis = XJNumericAxis::init();
+    axis->setAxisStyle(XJAxisStyle::init());
+    line->setYAxis(axis);
+    auto style = XJLineSeriesPresentationStyle::init();
+    style->setStrokeStyle(XJStrokeStyle::init());
+    auto annotation = XJAxisAnnotationStyle::init();
+    annotation->setNumberFormatter(XJIntegerChartNumberFormatter());
+    style->setAxisAnnotationStyle(annotation);
+    line->setPresentationStyles({style});
+    recorder->stacks = {{line}};
+    graph->setEffectiveAxisRangeEffectiveVisibleRangeCadenceEffectiveVisibleRangeActive(
+        dates(kStart, kStart + 2 * kDay), dates(kStart, kStart + kDay), dates(kStart, kStart + kDay - 1));
+    layout();
+    runUntilIdle();
+    line->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(0), KQValue(100)));
+    graph->setNeedsDisplay();
+    graph->displayIfNeeded();
+    ASSERT_TRUE(graph->contents());
+    const double plotEnd = 240 - graph->yAxisWidth();
+    std::vector<std::string> column;
+    for (const auto& op : graph->contents()->operations())
+        if (op.kind == UXDrawOperation::Kind::DrawText && op.rect.origin.x >= plotEnd) column.push_back(op.text->string());
+    EXPECT_EQ(column, (std::vector<std::string>{"0", "100", "52"})) << "50 lies under the line's 52";
+}
+
 TEST_F(XJGraphViewTest, AxisLabelsFollowTheScaledRangeAndBarsWithoutAFillAreStrokes) {
     auto bars = XJBarSeries::init();
     bars->setDataSource(seriesWithPoints("bars", {{kStart + 6 * kHour, 91500}, {kStart + 7 * kHour, 40000}})->dataSource());
@@ -700,12 +732,26 @@ TEST_F(XJGraphViewTest, APictureShowsBarsInTheirSlotsWithBothAxesInsideTheView) 
 #include "platform/kits/healthinterface/charts/XJInteractiveChartViews.h"
 
 // The context strip: one tile an item, side by side, the title over the value;
-// a selected tile past the strip's end slides the row until it shows.
-TEST(XJDisplayTypeContextViewTest, TilesStandSideBySideAndTheSelectedOneShows) {
+// a finger on a tile selects it, one swiped across scrolls the row, and an
+// info button tells the delegate.
+class XJDisplayTypeContextViewTest : public KQTestEnvironment {};
+
+TEST_F(XJDisplayTypeContextViewTest, TilesAreTappedTheRowSwipesAndInfoButtonsTellTheDelegate) {
+    struct Delegate : XJDisplayTypeContextViewDelegate {
+        std::vector<int64_t> selected, info;
+        void displayTypeContextViewDidSelectItemAtIndex(XJDisplayTypeContextView&, int64_t index) override { selected.push_back(index); }
+        void contextViewDidTapOnInfoButtonAtIndex(XJDisplayTypeContextView&, int64_t index) override { info.push_back(index); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto window = UXWindow::initWithFrame({0, 0, 320, 200});
     auto strip = XJDisplayTypeContextView::init();
-    strip->setFrame({0, 0, 320, XJDisplayTypeContextView::kRowHeight});
-    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"});
-    strip->layoutIfNeeded();
+    strip->setFrame({0, 100, 320, XJDisplayTypeContextView::kRowHeight});
+    strip->setDelegate(delegate);
+    window->addSubview(strip);
+    window->makeKeyAndVisible();
+    strip->setItems({"Heart Rate\n59–151", "Resting\n58", "Walking\n96", "Workout\n92–151", "Breathe\n59–68"},
+                    {true, true, true, false, true});
+    window->layoutIfNeeded();
     const auto& tiles = strip->tiles();
     ASSERT_EQ(tiles.size(), 5u);
     for (size_t i = 1; i < tiles.size(); ++i)
@@ -719,12 +765,78 @@ TEST(XJDisplayTypeContextViewTest, TilesStandSideBySideAndTheSelectedOneShows) {
     };
     EXPECT_EQ(texts(tiles[0]), (std::vector<std::string>{"Heart Rate", "59–151"}));
     EXPECT_LT(tiles[0]->subviews()[0]->frame().maxY(), tiles[0]->subviews()[1]->frame().minY() + 1e-9) << "the title above the value";
-    strip->selectItemAtIndex(4);
-    strip->layoutIfNeeded();
-    EXPECT_LE(tiles[4]->frame().maxX(), 320) << "the selected tile inside the strip";
-    EXPECT_GE(tiles[4]->frame().minX(), 0);
-    EXPECT_LT(tiles[0]->frame().minX(), 0) << "the row slid";
+    EXPECT_EQ(strip->infoButtons()[3], nullptr) << "an item without info has no button";
+    ASSERT_NE(strip->infoButtons()[1], nullptr);
+
+    const auto inWindow = [&](const std::shared_ptr<UXView>& view) { return view->superview()->convertRectToView(view->frame(), window.get()); };
+    UXTestDriver::tap({inWindow(tiles[1]).minX() + 10, inWindow(tiles[1]).maxY() - 10});
+    EXPECT_EQ(strip->selectedIndex(), 1);
+    EXPECT_EQ(delegate->selected, (std::vector<int64_t>{1}));
+    window->layoutIfNeeded();
+    EXPECT_NE(tiles[1]->backgroundColor()->isEqual(*tiles[0]->backgroundColor()), true) << "the tapped tile is shaded";
+
+    const GRRect info = inWindow(strip->infoButtons()[1]);
+    UXTestDriver::tap({info.midX(), info.midY()});
+    EXPECT_EQ(delegate->info, (std::vector<int64_t>{1}));
+
+    // A swipe to the left brings the last tiles into the strip.
+    UXTestDriver::touchDown({300, 130});
+    UXTestDriver::touchMove({150, 130});
+    UXTestDriver::touchMove({20, 130});
+    UXTestDriver::touchUp({20, 130});
+    runUntilQuiet();
+    window->layoutIfNeeded();
+    EXPECT_GT(strip->contentOffset().x, 0) << "the row scrolled";
+    EXPECT_LE(inWindow(tiles[4]).maxX(), 320 + 1e-9) << "the last tile shows";
+    UXTestDriver::tap({inWindow(tiles[4]).midX(), inWindow(tiles[4]).maxY() - 10});
+    EXPECT_EQ(strip->selectedIndex(), 4);
+
     strip->selectItemAtIndex(0);
-    strip->layoutIfNeeded();
-    EXPECT_EQ(tiles[0]->frame().minX(), XJDisplayTypeContextView::kMargin) << "and back";
+    window->layoutIfNeeded();
+    EXPECT_GE(inWindow(tiles[0]).minX(), 0) << "a selection from code scrolls its tile back into sight";
+}
+
+#include "platform/kits/healthinterface/XJSleepAnalysis.h"
+#include "platform/kits/healthinterface/charts/XJSleepCharts.h"
+
+// A night's time period: the bar spans the night in bed at its times of night, and the spans asleep lie over it
+// at their own times (an awakening between them leaves the in-bed colour showing).
+TEST_F(XJGraphViewTest, ATimePeriodNightDrawsInBedAtItsTimesWithTheSpansAsleepOverIt) {
+    const double evening = kStart + 18 * kHour;
+    XJSleepPeriod::Fields night;
+    night.startDate = KQDate(evening + 4 * kHour);  // 22:00
+    night.endDate = KQDate(evening + 12.5 * kHour);  // 06:30
+    night.inBedDuration = 8.5 * kHour;
+    night.asleepDuration = 7.25 * kHour;
+    night.asleepIntervals = {{KQDate(evening + 4.5 * kHour), KQDate(evening + 8 * kHour)},
+                             {KQDate(evening + 8.25 * kHour), KQDate(evening + 12 * kHour)}};
+    auto day = XJSleepDay::dayWithPrimarySleepPeriodEndDate(XJSleepPeriod::periodWithFields(night), night.endDate);
+    auto point = XJSleepChartPoint::pointWithSleepDayNightStartUserInfo(day, KQDate(evening), nullptr);
+    auto series = XJSleepPeriodSeries::init();
+    series->setContext(XJSleepAnalysisDataSourceContext::sleepAnalysisDataSourceContextWithChartType(1));
+    const auto solid = [](UXColorRef color) {
+        auto fill = XJSolidFillStyle::init();
+        fill->setColor(std::move(color));
+        return std::static_pointer_cast<XJFillStyle>(fill);
+    };
+    const auto inBed = UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1), asleep = UXColor::colorWithRedGreenBlueAlpha(1, 1, 0, 1);
+    series->setDefaultFillStyles({solid(inBed), solid(asleep)});
+    // 9 PM to 8 AM over 220 points: 20 points an hour.
+    series->setYAxisRange(XJValueRange::valueRangeWithMinValueMaxValue(KQValue(3 * kHour), KQValue(14 * kHour)));
+    UXGraphicsContext context({100, 220}, false, 1);
+    series->drawWithBlockCoordinatesVisibleBarCountPointTransformContextAxisRect({{point, {50, 0}, {}, {}, 0}}, 1, {}, context,
+                                                                               {0, 0, 100, 220});
+    std::vector<std::pair<GRRect, bool>> fills;
+    for (const auto& op : context.operations())
+        if (op.kind == UXDrawOperation::Kind::FillPath && op.path) fills.push_back({op.path->bounds(), op.color->isEqual(*asleep)});
+    const auto y = [](double hoursAfterEvening) { return 220 - (hoursAfterEvening - 3) * 20; };
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_FALSE(fills[0].second) << "in bed first";
+    EXPECT_NEAR(fills[0].first.minY(), y(12.5), 1e-9) << "up to 6:30";
+    EXPECT_NEAR(fills[0].first.maxY(), y(4), 1e-9) << "from 10 PM, above the floor at 9 PM";
+    for (size_t i = 1; i < 3; ++i) EXPECT_TRUE(fills[i].second) << i;
+    EXPECT_NEAR(fills[1].first.maxY(), y(4.5), 1e-9) << "asleep from 10:30";
+    EXPECT_NEAR(fills[1].first.minY(), y(8), 1e-9) << "to 2:00";
+    EXPECT_NEAR(fills[2].first.maxY(), y(8.25), 1e-9) << "then from 2:15";
+    EXPECT_NEAR(fills[2].first.minY(), y(12), 1e-9) << "to 6:00";
 }

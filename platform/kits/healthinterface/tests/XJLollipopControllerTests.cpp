@@ -34,6 +34,8 @@ struct Delegate : XJLollipopDelegate {
     UXColorRef lollipopFieldColor() override { return UXColor::whiteColor(); }
     UXColorRef lollipopAnnotationColor() override { return UXColor::redColor(); }
     double lollipopExtensionLength() override { return 30; }
+    std::optional<double> lollipopTrailingLimit() override { return trailingLimit; }
+    std::optional<double> trailingLimit;
 };
 
 struct Taps : XJCurrentTimeViewDelegate {
@@ -134,6 +136,17 @@ TEST_F(XJLollipopControllerTest, ADraggedRangeIsSummedUpByTheTypesStyleNamedInWo
     EXPECT_LE(annotation.maxX(), 320) << "not cut by the parent's trailing edge";
     EXPECT_GE(annotation.minX(), 0);
     EXPECT_EQ(lollipop->lineView()->frame().x(), 280);
+    // Nor over the column the chart writes its axis labels in, when the delegate names where that starts.
+    delegate->trailingLimit = 276;
+    lollipop->setVisibleWithRectPointContextsAnimated({12, 40, 296, 36}, {atEdge}, false);
+    EXPECT_EQ(lollipop->annotationView()->frame().maxX(), 276);
+    EXPECT_EQ(lollipop->annotationView()->frame().width(), annotation.width());
+    // The value's column leaves a gap before the dates' column.
+    const auto columns = lollipop->annotationView()->subviews();
+    ASSERT_GE(columns.size(), 1u);
+    auto valueColumn = kq::as<UXLabel>(columns.front().get());
+    ASSERT_TRUE(valueColumn);
+    EXPECT_GE(columns.front()->frame().width(), valueColumn->sizeThatFits({1000, 56}).width + 8);
     journal = nullptr;
 }
 

@@ -3,16 +3,71 @@
 #include <gtest/gtest.h>
 
 #include "platform/intl/KQIntlTesting.h"
+#include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
+#include "platform/kits/healthinterface/XJHeartRateQueryUtility.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
 #include "platform/kits/healthinterface/XJValueFormatting.h"
+#include "platform/kits/healthinterface/_XJLatestSummariesQuery.h"
 #include "platform/kits/healthinterface/_XJSummary.h"
+#include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJObject.h"
 #include "platform/testing/KQTestEnvironment.h"
 
 namespace {
 
 class XJSummaryAndFormattersTest : public KQTestEnvironment {};
+
+// What a day's summary holds for a type, by the day's samples: the day's total where values add up or are spans
+// of time, the night that ends in it for sleep, else the latest sample.
+TEST_F(XJSummaryAndFormattersTest, ADaysSummaryTotalsCountsAndSpansAndTakesTheNightThatEndsInIt) {
+    const double day = kStartWallTime, hour = 3600;
+    auto store = XJHealthStore::init();
+    const auto steps = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierStepCount);
+    const auto heart = XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierHeartRate);
+    const auto mindful = XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierMindfulSession);
+    const auto sleep = XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierSleepAnalysis);
+    const auto count = [](double n) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::countUnit(), n); };
+    const auto perMinute = [](double n) { return XJQuantity::quantityWithUnitDoubleValue(XJUnit::countPerMinuteUnit(), n); };
+    const auto span = [](const XJCategoryTypeRef& type, int64_t value, double from, double to) -> XJObjectRef {
+        return XJCategorySample::categorySampleWithTypeValueStartDateEndDate(type, value, KQDate(from), KQDate(to));
+    };
+    store->saveObjectsWithCompletion(
+        {// The evening before's steps end as the day starts: they are the day before's.
+         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(steps, count(5300), KQDate(day - hour), KQDate(day)),
+         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(steps, count(1200), KQDate(day + 9 * hour), KQDate(day + 10 * hour)),
+         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(steps, count(3000), KQDate(day + 12 * hour), KQDate(day + 13 * hour)),
+         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(heart, perMinute(64), KQDate(day + 2 * hour), KQDate(day + 2 * hour)),
+         XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(heart, perMinute(70), KQDate(day + 8 * hour), KQDate(day + 8 * hour)),
+         span(mindful, 0, day + 7 * hour, day + 7 * hour + 300), span(mindful, 0, day + 20 * hour, day + 20 * hour + 600),
+         // The night from 22:00 to 06:30: asleep 22:30-02:00 and 02:15-06:00, awake between; the night before ends the day before.
+         span(sleep, 0, day - 2 * hour, day + 6.5 * hour), span(sleep, 1, day - 1.5 * hour, day + 2 * hour),
+         span(sleep, 2, day + 2 * hour, day + 2.25 * hour), span(sleep, 1, day + 2.25 * hour, day + 6 * hour),
+         span(sleep, 1, day - 26 * hour, day - 18 * hour)},
+        nullptr);
+    runUntilIdle();
+    std::optional<std::vector<XJSummaryRef>> found;
+    auto query = _XJLatestSummariesQuery::initWithDateCalendarResultsHandler(
+        KQDate(day + 12 * hour), nullptr, [&](const auto&, std::optional<std::vector<XJSummaryRef>> summaries, KQErrorRef) { found = summaries; });
+    query->executeOnHealthStore(store);
+    runUntilIdle();
+    ASSERT_TRUE(found);
+    const auto of = [&](const XJObjectTypeRef& type) -> std::optional<double> {
+        for (const auto& summary : *found) {
+            auto quantity = summary && summary->typeCode() == type->code() ? std::dynamic_pointer_cast<const XJQuantity>(summary->value()) : nullptr;
+            if (!quantity) continue;
+            for (const auto& unit : {XJUnit::countUnit(), XJUnit::countPerMinuteUnit(), XJUnit::minuteUnit()})
+                if (quantity->isCompatibleWithUnit(*unit)) return quantity->doubleValueForUnit(*unit);
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(of(steps), 4200) << "the day's steps, not the evening before's";
+    EXPECT_EQ(of(heart), 70) << "the latest reading";
+    EXPECT_EQ(of(mindful), 15) << "the day's sessions, in minutes";
+    EXPECT_EQ(of(sleep), 7.25 * 60) << "the night ending in the day, asleep: 7 hr 15 min";
+    query->stop();
+}
 
 TEST_F(XJSummaryAndFormattersTest, SummariesAreEqualByCodeValueAndDate) {
     const KQDate day(kStartWallTime);
@@ -58,6 +113,25 @@ TEST_F(XJSummaryAndFormattersTest, DatesByTemplateFollowTheLocaleAndZone) {
     KQIntlTesting::setCurrentLocaleIdentifier("de_DE");
     EXPECT_EQ(XJDateStringWithTemplate(start, "yMMMd"), "31. Dez. 2025");
     EXPECT_FALSE(XJFormattedStringForDate(start).empty());
+}
+
+TEST_F(XJSummaryAndFormattersTest, AnIntervalsTextEndsOnItsLastDayNotOnTheNextIntervalsFirst) {
+    const KQDate thursday(kStartWallTime);  // 2026-01-01, UTC
+    const auto day = [&](int n) { return thursday.dateByAddingTimeInterval(n * 86400.0); };
+    const auto cache = XJDateCache::init();
+    const struct {
+        KQDate start, end;
+        XJTimeScope scope;
+        int64_t style;
+        std::string text;
+    } cases[] = {
+        {day(-4), day(3), XJTimeScopeWeek, 0, "Dec 28, 2025\u2009\u2013\u2009Jan 3, 2026"},
+        {day(0), day(31), XJTimeScopeMonth, 3, "Jan 1\u2009\u2013\u200931, 2026"},
+        {day(0), day(1), XJTimeScopeDay, 0, "Jan 1, 2026"},
+        {day(0), day(0).dateByAddingTimeInterval(3600), XJTimeScopeHour, 2,
+         XJHourPrecisionDateIntervalString(day(0), day(0).dateByAddingTimeInterval(3600))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XJLastUpdatedIntervalText(c.start, c.end, c.scope, *cache, c.style), c.text) << c.text;
 }
 
 TEST_F(XJSummaryAndFormattersTest, ListTextsOfDurationsAndPercentagesCarryTheirUnitOthersArePlainNumbers) {

@@ -84,4 +84,33 @@ TEST_F(MDPlayerViewControllerTest, LeavingTellsTheDelegateEachTimeAndACancelledS
     EXPECT_EQ(delegate->ended, (std::vector<bool>{true, false}));
 }
 
+TEST_F(MDPlayerViewControllerTest, TheVideosBoxLiesUnderThePlayButtonAndTheLineUnderItTellsThePlayersState) {
+    page->setPlayButtonHandler([] {});
+    page->view()->setFrame({0, 0, 320, 180});
+    page->view()->layoutIfNeeded();
+    ASSERT_TRUE(page->playerLayer());
+    EXPECT_EQ(page->playerLayer()->_undrawnContentLabel(), "Video") << "a picture draws the labelled box in its place";
+    EXPECT_EQ(page->playerLayer()->frame().size.width, 320);
+    EXPECT_EQ(page->view()->layer()->sublayers().front(), page->playerLayer()) << "under the overlay and the controls";
+    EXPECT_FALSE(page->lazyPlayButton()->isHidden());
+    EXPECT_TRUE(page->statusLabel()->isHidden()) << "nothing to tell before anything happens";
+
+    page->setStatusText("Loading Video…");
+    EXPECT_EQ(page->statusLabel()->text(), "Loading Video…");
+    EXPECT_FALSE(page->statusLabel()->isHidden());
+    page->setStatusText(std::nullopt);
+
+    auto player = MDPlayer::playerWithURL(*KQURL::URLWithString("file:///tmp/film.m3u8"));
+    page->setPlayer(player);
+    EXPECT_TRUE(page->lazyPlayButton()->isHidden());
+    EXPECT_EQ(page->playerLayer()->player(), player);
+    EXPECT_EQ(page->statusLabel()->text(), "Paused");
+    player->play();
+    runUntilIdle();
+    EXPECT_EQ(page->statusLabel()->text(), "Loading\u2026") << "playing, as soon as the film it has no file for loads";
+    page->setPlayer(nullptr);
+    EXPECT_TRUE(page->statusLabel()->isHidden());
+    EXPECT_FALSE(page->lazyPlayButton()->isHidden()) << "Play again";
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/intl/KQIntlTesting.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -141,13 +143,14 @@ TEST_F(XJHealthRecordsStoreTest, TheRawSourceTextIsSeededPerRecordAndItsAbsenceI
 }
 
 TEST_F(XJHealthRecordsStoreTest, MedicalDatesShowTheirOwnFormInUTCWithFormZeroAsDays) {
-    // 23:30 UTC: a zone east of UTC would show the next day.
+    // 23:30 UTC: a zone east of UTC would show the next day. Written as a person reads dates, in the locale's form.
+    KQIntlTesting::setSystemTimeZoneName("Asia/Tokyo");
     const KQDate lateEvening = KQDate::dateWithTimeIntervalSince1970(1700000000 - 1700000000 % 86400 + 84600);
     struct Case {
         int64_t form;
         const char* text;
     };
-    const Case cases[] = {{0, "2023-11-14"}, {1, "2023-11-14"}, {2, "2023-11"}, {3, "2023"}, {4, "2023-11-14 23:30"}};
+    const Case cases[] = {{0, "Nov 14, 2023"}, {1, "Nov 14, 2023"}, {2, "Nov 2023"}, {3, "2023"}, {4, "Nov 14, 2023, 11:30\u202fPM"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         EXPECT_EQ(XJMedicalDate::medicalDateWithDateForUTCForm(lateEvening, c.form)->displayString(), c.text);
