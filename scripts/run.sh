@@ -420,9 +420,11 @@ install_root() {
   esac
 
   # Platform library bundles (their texts), from the source tree.
+  # A bundle into System/Share/PrivateLibraries, or into the folder named second.
   install_library_bundle() {
-    mkdir -p "$root/System/Share/PrivateLibraries/$(basename "$1")"
-    cp -R "$src/$1/." "$root/System/Share/PrivateLibraries/$(basename "$1")/"
+    local folder=$root/System/Share/${2:-PrivateLibraries}/$(basename "$1")
+    mkdir -p "$folder"
+    cp -R "$src/$1/." "$folder/"
   }
   install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
   install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
@@ -438,8 +440,7 @@ install_root() {
   install_library_bundle daemons/callmirrord/VeskaPhone.library                     # the call texts the watch shows
   install_library_bundle platform/settingskit/SettingsKit.library                   # the settings kit's usage-page texts
   install_library_bundle platform/companionsettings/CompanionSettings.library       # the notification panes' standard rows
-  mkdir -p "$root/System/Share/Frameworks/Wellcore.library"                          # the health framework's texts
-  cp -R "$src/platform/stores/health/Wellcore.library/." "$root/System/Share/Frameworks/Wellcore.library/"
+  install_library_bundle platform/stores/health/Wellcore.library Libraries          # the health framework's texts
 
   local kind bundle
   for kind in "${bundle_kinds[@]}"; do rm -rf "$root$(bundle_folder "$kind")"; done
