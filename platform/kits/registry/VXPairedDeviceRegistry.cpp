@@ -147,6 +147,23 @@ void VXPairedDeviceRegistry::postOnMainQueue(std::vector<std::pair<std::string, 
     });
 }
 
+void VXPairedDeviceRegistry::announceOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications,
+                                                 DeviceRef active) {
+    if (notifications.empty()) return;
+    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
+    KQQueue::main()->async([weak, notifications = std::move(notifications), active = std::move(active)] {
+        auto self = weak.lock();
+        if (!self) return;
+        // Both are read and written on the main queue only.
+        self->announcedActive_ = active;
+        self->delivering_ = true;
+        auto& center = KQNotificationCenter::defaultCenter();
+        for (const auto& [name, info] : notifications) center.postNotificationName(name, self.get(), info);
+        self->delivering_ = false;
+        self->announcedActive_.reset();
+    });
+}
+
 void VXPairedDeviceRegistry::startFollowingDevices() {
     // Never waits here: the first look at the registry runs on the devices queue.
     std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
@@ -166,12 +183,13 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     _queue_comparePairing(collection);
     std::vector<KQUUID> paired;
     std::optional<KQUUID> active;
+    DeviceRef activeDevice;
     if (collection)
         for (const auto& id : collection->allPairingIDs()) {
             auto device = collection->objectForKeyedSubscript(id);
             if (!device || !device->isPaired()) continue;
             paired.push_back(id);
-            if (!active && device->isActive()) active = id;
+            if (!active && device->isActive()) active = id, activeDevice = device;
         }
     if (!seenOnce_) {
         // The first look only learns what there is.
@@ -196,7 +214,7 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     }
     pairedSeen_ = std::move(paired);
     activeSeen_ = active;
-    postOnMainQueue(std::move(changes));
+    announceOnMainQueue(std::move(changes), activeDevice);
 }
 
 std::shared_ptr<KQQIPCConnection> VXPairedDeviceRegistry::connection() {
@@ -241,6 +259,9 @@ std::vector<VXPairedDeviceRegistry::DeviceRef> VXPairedDeviceRegistry::getAllDev
 }
 
 VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::getActivePairedDevice() {
+    // An observer of a change sees the watch the change made active: the registry may already have moved
+    // on (or be slow to answer) while the change's notifications are still being posted.
+    if (delivering_ && KQQueue::main()->isCurrent()) return announcedActive_;
     auto collection = fetchCollection();
     if (!collection) return nullptr;
     for (const auto& id : collection->allPairingIDs()) {
