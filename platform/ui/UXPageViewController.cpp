@@ -247,6 +247,32 @@ std::vector<std::shared_ptr<UXView>> UXStackView::shownArrangedSubviews() const
     return shown;
 }
 
+namespace {
+
+// How hard an arranged view holds to its size on `axis` when the stack has room to give: a stack inside
+// holds as hard as the loosest of its own views, unless its own hugging is higher.
+float huggingOf(const UXView& view, int axis)
+{
+    float own = view.contentHuggingPriorityForAxis(axis);
+    auto* stack = kq::as<const UXStackView>(&view);
+    if (!stack) return own;
+    std::optional<float> loosest;
+    for (const auto& inner : stack->arrangedSubviews())
+        if (!inner->isHidden()) loosest = std::min(loosest.value_or(UXLayoutPriorityRequired), huggingOf(*inner, axis));
+    return std::max(own, loosest.value_or(own));
+}
+
+// The shown view that takes the room left over: the one that hugs least, the first of equals.
+size_t loosestOf(const std::vector<std::shared_ptr<UXView>>& shown, int axis)
+{
+    size_t loosest = 0;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (huggingOf(*shown[i], axis) < huggingOf(*shown[loosest], axis)) loosest = i;
+    return loosest;
+}
+
+}  // namespace
+
 std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const
 {
     std::vector<GRSize> fits;
@@ -267,10 +293,7 @@ std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr
     } else if (total > room && total > 0) {
         for (auto& fit : fits) fit.width *= room / total;
     } else if (distribution_ == UXStackViewDistribution::Fill && !shown.empty()) {
-        size_t loosest = 0;
-        for (size_t i = 1; i < shown.size(); ++i)
-            if (shown[i]->contentHuggingPriorityForAxis(0) < shown[loosest]->contentHuggingPriorityForAxis(0)) loosest = i;
-        fits[loosest].width += room - total;
+        fits[loosestOf(shown, 0)].width += room - total;
     }
     // A view given another width than its own (wrapped text) is as tall as it is at that width.
     for (size_t i = 0; i < shown.size(); ++i)
@@ -296,6 +319,16 @@ std::vector<double> UXStackView::verticalOrigins(const std::vector<std::shared_p
     return tops;
 }
 
+std::vector<GRSize> UXStackView::arrangedSizesDown(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const
+{
+    auto fits = arrangedSizes(shown, size);
+    if (axis_ != UXLayoutConstraintAxis::Vertical || distribution_ != UXStackViewDistribution::Fill || shown.empty()) return fits;
+    // The room a vertical stack has beyond its views' lengths and gaps goes to the view that hugs least.
+    const double room = size.height - (verticalOrigins(shown, fits).back() + fits.back().height);
+    if (room > 0) fits[loosestOf(shown, 1)].height += room;
+    return fits;
+}
+
 UXView::Baselines UXStackView::_baselinesBelowTopAtHeight(double height) const
 {
     const auto shown = shownArrangedSubviews();
@@ -310,7 +343,7 @@ UXView::Baselines UXStackView::_baselinesBelowTopAtHeight(double height) const
         for (const auto& view : shown) tops.push_back(view->frame().minY()), heights.push_back(view->frame().height());
     } else {
         ++measuring;
-        const auto fits = arrangedSizes(shown, {bounds().width(), height});
+        const auto fits = arrangedSizesDown(shown, {bounds().width(), height});
         --measuring;
         for (const auto& fit : fits) heights.push_back(fit.height);
         tops = vertical ? verticalOrigins(shown, fits) : std::vector<double>(shown.size(), 0);
@@ -361,7 +394,7 @@ void UXStackView::layoutSubviews()
     const GRSize size = bounds().size;
     const auto shown = shownArrangedSubviews();
     if (shown.empty()) return;
-    const auto fits = arrangedSizes(shown, size);
+    const auto fits = arrangedSizesDown(shown, size);
     if (axis_ == UXLayoutConstraintAxis::Vertical) {
         const auto tops = verticalOrigins(shown, fits);
         for (size_t i = 0; i < shown.size(); ++i) {

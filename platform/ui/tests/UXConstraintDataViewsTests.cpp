@@ -162,6 +162,47 @@ TEST_F(UXConstraintDataViewsTests, HorizontalStacksPlaceTheirViewsAlongTheRow) {
     }
 }
 
+// A column 100 high of a view 19 high, a spacer and another 19 high, 4 apart: the room left below the views
+// (54) goes to the view that hugs least; a stack among them hugs as hard as its loosest view.
+TEST_F(UXConstraintDataViewsTests, VerticalStacksGiveTheRoomLeftToTheViewThatHugsLeast) {
+    struct Case {
+        const char* name;
+        float spacerHugging;
+        bool nested;                 // the last view is a column of its own, holding a view that hugs at 750
+        std::vector<double> heights;  // of the three
+    };
+    const Case cases[] = {
+        {"the spacer hugs least: the views after it go to the bottom", 200, false, {19, 54, 19}},
+        {"equal hugging: the first of them", 250, false, {19 + 54, 0, 19}},
+        {"a column inside hugs as its own view does, not as a plain view", 300, true, {19, 54, 19}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Content::sized({8, 19}), spacer = Content::sized({0, 0});
+        a->setContentHuggingPriorityForAxis(250, 1);
+        spacer->setContentHuggingPriorityForAxis(c.spacerHugging, 1);
+        std::shared_ptr<UXView> last = Content::sized({24, 19});
+        last->setContentHuggingPriorityForAxis(250, 1);
+        if (c.nested) {
+            last->setContentHuggingPriorityForAxis(750, 1);
+            auto inner = UXStackView::initWithArrangedSubviews({last});
+            inner->setAxis(UXLayoutConstraintAxis::Vertical);
+            a->setContentHuggingPriorityForAxis(751, 1);
+            last = inner;  // its own hugging stays the default
+        }
+        auto stack = UXStackView::initWithArrangedSubviews({a, spacer, last});
+        stack->setAxis(UXLayoutConstraintAxis::Vertical);
+        stack->setSpacing(4);
+        stack->setFrame({0, 0, 50, 100});
+        stack->layoutIfNeeded();
+        const std::vector<double> heights{a->frame().height(), spacer->frame().height(), last->frame().height()};
+        EXPECT_EQ(heights, c.heights);
+        EXPECT_EQ(last->frame().maxY(), 100) << "the last view ends at the bottom";
+        // Its own size is still its views'.
+        EXPECT_EQ(stack->sizeThatFits({50, 0}).height, 19 + 4 + 0 + 4 + 19);
+    }
+}
+
 // A stack's own size is its shown views' along its axis with the gaps, and the largest across it, so
 // a stack placed by its top and leading edge alone is as big as its content and no view in it is 0 high.
 TEST_F(UXConstraintDataViewsTests, AStackIsAsLargeAsItsArrangedViews) {
