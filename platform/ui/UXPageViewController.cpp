@@ -277,7 +277,13 @@ std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr
 {
     std::vector<GRSize> fits;
     if (axis_ == UXLayoutConstraintAxis::Vertical) {
-        for (const auto& view : shown) fits.push_back(arrangedFittingSize(*view, size.width));
+        for (const auto& view : shown) {
+            fits.push_back(arrangedFittingSize(*view, size.width));
+            // A view that fits its bounds (no content of its own) is as tall as the stack made it last: its own
+            // height is the one it had before.
+            auto given = stretched_.find(view.get());
+            if (given != stretched_.end() && fits.back().height == given->second.second) fits.back().height = given->second.first;
+        }
         return fits;
     }
     double gaps = 0, total = 0;
@@ -308,9 +314,12 @@ std::vector<double> UXStackView::verticalOrigins(const std::vector<std::shared_p
     for (size_t i = 0; i < shown.size(); ++i) {
         if (i > 0) {
             const double gap = customSpacingAfterView(shown[i - 1]);
-            if (baselineRelative_)
+            if (baselineRelative_) {
+                // A view without text (its baselines at its bottom) is spaced from its top.
+                const double first = shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
                 y = tops.back() + shown[i - 1]->_baselinesBelowTopAtHeight(fits[i - 1].height).last + gap -
-                    shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
+                    (first >= fits[i].height ? 0 : first);
+            }
             else
                 y = tops.back() + fits[i - 1].height + gap;
         }
@@ -319,13 +328,26 @@ std::vector<double> UXStackView::verticalOrigins(const std::vector<std::shared_p
     return tops;
 }
 
-std::vector<GRSize> UXStackView::arrangedSizesDown(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const
+std::vector<GRSize> UXStackView::arrangedSizesDown(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size,
+                                                   bool laying) const
 {
     auto fits = arrangedSizes(shown, size);
+    if (laying) stretched_.clear();
     if (axis_ != UXLayoutConstraintAxis::Vertical || distribution_ != UXStackViewDistribution::Fill || shown.empty()) return fits;
-    // The room a vertical stack has beyond its views' lengths and gaps goes to the view that hugs least.
-    const double room = size.height - (verticalOrigins(shown, fits).back() + fits.back().height);
-    if (room > 0) fits[loosestOf(shown, 1)].height += room;
+    // The room a vertical stack has beyond its views' lengths and gaps goes to the view that hugs least. Its
+    // own growth need not move the views after it as much (a label grows about its baselines): the share it
+    // takes is the one that brings the last view to the bottom.
+    auto along = [&](const std::vector<GRSize>& at) { return verticalOrigins(shown, at).back() + at.back().height; };
+    const double room = size.height - along(fits);
+    if (room <= 0) return fits;
+    const size_t loosest = loosestOf(shown, 1);
+    auto tried = fits;
+    tried[loosest].height += room;
+    const double moved = along(tried) - along(fits);
+    if (moved <= 0) return fits;
+    const double own = fits[loosest].height;
+    fits[loosest].height += room * room / moved;
+    if (laying) stretched_[shown[loosest].get()] = {own, fits[loosest].height};
     return fits;
 }
 
@@ -394,7 +416,7 @@ void UXStackView::layoutSubviews()
     const GRSize size = bounds().size;
     const auto shown = shownArrangedSubviews();
     if (shown.empty()) return;
-    const auto fits = arrangedSizesDown(shown, size);
+    const auto fits = arrangedSizesDown(shown, size, true);
     if (axis_ == UXLayoutConstraintAxis::Vertical) {
         const auto tops = verticalOrigins(shown, fits);
         for (size_t i = 0; i < shown.size(); ++i) {
