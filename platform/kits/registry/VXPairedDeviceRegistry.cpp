@@ -136,27 +136,15 @@ std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance()
     });
 }
 
-void VXPairedDeviceRegistry::postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications) {
-    if (notifications.empty()) return;
-    std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
-    KQQueue::main()->async([weak, notifications = std::move(notifications)] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto& center = KQNotificationCenter::defaultCenter();
-        for (const auto& [name, info] : notifications) center.postNotificationName(name, self.get(), info);
-    });
-}
-
-void VXPairedDeviceRegistry::announceOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications,
-                                                 DeviceRef active) {
+void VXPairedDeviceRegistry::postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications,
+                                             std::optional<DeviceRef> active) {
     if (notifications.empty()) return;
     std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
     KQQueue::main()->async([weak, notifications = std::move(notifications), active = std::move(active)] {
         auto self = weak.lock();
         if (!self) return;
-        // Both are read and written on the main queue only.
-        self->announcedActive_ = active;
-        self->delivering_ = true;
+        // The look's active watch is read and written on the main queue only.
+        if (active) self->announcedActive_ = *active, self->delivering_ = true;
         auto& center = KQNotificationCenter::defaultCenter();
         for (const auto& [name, info] : notifications) center.postNotificationName(name, self.get(), info);
         self->delivering_ = false;
@@ -214,7 +202,7 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     }
     pairedSeen_ = std::move(paired);
     activeSeen_ = active;
-    announceOnMainQueue(std::move(changes), activeDevice);
+    postOnMainQueue(std::move(changes), activeDevice);
 }
 
 std::shared_ptr<KQQIPCConnection> VXPairedDeviceRegistry::connection() {

@@ -232,10 +232,10 @@ protected:
 private:
     // Every notification the kit posts goes out on the main queue, where
     // observers may touch views, in the order given, from this registry.
-    void postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications);
-    // The same for the paired and active changes of one look at the registry, whose active watch the
-    // main queue's answer takes as it posts them.
-    void announceOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications, DeviceRef active);
+    // With `active`, they are one look's paired and active changes, and while they are posted the
+    // active watch the main queue reads is that look's.
+    void postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications,
+                         std::optional<DeviceRef> active = std::nullopt);
     void startFollowingDevices();
     void _queue_compareDevices();
     void _queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection);
