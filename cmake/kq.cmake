@@ -262,6 +262,8 @@ function(kq_add_example_checks)
   add_test(NAME run.pair.failedClient
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pair-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} 3 0.001)
   set_tests_properties(run.pair run.pair.failedClient PROPERTIES LABELS integration TIMEOUT 600)
+  # scripts/test.sh's own output over a large suite with a failure: a few lines, the failure's words, the summary.
+  add_test(NAME scripts.testOutput COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/test-output-check.sh ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # Copies every file below `source_dir` beside the current folder's outputs,

@@ -66,3 +66,88 @@ quiet_build() {
   fi
   return "$status"
 }
+
+# Runs ctest (the arguments are its own) with its whole output in `log`. Says "testing (N tests; the
+# output: <log>)" once the first test ends, with a progress line under it on a terminal; then each
+# failed test with what it reported, then ctest's summary. KQ_VERBOSE=1 prints the whole output as
+# it comes (and the failures after it). Answers ctest's status.
+#   quiet_tests <log> [ctest arguments]...
+quiet_tests() {
+  local - log=$1 status=0 tty=no columns=80
+  set -o pipefail
+  shift
+  mkdir -p "$(dirname "$log")"
+  if [ "${KQ_VERBOSE:-0}" = 1 ]; then
+    ctest "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+    quiet_test_failures "$log"
+    return "$status"
+  fi
+  if [ -t 1 ]; then
+    tty=yes
+    columns=$(tput cols 2>/dev/null || echo 80)
+  fi
+  ctest "$@" 2>&1 | tee "$log" | {
+    local line said=no progress=no
+    while IFS= read -r line; do
+      case "$line" in
+        *[0-9]/[0-9]*" Test "*"#"[0-9]*": "*)
+          if [ "$said" = no ]; then
+            said=yes
+            local count=${line#*/}
+            echo "testing (${count%% *} tests; the output: $log)"
+          fi
+          if [ "$tty" = yes ]; then
+            line=$(printf '%s' "$line" | sed 's/ \.\.\.*/ /; s/^ *//')
+            printf '\r\033[K%s' "${line:0:$((columns - 1))}"
+            progress=yes
+          fi ;;
+      esac
+    done
+    if [ "$progress" = yes ]; then printf '\r\033[K'; fi
+  } || status=${PIPESTATUS[0]}
+  quiet_test_failures "$log"
+  if grep -q -E '^[0-9]+% tests passed|^No tests were found' "$log"; then
+    sed -n -E '/^[0-9]+% tests passed|^No tests were found/,$p' "$log"
+  else
+    # ctest ended before its summary: its last words.
+    tail -n 20 "$log"
+    [ "$status" -ne 0 ] || status=1
+  fi
+  return "$status"
+}
+
+# Each failed test of a ctest output, its result line without the padding and what it reported: its
+# failure lines (each with the three after it), a session's failed step, a sanitizer's report and
+# summary; else its last lines. At most 20 lines a test, 40 tests.
+#   quiet_test_failures <log>
+quiet_test_failures() {
+  awk '
+    function flush(   i, shown, keep) {
+      if (name == "") return
+      if (++tests <= 40) {
+        if (tests == 1) print "What the failed tests reported (the whole output: " FILENAME "):"
+        print name
+        shown = 0; keep = 0
+        for (i = 0; i < n && shown < 20; i++) {
+          if (buf[i] ~ /: Failure$|^session: |ERROR: (Address|Leak)Sanitizer|^SUMMARY: |runtime error:|^kqpair: gave up/) {
+            keep = (buf[i] ~ /: Failure$/) ? 4 : 1
+          }
+          if (keep > 0) { print "    " substr(buf[i], 1, 300); shown++; keep-- }
+        }
+        if (shown == 0) for (i = (n > 8 ? n - 8 : 0); i < n; i++) print "    " substr(buf[i], 1, 300)
+      } else if (tests == 41) print "(more failed tests: see " FILENAME ")"
+      name = ""; n = 0
+    }
+    /^ *Start +[0-9]+: / { flush(); next }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+      flush()
+      if ($0 !~ / Passed +[0-9.]+ sec/ && $0 !~ /Not Run \(Disabled\)|\*\*\*Skipped/) {
+        name = $0; sub(/ \.\.\.*/, " ", name); sub(/^ */, "", name)
+      }
+      next
+    }
+    /^[0-9]+% tests passed/ { flush(); done = 1 }
+    name != "" && !done { buf[n++] = $0 }
+    END { flush() }
+  ' "$1"
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens [<session>...]]
+# usage: scripts/run.sh [--check | pair [--from-watch] [--verbose] | unpair | setup | devices | example [<session>] | screens [--twice] [<session>...]]
 #   Runs the system on a state root: the launch host (kqhostd), the watch simulator (watchsim) and what a
 #   mode plays beside them. It builds what it runs first, saying so in a line (the build's output goes to
 #   logs/ in the build folder).
@@ -25,6 +25,8 @@
 #                   the panes' pane-host examples among them, and gathers the pictures in the build's screens/
 #                   folder ($KQ_SCREENS_DIR when set) with an index.html showing each example's by its name and
 #                   the layout check's faults under each picture
+#     --twice       plays each example a second time and compares the two runs' view trees and layout
+#                   faults picture by picture: it names each picture that differs and exits 1 when any does
 #   -h, --help      this text
 #   The environment: KQ_ROOT the state root (default ~/.local/state/veska-root; an example's must be an
 #   empty folder), KQ_BUILD_DIR the build to use, KQ_NO_BUILD=1 takes it as it is, KQ_JOBS build jobs,
@@ -72,11 +74,13 @@ from=--watchsim
 verbose=no
 session=""
 screens=()
+twice=no
 while [ $# -gt 0 ]; do
   case "$mode:$1" in
     pair:--from-watch) from=--from-watch ;;
     pair:--verbose) verbose=yes; export KQ_VERBOSE=1 ;;
     example:*) [ -z "$session" ] || { usage >&2; exit 2; }; session=$1 ;;
+    screens:--twice) twice=yes ;;
     screens:-*) usage >&2; exit 2 ;;
     screens:*) screens+=("$1") ;;
     *) usage >&2; exit 2 ;;
@@ -191,6 +195,28 @@ if [ "$mode" = screens ]; then
   layout_faults=0
   failed=()
   body=""
+  unsteady=()
+  # Plays one example into a folder of the gallery, its pictures and their view trees copied there, each
+  # tree's layout faults beside it (<picture>.faults.txt); its root goes once they are kept.
+  play_into() {
+    local file=$1 into=$2
+    mkdir -p "$into"
+    env -u KQ_ROOT KQ_NO_BUILD=1 KQ_BUILD_DIR="$build" "$src/scripts/run.sh" example "$file" > "$into/run.txt" 2>&1 || return 1
+  }
+  keep_pictures() {
+    local into=$1 picture tree example_root
+    while IFS= read -r picture; do
+      [ -f "$picture" ] || continue
+      cp "$picture" "$into/"
+      tree=${picture%.png}.tree.txt
+      if [ -f "$tree" ]; then
+        cp "$tree" "$into/"
+        "$build/platform/tools/layout-check" "$tree" | sed "s|^$picture: ||" > "$into/$(basename "${picture%.png}").faults.txt" || true
+      fi
+    done < <(sed -n 's/^picture: //p' "$into/run.txt")
+    example_root=$(sed -n 's/^root: //p' "$into/run.txt" | head -n 1)
+    case "$example_root" in "${TMPDIR:-/tmp}"/veska-ex.*) rm -rf "$example_root" ;; esac
+  }
   while IFS= read -r file; do
     # A picture step, or a host asked for its picture on the play line (a pane's through pane-host); a
     # shell example that asks one for pictures.
@@ -203,23 +229,17 @@ if [ "$mode" = screens ]; then
     esac
     name=${file%.json}
     name=${name//\//-}
-    mkdir -p "$gallery/$name"
-    log=$gallery/$name/run.txt
     played=yes
-    env -u KQ_ROOT KQ_NO_BUILD=1 KQ_BUILD_DIR="$build" "$src/scripts/run.sh" example "$file" > "$log" 2>&1 || played=no
+    play_into "$file" "$gallery/$name" || played=no
+    keep_pictures "$gallery/$name"
     shots=""
     count=0
     faults=0
     while IFS= read -r picture; do
+      picture=$gallery/$name/$(basename "$picture")
       [ -f "$picture" ] || continue
-      cp "$picture" "$gallery/$name/"
       # The layout check of the picture's view tree, shown under it.
-      found=""
-      tree=${picture%.png}.tree.txt
-      if [ -f "$tree" ]; then
-        cp "$tree" "$gallery/$name/"
-        found=$("$build/platform/tools/layout-check" "$tree" | sed "s|^$picture: ||") || true
-      fi
+      found=$(cat "${picture%.png}.faults.txt" 2>/dev/null) || true
       notes=""
       if [ -n "$found" ]; then
         faults=$((faults + $(printf '%s\n' "$found" | wc -l)))
@@ -227,19 +247,35 @@ if [ "$mode" = screens ]; then
       fi
       shots+="<figure><img src=\"$name/$(basename "$picture")\" alt=\"\"><figcaption>$(html "$(basename "$picture")")</figcaption>$notes</figure>"
       count=$((count + 1))
-    done < <(sed -n 's/^picture: //p' "$log")
+    done < <(sed -n 's/^picture: //p' "$gallery/$name/run.txt")
     pictures=$((pictures + count))
     layout_faults=$((layout_faults + faults))
-    # The example's own root goes once its pictures are kept.
-    example_root=$(sed -n 's/^root: //p' "$log" | head -n 1)
-    case "$example_root" in "${TMPDIR:-/tmp}"/veska-ex.*) rm -rf "$example_root" ;; esac
+    # The second run: each picture's tree and faults as the first run's, and no picture more or less.
+    differ=""
+    if [ "$twice" = yes ] && [ "$played" = yes ]; then
+      second=$gallery/$name/second
+      if ! play_into "$file" "$second"; then
+        differ=" (the second run did not play to its end)"
+        unsteady+=("$file: the second run did not play to its end")
+      fi
+      keep_pictures "$second"
+      for kept in "$gallery/$name"/*.tree.txt "$gallery/$name"/*.faults.txt "$second"/*.tree.txt "$second"/*.faults.txt; do
+        [ -f "$kept" ] || continue
+        base=$(basename "$kept")
+        [ -z "$differ" ] || case "$differ" in *" ${base%%.*}"*) continue ;; esac
+        if ! cmp -s "$gallery/$name/$base" "$second/$base"; then
+          differ+=" ${base%%.*}"
+          unsteady+=("$file: ${base%%.*}")
+        fi
+      done
+    fi
     note=""
     if [ "$played" = no ]; then
       failed+=("$file")
       note="<p class=\"failed\">did not play to its end: see <a href=\"$name/run.txt\">its run</a></p>"
     fi
     body+="<section><h2>$(html "$file")</h2><p>$(html "$(setup_block "$file" | jq -r '.description // empty')")</p>$note$shots</section>"
-    echo "$file: $count pictures$([ "$faults" -eq 0 ] || echo ", $faults layout faults")$([ "$played" = yes ] || echo ", did not play to its end")"
+    echo "$file: $count pictures$([ "$faults" -eq 0 ] || echo ", $faults layout faults")$([ "$played" = yes ] || echo ", did not play to its end")$([ -z "$differ" ] || echo ", differ in the second run:$differ")"
   done < <(if [ ${#screens[@]} -gt 0 ]; then printf '%s\n' "${screens[@]}"; else example_files; fi)
   cat > "$gallery/index.html" <<HTML
 <!DOCTYPE html>
@@ -254,7 +290,12 @@ HTML
   echo "layout faults: $layout_faults (listed under their pictures)"
   echo "index: $gallery/index.html"
   echo "pictures: $pictures"
+  if [ "$twice" = yes ] && [ "${#unsteady[@]}" -gt 0 ]; then
+    echo "run.sh: these pictures differ between two runs (each run's tree and faults in the gallery and its second/):" >&2
+    printf '  %s\n' "${unsteady[@]}" >&2
+  fi
   [ "${#failed[@]}" -eq 0 ] || { echo "run.sh: these examples did not play to their end: ${failed[*]}" >&2; exit 1; }
+  [ "$twice" = no ] || [ "${#unsteady[@]}" -eq 0 ] || exit 1
   exit 0
 fi
 
@@ -420,9 +461,11 @@ install_root() {
   esac
 
   # Platform library bundles (their texts), from the source tree.
+  # A bundle into System/Share/PrivateLibraries, or into the folder named second.
   install_library_bundle() {
-    mkdir -p "$root/System/Share/PrivateLibraries/$(basename "$1")"
-    cp -R "$src/$1/." "$root/System/Share/PrivateLibraries/$(basename "$1")/"
+    local folder=$root/System/Share/${2:-PrivateLibraries}/$(basename "$1")
+    mkdir -p "$folder"
+    cp -R "$src/$1/." "$folder/"
   }
   install_library_bundle platform/kits/registry/VeskaRegistry.library                # alert texts
   install_library_bundle platform/notify/PairingProximity.library                   # nearby-watch bulletin texts
@@ -438,8 +481,7 @@ install_root() {
   install_library_bundle daemons/callmirrord/VeskaPhone.library                     # the call texts the watch shows
   install_library_bundle platform/settingskit/SettingsKit.library                   # the settings kit's usage-page texts
   install_library_bundle platform/companionsettings/CompanionSettings.library       # the notification panes' standard rows
-  mkdir -p "$root/System/Share/Frameworks/Wellcore.library"                          # the health framework's texts
-  cp -R "$src/platform/stores/health/Wellcore.library/." "$root/System/Share/Frameworks/Wellcore.library/"
+  install_library_bundle platform/stores/health/Wellcore.library Libraries          # the health framework's texts
 
   local kind bundle
   for kind in "${bundle_kinds[@]}"; do rm -rf "$root$(bundle_folder "$kind")"; done

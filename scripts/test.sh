@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# usage: scripts/test.sh [<ctest arguments>...]
-#   Runs the whole test suite with ctest and prints its summary (extra arguments go to ctest). Builds
-#   first: the whole scripts/setup.sh when build/ is missing or warnings are to be errors, else an
-#   incremental build, each said in a line (their output goes to build/logs/).
+# usage: scripts/test.sh [--verbose] [<ctest arguments>...]
+#   Runs the whole test suite with ctest (extra arguments go to ctest) and says so in a line, then
+#   prints each failed test with what it reported and ctest's summary; the whole output goes to
+#   build/Testing/test-output.txt. Builds first: the whole scripts/setup.sh when build/ is missing or
+#   warnings are to be errors, else an incremental build, each said in a line (their output goes to
+#   build/logs/).
+#   --verbose     the whole output as it comes, the build's and every test's (ctest --verbose)
 #   The tests make their folders in a temporary folder of this run's own, which goes at the end: a
 #   folder a test left there (a writer that outlived its test) fails the run and is named.
 #   KQ_JOBS=N     build and test with N jobs (default: every core)
 #   KQ_WERROR=1   every compiler warning is an error (CI)
-#   KQ_VERBOSE=1  the build's whole output as it comes
+#   KQ_VERBOSE=1  the build's and ctest's whole output as it comes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/{/^#/!d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;; esac
+# Also ctest's own flag, so every test's output is printed whole.
+for argument in "$@"; do
+  case "$argument" in --verbose|-V|-VV|--extra-verbose) export KQ_VERBOSE=1 ;; esac
+done
 . scripts/quiet.sh
 jobs=${KQ_JOBS:-$(nproc)}
 if [ -f build/build.ninja ] && [ "${KQ_WERROR:-0}" != 1 ]; then
@@ -30,12 +37,8 @@ output=build/Testing/test-output.txt
 mkdir -p build/Testing
 : > "$KQ_TEST_ROOTS"
 status=0
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@" 2>&1 | tee "$output" || status=$?
+quiet_tests "$output" --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
 if [ "$status" != 0 ]; then
-  # The failures' own words last, where a reader of the run's end sees them.
-  echo "What the failed tests reported (their whole output is above and in $output):"
-  grep -E -A3 ': Failure$|^session: |ERROR: (Address|Leak)Sanitizer|^SUMMARY: |runtime error:|^kqpair: gave up' "$output" |
-    cut -c1-300 | head -n 60 || true
   # What the failed tests kept for a look (the folders they name) stays.
   echo "the tests' folders are kept in $tests_tmp"
   exit "$status"

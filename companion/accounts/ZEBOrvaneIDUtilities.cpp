@@ -19,6 +19,7 @@ enum class Kind { Cloud, Messaging, Store, KELM, Other };
 Kind kindOf(const ATAccount& account) {
     const auto& type = account.accountTypeIdentifier();
     if (type == ATAccountTypeIdentifierOrvaneAccount) return Kind::Cloud;
+    // The sign-in sheet keeps a messaging sign-in under a type of its own; the messaging lookup answers it.
     if (type == ATAccountTypeIdentifierIdentityServices || type == ATAccountTypeIdentifierMessagingAccount)
         return Kind::Messaging;
     if (type == ATAccountTypeIdentifierHarvelStore) return Kind::Store;
@@ -54,6 +55,7 @@ bool bothPresent(const ZEBOptionalString& a, const ZEBOptionalString& b) {
     return a && b && !a->empty() && !b->empty();
 }
 
+// The stores answer 0 for a PRID they have not learnt: none, so that two such accounts are not one identity.
 ZEBOptionalString decimal(uint64_t prid) {
     if (prid == 0) return std::nullopt;
     return std::to_string(prid);

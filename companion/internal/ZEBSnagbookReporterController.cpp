@@ -50,6 +50,12 @@ std::string lastComponent(const std::string& path) {
 
 std::shared_ptr<ZEBSnagbookReporterController> ZEBSnagbookReporterController::init() {
     auto page = std::shared_ptr<ZEBSnagbookReporterController>(new ZEBSnagbookReporterController());
+    page->_initPage();
+    return page;
+}
+
+void ZEBSnagbookReporterController::_initPage() {
+    auto page = std::static_pointer_cast<ZEBSnagbookReporterController>(shared_from_this());
     page->transferController_ = ZEBFileTransferController::initWithServiceUUIDStringAndQueueAcceptFirstDiscoveredPeer(
         ZEBSnagbookReportServiceUUID(), nullptr, true);
     page->transferController_->setFilePath(resolved(ZEBSnagbookTrovikLogsPath));
@@ -60,14 +66,22 @@ std::shared_ptr<ZEBSnagbookReporterController> ZEBSnagbookReporterController::in
         if (!self) return;
         self->clearTrovikPairingLogs();
         KQQueue::global(KQQoS::Default)->async([weak] {
-            if (auto self = weak.lock()) self->collectCompanionPairingLogs();
+            auto self = weak.lock();
+            if (!self) return;
+            self->collectCompanionPairingLogs();
+            // The worker's may be the page's last reference: it goes back with the news and is let go there
+            // first, so the page ends on the main thread like every view controller, and a page nobody else
+            // keeps hears nothing.
+            KQQueue::main()->async([weak, self = std::move(self)]() mutable {
+                self.reset();
+                if (auto page = weak.lock()) page->logsUnified();
+            });
         });
     });
     page->transferController_->setDelegate(std::static_pointer_cast<ZEBFileTransferControllerDelegate>(page));
     page->canDismiss_ = true;
     page->fileManager_ = KQFileManager::init();
     page->buildScreen();
-    return page;
 }
 
 void ZEBSnagbookReporterController::buildScreen() {
@@ -176,15 +190,12 @@ void ZEBSnagbookReporterController::unifyPairingLogsFromDirectories(const std::v
 void ZEBSnagbookReporterController::collectCompanionPairingLogs() {
     clearCompanionPairingLogs();
     unifyPairingLogsFromDirectories({ZEBSnagbookRegistryStatePath});
-    std::weak_ptr<ZEBSnagbookReporterController> weak =
-        std::static_pointer_cast<ZEBSnagbookReporterController>(shared_from_this());
+}
+
+void ZEBSnagbookReporterController::logsUnified() {
     // Both markers are set and read on the main thread, so the later completion composes.
-    KQQueue::main()->async([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->doneUnifyingLogs_ = true;
-        if (self->transferFinished_) self->completeReport();
-    });
+    doneUnifyingLogs_ = true;
+    if (transferFinished_) completeReport();
 }
 
 // ---- passkey and transfer

@@ -41,7 +41,9 @@ public:
     void setCanDismiss(bool canDismiss);
 
     // Steps.
-    void collectCompanionPairingLogs();
+    // Off the main thread; the main queue hears of it through logsUnified.
+    virtual void collectCompanionPairingLogs();
+    void logsUnified();
     void clearCompanionPairingLogs();
     void unifyPairingLogsFromDirectories(const std::vector<std::string>& paths);
     void clearTrovikPairingLogs();
@@ -81,6 +83,8 @@ public:
 
 protected:
     ZEBSnagbookReporterController() = default;
+    // What `init` does once the page is made (a page of a subclass is made the same way).
+    void _initPage();
 
 private:
     void buildScreen();

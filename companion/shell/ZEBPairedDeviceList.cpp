@@ -303,8 +303,10 @@ void ZEBPairedDeviceListViewController::_showBackButtonBehaviorAnimated(bool spi
         auto item = XTBarButtonSpinnerView::init();
         navigationItem()->setLeftBarButtonItemAnimated(item, animated);
         XTBarButtonSpinnerView::startAnimating(*item);
+        waitsForActiveWatch_ = true;
     } else {
         navigationItem()->setLeftBarButtonItemAnimated(nullptr, animated);
+        waitsForActiveWatch_ = false;
     }
 }
 
@@ -684,9 +686,10 @@ namespace {
 //       opens the paired device list on the settings root, or with "shown" takes the one on top of it (opened
 //       by a URL, say); sets automatic switching when given; taps the watch row of that name when given and
 //       waits (up to "seconds", 30 by default) until it is the checked row and the registry has answered the
-//       switch; logs each watch row as "<name> <state>" (plus " checked" for the radio group's checked row) and
-//       fails unless those are the rows, when given; last taps the detail button of the "details" row, which
-//       opens that watch's own page
+//       switch; a page that waits to hear of an active watch the registry already has is given as long to
+//       hear of it (its spinner then gives way to the back button); logs each watch row as "<name> <state>"
+//       (plus " checked" for the radio group's checked row) and fails unless those are the rows, when given;
+//       last taps the detail button of the "details" row, which opens that watch's own page
 std::vector<std::string> watchRowLines(const std::shared_ptr<ZEBPairedDeviceListViewController>& page) {
     std::vector<std::string> shown;
     for (const auto& row : page->specifiers()) {
@@ -725,6 +728,10 @@ std::optional<std::string> pairedDeviceList(const KQDictionary& arguments) {
         root->pushViewControllerAnimated(page, false);
     }
     page->loadViewIfNeeded();
+    // The registry's notification that a watch is active may still be on its way to the app.
+    UXSessionRunInRealTimeUntil(*seconds, [&] {
+        return !page->waitsForActiveWatch() || !VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
+    });
     if (automatic.isBool()) {
         for (const auto& row : page->specifiers())
             if (row->cellType() == XTCellType::Switch) row->performSetter(automatic.boolValue());

@@ -88,6 +88,8 @@ public:
     void deviceBecameInactive() { _showBackButtonBehaviorAnimated(true, true); }
     // YES: a spinner in place of the back button (the user cannot leave).
     void _showBackButtonBehaviorAnimated(bool spinner, bool animated);
+    // The spinner stands in for the back button: the page waits to hear of an active watch.
+    bool waitsForActiveWatch() const { return waitsForActiveWatch_; }
 
     bool tableViewShouldHighlightRowAtIndexPath(UXTableView& table, UXIndexPath path);
     // A row that does not highlight cannot be selected either.
@@ -115,6 +117,7 @@ private:
     std::shared_ptr<XTSpecifierDataSource> dataSource_;
     std::vector<KQObserverToken> observers_;
     int switchesInFlight_ = 0;
+    bool waitsForActiveWatch_ = false;
 };
 
 // The round check image of a watch row.

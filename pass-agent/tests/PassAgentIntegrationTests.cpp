@@ -157,6 +157,13 @@ protected:
         return waitForRootFileContaining(std::string("/run/activities/") + kLabel + ".plist",
                                          std::string(QKServiceBundleIdentifier) + ".job." + job);
     }
+    // How long the host waits to start the agent for a background job, as it last heard of it (none: -1).
+    double hostWaitFor(const std::string& job) {
+        const KQValue entry = KQPlist::read(root() + "/run/activities/" + kLabel + ".plist")
+                                  .dictionaryValue()
+                                  .get(std::string(QKServiceBundleIdentifier) + ".job." + job);
+        return entry.isDictionary() ? entry.dictionaryValue().get("Wait").doubleValue() : -1;
+    }
     bool advanceHostActivities(const std::string& job, double seconds) {
         if (!hostHoldsActivity(job)) return false;
         auto answer = KQLaunchHostClient::request({{"op", "advance-activities"}, {"seconds", seconds}});
@@ -425,9 +432,13 @@ TEST_F(PassAgentIntegrationTest, AReminderTheAgentScheduledOutlivesItAndStartsIt
     }));
     EXPECT_GT(startsIn, 30);
 
-    // The agent ends once the host holds the job; the job stays, and the host starts the agent
-    // again when it falls due.
-    ASSERT_TRUE(hostHoldsActivity(job));
+    // The agent scheduled the reminder twice (first for weeks ahead, then, at the library's news, for a
+    // minute ahead, dropping the first): it ends once the host holds the job as last scheduled; the job
+    // stays, and the host starts the agent again when it falls due.
+    ASSERT_TRUE(kqPollUntil([&] {
+        const double wait = hostWaitFor(job);
+        return wait > 0 && wait < 3600;
+    }));
     const pid_t first = jobPid(kLabel);
     ASSERT_GT(first, 0);
     ASSERT_EQ(KQKelpra::post(KQCurrentLocaleChangedSystemNotification), KQKelpraStatus::OK);

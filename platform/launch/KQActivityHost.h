@@ -21,5 +21,8 @@ void deliverRegisteredActivity(const std::string& identifier);
 // Recently held runs, running activities or messages still on their way to
 // the host.
 bool activitiesBusy();
+// Waits at most `seconds` until the host has answered every registration and
+// unregistration sent so far; false when it has not by then.
+bool waitForHostMessages(double seconds);
 
 }  // namespace kq::detail

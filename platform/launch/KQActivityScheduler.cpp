@@ -10,6 +10,7 @@
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQClock.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/dispatch/KQTimerSource.h"
 #include "platform/launch/KQActivityHost.h"
 #include "platform/launch/KQActivityTesting.h"
@@ -387,6 +388,20 @@ bool kq::detail::activitiesBusy() {
         if (e.activity->state_ == KQActivityState::Run || e.activity->state_ == KQActivityState::Continue)
             return true;
     return false;
+}
+
+bool kq::detail::waitForHostMessages(double seconds) {
+    auto& st = schedulerState();
+    KQQueueRef queue;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (!st.hostQueue || st.hostMessagesInFlight == 0) return true;
+        queue = st.hostQueue;
+    }
+    // The messages go one after another, each waiting for its answer: a mark behind them runs after the last.
+    auto answered = KQSemaphore::create(0);
+    queue->async([answered] { answered->signal(); });
+    return answered->wait(seconds);
 }
 
 bool KQActivityTesting::runActivity(const std::string& identifier) {

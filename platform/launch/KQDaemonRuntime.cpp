@@ -29,6 +29,9 @@ KQ_LOG_HANDLE(runtimeLog, "com.kq.launch", "daemon")
 
 std::atomic<bool> gExitWhenClean{false};
 
+// How long an exit waits for the launch host to take the activity changes on their way to it.
+constexpr double kExitWaitSeconds = 10;
+
 std::mutex gTerminationMutex;
 std::function<void()> gTerminationHandler;
 
@@ -76,7 +79,14 @@ void KQDaemonRuntime::setTerminationHandler(std::function<void()> handler) {
     gTerminationHandler = std::move(handler);
 }
 
-void KQDaemonRuntime::exitNow(int status) { endProcess(status); }
+void KQDaemonRuntime::exitNow(int status) {
+    // An activity registered or dropped just before must reach the host, which starts the daemon for it
+    // later: ended with the message on its way, the host would keep what the daemon no longer wants, or
+    // forget what it does.
+    if (!kq::detail::waitForHostMessages(kExitWaitSeconds))
+        KQLogError(runtimeLog(), "the launch host did not answer the last activity changes; exiting all the same");
+    endProcess(status);
+}
 
 bool KQDaemonRuntime::usesSockets() {
     const char* transport = std::getenv("KQ_TRANSPORT");

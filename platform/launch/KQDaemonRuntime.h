@@ -39,6 +39,7 @@ public:
     // A daemon that decides itself when SIGTERM ends it: the handler runs on
     // the main queue in place of the exit (SIGINT still exits). Set it in setup.
     static void setTerminationHandler(std::function<void()> handler);
-    // Flushes output and ends the process now.
+    // Flushes output and ends the process now, once the activity registrations
+    // on their way to the launch host have reached it (at most 10 seconds).
     [[noreturn]] static void exitNow(int status);
 };

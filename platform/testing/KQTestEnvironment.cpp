@@ -231,7 +231,7 @@ void KQInstallLibraryBundles(const std::string& root) {
         {"daemons/callmirrord/VeskaPhone.library", "/System/Share/PrivateLibraries"},
         {"platform/settingskit/SettingsKit.library", "/System/Share/PrivateLibraries"},
         {"platform/companionsettings/CompanionSettings.library", "/System/Share/PrivateLibraries"},
-        {"platform/stores/health/Wellcore.library", "/System/Share/Frameworks"},
+        {"platform/stores/health/Wellcore.library", "/System/Share/Libraries"},
     };
     for (const auto& [source, folder] : bundles) {
         const std::filesystem::path from = std::filesystem::path(KQ_TEST_SOURCE_DIR) / source;

@@ -287,6 +287,8 @@ namespace kq::detail {
 namespace {
 
 constexpr int kDeepestFit = 6;
+// Open pairs settled one inside another's trial: each level doubles the work.
+constexpr int kDeepestTrial = 4;
 constexpr float kFittingPull = 50;
 
 // Start, end, centre and size of one item on one axis.
@@ -563,12 +565,15 @@ public:
 
     // Two unknowns tied by an equality (spacers of equal height around a block, equal gaps) are one
     // unknown the propagation cannot find alone: every relation is linear in it, so two trials of a
-    // value for one side give the one that satisfies the equality, which is then taken as given.
-    void settleEqualUnknowns()
+    // value for one side give the one that satisfies the equality, which is then taken as given. Where
+    // the trial leaves another such pair open (three gaps made equal by two equalities), that pair is
+    // settled the same way inside each trial, so the trial's miss is still linear in its value.
+    void settleEqualUnknowns(int nesting = 0)
     {
         for (int round = 0; round < 4; ++round) {
             const UXLayoutConstraint* open = nullptr;
             for (const auto& c : equalities_) {
+                if (trials_.count(c.get())) continue;
                 Item* first = itemFor(c->firstAnchor());
                 Item* second = itemFor(c->secondAnchor());
                 if (!first || !second || first->fixed || second->fixed) continue;
@@ -577,7 +582,7 @@ public:
                     break;
                 }
             }
-            if (!open) return;
+            if (!open || nesting >= kDeepestTrial) return;
             const auto saved = items_;
             const auto savedTried = tried_;
             // What the equality misses by once `value` is taken for its first side and the rest follows.
@@ -586,10 +591,11 @@ public:
                 tried_ = savedTried;
                 slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute()) = value;
                 // The rest follows without the equality itself, which would only copy the trial over.
-                trialOf_ = open;
+                trials_.insert(open);
                 flow(lowest_);
                 boundOpenSlots();
-                trialOf_ = nullptr;
+                settleEqualUnknowns(nesting + 1);
+                trials_.erase(open);
                 const auto& a = slot(*itemFor(open->firstAnchor()), open->firstAnchor().attribute());
                 const auto& b = slot(*itemFor(open->secondAnchor()), open->secondAnchor()->attribute());
                 if (!a || !b) return std::nullopt;
@@ -750,7 +756,7 @@ private:
         for (bool changed = true; changed;) {
             changed = false;
             for (const auto& c : equalities_) {
-                if (c->priority() < tier || c.get() == trialOf_) continue;
+                if (c->priority() < tier || trials_.count(c.get())) continue;
                 Item* first = itemFor(c->firstAnchor());
                 if (!first) continue;
                 const auto firstAttribute = c->firstAnchor().attribute();
@@ -855,7 +861,8 @@ private:
     std::vector<UXLayoutConstraintRef> marginTies_;
     std::vector<std::shared_ptr<UXView>> constrained_;
     std::vector<std::shared_ptr<UXLayoutGuide>> guides_;
-    const UXLayoutConstraint* trialOf_ = nullptr;
+    // The equalities whose sides are being tried, left out of the flow meanwhile.
+    std::set<const UXLayoutConstraint*> trials_;
     // Views outside the parent that its subviews are tied to, and whether those ties count yet.
     std::set<const KQObject*> outside_;
     bool withOutside_ = true;

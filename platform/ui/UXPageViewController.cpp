@@ -247,11 +247,43 @@ std::vector<std::shared_ptr<UXView>> UXStackView::shownArrangedSubviews() const
     return shown;
 }
 
+namespace {
+
+// How hard an arranged view holds to its size on `axis` when the stack has room to give: a stack inside
+// holds as hard as the loosest of its own views, unless its own hugging is higher.
+float huggingOf(const UXView& view, int axis)
+{
+    float own = view.contentHuggingPriorityForAxis(axis);
+    auto* stack = kq::as<const UXStackView>(&view);
+    if (!stack) return own;
+    std::optional<float> loosest;
+    for (const auto& inner : stack->arrangedSubviews())
+        if (!inner->isHidden()) loosest = std::min(loosest.value_or(UXLayoutPriorityRequired), huggingOf(*inner, axis));
+    return std::max(own, loosest.value_or(own));
+}
+
+// The shown view that takes the room left over: the one that hugs least, the first of equals.
+size_t loosestOf(const std::vector<std::shared_ptr<UXView>>& shown, int axis)
+{
+    size_t loosest = 0;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (huggingOf(*shown[i], axis) < huggingOf(*shown[loosest], axis)) loosest = i;
+    return loosest;
+}
+
+}  // namespace
+
 std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const
 {
     std::vector<GRSize> fits;
     if (axis_ == UXLayoutConstraintAxis::Vertical) {
-        for (const auto& view : shown) fits.push_back(arrangedFittingSize(*view, size.width));
+        for (const auto& view : shown) {
+            fits.push_back(arrangedFittingSize(*view, size.width));
+            // A view that fits its bounds (no content of its own) is as tall as the stack made it last: its own
+            // height is the one it had before.
+            auto given = stretched_.find(view.get());
+            if (given != stretched_.end() && fits.back().height == given->second.second) fits.back().height = given->second.first;
+        }
         return fits;
     }
     double gaps = 0, total = 0;
@@ -267,10 +299,7 @@ std::vector<GRSize> UXStackView::arrangedSizes(const std::vector<std::shared_ptr
     } else if (total > room && total > 0) {
         for (auto& fit : fits) fit.width *= room / total;
     } else if (distribution_ == UXStackViewDistribution::Fill && !shown.empty()) {
-        size_t loosest = 0;
-        for (size_t i = 1; i < shown.size(); ++i)
-            if (shown[i]->contentHuggingPriorityForAxis(0) < shown[loosest]->contentHuggingPriorityForAxis(0)) loosest = i;
-        fits[loosest].width += room - total;
+        fits[loosestOf(shown, 0)].width += room - total;
     }
     // A view given another width than its own (wrapped text) is as tall as it is at that width.
     for (size_t i = 0; i < shown.size(); ++i)
@@ -285,15 +314,41 @@ std::vector<double> UXStackView::verticalOrigins(const std::vector<std::shared_p
     for (size_t i = 0; i < shown.size(); ++i) {
         if (i > 0) {
             const double gap = customSpacingAfterView(shown[i - 1]);
-            if (baselineRelative_)
+            if (baselineRelative_) {
+                // A view without text (its baselines at its bottom) is spaced from its top.
+                const double first = shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
                 y = tops.back() + shown[i - 1]->_baselinesBelowTopAtHeight(fits[i - 1].height).last + gap -
-                    shown[i]->_baselinesBelowTopAtHeight(fits[i].height).first;
+                    (first >= fits[i].height ? 0 : first);
+            }
             else
                 y = tops.back() + fits[i - 1].height + gap;
         }
         tops.push_back(y);
     }
     return tops;
+}
+
+std::vector<GRSize> UXStackView::arrangedSizesDown(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size,
+                                                   bool laying) const
+{
+    auto fits = arrangedSizes(shown, size);
+    if (laying) stretched_.clear();
+    if (axis_ != UXLayoutConstraintAxis::Vertical || distribution_ != UXStackViewDistribution::Fill || shown.empty()) return fits;
+    // The room a vertical stack has beyond its views' lengths and gaps goes to the view that hugs least. Its
+    // own growth need not move the views after it as much (a label grows about its baselines): the share it
+    // takes is the one that brings the last view to the bottom.
+    auto along = [&](const std::vector<GRSize>& at) { return verticalOrigins(shown, at).back() + at.back().height; };
+    const double room = size.height - along(fits);
+    if (room <= 0) return fits;
+    const size_t loosest = loosestOf(shown, 1);
+    auto tried = fits;
+    tried[loosest].height += room;
+    const double moved = along(tried) - along(fits);
+    if (moved <= 0) return fits;
+    const double own = fits[loosest].height;
+    fits[loosest].height += room * room / moved;
+    if (laying) stretched_[shown[loosest].get()] = {own, fits[loosest].height};
+    return fits;
 }
 
 UXView::Baselines UXStackView::_baselinesBelowTopAtHeight(double height) const
@@ -310,7 +365,7 @@ UXView::Baselines UXStackView::_baselinesBelowTopAtHeight(double height) const
         for (const auto& view : shown) tops.push_back(view->frame().minY()), heights.push_back(view->frame().height());
     } else {
         ++measuring;
-        const auto fits = arrangedSizes(shown, {bounds().width(), height});
+        const auto fits = arrangedSizesDown(shown, {bounds().width(), height});
         --measuring;
         for (const auto& fit : fits) heights.push_back(fit.height);
         tops = vertical ? verticalOrigins(shown, fits) : std::vector<double>(shown.size(), 0);
@@ -361,7 +416,7 @@ void UXStackView::layoutSubviews()
     const GRSize size = bounds().size;
     const auto shown = shownArrangedSubviews();
     if (shown.empty()) return;
-    const auto fits = arrangedSizes(shown, size);
+    const auto fits = arrangedSizesDown(shown, size, true);
     if (axis_ == UXLayoutConstraintAxis::Vertical) {
         const auto tops = verticalOrigins(shown, fits);
         for (size_t i = 0; i < shown.size(); ++i) {

@@ -171,7 +171,8 @@ enum class UXStackViewAlignment : int64_t { Fill = 0, Leading = 1, FirstBaseline
 // fitting lengths and gaps; a vertical stack makes them its width (fill) or their own, at the leading
 // edge or centred; a horizontal one its height (fill) or their own at the top, centre, bottom or with
 // their first baselines on one line, equal widths (fill equally), shrunk to fit, or the least hugging
-// one stretched (fill). An arranged view's fitting size is what its own width or height constraint
+// one stretched (fill); a vertical one that fills stretches its least hugging view into the room left
+// down it. A stack among the views hugs as hard as the loosest of its own, unless its own hugging is higher. An arranged view's fitting size is what its own width or height constraint
 // fixes, else its content's, else what its constrained subviews need. The stack's own fitting size
 // (its content size for the layout resolver) is the sum of theirs along its axis with the gaps, and
 // the largest across it.
@@ -219,16 +220,23 @@ protected:
 private:
     std::vector<std::shared_ptr<UXView>> shownArrangedSubviews() const;
     // Down a vertical stack, each view's top: the gap after a view runs from its bottom to the next one's
-    // top, or, baseline-relative, from its last baseline to the next one's first.
+    // top, or, baseline-relative, from its last baseline to the next one's first (the top of a view without
+    // text, whose baselines lie at its bottom).
     std::vector<double> verticalOrigins(const std::vector<std::shared_ptr<UXView>>& shown, const std::vector<GRSize>& fits) const;
     // The shown views' sizes in a stack of `size` (a width of 0: their own).
     std::vector<GRSize> arrangedSizes(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size) const;
+    // The same as laid out at `size`: down a vertical stack that fills, the room left over goes to the view
+    // that hugs least (`laying`: the stack lays them out so, and remembers what it gave).
+    std::vector<GRSize> arrangedSizesDown(const std::vector<std::shared_ptr<UXView>>& shown, GRSize size,
+                                          bool laying = false) const;
     std::vector<std::shared_ptr<UXView>> arranged_;
     UXLayoutConstraintAxis axis_ = UXLayoutConstraintAxis::Horizontal;
     UXStackViewDistribution distribution_ = UXStackViewDistribution::Fill;
     UXStackViewAlignment alignment_ = UXStackViewAlignment::Fill;
     double spacing_ = 0;
     std::map<const UXView*, double> customSpacing_;
+    // The view the last layout stretched down the stack: its own height and the one it was given.
+    mutable std::map<const UXView*, std::pair<double, double>> stretched_;
     bool baselineRelative_ = false;
     bool marginsRelative_ = false;
 };

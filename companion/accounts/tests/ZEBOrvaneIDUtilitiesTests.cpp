@@ -3,6 +3,7 @@
 #include "companion/accounts/ZEBOrvaneIDUtilities.h"
 #include "platform/kits/accountkit/OAAccountIdentity.h"
 #include "platform/stores/accounts/ATMessagingAccounts.h"
+#include "platform/stores/accounts/QAUISignInController.h"
 #include "platform/stores/media/SVAccountIdentityTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/fs/KQRoot.h"
@@ -83,7 +84,16 @@ TEST_F(ZEBOrvaneIDUtilitiesTests, EachKindAnswersItsIdentityAndAccountsOfDiffere
     EXPECT_FALSE(ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(cloud, kelm));
     EXPECT_FALSE(ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(cloud, other));
     EXPECT_FALSE(ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(nullptr, nullptr));
+    // The sign-in sheet stores a messaging sign-in under a type of its own, which is a messaging account too:
+    // the messaging lookup answers it, and its identity is the calling services' profile.
+    auto sheet = add(ATAccountTypeIdentifierMessagingAccount, "sheet@x");
+    setProfileIDForATAccount(*sheet, "42");
+    EXPECT_EQ(ZEBOrvaneIDUtilities::usernameForAccount(sheet), S("sheet@x"));
+    EXPECT_EQ(ZEBOrvaneIDUtilities::PRIDForAccount(sheet), S("42"));
+    EXPECT_EQ(ZEBOrvaneIDUtilities::altPRIDForAccount(sheet), S());
+    EXPECT_TRUE(ZEBOrvaneIDUtilities::checkIfAccountIsForSameOrvaneIDAsAccount(sheet, cloud));
     setProfileIDForATAccount(*messaging, std::nullopt);
+    setProfileIDForATAccount(*sheet, std::nullopt);
 }
 
 TEST_F(ZEBOrvaneIDUtilitiesTests, LookupsFindEachServicesAccount) {

@@ -2,7 +2,9 @@
 
 #include "platform/ui/UXLayer.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/bluetooth/RVPipeInputStream.h"
 #include "platform/bluetooth/RVTesting.h"
 #include "platform/core/KQURL.h"
+#include "platform/dispatch/KQSemaphore.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/fs/KQRoot.h"
 #include "platform/fs/KQZipArchive.h"
@@ -31,6 +34,26 @@ class Finisher : public ZEBSnagbookReporterDelegate {
 public:
     int finished = 0;
     void snagbookReporterDidFinish() override { ++finished; }
+};
+
+// Runs `whileCollecting` while its phone logs are collected, and records whether it ended on the main thread.
+class EndingReporter : public ZEBSnagbookReporterController {
+public:
+    static std::shared_ptr<EndingReporter> make(std::atomic<int>* endedOnMain) {
+        auto page = std::shared_ptr<EndingReporter>(new EndingReporter());
+        page->endedOnMain_ = endedOnMain;
+        page->_initPage();
+        return page;
+    }
+    ~EndingReporter() override { *endedOnMain_ = KQQueue::main()->isCurrent() ? 1 : 0; }
+    void collectCompanionPairingLogs() override {
+        ZEBSnagbookReporterController::collectCompanionPairingLogs();
+        if (whileCollecting) whileCollecting();
+    }
+    std::function<void()> whileCollecting;
+
+private:
+    std::atomic<int>* endedOnMain_ = nullptr;
 };
 
 class ZEBSnagbookReporterTests : public KQTestEnvironment {
@@ -211,6 +234,34 @@ TEST_F(ZEBSnagbookReporterTests, ReportOpensTheBugAppWithBothArchivesInEitherOrd
         page->viewWillDisappear(false);
         runUntilIdle();
     }
+}
+
+// The page is closed while its phone logs are collected: the worker's reference, the last, goes back to the
+// main queue, where the page ends, and a page nobody keeps composes nothing.
+TEST_F(ZEBSnagbookReporterTests, APageClosedWhileItCollectsLogsEndsOnTheMainThread) {
+    std::atomic<int> endedOnMain{-1};
+    auto made = EndingReporter::make(&endedOnMain);
+    std::shared_ptr<ZEBSnagbookReporterController> page = made;
+    page->setSnagbookReporterDelegate(finisher);
+    nav = UXNavigationController::initWithRootViewController(page);
+    RVTesting::appear(kWatch);
+    page->viewDidLoad();
+    made->whileCollecting = [this, &page, &made] {
+        // The user closes the page meanwhile; the worker waits until the main queue has let go of it.
+        auto closed = KQSemaphore::create(0);
+        KQQueue::main()->async([this, &page, &made, closed] {
+            nav.reset();
+            page.reset();
+            made.reset();
+            closed->signal();
+        });
+        closed->wait(30);
+    };
+    // The transfer's start collects the phone's logs.
+    runUntilIdle();
+    EXPECT_FALSE(page);
+    EXPECT_EQ(endedOnMain, 1);
+    EXPECT_TRUE(openedURLs().empty());
 }
 
 TEST_F(ZEBSnagbookReporterTests, AnUnwritableArchiveAlertsAndOpensNoApp) {

@@ -112,6 +112,26 @@ TEST_F(ZEBPaymentPagesTests, TheHoldIsReleasedOrSkippedByThePreflight) {
     EXPECT_EQ(engine->calls, std::vector<std::string>{"release"}) << "a late answer still releases";
 }
 
+// One run: the prewarm's preflight succeeds, the page's own at hold time fails, and the page is skipped
+// with the prewarmed registration it took.
+TEST_F(ZEBPaymentPagesTests, APrewarmThatPassedDoesNotSaveAHoldWhosePreflightFails) {
+    QKPaymentSetupTesting::setPreflight(Preflight::Succeeds);
+    holder()->prewarmPaymentInfrastructure();
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("ZEBPaymentRegistrationController: didCompletePreflight YES"));
+    auto prewarmed = holder()->registrationController();
+    ASSERT_TRUE(prewarmed);
+    QKPaymentSetupTesting::setPreflight(Preflight::Fails);
+    auto shown = page();
+    EXPECT_EQ(shown->registrationController(), prewarmed);
+    EXPECT_TRUE(shown->holdBeforeDisplaying().value_or(false));
+    runUntilIdle();
+    EXPECT_EQ(engine->calls, std::vector<std::string>{"skip"});
+    EXPECT_EQ(QKPaymentSetupTesting::preflights(), 2);
+    EXPECT_EQ(QKPaymentSetupTesting::registrationControllersMade(), 1);
+    EXPECT_TRUE(log().contains("Orvane Pay preflightWithCompletion: NO"));
+}
+
 TEST_F(ZEBPaymentPagesTests, TheEndOfThePaymentFlowFinishesThePageAndWithoutAPageOnlyLogs) {
     auto shown = page();
     shown->registrationController()->_terminateSetupFlowForTesting();

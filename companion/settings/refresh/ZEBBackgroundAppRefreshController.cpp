@@ -37,6 +37,12 @@ QIWApplicationRef appOf(const XTSpecifierRef& row) {
 
 std::shared_ptr<ZEBBackgroundAppRefreshController> ZEBBackgroundAppRefreshController::init() {
     auto pane = std::shared_ptr<ZEBBackgroundAppRefreshController>(new ZEBBackgroundAppRefreshController());
+    pane->_initPane();
+    return pane;
+}
+
+void ZEBBackgroundAppRefreshController::_initPane() {
+    auto pane = std::static_pointer_cast<ZEBBackgroundAppRefreshController>(shared_from_this());
     pane->_initListController();
     pane->syncManager_ = QEJManager::init();
     if (auto accessor = pane->backgroundAppRefreshDomainAccessor()) {
@@ -51,7 +57,6 @@ std::shared_ptr<ZEBBackgroundAppRefreshController> ZEBBackgroundAppRefreshContro
         }));
     pane->applicationWorkspace_ = QIWApplicationWorkspace::init();
     pane->refreshAppList();
-    return pane;
 }
 
 ZEBBackgroundAppRefreshController::~ZEBBackgroundAppRefreshController() {
@@ -167,20 +172,43 @@ UXImageRef ZEBBackgroundAppRefreshRow::lazyIconPlaceholder() {
     return XTTableCell::lazyIconPlaceholder();
 }
 
+namespace {
+
+// A pane a worker took hold of goes back to the main queue: the worker's may be its last reference, and a
+// pane ends on the main thread like every view controller.
+void letGoOnMain(std::shared_ptr<ZEBBackgroundAppRefreshController>&& pane) {
+    if (!pane) return;
+    if (KQQueue::main()->isCurrent()) {
+        pane.reset();
+        return;
+    }
+    KQQueue::main()->async([pane = std::move(pane)] {});
+}
+
+}  // namespace
+
 UXImageRef ZEBBackgroundAppRefreshRow::getLazyIcon() {
-    auto pane = pane_.lock();
     const std::string id = lazyIconIdentifier();
-    if (!pane || id.empty()) return nullptr;
-    if (auto cached = pane->iconCache().objectForKey(id)) return cached;
+    std::weak_ptr<ZEBBackgroundAppRefreshController> weak = pane_;
+    {
+        // Held only to look in its cache, never across the wait for the icon service.
+        auto pane = weak.lock();
+        if (!pane || id.empty()) return nullptr;
+        auto cached = pane->iconCache().objectForKey(id);
+        letGoOnMain(std::move(pane));
+        if (cached) return cached;
+    }
     auto answered = KQSemaphore::create(0);
     auto icon = std::make_shared<UXImageRef>();
     auto lock = std::make_shared<std::mutex>();
-    std::weak_ptr<ZEBBackgroundAppRefreshController> weak = pane;
     VeskaIconFerry::sharedInstance()->getIconForBundleIDIconVariantQueueBlockTimeout(
         id, UXScreen::mainScreen()->scale() > 2 ? 48 : 47, KQQueue::global(KQQoS::Default),
         [answered, icon, lock, weak, id](UXImageRef image) {
             if (image)
-                if (auto owner = weak.lock()) owner->iconCache().setObjectForKey(image, id);
+                if (auto owner = weak.lock()) {
+                    owner->iconCache().setObjectForKey(image, id);
+                    letGoOnMain(std::move(owner));
+                }
             {
                 std::lock_guard guard(*lock);
                 *icon = std::move(image);

@@ -44,6 +44,8 @@ public:
 
 protected:
     ZEBBackgroundAppRefreshController() : iconCache_(kIconCacheCountLimit) {}
+    // What `init` does once the pane is made (a pane of a subclass is made the same way).
+    void _initPane();
     std::shared_ptr<XTTableCell> cellForSpecifier(const XTSpecifierRef& specifier) override;
 
 private:

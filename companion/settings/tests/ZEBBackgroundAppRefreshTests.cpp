@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "companion/settings/refresh/ZEBBackgroundAppRefreshController.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
@@ -7,6 +9,21 @@
 #include "platform/ui/UXControls.h"
 
 namespace {
+
+// Records whether it ended on the main thread.
+class EndingPane : public ZEBBackgroundAppRefreshController {
+public:
+    static std::shared_ptr<EndingPane> make(std::atomic<int>* endedOnMain) {
+        auto pane = std::shared_ptr<EndingPane>(new EndingPane());
+        pane->endedOnMain_ = endedOnMain;
+        pane->_initPane();
+        return pane;
+    }
+    ~EndingPane() override { *endedOnMain_ = KQQueue::main()->isCurrent() ? 1 : 0; }
+
+private:
+    std::atomic<int>* endedOnMain_ = nullptr;
+};
 
 class ZEBBackgroundAppRefreshTests : public ZEBSettingsListTestBase {
 protected:
@@ -102,6 +119,39 @@ TEST_F(ZEBBackgroundAppRefreshTests, TheGlobalSwitchHidesTheAppSwitchesAndTheIco
     EXPECT_FALSE(icon);
     icons->releaseHeld();
     runUntilIdle();
+}
+
+// The pane is closed while a row asks the icon service for its icon: the row's worker does not hold it
+// across the wait, and what holds it last lets it go on the main thread, with the icon cached or not.
+TEST_F(ZEBBackgroundAppRefreshTests, APaneClosedWhileARowAsksForItsIconEndsOnTheMainThread) {
+    workspace->setApplications({app("com.example.a", "A")});
+    icons->setIcon("com.example.a", 47, VeskaTestIconServer::solidIcon(29, 2));
+    icons->setIcon("com.example.a", 48, VeskaTestIconServer::solidIcon(29, 3));
+    for (bool closedBeforeTheAnswer : {true, false}) {
+        SCOPED_TRACE(closedBeforeTheAnswer ? "closed before the answer" : "closed after it");
+        std::atomic<int> endedOnMain{-1};
+        auto pane = EndingPane::make(&endedOnMain);
+        runUntilIdle();
+        auto row = pane->specifierForID("com.example.a");
+        auto cell = kq::as<ZEBBackgroundAppRefreshRow>(pane->tableViewCellForRowAtIndexPath(*pane->table(), *pane->indexPathForSpecifier(row)));
+        ASSERT_TRUE(cell);
+        runUntilIdle();
+        pane->iconCache().removeAllObjects();
+        icons->setHoldsAnswers(true);
+        std::atomic<bool> answered{false};
+        KQQueue::global()->async([cell, &answered, &pane, closedBeforeTheAnswer] {
+            // The table lets go of the pane as the row's worker starts.
+            if (closedBeforeTheAnswer) KQQueue::main()->async([&pane] { pane.reset(); });
+            cell->getLazyIcon();
+            answered = true;
+        });
+        runUntilIdle();
+        if (!closedBeforeTheAnswer) pane.reset();
+        icons->releaseHeld();
+        runUntilIdle();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(endedOnMain, 1);
+    }
 }
 
 }  // namespace

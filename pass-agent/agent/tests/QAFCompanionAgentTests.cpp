@@ -689,6 +689,16 @@ TEST_F(CompanionAgentTest, DeferredCardEventsWaitForTheSyncPermissionThenAreStor
     agent->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("C1", KQDictionary{{"balance", "5"}});
     runUntilIdle();
     EXPECT_TRUE(agent->trovikDatabase()->balancesForPassWithUniqueID("C1").empty());
+    // Each event is logged at once by its own line, the wait it is subject to named.
+    for (const char* head : {"Notice: (QKPaymentBalance set) Got updated balances ", "Notice: Got updated transit applet state "}) {
+        std::vector<std::string> found;
+        for (const auto& text : log().texts())
+            if (text.find(head) != std::string::npos) found.push_back(text);
+        ASSERT_EQ(found.size(), 1u) << head;
+        const std::string tail = " for pass with unique ID C1. Processing subject to first unlock and paired sync.";
+        EXPECT_TRUE(found[0].size() >= tail.size() && found[0].compare(found[0].size() - tail.size(), tail.size(), tail) == 0)
+            << found[0];
+    }
     setRestricted(false);
     runUntilIdle();
     EXPECT_EQ(agent->trovikDatabase()->balancesForPassWithUniqueID("C1"), KQArray{"10"});

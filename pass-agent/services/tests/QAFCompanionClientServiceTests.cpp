@@ -1,6 +1,8 @@
 #include "pass-agent/services/QAFCompanionClientService.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sqlite3.h>
 
 #include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
@@ -486,14 +488,36 @@ TEST_F(ClientServiceTest, PaymentEventsReachEveryClientAndStatesAreStored) {
     const std::vector<std::string> expected{"transaction C1", "removed T C1", "transit C1", "balances C1"};
     EXPECT_EQ(a->events, expected);
     EXPECT_EQ(b->events, expected);
-    // Each event's line names the connections it goes to.
-    for (const char* line : {"Notice: Transaction received for pass with unique ID C1; sending to ",
-                             "Notice: Transaction with identifier: T for pass with unique ID: C1 removed; sending to ",
-                             " for pass with unique ID C1; sending to "})
-        EXPECT_TRUE(log().contains(line)) << line;
-    EXPECT_EQ(log().count("Notice: Got transit pass properties: "), 1u) << "only the known pass's is sent";
-    EXPECT_EQ(log().count("Notice: Got balances: "), 1u);
-    EXPECT_EQ(log().count(" clients"), 0u);
+    // Each event's line, by its own text, and the connections it names (the unknown pass's transit state
+    // is not sent, so it has none).
+    struct Line {
+        const char* head;
+        const char* tail;  // up to the connections
+        bool namesBoth;    // else none
+    };
+    const Line lines[] = {
+        {"Notice: Transaction received for pass with unique ID C1; sending to ", "", false},
+        {"Notice: Transaction received for pass with unique ID C1; sending to ", "", true},
+        {"Notice: Transaction with identifier: T for pass with unique ID: C1 removed; sending to ", "", true},
+        {"Notice: Got transit pass properties: ", " for pass with unique ID C1; sending to ", true},
+        {"Notice: Got balances: ", " for pass with unique ID C1; sending to ", true},
+    };
+    std::vector<std::string> sending;
+    for (const auto& text : log().texts())
+        if (text.find("; sending to ") != std::string::npos) sending.push_back(text);
+    ASSERT_EQ(sending.size(), std::size(lines));
+    for (size_t i = 0; i < sending.size(); ++i) {
+        SCOPED_TRACE(sending[i]);
+        const std::string& text = sending[i];
+        const size_t head = text.find(lines[i].head);
+        ASSERT_NE(head, std::string::npos) << lines[i].head;
+        const size_t to = text.find("; sending to ", head) + std::strlen("; sending to ");
+        const size_t tail = std::strlen(lines[i].tail);
+        EXPECT_EQ(text.substr(to - tail, tail), lines[i].tail);
+        const std::string named = text.substr(to);
+        for (const char* client : {"peer 1 com.test.client", "peer 2 com.test.client"})
+            EXPECT_EQ(named.find(client) != std::string::npos, lines[i].namesBoth) << client;
+    }
     // The unknown pass's state is kept, not forwarded.
     EXPECT_EQ(host.trovik->transitStateForPassWithUniqueID("X"), (KQDictionary{{"balance", "7"}}));
     EXPECT_EQ(host.trovik->balancesForPassWithUniqueID("C1"), KQArray{"10"});

@@ -8,13 +8,13 @@ KQ_REGISTER_CLASS(KQPrivacySplashPresenter)
 
 namespace {
 
-struct OBRecord {
+struct PresentationRecord {
     std::mutex lock;
     std::vector<KQPrivacySplashTesting::Presentation> presentations;
 };
 
-std::shared_ptr<OBRecord> record() {
-    return KQShared<OBRecord>::get([] { return std::make_shared<OBRecord>(); });
+std::shared_ptr<PresentationRecord> record() {
+    return KQShared<PresentationRecord>::get([] { return std::make_shared<PresentationRecord>(); });
 }
 
 }  // namespace

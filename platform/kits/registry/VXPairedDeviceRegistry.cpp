@@ -137,14 +137,19 @@ std::shared_ptr<VXPairedDeviceRegistry> VXPairedDeviceRegistry::sharedInstance()
     });
 }
 
-void VXPairedDeviceRegistry::postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications) {
+void VXPairedDeviceRegistry::postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications,
+                                             std::optional<DeviceRef> active) {
     if (notifications.empty()) return;
     std::weak_ptr<VXPairedDeviceRegistry> weak = std::static_pointer_cast<VXPairedDeviceRegistry>(shared_from_this());
-    KQQueue::main()->async([weak, notifications = std::move(notifications)] {
+    KQQueue::main()->async([weak, notifications = std::move(notifications), active = std::move(active)] {
         auto self = weak.lock();
         if (!self) return;
+        // The look's active watch is read and written on the main queue only.
+        if (active) self->announcedActive_ = *active, self->delivering_ = true;
         auto& center = KQNotificationCenter::defaultCenter();
         for (const auto& [name, info] : notifications) center.postNotificationName(name, self.get(), info);
+        self->delivering_ = false;
+        self->announcedActive_.reset();
     });
 }
 
@@ -167,12 +172,13 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     _queue_comparePairing(collection);
     std::vector<KQUUID> paired;
     std::optional<KQUUID> active;
+    DeviceRef activeDevice;
     if (collection)
         for (const auto& id : collection->allPairingIDs()) {
             auto device = collection->objectForKeyedSubscript(id);
             if (!device || !device->isPaired()) continue;
             paired.push_back(id);
-            if (!active && device->isActive()) active = id;
+            if (!active && device->isActive()) active = id, activeDevice = device;
         }
     if (!seenOnce_) {
         // The first look only learns what there is.
@@ -197,7 +203,7 @@ void VXPairedDeviceRegistry::_queue_compareDevices() {
     }
     pairedSeen_ = std::move(paired);
     activeSeen_ = active;
-    postOnMainQueue(std::move(changes));
+    postOnMainQueue(std::move(changes), activeDevice);
 }
 
 std::shared_ptr<KQQIPCConnection> VXPairedDeviceRegistry::connection() {
@@ -257,6 +263,9 @@ std::vector<VXPairedDeviceRegistry::DeviceRef> VXPairedDeviceRegistry::getAllDev
 }
 
 VXPairedDeviceRegistry::DeviceRef VXPairedDeviceRegistry::getActivePairedDevice() {
+    // An observer of a change sees the watch the change made active: the registry may already have moved
+    // on (or be slow to answer) while the change's notifications are still being posted.
+    if (delivering_ && KQQueue::main()->isCurrent()) return announcedActive_;
     auto collection = fetchCollection();
     if (!collection) return nullptr;
     for (const auto& id : collection->allPairingIDs()) {

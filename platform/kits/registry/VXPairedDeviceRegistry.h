@@ -25,6 +25,7 @@
 // VXPairedDeviceRegistryDeviceDidBecomeActive when the active watch changed;
 // the watch's pairing ID is under VXPairedDeviceRegistryPairingIDKey.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -133,7 +134,9 @@ public:
     std::vector<DeviceRef> getPairedDevices();
     // Every device the registry knows, paired or not, in registry order.
     std::vector<DeviceRef> getAllDevices();
-    // The active paired device, if any.
+    // The active paired device, if any. It follows the order of the kit's own notifications: while the
+    // main queue posts a change's paired and active notifications, it is the watch that change made
+    // active (as the change saw it); elsewhere the registry's own answer.
     DeviceRef getActivePairedDevice();
     DeviceRef deviceForPairingID(const KQUUID& pairingID);
     // The device whose VXDevicePropertyBluetoothIdentifier is the UUID of
@@ -229,7 +232,10 @@ protected:
 private:
     // Every notification the kit posts goes out on the main queue, where
     // observers may touch views, in the order given, from this registry.
-    void postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications);
+    // With `active`, they are one look's paired and active changes, and while they are posted the
+    // active watch the main queue reads is that look's.
+    void postOnMainQueue(std::vector<std::pair<std::string, KQDictionary>> notifications,
+                         std::optional<DeviceRef> active = std::nullopt);
     void startFollowingDevices();
     void _queue_compareDevices();
     void _queue_notifyPropertyObservers(const std::shared_ptr<const VXDeviceCollection>& collection);
@@ -261,6 +267,9 @@ private:
     std::vector<KQUUID> pairedSeen_;
     std::optional<KQUUID> activeSeen_;
     bool seenOnce_ = false;
+    // On the main queue, while it posts one look's paired and active notifications: that look's active watch.
+    DeviceRef announcedActive_;
+    std::atomic<bool> delivering_ = false;
     std::optional<int64_t> statusSeen_;
     std::optional<uint16_t> compatibilitySeen_;
     int deviceTokens_[2] = {-1, -1};

@@ -558,6 +558,19 @@ TEST_F(LaunchHostJobTest, ActivityRegisteredAtRunTimeRelaunchesTheIdleDaemon) {
     EXPECT_FALSE(std::filesystem::exists(stored));
 }
 
+// A daemon that ends on purpose right after registering an activity: the host has it all the same.
+TEST_F(LaunchHostJobTest, ADaemonEndingRightAfterItRegistersAnActivityLeavesItWithTheHost) {
+    installTestDaemon("com.kq.test.daemon");
+    startHost();
+    auto client = connect();
+    const pid_t pid = daemonPid(client);
+    ASSERT_GT(pid, 0);
+    request(client, {{"op", "registerActivityAndExit"}, {"delay", 86400.0}});
+    ASSERT_TRUE(waitForExit(pid));
+    const std::string stored = readRootFile("/run/activities/com.kq.test.daemon.plist");
+    EXPECT_NE(stored.find("com.kq.test.later"), std::string::npos) << "the host lost the last registration";
+}
+
 TEST_F(LaunchHostJobTest, MovingTheActivityClockAheadRunsADayAwayActivityNow) {
     ASSERT_GT(daemonLeavingAnActivity(86400.0), 0);
 

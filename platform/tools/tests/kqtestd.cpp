@@ -6,7 +6,8 @@
 // "<root>/var/kqtestd/events.log" (a distributed one with its name, object and
 // user information's "value") and announced by "com.kq.test.event-seen".
 // It posts "com.kq.test.started" once serving. {"op": "registerActivity", "delay": s}
-// registers "com.kq.test.later" with that delay; every start checks it in, and
+// registers "com.kq.test.later" with that delay ({"op": "registerActivityAndExit"} does so,
+// answers and ends at once); every start checks it in, and
 // its due runs append "ran <pid>" to "<root>/var/kqtestd/activity.log" and post
 // "com.kq.test.activity-ran". {"op": "setLaunchEvent", "event", "notification"} adds that
 // launch event on the matching stream at run time (an empty notification removes it).
@@ -75,9 +76,14 @@ void answer(const std::shared_ptr<KQQIPCPeerConnection>& connection, const KQQIP
     auto reply = connection->replyTo(message);
     std::string op = message.getString("op");
     if (op == "hang" || !reply) return;
-    if (op == "registerActivity") {
+    if (op == "registerActivity" || op == "registerActivityAndExit") {
         KQActivityScheduler::registerActivity(kLaterActivity, {{KQActivityDelayKey, message.getDouble("delay")}},
                                               laterActivity);
+        if (op == "registerActivityAndExit") {
+            connection->send(*reply);
+            KQQueue::main()->async([] { KQDaemonRuntime::exitNow(0); });
+            return;
+        }
     } else if (op == "setLaunchEvent") {
         const std::string notification = message.getString("notification");
         std::optional<KQDictionary> descriptor;

@@ -162,6 +162,61 @@ TEST_F(UXConstraintDataViewsTests, HorizontalStacksPlaceTheirViewsAlongTheRow) {
     }
 }
 
+// A column 100 high of a view 19 high (its text's baseline 15 down), a plain spacer and another view 19
+// high, 4 apart: the room left below the views goes to the view that hugs least, so the last one ends at
+// the bottom; a stack among them hugs as hard as its loosest view.
+TEST_F(UXConstraintDataViewsTests, VerticalStacksGiveTheRoomLeftToTheViewThatHugsLeast) {
+    struct Case {
+        const char* name;
+        float spacerHugging;
+        bool nested;                  // the last view is a column of its own, holding a view that hugs at 750
+        bool baselineRelative;
+        std::vector<double> heights;  // of the three
+        double own;                   // the stack's own height
+    };
+    const Case cases[] = {
+        {"the spacer hugs least: the views after it go to the bottom", 200, false, false, {19, 54, 19}, 46},
+        {"equal hugging: the first of them", 250, false, false, {19 + 54, 0, 19}, 46},
+        {"a column inside hugs as its own view does, not as a plain view", 300, true, false, {19, 54, 19}, 46},
+        // The spacer, without text, is spaced from its top: 23 down; the last view's baseline 4 below its bottom.
+        {"baseline-relative: the spacer still pushes the views after it", 200, false, true, {19, 69, 19}, 31},
+        // Its last baseline is its bottom: as it grows, the views after it move as much.
+        {"baseline-relative: a view with text that hugs least takes the room", 250, false, true, {19 + 69, 0, 19}, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Content::sized({8, 19});
+        auto spacer = UXView::initWithFrame({});
+        a->setContentHuggingPriorityForAxis(250, 1);
+        spacer->setContentHuggingPriorityForAxis(c.spacerHugging, 1);
+        std::shared_ptr<UXView> last = Content::sized({24, 19});
+        last->setContentHuggingPriorityForAxis(250, 1);
+        if (c.nested) {
+            last->setContentHuggingPriorityForAxis(750, 1);
+            auto inner = UXStackView::initWithArrangedSubviews({last});
+            inner->setAxis(UXLayoutConstraintAxis::Vertical);
+            a->setContentHuggingPriorityForAxis(751, 1);
+            last = inner;  // its own hugging stays the default
+        }
+        auto stack = UXStackView::initWithArrangedSubviews({a, spacer, last});
+        stack->setAxis(UXLayoutConstraintAxis::Vertical);
+        stack->setSpacing(4);
+        stack->setBaselineRelativeArrangement(c.baselineRelative);
+        stack->setFrame({0, 0, 50, 100});
+        stack->layoutIfNeeded();
+        const std::vector<double> heights{a->frame().height(), spacer->frame().height(), last->frame().height()};
+        for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(heights[i], c.heights[i], 1e-9) << i;
+        EXPECT_NEAR(last->frame().maxY(), 100, 1e-9) << "the last view ends at the bottom";
+        EXPECT_GE(spacer->frame().minY(), a->frame().maxY()) << "the spacer lies below the first view";
+        // Its own size is still its views', and a shorter stack gives less.
+        EXPECT_EQ(stack->sizeThatFits({50, 0}).height, c.own);
+        stack->setFrame({0, 0, 50, 80});
+        stack->layoutIfNeeded();
+        EXPECT_NEAR(last->frame().maxY(), 80, 1e-9) << "laid out again, shorter";
+        EXPECT_EQ(stack->sizeThatFits({50, 0}).height, c.own);
+    }
+}
+
 // A stack's own size is its shown views' along its axis with the gaps, and the largest across it, so
 // a stack placed by its top and leading edge alone is as big as its content and no view in it is 0 high.
 TEST_F(UXConstraintDataViewsTests, AStackIsAsLargeAsItsArrangedViews) {

@@ -480,35 +480,97 @@ TEST_F(UXLayoutConstraintTests, TraitsAndTheStatusBarFollowTheWindowsShape)
 
 // Two spacer guides of equal height above and below a block of labels centre it in the view: one
 // unknown the propagation cannot find alone, settled from the equality; the guides keep where they went.
-TEST_F(UXLayoutConstraintTests, EqualSpacerGuidesCentreABlockOfLabels)
+// Spacer guides of equal size share the room the views between them leave: two around a block centre it;
+// three or more, tied in a chain or each to the first, space the views evenly, down or across.
+TEST_F(UXLayoutConstraintTests, EqualSpacerGuidesShareTheRoomTheirViewsLeave)
 {
-    auto container = UXView::initWithFrame({0, 0, 200, 110});
-    auto top = UXLayoutGuide::init(), bottom = UXLayoutGuide::init();
-    container->addLayoutGuide(top);
-    container->addLayoutGuide(bottom);
-    auto title = UXLabel::initWithFrame({}), value = UXLabel::initWithFrame({});
-    for (const auto& label : {title, value}) {
-        label->setFont(UXFont::systemFontOfSize(16));  // 19 tall
-        label->setText("Move");
-        label->setTranslatesAutoresizingMaskIntoConstraints(false);
-        container->addSubview(label);
+    using Guides = std::vector<std::shared_ptr<UXLayoutGuide>>;
+    using Views = std::vector<std::shared_ptr<UXView>>;
+    // Lays guide, view, guide, view, ..., guide along the axis of a container of `length`; the guides'
+    // lengths equal, in a chain or each to the first.
+    auto spaced = [](bool down, GRFloat length, const Views& views, bool chain) {
+        auto container = UXView::initWithFrame({0, 0, down ? 200 : length, down ? length : 200});
+        Guides guides;
+        for (size_t i = 0; i <= views.size(); ++i) {
+            guides.push_back(UXLayoutGuide::init());
+            container->addLayoutGuide(guides.back());
+        }
+        auto start = [&](auto& item) { return down ? item.topAnchor() : item.leadingAnchor(); };
+        auto end = [&](auto& item) { return down ? item.bottomAnchor() : item.trailingAnchor(); };
+        auto size = [&](auto& item) { return down ? item.heightAnchor() : item.widthAnchor(); };
+        std::vector<UXLayoutConstraintRef> ties{start(*guides.front()).constraintEqualToAnchor(start(*container)),
+                                                end(*guides.back()).constraintEqualToAnchor(end(*container))};
+        for (size_t i = 0; i < views.size(); ++i) {
+            container->addSubview(views[i]);
+            views[i]->setTranslatesAutoresizingMaskIntoConstraints(false);
+            ties.push_back(start(*views[i]).constraintEqualToAnchor(end(*guides[i])));
+            ties.push_back(start(*guides[i + 1]).constraintEqualToAnchor(end(*views[i])));
+            ties.push_back(down ? views[i]->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor())
+                                : views[i]->topAnchor().constraintEqualToAnchor(container->topAnchor()));
+        }
+        for (size_t i = 1; i < guides.size(); ++i)
+            ties.push_back(size(*guides[i]).constraintEqualToAnchor(size(*guides[chain ? i - 1 : 0])));
+        UXLayoutConstraint::activateConstraints(ties);
+        container->layoutIfNeeded();
+        return std::make_pair(container, guides);
+    };
+    auto label = [] {
+        auto made = UXLabel::initWithFrame({});
+        made->setFont(UXFont::systemFontOfSize(16));  // 19 tall, 38 wide
+        made->setText("Move");
+        return made;
+    };
+    auto box = [](GRFloat width, GRFloat height) {
+        auto made = UXView::initWithFrame({});
+        UXLayoutConstraint::activateConstraints(
+            {made->widthAnchor().constraintEqualToConstant(width), made->heightAnchor().constraintEqualToConstant(height)});
+        return made;
+    };
+    struct Case {
+        const char* name;
+        bool down;
+        GRFloat length;
+        std::function<Views()> views;
+        bool chain;
+        std::vector<GRFloat> starts;  // of the views, along the axis
+        GRFloat gap;
+    };
+    const Case cases[] = {
+        // A block of two labels 4 apart (42 tall) in 110: 34 on either side.
+        {"two spacers centre a block", true, 110,
+         [&] {
+             auto title = label(), value = label();
+             auto block = UXView::initWithFrame({});
+             for (const auto& l : {title, value}) {
+                 l->setTranslatesAutoresizingMaskIntoConstraints(false);
+                 block->addSubview(l);
+             }
+             UXLayoutConstraint::activateConstraints({title->topAnchor().constraintEqualToAnchor(block->topAnchor()),
+                                                     title->leadingAnchor().constraintEqualToAnchor(block->leadingAnchor()),
+                                                     value->topAnchor().constraintEqualToAnchor(title->bottomAnchor(), 4),
+                                                     value->leadingAnchor().constraintEqualToAnchor(block->leadingAnchor()),
+                                                     value->bottomAnchor().constraintEqualToAnchor(block->bottomAnchor())});
+             return Views{block};
+         },
+         true, {34}, 34},
+        // Two labels of 19 in 110: three gaps of 24.
+        {"three spacers down, chained", true, 110, [&] { return Views{label(), label()}; }, true, {24, 67}, 24},
+        {"three spacers down, each tied to the first", true, 110, [&] { return Views{label(), label()}; }, false, {24, 67}, 24},
+        // Two boxes of 40 in 200: three gaps of 40.
+        {"three spacers across", false, 200, [&] { return Views{box(40, 10), box(40, 10)}; }, true, {40, 120}, 40},
+        // Three boxes of 30 in 250: four gaps of 40.
+        {"four spacers across", false, 250, [&] { return Views{box(30, 10), box(30, 10), box(30, 10)}; }, false,
+         {40, 110, 180}, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Views views = c.views();
+        auto [container, guides] = spaced(c.down, c.length, views, c.chain);
+        for (size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(c.down ? views[i]->frame().y() : views[i]->frame().x(), c.starts[i]) << "view " << i;
+        for (const auto& guide : guides)
+            EXPECT_EQ(c.down ? guide->layoutFrame().height() : guide->layoutFrame().width(), c.gap);
     }
-    UXLayoutConstraint::activateConstraints({
-        top->topAnchor().constraintEqualToAnchor(container->topAnchor()),
-        bottom->bottomAnchor().constraintEqualToAnchor(container->bottomAnchor()),
-        top->heightAnchor().constraintEqualToAnchor(bottom->heightAnchor()),
-        title->leadingAnchor().constraintEqualToAnchor(container->leadingAnchor()),
-        title->topAnchor().constraintEqualToAnchor(top->bottomAnchor()),
-        value->leadingAnchor().constraintEqualToAnchor(title->leadingAnchor()),
-        value->topAnchor().constraintEqualToAnchor(title->bottomAnchor(), 4),
-        value->bottomAnchor().constraintEqualToAnchor(bottom->topAnchor()),
-    });
-    container->layoutIfNeeded();
-    // The block is 19 + 4 + 19 = 42 tall; 68 left, 34 on either side.
-    EXPECT_EQ(title->frame().y(), 34);
-    EXPECT_EQ(title->frame().height(), 19);
-    EXPECT_EQ(value->frame().maxY(), 110 - 34);
-    EXPECT_EQ(top->layoutFrame().height(), 34);
 }
 
 // A guide of the parent spanning two labels inside a sibling box centres a view on them: the labels are read where

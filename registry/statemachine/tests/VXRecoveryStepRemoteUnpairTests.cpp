@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "platform/archive/KQKeyedArchiver.h"
 #include "platform/devicelink/QLXDeviceLinkTesting.h"
@@ -204,6 +205,57 @@ TEST_F(RemoteUnpairTest, AFailedDeliveryFinishesAtOnce) {
     EXPECT_GE(reports->reports, 1);
     EXPECT_TRUE(log().contains("unpair message was not delivered"));
     EXPECT_FALSE(alertOn());
+}
+
+// Counts the step's reports, and what `raises` answered at the first.
+class RaisesAtFinish : public ReportCounter {
+public:
+    explicit RaisesAtFinish(std::function<size_t()> count) : count_(std::move(count)) {}
+    void stepFinished(const std::shared_ptr<VXRecoveryStep>& step) override {
+        if (reports == 0) raises = count_();
+        ReportCounter::stepFinished(step);
+    }
+    std::atomic<size_t> raises{0};
+
+private:
+    std::function<size_t()> count_;
+};
+
+// A send the device link refuses ends the step at once on either path; only the request path, which told
+// the watch nothing, raises the alert that the watch did not reset.
+TEST_F(RemoteUnpairTest, ARefusedSendFinishesTheRequestWithTheAlertAndTheResponseWithout) {
+    struct Case {
+        const char* name;
+        bool answeringWatch;
+        bool alert;
+    };
+    for (const Case& c : {Case{"request", false, true}, Case{"response", true, false}}) {
+        SCOPED_TRACE(c.name);
+        VXRepeatingAlertEngine::sharedInstance()->setEnabledWithName(false, VXRecoveryStepRemoteUnpair::kAlertName);
+        runUntilIdle();
+        // How many times the alert had been raised when the step was done.
+        auto finished = std::make_shared<RaisesAtFinish>([this] { return log().count("Resetting alert"); });
+        reports = finished;
+        const size_t raisedBefore = log().count("Resetting alert");
+        auto step = watchStep();
+        if (c.answeringWatch) step->setRemoteUnpairRequestID(kRequest);
+        const size_t before = sent().size();
+        QLXDeviceLinkTesting::refuseNextSend(KQError::make("QLXErrorDomain", 2));
+        start(step);
+        EXPECT_EQ(sent().size(), before);
+        EXPECT_FALSE(step->sentMessageID());
+        EXPECT_TRUE(step->alreadySentMessage());
+        EXPECT_EQ(reports->reports, 1);
+        EXPECT_EQ(alertOn(), c.alert);
+        EXPECT_EQ(finished->raises, raisedBefore + (c.alert ? 1 : 0)) << "the alert comes before the step is done";
+        // Nothing is tried again: a device change finds the message handed on.
+        link->setLinkUp(kWatch, false);
+        link->setLinkUp(kWatch, true);
+        runUntilIdle();
+        EXPECT_EQ(sent().size(), before);
+    }
+    EXPECT_EQ(log().count("VXRecovery: failed to send the unpair request"), 1u);
+    EXPECT_EQ(log().count("VXRecovery: failed to send the unpair response"), 1u);
 }
 
 TEST_F(RemoteUnpairTest, ArchiveEqualityAndMigration) {

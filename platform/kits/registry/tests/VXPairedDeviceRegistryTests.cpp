@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "platform/core/KQShared.h"
@@ -235,6 +236,41 @@ TEST_F(VXPairedDeviceGatesTests, UnpairAndActiveChangesArePostedInProcessOnTheMa
     runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, KQUUID>>{{VXPairedDeviceRegistryDeviceDidPairNotification, third},
                                                                   {VXPairedDeviceRegistryDeviceDidBecomeActive, third}}));
+    for (const auto& t : tokens) center.removeObserver(t);
+}
+
+// An observer that switches the active watch while a change is being posted: every observer of that
+// change reads the watch the change made active, and the switch's own notifications come after, read
+// the same way.
+TEST_F(VXPairedDeviceGatesTests, TheActiveWatchAnObserverReadsFollowsTheNotificationsOrder) {
+    auto registry = VXTestRegistry::init();
+    KQUUID first = registry->addDevice("First");
+    KQUUID second = registry->addDevice("Second");
+    registry->startListening();
+    auto kit = VXPairedDeviceRegistry::sharedInstance();
+    runUntilIdle();
+    std::vector<std::string> seen;  // notification, its watch, the active watch read then
+    auto name = [&](const std::optional<KQUUID>& id) {
+        return !id ? std::string("none") : *id == first ? std::string("first") : *id == second ? std::string("second") : "other";
+    };
+    auto& center = KQNotificationCenter::defaultCenter();
+    std::vector<KQObserverToken> tokens;
+    bool switchBack = true;
+    for (const char* notification : {VXPairedDeviceRegistryDeviceDidBecomeInactive, VXPairedDeviceRegistryDeviceDidBecomeActive})
+        tokens.push_back(center.addObserverForName(notification, nullptr, nullptr, [&](const KQNotification& n) {
+            const KQUUID id = n.userInfo.get(VXPairedDeviceRegistryPairingIDKey).uuidValue();
+            auto active = kit->getActivePairedDevice();
+            seen.push_back(std::string(n.name == VXPairedDeviceRegistryDeviceDidBecomeActive ? "active " : "inactive ") +
+                           name(id) + ", reads " + name(active ? active->pairingID() : std::nullopt));
+            // The first observer of the first change moves the registry on at once.
+            if (std::exchange(switchBack, false)) registry->setActiveDevice(second);
+        }));
+    registry->setActiveDevice(first);
+    runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"inactive second, reads first", "active first, reads first",
+                                              "inactive first, reads second", "active second, reads second"}));
+    // All posted: the registry's own answer.
+    EXPECT_EQ(kit->getActivePairedDevice()->pairingID(), second);
     for (const auto& t : tokens) center.removeObserver(t);
 }
 

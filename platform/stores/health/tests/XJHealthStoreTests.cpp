@@ -8,6 +8,7 @@
 
 #include "platform/core/KQException.h"
 #include "platform/stores/health/XJClinicalDataCollection.h"
+#include "platform/stores/health/XJFrameworkStrings.h"
 #include "platform/stores/health/XJHealthStore.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/intl/KQTimeZone.h"
@@ -127,4 +128,18 @@ TEST_F(XJHealthStoreTest, QuantitiesConvertWithinTheirDimensionOnly) {
     EXPECT_FALSE(store->_setHeightCharacteristicQuantity(pounds, &error)) << "a mass is no height";
     EXPECT_TRUE(error);
     EXPECT_FALSE(XJHealthStoreTesting::characteristics().heightInCentimeters);
+}
+
+// The framework's texts lie among our libraries; a bundle the older layout kept in another folder of
+// System/Share moves there, once, the first time they are read.
+TEST_F(XJHealthStoreTest, TheFrameworksTextsMoveFromAnOlderLayoutsFolderToTheLibrariesOnce) {
+    installLibraryBundles();
+    const std::string current = pathUnderRoot(XJFrameworkBundlePath);
+    const std::string older = pathUnderRoot("/System/Share/OlderBundles/Wellcore.library");
+    std::filesystem::create_directories(std::filesystem::path(older).parent_path());
+    std::filesystem::rename(current, older);
+    EXPECT_EQ(XJFrameworkLocalizedString("ACTIVITY_SHARING_FRIEND_LIMIT_MESSAGE_TITLE"), "Friend Limit Reached");
+    EXPECT_EQ(XJFrameworkBundleFolderPath(), current);
+    EXPECT_TRUE(std::filesystem::exists(current + "/Bundle.plist"));
+    EXPECT_FALSE(std::filesystem::exists(older));
 }
