@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/UXLayer.h"
-
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -10,6 +8,7 @@
 
 #include "companion/internal/ZEBDiagnosticsSettings.h"
 #include "companion/internal/ZEBSnagbookReporterController.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/bluetooth/RVPeerPairingTesting.h"
 #include "platform/bluetooth/RVPipeInputStream.h"
 #include "platform/bluetooth/RVTesting.h"
