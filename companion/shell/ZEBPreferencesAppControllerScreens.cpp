@@ -82,7 +82,12 @@ void ZEBPreferencesAppController::presentUnpairingViewControllerAnimated(bool an
     const double height = hostView->bounds().height();
     GRRect frame = hostView->bounds();
     view->setFrame(frame.offsetBy(0, height));
+    // A child of the page it covers, so the page a person sees is the unpairing one; while the watch unpairs
+    // there is nothing to go back to.
+    unpairingVC_->navigationItem()->setHidesBackButtonAnimated(true, false);
+    host->addChildViewController(unpairingVC_);
     hostView->addSubview(view);
+    unpairingVC_->didMoveToParentViewController(host);
     unpairingVC_->viewDidLayoutSubviews();
     auto slideUp = [view, frame] { view->setFrame(frame); };
     if (animated) UXView::animateWithDuration(kUnpairingSlideSeconds, slideUp);
@@ -99,7 +104,11 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (automation->isAutomatedTesting()) automation->setPhoneReadyToPair(true);
     auto slideDown = [view, height] { view->setFrame(view->frame().offsetBy(0, height)); };
-    auto removed = [view](bool) { view->removeFromSuperview(); };
+    auto removed = [view, page](bool) {
+        page->willMoveToParentViewController(nullptr);
+        view->removeFromSuperview();
+        page->removeFromParentViewController();
+    };
     if (animated) {
         UXView::animateWithDuration(kUnpairingSlideSeconds, slideDown, removed);
     } else {

@@ -103,7 +103,11 @@ std::string QVColorPaletteSwatchesView::swatchText(const std::string& name, cons
     char hex[8];
     std::snprintf(hex, sizeof hex, "#%02X%02X%02X", byte(color->red()), byte(color->green()), byte(color->blue()));
     std::string text = name + "  " + hex;
-    if (color->alpha() < 1) text += " " + std::to_string(int(std::lround(color->alpha() * 100))) + "%";
+    if (color->alpha() < 1) {
+        text += ' ';
+        text += std::to_string(int(std::lround(color->alpha() * 100)));
+        text += '%';
+    }
     return text;
 }
 

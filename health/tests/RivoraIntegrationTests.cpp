@@ -379,8 +379,13 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
         {"goal-lines.png", 6, UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1)},
         {"goal-lines.png", 6, UXColor::redColor()},
     };
+    // A line that falls between two pixel rows lays its colour over both, at about 70% over white.
+    const auto overWhite = [](const UXColorRef& c) {
+        return UXColor::colorWithRedGreenBlueAlpha(0.7 * c->red() + 0.3, 0.7 * c->green() + 0.3, 0.7 * c->blue() + 0.3, 1);
+    };
     for (const auto& s : series)
-        EXPECT_GT(colourPixels(root() + "/" + s.picture, reports[s.report], {s.colour}), 30) << s.picture << "\n" << reports[s.report];
+        EXPECT_GT(colourPixels(root() + "/" + s.picture, reports[s.report], {s.colour, overWhite(s.colour)}), 30)
+            << s.picture << "\n" << reports[s.report];
     // Each chart writes its x axis (dates, or numbers for the scalar ones) under its plot and, but for the
     // appointments that have no value axis, its values beside it.
     const struct {

@@ -630,6 +630,14 @@ private:
         return std::nullopt;
     }
 
+    static bool animatesAnyView(const UXView& view)
+    {
+        if (view.hasRunningAnimations()) return true;
+        for (const auto& subview : view.subviews())
+            if (animatesAnyView(*subview)) return true;
+        return false;
+    }
+
     StepError picture(const KQDictionary& step)
     {
         StepError error;
@@ -640,6 +648,10 @@ private:
         if (path->front() != '/' && !pictureDirectory().empty()) *path = pictureDirectory() + "/" + *path;
         auto window = kq::detail::windowToPicture();
         if (!window) return std::string("there is no key window to picture");
+        // A page sliding in or out (a real-time session's animation still running) is pictured once it has
+        // come to rest, at most a second later, so the picture shows where it stands, not a frame of its way.
+        auto resting = [&] { return !animatesAnyView(*window); };
+        if (!resting()) UXSessionRunInRealTimeUntil(1, resting);
         if (std::string failure; !UXWriteWindowPNG(*window, *path, failure)) return failure;
         return std::nullopt;
     }
