@@ -238,8 +238,9 @@ std::shared_ptr<UXView> QYFriendInboxTableViewController::tableViewViewForHeader
     if (!title) return nullptr;
     auto header = UXTableViewHeaderFooterView::initWithReuseIdentifier("Header");
     header->textLabel()->setText(*title);
-    if (*_sectionTypeForSectionIndex(section) <= QYFriendInboxSectionTypeFriendsRequestedToCompeteByMe)
-        header->textLabel()->setTextColor(ks_lightCompetitionGold());
+    // Competition headers are gold; the others take the black table's own white.
+    const bool competition = *_sectionTypeForSectionIndex(section) <= QYFriendInboxSectionTypeFriendsRequestedToCompeteByMe;
+    header->textLabel()->setTextColor(competition ? ks_lightCompetitionGold() : UXColor::whiteColor());
     return header;
 }
 

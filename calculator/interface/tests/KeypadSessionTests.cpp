@@ -69,8 +69,8 @@ TEST_F(KeypadSessionTests, TapsTypingAndRotationReachTheAppAndTheReport)
                             width + ", 42.75)\n"),
               std::string::npos)
         << portrait;
-    // Only the scientific keypad is left in the window after the turn.
-    EXPECT_NE(landscape.find("  UXView frame=(0, 0, 667, 375) alpha=1 hidden=0\n"
+    // Only the scientific keypad is left in the window after the turn, in the page that is on screen.
+    EXPECT_NE(landscape.find("  UXView frame=(0, 0, 667, 375) alpha=1 hidden=0 controller=KeypadViewController current=1\n"
                              "    CalculatorKeypadView frame=(0, 0, 667, 375)"),
               std::string::npos)
         << landscape;

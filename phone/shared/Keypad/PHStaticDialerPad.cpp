@@ -2,13 +2,17 @@
 
 #include "phone/shared/UXImage+CallwrightAdditions.h"
 
-using UXImageCallwrightAdditions::phDashloImageNamed;
-using UXImageCallwrightAdditions::phImageNamed;
-
 namespace {
 constexpr int64_t kRows = 4;
 constexpr int64_t kColumns = 3;
 constexpr int32_t kCarScreenDialerType = 1;
+
+// The bundle's picture of the pad, or none: without one the pad draws its own keys at their own
+// sizes, never a stand-in box stretched over them.
+UXImageRef padImageNamed(const std::string& name, bool carScreen) {
+    if (!UXImageCallwrightAdditions::phPathForImageNamed(name)) return nullptr;
+    return carScreen ? UXImageCallwrightAdditions::phDashloImageNamed(name) : UXImageCallwrightAdditions::phImageNamed(name);
+}
 }  // namespace
 
 std::shared_ptr<PHStaticDialerPad> PHStaticDialerPad::initWithDialerType(int32_t dialerType) {
@@ -32,15 +36,15 @@ std::shared_ptr<PHStaticDialerPad> PHStaticDialerPad::initWithFrame(GRRect) {
 }
 
 UXImageRef PHStaticDialerPad::_keypadImage() const {
-    return isCarScreen() ? phDashloImageNamed("dashlo_keypad") : phImageNamed("dialerView-normal");
+    return isCarScreen() ? padImageNamed("dashlo_keypad", true) : padImageNamed("dialerView-normal", false);
 }
 
 UXImageRef PHStaticDialerPad::_pressedImage() const {
-    return isCarScreen() ? phDashloImageNamed("dashlo_keypad_highlighted") : phImageNamed("dialerView-pressed");
+    return isCarScreen() ? padImageNamed("dashlo_keypad_highlighted", true) : padImageNamed("dialerView-pressed", false);
 }
 
 UXImageRef PHStaticDialerPad::_highlightedImage() const {
-    return isCarScreen() ? phDashloImageNamed("dashlo_keypad_highlighted") : nullptr;
+    return isCarScreen() ? padImageNamed("dashlo_keypad_highlighted", true) : nullptr;
 }
 
 // The pad's image, or without one the keys' own sizes, so the pad never lays out empty.

@@ -49,9 +49,13 @@
 #include "platform/launch/KQDaemonRuntime.h"
 #include "platform/prefs/QEJManager.h"
 #include "platform/prefs/QEJTesting.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTListController.h"
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXAppearance.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTableView.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXSession.h"
@@ -154,6 +158,25 @@ UXIndexPath pathOf(XTListController& page, const XTSpecifierRef& row) {
     return *path;
 }
 
+// The watch's settings show panes on their dark lists; a pane's own colours (white titles on its
+// headers among them) are made for those, so its page is drawn in them here too.
+void useTheSettingsListColours() {
+    const KQClass* list = XTListController::kqClass();
+    const std::pair<const char*, UXColorRef> colours[] = {
+        {"backgroundColor", XKTBackgroundColor()},   {"foregroundColor", XKTForegroundColor()},
+        {"textColor", XKTTextColor()},               {"altTextColor", XKTDetailTextColor()},
+        {"separatorColor", XKTSeparatorColor()},     {"cellAccessoryColor", XKTAccessoryColor()},
+        {"cellHighlightColor", XKTCellHightlightColor()}, {"buttonTextColor", XKTZizaziTintColor()},
+        {"footerHyperlinkColor", XKTZizaziTintColor()},   {"editableTextColor", XKTTextColor()},
+        {"editablePlaceholderTextColor", XKTEditablePlaceholderColor()},
+    };
+    UXAppearance::setValueForKey(list, {}, "usesDarkTheme", KQValue(true));
+    UXAppearance::setValueForKey(list, {}, "extendedLayoutIncludesOpaqueBars", KQValue(true));
+    for (const auto& [key, colour] : colours) UXAppearance::setValueForKey(list, {}, key, KQValue(colour));
+    UXAppearance::setValueForKeyInContainersNamed(UXLabel::kqClass(), {"XTListController", "UXTableViewHeaderFooterView"},
+                                                  "textColor", KQValue(XKTDetailTextColor()));
+}
+
 // Where the pictures go (the folder of --png) and the window they are drawn in, made at the first picture.
 struct Pictures {
     std::optional<std::string> folder;
@@ -168,6 +191,10 @@ Pictures& pictures() {
 void drawPicture(UXNavigationController& navigation, const std::string& path) {
     auto& shown = pictures();
     if (!shown.window) {
+        // The settings' black bar over their dark lists.
+        constexpr int64_t kBarStyleBlack = 1;
+        navigation.navigationBar()->setBarStyle(kBarStyleBlack);
+        navigation.navigationBar()->setTintColor(XKTTintColor());
         shown.window = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
         shown.window->setRootViewController(std::static_pointer_cast<UXNavigationController>(navigation.shared_from_this()));
         shown.window->makeKeyAndVisible();
@@ -379,6 +406,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pane-host: cannot write the report %s\n", reportPath->c_str());
         return 1;
     }
+    useTheSettingsListColours();
     // Daemons answer in real time: the virtual clock would see a wait for their reply as a deadlock.
     if (!KQDaemonRuntime::usesSockets()) UXSession::useVirtualTime();
 #ifdef KQ_PANE_HOST_WATCH
