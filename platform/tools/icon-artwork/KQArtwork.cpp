@@ -323,9 +323,9 @@ const std::vector<KQArtwork>& KQArtworkTable()
             {"lab_results", "", "chart.line.uptrend", 0x338CD9}, {"medications", "", "plus", 0x5957D6},
             {"procedures", "", "hand.raised.fill", 0x33A673}, {"vitals", "", "waveform.path.ecg", 0xE64D5C},
         };
+        const std::string kitFolder = "platform/kits/healthinterface/HealthInterface.library";
         for (const auto& record : records)
-            rows.push_back(make(std::string("platform/kits/healthinterface/HealthInterface.library/health_records_") + record.key, K::Icon,
-                                record.glyph, record.colour));
+            rows.push_back(make(kitFolder + "/health_records_" + record.key, K::Icon, record.glyph, record.colour));
         return rows;
     }();
     return table;
