@@ -126,6 +126,8 @@ void QVCurrentValueTableViewCell::_updateUI() {
     icon_->setImage(type && !type->listIconImageName().empty()
                         ? UXImage::imageNamedInBundleScale(type->listIconImageName(), nullptr, UXScreen::mainScreen()->scale())
                         : nullptr);
+    // A type without a list icon leaves its corner bare rather than showing an empty image view.
+    icon_->setHidden(!icon_->image());
     title_->setAttributedText(_titleLabelTextWithFontScaledBy(1));
     value_->setAttributedText(_currentValueTextWithFontScaledBy(1));
     context_->setText(_contextLabelText());
