@@ -27,7 +27,9 @@
 //      UXLayoutCheckInkContrast (low enough for the platform's placeholder
 //      grey on white); read from the ink=<pixels> a picture's tree gives, so a
 //      tree without one (a session's report) is not checked for it. Content
-//      over a bar is rule 1's (what the bar shows in it is checked here);
+//      over a bar is rule 1's (what the bar shows in it is checked here); a
+//      label cut by a scroll view whose text, set leading, centred or
+//      trailing, could lie wholly in the part out of sight needs no ink;
 //   6. empty content: no image view with no image to draw, no button with
 //      neither title, image, background nor glyph (unless it lies over content
 //      painted before it, a tap area over what shows), no cell or header whose
