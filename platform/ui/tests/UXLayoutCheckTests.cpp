@@ -501,6 +501,16 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {{5, "Heart Rate"}}},
+        {"a lime glyph and a yellow label on white, nearly as light as it but of a hue that stands out",
+         [&](UXLayoutCheckTests& t) {
+             auto lime = UXImageView::initWithImage(UXImage::imageWithRenderingMode(squareImage(true), 2));
+             lime->setFrame({16, 100, 12, 12});
+             lime->setTintColor(UXColor::colorWithRedGreenBlueAlpha(0.65, 1, 0, 1));
+             page->view()->addSubview(lime);
+             page->view()->addSubview(coloredLabel("Exercise", {16, 140}, UXColor::colorWithRedGreenBlueAlpha(1, 1, 0, 1)));
+             t.showAlone();
+         },
+         {}},
         {"a label washed out under a nearly opaque white sheet drawn after it",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 100}));
