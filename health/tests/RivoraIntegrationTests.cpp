@@ -61,6 +61,21 @@ protected:
             },
             view);
     }
+    // Pixels of a line stroked in `colour` over the chart's white, at half its strength or more: a thin line
+    // that falls between two pixel rows paints both of them lighter than its colour.
+    int strokePixels(const std::string& picture, const std::string& listing, const UXColorRef& colour) const {
+        const double c[3] = {colour->blue() * 255, colour->green() * 255, colour->red() * 255};
+        return pixelsWhere(picture, listing, [&](const uint8_t* p) {
+            // How far from white toward the colour the pixel lies, read on the channel the colour darkens most.
+            const int deepest = int(std::min_element(c, c + 3) - c);
+            if (255 - c[deepest] < 60) return false;
+            const double strength = (255 - p[deepest]) / (255 - c[deepest]);
+            if (strength < 0.5 || strength > 1.2) return false;
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(p[i] - (255 - strength * (255 - c[i]))) > 30) return false;
+            return true;
+        });
+    }
     // Pixels of any strong colour (not white, grey or black) there: whatever series a chart paints.
     int colouredPixels(const std::string& picture, const std::string& listing, const std::string& view = "XJGraphView") const {
         return pixelsWhere(
@@ -192,8 +207,8 @@ TEST_F(RivoraIntegrationTests, TheFirstRunWalksItsPagesThroughTheirButtonsOnceAn
         EXPECT_NE(holder(reports[i], "text=\"Play\"").find("hidden=0"), std::string::npos) << reports[i];
     }
     EXPECT_NE(errors().find("Fetched URL for"), std::string::npos) << "the play button asked for the address";
-    // Without a poster the player's own box stands for the film, and after Play it says what became of it.
-    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 231, 288, 162) alpha=1 hidden=1"), std::string::npos) << reports[1];
+    // The shipped poster stands for the film under the player's Play, and after Play the player says what became of it.
+    EXPECT_NE(reports[1].find("QVPosterImageView frame=(43.5, 231, 288, 162) alpha=1 hidden=0"), std::string::npos) << reports[1];
     EXPECT_EQ(reports[0].find("text=\"The video is not available right now.\""), std::string::npos) << reports[0];
     EXPECT_NE(reports[1].find("text=\"The video is not available right now.\""), std::string::npos) << "Play shows the player's state\n"
                                                                                                     << reports[1];
@@ -379,13 +394,8 @@ TEST_F(RivoraIntegrationTests, TheChartExperimentsSessionOpensTheInternalScreenW
         {"goal-lines.png", 6, UXColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1)},
         {"goal-lines.png", 6, UXColor::redColor()},
     };
-    // A line that falls between two pixel rows lays its colour over both, at about 70% over white.
-    const auto overWhite = [](const UXColorRef& c) {
-        return UXColor::colorWithRedGreenBlueAlpha(0.7 * c->red() + 0.3, 0.7 * c->green() + 0.3, 0.7 * c->blue() + 0.3, 1);
-    };
     for (const auto& s : series)
-        EXPECT_GT(colourPixels(root() + "/" + s.picture, reports[s.report], {s.colour, overWhite(s.colour)}), 30)
-            << s.picture << "\n" << reports[s.report];
+        EXPECT_GT(strokePixels(root() + "/" + s.picture, reports[s.report], s.colour), 30) << s.picture << "\n" << reports[s.report];
     // Each chart writes its x axis (dates, or numbers for the scalar ones) under its plot and, but for the
     // appointments that have no value axis, its values beside it.
     const struct {

@@ -519,6 +519,19 @@ private:
         return false;
     }
 
+    // Whether a label's text, narrower than its frame, may lie wholly in the part of the frame that does
+    // not show (a tile scrolled half out of its strip): the tree does not say where its alignment sets the
+    // text, so any of leading, centred or trailing that leaves no glyph in sight excuses the missing ink.
+    static bool textMayLieOutside(const Node& n, const Box& seen)
+    {
+        if (!n.isLabelWithText() || !n.textSize) return false;
+        const double width = std::min(n.textSize->first, n.frame.width());
+        const double starts[] = {n.frame.x0, (n.frame.x0 + n.frame.x1 - width) / 2, n.frame.x1 - width};
+        for (double start : starts)
+            if (start + width <= seen.x0 + kSlack || start >= seen.x1 - kSlack) return true;
+        return false;
+    }
+
     // Rule 5.
     void ink(std::vector<UXLayoutFinding>& found)
     {
@@ -526,6 +539,7 @@ private:
             if (!n.ink || n.empty || !shows(n) || !n.frame.hasArea() || overBar(n)) continue;
             if (n.kind != "image" && !n.isLabelWithText()) continue;
             const Box seen = intersection(n.visible, rootBounds());
+            if (textMayLieOutside(n, seen)) continue;
             const double pixels = std::floor(seen.width()) * std::floor(seen.height());
             const int needed = int(std::min<double>(UXLayoutCheckInkPixels, std::max(1.0, pixels)));
             if (*n.ink >= needed) continue;

@@ -25,9 +25,12 @@
 //      pixels (fewer where fewer show) that differ from what lay behind it,
 //      both as it drew them and in the finished picture, by a contrast ratio of
 //      UXLayoutCheckInkContrast (low enough for the platform's placeholder
-//      grey on white); read from the ink=<pixels> a picture's tree gives, so a
-//      tree without one (a session's report) is not checked for it. Content
-//      over a bar is rule 1's (what the bar shows in it is checked here);
+//      grey on white), or by UXLayoutCheckInkChannelDifference in one colour
+//      channel (a strong hue as light as what lies behind it); read from the
+//      ink=<pixels> a picture's tree gives, so a tree without one (a session's report) is not checked for it. Content
+//      over a bar is rule 1's (what the bar shows in it is checked here); a
+//      label cut by a scroll view whose text, set leading, centred or
+//      trailing, could lie wholly in the part out of sight needs no ink;
 //   6. empty content: no image view with no image to draw, no button with
 //      neither title, image, background nor glyph (unless it lies over content
 //      painted before it, a tap area over what shows), no cell or header whose
@@ -58,6 +61,8 @@
 // Rule 5's bounds: the contrast ratio (the relative-luminance ratio, 1 for no difference) a pixel's change
 // needs to count as ink, and the pixels a view needs.
 inline constexpr double UXLayoutCheckInkContrast = 1.25;
+// Or a channel's difference (of 255) that makes a strong colour stand out by its hue alone.
+inline constexpr int UXLayoutCheckInkChannelDifference = 128;
 inline constexpr int UXLayoutCheckInkPixels = 3;
 
 struct UXLayoutFinding {

@@ -126,11 +126,22 @@ double luminance(uint32_t pixel)
     return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
 }
 
+// A pixel's channel (0 to 255) seen over white, as `luminance` sees it.
+int overWhite(uint32_t pixel, int shift)
+{
+    return int(std::min<uint32_t>(255, ((pixel >> shift) & 0xFF) + (255 - (pixel >> 24))));
+}
+
 bool contrasts(uint32_t a, uint32_t b)
 {
     if (a == b) return false;
     const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05) >= UXLayoutCheckInkContrast;
+    if ((std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05) >= UXLayoutCheckInkContrast) return true;
+    // A strong colour stands out by its hue where its lightness is close to what lies behind it (a lime
+    // glyph on white): half a channel's range apart counts as ink too.
+    for (int shift : {16, 8, 0})
+        if (std::abs(overWhite(a, shift) - overWhite(b, shift)) >= UXLayoutCheckInkChannelDifference) return true;
+    return false;
 }
 
 // Each measured view's ink in the finished picture.

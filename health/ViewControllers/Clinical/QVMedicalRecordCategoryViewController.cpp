@@ -156,7 +156,8 @@ void QVClinicalAccountCell::configureWithAccountDataProvider(const XJClinicalAcc
         detail->setTextColor(UXColor::systemGrayColor());
     }
     const GRSize size{kAccountLogoSize, kAccountLogoSize};
-    imageView()->setImage(UXImage::imageWithOperations(size, 0, false, {}));
+    // The account's monogram stands in at once, so the row never shows an empty square while its logo loads.
+    imageView()->setImage(QVClinicalSourcesDataProvider::_logoForFallbackSize(account->title(), kAccountLogoSize));
     if (!provider) return;
     token_ = provider->fetchLogoForBrandFallbackSizeCompletion(account->brand(), account->title(), kAccountLogoSize,
                                                                [KQ_WEAK_SELF, size](UXImageRef image) {
@@ -671,6 +672,8 @@ std::shared_ptr<UXTableViewCell> QVMedicalRecordCategoryViewController::tableVie
             auto cell = table.dequeueReusableCellWithIdentifier(kAddAccountCell);
             cell->setAccessoryType(UXTableViewCellAccessoryType::None);
             cell->imageView()->setImage(XJBrandImageManager::standardTableViewCellSpacerImage());
+            // The spacer only sets the title where the accounts' names start; it has nothing to show.
+            cell->imageView()->setHidden(true);
             cell->textLabel()->setText(L("CLINICAL_ACCOUNTS_ADD_BUTTON"));
             cell->textLabel()->setTextColor(XJHealthKeyColor());
             return cell;

@@ -123,9 +123,14 @@ std::optional<std::string> QVCurrentValueTableViewCell::_contextLabelText() cons
 
 void QVCurrentValueTableViewCell::_updateUI() {
     const XJDisplayTypeRef type = source_ ? source_->displayType() : nullptr;
-    icon_->setImage(type && !type->listIconImageName().empty()
-                        ? UXImage::imageNamedInBundleScale(type->listIconImageName(), nullptr, UXScreen::mainScreen()->scale())
-                        : nullptr);
+    auto icon = type && !type->listIconImageName().empty()
+                    ? UXImage::imageNamedInBundleScale(type->listIconImageName(), nullptr, UXScreen::mainScreen()->scale())
+                    : nullptr;
+    // The card is the category's colour, which the list icon is drawn in too: it shows as the card's words do, in white.
+    icon_->setImage(icon ? UXImage::imageWithRenderingMode(icon, 2) : nullptr);
+    icon_->setTintColor(UXColor::whiteColor());
+    // A type without a list icon leaves its corner bare rather than showing an empty image view.
+    icon_->setHidden(!icon_->image());
     title_->setAttributedText(_titleLabelTextWithFontScaledBy(1));
     value_->setAttributedText(_currentValueTextWithFontScaledBy(1));
     context_->setText(_contextLabelText());

@@ -29,7 +29,10 @@ void MDPlayerViewController::loadView() {
     _updateLazyPlayButton();
     statusLabel_ = UXLabel::initWithFrame({});
     statusLabel_->setFont(UXFont::systemFontOfSize(13));
-    statusLabel_->setTextColor(UXColor::colorWithWhiteAlpha(0.25, 1));
+    statusLabel_->setTextColor(UXColor::whiteColor());
+    statusLabel_->setBackgroundColor(UXColor::colorWithWhiteAlpha(0, 0.5));
+    statusLabel_->layer()->setCornerRadius(4);
+    statusLabel_->setClipsToBounds(true);
     statusLabel_->setTextAlignment(UXTextAlignment::Center);
     view()->addSubview(statusLabel_);
     _updateStatus();
@@ -124,6 +127,10 @@ void MDPlayerViewController::_updateLazyPlayButton() {
     if (!lazyPlayButton_) {
         lazyPlayButton_ = UXButton::buttonWithType(UXButtonType::System);
         lazyPlayButton_->setTitleForState("Play", UXControlState::Normal);
+        // A player's control reads over whatever frame or poster lies under it: white on a dimmed disc.
+        lazyPlayButton_->setTitleColorForState(UXColor::whiteColor(), UXControlState::Normal);
+        lazyPlayButton_->setBackgroundColor(UXColor::colorWithWhiteAlpha(0, 0.5));
+        lazyPlayButton_->layer()->setCornerRadius(kPlayButtonSide / 2);
         std::weak_ptr<MDPlayerViewController> weak = std::static_pointer_cast<MDPlayerViewController>(shared_from_this());
         lazyPlayButton_->addActionForControlEvents(
             [weak](UXControl&) {

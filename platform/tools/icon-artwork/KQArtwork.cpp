@@ -316,6 +316,16 @@ const std::vector<KQArtwork>& KQArtworkTable()
                             category.colour));
         }
         rows.push_back(make("health/resources/CATEGORY_VIDEO_POSTER_ONBOARDING", K::Poster, "heart.fill", 0xFF2D55));
+        // The health records' categories beside their rows, in the health kit's clinical colours.
+        constexpr Category records[] = {
+            {"all_records", "", "doc.text.fill", 0x8E8E93},   {"allergies", "", "leaf.fill", 0xCC7333},
+            {"conditions", "", "list.bullet", 0xF28C26},      {"immunizations", "", "checkmark", 0x1A99B3},
+            {"lab_results", "", "chart.line.uptrend", 0x338CD9}, {"medications", "", "plus", 0x5957D6},
+            {"procedures", "", "hand.raised.fill", 0x33A673}, {"vitals", "", "waveform.path.ecg", 0xE64D5C},
+        };
+        const std::string kitFolder = "platform/kits/healthinterface/HealthInterface.library";
+        for (const auto& record : records)
+            rows.push_back(make(kitFolder + "/health_records_" + record.key, K::Icon, record.glyph, record.colour));
         return rows;
     }();
     return table;

@@ -487,6 +487,30 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {{5, "Continue"}}},
+        {"tiles of a strip scrolled half out of sight: a wide label whose text lies in the part out of sight, and a white one whose text shows",
+         [&](UXLayoutCheckTests& t) {
+             auto strip = UXScrollView::initWithFrame({0, 100, 375, 72});
+             strip->setContentSize({800, 72});
+             strip->setContentOffset({89, 0});
+             auto away = UXLabel::initWithFrame({20, 10, 88, 20});
+             away->setText("59");
+             strip->addSubview(away);
+             auto shown = coloredLabel("Heart Rate", {80, 40}, white);
+             strip->addSubview(shown);
+             page->view()->addSubview(strip);
+             t.showAlone();
+         },
+         {{5, "Heart Rate"}}},
+        {"a lime glyph and a yellow label on white, nearly as light as it but of a hue that stands out",
+         [&](UXLayoutCheckTests& t) {
+             auto lime = UXImageView::initWithImage(UXImage::imageWithRenderingMode(squareImage(true), 2));
+             lime->setFrame({16, 100, 12, 12});
+             lime->setTintColor(UXColor::colorWithRedGreenBlueAlpha(0.65, 1, 0, 1));
+             page->view()->addSubview(lime);
+             page->view()->addSubview(coloredLabel("Exercise", {16, 140}, UXColor::colorWithRedGreenBlueAlpha(1, 1, 0, 1)));
+             t.showAlone();
+         },
+         {}},
         {"a label washed out under a nearly opaque white sheet drawn after it",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 100}));
@@ -552,7 +576,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
         tree_ = text.str();
         std::set<std::pair<int, std::string>> found;
         const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
-                                                "UXButton (100, 100", "UXTableViewCell"};
+                                                "UXButton (100, 100", "UXTableViewCell", "Heart Rate", "\"59\""};
         for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
             std::string named = finding.rule == 7 ? "current" : "?";
             for (const auto& name : names)
