@@ -525,8 +525,13 @@ private:
         for (const Node& n : nodes_) {
             if (!n.ink || n.empty || !shows(n) || !n.frame.hasArea() || overBar(n)) continue;
             if (n.kind != "image" && !n.isLabelWithText()) continue;
-            const Box seen = intersection(n.visible, rootBounds());
+            // A label's glyphs lie below the room above its capitals: a row cut there (scrolled to a clipping
+            // edge) shows no glyph, which is no fault.
+            Box glyphs = n.frame;
+            if (n.kind != "image" && n.font) glyphs.y0 = std::min(glyphs.y1, glyphs.y0 + kRoomAboveCapitals * *n.font);
+            const Box seen = intersection(intersection(glyphs, n.visible), rootBounds());
             const double pixels = std::floor(seen.width()) * std::floor(seen.height());
+            if (pixels < 1) continue;
             const int needed = int(std::min<double>(UXLayoutCheckInkPixels, std::max(1.0, pixels)));
             if (*n.ink >= needed) continue;
             add(found, 5, n, std::string(n.kind == "image" ? "its image" : "its text") + " leaves " + std::to_string(*n.ink) +

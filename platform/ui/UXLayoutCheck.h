@@ -26,8 +26,10 @@
 //      both as it drew them and in the finished picture, by a contrast ratio of
 //      UXLayoutCheckInkContrast (low enough for the platform's placeholder
 //      grey on white); read from the ink=<pixels> a picture's tree gives, so a
-//      tree without one (a session's report) is not checked for it. Content
-//      over a bar is rule 1's (what the bar shows in it is checked here);
+//      tree without one (a session's report) is not checked for it. A label
+//      counts where its glyphs can lie (its frame less the room above its
+//      capitals), so a row cut there by a scroll view's edge asks for none.
+//      Content over a bar is rule 1's (what the bar shows in it is checked here);
 //   6. empty content: no image view with no image to draw, no button with
 //      neither title, image, background nor glyph (unless it lies over content
 //      painted before it, a tap area over what shows), no cell or header whose

@@ -529,6 +529,17 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.window_->rootViewController()->view()->addSubview(left);
          },
          {{7, "current"}}},
+        {"rows cut by a scroll view's bottom edge: one showing only the room above its capitals, one showing white glyphs",
+         [&](UXLayoutCheckTests& t) {
+             auto scroll = UXScrollView::initWithFrame({0, 100, 375, 100});
+             scroll->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
+             scroll->setContentSize({375, 300});
+             scroll->addSubview(sizedLabel("Stand", {16, 97}));
+             scroll->addSubview(coloredLabel("Agree", {200, 85}, white));
+             page->view()->addSubview(scroll);
+             t.showAlone();
+         },
+         {{5, "Agree"}}},
         {"an alert over the page dims it and hides nothing",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 300}));
