@@ -32,7 +32,8 @@
 //      Content over a bar is rule 1's (what the bar shows in it is checked here);
 //   6. empty content: no image view with no image to draw, no button with
 //      neither title, image, background nor glyph (unless it lies over content
-//      painted before it, a tap area over what shows), no cell or header whose
+//      painted before it, or over an opaque view painted before it of about its
+//      own frame: a tap area over what shows), no cell or header whose
 //      labels are all empty and which shows nothing else;
 //   7. covered pages: the page the window shows now (current=1) is not hidden,
 //      nor three quarters or more of it under one opaque view painted after it

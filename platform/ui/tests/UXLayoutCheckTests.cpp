@@ -516,6 +516,16 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {}},
+        {"a clear button laid over a drawn picture of its size, and one on the page's own background",
+         [&](UXLayoutCheckTests& t) {
+             auto picture = UXView::initWithFrame({100, 100, 156, 195});
+             picture->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0.9, 0.5, 0.2, 1));
+             page->view()->addSubview(picture);
+             page->view()->addSubview(UXButton::initWithFrame({100, 100, 156, 195}));
+             page->view()->addSubview(UXButton::initWithFrame({16, 400, 44, 44}));
+             t.showAlone();
+         },
+         {{6, "UXButton (16, 400"}}},
         {"the pushed page under a full-screen view left on top of it",
          [&](UXLayoutCheckTests& t) {
              t.showInNavigation();
@@ -563,7 +573,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
         tree_ = text.str();
         std::set<std::pair<int, std::string>> found;
         const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
-                                                "UXButton (100, 100", "UXTableViewCell"};
+                                                "UXButton (100, 100", "UXButton (16, 400", "UXTableViewCell"};
         for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
             std::string named = finding.rule == 7 ? "current" : "?";
             for (const auto& name : names)
