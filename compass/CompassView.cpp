@@ -112,8 +112,9 @@ std::shared_ptr<CompassTriangleView> CompassTriangleView::initWithFrame(GRRect f
 const std::shared_ptr<UXImageView>& CompassTriangleView::triangleView()
 {
     if (!triangleView_) {
-        // The "northMarker" image: its look is the dial's own; here only its size.
-        triangleView_ = UXImageView::initWithImage(nullptr);
+        // The "northMarker" image (the app's image table names its glyph), in the red of the dial's north tick.
+        triangleView_ = UXImageView::initWithImage(UXImage::imageNamedInBundleScale("northMarker", nullptr, UXScreen::mainScreen()->scale()));
+        triangleView_->setTintColor(UXColor::systemRedColor());
         triangleView_->setBounds({0, 0, 14, 12});
         addSubview(triangleView_);
     }

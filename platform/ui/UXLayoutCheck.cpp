@@ -538,9 +538,14 @@ private:
         for (const Node& n : nodes_) {
             if (!n.ink || n.empty || !shows(n) || !n.frame.hasArea() || overBar(n)) continue;
             if (n.kind != "image" && !n.isLabelWithText()) continue;
-            const Box seen = intersection(n.visible, rootBounds());
-            if (textMayLieOutside(n, seen)) continue;
+            if (textMayLieOutside(n, intersection(n.visible, rootBounds()))) continue;
+            // A label's glyphs lie below the room above its capitals: a row cut there (scrolled to a clipping
+            // edge) shows no glyph, which is no fault.
+            Box glyphs = n.frame;
+            if (n.kind != "image" && n.font) glyphs.y0 = std::min(glyphs.y1, glyphs.y0 + kRoomAboveCapitals * *n.font);
+            const Box seen = intersection(intersection(glyphs, n.visible), rootBounds());
             const double pixels = std::floor(seen.width()) * std::floor(seen.height());
+            if (pixels < 1) continue;
             const int needed = int(std::min<double>(UXLayoutCheckInkPixels, std::max(1.0, pixels)));
             if (*n.ink >= needed) continue;
             add(found, 5, n, std::string(n.kind == "image" ? "its image" : "its text") + " leaves " + std::to_string(*n.ink) +
@@ -565,17 +570,22 @@ private:
         }
     }
 
-    // Whether content painted before the view (not inside it, nor around it) shows under most of it.
+    // Whether content painted before the view (not inside it, nor around it) shows under most of it, or a
+    // view painted before it that covers what it spans and lies mostly where it does (a tap area laid over a
+    // drawn picture of its own size; a page's background under a small button is no such thing).
     bool overContent(int node) const
     {
         const Node& n = nodes_[size_t(node)];
         const Box seen = intersection(n.visible, rootBounds());
+        const double area = seen.width() * seen.height();
         for (int j = 0; j < node; ++j) {
             const Node& under = nodes_[size_t(j)];
-            if (isAncestor(j, node) || !under.isContent() || !shows(under)) continue;
+            if (isAncestor(j, node) || !shows(under)) continue;
             const Box common = intersection(seen, under.visible);
-            if (common.hasArea() && common.width() * common.height() >= 0.5 * std::min(seen.width() * seen.height(), under.visible.width() * under.visible.height()))
-                return true;
+            if (!common.hasArea()) continue;
+            const double shared = common.width() * common.height(), underArea = under.visible.width() * under.visible.height();
+            if (under.isContent() && shared >= 0.5 * std::min(area, underArea)) return true;
+            if (under.covers && shared >= 0.5 * std::max(area, underArea)) return true;
         }
         return false;
     }

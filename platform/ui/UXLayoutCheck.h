@@ -27,13 +27,16 @@
 //      UXLayoutCheckInkContrast (low enough for the platform's placeholder
 //      grey on white), or by UXLayoutCheckInkChannelDifference in one colour
 //      channel (a strong hue as light as what lies behind it); read from the
-//      ink=<pixels> a picture's tree gives, so a tree without one (a session's report) is not checked for it. Content
-//      over a bar is rule 1's (what the bar shows in it is checked here); a
+//      ink=<pixels> a picture's tree gives, so a tree without one (a session's report) is not checked for it. A label
+//      counts where its glyphs can lie (its frame less the room above its
+//      capitals), so a row cut there by a scroll view's edge asks for none; a
 //      label cut by a scroll view whose text, set leading, centred or
-//      trailing, could lie wholly in the part out of sight needs no ink;
+//      trailing, could lie wholly in the part out of sight needs no ink.
+//      Content over a bar is rule 1's (what the bar shows in it is checked here);
 //   6. empty content: no image view with no image to draw, no button with
 //      neither title, image, background nor glyph (unless it lies over content
-//      painted before it, a tap area over what shows), no cell or header whose
+//      painted before it, or over an opaque view painted before it of about its
+//      own frame: a tap area over what shows), no cell or header whose
 //      labels are all empty and which shows nothing else;
 //   7. covered pages: the page the window shows now (current=1) is not hidden,
 //      nor three quarters or more of it under one opaque view painted after it

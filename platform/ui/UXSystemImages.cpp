@@ -727,6 +727,14 @@ const std::vector<Glyph>& glyphs()
                  }
              cairo_stroke(cr);
          }},
+        {"triangle.fill", {14, 12},
+         [](cairo_t* cr, double w, double h) {
+             cairo_move_to(cr, w / 2, 0);
+             cairo_line_to(cr, w, h);
+             cairo_line_to(cr, 0, h);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
         {"play.fill", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);

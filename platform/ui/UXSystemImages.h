@@ -10,7 +10,7 @@
 //   "arrow.down.circle" "list.bullet" "gearshape" "photo" "watch"
 //   "square.grid.2x2" "heart.fill" "person.text.rectangle" "circle.rings"
 //   "figure.run" "rosette" "person.2" "tray.stack" "keypad" "arrow.right"
-//   "recording.tape"
+//   "recording.tape" "triangle.fill" (the compass's north marker)
 //   and the glyphs of the row icons and category tiles (white on their colour):
 //   "bell.fill" "sun.max.fill" "moon.fill" "speaker.wave.2.fill" "airplane"
 //   "hand.raised.fill" "antenna.radiowaves.left.and.right" "link" "lock.fill"

@@ -5,6 +5,7 @@
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXSystemImages.h"
 #include "platform/ui/UXView.h"
+#include "platform/ui/UXVisualEffectView.h"
 
 KQ_REGISTER_CLASS(UXTabBarItem)
 KQ_REGISTER_CLASS(UXTabBarController)
@@ -161,6 +162,26 @@ std::optional<GRRect> UXTabBarFrameSeenFromController(UXViewController& controll
 
 // Pictures of the bar.
 
+namespace {
+
+// A background view of the bar's own (its first subview, across the whole bar, holding a backdrop), which
+// stands in for the bar's fill as the platform's background view does; none when the bar has none.
+const UXBackdropView* ownBackdrop(const UXTabBar& bar)
+{
+    const auto& subviews = bar.subviews();
+    if (subviews.empty()) return nullptr;
+    const UXView& first = *subviews.front();
+    const GRRect b = bar.bounds(), f = first.frame();
+    if (first.isHidden() || f.minX() > b.minX() + 0.5 || f.minY() > b.minY() + 0.5 || f.maxX() < b.maxX() - 0.5 || f.maxY() < b.maxY() - 0.5)
+        return nullptr;
+    if (const auto* own = kq::as<UXBackdropView>(&first)) return own;
+    for (const auto& inner : first.subviews())
+        if (const auto* backdrop = kq::as<UXBackdropView>(inner.get()); backdrop && !backdrop->isHidden()) return backdrop;
+    return nullptr;
+}
+
+}  // namespace
+
 void UXTabBar::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     if (!controller_.lock()) _drawBarInContext(context);
@@ -170,12 +191,16 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
     if (size.width <= 0 || size.height <= 0) return;
-    const bool dark = barStyle_ == 1 || barStyle_ == 2;
-    if (!backgroundColor())
-        kq::detail::fillBackdrop(context, {{0, 0}, size},
-                                 barTintColor_ ? barTintColor_
-                                               : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? kq::detail::kTranslucentBarOpacity : 1));
-    kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
+    // A background view of its own draws the bar's backdrop and hairline (painted before this, under the items).
+    const UXBackdropView* backdrop = ownBackdrop(*this);
+    const bool dark = backdrop ? backdrop->isDark() : barStyle_ == 1 || barStyle_ == 2;
+    if (!backdrop) {
+        if (!backgroundColor())
+            kq::detail::fillBackdrop(context, {{0, 0}, size},
+                                     barTintColor_ ? barTintColor_
+                                                   : UXColor::colorWithWhiteAlpha(dark ? 0.1 : 0.97, translucent_ ? kq::detail::kTranslucentBarOpacity : 1));
+        kq::detail::strokeLine(context, {0, 0.25}, {size.width, 0.25}, UXColor::colorWithWhiteAlpha(dark ? 0.3 : 0.7, 1), 0.5);
+    }
     auto controller = controller_.lock();
     if (!controller) return;
     const auto& tabs = controller->viewControllers();

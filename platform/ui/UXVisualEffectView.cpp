@@ -78,6 +78,14 @@ void UXVisualEffectView::_drawAppearanceInContext(UXGraphicsContext& context)
 void UXBackdropView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     if (backgroundColor()) return;
-    // The private styles from 2030 up are the dark ones.
-    kq::detail::fillBackdrop(context, {{0, 0}, bounds().size}, flatTintOfBlur(style_ >= 2030 ? UXBlurEffectStyle::Dark : UXBlurEffectStyle::Light));
+    kq::detail::fillBackdrop(context, {{0, 0}, bounds().size}, flatTintOfBlur(isDark() ? UXBlurEffectStyle::Dark : UXBlurEffectStyle::Light));
+}
+
+bool UXBackdropView::isDark() const
+{
+    // The older private styles from 2030 up are the dark ones; of the bars' families, the 10000s are light
+    // and the 11000s dark.
+    if (style_ >= 11000) return style_ < 12000;
+    if (style_ >= 10000) return false;
+    return style_ >= 2030;
 }

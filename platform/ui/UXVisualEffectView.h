@@ -58,6 +58,8 @@ public:
     static std::shared_ptr<UXBackdropView> initWithFramePrivateStyle(GRRect frame, int64_t style);
     int64_t privateStyle() const { return style_; }
     void transitionToPrivateStyle(int64_t style) { style_ = style; }
+    // Whether its style is one of the dark ones (drawn with the dark blur's tint).
+    bool isDark() const;
     // Pictures: what lies under it blurred, under a flat tint of its style.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
     // Backdrops of one group blur together; none: the view's own.

@@ -11,6 +11,7 @@
 #include "platform/intl/KQTimeZone.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/log/KQLog.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
@@ -76,7 +77,10 @@ std::shared_ptr<ZOLTCareSettingsTableViewCell> ZOLTCareSettingsTableViewCell::in
     auto cell = std::shared_ptr<ZOLTCareSettingsTableViewCell>(new ZOLTCareSettingsTableViewCell());
     cell->_initWithStyleReuseIdentifier(UXTableViewCellStyle::Value1, "");
     cell->detailColor_ = grey();
+    // A dark form wherever it is shown: the host's palette may give none.
+    cell->setBackgroundColor(XKTForegroundColor());
     cell->textLabel()->setTextColor(UXColor::whiteColor());
+    cell->detailTextLabel()->setTextColor(cell->detailColor_);
     return cell;
 }
 
@@ -85,6 +89,7 @@ bool ZOLTCareSettingsTableViewCell::becomeFirstResponder() {
     // Outside a window (not shown yet) the picker is still the one being edited.
     editing_ = true;
     detailColor_ = XKTZizaziTintColor();
+    detailTextLabel()->setTextColor(detailColor_);
     return true;
 }
 
@@ -92,6 +97,7 @@ bool ZOLTCareSettingsTableViewCell::resignFirstResponder() {
     UXTableViewCell::resignFirstResponder();
     editing_ = false;
     detailColor_ = grey();
+    detailTextLabel()->setTextColor(detailColor_);
     return true;
 }
 
@@ -207,6 +213,8 @@ std::shared_ptr<UXPickerView> ZOLTCareSettingsController::picker(Row row) const 
 
 void ZOLTCareSettingsController::viewDidLoad() {
     XTListController::viewDidLoad();
+    table()->setBackgroundColor(XKTBackgroundColor());
+    table()->metrics().separatorColor = XKTSeparatorColor();
     table()->setEditingAnimated(false, false);
     table()->setAllowsSelection(false);
     _setViewingButtons();

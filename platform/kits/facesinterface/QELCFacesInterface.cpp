@@ -344,12 +344,26 @@ std::shared_ptr<QELCFaceDetailViewController> QELCFaceDetailViewController::init
 
 void QELCFaceDetailViewController::viewDidLoad() {
     UXViewController::viewDidLoad();
+    view()->setBackgroundColor(UXColor::blackColor());
+    if (face_) {
+        preview_ = QELCFaceView::initWithFace(face_);
+        view()->addSubview(preview_);
+    }
     std::weak_ptr<QELCFaceDetailViewController> weak = std::static_pointer_cast<QELCFaceDetailViewController>(shared_from_this());
     navigationItem()->setRightBarButtonItemAnimated(
         UXBarButtonItem::initWithTitleStyleAction("Add", UXBarButtonItemStyle::Done, [weak](UXBarButtonItem&) {
             if (auto strong = weak.lock()) strong->_addFace();
         }),
         false);
+}
+
+void QELCFaceDetailViewController::viewDidLayoutSubviews() {
+    if (!preview_) return;
+    // The watch screen's proportions (as the chooser's 156 by 195), 1.4 times the chooser's.
+    constexpr double kWidth = 156 * 1.4, kHeight = 195 * 1.4;
+    const GRRect bounds = view()->bounds();
+    const double top = view()->safeAreaInsets().top + 32;
+    preview_->setFrame({(bounds.width() - kWidth) / 2, top, kWidth, kHeight});
 }
 
 void QELCFaceDetailViewController::_addFace() {

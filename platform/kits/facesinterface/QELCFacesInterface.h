@@ -185,7 +185,10 @@ public:
         std::shared_ptr<QELFace> face, std::vector<std::shared_ptr<const KQObject>> assets);
     const std::shared_ptr<QELFace>& face() const { return face_; }
     const std::vector<std::shared_ptr<const KQObject>>& externalAssets() const { return assets_; }
+    // A black page that shows the face's preview, with Add on the right of the bar.
     void viewDidLoad() override;
+    // The preview centred across the page, under the bar, larger than a chooser's.
+    void viewDidLayoutSubviews() override;
     // What the Add button does.
     void _addFace();
 
@@ -195,6 +198,7 @@ protected:
 private:
     std::shared_ptr<QELFace> face_;
     std::vector<std::shared_ptr<const KQObject>> assets_;
+    std::shared_ptr<QELCFaceView> preview_;
     bool adding_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/testing/KQTestEnvironment.h"
@@ -215,6 +216,48 @@ TEST_F(UXBarsAndInsetsTests, ATranslucentBarCoversWhatScrollsUnderIt)
     const auto& bitmap = *picture->bitmap();
     const uint8_t* p = bitmap.pixels.data() + (size_t(40) * bitmap.width + 10) * 4;
     EXPECT_GT(p[1], 200) << "the bar, over black content, is still nearly its own light grey";
+}
+
+// A tab bar's background view of its own (first, across the bar, holding a backdrop) stands in for the
+// bar's fill, dark or light by the backdrop's style; a bar with none draws its own by its bar style.
+TEST_F(UXBarsAndInsetsTests, ATabBarsOwnBackgroundViewDrawsItsBackdropInPlaceOfTheBarsFill)
+{
+    struct Case {
+        const char* name;
+        std::optional<int64_t> backdropStyle;
+        int64_t barStyle;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"a dark backdrop of the bars' family", 11050, 0, true},
+        {"a light backdrop of the bars' family", 10060, 0, false},
+        {"an older dark backdrop", 2030, 0, true},
+        {"no background view, default style", std::nullopt, 0, false},
+        {"no background view, black style", std::nullopt, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = UXView::initWithFrame({0, 0, 320, 480});
+        // Under a dark bar the page is white and under a light one black, so the page cannot pass for the bar.
+        content->setBackgroundColor(c.dark ? UXColor::whiteColor() : UXColor::blackColor());
+        show(content, false, true);
+        auto tabs = std::static_pointer_cast<UXTabBarController>(window_->rootViewController());
+        auto bar = tabs->tabBar();
+        bar->setBarStyle(c.barStyle);
+        if (c.backdropStyle) {
+            auto background = UXView::initWithFrame(bar->bounds());
+            background->addSubview(UXBackdropView::initWithFramePrivateStyle(bar->bounds(), *c.backdropStyle));
+            bar->insertSubviewAtIndex(background, 0);
+        }
+        window_->layoutIfNeeded();
+        const auto picture = UXViewPictureImage(*window_);
+        const auto& bitmap = *picture->bitmap();
+        const int green = bitmap.pixels[(size_t(470) * bitmap.width + 300) * 4 + 1];
+        if (c.dark)
+            EXPECT_LT(green, 90);
+        else
+            EXPECT_GT(green, 190);
+    }
 }
 
 // Text under a translucent bar, a tab bar or a backdrop keeps no more than a soft shape: its pixels

@@ -540,6 +540,16 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {}},
+        {"a clear button laid over a drawn picture of its size, and one on the page's own background",
+         [&](UXLayoutCheckTests& t) {
+             auto picture = UXView::initWithFrame({100, 100, 156, 195});
+             picture->setBackgroundColor(UXColor::colorWithRedGreenBlueAlpha(0.9, 0.5, 0.2, 1));
+             page->view()->addSubview(picture);
+             page->view()->addSubview(UXButton::initWithFrame({100, 100, 156, 195}));
+             page->view()->addSubview(UXButton::initWithFrame({16, 400, 44, 44}));
+             t.showAlone();
+         },
+         {{6, "UXButton (16, 400"}}},
         {"the pushed page under a full-screen view left on top of it",
          [&](UXLayoutCheckTests& t) {
              t.showInNavigation();
@@ -553,6 +563,17 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.window_->rootViewController()->view()->addSubview(left);
          },
          {{7, "current"}}},
+        {"rows cut by a scroll view's bottom edge: one showing only the room above its capitals, one showing white glyphs",
+         [&](UXLayoutCheckTests& t) {
+             auto scroll = UXScrollView::initWithFrame({0, 100, 375, 100});
+             scroll->setContentInsetAdjustmentBehavior(UXScrollViewContentInsetAdjustmentBehavior::Never);
+             scroll->setContentSize({375, 300});
+             scroll->addSubview(sizedLabel("Stand", {16, 97}));
+             scroll->addSubview(coloredLabel("Agree", {200, 85}, white));
+             page->view()->addSubview(scroll);
+             t.showAlone();
+         },
+         {{5, "Agree"}}},
         {"an alert over the page dims it and hides nothing",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 300}));
@@ -576,7 +597,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
         tree_ = text.str();
         std::set<std::pair<int, std::string>> found;
         const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
-                                                "UXButton (100, 100", "UXTableViewCell", "Heart Rate", "\"59\""};
+                                                "UXButton (100, 100", "UXButton (16, 400", "UXTableViewCell", "Heart Rate", "\"59\""};
         for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
             std::string named = finding.rule == 7 ? "current" : "?";
             for (const auto& name : names)
