@@ -345,18 +345,24 @@ void blurBeneath(cairo_t* cr, GRRect rect, double radius)
     const int stride = cairo_image_surface_get_stride(target);
     // The block means, four channels each.
     const int bw = (x1 - x0 + block - 1) / block, bh = (y1 - y0 + block - 1) / block;
-    std::vector<float> means(size_t(bw) * size_t(bh) * 4, 0.f), counts(size_t(bw) * size_t(bh), 0.f);
+    // Whole-number sums, block by block along each row (a picture's frame paints two bars, so this runs often).
+    std::vector<uint32_t> sums(size_t(bw) * size_t(bh) * 4, 0), counts(size_t(bw) * size_t(bh), 0);
     for (int y = y0; y < y1; ++y) {
         const unsigned char* row = pixels + size_t(y) * size_t(stride);
         const size_t by = size_t((y - y0) / block) * size_t(bw);
-        for (int x = x0; x < x1; ++x) {
-            const size_t b = by + size_t((x - x0) / block);
-            for (int c = 0; c < 4; ++c) means[b * 4 + size_t(c)] += row[x * 4 + c];
-            counts[b] += 1;
+        for (int bx = 0, x = x0; x < x1; ++bx) {
+            uint32_t* sum = &sums[(by + size_t(bx)) * 4];
+            const int end = std::min(x1, x + block);
+            counts[by + size_t(bx)] += uint32_t(end - x);
+            for (; x < end; ++x) {
+                const unsigned char* p = row + x * 4;
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += p[3];
+            }
         }
     }
+    std::vector<float> means(sums.size());
     for (size_t b = 0; b < counts.size(); ++b)
-        for (int c = 0; c < 4; ++c) means[b * 4 + size_t(c)] /= counts[b];
+        for (int c = 0; c < 4; ++c) means[b * 4 + size_t(c)] = float(sums[b * 4 + size_t(c)]) / float(counts[b]);
     // A three-block mean across, then down, edges held.
     std::vector<float> smooth(means.size());
     auto at = [&](const std::vector<float>& from, int bx, int by, int c) {
@@ -387,18 +393,20 @@ void blurBeneath(cairo_t* cr, GRRect rect, double radius)
         return out;
     };
     const auto across = spans(x0, x1, bw), down = spans(y0, y1, bh);
+    // Down first, once a row for each block column, then across for each pixel: the same blend, a third of the work.
+    std::vector<float> blended(size_t(bw) * 4);
     for (int y = y0; y < y1; ++y) {
         unsigned char* row = pixels + size_t(y) * size_t(stride);
         const Span& v = down[size_t(y - y0)];
         const float* upper = &means[v.first * size_t(bw) * 4];
         const float* lower = &means[v.second * size_t(bw) * 4];
+        for (size_t i = 0; i < blended.size(); ++i) blended[i] = upper[i] * (1 - v.weight) + lower[i] * v.weight;
         for (int x = x0; x < x1; ++x) {
             const Span& h = across[size_t(x - x0)];
-            for (int c = 0; c < 4; ++c) {
-                const float top = upper[h.first * 4 + size_t(c)] * (1 - h.weight) + upper[h.second * 4 + size_t(c)] * h.weight;
-                const float low = lower[h.first * 4 + size_t(c)] * (1 - h.weight) + lower[h.second * 4 + size_t(c)] * h.weight;
-                row[x * 4 + c] = static_cast<unsigned char>(std::clamp(top * (1 - v.weight) + low * v.weight + 0.5f, 0.f, 255.f));
-            }
+            const float* left = &blended[h.first * 4];
+            const float* right = &blended[h.second * 4];
+            for (int c = 0; c < 4; ++c)
+                row[x * 4 + c] = static_cast<unsigned char>(std::clamp(left[c] * (1 - h.weight) + right[c] * h.weight + 0.5f, 0.f, 255.f));
         }
     }
     cairo_surface_mark_dirty(target);
