@@ -92,8 +92,6 @@ public:
     static std::shared_ptr<ZEBPrivacyHeaderView> init() { return initWithFrame({}); }
     static std::shared_ptr<ZEBPrivacyHeaderView> initWithSpecifier(const XTSpecifierRef& specifier);
     static std::shared_ptr<ZEBPrivacyHeaderView> initWithFrame(GRRect frame);
-    // Made by its class name (a group's header class), it is the same view.
-    static std::shared_ptr<ZEBPrivacyHeaderView> init() { return initWithFrame({}); }
     void setController(const std::shared_ptr<ZEBPrivacyController>& controller);
     std::shared_ptr<ZEBPrivacyController> controller() const { return controller_.lock(); }
     void layoutLabel();
