@@ -82,7 +82,10 @@ void ZEBPreferencesAppController::presentUnpairingViewControllerAnimated(bool an
     const double height = hostView->bounds().height();
     GRRect frame = hostView->bounds();
     view->setFrame(frame.offsetBy(0, height));
+    // A child of its host, so the page it covers is known to be the one under it.
+    host->addChildViewController(unpairingVC_);
     hostView->addSubview(view);
+    unpairingVC_->didMoveToParentViewController(host);
     unpairingVC_->viewDidLayoutSubviews();
     auto slideUp = [view, frame] { view->setFrame(frame); };
     if (animated) UXView::animateWithDuration(kUnpairingSlideSeconds, slideUp);
@@ -99,7 +102,11 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (automation->isAutomatedTesting()) automation->setPhoneReadyToPair(true);
     auto slideDown = [view, height] { view->setFrame(view->frame().offsetBy(0, height)); };
-    auto removed = [view](bool) { view->removeFromSuperview(); };
+    page->willMoveToParentViewController(nullptr);
+    auto removed = [view, page](bool) {
+        view->removeFromSuperview();
+        page->removeFromParentViewController();
+    };
     if (animated) {
         UXView::animateWithDuration(kUnpairingSlideSeconds, slideDown, removed);
     } else {

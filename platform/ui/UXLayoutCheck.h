@@ -28,7 +28,8 @@
 //      grey on white); read from the ink=<pixels> a picture's tree gives, so a
 //      tree without one (a session's report) is not checked for it. Content
 //      over a bar is rule 1's (what the bar shows in it is checked here);
-//   6. empty content: no image view with no image to draw, no button with
+//   6. empty content: no image view with no image to draw (nor an opaque
+//      background of its own, a card's fill), no button with
 //      neither title, image, background nor glyph (unless it lies over content
 //      painted before it, a tap area over what shows), no cell or header whose
 //      labels are all empty and which shows nothing else;
