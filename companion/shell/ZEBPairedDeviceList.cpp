@@ -503,8 +503,9 @@ void ZEBPairedDeviceListTableCell::_initCell() {
     content->addSubview(horizontalStack_);
     leadingSpaceConstraint_ = horizontalStack_->leadingAnchor().constraintEqualToAnchor(content->leadingAnchor(), 18);
     leadingSpaceConstraint_->setPriority(999);
-    // The stack reaches 8 points beyond the content view's trailing edge.
-    auto trailing = horizontalStack_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), 8);
+    // The stack ends 8 points inside the content view's trailing edge: one reaching past it would run a long
+    // name under the screen's edge, its ellipsis out of sight.
+    auto trailing = horizontalStack_->trailingAnchor().constraintEqualToAnchor(content->trailingAnchor(), -8);
     std::vector<UXLayoutConstraintRef> constraints{leadingSpaceConstraint_, trailing};
     auto vertical = UXLayoutConstraint::constraintsWithVisualFormat("V:|[_horizontalStack]|", {},
                                                                     {{"_horizontalStack", horizontalStack_}});

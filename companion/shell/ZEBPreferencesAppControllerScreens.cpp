@@ -104,8 +104,8 @@ void ZEBPreferencesAppController::dismissUnpairingViewControllerAnimatedWithComp
     auto automation = QDRZizaziAutomationManager::sharedManager();
     if (automation->isAutomatedTesting()) automation->setPhoneReadyToPair(true);
     auto slideDown = [view, height] { view->setFrame(view->frame().offsetBy(0, height)); };
+    page->willMoveToParentViewController(nullptr);
     auto removed = [view, page](bool) {
-        page->willMoveToParentViewController(nullptr);
         view->removeFromSuperview();
         page->removeFromParentViewController();
     };

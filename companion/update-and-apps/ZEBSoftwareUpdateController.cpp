@@ -240,6 +240,11 @@ std::vector<XTSpecifierRef> ZEBSoftwareUpdateController::specifiersForState(int6
         auto web = titleCell_->releaseNotesSummaryView();
         web->setUserStyleSheet(KQFormat("a:link {color: %s;}\n", XKTColorStyleString(XKTTintColor()).c_str()));
         web->stringByEvaluatingJavaScriptFromString("document.body.style.color='#FFFFFF';");
+        // The white notes stand on their row's dark colour, not the web page's white.
+        web->setOpaque(false);
+        web->setBackgroundColor(XKTForegroundColor());
+        web->stringByEvaluatingJavaScriptFromString(
+            KQFormat("document.body.style.backgroundColor='%s';", XKTColorStyleString(XKTForegroundColor()).c_str()));
     }
     if (notes && !notes->empty()) {
         auto link = XTSpecifier::init();

@@ -560,7 +560,8 @@ private:
         for (size_t i = 0; i < nodes_.size(); ++i) {
             const Node& n = nodes_[i];
             if (!shows(n) || !n.frame.hasArea()) continue;
-            if (n.kind == "image" && n.empty) {
+            // An image view without an image that paints an opaque background of its own (a card) shows that fill.
+            if (n.kind == "image" && n.empty && !n.covers) {
                 add(found, 6, n, "an image view with no image draws nothing");
             } else if (n.nothingOwn && !overContent(int(i))) {
                 add(found, 6, n, "a button with neither title nor image draws nothing");

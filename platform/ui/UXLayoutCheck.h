@@ -33,7 +33,8 @@
 //      label cut by a scroll view whose text, set leading, centred or
 //      trailing, could lie wholly in the part out of sight needs no ink.
 //      Content over a bar is rule 1's (what the bar shows in it is checked here);
-//   6. empty content: no image view with no image to draw, no button with
+//   6. empty content: no image view with no image to draw (nor an opaque
+//      background of its own, a card's fill), no button with
 //      neither title, image, background nor glyph (unless it lies over content
 //      painted before it, or over an opaque view painted before it of about its
 //      own frame: a tap area over what shows), no cell or header whose

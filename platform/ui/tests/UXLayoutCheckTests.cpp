@@ -533,6 +533,15 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {{6, "UXImageView (16, 100"}, {6, "UXButton (100, 100"}, {6, "UXTableViewCell"}}},
+        {"an image view with no image painting a card's fill of its own",
+         [&](UXLayoutCheckTests& t) {
+             auto card = UXImageView::initWithImage(nullptr);
+             card->setFrame({16, 100, 343, 148});
+             card->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.5, 1));
+             page->view()->addSubview(card);
+             t.showAlone();
+         },
+         {}},
         {"a clear button over a label, a tap area for what shows",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 100}));
