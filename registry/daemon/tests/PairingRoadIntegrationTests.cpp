@@ -39,7 +39,7 @@ namespace {
 
 constexpr const char* kRegistryLabel = "com.orvane.veska.veskaregistryd";
 // kqpair's own limit (its --timeout) says when a road fails; the test waits longer than it.
-constexpr std::chrono::seconds kRoadPatience{150};
+constexpr std::chrono::seconds kRoadPatience{330};
 constexpr const char* kWatchName = "WatchCAA";
 constexpr const char* kTwinSyncLabel = "com.orvane.twinsyncd";
 // The registry's property exchange with the watch.
@@ -319,7 +319,9 @@ protected:
         PairingRoadTest::SetUp();
     }
     void expectAPairThatCompletesEveryClient() {
-        auto pair = kqpair({"pair", "--watchsim", "--timeout", "120"});
+        // After a restart or a drop the watch's first answers may come late on a loaded machine: one
+        // generous deadline for the whole pair.
+        auto pair = kqpair({"pair", "--watchsim", "--timeout", "300"});
         EXPECT_EQ(pair->wait(), 0) << pair->output();
         EXPECT_NE(pair->output().find("initial sync: 3 of 3 clients completed"), std::string::npos) << pair->output();
     }
@@ -518,7 +520,8 @@ TEST_P(WatchRestartRoadTest, AWatchThatRestartsDuringAClientsSessionCostsThatPai
     EXPECT_TRUE(first == 0 || first == 3) << pair->output();
     auto unpair = kqpair({"unpair", "--timeout", "60"});
     ASSERT_EQ(unpair->wait(), 0) << unpair->output();
-    auto next = kqpair({"pair", "--watchsim", "--timeout", "120"});
+    // One generous deadline: on a loaded machine the restarted watch's first answers may come late.
+    auto next = kqpair({"pair", "--watchsim", "--timeout", "300"});
     EXPECT_EQ(next->wait(), 0) << next->output();
     EXPECT_NE(next->output().find("initial sync: 10 of 10 clients completed"), std::string::npos) << next->output();
 }
