@@ -40,18 +40,24 @@ function(kq_add_library name)
 endfunction()
 
 # One GoogleTest binary per component or module; ctest -j runs its cases in parallel.
-#   kq_add_test(dispatch_tests SOURCES ... LIBS ... [LABELS integration])
+#   kq_add_test(dispatch_tests SOURCES ... LIBS ... [LABELS integration] [SERIAL <gtest filter>])
+# The cases SERIAL names run with no other test beside them (cases whose timing a full machine upsets).
 function(kq_add_test name)
   if(NOT KQ_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SERIAL" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES KQ_NOT_A_PROGRAM ON)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   # ctest lists each binary's cases when it starts; on a loaded machine a large sanitized binary
   # takes longer than the default five seconds to list them.
-  if(T_LABELS)
+  if(T_SERIAL)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${T_SERIAL}"
+                         PROPERTIES LABELS "${T_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${T_SERIAL}"
+                         PROPERTIES LABELS "${T_LABELS}" RUN_SERIAL TRUE)
+  elseif(T_LABELS)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${T_LABELS}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
