@@ -80,7 +80,7 @@ struct Node {
     double radius = 0;  // of a cover's rounded corners
     std::optional<std::pair<double, double>> offset, content, from, to;
     double insetTop = 0, insetBottom = 0;
-    std::optional<double> adjustedTop;  // the content inset's top with the bars' part
+    std::optional<double> adjustedTop;  // the content inset's top with the bars' share
     std::optional<int> ink;
     bool empty = false, nothingOwn = false, current = false;
 
@@ -443,7 +443,7 @@ private:
     }
 
     // Whether a scroll view around the view can scroll it into its bounds: some offset between where its
-    // content rests at its start and at its end shows part of it (in each direction).
+    // content rests at its start and at its end shows some of it (in each direction).
     bool reachableByScrolling(int node) const
     {
         const Node& n = nodes_[size_t(node)];
@@ -508,7 +508,7 @@ private:
         }
     }
 
-    // Whether the view's part in the picture lies over a bar's room (rule 1 says what lies there).
+    // Whether what of the view shows in the picture lies over a bar's room (rule 1 says what lies there).
     bool overBar(const Node& n) const
     {
         // What a bar shows in it (a palette's labels) is the bar's own and must show on it.
@@ -519,7 +519,7 @@ private:
         return false;
     }
 
-    // Whether a label's text, narrower than its frame, may lie wholly in the part of the frame that does
+    // Whether a label's text, narrower than its frame, may lie wholly in the stretch of the frame that does
     // not show (a tile scrolled half out of its strip): the tree does not say where its alignment sets the
     // text, so any of leading, centred or trailing that leaves no glyph in sight excuses the missing ink.
     static bool textMayLieOutside(const Node& n, const Box& seen)

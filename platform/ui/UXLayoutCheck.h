@@ -31,7 +31,7 @@
 //      counts where its glyphs can lie (its frame less the room above its
 //      capitals), so a row cut there by a scroll view's edge asks for none; a
 //      label cut by a scroll view whose text, set leading, centred or
-//      trailing, could lie wholly in the part out of sight needs no ink.
+//      trailing, could lie wholly in the stretch out of sight needs no ink.
 //      Content over a bar is rule 1's (what the bar shows in it is checked here);
 //   6. empty content: no image view with no image to draw (nor an opaque
 //      background of its own, a card's fill), no button with

@@ -119,7 +119,7 @@ double luminance(uint32_t pixel)
     }();
     const uint32_t a = pixel >> 24;
     auto channel = [&](int shift) {
-        // Premultiplied over white: the colour's part plus white where it is clear.
+        // Premultiplied over white: the colour's share plus white where it is clear.
         const uint32_t c = std::min<uint32_t>(255, ((pixel >> shift) & 0xFF) + (255 - a));
         return linear[c];
     };

@@ -128,7 +128,7 @@ std::string scrollFields(UXView& view)
         return {};
     }
     // The offsets the content rests between: its start with the leading insets shown, its end with the
-    // trailing ones (the bars' part of them lies in from the edges at offset 0 already).
+    // trailing ones (the bars' share of them lies in from the edges at offset 0 already).
     const GRSize size = view.bounds().size;
     const GRPoint from{-inset.left, -inset.top};
     const GRPoint to{std::max(from.x, content.width + automatic.left + adjusted.right - size.width),

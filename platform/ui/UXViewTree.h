@@ -20,7 +20,7 @@
 // content: image (an image view showing an image), control, cell (a table or
 // collection cell), header (a table's header or footer view), text (a text
 // view), scroll (a scroll view, table or collection, with its content offset,
-// content size, content inset, that inset with the bars' part added, and the
+// content size, content inset, that inset with the bars' share added, and the
 // offsets its content rests between). clips=1: what lies inside is cut at its
 // bounds; covers=1: it paints an opaque rectangle over its bounds, its
 // corners rounded by radius where one is given. A bar's

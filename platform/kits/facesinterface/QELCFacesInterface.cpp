@@ -243,7 +243,7 @@ void QELCFaceView::_drawAppearanceInContext(UXGraphicsContext& context) {
         UXFont::systemFontOfSizeWeight(std::max(10.0, bounds.height() * 0.14), UXFontWeight::Semibold));
     time.foregroundColor = UXColor::whiteColor();
     if (round) {
-        // The round dial's time stands centred in its upper part, inside the circle.
+        // The round dial's time stands centred in its upper half, inside the circle.
         const double side = std::min(bounds.width(), bounds.height()) * 0.9;
         const GRRect pattern((bounds.width() - side) / 2, (bounds.height() - side) / 2, side, side);
         time.font = UXFont::systemFontOfSizeWeight(std::max(10.0, side * 0.16), UXFontWeight::Semibold);

@@ -21,7 +21,7 @@ public:
     double currentProgress() const { return progress_; }
     const std::shared_ptr<class UXLabel>& percentLabel() const { return percentLabel_; }
     GRSize sizeThatFits(GRSize size) const override;
-    // Pictures: the ring's empty track (a faint whole circle, so 0% shows where the ring is) and the part done
+    // Pictures: the ring's empty track (a faint whole circle, so 0% shows where the ring is) and the share done
     // over it, clockwise from the top; the percent sits in its middle.
     void _drawAppearanceInContext(UXGraphicsContext& context) override;
     void layoutSubviews() override;

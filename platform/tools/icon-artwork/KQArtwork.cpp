@@ -149,7 +149,7 @@ Colour colourOfName(const std::string& text)
     return readableUnderWhite(mixed(c, {0.5, 0.5, 0.5}, 0.25));
 }
 
-// The initial of an app's name in its bundle ID: its last part that is not a kind of app.
+// The initial of an app's name in its bundle ID: its last dotted component that is not a kind of app.
 char initialOf(const std::string& bundleID)
 {
     std::vector<std::string> parts;

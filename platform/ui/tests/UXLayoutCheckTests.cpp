@@ -487,7 +487,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              t.showAlone();
          },
          {{5, "Continue"}}},
-        {"tiles of a strip scrolled half out of sight: a wide label whose text lies in the part out of sight, and a white one whose text shows",
+        {"tiles of a strip scrolled half out of sight: a wide label whose text lies in the stretch out of sight, and a white one whose text shows",
          [&](UXLayoutCheckTests& t) {
              auto strip = UXScrollView::initWithFrame({0, 100, 375, 72});
              strip->setContentSize({800, 72});

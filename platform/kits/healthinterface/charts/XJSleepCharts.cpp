@@ -112,7 +112,7 @@ void XJSleepSeries::drawWithBlockCoordinatesVisibleBarCountPointTransformContext
             }
             continue;
         }
-        // The second fill takes the part of the night in bed but not asleep, at the top.
+        // The second fill takes the time of the night in bed but not asleep, at the top.
         if (fills.size() > 1 && inBed > asleep && asleep > 0) {
             if (auto color = fillColor(fills[1])) {
                 const GRRect part{bar.origin, {width, bar.size.height * (inBed - asleep) / inBed}};

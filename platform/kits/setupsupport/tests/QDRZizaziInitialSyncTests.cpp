@@ -150,7 +150,7 @@ TEST_F(QDRZizaziInitialSyncTests, TheProgressViewShowsItsWholePercent) {
     }
 }
 
-// The ring's track shows at 0% (where the ring is); the part done covers it from the top, clockwise.
+// The ring's track shows at 0% (where the ring is); the share done covers it from the top, clockwise.
 TEST_F(QDRZizaziInitialSyncTests, TheRingShowsItsTrackAtZeroAndItsDonePartClockwiseFromTheTop) {
     auto view = QDRZizaziProgressView::initWithStyleVersion(0, true);
     view->setFrame({{0, 0}, view->sizeThatFits({})});
