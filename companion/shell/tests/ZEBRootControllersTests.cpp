@@ -29,6 +29,13 @@ protected:
         registry->publishStatus(id, 2, 4);
         launch();
     }
+    // Launched on a compact screen: the collapsed split view's list side, or none when it did not collapse.
+    std::shared_ptr<UXNavigationController> collapsedListSide() {
+        launchCollapsed();
+        auto split = app->settingsSplitViewController();
+        if (!split->isCollapsed()) return nullptr;
+        return std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
+    }
 };
 
 // A list whose rows a test changes between reloads.
@@ -112,12 +119,10 @@ TEST_F(ZEBRootControllersTests, TheRootShowsThePaneListAndPushesWithoutAnimation
 
 // On a compact screen the split view shows only the list's side: the settings root's pages show there.
 TEST_F(ZEBRootControllersTests, OnACompactScreenTheSettingsRootsPagesShowOnTheListsSideWhileItHoldsAny) {
-    launchCollapsed();
+    auto listSide = collapsedListSide();
+    ASSERT_NE(listSide, nullptr) << "a collapsed split view with a navigation controller on its list side";
     auto split = app->settingsSplitViewController();
     auto container = app->settingsController();
-    ASSERT_TRUE(split->isCollapsed());
-    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
-    ASSERT_NE(listSide, nullptr);
 
     auto page = XTListController::init();
     split->showInitialViewController(page);
@@ -137,12 +142,10 @@ TEST_F(ZEBRootControllersTests, OnACompactScreenTheSettingsRootsPagesShowOnTheLi
 }
 
 TEST_F(ZEBRootControllersTests, OnACompactScreenAPaneOpenedAfterGoingBackStandsOnTheListNotOnThePaneLeft) {
-    launchCollapsed();
+    auto listSide = collapsedListSide();
+    ASSERT_NE(listSide, nullptr) << "a collapsed split view with a navigation controller on its list side";
     auto split = app->settingsSplitViewController();
     auto container = app->settingsController();
-    ASSERT_TRUE(split->isCollapsed());
-    auto listSide = std::dynamic_pointer_cast<UXNavigationController>(split->viewControllers().front());
-    ASSERT_NE(listSide, nullptr);
 
     // The user opens a pane, goes back to the list with its back button, and opens another.
     split->showInitialViewController(XTListController::init());
