@@ -173,6 +173,17 @@ std::shared_ptr<ZEBTrovikCaptureViewController> ZEBTrovikCaptureViewController::
     page->transparentNavigationBar_->setShadowImage(nullptr);
     page->transparentNavigationBar_->setBackgroundImageForBarMetrics(ZEBClearImage(), 0);
     page->transparentNavigationBar_->setTintColor(XKTZizaziTintColor());
+    // A bar of its own draws no items (only a navigation controller's bar does, and this page hides that one):
+    // the item's right button stands in the bar as a button, and its tap is the item's.
+    page->cancelButton_ = UXButton::initWithFrame({});
+    page->cancelButton_->_setButtonType(UXButtonType::System);
+    page->cancelButton_->setTitleForState(page->cancelItem_->title(), UXControlState::Normal);
+    page->cancelButton_->addActionForControlEvents(
+        [weak](UXControl&) {
+            if (auto p = weak.lock()) p->cancelItem_->_tap();
+        },
+        UXControlEvents::TouchUpInside);
+    page->transparentNavigationBar_->addSubview(page->cancelButton_);
 
     if (registry()->status() != 2) {
         KQLogDefault(zeb_camera_log(), "Waiting for VX to be ready (Capture Controller)...");
@@ -419,9 +430,13 @@ void ZEBTrovikCaptureViewController::viewDidLayoutSubviews() {
     havingTroubleButton_->setFrame({{std::floor((b.size.width - button.width) / 2), buttonY}, button});
     if (disclosureView_) disclosureView_->setFrame({{0, buttonY - 120}, {b.size.width, 100}});
     if (userStudyInstructionView_) userStudyInstructionView_->setFrame({{0, b.size.height - 100}, {b.size.width, 100}});
-    const GRSize bar = transparentNavigationBar_->sizeThatFits(b.size);
+    // A bar's fitting size: the page's width, a bar's height.
+    const GRSize bar{b.size.width, UXNavigationBarHeight};
     const double statusBar = UXApplication::sharedApplication() ? UXApplication::sharedApplication()->statusBarFrame().size.height : 0;
     transparentNavigationBar_->setFrame({{0, statusBar}, bar});
+    constexpr double kBarMargin = 8;
+    const GRSize cancel = cancelButton_->sizeThatFits(bar);
+    cancelButton_->setFrame({{std::floor(bar.width - kBarMargin - cancel.width), std::floor((bar.height - cancel.height) / 2)}, cancel});
 }
 
 // ---- leaving

@@ -162,6 +162,8 @@ public:
     const std::shared_ptr<ZEBTrovikWristSelectionView>& wristSelectionView() const { return wristSelectionView_; }
     const std::shared_ptr<UXNavigationBar>& transparentNavigationBar() const { return transparentNavigationBar_; }
     const std::shared_ptr<UXBarButtonItem>& cancelItem() const { return cancelItem_; }
+    // The cancel item as it shows and takes taps in the page's own bar.
+    const std::shared_ptr<UXButton>& cancelButton() const { return cancelButton_; }
 
 protected:
     ZEBTrovikCaptureViewController() = default;
@@ -205,6 +207,7 @@ private:
     std::shared_ptr<ZEBTrovikWristSelectionView> wristSelectionView_;
     std::shared_ptr<UXNavigationBar> transparentNavigationBar_;
     std::shared_ptr<UXBarButtonItem> cancelItem_;
+    std::shared_ptr<UXButton> cancelButton_;
     KQObserverToken runtimeErrorObserver_, alternatePathObserver_, decodeObserver_, internalManualObserver_,
         activeObserver_, statusObserver_, beginPairingObserver_, pairingRequestObserver_, compatibilityObserver_;
 };

@@ -17,7 +17,10 @@
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XKTScreenValues.h"
 #include "platform/ui/UXAlertController.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXApplication.h"
 
 namespace {
 
@@ -349,6 +352,32 @@ TEST_F(ZEBTrovikCaptureTests, TheRestoreChoiceTogglesAndTheUpdateStateGivesWayTo
     page->forceRestoreChoice();
     EXPECT_EQ(page->wristSelectionView()->mode(), 3u);
     EXPECT_TRUE(page->navigationItem()->leftBarButtonItem());
+}
+
+// The page hides the navigation controller's bar: its Cancel shows in its own bar, where a finger reaches it.
+TEST_F(ZEBTrovikCaptureTests, CancelShowsInThePagesOwnBarAndATapOnItLeavesSetup) {
+    camera();
+    show();
+    auto window = UXWindow::init();
+    window->setFrame({{0, 0}, {375, 667}});
+    window->makeKeyAndVisible();
+    window->addSubview(page->view());
+    UXTestDriver::layout(*window);
+    const auto& cancel = page->cancelButton();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->titleForState(UXControlState::Normal), page->cancelItem()->title());
+    EXPECT_EQ(cancel->superview().get(), page->transparentNavigationBar().get());
+    const GRRect shown = cancel->superview()->convertRectToView(cancel->frame(), window.get());
+    EXPECT_GT(shown.width(), 0);
+    EXPECT_GT(shown.height(), 0);
+    EXPECT_GT(shown.x(), 375 / 2) << "the bar's right button";
+    EXPECT_LE(shown.maxX(), 375);
+    EXPECT_GE(shown.y(), 0);
+    EXPECT_LE(shown.maxY(), 64) << "in the bar under the status bar";
+    UXTestDriver::tap({shown.midX(), shown.midY()});
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("dismissSetupFlowComplete; complete: 0;"));
+    page->view()->removeFromSuperview();
 }
 
 TEST_F(ZEBTrovikCaptureTests, TheBackAlertResetsOnlyOnItsResetAction) {

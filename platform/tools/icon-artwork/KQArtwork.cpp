@@ -67,9 +67,46 @@ void drawIcon(cairo_t* cr, double size, Colour background, const std::string& na
     glyph(cr, name, {inset, inset, size - 2 * inset, size - 2 * inset}, ink);
 }
 
+// The targeting frame of a camera page: where the code is to be held stays clear, the rest of the screen is
+// dimmed, and white corner marks stand round the clear square. The square sits a little below the middle, between
+// the page's instructions at the top and its button at the bottom.
+void drawTarget(cairo_t* cr, GRSize size, Colour ink)
+{
+    const double side = std::floor(size.width * 0.72);
+    const GRRect target{std::floor((size.width - side) / 2), std::floor(size.height * 0.6 - side / 2), side, side};
+    const double radius = side * 0.08;
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    UXCairoAddRoundedRect(cr, target.x(), target.y(), side, side, radius);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    // Each corner: an arc of the square's rounding with its two arms, in round-capped strokes.
+    const double arm = side * 0.16, width = 4;
+    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    const double l = target.x(), t = target.y(), r = target.maxX(), b = target.maxY();
+    // From the end of one arm round the corner's arc (a quarter turn from `angle`) to the end of the other.
+    struct Corner {
+        GRPoint from, centre;
+        double angle;
+        GRPoint to;
+    };
+    for (const Corner& c : {Corner{{l, t + arm}, {l + radius, t + radius}, M_PI, {l + arm, t}},
+                            Corner{{r - arm, t}, {r - radius, t + radius}, 1.5 * M_PI, {r, t + arm}},
+                            Corner{{r, b - arm}, {r - radius, b - radius}, 0, {r - arm, b}},
+                            Corner{{l + arm, b}, {l + radius, b - radius}, 0.5 * M_PI, {l, b - arm}}}) {
+        cairo_move_to(cr, c.from.x, c.from.y);
+        cairo_arc(cr, c.centre.x, c.centre.y, radius, c.angle, c.angle + 0.5 * M_PI);
+        cairo_line_to(cr, c.to.x, c.to.y);
+        cairo_stroke(cr);
+    }
+}
+
 void draw(cairo_t* cr, const KQArtwork& artwork)
 {
-    const GRSize size = KQArtworkSize(artwork.kind);
+    const GRSize size = KQArtworkSize(artwork);
     const Colour colour = colourOf(artwork.colour), ink = colourOf(artwork.glyphColour);
     switch (artwork.kind) {
     case KQArtworkKind::Icon:
@@ -99,6 +136,9 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
     }
     case KQArtworkKind::ListIcon:
         glyph(cr, artwork.glyph, {1, 1, size.width - 2, size.height - 2}, colour);
+        break;
+    case KQArtworkKind::Target:
+        drawTarget(cr, size, ink);
         break;
     case KQArtworkKind::PlayButton: {
         // The triangle's weight sits left of its box: moved right a little so it looks centred.
@@ -192,13 +232,19 @@ GRSize KQArtworkSize(KQArtworkKind kind)
     case KQArtworkKind::Poster: return {336, 189};
     case KQArtworkKind::ListIcon: return {24, 24};
     case KQArtworkKind::PlayButton: return {56, 56};
+    case KQArtworkKind::Target: return {320, 568};
     }
     return {};
 }
 
+GRSize KQArtworkSize(const KQArtwork& artwork)
+{
+    return artwork.size.width > 0 ? artwork.size : KQArtworkSize(artwork.kind);
+}
+
 KQBitmap KQArtworkDraw(const KQArtwork& artwork, int scale)
 {
-    return render(KQArtworkSize(artwork.kind), scale, [&](cairo_t* cr) { draw(cr, artwork); });
+    return render(KQArtworkSize(artwork), scale, [&](cairo_t* cr) { draw(cr, artwork); });
 }
 
 KQBitmap KQArtworkAppIcon(const std::string& bundleID, int scale)
@@ -285,6 +331,16 @@ const std::vector<KQArtwork>& KQArtworkTable()
                {"VeskaPhotosZizaziSettings", "photo", 0xF2A705, "com.orvane.VeskaPhotos"},
                {"cuplink.settings", "radio", 0xFFC800, "com.orvane.cuplink", 0x3A3A3C},
                {"skyzizazisettings", "cloud.sun.fill", 0x1E88E5, "com.orvane.weather.watchapp"}});
+        // The camera pairing page's targeting frame, one per screen height (the page picks it by its screen's class).
+        struct Screen {
+            const char* suffix;
+            GRSize size;
+        };
+        for (const Screen& screen : {Screen{"", {320, 568}}, Screen{"-667h", {375, 667}}, Screen{"-736h", {414, 736}},
+                                     Screen{"-812h-M71", {375, 812}}, Screen{"-896h", {414, 896}}}) {
+            rows.push_back(make(std::string("companion/resources/DeviceAssets/targetOverlay") + screen.suffix, K::Target, "", 0));
+            rows.back().size = screen.size;
+        }
         // The health app's play button over a poster (multiplied over its white disc).
         rows.push_back(make("health/resources/play_button", K::PlayButton, "play.fill", 0x3A3A3C));
         // The health categories: a tile of the Health Data grid, a list icon and a video poster each, in the

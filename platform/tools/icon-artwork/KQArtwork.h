@@ -21,6 +21,8 @@ enum class KQArtworkKind {
                  // (the middle is the play button's)
     ListIcon,    // the glyph alone in its colour, 24 points
     PlayButton,  // the play glyph in dark grey on nothing, 56 points (multiplied over a white disc)
+    Target,      // a camera page's targeting frame over a whole screen: the surround dimmed, white corners round a
+                 // clear square (its size the screen's)
 };
 
 struct KQArtwork {
@@ -32,6 +34,8 @@ struct KQArtwork {
     // The watch app this icon also stands for (the watch's own icon of it), when there is one.
     std::string appID;
     uint32_t glyphColour = 0xFFFFFF;
+    // The picture's size in points where its kind has none of its own (a Target's screen).
+    GRSize size{};
 };
 
 // Every picture, in a fixed order.
@@ -39,6 +43,8 @@ const std::vector<KQArtwork>& KQArtworkTable();
 // Each picture is written at these scales: the ones the image lookups ask for.
 const std::vector<int>& KQArtworkScales();
 GRSize KQArtworkSize(KQArtworkKind kind);
+// The size of one picture: its own, else its kind's.
+GRSize KQArtworkSize(const KQArtwork& artwork);
 // The picture at `scale` pixels a point, in cairo's premultiplied ARGB32 order.
 KQBitmap KQArtworkDraw(const KQArtwork& artwork, int scale);
 // The watch's icon of an app (an Icon): the artwork that stands for it, else the app's own colour
