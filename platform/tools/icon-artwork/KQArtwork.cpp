@@ -331,6 +331,9 @@ const std::vector<KQArtwork>& KQArtworkTable()
                {"VeskaPhotosZizaziSettings", "photo", 0xF2A705, "com.orvane.VeskaPhotos"},
                {"cuplink.settings", "radio", 0xFFC800, "com.orvane.cuplink", 0x3A3A3C},
                {"skyzizazisettings", "cloud.sun.fill", 0x1E88E5, "com.orvane.weather.watchapp"}});
+        // The software update's gear (its title cell flattens it to white over the dark row), as large as it stands there.
+        rows.push_back(make("companion/resources/gear", K::ListIcon, "gearshape", 0xFFFFFF));
+        rows.back().size = {40, 40};
         // The camera pairing page's targeting frame, one per screen height (the page picks it by its screen's class).
         struct Screen {
             const char* suffix;

@@ -34,7 +34,7 @@ struct KQArtwork {
     // The watch app this icon also stands for (the watch's own icon of it), when there is one.
     std::string appID;
     uint32_t glyphColour = 0xFFFFFF;
-    // The picture's size in points where its kind has none of its own (a Target's screen).
+    // The picture's size in points where it is not its kind's (a Target's screen, a larger glyph).
     GRSize size{};
 };
 
