@@ -2,13 +2,16 @@
 
 #include <libxml/HTMLparser.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string_view>
 
 #include "platform/ui/UXAppearanceDrawing.h"
+#include "platform/ui/UXTextLayout.h"
 
 KQ_REGISTER_CLASS(UXWebView)
 
@@ -79,7 +82,38 @@ struct Walker {
 std::shared_ptr<UXWebView> UXWebView::initWithFrame(GRRect frame) {
     auto view = std::shared_ptr<UXWebView>(new UXWebView());
     view->_initWithFrame(frame);
+    view->scrollView_ = UXScrollView::initWithFrame({{0, 0}, frame.size});
+    (void)view->scrollView_->panGestureRecognizer();
+    view->scrollView_->setUserInteractionEnabled(false);
+    view->addSubview(view->scrollView_);
     return view;
+}
+
+void UXWebView::layoutSubviews()
+{
+    UXView::layoutSubviews();
+    const GRPoint offset = scrollView_->contentOffset();
+    scrollView_->setFrame({{0, 0}, bounds().size});
+    scrollView_->setContentOffset(offset);
+    updateContentSize();
+}
+
+namespace {
+// The page's text stands this far inside the web view's edges (below the bars over it).
+constexpr double kPagePadding = 8;
+UXFontRef pageFont() { return UXFont::systemFontOfSize(15); }
+}  // namespace
+
+void UXWebView::updateContentSize()
+{
+    const GRSize size = bounds().size;
+    const UXEdgeInsets bars = safeAreaInsets();
+    const size_t lines = text_.empty() ? 0 : kq::detail::wrappedLineCount(styledText(), size.width - 2 * kPagePadding);
+    const double height = lines ? 2 * kPagePadding + bars.top + bars.bottom + double(lines) * pageFont()->lineHeight() : 0;
+    scrollView_->setContentSize({size.width, height});
+    const double furthest = std::max(0.0, height - size.height);
+    if (scrollView_->contentOffset().y > furthest) scrollView_->setContentOffset({0, furthest});
+    scrollView_->setUserInteractionEnabled(height > size.height);
 }
 
 bool UXWebView::ask(const std::string& url, UXWebViewNavigationType kind) {
@@ -105,6 +139,8 @@ void UXWebView::loadHTMLStringBaseURL(const std::string& markup, const std::opti
     droppedScripts_ = walker.droppedScripts;
     fragment_.clear();
     loaded_ = true;
+    scrollView_->setContentOffset({0, 0});
+    updateContentSize();
     if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);
 }
 
@@ -207,7 +243,27 @@ void UXWebView::_drawAppearanceInContext(UXGraphicsContext& context)
     else if (!backgroundColor())
         kq::detail::fillRoundedRect(context, {{0, 0}, size}, 0, UXColor::whiteColor());
     if (text_.empty()) return;
-    UXTextAttributes attributes = UXTextAttributes::withFont(UXFont::systemFontOfSize(15));
+    auto text = styledText();
+    const double width = size.width - 2 * kPagePadding;
+    // Scrolled: the text from the first line whole below the offset, so the page's last line shows at the furthest one.
+    const double lineHeight = pageFont()->lineHeight();
+    if (const double offset = scrollView_->contentOffset().y; offset > 0 && lineHeight > 0) {
+        const auto lines = UXBreakTextIntoLines(text->string(), pageFont(), width);
+        const size_t first = size_t(std::ceil(offset / lineHeight - 1e-6));
+        if (first >= lines.size()) return;
+        auto rest = UXMutableAttributedString::mutableCopyOf(*text);
+        rest->deleteCharactersInRange({0, std::min(lines[first].range.location, rest->length())});
+        text = rest;
+    }
+    // The page's scroll view keeps its content clear of the bars over the web view, as a scroll view's insets do.
+    const UXEdgeInsets bars = safeAreaInsets();
+    kq::detail::drawWrappedTextInRect(context, text, {kPagePadding, kPagePadding + bars.top, width,
+                                                      size.height - 2 * kPagePadding - bars.top - bars.bottom});
+}
+
+UXAttributedStringRef UXWebView::styledText()
+{
+    UXTextAttributes attributes = UXTextAttributes::withFont(pageFont());
     const auto ink = bodyStyle(scripts(), userStyleSheet_, "color", "color");
     attributes.foregroundColor = ink ? cssColor(*ink) : nullptr;
     if (!attributes.foregroundColor) attributes.foregroundColor = UXColor::blackColor();
@@ -217,7 +273,5 @@ void UXWebView::_drawAppearanceInContext(UXGraphicsContext& context)
     link.foregroundColor = kq::detail::effectiveTintColor(*this);
     for (const auto& l : links_)
         if (auto range = l.text.empty() ? std::nullopt : text->rangeOfString(l.text)) text->setAttributesRange(link, *range);
-    // The page's scroll view keeps its content clear of the bars over the web view, as a scroll view's insets do.
-    const UXEdgeInsets bars = safeAreaInsets();
-    kq::detail::drawWrappedTextInRect(context, text, {8, 8 + bars.top, size.width - 16, size.height - 16 - bars.top - bars.bottom});
+    return text;
 }

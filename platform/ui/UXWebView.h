@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXView.h"
 
 enum class UXWebViewNavigationType : int64_t {
@@ -93,6 +94,12 @@ public:
     const std::string& fragment() const { return fragment_; }
     bool isLoaded() const { return loaded_; }
 
+    // The page scrolls as in a scroll view over the whole web view: its content is the page's text at the
+    // view's width, and a finger drags it while the text is taller than the view (a shorter page leaves its
+    // touches to what lies under it). Pictures move the text by whole lines.
+    const std::shared_ptr<UXScrollView>& scrollView() const { return scrollView_; }
+    void layoutSubviews() override;
+
     // Test face: a tap on the link at `index`; false when there is no such link.
     bool _tapLinkAtIndex(size_t index);
 
@@ -106,6 +113,10 @@ protected:
 
 private:
     bool ask(const std::string& url, UXWebViewNavigationType kind);
+    // The page's text as it draws: the body colours, its links in the tint.
+    UXAttributedStringRef styledText();
+    void updateContentSize();
+    std::shared_ptr<UXScrollView> scrollView_;
     std::weak_ptr<UXWebViewDelegate> delegate_;
     std::string userStyleSheet_;
     uint64_t dataDetectorTypes_ = 0;

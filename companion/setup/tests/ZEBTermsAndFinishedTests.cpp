@@ -9,6 +9,9 @@
 #include "companion/setup/ZEBFeatureHighlightView.h"
 #include "companion/setup/ZEBSetupFinishedViewController.h"
 #include "companion/setup/ZEBTermsConditionsController.h"
+#include "platform/ui/UXButton.h"
+#include "platform/ui/UXTestDriver.h"
+#include "platform/ui/UXWebView.h"
 #include "companion/shell/tests/ZEBAppTestFixture.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/intl/KQLocale.h"
@@ -209,6 +212,39 @@ TEST_F(ZEBTermsConditionsTests, TheOfflineLicenseShowsWithoutScriptsAndAgreeingR
     // The test registry has no acknowledgement service: the failure is logged and setup goes on.
     EXPECT_FALSE(log().linesAtLevel(KQLogLevel::Error).empty());
     EXPECT_EQ(engine->calls, (std::vector<std::string>{"release", "done"}));
+}
+
+// Terms longer than the page scroll between the bars, over Disagree at the left and Agree at the right of the
+// tool bar at the bottom.
+TEST_F(ZEBTermsConditionsTests, LongTermsScrollAboveTheToolBarOfDisagreeAndAgree) {
+    launchWithWatch(3);
+    makePage();
+    std::string terms;
+    for (int i = 1; i <= 60; ++i) terms += "<h2>" + std::to_string(i) + ". Section</h2><p>What section " + std::to_string(i) + " says.</p>";
+    page->offlineTermsResponse(terms);
+    auto license = std::dynamic_pointer_cast<PathmateSimpleTCController>(page->viewController());
+    ASSERT_NE(license, nullptr);
+    const GRRect bounds = license->view()->bounds();
+    UXTestDriver::layout(*license->view());
+    const auto& web = license->webView();
+    ASSERT_NE(web, nullptr);
+    EXPECT_GT(web->scrollView()->contentSize().height, 2 * web->bounds().height());
+    EXPECT_TRUE(web->scrollView()->isUserInteractionEnabled()) << "a finger scrolls the terms";
+
+    const auto& toolbar = license->view()->subviews().back();
+    ASSERT_EQ(toolbar->subviews().size(), 2u);
+    auto disagree = std::dynamic_pointer_cast<UXButton>(toolbar->subviews()[0]);
+    auto agree = std::dynamic_pointer_cast<UXButton>(toolbar->subviews()[1]);
+    ASSERT_TRUE(disagree && agree);
+    EXPECT_EQ(disagree->titleForState(UXControlState::Normal), "Disagree");
+    EXPECT_EQ(agree->titleForState(UXControlState::Normal), "Agree");
+    EXPECT_EQ(toolbar->frame().maxY(), bounds.maxY()) << "at the bottom (no safe-area inset here)";
+    EXPECT_EQ(toolbar->frame().width(), bounds.width());
+    EXPECT_LT(disagree->frame().maxX(), bounds.width() / 2);
+    EXPECT_GT(agree->frame().x(), bounds.width() / 2);
+    EXPECT_EQ(agree->frame().maxX(), bounds.width() - 16);
+    EXPECT_EQ(web->frame().y(), 64);
+    EXPECT_EQ(web->frame().maxY(), toolbar->frame().y()) << "the text ends at the tool bar";
 }
 
 TEST_F(ZEBTermsConditionsTests, DisagreeingCancelsSetupAndTheGraceFollowsTheExchangePage) {

@@ -532,4 +532,52 @@ TEST_F(UXPictureTests, AWebPageDrawsInTheBodyColoursTheAppStyled)
     }
 }
 
+// A page taller than its web view scrolls under a finger, and the picture shows the text the drag brought up; a
+// page that fits leaves the drag to what lies under it.
+TEST_F(UXPictureTests, AWebPageTallerThanItsViewScrollsUnderAFinger)
+{
+    auto web = UXWebView::initWithFrame({0, 100, 320, 100});
+    window_->addSubview(web);
+    window_->makeKeyAndVisible();
+    // A short first line, then long ones: where the top line's ink ends tells which line stands at the top.
+    std::string page = "<p>W</p>";
+    for (int i = 0; i < 20; ++i) page += "<p>WWWWWWWWWWWWWWW</p>";
+    auto inkedTo = [&] {
+        paint();
+        int right = 0;
+        for (int y = 108; y < 120; ++y)
+            for (int x = 8; x < 312; ++x)
+                if (near(pixel(x, y), {0, 0, 0}, 60)) right = std::max(right, x);
+        return right;
+    };
+    struct Case {
+        const char* name;
+        std::string markup;
+        bool scrolls;
+    };
+    const Case cases[] = {{"taller than the view", page, true}, {"fits", "<p>W</p>", false}};
+    for (const auto& c : cases) {
+        web->loadHTMLStringBaseURL(c.markup, std::nullopt);
+        UXTestDriver::layout(*window_);
+        EXPECT_LT(inkedTo(), 60) << c.name << ": the short first line at the top";
+        EXPECT_EQ(web->scrollView()->isUserInteractionEnabled(), c.scrolls) << c.name;
+        UXTestDriver::touchDown({160, 190});
+        UXTestDriver::touchMove({160, 150});
+        UXTestDriver::touchMove({160, 110});
+        UXTestDriver::touchUp({160, 110});
+        runUntilIdle();
+        if (c.scrolls) {
+            EXPECT_GT(web->scrollView()->contentOffset().y, 40) << c.name;
+            EXPECT_GT(inkedTo(), 150) << c.name << ": a long line moved up to the top";
+        } else {
+            EXPECT_EQ(web->scrollView()->contentOffset().y, 0) << c.name;
+            EXPECT_LT(inkedTo(), 60) << c.name;
+        }
+    }
+    // A new page starts at its top.
+    web->loadHTMLStringBaseURL(page, std::nullopt);
+    EXPECT_EQ(web->scrollView()->contentOffset().y, 0);
+    web->removeFromSuperview();
+}
+
 }  // namespace
