@@ -124,10 +124,7 @@ bool ZEBPairingController::unpairRowsEnabled(const char* operation, std::optiona
 }
 
 std::vector<XTSpecifierRef> ZEBPairingController::specifiers() {
-    // The list below is titled "TITLE" and names the back button: this page names its own watch, so the bar does
-    // not say the list's name twice.
-    const std::string name = deviceName(device_);
-    if (navigationItem()) navigationItem()->setTitle(name.empty() ? text("TITLE") : name);
+    if (navigationItem()) navigationItem()->setTitle(text("TITLE"));
     if (hasSpecifiers()) return mutableSpecifiers();
     auto self = std::static_pointer_cast<KQObject>(shared_from_this());
     std::vector<XTSpecifierRef> rows;

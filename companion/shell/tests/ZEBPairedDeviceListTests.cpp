@@ -114,9 +114,6 @@ TEST_F(ZEBPairedDeviceListTests, OneWatchIsTheOnlyRowCheckedByItsRowWithoutSwitc
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->specifier(), row);
     EXPECT_EQ(detail->parentController(), page);
-    detail->specifiers();
-    EXPECT_EQ(detail->navigationItem()->title(), "Watch 0") << "the watch's page is titled with its name";
-    EXPECT_EQ(page->navigationItem()->title(), "All Watches") << "and its back button names the list";
 }
 
 TEST_F(ZEBPairedDeviceListTests, NewestPairedFirstAndAutomaticSwitchingLocksTheRowsUntilTurnedOff) {
