@@ -216,7 +216,10 @@ void _ActivityBarSeries::updateLegendsForTimeScopeRange(XJTimeScope timeScope, c
                 return;
             }
             auto collator = _GoalDetailCollator::init();
+            // The series' own value, for a day's legend where its hours have no bars.
             int64_t activityValue = -1;
+            for (int64_t value = 0; value < 3; ++value)
+                if (QVActivityDisplayTypeIdentifierForActivityValue(value) == activityDisplayTypeIdentifier()) activityValue = value;
             for (const auto& point : points) {
                 const auto info = point->userInfo();
                 collator->processCoordinateUserInfo(info);

@@ -1,5 +1,7 @@
 #include "health/Internal/QVActivityQueryTestController.h"
 
+#include "platform/kits/healthinterface/XJHourlyActivitySummary.h"
+
 #include "health/Internal/QVChartExperimentsData.h"
 #include "health/QVProfile.h"
 #include "platform/core/KQFormat.h"
@@ -38,7 +40,8 @@ std::optional<KQDateComponents> QVActivitySummaryDateComponentsForCalendar(const
     day.year = summary.dateComponents().year;
     day.month = summary.dateComponents().month;
     day.day = summary.dateComponents().day;
-    day.hour = 0;
+    const auto* hour = dynamic_cast<const XJHourlyActivitySummary*>(&summary);
+    day.hour = hour ? hour->hour() : 0;
     return day;
 }
 

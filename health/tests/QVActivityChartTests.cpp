@@ -100,6 +100,45 @@ TEST_F(QVActivityChartTest, PointsPerActivityValueSkipEmptyStandBarsAndGoalsOfHo
     EXPECT_TRUE(source(3)->dataForDateRangeTimeScope(dayRange, XJTimeScopeDay).empty()) << "no goal points of hours";
 }
 
+TEST_F(QVActivityChartTest, TheDayScaleBarsAreTheStoredSamplesOfEachHourAtTheirHours) {
+    const double midnight = kNow - kDay;  // 2025-12-31
+    const auto quantity = [&](const char* type, const char* unit, double from, double to, double value) -> XJObjectRef {
+        return XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(XJQuantityType::quantityTypeForIdentifier(type), q(unit, value),
+                                                                                KQDate(midnight + from * kHour), KQDate(midnight + to * kHour));
+    };
+    const auto stand = [&](double hour, XJCategoryValueOrvaneStandHour value) -> XJObjectRef {
+        return XJCategorySample::categorySampleWithTypeValueStartDateEndDate(
+            XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour), int64_t(value),
+            KQDate(midnight + hour * kHour), KQDate(midnight + (hour + 1) * kHour));
+    };
+    seed({day(31, 230, 300)});
+    store->saveObjectsWithCompletion({quantity(XJQuantityTypeIdentifierActiveEnergyBurned, "kcal", 8, 8.5, 50),
+                                      quantity(XJQuantityTypeIdentifierActiveEnergyBurned, "kcal", 10.5, 11.5, 60),  // half in each hour
+                                      quantity(XJQuantityTypeIdentifierActiveEnergyBurned, "kcal", 13, 14, 120),
+                                      quantity(XJQuantityTypeIdentifierOrvaneExerciseTime, "min", 13.25, 13.75, 30),
+                                      stand(8, XJCategoryValueOrvaneStandHour::Stood), stand(9, XJCategoryValueOrvaneStandHour::Idle)},
+                                     [](bool, KQErrorRef) {});
+    runUntilIdle();
+    const auto dayRange = QVTestDateRange(midnight, kNow);
+    const struct { int64_t value; std::vector<std::pair<double, double>> hourAndTop; } cases[] = {
+        {0, {{8, 50}, {10, 30}, {11, 30}, {13, 120}}},
+        {1, {{13, 30}}},
+        {2, {{8, 1}}},  // the idle hour stands no bar
+    };
+    for (const auto& c : cases) {
+        const auto bars = source(c.value)->dataForDateRangeTimeScope(dayRange, XJTimeScopeDay);
+        ASSERT_EQ(bars.size(), c.hourAndTop.size()) << "value " << c.value;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            EXPECT_EQ(bars[i]->xValueAsGenericType().dateValue().timeIntervalSinceReferenceDate(),
+                      midnight + (c.hourAndTop[i].first + 0.5) * kHour)
+                << "value " << c.value << " bar " << i << ": in the middle of its hour";
+            EXPECT_DOUBLE_EQ(bars[i]->maxYValue().doubleValue(), c.hourAndTop[i].second) << "value " << c.value << " bar " << i;
+        }
+    }
+    EXPECT_EQ(source(0)->dataForDateRangeTimeScope(week(), XJTimeScopeWeek).size(), 1u) << "the week keeps its day's bar";
+    EXPECT_TRUE(source(3)->dataForDateRangeTimeScope(dayRange, XJTimeScopeDay).empty()) << "no goal points of hours";
+}
+
 TEST_F(QVActivityChartTest, CollatorCountsDaysThatReachTheirGoalAndWritesThePerScopeLegend) {
     const struct { XJActivitySummaryRef summary; int64_t value; bool counted, exceeding; } cases[] = {
         {day(1, 300, 300), 0, true, true},   // equal counts as met
@@ -195,6 +234,7 @@ TEST_F(QVActivityChartTest, LegendUpdatesAtMostEveryFifthOfASecondWhileScrolling
     seed({day(31, 400, 300), day(30, 100, 300)});
     auto delegate = std::make_shared<Delegate>();
     auto bars = _ActivityBarSeries::initWithProfileActivityBarDelegate(profile, delegate);
+    bars->setActivityDisplayTypeIdentifier(QVActivityDisplayTypeIdentifierForActivityValue(0));
     bars->setDataSource(XJDateRangeDataSource::initWithDelegate(source(0)));
     auto detail = [&] { return bars->detailLegendEntries().empty() ? std::string("none") : bars->detailLegendEntries()[0]->title(); };
     bars->updateLegendsForTimeScopeRange(XJTimeScopeWeek, week());
@@ -217,7 +257,7 @@ TEST_F(QVActivityChartTest, LegendUpdatesAtMostEveryFifthOfASecondWhileScrolling
     bars->updateLegendsForTimeScopeRange(XJTimeScopeDay, week());  // fetches the day scale's points
     runUntilIdle();
     bars->updateLegendsForTimeScopeRange(XJTimeScopeDay, week());
-    EXPECT_EQ(detail(), "400/300 kcal") << "outside scrolling every request updates";
+    EXPECT_EQ(detail(), "400/300 kcal") << "outside scrolling every request updates; a day without hours still reads its total";
 
     bars->setDataSource(nullptr);
     bars->updateLegendsForTimeScopeRange(XJTimeScopeWeek, week());

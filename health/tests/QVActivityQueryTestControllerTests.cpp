@@ -24,17 +24,26 @@ protected:
         store->saveObjectsWithCompletion({XJActivitySummary::activitySummaryWithValues(values)}, [](bool, KQErrorRef) {});
         runUntilIdle();
     }
+    void seedMove(double start, double end, double kilocalories) {
+        store->saveObjectsWithCompletion({XJQuantitySample::quantitySampleWithTypeQuantityStartDateEndDate(
+                                             XJQuantityType::quantityTypeForIdentifier(XJQuantityTypeIdentifierActiveEnergyBurned),
+                                             XJQuantity::quantityWithUnitDoubleValue(XJUnit::kilocalorieUnit(), kilocalories), KQDate(start),
+                                             KQDate(end))},
+                                         [](bool, KQErrorRef) {});
+        runUntilIdle();
+    }
 };
 
 TEST_F(QVActivityQueryTest, ASecondRunReusesTheProviderAndItsOneObserverLogsEachUpdateOnce) {
     seedDay(2025, 12, 30);  // two days before the tests' now
+    seedMove(kNow - 2 * 86400 + 9 * 3600, kNow - 2 * 86400 + 9.5 * 3600, 420);  // its hour from 9 AM
     auto test = QVActivityQueryTestController::initWithProfile(profile);
     EXPECT_EQ(test->provider(), nullptr);
     test->runTest();
     runUntilIdle();
     const auto provider = test->provider();
     ASSERT_NE(provider, nullptr);
-    EXPECT_TRUE(log().contains("activityQuery: summary for 2025/12/30/00")) << ::testing::PrintToString(log().texts());
+    EXPECT_TRUE(log().contains("activityQuery: summary for 2025/12/30/09")) << ::testing::PrintToString(log().texts());
     EXPECT_TRUE(log().contains("activityQuery: activeEnergyBurned = {420 kcal}"));
     EXPECT_TRUE(log().contains("activityQuery: orvaneExericseTimeGoal = {0 }")) << "the goal's title keeps its misspelling, which the diagnostics log always carried; a missing goal reads zero";
     size_t valueLines = 0;
@@ -48,7 +57,7 @@ TEST_F(QVActivityQueryTest, ASecondRunReusesTheProviderAndItsOneObserverLogsEach
     test->runTest();
     EXPECT_EQ(test->provider(), provider);
     log().clear();
-    provider->_setHourlyActivitySummaries({});
+    provider->_setHourlyActivitySummaries(provider->activitySummariesForTimeScope(XJTimeScopeDay));
     runUntilIdle();
     EXPECT_EQ(log().count("activityQuery: summary for"), 1u) << "one observer, one trial query";
 }

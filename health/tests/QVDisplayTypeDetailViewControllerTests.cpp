@@ -111,8 +111,10 @@ TEST_F(QVDisplayTypeDetailViewControllerTest, TheSectionsFollowWhatTheTypeAllows
         EXPECT_EQ(p->navigationItem()->title(), c.type->displayName());
         EXPECT_EQ(p->tableView()->numberOfSections(), int64_t(c.sections.size()));
         EXPECT_EQ(p->tableViewHeightForHeaderInSection(*p->tableView(), 0), XJUIOnePixel());
-        EXPECT_EQ(p->tableView()->titleForHeaderInSection(0), " ");
+        // The chart stands at the top, under no empty header band.
+        EXPECT_FALSE(p->tableView()->titleForHeaderInSection(0));
         EXPECT_FALSE(p->tableView()->titleForHeaderInSection(1));
+        EXPECT_EQ(p->tableView()->rectForRowAtIndexPath({0, 0}).origin.y, 0);
         EXPECT_EQ(p->interactiveChartViewController()->parentViewController(), p);
         EXPECT_EQ(bool(kq::as<QVInteractiveChartActivityController>(p->interactiveChartViewController())), c.type->isActivitySummary());
         auto chart = kq::as<QVInteractiveChartTableViewCell>(cellOf(*p, kChart));

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "health/InteractiveCharts/QVChartHosts.h"
 #include "health/InteractiveCharts/QVInteractiveChartHeartRateViewController.h"
+#include "health/InteractiveCharts/QVSelectedTimeScopeController.h"
 #include "health/QVProfile.h"
 #include "health/QVUserActivityManager.h"
 #include "health/Utilities/QVUtilities.h"
@@ -194,6 +197,27 @@ TEST_F(QVHeartRoomTest, ATappedTileSelectsItsContextAndItsInfoButtonOpensItsPage
     ASSERT_TRUE(strip->infoButtons()[1]);
     strip->infoButtons()[1]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     EXPECT_NE(navigation->topViewController(), page) << "the resting heart-rate page";
+}
+
+TEST_F(QVHeartRoomTest, TheDayChartShowsTheDaysHeartRatesOnAnAxisThatFitsThem) {
+    profile->selectedTimeScopeController()->setSelectedTimeScope(XJTimeScopeDay);
+    const double dayStart = kNow - std::fmod(kNow, kDay);
+    saveHeartRates({{dayStart + 3 * 3600, 62}, {dayStart + 4 * 3600 + 1800, 151}, {dayStart + 5 * 3600, 59}});
+    auto page = room();
+    // As its row shows it.
+    layOut(*page->heartChart(), {375, 390});
+    runUntilIdle();
+    auto graph = graphOf(*page->heartChart());
+    ASSERT_TRUE(graph);
+    const auto heart = page->heartChart()->graphSeriesForDisplayTypeTimeScopeStackOffset(
+        profile->displayTypeController()->displayTypeWithIdentifier(6), XJTimeScopeDay, 0);
+    ASSERT_TRUE(heart);
+    EXPECT_FALSE(graph->visibleChartPointsForSeries(heart).empty());
+    // At once: the axis's first range, of no points, is no place for it to move from.
+    const auto range = graph->presentedYAxisRangeForSeries(heart);
+    ASSERT_TRUE(range);
+    EXPECT_LE(range->minValue().doubleValue(), 59);
+    EXPECT_GE(range->maxValue().doubleValue(), 151);
 }
 
 }  // namespace

@@ -296,8 +296,9 @@ double QVDisplayTypeDetailViewController::tableViewHeightForHeaderInSection(UXTa
     return chart ? XJUIOnePixel() : UXTableViewAutomaticDimension;
 }
 
-std::optional<std::string> QVDisplayTypeDetailViewController::tableViewTitleForHeaderInSection(UXTableView& table, int64_t section) {
-    if (tableViewHeightForHeaderInSection(table, section) != UXTableViewAutomaticDimension) return std::string(" ");
+// No section of the page has a header title: an empty one would stand as a blank band (above the chart, the
+// first one did); the workouts page names its routes' section.
+std::optional<std::string> QVDisplayTypeDetailViewController::tableViewTitleForHeaderInSection(UXTableView&, int64_t) {
     return std::nullopt;
 }
 

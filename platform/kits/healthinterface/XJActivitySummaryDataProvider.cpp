@@ -1,6 +1,15 @@
 #include "platform/kits/healthinterface/XJActivitySummaryDataProvider.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJHourlyActivitySummary.h"
+#include "platform/log/KQLog.h"
+#include "platform/stores/health/XJActivityStatisticsQuery.h"
+#include "platform/stores/health/XJCharacteristics.h"
+#include "platform/stores/health/XJLogs.h"
 #include "platform/stores/health/XJQuery.h"
 
 KQ_REGISTER_CLASS(XJActivitySummaryDataProvider)
@@ -39,6 +48,75 @@ void XJActivitySummaryDataProvider::reload() {
                 if (!error && summaries) self->summaries_ = *summaries;
                 for (const auto& observer : self->observers_.allObjects())
                     observer->activitySummaryDataProviderDidUpdateActivitySummaries(*self);
+                self->_loadHoursOfDays(generation);
+            });
+        });
+    healthStore_->executeQuery(query);
+}
+
+std::vector<XJActivitySummaryRef> XJActivitySummaryDataProvider::hourlySummariesFromActivityStatistics(
+    const XJActivityQuantityInfoArray& move, const XJActivityQuantityInfoArray& exercise, const XJActivityStandHourInfoArray& stand,
+    const KQGregorianCalendar& calendar) {
+    struct Hour {
+        XJQuantityRef move, exercise, stood;
+    };
+    std::map<std::tuple<int64_t, int64_t, int64_t, int64_t>, Hour> hours;
+    const auto hourOf = [&](const KQDate& date) {
+        return std::tuple{calendar.component(KQCalendarUnitYear, date), calendar.component(KQCalendarUnitMonth, date),
+                          calendar.component(KQCalendarUnitDay, date), calendar.component(KQCalendarUnitHour, date)};
+    };
+    // Bins without samples hold 0: an hour shows only what was done in it.
+    for (const auto& bin : move)
+        if (bin && bin->quantityValue()->doubleValueForUnit(*XJUnit::kilocalorieUnit()) > 0) hours[hourOf(bin->startDate())].move = bin->quantityValue();
+    for (const auto& bin : exercise)
+        if (bin && bin->quantityValue()->doubleValueForUnit(*XJUnit::minuteUnit()) > 0)
+            hours[hourOf(bin->startDate())].exercise = bin->quantityValue();
+    for (const auto& hour : stand)
+        if (hour)
+            hours[hourOf(KQDate(hour->timeStamp()))].stood = XJQuantity::quantityWithUnitDoubleValue(
+                XJUnit::countUnit(), hour->state() == _XJActivityStatisticsStandHourInfo::StateStood ? 1 : 0);
+    std::vector<XJActivitySummaryRef> found;
+    for (const auto& [key, hour] : hours) {
+        const auto [year, month, day, clock] = key;
+        XJActivitySummary::Values values;
+        values.dateComponents = {year, month, day};
+        values.activeEnergyBurned = hour.move;
+        values.orvaneExerciseTime = hour.exercise;
+        values.orvaneStandHours = hour.stood;
+        // What the hour counts towards the day's stand hours: 1 when stood in.
+        values.orvaneStandHoursGoal = hour.stood;
+        found.push_back(XJHourlyActivitySummary::hourlySummaryWithValuesHour(std::move(values), clock));
+    }
+    return found;
+}
+
+void XJActivitySummaryDataProvider::_loadHoursOfDays(uint64_t generation) {
+    if (!healthStore_ || summaries_.empty()) return;
+    KQDate first = XJDateFromDateComponents(summaries_.front()->dateComponents()), last = first;
+    for (const auto& summary : summaries_) {
+        const KQDate day = XJDateFromDateComponents(summary->dateComponents());
+        first = std::min(first, day);
+        last = std::max(last, day);
+    }
+    auto calendar = KQGregorianCalendar::currentCalendar();
+    const KQDate end = calendar->dateByAddingUnit(KQCalendarUnitDay, 1, last).value_or(last.dateByAddingTimeInterval(86400));
+    KQDateComponents hour;
+    hour.hour = 1;
+    std::weak_ptr<XJActivitySummaryDataProvider> weak = std::static_pointer_cast<XJActivitySummaryDataProvider>(shared_from_this());
+    auto query = _XJActivityStatisticsQuery::initWithStartDateEndDateMoveIntervalComponentsExerciseIntervalComponentsInitialResultsHandler(
+        first, end, hour, hour,
+        [weak, generation, calendar](const auto&, std::optional<XJActivityQuantityInfoArray> move,
+                                     std::optional<XJActivityQuantityInfoArray> exercise, std::optional<XJActivityStandHourInfoArray> stand,
+                                     KQErrorRef error) {
+            if (error || !move || !exercise || !stand) {
+                KQLogError(XJLogDefault(), "Unable to load the hours of the activity days: %@", error ? error->description() : std::string("none"));
+                return;
+            }
+            auto hours = hourlySummariesFromActivityStatistics(*move, *exercise, *stand, *calendar);
+            KQQueue::main()->async([weak, generation, hours = std::move(hours)]() mutable {
+                auto self = weak.lock();
+                if (!self || generation != self->generation_) return;
+                self->_setHourlyActivitySummaries(std::move(hours));
             });
         });
     healthStore_->executeQuery(query);
@@ -58,7 +136,8 @@ std::vector<XJActivitySummaryRef> XJActivitySummaryDataProvider::activitySummari
 }
 
 const std::vector<XJActivitySummaryRef>& XJActivitySummaryDataProvider::activitySummariesForTimeScope(XJTimeScope timeScope) const {
-    return timeScope == XJTimeScopeDay && !hours_.empty() ? hours_ : summaries_;
+    // A day's summary is no hour's: drawn at the day scale it would stand all at midnight.
+    return timeScope == XJTimeScopeDay ? hours_ : summaries_;
 }
 
 void XJActivitySummaryDataProvider::_setHourlyActivitySummaries(std::vector<XJActivitySummaryRef> hours) {

@@ -15,6 +15,7 @@
 #include "platform/kits/healthinterface/XJValueRange.h"
 #include "platform/stores/health/XJHealthApp.h"
 #include "platform/stores/health/XJHealthStore.h"
+#include "platform/stores/health/XJActivityStatisticsQuery.h"
 #include "platform/stores/health/XJObject.h"
 
 class XJActivitySummaryDataProvider;
@@ -41,13 +42,20 @@ public:
     const std::vector<XJActivitySummaryRef>& activitySummaries() const { return summaries_; }
     void reload();
     // The summaries of the days the date range touches (its end excluded), in
-    // the store's order; at the day scale the hours of those days instead, when
-    // hours are held.
+    // the store's order; at the day scale the hours of those days instead.
     std::vector<XJActivitySummaryRef> activitySummariesForDateRangeTimeScope(const XJValueRangeRef& range, XJTimeScope timeScope) const;
-    // Every summary held for the time scope: at the day scale the hours when
-    // hours are held, else the loaded days, in the store's order.
+    // Every summary held for the time scope: at the day scale the hours (none
+    // until they load), else the loaded days, in the store's order.
     const std::vector<XJActivitySummaryRef>& activitySummariesForTimeScope(XJTimeScope timeScope) const;
-    // Test face: hours the store does not keep; observers hear of them.
+    // The hours of the store's activity statistics that hold a move or
+    // exercise value above 0 or a stand record, in time order, each of its
+    // day in `calendar`; a stand hour stood in counts 1 towards its day, an idle one 0.
+    static std::vector<XJActivitySummaryRef> hourlySummariesFromActivityStatistics(const XJActivityQuantityInfoArray& move,
+                                                                                   const XJActivityQuantityInfoArray& exercise,
+                                                                                   const XJActivityStandHourInfoArray& stand,
+                                                                                   const KQGregorianCalendar& calendar);
+    // The hours are read from the store's samples after each load of the days,
+    // over the days loaded; this sets them at once. Observers hear of them.
     void _setHourlyActivitySummaries(std::vector<XJActivitySummaryRef> hours);
     const std::shared_ptr<XJUnitPreferenceController>& unitController() const { return unitController_; }
 
@@ -64,4 +72,6 @@ private:
     std::vector<XJActivitySummaryRef> hours_;
     bool loading_ = false, started_ = false;
     uint64_t generation_ = 0;
+
+    void _loadHoursOfDays(uint64_t generation);
 };

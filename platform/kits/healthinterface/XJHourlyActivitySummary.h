@@ -2,8 +2,8 @@
 
 // An hour of a day's activity: the day's components and the hour (0-23). Its
 // stand hours hold whether the hour was stood in (1 or 0) and its stand goal
-// what the hour counts towards the day. Made by tests and the data provider's
-// test face; the store keeps days only.
+// what the hour counts towards the day. The store keeps days only: the data
+// provider makes hours from the store's samples of each hour.
 
 #include <memory>
 

@@ -203,7 +203,8 @@ void XJGraphView::_autoscale(bool animated) {
         const double now = KQClock::now(KQClockKind::Uptime);
         for (const auto& series : allSeries()) {
             double low, high;
-            if (series && ends(presentedYAxisRangeForSeries(series), low, high)) from[series.get()] = Motion{low, high, now};
+            if (series && !scaledWithoutPoints_.contains(series.get()) && ends(presentedYAxisRangeForSeries(series), low, high))
+                from[series.get()] = Motion{low, high, now};
         }
     }
     yMotions_.clear();
@@ -217,6 +218,10 @@ void XJGraphView::_autoscale(bool animated) {
                 data = data ? std::pair{std::min(data->first, v), std::max(data->second, v)} : std::pair{v, v};
             }
         }
+        if (data)
+            scaledWithoutPoints_.erase(series.get());
+        else
+            scaledWithoutPoints_.insert(series.get());
         if (series->axisScalingRule())
             series->setYAxisRange(series->axisScalingRule()->yAxisRangeForDataRange(data, xAxisDateZoom_));
         else if (data)

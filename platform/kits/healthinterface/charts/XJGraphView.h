@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -286,6 +287,8 @@ private:
     std::map<const XJGraphSeries*, Motion> yMotions_;
     std::map<const XJGraphSeries*, double> growthStarts_;
     std::map<const XJGraphSeries*, bool> drewPoints_;
+    // Series whose range was last scaled with no points: a stand-in range, not one to move from.
+    std::set<const XJGraphSeries*> scaledWithoutPoints_;
     bool ticking_ = false;
     std::optional<double> selectionStartX_;
     std::optional<std::pair<double, double>> selectedRangeX_;
