@@ -584,6 +584,23 @@ const std::vector<Glyph>& glyphs()
              }
              cairo_fill(cr);
          }},
+        {"phone.down.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // The handset laid down, as on an end-call button: the bow arched over its two pieces.
+             const double cx = w * 0.5, cy = h * 0.93, r = w * 0.54;
+             strokeWidth(cr, w * 0.16);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, cx, cy, r, kPi * 1.27, kPi * 1.73);
+             cairo_stroke(cr);
+             for (double angle : {kPi * 1.23, kPi * 1.77}) {
+                 cairo_save(cr);
+                 cairo_translate(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
+                 cairo_rotate(cr, angle);
+                 roundedBox(cr, -w * 0.06, -h * 0.12, w * 0.2, h * 0.24, w * 0.07);
+                 cairo_restore(cr);
+             }
+             cairo_fill(cr);
+         }},
         {"chart.line.uptrend", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);

@@ -679,8 +679,12 @@ void DialerController::_clearDisplayIfNecessary() {
 // Pasting.
 
 DialerContactResult DialerController::contactResultForPhoneNumber(const std::string& number) {
+    return PHContactResultForPhoneNumber(contactStore(), number, phoneNumberPrefixHint());
+}
+
+DialerContactResult PHContactResultForPhoneNumber(const PCContactStoreRef& store, const std::string& number,
+                                                  const std::optional<std::string>& prefixHint) {
     DialerContactResult result;
-    auto store = contactStore();
     if (number.empty() || !store) return result;
     auto formatter = PCContactFormatter::init();
     auto keys = PCContactFormatter::descriptorForRequiredKeysForStyle(formatter->style());
@@ -695,8 +699,8 @@ DialerContactResult DialerController::contactResultForPhoneNumber(const std::str
     // A local number typed without its area code is first the phone's own area's line.
     const std::string country = WXCountryCodeForIncomingCall(true);
     std::string best = number;
-    if (const auto& hint = phoneNumberPrefixHint())
-        if (auto whole = KQPhoneNumberWithDialingPrefix(number, *hint, country)) {
+    if (prefixHint)
+        if (auto whole = KQPhoneNumberWithDialingPrefix(number, *prefixHint, country)) {
             result.contacts = matching(*whole);
             best = *whole;
         }
