@@ -322,7 +322,10 @@ void DialerController::_resetButtonAnimation() {
     if (call) {
         call->setBackgroundColor(UXColor::systemGreenColor());
         call->removeAllAnimations();
-        if (auto image = call->imageView()) image->removeAllAnimations();
+        // Only an image view the button has made can hold an animation; asking the button for one would
+        // make one, unplaced, over the handset the button draws itself.
+        for (const auto& sub : call->subviews())
+            if (kq::isKindOf<UXImageView>(*sub)) sub->removeAllAnimations();
         call->setUserInteractionEnabled(true);
         // The call animation faded everything around the button; bring it all back except the keys it owns.
         auto del = dialerView_->deleteButton();
