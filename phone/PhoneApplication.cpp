@@ -6,6 +6,7 @@
 #include "phone/PhoneApplicationState.h"
 #include "phone/PhoneRootViewController.h"
 #include "phone/Ringset/Calls/PHCanAttemptCall.h"
+#include "phone/incall/PHInCallViewController.h"
 #include "phone/Ringset/Recents/PHRecentsController.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQDate.h"
@@ -153,6 +154,22 @@ void PhoneApplication::addLaunchObservers() {
         [](PhoneApplication& app, const KQNotification& n) { app.callHistoryUnreadCallCountDidChange(n); });
     add(PHPhoneTabBarControllerViewDidAppearNotification,
         [](PhoneApplication& app, const KQNotification& n) { app.tabBarControllerViewDidAppear(n); });
+    // A call placed from here gets its in-call page (there is no separate in-call program to show one).
+    observers_.push_back(centre.addObserver<PhoneApplication>(
+        weak, WXCallCenterCallStatusChangedNotification, nullptr, KQQueue::main(),
+        [](PhoneApplication& app, const KQNotification& n) { app.callStatusChanged(n); }));
+}
+
+void PhoneApplication::callStatusChanged(const KQNotification& notification) {
+    auto call = std::const_pointer_cast<WXCall>(std::dynamic_pointer_cast<const WXCall>(notification.strongObject()));
+    if (!call || !call->isOutgoing() || call->status() != WXCallStatus::Sending || !rootController_) return;
+    auto top = std::static_pointer_cast<UXViewController>(rootController_);
+    while (auto presented = top->presentedViewController()) {
+        if (auto page = kq::as<PHInCallViewController>(presented); page && page->call() == call) return;
+        top = presented;
+    }
+    KQLogDefault(PHDefaultLog(), "Showing the in-call page for %@", call->description());
+    top->presentViewControllerAnimatedCompletion(PHInCallViewController::initWithCall(call, contactStore()), false, {});
 }
 
 // Window and screens.

@@ -141,6 +141,8 @@ public:
     void assistSettingsChangedNotification();
     void _localeChangedNotification();
     void tabBarControllerViewDidAppear(const KQNotification& notification);
+    // Shows the in-call page of an outgoing call that has just started.
+    void callStatusChanged(const KQNotification& notification);
 
     // Call history.
     WXCallHistoryControllerRef callHistoryController() { return callHistoryControllerWithCoalescingStrategy(1); }

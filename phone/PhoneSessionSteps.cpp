@@ -17,6 +17,8 @@
 //   {"step": "keypadType", "keys": "5551234"}  presses those keys on the Keypad tab's pad and logs
 //       the display
 //   {"step": "keypadCall"}  presses the Keypad tab's call button and logs the number it dialled
+//   {"step": "inCallPage", "end": true}  logs what the in-call page shows ("In-call page shows Ann,
+//       calling…"); with "end" it taps the page's end button and waits (10 s at most) for the page to go
 //   {"step": "voicemailDaemon"}  the voicemail client reaches the daemon from now on (the app's
 //       voicemail manager is made anew over it); waits up to 60 s for its first state and logs
 //       "Voicemail daemon connected 1, messages 2, subscribed 1"
@@ -27,10 +29,14 @@
 #include "phone/PhoneTabBarController.h"
 #include "phone/Recents/XNRecentsTableViewController.h"
 #include "phone/Voicemail/PHVoicemailNavigationController.h"
+#include "phone/incall/PHBottomBarButton.h"
+#include "phone/incall/PHInCallViewController.h"
 #include "phone/shared/Keypad/XNKeypadViewController.h"
 #include "phone/shared/PHApplicationServices.h"
 #include "platform/core/KQSessionSteps.h"
+#include "platform/dispatch/KQRunLoop.h"
 #include "platform/kits/voicemail/VMDaemonConnection.h"
+#include "platform/ui/UXTestDriver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -225,6 +231,35 @@ StepError keypadCall(const KQDictionary& arguments) {
     return std::nullopt;
 }
 
+std::shared_ptr<PHInCallViewController> inCallPage() {
+    auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
+    std::shared_ptr<UXViewController> top = app ? app->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) {
+        top = top->presentedViewController();
+        if (auto page = kq::as<PHInCallViewController>(top)) return page;
+    }
+    return nullptr;
+}
+
+StepError inCallPageStep(const KQDictionary& arguments) {
+    if (auto unknown = KQSessionSteps::unknownArgument(arguments, {"end"})) return unknown;
+    KQValue end = arguments.get(KQValue("end"));
+    if (!end.isNil() && !end.isBool()) return std::string("\"end\" must be true or false");
+    auto page = inCallPage();
+    if (!page) return std::string("no in-call page is shown");
+    page->view()->layoutIfNeeded();
+    KQLogDefault(PHDefaultLog(), "In-call page shows %@, %{public}@", page->calleeText(), page->statusText());
+    if (!end.boolValue()) return std::nullopt;
+    // As a finger would: on the button where it stands in the window.
+    auto button = page->endButton();
+    UXTestDriver::tap(button->convertPointToView({button->bounds().midX(), button->bounds().midY()}, nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (inCallPage() && std::chrono::steady_clock::now() < deadline) KQRunLoop::main().runFor(0.02);
+    if (inCallPage()) return std::string("the in-call page stayed after its end button was tapped");
+    KQLogDefault(PHDefaultLog(), "In-call page ended, call status %d", static_cast<int>(page->call()->status()));
+    return std::nullopt;
+}
+
 StepError voicemailDaemon(const KQDictionary& arguments) {
     if (auto unknown = KQSessionSteps::unknownArgument(arguments, {})) return unknown;
     auto connection = VMDaemonConnection::installAsBackend();
@@ -246,6 +281,7 @@ void PhoneRegisterSessionSteps() {
     KQSessionSteps::registerStep("voicemailDaemon", "the voicemail client reaches the daemon from now on; logs its first state", voicemailDaemon);
     KQSessionSteps::registerStep("keypadType", "presses \"keys\" on the Keypad tab and logs the display", keypadType);
     KQSessionSteps::registerStep("keypadCall", "presses the Keypad tab's call button and logs the number dialled", keypadCall);
+    KQSessionSteps::registerStep("inCallPage", "logs the in-call page (\"end\": taps its end button and waits for it to go)", inCallPageStep);
     KQSessionSteps::registerStep("phoneState", "logs the application, root and base controllers; fails unless as given", phoneState);
     KQSessionSteps::registerStep("phoneTabs", "switches to tab \"select\" when given, then logs the tab shown", phoneTabs);
     KQSessionSteps::registerStep("recentsRows", "logs the Recents list's rows (\"rows\": fails unless that many)", recentsRows);

@@ -1,5 +1,7 @@
 #include "phone/Voicemail/XNVoicemailTableHeaderView.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "phone/PhoneApplication.h"
@@ -344,7 +346,11 @@ void XNVoicemailMailboxTableViewCell::layoutSubviews() {
     const GRRect box = stackView_->bounds();
     const UXDirectionalEdgeInsets margins =
         stackView_->isLayoutMarginsRelativeArrangement() ? stackView_->directionalLayoutMargins() : UXDirectionalEdgeInsets{};
-    const double start = margins.leading, end = std::max(start, box.width() - margins.trailing);
+    // The texts keep the room before the chevron that every row's own texts keep before an accessory.
+    const double trailing = accessoryType() == UXTableViewCellAccessoryType::None
+                                ? margins.trailing
+                                : std::max(margins.trailing, kTextToAccessorySpacing);
+    const double start = margins.leading, end = std::max(start, box.width() - trailing);
     const bool counted = !subtitleLabel()->text().value_or("").empty();
     const GRSize count = counted ? subtitleLabel()->sizeThatFits({end - start, box.height()}) : GRSize{0, 0};
     const double titleWidth = std::max(0.0, end - start - count.width - (counted ? stackView_->spacing() : 0));

@@ -110,6 +110,8 @@ public:
     static std::shared_ptr<XNVoicemailMailboxTableViewCell> initWithStyleReuseIdentifier(UXTableViewCellStyle style,
                                                                                         std::string reuseIdentifier);
     static std::string reuseIdentifier() { return "XNVoicemailMailboxTableViewCellReuseIdentifier"; }
+    // How far the count stays from the chevron.
+    static constexpr double kTextToAccessorySpacing = 8;
     static double titleLabelLeadingAnchorLayoutConstraintConstantForContentCategorySize(const std::string&) { return 34; }
     static UXEdgeInsets separatorInsetForContentSizeCategory(const std::string& category);
     double titleLabelLeadingAnchorLayoutConstraintConstantForCategory(const std::string& category) const override;

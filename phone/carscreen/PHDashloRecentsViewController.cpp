@@ -78,6 +78,10 @@ void PHDashloRecentsTableViewCell::setShowsOutgoingCallIcon(bool shows) {
         content->setTintColor(UXColor::whiteColor());
         std::vector<UXLayoutConstraintRef> constraints{outgoingIcon_->centerYAnchor().constraintEqualToAnchor(content->centerYAnchor())};
         add(constraints, "|-(12)-[OutgoingCallIconImageView]", {{"OutgoingCallIconImageView", outgoingIcon_}});
+        // An image view has no content size of its own here: the mark is as large as its image.
+        const GRSize size = image ? image->size() : GRSize{};
+        constraints.push_back(outgoingIcon_->widthAnchor().constraintEqualToConstant(size.width));
+        constraints.push_back(outgoingIcon_->heightAnchor().constraintEqualToConstant(size.height));
         UXLayoutConstraint::activateConstraints(constraints);
     }
     if (outgoingIcon_) outgoingIcon_->setHidden(!shows);

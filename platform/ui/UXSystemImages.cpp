@@ -60,6 +60,25 @@ void roundedBox(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
+// A handset: a thick bow of the circle (cx, cy, r) from `from` to `to` (radians), with an ear and a mouth
+// piece (`piece`, about its own centre line) turned along the bow at `ends`.
+void handset(cairo_t* cr, GRPoint centre, double r, double from, double to, double width, std::initializer_list<double> ends,
+             GRRect piece, double corner)
+{
+    strokeWidth(cr, width);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, centre.x, centre.y, r, from, to);
+    cairo_stroke(cr);
+    for (double angle : ends) {
+        cairo_save(cr);
+        cairo_translate(cr, centre.x + r * std::cos(angle), centre.y + r * std::sin(angle));
+        cairo_rotate(cr, angle);
+        roundedBox(cr, piece.x(), piece.y(), piece.width(), piece.height(), corner);
+        cairo_restore(cr);
+    }
+    cairo_fill(cr);
+}
+
 const std::vector<Glyph>& glyphs()
 {
     static const std::vector<Glyph> set = {
@@ -570,19 +589,22 @@ const std::vector<Glyph>& glyphs()
         {"phone.fill", {28, 28},
          [](cairo_t* cr, double w, double h) {
              // A handset: a thick bow with an ear and a mouth piece at its ends.
-             const double cx = w * 0.78, cy = h * 0.22, r = w * 0.56;
-             strokeWidth(cr, w * 0.17);
-             cairo_new_sub_path(cr);
-             cairo_arc(cr, cx, cy, r, kPi * 0.56, kPi * 0.94);
-             cairo_stroke(cr);
-             for (double angle : {kPi * 0.54, kPi * 0.96}) {
-                 cairo_save(cr);
-                 cairo_translate(cr, cx + r * std::cos(angle), cy + r * std::sin(angle));
-                 cairo_rotate(cr, angle);
-                 roundedBox(cr, -w * 0.14, -h * 0.13, w * 0.2, h * 0.26, w * 0.07);
-                 cairo_restore(cr);
-             }
-             cairo_fill(cr);
+             handset(cr, {w * 0.78, h * 0.22}, w * 0.56, kPi * 0.56, kPi * 0.94, w * 0.17, {kPi * 0.54, kPi * 0.96},
+                     {-w * 0.14, -h * 0.13, w * 0.2, h * 0.26}, w * 0.07);
+         }},
+        {"phone.arrow.up.right", {14, 14},
+         [](cairo_t* cr, double w, double h) {
+             // A small handset with an arrow leaving it to the upper right: a call made.
+             handset(cr, {w * 0.62, h * 0.38}, w * 0.46, kPi * 0.56, kPi * 0.94, w * 0.16, {kPi * 0.54, kPi * 0.96},
+                     {-w * 0.12, -h * 0.11, w * 0.17, h * 0.22}, w * 0.06);
+             strokeWidth(cr, w * 0.1);
+             strokeLines(cr, w, h, {{{0.58, 0.42}, {0.92, 0.08}}, {{0.62, 0.08}, {0.92, 0.08}, {0.92, 0.38}}});
+         }},
+        {"phone.down.fill", {28, 28},
+         [](cairo_t* cr, double w, double h) {
+             // The handset laid down, as on an end-call button: the bow arched over its two pieces.
+             handset(cr, {w * 0.5, h * 0.93}, w * 0.54, kPi * 1.27, kPi * 1.73, w * 0.16, {kPi * 1.23, kPi * 1.77},
+                     {-w * 0.06, -h * 0.12, w * 0.2, h * 0.24}, w * 0.07);
          }},
         {"chart.line.uptrend", {28, 28},
          [](cairo_t* cr, double w, double h) {

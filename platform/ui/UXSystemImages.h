@@ -16,7 +16,7 @@
 //   "hand.raised.fill" "antenna.radiowaves.left.and.right" "link" "lock.fill"
 //   "sos" "paintpalette.fill" "circle.grid.3x3.fill" "figure.arms.open"
 //   "calendar" "gauge" "rectangle.stack.fill" "waveform.path.ecg" "map.fill"
-//   "message.fill" "music.note" "phone.fill" "chart.line.uptrend" "radio"
+//   "message.fill" "music.note" "phone.fill" "phone.down.fill" "phone.arrow.up.right" "chart.line.uptrend" "radio"
 //   "cloud.sun.fill" "flower" "flame.fill" "figure.stand" "circle.dotted"
 //   "leaf.fill" "lungs.fill" "doc.text.fill" "mic.fill" "watch.radiowaves"
 //   "play.fill"

@@ -1,8 +1,6 @@
 #include "settings-panes/CardioraSettings/ZOLTCardioraSettings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "platform/core/KQFormat.h"
@@ -18,6 +16,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScreen.h"
 
 namespace {
 
@@ -448,11 +447,7 @@ void ZOLTSectionHeaderView::configureWithSpecifier(const XTSpecifierRef&) {
 
 UXImageRef ZOLTSectionHeaderView::iconImage() const {
     auto bundle = paneBundle();
-    auto path = bundle ? bundle->pathForResource("heart_only", "png") : std::nullopt;
-    if (!path) return nullptr;
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return UXImage::imageWithDataScale(data, 1);
+    return bundle ? UXImage::imageFileNamedInBundleScale("heart_only", bundle, UXScreen::mainScreen()->scale()) : nullptr;
 }
 
 std::string ZOLTSectionHeaderView::titleText() const { return text("HEART_AREA_TITLE", ZOLTCardioraShellvaneTable); }

@@ -140,6 +140,9 @@ TEST_F(XNVoicemailTableHeaderViewTest, TheMailboxRowPlacesItsNameAndCountSideByS
         UXTableViewCellStyle::Default, XNVoicemailMailboxTableViewCell::reuseIdentifier());
     cell->setFrame({0, 0, 375, 44});
     const auto margins = cell->stackView()->directionalLayoutMargins();
+    // The row shows its chevron: the texts end that far before it.
+    const double trailing = std::max(margins.trailing, XNVoicemailMailboxTableViewCell::kTextToAccessorySpacing);
+    EXPECT_EQ(cell->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
     for (const std::string& name : std::vector<std::string>{"Deleted Messages", std::string(200, 'W')}) {
         SCOPED_TRACE(name.size());
         cell->titleLabel()->setText(name);
@@ -149,13 +152,13 @@ TEST_F(XNVoicemailTableHeaderViewTest, TheMailboxRowPlacesItsNameAndCountSideByS
         const double width = cell->stackView()->bounds().width();
         EXPECT_EQ(title.x(), margins.leading);
         EXPECT_GT(title.height(), 0);
-        EXPECT_DOUBLE_EQ(count.maxX(), width - margins.trailing);
+        EXPECT_DOUBLE_EQ(count.maxX(), width - trailing);
         EXPECT_DOUBLE_EQ(count.width(), cell->subtitleLabel()->sizeThatFits({width, 44}).width);
         EXPECT_LE(title.maxX() + cell->stackView()->spacing(), count.x() + 1e-9);
     }
     cell->subtitleLabel()->setText("");
     cell->layoutSubviews();
-    EXPECT_DOUBLE_EQ(cell->titleLabel()->frame().maxX(), cell->stackView()->bounds().width() - margins.trailing);
+    EXPECT_DOUBLE_EQ(cell->titleLabel()->frame().maxX(), cell->stackView()->bounds().width() - trailing);
 }
 
 class XNVoicemailCallButtonTest : public PhoneAppTest {};

@@ -322,7 +322,10 @@ void DialerController::_resetButtonAnimation() {
     if (call) {
         call->setBackgroundColor(UXColor::systemGreenColor());
         call->removeAllAnimations();
-        if (auto image = call->imageView()) image->removeAllAnimations();
+        // Only an image view the button has made can hold an animation; asking the button for one would
+        // make one, unplaced, over the handset the button draws itself.
+        for (const auto& sub : call->subviews())
+            if (kq::isKindOf<UXImageView>(*sub)) sub->removeAllAnimations();
         call->setUserInteractionEnabled(true);
         // The call animation faded everything around the button; bring it all back except the keys it owns.
         auto del = dialerView_->deleteButton();
@@ -679,8 +682,12 @@ void DialerController::_clearDisplayIfNecessary() {
 // Pasting.
 
 DialerContactResult DialerController::contactResultForPhoneNumber(const std::string& number) {
+    return PHContactResultForPhoneNumber(contactStore(), number, phoneNumberPrefixHint());
+}
+
+DialerContactResult PHContactResultForPhoneNumber(const PCContactStoreRef& store, const std::string& number,
+                                                  const std::optional<std::string>& prefixHint) {
     DialerContactResult result;
-    auto store = contactStore();
     if (number.empty() || !store) return result;
     auto formatter = PCContactFormatter::init();
     auto keys = PCContactFormatter::descriptorForRequiredKeysForStyle(formatter->style());
@@ -695,8 +702,8 @@ DialerContactResult DialerController::contactResultForPhoneNumber(const std::str
     // A local number typed without its area code is first the phone's own area's line.
     const std::string country = WXCountryCodeForIncomingCall(true);
     std::string best = number;
-    if (const auto& hint = phoneNumberPrefixHint())
-        if (auto whole = KQPhoneNumberWithDialingPrefix(number, *hint, country)) {
+    if (prefixHint)
+        if (auto whole = KQPhoneNumberWithDialingPrefix(number, *prefixHint, country)) {
             result.contacts = matching(*whole);
             best = *whole;
         }

@@ -33,6 +33,11 @@ struct DialerContactResult {
     std::optional<std::string> contactLabel;
 };
 
+// The contacts of `store` that have `number` (first as the phone's own area's line, when `prefixHint`, the
+// dialling prefix of the phone's own number, completes it), their first one's name and the label of that number.
+DialerContactResult PHContactResultForPhoneNumber(const PCContactStoreRef& store, const std::string& number,
+                                                  const std::optional<std::string>& prefixHint);
+
 class DialerController : public PhoneViewController, public DialerViewDelegate, public KJDialerKeypadDelegate {
     KQ_CLASS(DialerController, PhoneViewController)
 

@@ -344,6 +344,8 @@ const std::vector<KQArtwork>& KQArtworkTable()
             rows.push_back(make(std::string("companion/resources/DeviceAssets/targetOverlay") + screen.suffix, K::Target, "", 0));
             rows.back().size = screen.size;
         }
+        // The heart-rate pane's header: the heart on the heart-rate red.
+        rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "heart.fill", 0xE8364A));
         // The health app's play button over a poster (multiplied over its white disc).
         rows.push_back(make("health/resources/play_button", K::PlayButton, "play.fill", 0x3A3A3C));
         // The health categories: a tile of the Health Data grid, a list icon and a video poster each, in the

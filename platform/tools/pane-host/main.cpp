@@ -11,6 +11,8 @@
 // {"step": "set", "id", "value"}, {"step": "edit", "editing"},
 // {"step": "move", "id", "to": [section, row]}, {"step": "alert", "title"},
 // {"step": "pop"}, {"step": "wait"} (shows the page and turns the main queue),
+// {"step": "icons", "seconds"} (shows the page until it has rows that load their icon and each shows
+// it, 30 s at most),
 // {"step": "dump"} (prints the page then), {"step": "picture", "path"} (with --png, draws the
 // page then into that file beside the --png picture),
 // {"step": "journal"} (prints {"journal": [{"domain", "keys"}]}, the pushes to
@@ -29,18 +31,20 @@
 // With several bundles, all are loaded into this one process first, then each
 // principal is made and its page printed: {"panes": [page, …]} in the order given.
 // With a watch, --watch-apps serves the watch app registry with those built-in
-// apps, and each --synced stores a value in the watch's synced domain as the
+// apps and the icon service with the watch's own icon of each, and each --synced stores a value in the watch's synced domain as the
 // watch would have sent it (not a push).
 // Exit status: 0, 1 when the bundle gives no page, 2 (with the usage) for a
 // bad command line, 3 for a script that is no array or a failing step
 // ("step N (name): …" on stderr).
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/core/KQCommandLine.h"
@@ -51,6 +55,7 @@
 #include "platform/prefs/QEJTesting.h"
 #include "platform/settingskit/XKTColors.h"
 #include "platform/settingskit/XTListController.h"
+#include "platform/settingskit/XTTableCell.h"
 #include "platform/settingskit/XTStorageReporting.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
@@ -66,6 +71,8 @@
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJTesting.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
+#include "platform/testing/VeskaTestIconServer.h"
+#include "platform/tools/icon-artwork/KQArtwork.h"
 #include "platform/testing/VXTestRegistry.h"
 #endif
 
@@ -188,7 +195,15 @@ Pictures& pictures() {
 }
 
 // The navigation controller on screen in a window of the screen's size; drawn into `path`.
+void showInWindow(UXNavigationController& navigation);
+
 void drawPicture(UXNavigationController& navigation, const std::string& path) {
+    showInWindow(navigation);
+    KQRunLoop::main().runFor(0);
+    if (std::string failure; !UXWriteWindowPNG(*pictures().window, path, failure)) throw StepError{failure};
+}
+
+void showInWindow(UXNavigationController& navigation) {
     auto& shown = pictures();
     if (!shown.window) {
         // The settings' black bar over their dark lists.
@@ -199,8 +214,21 @@ void drawPicture(UXNavigationController& navigation, const std::string& path) {
         shown.window->setRootViewController(std::static_pointer_cast<UXNavigationController>(navigation.shared_from_this()));
         shown.window->makeKeyAndVisible();
     }
-    KQRunLoop::main().runFor(0);
-    if (std::string failure; !UXWriteWindowPNG(*shown.window, path, failure)) throw StepError{failure};
+    shown.window->layoutIfNeeded();
+}
+
+// The rows of the page that load their icon and still show the blank one; none while the page has
+// no such row (its rows may come later).
+std::optional<std::vector<std::string>> rowsWaitingForIcons(XTListController& page) {
+    std::optional<std::vector<std::string>> waiting;
+    auto table = page.table();
+    for (const auto& path : table->indexPathsForVisibleRows()) {
+        auto cell = std::dynamic_pointer_cast<XTTableCell>(table->cellForRowAtIndexPath(path));
+        if (!cell || !cell->specifier() || cell->specifier()->propertyForKey(XTLazyIconAppID).isNil()) continue;
+        if (!waiting) waiting.emplace();
+        if (!cell->icon() || cell->icon() == XTTableCell::blankIcon()) waiting->push_back(cell->specifier()->name());
+    }
+    return waiting;
 }
 
 void play(const json& step, UXNavigationController& navigation) {
@@ -233,6 +261,20 @@ void play(const json& step, UXNavigationController& navigation) {
         if (!UXTestDriver::tapAlertAction(*alert, step.value("title", ""))) throw StepError{"no such action"};
     } else if (name == "wait") {
         page->view();  // shown, so what it loads on showing arrives in the turn that follows
+    } else if (name == "icons") {
+        // The page shown until each row that loads its icon shows it: the icons come on their own time.
+        const double seconds = step.value("seconds", 30.0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        showInWindow(navigation);
+        auto waiting = rowsWaitingForIcons(*page);
+        while ((!waiting || !waiting->empty()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            KQRunLoop::main().runFor(0);
+            pictures().window->layoutIfNeeded();
+            waiting = rowsWaitingForIcons(*page);
+        }
+        if (!waiting) throw StepError{"no row loads an icon"};
+        if (!waiting->empty()) throw StepError{"no icon came for " + KQString::join(*waiting, ", ")};
     } else if (name == "pop") {
         if (!navigation.popViewControllerAnimated(true)) throw StepError{"nothing to pop"};
     } else if (name == "dump") {
@@ -358,6 +400,7 @@ const char* const kUsage =
     "  --watch-version <version> (test builds) that watch's system version; the last page then lists the\n"
     "                            pushes to the watch under \"pushes\"\n"
     "  --watch-apps <id,...>     (test builds, with a watch) serves the watch's app registry with those apps\n"
+    "                            and the watch's icon of each\n"
     "  --synced <domain>/<key>=<JSON>  (test builds, with a watch) a value in the watch's synced domain, as\n"
     "                            the watch would have sent it\n"
     "  Exit status: 0; 1 when the bundle gives no page; 2 for a bad command line; 3 when a step fails.\n"
@@ -370,6 +413,8 @@ const char* const kUsage =
     "  alert      taps the action \"title\" of the alert shown\n"
     "  pop        goes back one page\n"
     "  wait       shows the page and lets what it loads arrive\n"
+    "  icons      shows the page until it has rows that load their icon and each shows it\n"
+    "             (\"seconds\", 30 at most)\n"
     "  dump       prints the page now\n"
     "  picture    with --png, draws the page now into \"path\", a file name beside that picture\n"
     "  journal    prints the pushes to the watch so far ({\"journal\": [{\"domain\", \"keys\"}]})";
@@ -424,6 +469,7 @@ int main(int argc, char** argv) {
         QEJTesting::installWatchCopy();
     }
     std::shared_ptr<QIWTestWorkspaceServer> workspace;
+    std::shared_ptr<VeskaTestIconServer> icons;
     if (registry && watchApps) {
         std::vector<QIWApplicationRef> apps;
         for (const auto& identifier : KQString::split(*watchApps, ","))
@@ -431,6 +477,13 @@ int main(int argc, char** argv) {
         workspace = QIWTestWorkspaceServer::init();
         workspace->setApplications(std::move(apps));
         workspace->startListening();
+        // The watch answers for its apps' icons with its own (the 2x and 3x variants).
+        icons = VeskaTestIconServer::init();
+        for (const auto& identifier : KQString::split(*watchApps, ","))
+            if (!identifier.empty())
+                for (const auto& [variant, scale] : {std::pair<int64_t, int>{47, 2}, std::pair<int64_t, int>{48, 3}})
+                    icons->setIcon(identifier, variant, KQArtworkAppIcon(identifier, scale));
+        icons->startListening();
     }
     for (const auto& synced : syncedValues) {
         auto slash = synced.find('/'), equals = synced.find('=');
