@@ -123,6 +123,16 @@ void MonthScrollViewController::viewDidLoad() {
     _reloadAllActivitySummariesFromCache();
 }
 
+void MonthScrollViewController::viewWillAppear(bool animated) {
+    UXViewController::viewWillAppear(animated);
+    if (view()->window()) scrollViewDidScroll(*scrollView_);
+}
+
+void MonthScrollViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (view()->window()) scrollViewDidScroll(*scrollView_);
+}
+
 KQDate MonthScrollViewController::earliestDateToTileForMonth(const KQDate& date) const {
     const auto& calendar = *dateCache_->calendar();
     const KQDate first = calendar.startOfMonthForDate(date);
@@ -227,10 +237,18 @@ void MonthScrollViewController::scrollViewDidScroll(UXView&) {
     const GRRect bounds = view()->bounds();
     const double inset = view()->safeAreaInsets().bottom;
     const double limit = bounds.height() - inset;
+    if (scrollViewAdjustedToBottom_ && inset != pinnedBottomInset_) {
+        // The bars below changed since the pin (the page entered a window): the last week moves to rest on them.
+        const double shift = pinnedBottomInset_ - inset;
+        pinnedBottomInset_ = inset;
+        moveRows(shift);
+        incrementAmount_ += shift;
+    }
     const double bottom = lastVisibleWeek_ ? lastVisibleWeek_->frame().maxY() - panAmount_.y : 0;
 
     if (lastVisibleWeek_ && bottom < limit && !scrollViewAdjustedToBottom_) {
         scrollViewAdjustedToBottom_ = true;
+        pinnedBottomInset_ = inset;
         const GRRect week = lastVisibleWeek_->frame();
         _readjustScrollViewToOffsetWeekOffset(kExtraContentHeight,
                                               scrollView_->contentSize().height - week.height() - week.y() - inset);

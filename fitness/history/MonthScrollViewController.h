@@ -51,6 +51,10 @@ public:
     ~MonthScrollViewController() override;
 
     void viewDidLoad() override;
+    // Loaded under another page, out of any window, the calendar settles once it stands in one: the pin
+    // to the safe-area bottom is made against the bars it shows above.
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     // Notification handlers.
     void _didBecomeActive();
@@ -126,6 +130,7 @@ private:
     std::shared_ptr<MonthWeekView> lastVisibleWeek_;
     std::optional<KQDate> lastVisibleWeekDate_;
     bool scrollViewAdjustedToBottom_ = false;
+    double pinnedBottomInset_ = 0;  // the safe-area bottom the pin was made against
     std::shared_ptr<FitnessWorkoutsCache> workoutCache_;
     std::shared_ptr<FitnessActivitySummaryCache> summaryCache_;
     std::shared_ptr<FitnessDateCache> dateCache_;
