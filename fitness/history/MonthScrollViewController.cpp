@@ -168,6 +168,7 @@ void MonthScrollViewController::_buildFreshViews() {
         if (row->currentWeekStartDate() == *lastVisibleWeekDate_) lastVisibleWeek_ = row;
     }
     incrementAmount_ = 0;
+    _hideWeeksPastTheLastVisibleWeek();
 }
 
 double MonthScrollViewController::_heightOffsetForWeekRow(int64_t row) const {
@@ -264,7 +265,14 @@ void MonthScrollViewController::scrollViewDidScroll(UXView&) {
         _addAndRearrangeWeekviewsAndGroups();
     }
     _findCenteredWeekAndUpdateTitleIfNecessary();
+    _hideWeeksPastTheLastVisibleWeek();
     _readjustRings();
+}
+
+// The weeks after the current month's last one lie past the content's end, where the pin stops the
+// scrolling: they stay hidden until recycling brings them back as earlier weeks.
+void MonthScrollViewController::_hideWeeksPastTheLastVisibleWeek() {
+    for (const auto& row : weekViews_) row->setHidden(lastVisibleWeekDate_ && row->currentWeekStartDate() > *lastVisibleWeekDate_);
 }
 
 void MonthScrollViewController::_findCenteredWeekAndUpdateTitleIfNecessary() {

@@ -77,6 +77,7 @@ public:
     bool scrollViewShouldScrollToTop(UXView& scrollView) override;
     void scrollViewDidScroll(UXView& scrollView) override;
     void _findCenteredWeekAndUpdateTitleIfNecessary();
+    void _hideWeeksPastTheLastVisibleWeek();
     double _heightOffsetForWeekRow(int64_t row) const;
     void _addAndRearrangeWeekviewsAndGroups();
     std::shared_ptr<MonthWeekView> weekWithStartDate(const KQDate& date) const;
