@@ -119,8 +119,25 @@ void MonthScrollViewController::viewDidLoad() {
     scrollView_->setFrame(bounds);
     view()->addSubview(ringsView_);
     view()->addSubview(scrollView_);
+    builtSize_ = bounds.size;
     _relayoutRingGroups();
     _reloadAllActivitySummariesFromCache();
+}
+
+void MonthScrollViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    const GRRect bounds = view()->bounds();
+    if (!scrollView_ || !ringsView_ || bounds.size == builtSize_) return;
+    builtSize_ = bounds.size;
+    ringsView_->setFrame(bounds);
+    scrollView_->setFrame(bounds);
+    scrollView_->setContentSize({bounds.width(), bounds.height() + kExtraContentHeight});
+    scrollViewAdjustedToBottom_ = false;
+    _buildFreshViews();
+    _relayoutRingGroups();
+    _reloadAllActivitySummariesFromCache();
+    _reloadAllWorkoutsFromCache();
+    scrollViewDidScroll(*scrollView_);
 }
 
 void MonthScrollViewController::viewWillAppear(bool animated) {

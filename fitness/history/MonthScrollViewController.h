@@ -54,6 +54,8 @@ public:
     // Loaded under another page, out of any window, the calendar settles once it stands in one: the pin
     // to the safe-area bottom is made against the bars it shows above.
     void viewWillAppear(bool animated) override;
+    // A new size (the page placed below its bars) tiles the weeks afresh for it.
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 
     // Notification handlers.
@@ -131,7 +133,8 @@ private:
     std::shared_ptr<MonthWeekView> lastVisibleWeek_;
     std::optional<KQDate> lastVisibleWeekDate_;
     bool scrollViewAdjustedToBottom_ = false;
-    double pinnedBottomInset_ = 0;  // the safe-area bottom the pin was made against
+    double pinnedBottomInset_ = 0;
+    GRSize builtSize_;  // the view's size the weeks were tiled for  // the safe-area bottom the pin was made against
     std::shared_ptr<FitnessWorkoutsCache> workoutCache_;
     std::shared_ptr<FitnessActivitySummaryCache> summaryCache_;
     std::shared_ptr<FitnessDateCache> dateCache_;

@@ -115,6 +115,9 @@ TEST_F(MonthScrollTest, AFreshBuildTilesFromTheWeekBeforeTheMonthAndPinsItsLastW
     EXPECT_EQ(controller->scrollView()->contentSize().height, 667 + 128);
     EXPECT_DOUBLE_EQ(controller->lastVisibleWeek()->frame().maxY() - 128, 667);
     expectRingsFollowTheirRows(__LINE__);
+    // The weeks past January's last lie beyond the content's end: hidden.
+    for (const auto& row : rows)
+        EXPECT_EQ(row->isHidden(), row->currentWeekStartDate() > day(2026, 1, 25)) << row->frame().y();
 
     // Scrolling further toward the future does not recentre while pinned.
     scrollTo(150);
