@@ -82,6 +82,10 @@ void MonthScrollViewController::dateCacheDidUpdateOnNotification(XJDateCache&, c
 
 void MonthScrollViewController::_timeZoneChanged() {
     KQLogDefault(XJLogActivity(), "[MSVC] Time zone changed, build fresh views.");
+    _rebuildFromScratch();
+}
+
+void MonthScrollViewController::_rebuildFromScratch() {
     _buildFreshViews();
     _relayoutRingGroups();
     scrollViewAdjustedToBottom_ = false;
@@ -132,11 +136,7 @@ void MonthScrollViewController::viewDidLayoutSubviews() {
     ringsView_->setFrame(bounds);
     scrollView_->setFrame(bounds);
     scrollView_->setContentSize({bounds.width(), bounds.height() + kExtraContentHeight});
-    scrollViewAdjustedToBottom_ = false;
-    _buildFreshViews();
-    _relayoutRingGroups();
-    _reloadAllActivitySummariesFromCache();
-    _reloadAllWorkoutsFromCache();
+    _rebuildFromScratch();
     scrollViewDidScroll(*scrollView_);
 }
 

@@ -63,6 +63,7 @@ public:
     void _workoutsCacheChanged();
     void _activitySummaryCacheChanged(const KQNotification& notification);
     void _timeZoneChanged();
+    void _rebuildFromScratch();  // the weeks tiled afresh, their rings, summaries and workouts
     void dateCacheDidUpdateOnNotification(XJDateCache& cache, const std::string& notificationName) override;
 
     void _buildFreshViews();
