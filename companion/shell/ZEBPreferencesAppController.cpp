@@ -232,6 +232,8 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     UXAppearance::setValueForKey(UXSlider::kqClass(), {}, "tintColor",
                                  KQValue(std::static_pointer_cast<const KQObject>(XKTTintColor())));
     if (rootViewController_->viewControllers().empty()) rootViewController_->setViewControllers(_viewControllers());
+    // The first tab's look (the companion's tint and dark bar), as a later refresh or a tap on a tab gives it.
+    _tintTabBarWithViewController(rootViewController_->selectedViewController());
     window_->setRootViewController(rootViewController_);
     launchSteps_.push_back("tabBarRoot");
 

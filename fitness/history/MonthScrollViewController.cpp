@@ -82,6 +82,10 @@ void MonthScrollViewController::dateCacheDidUpdateOnNotification(XJDateCache&, c
 
 void MonthScrollViewController::_timeZoneChanged() {
     KQLogDefault(XJLogActivity(), "[MSVC] Time zone changed, build fresh views.");
+    _rebuildFromScratch();
+}
+
+void MonthScrollViewController::_rebuildFromScratch() {
     _buildFreshViews();
     _relayoutRingGroups();
     scrollViewAdjustedToBottom_ = false;
@@ -119,8 +123,31 @@ void MonthScrollViewController::viewDidLoad() {
     scrollView_->setFrame(bounds);
     view()->addSubview(ringsView_);
     view()->addSubview(scrollView_);
+    builtSize_ = bounds.size;
     _relayoutRingGroups();
     _reloadAllActivitySummariesFromCache();
+}
+
+void MonthScrollViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    const GRRect bounds = view()->bounds();
+    if (!scrollView_ || !ringsView_ || bounds.size == builtSize_) return;
+    builtSize_ = bounds.size;
+    ringsView_->setFrame(bounds);
+    scrollView_->setFrame(bounds);
+    scrollView_->setContentSize({bounds.width(), bounds.height() + kExtraContentHeight});
+    _rebuildFromScratch();
+    scrollViewDidScroll(*scrollView_);
+}
+
+void MonthScrollViewController::viewWillAppear(bool animated) {
+    UXViewController::viewWillAppear(animated);
+    if (view()->window()) scrollViewDidScroll(*scrollView_);
+}
+
+void MonthScrollViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    if (view()->window()) scrollViewDidScroll(*scrollView_);
 }
 
 KQDate MonthScrollViewController::earliestDateToTileForMonth(const KQDate& date) const {
@@ -158,6 +185,7 @@ void MonthScrollViewController::_buildFreshViews() {
         if (row->currentWeekStartDate() == *lastVisibleWeekDate_) lastVisibleWeek_ = row;
     }
     incrementAmount_ = 0;
+    _hideWeeksPastTheLastVisibleWeek();
 }
 
 double MonthScrollViewController::_heightOffsetForWeekRow(int64_t row) const {
@@ -227,10 +255,18 @@ void MonthScrollViewController::scrollViewDidScroll(UXView&) {
     const GRRect bounds = view()->bounds();
     const double inset = view()->safeAreaInsets().bottom;
     const double limit = bounds.height() - inset;
+    if (scrollViewAdjustedToBottom_ && inset != pinnedBottomInset_) {
+        // The bars below changed since the pin (the page entered a window): the last week moves to rest on them.
+        const double shift = pinnedBottomInset_ - inset;
+        pinnedBottomInset_ = inset;
+        moveRows(shift);
+        incrementAmount_ += shift;
+    }
     const double bottom = lastVisibleWeek_ ? lastVisibleWeek_->frame().maxY() - panAmount_.y : 0;
 
     if (lastVisibleWeek_ && bottom < limit && !scrollViewAdjustedToBottom_) {
         scrollViewAdjustedToBottom_ = true;
+        pinnedBottomInset_ = inset;
         const GRRect week = lastVisibleWeek_->frame();
         _readjustScrollViewToOffsetWeekOffset(kExtraContentHeight,
                                               scrollView_->contentSize().height - week.height() - week.y() - inset);
@@ -246,7 +282,14 @@ void MonthScrollViewController::scrollViewDidScroll(UXView&) {
         _addAndRearrangeWeekviewsAndGroups();
     }
     _findCenteredWeekAndUpdateTitleIfNecessary();
+    _hideWeeksPastTheLastVisibleWeek();
     _readjustRings();
+}
+
+// The weeks after the current month's last one lie past the content's end, where the pin stops the
+// scrolling: they stay hidden until recycling brings them back as earlier weeks.
+void MonthScrollViewController::_hideWeeksPastTheLastVisibleWeek() {
+    for (const auto& row : weekViews_) row->setHidden(lastVisibleWeekDate_ && row->currentWeekStartDate() > *lastVisibleWeekDate_);
 }
 
 void MonthScrollViewController::_findCenteredWeekAndUpdateTitleIfNecessary() {

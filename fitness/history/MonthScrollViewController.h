@@ -51,12 +51,19 @@ public:
     ~MonthScrollViewController() override;
 
     void viewDidLoad() override;
+    // Loaded under another page, out of any window, the calendar settles once it stands in one: the pin
+    // to the safe-area bottom is made against the bars it shows above.
+    void viewWillAppear(bool animated) override;
+    // A new size (the page placed below its bars) tiles the weeks afresh for it.
+    void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
 
     // Notification handlers.
     void _didBecomeActive();
     void _workoutsCacheChanged();
     void _activitySummaryCacheChanged(const KQNotification& notification);
     void _timeZoneChanged();
+    void _rebuildFromScratch();  // the weeks tiled afresh, their rings, summaries and workouts
     void dateCacheDidUpdateOnNotification(XJDateCache& cache, const std::string& notificationName) override;
 
     void _buildFreshViews();
@@ -73,6 +80,7 @@ public:
     bool scrollViewShouldScrollToTop(UXView& scrollView) override;
     void scrollViewDidScroll(UXView& scrollView) override;
     void _findCenteredWeekAndUpdateTitleIfNecessary();
+    void _hideWeeksPastTheLastVisibleWeek();
     double _heightOffsetForWeekRow(int64_t row) const;
     void _addAndRearrangeWeekviewsAndGroups();
     std::shared_ptr<MonthWeekView> weekWithStartDate(const KQDate& date) const;
@@ -126,6 +134,8 @@ private:
     std::shared_ptr<MonthWeekView> lastVisibleWeek_;
     std::optional<KQDate> lastVisibleWeekDate_;
     bool scrollViewAdjustedToBottom_ = false;
+    double pinnedBottomInset_ = 0;
+    GRSize builtSize_;  // the view's size the weeks were tiled for  // the safe-area bottom the pin was made against
     std::shared_ptr<FitnessWorkoutsCache> workoutCache_;
     std::shared_ptr<FitnessActivitySummaryCache> summaryCache_;
     std::shared_ptr<FitnessDateCache> dateCache_;

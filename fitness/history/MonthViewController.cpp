@@ -85,6 +85,28 @@ void MonthViewController::viewWillAppear(bool animated) {
         navigation->attachPaletteIfNeededExpanded(false);
 }
 
+void MonthViewController::viewDidAppear(bool animated) {
+    UXViewController::viewDidAppear(animated);
+    _placeCalendarBelowTheBars();
+}
+
+void MonthViewController::viewDidLayoutSubviews() {
+    UXViewController::viewDidLayoutSubviews();
+    _placeCalendarBelowTheBars();
+}
+
+void MonthViewController::_placeCalendarBelowTheBars() {
+    if (!scrollVC_ || !view()->window()) return;
+    const GRRect bounds = view()->bounds();
+    const double top = view()->safeAreaInsets().top;
+    const GRRect frame{0, top, bounds.width(), std::max(0.0, bounds.height() - top)};
+    auto calendar = scrollVC_->view();
+    if (calendar->frame() == frame) return;
+    calendar->setFrame(frame);
+    calendar->setNeedsLayout();
+    calendar->layoutIfNeeded();
+}
+
 void MonthViewController::dateSelected(const KQDate& date) {
     if (objects_.dateCache) objects_.dateCache->setCurrentDateFrom(date, this);
     setBackTitle(date);

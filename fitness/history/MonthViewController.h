@@ -27,6 +27,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void dateSelected(const KQDate& date) override;
     void scrolledPastMonthWithDate(const KQDate& date) override;
     std::string _leftTitleStringForDate(const KQDate& date) const;
@@ -53,6 +55,8 @@ protected:
     MonthViewController() = default;
 
 private:
+    // The calendar starts below the bars and the week palette, so its first week shows there.
+    void _placeCalendarBelowTheBars();
     void setBackTitle(const KQDate& date);
 
     ActivityHistoryObjects objects_;

@@ -190,6 +190,9 @@ std::shared_ptr<MonthWeekView> MonthWeekView::initWithDateCache(std::shared_ptr<
     row->goalPercentChangeTextLabel_ = UXLabel::initWithFrame({});
     row->goalPercentChangeTextLabel_->setFont(UXFont::systemFontOfSize(12));
     row->addSubview(row->goalPercentChangeTextLabel_);
+    // The goal labels wait left of the row, out of sight, until the sideways pan slides them in.
+    row->goalTextLabel_->setHidden(true);
+    row->goalPercentChangeTextLabel_->setHidden(true);
     row->setLeadingMargin(kLeftMonthViewMargin);
     row->setDateTopMargin(kMonthDateTopMargin);
     row->setDateBottomMargin(kMonthDateTopMargin);
@@ -331,6 +334,7 @@ void MonthWeekView::animateWeekFinal(double percent, bool final) {
     for (int64_t i = 0; i < XJDaysInAWeek; ++i)
         if (auto cell = cellAt(i)) cell->setPercentMinimized(percent);
     topBorderLineOnDrag_->setOpacity(percent / 6);
+    for (const auto& label : {goalTextLabel_, goalPercentChangeTextLabel_}) label->setHidden(percent <= 0);
     std::weak_ptr<MonthWeekView> weak = std::static_pointer_cast<MonthWeekView>(shared_from_this());
     UXView::animateWithDurationDelayOptions(kSnapBackAnimationTime, 0, static_cast<UXViewAnimationOptions>(uint64_t(kMinimizeOptions)),
                                             [weak, percent] {

@@ -295,7 +295,12 @@ void PaletteViewController::setIsExpandedCollapseDayMarkers(bool expanded, bool 
     (void)view();
     paletteView_->setIsExpanded(expanded);
     paletteScrollVC_->view()->setAlpha(expanded ? 1 : 0);
-    if (palette_) palette_->setPreferredHeight(expanded ? 70 : (collapse ? 0 : 20));
+    if (palette_) {
+        palette_->setPreferredHeight(expanded ? 70 : (collapse ? 0 : 20));
+        // The strip's views follow its height, so the header's bottom line stays at the strip's bottom.
+        view()->setFrame(palette_->bounds());
+        view()->setNeedsLayout();
+    }
     if (expanded) {
         paletteView_->setAlpha(1);
         if (dateCache_) paletteView_->highlightWeekdayLabelForDateAndSetDay(dateCache_->currentDate());

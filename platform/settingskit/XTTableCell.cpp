@@ -2,6 +2,7 @@
 
 #include "platform/settingskit/XTLinkCell.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
@@ -192,6 +193,17 @@ void XTControlTableCell::_initControlCell(const XTSpecifierRef& specifier, Write
         control_ = toggle;
     }
     setAccessoryView(control_);
+}
+
+void XTControlTableCell::layoutSubviews() {
+    if (auto s = slider()) {
+        // Widths are set both ways: a reused row may have held a row of the other kind.
+        constexpr double kTitledSliderWidth = 200, kMargin = 15;
+        GRRect b = s->bounds();
+        b.size.width = text().empty() ? std::max(0.0, bounds().width() - 2 * kMargin) : kTitledSliderWidth;
+        if (!(b == s->bounds())) s->setBounds(b);
+    }
+    XTTableCell::layoutSubviews();
 }
 
 void XTControlTableCell::refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) {

@@ -73,6 +73,8 @@ public:
     using Writer = std::function<void(const KQValue& value, const XTSpecifierRef& specifier)>;
     static std::shared_ptr<XTControlTableCell> initWithSpecifierWriter(const XTSpecifierRef& specifier, Writer writer);
     void refreshCellContentsWithSpecifier(const XTSpecifierRef& specifier, const KQValue& value) override;
+    // A slider row with no title of its own (its group names it) spans the row, 15 in from each edge.
+    void layoutSubviews() override;
     const std::shared_ptr<UXControl>& control() const { return control_; }
     std::shared_ptr<UXSwitch> switchControl() const { return std::dynamic_pointer_cast<UXSwitch>(control_); }
     std::shared_ptr<UXSlider> slider() const { return std::dynamic_pointer_cast<UXSlider>(control_); }

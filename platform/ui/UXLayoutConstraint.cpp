@@ -177,8 +177,10 @@ bool UXLayoutConstraint::_isResolvable() const
     auto size = [](UXLayoutAttribute x) { return x == UXLayoutAttribute::Width || x == UXLayoutAttribute::Height; };
     if (!second_) return size(a);
     auto b = second_->attribute();
-    // A size may be a multiple of another size (equal to it or bounded by it); edges take their partner as it is.
-    if (multiplier_ != 1 && !(size(a) && size(b) && multiplier_ > 0)) return false;
+    // A size may be a multiple of another size, on either axis (a height tied to its own width keeps a shape);
+    // edges take their partner as it is, on their own axis.
+    if (size(a) && size(b)) return multiplier_ > 0;
+    if (multiplier_ != 1) return false;
     auto horizontal = [](UXLayoutAttribute x) {
         return x == UXLayoutAttribute::Left || x == UXLayoutAttribute::Right || x == UXLayoutAttribute::Leading ||
                x == UXLayoutAttribute::Trailing || x == UXLayoutAttribute::Width || x == UXLayoutAttribute::CenterX;

@@ -25,6 +25,7 @@
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTabBarController.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ TEST_F(MonthScrollTest, AFreshBuildTilesFromTheWeekBeforeTheMonthAndPinsItsLastW
     EXPECT_EQ(controller->scrollView()->contentSize().height, 667 + 128);
     EXPECT_DOUBLE_EQ(controller->lastVisibleWeek()->frame().maxY() - 128, 667);
     expectRingsFollowTheirRows(__LINE__);
+    // The weeks past January's last lie beyond the content's end: hidden.
+    for (const auto& row : rows)
+        EXPECT_EQ(row->isHidden(), row->currentWeekStartDate() > day(2026, 1, 25)) << row->frame().y();
 
     // Scrolling further toward the future does not recentre while pinned.
     scrollTo(150);
@@ -132,6 +136,25 @@ TEST_F(MonthScrollTest, UnderTheBarsTheRowsShowWhereTheirRingsAre) {
     loadAndSettle();
     const auto& scroll = *controller->scrollView();
     EXPECT_EQ(scroll.bounds().y(), scroll.contentOffset().y);
+    expectRingsFollowTheirRows(__LINE__);
+}
+
+// Loaded out of any window (under the day page), the calendar pins its last week to the screen's bottom;
+// once it appears over a tab bar that week rests on the bar instead, its rings with it.
+TEST_F(MonthScrollTest, APinMadeOutOfAWindowMovesOntoTheTabBarOnceTheCalendarAppears) {
+    loadAndSettle();
+    ASSERT_TRUE(controller->scrollViewAdjustedToBottom());
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    auto tabs = UXTabBarController::init();
+    tabs->setViewControllers({UXNavigationController::initWithRootViewController(controller)}, {});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    UXTestDriver::layout(*window);
+    const double bar = controller->view()->safeAreaInsets().bottom;
+    ASSERT_GT(bar, 0);
+    EXPECT_TRUE(controller->scrollViewAdjustedToBottom());
+    EXPECT_DOUBLE_EQ(controller->lastVisibleWeek()->frame().maxY() - controller->scrollView()->contentOffset().y,
+                     controller->view()->bounds().height() - bar);
     expectRingsFollowTheirRows(__LINE__);
 }
 

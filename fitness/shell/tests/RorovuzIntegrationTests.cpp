@@ -229,7 +229,7 @@ TEST_F(RorovuzIntegrationTests, TheShippedHistorySessionWalksTheCalendarThePages
             EXPECT_NE(r.find("text=\"" + std::string(shown[i].day) + "\""), std::string::npos) << r;
         } else {
             EXPECT_NE(r.find("_FitnessMonthTitleLabel"), std::string::npos) << "the month calendar" << r;
-            EXPECT_NE(r.find("XJRingsView frame=(0, 0, 375, 667)"), std::string::npos) << "its rings" << r;
+            EXPECT_NE(r.find("XJRingsView frame=(0, 84, 375, 583)"), std::string::npos) << "its rings, below the bar and the palette" << r;
             EXPECT_NE(r.find("text=\"January\""), std::string::npos) << r;
             EXPECT_EQ(r.find("ActivityThreeRingCell"), std::string::npos) << "no day page left" << r;
         }

@@ -424,6 +424,32 @@ TEST_F(XTListControllerTest, ASliderRowTakesItsRangeFromTheRow) {
     }
 }
 
+// A slider row without a title spans the row inside its margins; one with a title keeps its own
+// width after the title, also when the row was made for the other kind first.
+TEST_F(XTListControllerTest, ATitlelessSliderRowSpansTheRow) {
+    auto slider = [](const char* name) {
+        auto row = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit(name, nullptr, {}, {}, nullptr, XTCellType::Slider, nullptr);
+        row->setPropertyForKey("com.orvane.test.pane", XTDefaultsKey);
+        row->setPropertyForKey("level", XTKeyNameKey);
+        return row;
+    };
+    const struct {
+        const char* title;
+        double x, width;
+    } cases[] = {{"", 15, 345}, {"Level", 160, 200}, {"", 15, 345}};
+    auto cell = XTControlTableCell::initWithSpecifierWriter(slider(""), nullptr);
+    cell->setFrame({0, 0, 375, 44});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        cell->refreshCellContentsWithSpecifier(slider(c.title), 0.5);
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+        const GRRect shown = cell->slider()->bounds();
+        EXPECT_EQ(shown.width(), c.width);
+        EXPECT_EQ(375 - 15 - shown.width(), c.x) << "where the accessory starts";
+    }
+}
+
 // Group rows' names are the grouped table's section titles, each with room above its rows; a group
 // without a name leaves none.
 TEST_F(XTListControllerTest, NamedGroupsTitleTheirSectionsWithRoomAboveTheRows) {

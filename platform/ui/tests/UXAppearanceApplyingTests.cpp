@@ -212,6 +212,27 @@ TEST_F(UXAppearanceApplyingTests, ViewsInAWindowTakeChangedValuesButKeepWhatWasS
     EXPECT_TRUE(UXColorEqual(plain->textColor(), UXColor::blackColor()));
 }
 
+// A tab bar's tint (its selected item's ink) reaches it as its controller enters a window and again when
+// the value changes; a tint the program set on the bar itself stays.
+TEST_F(UXAppearanceApplyingTests, ATabBarTakesItsTintAsItEntersAWindowAndWhenItChanges)
+{
+    UXAppearance::setValueForKey(UXTabBar::kqClass(), {}, "tintColor", colour(UXColor::redColor()));
+    runUntilIdle();
+    auto tabs = UXTabBarController::init();
+    tabs->setViewControllers({UXViewController::init()}, {});
+    EXPECT_FALSE(UXColorEqual(tabs->tabBar()->tintColor(), UXColor::redColor())) << "not before it is in a window";
+    window_->setRootViewController(tabs);
+    window_->layoutIfNeeded();
+    EXPECT_TRUE(UXColorEqual(tabs->tabBar()->tintColor(), UXColor::redColor()));
+    UXAppearance::setValueForKey(UXTabBar::kqClass(), {}, "tintColor", colour(UXColor::systemGreenColor()));
+    runUntilIdle();
+    EXPECT_TRUE(UXColorEqual(tabs->tabBar()->tintColor(), UXColor::systemGreenColor()));
+    tabs->tabBar()->setTintColor(UXColor::systemOrangeColor());
+    UXAppearance::setValueForKey(UXTabBar::kqClass(), {}, "tintColor", colour(UXColor::redColor()));
+    runUntilIdle();
+    EXPECT_TRUE(UXColorEqual(tabs->tabBar()->tintColor(), UXColor::systemOrangeColor())) << "its own tint wins";
+}
+
 // A program's dark bars draw dark, their titles white (the fitness app's bars over its dark pages).
 TEST_F(UXAppearanceApplyingTests, DarkBarsByAppearanceDrawDarkWithTheirTitleReadable)
 {

@@ -377,6 +377,14 @@ TEST_F(UXLayoutConstraintTests, InequalitiesBoundWhatEqualitiesAndContentSizesGi
                                 b.widthAnchor().constraintLessThanOrEqualToAnchor(parent->widthAnchor(), -200)};
          },
          {}, {0, 0, 150, 10}},
+        {"a height tied to its own width is known, so the view centres on its parent", "One",
+         [&](UXView&, UXView& b) {
+             return std::vector{b.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor(), 4),
+                                b.centerYAnchor().constraintEqualToAnchor(parent->centerYAnchor()),
+                                b.widthAnchor().constraintEqualToConstant(12),
+                                b.heightAnchor().constraintEqualToAnchorMultiplier(b.widthAnchor(), 1.5)};
+         },
+         {}, {4, 91, 12, 18}},
         {"a capped label moves the neighbour placed after it", longText.c_str(),
          [&](UXView& a, UXView& b) {
              return std::vector{a.leadingAnchor().constraintEqualToAnchor(parent->leadingAnchor()),
