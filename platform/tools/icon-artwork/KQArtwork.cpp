@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXGraphics.h"
@@ -189,15 +190,20 @@ Colour colourOfName(const std::string& text)
     return readableUnderWhite(mixed(c, {0.5, 0.5, 0.5}, 0.25));
 }
 
-// The initial of an app's name in its bundle ID: its last dotted component that is not a kind of app.
+// The initial of an app's name in its bundle ID: its last dotted component that is not a kind of app, past the
+// watch's own prefix of its built-in apps ("VeskaMail" is Mail).
 char initialOf(const std::string& bundleID)
 {
+    constexpr std::string_view kBuiltInPrefix = "Veska";
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t dot; (dot = bundleID.find('.', start)) != std::string::npos; start = dot + 1) parts.push_back(bundleID.substr(start, dot - start));
     parts.push_back(bundleID.substr(start));
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
         if (*part == "watchapp" || *part == "tocksetapp" || part->empty()) continue;
+        if (part->size() > kBuiltInPrefix.size() && part->starts_with(kBuiltInPrefix) &&
+            std::isupper(static_cast<unsigned char>((*part)[kBuiltInPrefix.size()])))
+            return (*part)[kBuiltInPrefix.size()];
         if (std::isalpha(static_cast<unsigned char>(part->front()))) return char(std::toupper(static_cast<unsigned char>(part->front())));
     }
     return '?';
