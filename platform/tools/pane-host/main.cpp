@@ -48,6 +48,7 @@
 
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/core/KQCommandLine.h"
+#include "platform/core/KQString.h"
 #include "platform/dispatch/KQRunLoop.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/launch/KQDaemonRuntime.h"
@@ -67,7 +68,6 @@
 #include "platform/ui/UXScreen.h"
 #include "platform/ui/UXTestDriver.h"
 #ifdef KQ_PANE_HOST_WATCH
-#include "platform/core/KQString.h"
 #include "platform/prefs/QEJDomainAccessor.h"
 #include "platform/prefs/QEJTesting.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
