@@ -491,7 +491,15 @@ void paintOperation(cairo_t* cr, const UXDrawOperation& op, double alpha, CairoT
             const bool tinted = op.color && op.image->renderingMode() == 2;
             // Destination-in keeps what lies beneath at the image's alpha, within the image's rectangle.
             const bool keeps = !tinted && op.blendMode == int64_t(UXBlendMode::DestinationIn);
-            if (tinted || keeps) cairo_push_group(cr);
+            if (tinted || keeps) {
+                // A group is as large as the clip: held to the image's rectangle (a point more for a tinted shape's
+                // smoothed edge) it is not a whole picture to clear for every tinted icon.
+                const double margin = keeps ? 0 : 1;
+                cairo_rectangle(cr, op.rect.x() - margin, op.rect.y() - margin, op.rect.width() + 2 * margin,
+                                op.rect.height() + 2 * margin);
+                cairo_clip(cr);
+                cairo_push_group(cr);
+            }
             cairo_save(cr);
             cairo_translate(cr, op.rect.x(), op.rect.y());
             GRSize size = op.image->size();

@@ -458,21 +458,19 @@ UXImageRef paintPicture(UXView& view, Finished&& finished)
     UXTestDriver::display(view);
     const GRSize size = view.bounds().size;
     const int width = std::max(1, static_cast<int>(size.width)), height = std::max(1, static_cast<int>(size.height));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Painted straight into the picture's own pixels (four bytes a pixel is the surface's row length), cleared once.
+    auto bitmap = std::make_shared<KQBitmap>();
+    bitmap->width = uint32_t(width);
+    bitmap->height = uint32_t(height);
+    bitmap->pixels.resize(size_t(width) * size_t(height) * 4);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap->pixels.data(), CAIRO_FORMAT_ARGB32, width, height,
+                                                                   width * 4);
     if (activeMeter) activeMeter->surface = surface;
     cairo_t* cr = cairo_create(surface);
     if (!view.isHidden()) paintViewContent(cr, view, view.alpha());
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     finished();
-    auto bitmap = std::make_shared<KQBitmap>();
-    bitmap->width = uint32_t(width);
-    bitmap->height = uint32_t(height);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    bitmap->pixels.resize(size_t(width) * size_t(height) * 4);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bitmap->pixels.data() + size_t(y) * size_t(width) * 4, pixels + size_t(y) * size_t(stride), size_t(width) * 4);
     cairo_surface_destroy(surface);
     return UXImage::imageWithBitmap(bitmap, {}, {double(width), double(height)});
 }

@@ -825,7 +825,10 @@ bool UXSystemImageDrawInContext(const std::string& name, cairo_t* cr, GRRect box
     if (!found || !cr || box.isEmpty()) return false;
     const double fit = std::min(box.width() / found->size.width, box.height() / found->size.height);
     cairo_save(cr);
-    // Drawn apart first: a glyph may clear parts of itself, never what lies under it.
+    // Drawn apart first: a glyph may clear parts of itself, never what lies under it. The group is as large as the
+    // clip, so it is held to the box (a point more for the smoothed edge).
+    cairo_rectangle(cr, box.minX() - 1, box.minY() - 1, box.width() + 2, box.height() + 2);
+    cairo_clip(cr);
     cairo_push_group(cr);
     cairo_translate(cr, box.midX() - found->size.width * fit / 2, box.midY() - found->size.height * fit / 2);
     cairo_scale(cr, fit, fit);
