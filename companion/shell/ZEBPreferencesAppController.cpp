@@ -12,6 +12,7 @@
 #include "companion/shell/ZEBReachabilityMonitor.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQClassHooks.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQSessionSteps.h"
@@ -348,8 +349,10 @@ void ZEBPreferencesAppController::_decideSetupOrSettings() {
 void ZEBPreferencesAppController::loadSettingsController() {
     settingsController_ = ZEBPreferencesRootController::initWithTitleIdentifier(localized("SETTINGS"),
                                                                                "com.orvane.preferences.settings");
-    settingsController_->navigationBar()->setBarTintColor(XKTTintColor());
+    settingsController_->navigationBar()->setTintColor(XKTZizaziTintColor());
     auto list = UXNavigationController::initWithRootViewController(settingsController_->rootListController());
+    XKTApplyStyleToNavBarOptions(list->navigationBar(), 1);
+    XKTApplyStyleToNavBar(settingsController_->navigationBar());
     settingsSplitView_ = XTSplitViewController::init();
     settingsController_->rootListController()->setSplitViewController(settingsSplitView_);
     const bool regular = window_ && window_->rootViewController() &&

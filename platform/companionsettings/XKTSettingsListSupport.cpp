@@ -86,6 +86,13 @@ void XKTApplyStyleToNavBar(const std::shared_ptr<UXNavigationBar>& bar) {
     bar->setShadowImage(nullptr);
 }
 
+void XKTApplyStyleToNavBarOptions(const std::shared_ptr<UXNavigationBar>& bar, int64_t options) {
+    (void)options;
+    if (!bar) return;
+    XKTApplyStyleToNavBar(bar);
+    bar->setTintColor(XKTZizaziTintColor());
+}
+
 std::shared_ptr<XKTFollowUpTopLevelViewModel> XKTFollowUpTopLevelViewModel::initWithBundleIdentifierClientIdentifier(
     std::string bundleIdentifier, std::optional<std::string> clientIdentifier) {
     auto model = std::shared_ptr<XKTFollowUpTopLevelViewModel>(new XKTFollowUpTopLevelViewModel());

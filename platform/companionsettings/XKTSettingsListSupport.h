@@ -4,6 +4,7 @@
 // beyond the notification-pane base: version and capability tests of a
 // watch and whether the user removed a phone app that comes with the system.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ UXColorRef XKTAccessoryHighlightColor();
 
 // The companion app's bar look: black style, no shadow.
 void XKTApplyStyleToNavBar(const std::shared_ptr<UXNavigationBar>& bar);
+
+// The same look for a bar whose pages the app pushes, its items (the back button) in the app's orange. The app
+// passes option 1, the look of every settings bar; no option changes it here.
+void XKTApplyStyleToNavBarOptions(const std::shared_ptr<UXNavigationBar>& bar, int64_t options);
 
 // Follow-up suggestions for the watch: the model of the top-level rows and
 // the controller that makes them from the follow-up service's pending items.
