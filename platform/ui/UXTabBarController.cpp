@@ -105,7 +105,11 @@ void UXTabBarController::setSelectedViewController(const std::shared_ptr<UXViewC
     if (previous && previous->isViewLoaded()) previous->view()->removeFromSuperview();
     selected_ = controller;
     controller->view()->setFrame(frameForSelectedView());
-    view()->addSubview(controller->view());
+    // The tab's page lies under the bar, so what scrolls there goes under the bar's backdrop, not over it.
+    if (tabBar_ && tabBar_->superview() == view())
+        view()->insertSubviewBelowSubview(controller->view(), tabBar_);
+    else
+        view()->addSubview(controller->view());
     if (switching) {
         previous->endAppearanceTransition();
         controller->endAppearanceTransition();

@@ -49,7 +49,9 @@ protected:
     }
     // `content` as the root view of a controller, in a navigation controller (with its bar shown
     // or not), in a tab bar controller or not, as the window's root.
-    std::shared_ptr<UXViewController> show(const std::shared_ptr<UXView>& content, bool navigation, bool tabs)
+    // With `barFirst` the tab bar is made before its tabs are set, as a controller that dresses its bar does.
+    std::shared_ptr<UXViewController> show(const std::shared_ptr<UXView>& content, bool navigation, bool tabs,
+                                           bool barFirst = false)
     {
         auto controller = UXViewController::init();
         controller->setView(content);
@@ -57,6 +59,7 @@ protected:
         if (navigation) root = navigation_ = UXNavigationController::initWithRootViewController(root);
         if (tabs) {
             auto bar = UXTabBarController::init();
+            if (barFirst) bar->tabBar();
             bar->setViewControllers({root}, {});
             bar->tabBar();
             root = bar;
@@ -269,6 +272,7 @@ TEST_F(UXBarsAndInsetsTests, TextUnderABarsBackdropIsOnlyASoftShape)
         const char* name;
         GRRect text;  // where the text lies, under the bar
         std::function<void(UXView& content)> cover;
+        bool barFirst = false;
     };
     const Case cases[] = {
         {"navigation bar", {10, 24, 200, 36}, [](UXView&) {}},
@@ -277,6 +281,8 @@ TEST_F(UXBarsAndInsetsTests, TextUnderABarsBackdropIsOnlyASoftShape)
              auto backdrop = UXBackdropView::initWithFramePrivateStyle({0, 190, 320, 56}, 2010);
              content.addSubview(backdrop);
          }},
+        // The tab's page goes under a bar made before it, so the bar's own backdrop covers what scrolls there.
+        {"tab bar with its own backdrop, made before its tabs", {10, 436, 200, 36}, [](UXView&) {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,7 +293,14 @@ TEST_F(UXBarsAndInsetsTests, TextUnderABarsBackdropIsOnlyASoftShape)
         label->setFont(UXFont::systemFontOfSizeWeight(20, UXFontWeight::Bold));
         content->addSubview(label);
         c.cover(*content);
-        show(content, true, true);
+        show(content, true, true, c.barFirst);
+        if (c.barFirst) {
+            auto bar = std::static_pointer_cast<UXTabBarController>(window_->rootViewController())->tabBar();
+            auto background = UXView::initWithFrame(bar->bounds());
+            background->addSubview(UXBackdropView::initWithFramePrivateStyle(bar->bounds(), 11050));
+            bar->insertSubviewAtIndex(background, 0);
+            window_->layoutIfNeeded();
+        }
         const auto picture = UXViewPictureImage(*window_);
         const auto& bitmap = *picture->bitmap();
         // The largest step from a pixel to the next, across or down: a letter's edge is a sharp one.
