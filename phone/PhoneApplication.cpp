@@ -164,10 +164,8 @@ void PhoneApplication::callStatusChanged(const KQNotification& notification) {
     auto call = std::const_pointer_cast<WXCall>(std::dynamic_pointer_cast<const WXCall>(notification.strongObject()));
     if (!call || !call->isOutgoing() || call->status() != WXCallStatus::Sending || !rootController_) return;
     auto top = std::static_pointer_cast<UXViewController>(rootController_);
-    while (auto presented = top->presentedViewController()) {
-        if (auto page = kq::as<PHInCallViewController>(presented); page && page->call() == call) return;
-        top = presented;
-    }
+    if (PHInCallViewController::shownOver(top, call)) return;
+    while (auto presented = top->presentedViewController()) top = presented;
     KQLogDefault(PHDefaultLog(), "Showing the in-call page for %@", call->description());
     top->presentViewControllerAnimatedCompletion(PHInCallViewController::initWithCall(call, contactStore()), false, {});
 }

@@ -233,12 +233,7 @@ StepError keypadCall(const KQDictionary& arguments) {
 
 std::shared_ptr<PHInCallViewController> inCallPage() {
     auto app = kq::as<PhoneApplication>(UXApplication::sharedApplication());
-    std::shared_ptr<UXViewController> top = app ? app->rootViewController() : nullptr;
-    while (top && top->presentedViewController()) {
-        top = top->presentedViewController();
-        if (auto page = kq::as<PHInCallViewController>(top)) return page;
-    }
-    return nullptr;
+    return PHInCallViewController::shownOver(app ? app->rootViewController() : nullptr);
 }
 
 StepError inCallPageStep(const KQDictionary& arguments) {

@@ -1,15 +1,16 @@
 #include "phone/incall/PHInCallViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "phone/incall/PHBottomBarButton.h"
 #include "phone/incall/PHBottomBarButtonConfiguration.h"
 #include "phone/shared/Keypad/DialerController.h"
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQDate.h"
-#include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/fs/KQBundle.h"
+#include "platform/intl/KQDateComponentsFormatter.h"
 #include "platform/intl/KQPhoneNumber.h"
 #include "platform/log/KQLog.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
@@ -76,6 +77,13 @@ std::string PHInCallViewController::calleeTextForCall(const WXCall& call, const 
     return call.displayName();
 }
 
+std::shared_ptr<PHInCallViewController> PHInCallViewController::shownOver(std::shared_ptr<UXViewController> root,
+                                                                          const WXCallRef& call) {
+    for (auto top = root ? root->presentedViewController() : nullptr; top; top = top->presentedViewController())
+        if (auto page = kq::as<PHInCallViewController>(top); page && (!call || page->call() == call)) return page;
+    return nullptr;
+}
+
 std::shared_ptr<PHInCallViewController> PHInCallViewController::initWithCall(WXCallRef call,
                                                                              const PCContactStoreRef& store) {
     auto controller = std::shared_ptr<PHInCallViewController>(new PHInCallViewController());
@@ -129,9 +137,12 @@ std::string PHInCallViewController::statusText() const {
     if (!call_) return inCallText("CALL_ENDED");
     switch (call_->status()) {
         case WXCallStatus::Active: {
-            const auto seconds = static_cast<long>(connectedAt_ ? std::max(0.0, KQDate::now().timeIntervalSinceReferenceDate() - *connectedAt_) : 0);
-            return seconds >= 3600 ? KQFormat("%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60)
-                                   : KQFormat("%ld:%02ld", seconds / 60, seconds % 60);
+            const double seconds =
+                std::floor(connectedAt_ ? std::max(0.0, KQDate::now().timeIntervalSinceReferenceDate() - *connectedAt_) : 0);
+            // Minutes and seconds, and the hours in front once there are any.
+            auto formatter = KQDateComponentsFormatter::init();
+            if (seconds < 3600) formatter->setAllowedUnits(KQCalendarUnitMinute | KQCalendarUnitSecond);
+            return formatter->stringFromTimeInterval(seconds).value_or("");
         }
         case WXCallStatus::Held: return inCallText("ON_HOLD");
         case WXCallStatus::Sending:

@@ -39,6 +39,9 @@ public:
 
     // The callee as the page writes it: the contact's name, else the formatted number, else the handle.
     static std::string calleeTextForCall(const WXCall& call, const PCContactStoreRef& store);
+    // The in-call page presented over `root` (of `call` when one is given), if any.
+    static std::shared_ptr<PHInCallViewController> shownOver(std::shared_ptr<UXViewController> root,
+                                                             const WXCallRef& call = nullptr);
 
 private:
     PHInCallViewController() = default;
