@@ -134,8 +134,8 @@ private:
     std::shared_ptr<MonthWeekView> lastVisibleWeek_;
     std::optional<KQDate> lastVisibleWeekDate_;
     bool scrollViewAdjustedToBottom_ = false;
-    double pinnedBottomInset_ = 0;
-    GRSize builtSize_;  // the view's size the weeks were tiled for  // the safe-area bottom the pin was made against
+    double pinnedBottomInset_ = 0;  // the safe-area bottom the pin was made against
+    GRSize builtSize_;              // the view's size the weeks were tiled for
     std::shared_ptr<FitnessWorkoutsCache> workoutCache_;
     std::shared_ptr<FitnessActivitySummaryCache> summaryCache_;
     std::shared_ptr<FitnessDateCache> dateCache_;
