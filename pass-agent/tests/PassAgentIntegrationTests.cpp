@@ -169,10 +169,15 @@ protected:
         auto answer = KQLaunchHostClient::request({{"op", "advance-activities"}, {"seconds", seconds}});
         return answer && answer->get("ok").boolValue();
     }
-    // Ends the running agent (a locale change ends it with status 0).
+    // Ends the running agent (a locale change ends it with status 0), once the watch's answers have reached
+    // it: a message the simulator still holds for an ended agent starts it again to deliver it.
     bool endAgent() {
+        const bool delivered = kqPollUntil([&] {
+            auto status = simulator({{"op", "status"}});
+            return status && status->get("unacknowledged").unsignedValue() == 0 && status->get("waiting").dictionaryValue().empty();
+        });
         const pid_t pid = jobPid(kLabel);
-        return pid > 0 && KQKelpra::post(KQCurrentLocaleChangedSystemNotification) == KQKelpraStatus::OK &&
+        return delivered && pid > 0 && KQKelpra::post(KQCurrentLocaleChangedSystemNotification) == KQKelpraStatus::OK &&
                waitForExit(pid) && kqPollUntil([&] { return jobPid(kLabel) == 0; });
     }
     size_t receivedOn(const std::string& service, int64_t type) {
