@@ -1,5 +1,5 @@
 // The stored data pages: the section table before and after the one query,
-// the delete row and its confirmation, the four delete rules, the
+// a type's row and what it opens, the delete row and its confirmation, the four delete rules, the
 // predicates' preconditions, this phone's privacy row and a failed delete.
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include "health/QVProfile.h"
 #include "health/Utilities/QVUtilities.h"
 #include "health/ViewControllers/DataLists/QVDataListViewController.h"
+#include "health/ViewControllers/DataLists/QVDataListViewControllerDataProvider.h"
 #include "health/ViewControllers/Sources/QVStoredDataByCategoryViewController.h"
 #include "health/tests/QVPageTestSupport.h"
 #include "platform/core/KQException.h"
+#include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/fs/KQBundle.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/UXApplication.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTableAppearance.h"
 
 namespace {
 
@@ -86,6 +89,36 @@ TEST_F(QVStoredDataViewControllerTest, WaitingThenCategoriesWithTheDeleteRowOrNo
     EXPECT_EQ(identifiers(*empty), (std::vector<std::string>{QVStoredDataEmptyCellIdentifier})) << "installed, no data: no delete row";
     auto gone = sourcePage(XJSource::initWithNameBundleIdentifierIsApplication("Gone", "com.example.gone", true));
     EXPECT_EQ(identifiers(*gone), (std::vector<std::string>{QVStoredDataEmptyCellIdentifier, QVStoredDataDeleteAllCellIdentifier}));
+}
+
+// A type's row hyphenates its long names, opens the list of this page's samples of that type, and the page
+// reloads when the display names change (the locale did).
+TEST_F(QVStoredDataViewControllerTest, ATypeRowHyphenatesOpensThePagesSamplesOfItsTypeAndNameChangesReload) {
+    install("com.example.runner");
+    S::addObjects({QVTestHeartRate(70, KQDate::now(), app)});
+    auto page = sourcePage(app);
+    auto& table = *page->tableView();
+    auto row = std::dynamic_pointer_cast<QVStoredDataCategoryTableViewCell>(page->tableViewCellForRowAtIndexPath(table, {0, 0}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(UXLabelHyphenationFactor(*row->textLabel()), 0.45);
+    EXPECT_EQ(row->accessoryType(), UXTableViewCellAccessoryType::DisclosureIndicator);
+    EXPECT_EQ(row->textLabel()->text(), row->displayType()->displayName());
+
+    page->tableViewDidSelectRowAtIndexPath(table, {0, 0});
+    runUntilIdle();
+    auto list = std::dynamic_pointer_cast<QVDataListViewController>(navigation->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->displayType(), row->displayType());
+    EXPECT_EQ(list->profile(), profile);
+    ASSERT_NE(list->dataProvider(), nullptr);
+    EXPECT_EQ(list->dataProvider()->defaultQueryPredicate(), std::optional<KQPredicate>(page->storedDataPredicate()))
+        << "only this page's samples";
+
+    table.clearUpdates();
+    KQNotificationCenter::defaultCenter().postNotificationName(XJDisplayTypeControllerDisplayTypeStringValuesChangedNotification, nullptr);
+    runUntilIdle();
+    ASSERT_EQ(table.updates().size(), 1u);
+    EXPECT_EQ(table.updates()[0].kind, UXTableViewUpdate::Kind::ReloadData);
 }
 
 TEST_F(QVStoredDataViewControllerTest, CancelChangesNothingAndTheFourDeleteRulesPopFirst) {

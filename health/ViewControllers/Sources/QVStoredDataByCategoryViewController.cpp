@@ -25,6 +25,7 @@
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QVStoredDataCategory)
 KQ_REGISTER_CLASS(QVStoredDataCategoryTableViewCell)
@@ -178,6 +179,8 @@ std::shared_ptr<UXTableViewCell> QVStoredDataByCategoryViewController::tableView
         auto cell = std::dynamic_pointer_cast<QVStoredDataCategoryTableViewCell>(table.dequeueReusableCellWithIdentifier(QVStoredDataTypeCellIdentifier));
         if (!cell) cell = QVStoredDataCategoryTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, QVStoredDataTypeCellIdentifier);
         cell->textLabel()->setFont(bodyFont());
+        // Long type names break inside their words before they run to a third line.
+        UXLabelSetHyphenationFactor(*cell->textLabel(), 0.45);
         cell->setAccessoryType(UXTableViewCellAccessoryType::DisclosureIndicator);
         cell->setDisplayType(categories_[size_t(path.section)]->displayTypes.at(size_t(path.row)));
         return cell;
