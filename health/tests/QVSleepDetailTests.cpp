@@ -7,7 +7,6 @@
 #include "health/tests/QVSleepTestSupport.h"
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
-#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/XJTimePeriodStrings.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJObjectType.h"
@@ -64,13 +63,72 @@ TEST_F(QVSleepDetailTest, TheViewStacksTheMainSectionTheSpacerAndOneRowPerListWi
     for (size_t i = 0; i < 3; ++i)
         for (const auto& label : arranged(columns[i])) EXPECT_EQ(label->contentHuggingPriorityForAxis(0), float(253 - i)) << i;
     EXPECT_TRUE(arranged(outer[3]).empty()) << "a row without sections is an empty stack";
+}
+
+// The view's spacings, alignments and fonts, as designed; its content a system spacing inside each edge.
+TEST_F(QVSleepDetailTest, TheViewsSpacingsAlignmentsAndFontsAndItsSystemSpacingInset) {
+    auto main = QVSleepDetailSection::sectionWithHeaderTextDetailText("Time Asleep", "7 hr 30 min");
+    auto cell = QVSleepDetailSection::sectionWithHeaderTextDetailText("From", "11:00 PM");
+    auto view = QVSleepDetailView::initWithMainSectionDetailSections(main, {{cell, cell}});
+    auto outer = kq::as<UXStackView>(view->subviews().at(0));
+    ASSERT_TRUE(outer);
+    const auto mainStack = kq::as<UXStackView>(outer->arrangedSubviews().at(0));
+    const auto row = kq::as<UXStackView>(outer->arrangedSubviews().at(2));
+    ASSERT_TRUE(mainStack && row);
+    const auto column = kq::as<UXStackView>(row->arrangedSubviews().at(0));
+    ASSERT_TRUE(column);
+    const auto V = UXLayoutConstraintAxis::Vertical, H = UXLayoutConstraintAxis::Horizontal;
+    const struct {
+        const char* what;
+        std::shared_ptr<UXStackView> stack;
+        UXLayoutConstraintAxis axis;
+        double spacing;
+        bool baselineRelative;
+        int64_t alignment;
+    } stacks[] = {
+        {"outer", outer, V, 26, true, 0},
+        {"main", mainStack, V, 45, true, 0},
+        {"row", row, H, 9, false, 4},
+        {"column", column, V, 19, true, 0},
+    };
+    for (const auto& s : stacks) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.stack->axis(), s.axis);
+        EXPECT_EQ(s.stack->spacing(), s.spacing);
+        EXPECT_EQ(s.stack->isBaselineRelativeArrangement(), s.baselineRelative);
+        EXPECT_EQ(int64_t(s.stack->alignment()), s.alignment) << "the row's columns sit on its bottom";
+    }
+    const auto label = [](const std::shared_ptr<UXView>& stack, size_t i) { return kq::as<UXLabel>(kq::as<UXStackView>(stack)->arrangedSubviews().at(i)); };
+    const struct {
+        const char* what;
+        std::shared_ptr<UXLabel> label;
+        double size;
+        UXFontWeight weight;
+    } fonts[] = {
+        {"main header", label(mainStack, 0), 13, UXFontWeight::Medium},
+        {"column header", label(column, 0), 13, UXFontWeight::Medium},
+        {"column detail", label(column, 1), 15, UXFontWeight::Medium},
+    };
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.what);
+        ASSERT_TRUE(f.label && f.label->font());
+        EXPECT_EQ(f.label->font()->pointSize(), f.size);
+        EXPECT_EQ(f.label->font()->weight(), f.weight);
+    }
+    EXPECT_EQ(QVSleepDetailViewAppearance::mainSectionDetailFont()->pointSize(), 45);
+    EXPECT_EQ(QVSleepDetailViewAppearance::mainSectionDetailFont()->weight(), UXFontWeight::Light);
+    EXPECT_EQ(QVSleepDetailViewAppearance::mainSectionUnitDetailFont()->pointSize(), 22);
+    EXPECT_EQ(QVSleepDetailViewAppearance::mainSectionUnitDetailFont()->weight(), UXFontWeight::Medium);
+
     EXPECT_EQ(view->constraints().size(), 4u);
-    // The texts start where the chart header's do, a system spacing under the top.
     view->setFrame({0, 0, 375, 300});
     view->layoutIfNeeded();
-    EXPECT_EQ(view->subviews()[0]->frame().x(), XJCellXPadding);
-    EXPECT_EQ(view->subviews()[0]->frame().maxX(), 375 - XJCellXPadding);
-    EXPECT_EQ(view->subviews()[0]->frame().y(), UXLayoutAnchor::kSystemSpacing);
+    const GRRect content = outer->frame();
+    const double spacing = UXLayoutAnchor::kSystemSpacing;
+    EXPECT_EQ(content.x(), spacing);
+    EXPECT_EQ(content.maxX(), 375 - spacing);
+    EXPECT_EQ(content.y(), spacing);
+    EXPECT_EQ(content.maxY(), 300 - spacing);
 }
 
 TEST_F(QVSleepDetailTest, TheBlankSummaryHasAnEmptyTimeInBedAndNoDataRows) {

@@ -7,10 +7,10 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
-#include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
 #include "platform/kits/healthinterface/charts/XJSleepCharts.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXLayoutConstraint.h"
+#include "platform/ui/UXLayoutFitting.h"
 #include "platform/ui/UXPageViewController.h"
 
 KQ_REGISTER_CLASS(QVSleepDetailSection)
@@ -107,12 +107,11 @@ std::shared_ptr<QVSleepDetailView> QVSleepDetailView::initWithMainSectionDetailS
     auto outer = stack(std::move(arranged), UXLayoutConstraintAxis::Vertical, 26);
     outer->setBaselineRelativeArrangement(true);
     view->addSubview(outer);
-    // A system spacing above and below; at the sides the inset of the chart header whose place the view takes.
     UXLayoutConstraint::activateConstraints({
         outer->topAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(view->topAnchor(), 1),
         view->bottomAnchor().constraintEqualToSystemSpacingBelowAnchorMultiplier(outer->bottomAnchor(), 1),
-        outer->leadingAnchor().constraintEqualToAnchor(view->leadingAnchor(), XJCellXPadding),
-        view->trailingAnchor().constraintEqualToAnchor(outer->trailingAnchor(), XJCellXPadding),
+        UXConstraintWithSystemSpacingAfter(outer->leadingAnchor(), UXLayoutRelation::Equal, view->leadingAnchor()),
+        UXConstraintWithSystemSpacingAfter(view->trailingAnchor(), UXLayoutRelation::Equal, outer->trailingAnchor()),
     });
     return view;
 }
