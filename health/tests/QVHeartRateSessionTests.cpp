@@ -14,6 +14,7 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJManualEntrySupport.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/XJHeartRateContextTypes.h"
 #include "platform/stores/health/XJQuantity.h"
 #include "platform/ui/UXLabel.h"
@@ -108,6 +109,9 @@ TEST_F(QVHeartRateSessionTest, BreatheRangesCountOnlyTheMakersWatches) {
     ASSERT_EQ(page->sessions().size(), 1u);
     EXPECT_EQ(page->sessions()[0]->heartRateRange(), rangeText("60"));
     EXPECT_EQ(page->tableViewTitleForHeaderInSection(*page->tableView(), 0), XJHealthInterfaceLocalizedString("BREATHE"));
+    auto cell = std::dynamic_pointer_cast<QVSubtitleDateTableViewCell>(page->tableViewCellForRowAtIndexPath(*page->tableView(), {0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->subtitleTextLabel()->text(), "1 min") << "the duration in words, as the time-period formatter writes it";
 }
 
 TEST_F(QVHeartRateSessionTest, AnEmptyIntervalHasTheHeaderAndNoRows) {
@@ -119,13 +123,31 @@ TEST_F(QVHeartRateSessionTest, AnEmptyIntervalHasTheHeaderAndNoRows) {
 
 TEST_F(QVHeartRateSessionTest, ClosingTheListStopsItsQueriesAndNothingArrivesAfterwards) {
     save({workout, heartRate(ten + 600, 92)});
-    auto page = list(QVHeartRateSessionTypeWorkout);
-    std::weak_ptr<QVHeartRateSessionListViewController> gone = page;
-    const auto queries = page->activeDataQueries();
-    ASSERT_EQ(queries.size(), 1u);
-    page.reset();
-    EXPECT_TRUE(gone.expired());
-    runUntilIdle();  // the handler finds no list and changes nothing
+    // Closed while the session query runs, and while the range query runs.
+    for (const bool sessionsArrived : {false, true}) {
+        SCOPED_TRACE(sessionsArrived ? "while the range query runs" : "while the session query runs");
+        XJHealthStoreTesting::setCallAnswer(XJStoreCall::Query, XJCallAnswer::Hold);
+        auto page = list(QVHeartRateSessionTypeWorkout);
+        if (sessionsArrived) {
+            XJHealthStoreTesting::releaseHeld(XJStoreCall::Query);
+            runUntilIdle();
+            ASSERT_EQ(page->sessions().size(), 1u);
+        }
+        const auto sessions = page->sessions();
+        const auto queries = page->activeDataQueries();
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0]->className(), sessionsArrived ? "XJStatisticsQuery" : "XJSampleQuery");
+        EXPECT_FALSE(queries[0]->isStopped());
+        std::weak_ptr<QVHeartRateSessionListViewController> gone = page;
+        page.reset();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_TRUE(queries[0]->isStopped()) << "closing stopped it";
+        EXPECT_EQ(XJHealthStoreTesting::queriesStopped().back(), queries[0]->className());
+        XJHealthStoreTesting::setCallAnswer(XJStoreCall::Query, XJCallAnswer::AtOnce);
+        XJHealthStoreTesting::releaseHeld(XJStoreCall::Query);
+        runUntilIdle();
+        for (const auto& session : sessions) EXPECT_EQ(session->heartRateRange(), QVLocalizedString("HEART_RATE_NO_VALUE")) << "no update afterwards";
+    }
 }
 
 TEST_F(QVHeartRateSessionTest, ABreatheSessionChartIsTitledAndFixedToTheSessionWithoutAnnotationColours) {

@@ -7,6 +7,7 @@
 #include "health/Views/TableView Cells/QVSubtitleDateTableViewCell.h"
 #include "platform/core/KQFormat.h"
 #include "platform/dispatch/KQQueue.h"
+#include "platform/kits/healthinterface/XJDurationFormatters.h"
 #include "platform/kits/healthinterface/XJHealthContextColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
@@ -54,7 +55,8 @@ std::string QVHeartRateSession::sessionDetail() const {
         auto workout = std::dynamic_pointer_cast<const XJWorkout>(sample_);
         return workout ? _XJWorkoutActivityNameForActivityType(workout->workoutActivityType()) : "";
     }
-    return XJTimePeriodString(sample_->endDate().timeIntervalSinceDate(sample_->startDate()));
+    return XJTimePeriodNumberFormatter::init()->stringFromNumberDisplayTypeUnitController(
+        sample_->endDate().timeIntervalSinceDate(sample_->startDate()), nullptr, nullptr);
 }
 
 std::string QVHeartRateSession::fixedChartTitle() const {
