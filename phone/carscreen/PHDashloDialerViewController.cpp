@@ -195,11 +195,18 @@ std::vector<PHDashloDialerCircleButton::Circle> PHDashloDialerCircleButton::draw
 void PHDashloDialerCircleButton::drawRect(GRRect) {
     auto* context = UXGraphicsGetCurrentContext();
     if (!context) return;
-    // The context paints filled shapes only: the focus ring stays in drawnCircles.
     for (const auto& circle : drawnCircles()) {
-        if (!circle.fill) continue;
-        context->setFillColor(circle.fill);
-        context->fillPath(UXBezierPath::bezierPathWithRoundedRectCornerRadius(circle.rect, circle.rect.width() / 2));
+        UXGraphicsPath shape;
+        shape.addRoundedRectByRoundingCornersCornerRadii(circle.rect, UXRectCornerAllCorners, {circle.rect.width() / 2, circle.rect.height() / 2});
+        context->addPath(shape);
+        if (circle.fill) {
+            context->setFillColor(circle.fill);
+            context->fillCurrentPath();
+        } else {
+            context->setStrokeColor(circle.stroke);
+            context->setLineWidth(circle.lineWidth);
+            context->strokePath();
+        }
     }
 }
 

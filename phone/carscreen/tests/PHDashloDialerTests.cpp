@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cmath>
 
 #include "phone/carscreen/PHDashloContainers.h"
 #include "phone/carscreen/PHDashloHardwareControlsBroadcaster.h"
@@ -12,8 +14,11 @@
 #include "platform/stores/telephony/WXTelephonyTesting.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/fs/KQBitmapStore.h"
 #include "platform/intl/KQPhoneNumber.h"
+#include "platform/ui/UXCarPalette.h"
 #include "platform/ui/UXFocusEngine.h"
+#include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTestDriver.h"
 
@@ -195,23 +200,56 @@ TEST_F(CarKeypadTest, TheDialerViewHasItsKeysInOneFocusSequenceAndTheTableOfCons
     EXPECT_DOUBLE_EQ(call.midX(), lcd.midX() + 7) << "under the number display";
 }
 
-TEST_F(CarKeypadTest, TheCallButtonShowsFocusAsARingAndPressAsDarkerGreen) {
+// What the call button paints, read from a picture of it on black: a green circle; focused, a smaller one
+// inside a teal ring, black between them; pressed, a darker green.
+TEST_F(CarKeypadTest, TheCallButtonPaintsFocusAsATealRingAndPressAsDarkerGreen) {
     auto call = PHDashloDialerCircleButton::init();
-    ASSERT_EQ(call->drawnCircles().size(), 1u);
-    EXPECT_EQ(call->drawnCircles()[0].rect, GRRect(0, 0, 52, 52));
-    const auto green = call->drawnCircles()[0].fill;
+    auto window = UXWindow::initWithFrame({0, 0, 60, 60});
+    window->setBackgroundColor(UXColor::blackColor());
+    call->setFrame({4, 4, 52, 52});
+    window->addSubview(call);
+    using RGB = std::array<int, 3>;
+    const auto rgb = [](const UXColorRef& color) {
+        return RGB{int(std::lround(color->red() * 255)), int(std::lround(color->green() * 255)), int(std::lround(color->blue() * 255))};
+    };
+    const RGB green = rgb(UXColor::systemGreenColor()), teal = rgb(UXCarTealColor()), black{0, 0, 0};
+    // Down the button's middle column (x 26 of its 52): y 1 is on the ring (radius 23 to 26 around the
+    // middle), 3 and 4 between the ring and the focused circle (radius 21), 8 inside that circle.
+    const struct {
+        const char* look;
+        bool focused, pressed;
+        int y;
+        RGB expected;
+    } cases[] = {
+        {"the edge of the whole circle", false, false, 1, green},
+        {"inside it", false, false, 8, green},
+        {"the focus ring", true, false, 1, teal},
+        {"between the ring and the circle", true, false, 3, black},
+        {"between the ring and the circle", true, false, 4, black},
+        {"the focused circle", true, false, 8, green},
+        {"the focus ring while pressed", true, true, 1, teal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.look << (c.focused ? ", focused" : "") << (c.pressed ? ", pressed" : "") << " at y " << c.y);
+        call->didUpdateFocusInContext({nullptr, c.focused ? std::shared_ptr<UXView>(call) : UXView::initWithFrame({})});
+        EXPECT_EQ(call->isSelected(), c.focused);
+        call->setHighlighted(c.pressed);
+        auto picture = UXViewPictureImage(*window);
+        ASSERT_TRUE(picture && picture->bitmap());
+        const auto& bitmap = *picture->bitmap();
+        const uint8_t* p = bitmap.pixels.data() + (size_t(4 + c.y) * bitmap.width + size_t(4 + 26)) * 4;  // blue, green, red, alpha
+        const RGB got{p[2], p[1], p[0]};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.expected[i], 8) << i;
+    }
+    call->didUpdateFocusInContext({nullptr, UXView::initWithFrame({})});
     call->setHighlighted(true);
-    EXPECT_NE(call->drawnCircles()[0].fill->green(), green->green());
-    call->didUpdateFocusInContext({nullptr, call});
-    EXPECT_TRUE(call->isSelected());
-    auto circles = call->drawnCircles();
-    ASSERT_EQ(circles.size(), 2u);
-    EXPECT_EQ(circles[0].rect, GRRect(5, 5, 42, 42));
-    EXPECT_EQ(circles[1].rect, GRRect(1.5, 1.5, 49, 49));
-    EXPECT_EQ(circles[1].lineWidth, 3);
-    EXPECT_FALSE(circles[1].fill);
-    call->didUpdateFocusInContext({call, UXView::initWithFrame({})});
-    EXPECT_FALSE(call->isSelected());
+    const RGB pressed = [&] {
+        auto picture = UXViewPictureImage(*window);
+        const uint8_t* p = picture->bitmap()->pixels.data() + (size_t(4 + 8) * picture->bitmap()->width + size_t(4 + 26)) * 4;
+        return RGB{p[2], p[1], p[0]};
+    }();
+    EXPECT_LT(pressed[1], green[1] - 20) << "pressed, the green is darker";
+    UXReleasePictureCaches();
 }
 
 // The dialer screen.
