@@ -10,12 +10,19 @@
 // The watch's set is its script entry's "Properties" over defaults made from
 // its Name, OSVersion, Build and compatibility versions. Control: "peer"
 // {name: "registry", request: {op: "willUnpair", obliterate}} sends the
-// watch's own will-unpair request (a watch-initiated unpair).
+// watch's own will-unpair request (a watch-initiated unpair);
+// {op: "holdWillUnpair", hold} (hold: true unless false) has the watch keep its
+// answers to the phone's will-unpair requests until it is released again, which
+// answers those it kept: the phone's unpair waits on them meanwhile, as it does
+// for a slow watch ("held" in the answer: how many it keeps now).
 // Status, per watch: phone property names, full sets each way, compatibility
-// states, pings, unpair requests and whether the phone answered the watch's.
+// states, pings, unpair requests, the answers held and whether the phone
+// answered the watch's.
 
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/core/KQDate.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
@@ -40,6 +47,8 @@ struct WatchState {
     KQArray unpairRequests;
     std::string willUnpairSent;  // the identifier of the watch's own request
     bool willUnpairAnswered = false;
+    bool holdsWillUnpairAnswers = false;
+    std::vector<QLXFrame> heldWillUnpairs;  // the phone's requests not answered yet
 };
 
 class RegistryPeer : public kq::watchsim::WatchPeer {
@@ -94,12 +103,20 @@ public:
             if (!request) return;
             state.unpairRequests.add(KQDictionary{{"obliterate", request->shouldObliterate()},
                                                   {"brick", request->shouldBrick()}});
-            send(watch, VXRemoteObjectClassD::kServiceName, kWillUnpairType,
-                 VXPBDeviceWillUnpairResponse::init()->data(), &frame);
+            if (state.holdsWillUnpairAnswers) state.heldWillUnpairs.push_back(frame);
+            else answerWillUnpair(watch, frame);
         }
     }
 
     bool control(const KQUUID& watch, const KQDictionary& request, KQDictionary& answer) override {
+        if (request["op"].stringValue() == "holdWillUnpair") {
+            WatchState& state = states_[watch];
+            state.holdsWillUnpairAnswers = request["hold"].isNil() || request["hold"].boolValue();
+            if (!state.holdsWillUnpairAnswers)
+                for (const QLXFrame& held : std::exchange(state.heldWillUnpairs, {})) answerWillUnpair(watch, held);
+            answer.set("held", uint64_t(state.heldWillUnpairs.size()));
+            return true;
+        }
         if (request["op"].stringValue() != "willUnpair") return false;
         auto message = VXPBDeviceWillUnpairRequest::init();
         message->setAdvertisedName(host_.watchEntry(watch)["Name"].stringValue());
@@ -125,6 +142,7 @@ public:
                                                      {"compatibilityStates", s.compatibilityStates},
                                                      {"pings", s.pings},
                                                      {"unpairRequests", s.unpairRequests},
+                                                     {"heldWillUnpairs", uint64_t(s.heldWillUnpairs.size())},
                                                      {"willUnpairAnswered", s.willUnpairAnswered}});
         }
         return out;
@@ -148,6 +166,10 @@ private:
             properties.set("minPairingCompatibilityVersion", entry["MinCompatibilityVersion"].integerValue());
         for (const auto& [key, value] : entry["Properties"].dictionaryValue()) properties.set(key, value);
         return properties;
+    }
+
+    void answerWillUnpair(const KQUUID& watch, const QLXFrame& request) {
+        send(watch, VXRemoteObjectClassD::kServiceName, kWillUnpairType, VXPBDeviceWillUnpairResponse::init()->data(), &request);
     }
 
     // Answers `request` when given; returns the message's identifier.

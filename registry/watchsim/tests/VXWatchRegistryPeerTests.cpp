@@ -176,6 +176,33 @@ TEST_F(WatchRegistryPeerTest, TheWatchAsksToBeUnpairedAndSeesThePhonesAnswer) {
     EXPECT_FALSE((*unknown)["ok"].boolValue());
 }
 
+// Held, the watch keeps its answer to the phone's will-unpair until it is released; then it answers, and
+// answers the next at once.
+TEST_F(WatchRegistryPeerTest, AHeldAnswerToThePhonesUnpairComesOnlyOnceReleased) {
+    const auto hold = [&](bool on) {
+        auto answer = simulator({{"op", "peer"}, {"device", kWatch}, {"name", "registry"},
+                                 {"request", KQDictionary{{"op", "holdWillUnpair"}, {"hold", on}}}});
+        EXPECT_TRUE(answer && (*answer)["ok"].boolValue());
+        return answer ? (*answer)["held"].integerValue() : -1;
+    };
+    EXPECT_EQ(hold(true), 0);
+    const std::string first = send(kClassD, 1, VXPBDeviceWillUnpairRequest::init()->data());
+    // The control socket is served after the frame that came before it.
+    EXPECT_EQ(peerStatus()["heldWillUnpairs"].integerValue(), 1);
+    EXPECT_EQ(peerStatus()["unpairRequests"].arrayValue().count(), 1u) << "taken, only not answered";
+    EXPECT_EQ(hold(false), 0);
+    auto answer = watchProtobuf(kClassD);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isResponse);
+    EXPECT_EQ(answer->peerResponseIdentifier, first) << "the held request's answer is the first to come";
+
+    const std::string second = send(kClassD, 1, VXPBDeviceWillUnpairRequest::init()->data());
+    auto next = watchProtobuf(kClassD);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->peerResponseIdentifier, second) << "released, the watch answers at once again";
+    EXPECT_EQ(peerStatus()["heldWillUnpairs"].integerValue(), 0);
+}
+
 // The shipped script of the pairing road's watch starts a watch that advertises
 // the pairing service and hosts every peer the road talks to.
 class PairingWatchScriptTest : public KQIntegrationTest {};
