@@ -29,7 +29,7 @@ quiet_run() {
 # updated in place. A failed build prints the log without its step lines.
 #   quiet_build <dir> [cmake --build arguments]...
 quiet_build() {
-  local - dir=$1 log=$1/logs/build.log status=0 tty=no columns=80
+  local - dir=$1 log=$1/logs/build.log status=0
   set -o pipefail
   shift
   mkdir -p "$dir/logs"
@@ -37,34 +37,50 @@ quiet_build() {
     cmake --build "$dir" "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
     return "$status"
   fi
-  if [ -t 1 ]; then
-    tty=yes
-    columns=$(tput cols 2>/dev/null || echo 80)
-  fi
-  cmake --build "$dir" "$@" 2>&1 | tee "$log" | {
-    local line said=no progress=no
-    while IFS= read -r line; do
-      case "$line" in
-        "["[0-9]*/[0-9]*"] Re-checking globbed directories"* | "["[0-9]*/[0-9]*"] Re-running CMake"*) continue ;;
-        "["[0-9]*/[0-9]*"] "*)
-          if [ "$said" = no ]; then
-            said=yes
-            local total=${line%%]*}
-            echo "building (${total#*/} steps; the output: $log)"
-          fi
-          if [ "$tty" = yes ]; then
-            printf '\r\033[K%s' "${line:0:$((columns - 1))}"
-            progress=yes
-          fi ;;
-      esac
-    done
-    if [ "$progress" = yes ]; then printf '\r\033[K'; fi
-  } || status=${PIPESTATUS[0]}
+  cmake --build "$dir" "$@" 2>&1 | tee "$log" | quiet_progress quiet_build_step || status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
     grep -v '^\[[0-9]*/[0-9]*\] ' "$log" || true
     echo "the build failed (status $status; its whole output: $log)"
   fi
   return "$status"
+}
+
+# A line of ninja's that is a build step: its progress text is the line, and the first says how many
+# steps the build has. The re-checks and re-runs of CMake are no steps.
+quiet_build_step() {
+  case "$1" in
+    "["[0-9]*/[0-9]*"] Re-checking globbed directories"* | "["[0-9]*/[0-9]*"] Re-running CMake"*) return 1 ;;
+    "["[0-9]*/[0-9]*"] "*)
+      local total=${1%%]*}
+      quiet_first="building (${total#*/} steps; the output: $log)"
+      quiet_text=$1 ;;
+    *) return 1 ;;
+  esac
+}
+
+# Shows a tool's progress as its output comes on stdin: `step` (a function) takes each line, and for
+# a step of the tool sets quiet_text to what to show for it and quiet_first to the line said before
+# the first step, and returns 0 (1 for any other line). That line is said once; on a terminal each
+# step's text then replaces the last, updated in place, and is cleared at the end.
+#   quiet_progress <step>
+quiet_progress() {
+  local step=$1 line said=no progress=no tty=no columns=80 quiet_text quiet_first
+  if [ -t 1 ]; then
+    tty=yes
+    columns=$(tput cols 2>/dev/null || echo 80)
+  fi
+  while IFS= read -r line; do
+    "$step" "$line" || continue
+    if [ "$said" = no ]; then
+      said=yes
+      echo "$quiet_first"
+    fi
+    if [ "$tty" = yes ]; then
+      printf '\r\033[K%s' "${quiet_text:0:$((columns - 1))}"
+      progress=yes
+    fi
+  done
+  if [ "$progress" = yes ]; then printf '\r\033[K'; fi
 }
 
 # Runs ctest (the arguments are its own) with its whole output in `log`. Says "testing (N tests; the
@@ -73,7 +89,7 @@ quiet_build() {
 # it comes (and the failures after it). Answers ctest's status.
 #   quiet_tests <log> [ctest arguments]...
 quiet_tests() {
-  local - log=$1 status=0 tty=no columns=80
+  local - log=$1 status=0
   set -o pipefail
   shift
   mkdir -p "$(dirname "$log")"
@@ -82,29 +98,7 @@ quiet_tests() {
     quiet_test_failures "$log"
     return "$status"
   fi
-  if [ -t 1 ]; then
-    tty=yes
-    columns=$(tput cols 2>/dev/null || echo 80)
-  fi
-  ctest "$@" 2>&1 | tee "$log" | {
-    local line said=no progress=no
-    while IFS= read -r line; do
-      case "$line" in
-        *[0-9]/[0-9]*" Test "*"#"[0-9]*": "*)
-          if [ "$said" = no ]; then
-            said=yes
-            local count=${line#*/}
-            echo "testing (${count%% *} tests; the output: $log)"
-          fi
-          if [ "$tty" = yes ]; then
-            line=$(printf '%s' "$line" | sed 's/ \.\.\.*/ /; s/^ *//')
-            printf '\r\033[K%s' "${line:0:$((columns - 1))}"
-            progress=yes
-          fi ;;
-      esac
-    done
-    if [ "$progress" = yes ]; then printf '\r\033[K'; fi
-  } || status=${PIPESTATUS[0]}
+  ctest "$@" 2>&1 | tee "$log" | quiet_progress quiet_test_step || status=${PIPESTATUS[0]}
   quiet_test_failures "$log"
   if grep -q -E '^[0-9]+% tests passed|^No tests were found' "$log"; then
     sed -n -E '/^[0-9]+% tests passed|^No tests were found/,$p' "$log"
@@ -114,6 +108,22 @@ quiet_tests() {
     [ "$status" -ne 0 ] || status=1
   fi
   return "$status"
+}
+
+# A line of ctest's that ends a test: its progress text is the line without its leading blanks and
+# the dots that pad it, and the first says how many tests run.
+quiet_test_step() {
+  case "$1" in
+    *[0-9]/[0-9]*" Test "*"#"[0-9]*": "*) ;;
+    *) return 1 ;;
+  esac
+  local count=${1#*/} text=${1#"${1%%[! ]*}"} rest
+  quiet_first="testing (${count%% *} tests; the output: $log)"
+  if [[ $text == *" .."* ]]; then
+    rest=${text#*" .."}
+    text="${text%%" .."*} ${rest#"${rest%%[!.]*}"}"
+  fi
+  quiet_text=$text
 }
 
 # Each failed test of a ctest output, its result line without the padding and what it reported: its
