@@ -20,6 +20,7 @@
 #include "platform/kits/setupsupport/QDRPairingSupport.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "platform/prefs/KQPreferences.h"
+#include "platform/testing/KQEndingRecorder.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
@@ -36,23 +37,16 @@ public:
 };
 
 // Runs `whileCollecting` while its phone logs are collected, and records whether it ended on the main thread.
-class EndingReporter : public ZEBSnagbookReporterController {
+class EndingReporter : public KQEndingRecorder<ZEBSnagbookReporterController> {
 public:
     static std::shared_ptr<EndingReporter> make(std::atomic<int>* endedOnMain) {
-        auto page = std::shared_ptr<EndingReporter>(new EndingReporter());
-        page->endedOnMain_ = endedOnMain;
-        page->_initPage();
-        return page;
+        return recording<EndingReporter>(endedOnMain, &EndingReporter::_initPage);
     }
-    ~EndingReporter() override { *endedOnMain_ = KQQueue::main()->isCurrent() ? 1 : 0; }
     void collectCompanionPairingLogs() override {
         ZEBSnagbookReporterController::collectCompanionPairingLogs();
         if (whileCollecting) whileCollecting();
     }
     std::function<void()> whileCollecting;
-
-private:
-    std::atomic<int>* endedOnMain_ = nullptr;
 };
 
 class ZEBSnagbookReporterTests : public KQTestEnvironment {

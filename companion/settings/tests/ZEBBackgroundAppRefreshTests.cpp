@@ -4,6 +4,7 @@
 
 #include "companion/settings/refresh/ZEBBackgroundAppRefreshController.h"
 #include "companion/settings/tests/ZEBSettingsListTestSupport.h"
+#include "platform/testing/KQEndingRecorder.h"
 #include "platform/testing/QIWTestWorkspaceServer.h"
 #include "platform/testing/VeskaTestIconServer.h"
 #include "platform/ui/UXControls.h"
@@ -11,18 +12,11 @@
 namespace {
 
 // Records whether it ended on the main thread.
-class EndingPane : public ZEBBackgroundAppRefreshController {
+class EndingPane : public KQEndingRecorder<ZEBBackgroundAppRefreshController> {
 public:
     static std::shared_ptr<EndingPane> make(std::atomic<int>* endedOnMain) {
-        auto pane = std::shared_ptr<EndingPane>(new EndingPane());
-        pane->endedOnMain_ = endedOnMain;
-        pane->_initPane();
-        return pane;
+        return recording<EndingPane>(endedOnMain, &EndingPane::_initPane);
     }
-    ~EndingPane() override { *endedOnMain_ = KQQueue::main()->isCurrent() ? 1 : 0; }
-
-private:
-    std::atomic<int>* endedOnMain_ = nullptr;
 };
 
 class ZEBBackgroundAppRefreshTests : public ZEBSettingsListTestBase {
