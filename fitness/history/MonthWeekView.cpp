@@ -334,7 +334,9 @@ void MonthWeekView::animateWeekFinal(double percent, bool final) {
     for (int64_t i = 0; i < XJDaysInAWeek; ++i)
         if (auto cell = cellAt(i)) cell->setPercentMinimized(percent);
     topBorderLineOnDrag_->setOpacity(percent / 6);
-    for (const auto& label : {goalTextLabel_, goalPercentChangeTextLabel_}) label->setHidden(percent <= 0);
+    // The labels show as the pan brings them in; on the way out they hide only once the slide has taken them out of sight.
+    if (percent > 0)
+        for (const auto& label : {goalTextLabel_, goalPercentChangeTextLabel_}) label->setHidden(false);
     std::weak_ptr<MonthWeekView> weak = std::static_pointer_cast<MonthWeekView>(shared_from_this());
     UXView::animateWithDurationDelayOptions(kSnapBackAnimationTime, 0, static_cast<UXViewAnimationOptions>(uint64_t(kMinimizeOptions)),
                                             [weak, percent] {
@@ -351,6 +353,12 @@ void MonthWeekView::animateWeekFinal(double percent, bool final) {
                                                 GRRect title = self->monthTitleView()->frame();
                                                 title.origin.x = cell->frame().midX() - title.width() / 2;
                                                 self->monthTitleView()->setFrame(title);
+                                            },
+                                            [weak](bool) {
+                                                auto self = weak.lock();
+                                                if (!self) return;
+                                                for (const auto& label : {self->goalTextLabel_, self->goalPercentChangeTextLabel_})
+                                                    if (label->frame().maxX() <= 0) label->setHidden(true);
                                             });
     if (final) animating_ = false;
 }

@@ -125,10 +125,9 @@ void QYAddFriendViewController::viewDidLoad() {
         auto made = UXLayoutConstraint::constraintsWithVisualFormat(format, {}, views);
         constraints.insert(constraints.end(), made.begin(), made.end());
     }
-    fieldTop_ = recipientView_->topAnchor().constraintEqualToAnchor(view()->topAnchor());
     composeInputLineHeight_ = recipientView_->heightAnchor().constraintEqualToConstant(MXComposeRecipientView::preferredHeight());
     composeInputLineHeight_->setPriority(999);
-    constraints.push_back(fieldTop_);
+    constraints.push_back(recipientView_->topAnchor().constraintEqualToAnchor(view()->safeAreaLayoutGuide()->topAnchor()));
     constraints.push_back(composeInputLineHeight_);
     constraints.push_back(UXLayoutConstraint::constraintWithAnchors(recipientView_->heightAnchor(), UXLayoutRelation::LessThanOrEqual,
                                                                     view()->heightAnchor(), 0.3, 0));
@@ -161,15 +160,6 @@ void QYAddFriendViewController::viewDidAppear(bool animated) {
     UXViewController::viewDidAppear(animated);
     recipientView_->reflowRecipients();
     recipientView_->textView()->becomeFirstResponder();
-}
-
-// The constraints stack the field and the table; the field's top follows the bars.
-void QYAddFriendViewController::viewWillLayoutSubviews() {
-    auto navigation = navigationController();
-    const double barHeight = navigation ? navigation->navigationBar()->frame().height() : 0;
-    const double top = barHeight + UXApplication::sharedApplication()->statusBarFrame().height();
-    if (fieldTop_->constant() != top) fieldTop_->setConstant(top);
-    UXViewController::viewWillLayoutSubviews();
 }
 
 void QYAddFriendViewController::composeHeaderViewDidChangeSize(MXComposeRecipientView&, GRSize size) {

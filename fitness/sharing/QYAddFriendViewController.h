@@ -84,7 +84,6 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    void viewWillLayoutSubviews() override;
     void _fontSizeDidChange();
 
     void _cancelButtonTapped();
@@ -191,7 +190,5 @@ private:
     UXColorRef separatorColor_;
     bool showSuggestions_ = false, finishedPopulatingSuggestions_ = false;
     UXLayoutConstraintRef composeInputLineHeight_;
-    // The field's top below the bars (the toolkit's safe area leaves them out).
-    UXLayoutConstraintRef fieldTop_;
     KQObserverToken fontObserver_{};
 };

@@ -19,6 +19,7 @@
 #include "platform/stores/health/XJCalorieGoal.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationLaunchOptions.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScreen.h"
@@ -290,6 +291,8 @@ void RizaravUviZizezuza::_setBadgeCountForTabBarItem(uint64_t count, const std::
         return;
     }
     item->setBadgeValue(KVUIFormattingManager::stringWithNumberDecimalPrecision(static_cast<double>(count), 1));
+    item->setBadgeColor(KVUIMetricColors::energyColors()->nonGradientTextColor());
+    item->setBadgeTextAttributesForState({.foregroundColor = UXColor::blackColor()}, UXControlState::Normal);
 }
 
 std::optional<bool> RizaravUviZizezuza::_fitnessDataCollectionEnabledPreference() {

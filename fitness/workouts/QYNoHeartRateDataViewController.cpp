@@ -49,11 +49,8 @@ std::string localeSegment(const std::string& identifier) {
     return segment;
 }
 
-// The toolkit has no size of its own for this style yet: it answers with the body's.
-constexpr const char* kTitle2TextStyle = "UXFontTextStyleTitle2";
-
 UXFontRef titleFont() {
-    auto descriptor = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(kTitle2TextStyle,
+    auto descriptor = UXFontDescriptor::preferredFontDescriptorWithTextStyleAddingSymbolicTraitsOptions(UXFontTextStyleTitle2,
                                                                                                         UXFontDescriptorTraitBold, 0);
     return UXFont::fontWithDescriptorSize(descriptor, 0);
 }

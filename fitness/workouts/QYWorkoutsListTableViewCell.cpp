@@ -125,7 +125,7 @@ void QYWorkoutsListTableViewCell::layoutSubviews() {
 
     double width = contentView()->bounds().width();
     double typeWidth = width - kTextColumnX - chevronImageView_->frame().width() - kOuterMargin - kDateGap - dateLabel_->frame().width();
-    // The toolkit's label lays out given lines only: the wrapped size and first baseline are measured here.
+    // The wrapped size and first baseline at the type column's width, measured once for both the frame and the baseline.
     UXWrappedTextMetrics measured;
     if (auto text = workoutSummaryLabel_->attributedText()) measured = UXMeasureWrappedText(*text, typeWidth);
     summaryFirstBaseline_ = measured.firstBaseline;

@@ -3,6 +3,7 @@
 #include "platform/core/KQException.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceViewControllers.h"
+#include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 
@@ -57,9 +58,8 @@ void QVOverviewOnboardingSetupView::_initWithFrame(GRRect frame) {
     bodyLabel_ = centredLabel(bodyString(), UXFont::preferredFontForTextStyle(UXFontTextStyleBody));
     roundedBackgroundView_->addSubview(bodyLabel_);
 
-    onboardingButton_ = UXButton::buttonWithType(UXButtonType::System);
+    onboardingButton_ = XJRoundRectButton::multiLineRoundRectButtonWithTintColor(XJHealthKeyColor());
     onboardingButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
-    onboardingButton_->setTintColor(XJHealthKeyColor());
     onboardingButton_->setTitleForState(buttonTitleString(), UXControlState::Normal);
     std::weak_ptr<QVOverviewOnboardingSetupView> weak = std::static_pointer_cast<QVOverviewOnboardingSetupView>(shared_from_this());
     onboardingButton_->addActionForControlEvents(

@@ -18,6 +18,8 @@
 #include "platform/stores/health/XJMedicalRecord.h"
 #include "platform/stores/health/XJMedicalRecordSearchController.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "platform/ui/UXSearchController.h"
+#include "platform/ui/UXTestDriver.h"
 #include "platform/ui/UXContentUnavailableView.h"
 
 namespace {
@@ -155,6 +157,30 @@ TEST_F(QVMedicalRecordTimelinePageTest, TheSearchBarFollowsTheRecordsButNeverSho
     auto unknown = show(Page::initWithProfileCategoryShowInitialSearchBar(profile, Provider::unknownRecordCategory(), true));
     EXPECT_FALSE(hasSearchBar(*unknown));
     EXPECT_FALSE(unknown->medicalRecordSearchController());
+}
+
+// The page presents its own search, over its own content, and a drag of the timeline puts the keyboard away.
+TEST_F(QVMedicalRecordTimelinePageTest, ThePageHoldsItsSearchAndADragOfTheTimelineEndsTheTyping) {
+    auto account = accountWithLink(XJClinicalAccountStateGateway, std::nullopt);
+    T::seedAccount(account);
+    XJHealthStoreTesting::addObjects({condition(account, 3), condition(account, 9), condition(account, 20)});
+    auto page = show(Page::initWithProfileAccountShowInitialSearchBar(profile, account, true));
+    auto search = page->navigationSearchController();
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(UXViewControllerDefinesPresentationContext(*page));
+    EXPECT_FALSE(search->obscuresBackgroundDuringPresentation());
+
+    window->addSubview(search->searchBar());
+    search->setActive(true);
+    ASSERT_TRUE(search->searchBar()->isFirstResponder());
+    const GRRect bounds = page->tableView()->bounds();
+    const GRPoint middle = page->tableView()->convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
+    UXTestDriver::touchDown(middle);
+    UXTestDriver::touchMove({middle.x, middle.y - 20});
+    UXTestDriver::touchMove({middle.x, middle.y - 40});
+    UXTestDriver::touchUp({middle.x, middle.y - 40});
+    runUntilIdle();
+    EXPECT_FALSE(search->searchBar()->isFirstResponder());
 }
 
 TEST_F(QVMedicalRecordTimelinePageTest, SearchWaitsForTheLastChangeKeepsTheAccountAndDropsAnswersToOlderText) {

@@ -1,10 +1,11 @@
 // The internal study consent: shown only on internal installations until
 // accepted or hidden, bold phrases at their first occurrence, and accepting
-// records the choice and opens the onboarding's next screen.
+// records the choice and opens the records onboarding.
 
 #include <gtest/gtest.h>
 
 #include "health/QVProfile.h"
+#include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingViewController.h"
 #include "health/ViewControllers/DataCollection/QVOrvaneInternalConsentViewController.h"
 #include "health/tests/QVDataListTestSupport.h"
 #include "platform/prefs/KQUserDefaults.h"
@@ -19,10 +20,6 @@ using Consent = QVOrvaneInternalConsentViewController;
 
 class QVOrvaneInternalConsentViewControllerTest : public KQTestEnvironment {
 protected:
-    void TearDown() override {
-        Consent::setNextScreenFactory(nullptr);
-        KQTestEnvironment::TearDown();
-    }
     std::shared_ptr<QVProfile> profile = QVTestKeepProfile(QVProfile::_initWithHealthStore(XJHealthStore::init()));
 };
 
@@ -41,14 +38,8 @@ TEST_F(QVOrvaneInternalConsentViewControllerTest, ShownOnInternalInstallsUntilAc
     }
 }
 
-TEST_F(QVOrvaneInternalConsentViewControllerTest, AcceptingRecordsTheChoiceAndOpensTheNextScreen) {
+TEST_F(QVOrvaneInternalConsentViewControllerTest, AcceptingRecordsTheChoiceAndOpensTheRecordsOnboarding) {
     XJHealthStoreTesting::setInstallBehavior(true, false, false, false);
-    auto next = UXViewController::init();
-    std::shared_ptr<QVProfile> madeWith;
-    Consent::setNextScreenFactory([&](const std::shared_ptr<QVProfile>& p) {
-        madeWith = p;
-        return next;
-    });
     auto consent = Consent::initWithProfilePresentingViewController(profile, UXViewController::init());
     auto navigation = UXNavigationController::initWithRootViewController(consent);
     auto window = UXWindow::init();
@@ -61,8 +52,9 @@ TEST_F(QVOrvaneInternalConsentViewControllerTest, AcceptingRecordsTheChoiceAndOp
     EXPECT_TRUE(navigation->navigationBar()->barTintColor()->isEqual(*UXColor::whiteColor())) << "a white bar while shown";
     consent->buttons()[0]->sendActionsForControlEvents(UXControlEvents::TouchUpInside);
     runUntilIdle();
-    EXPECT_EQ(navigation->topViewController(), next);
-    EXPECT_EQ(madeWith, profile);
+    auto onboarding = kq::as<QVClinicalOnboardingViewController>(navigation->topViewController());
+    ASSERT_TRUE(onboarding) << "the provider search that starts the records onboarding";
+    EXPECT_EQ(onboarding->profile(), profile);
     EXPECT_FALSE(Consent::shouldShowConsent());
 }
 

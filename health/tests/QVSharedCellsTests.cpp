@@ -183,6 +183,8 @@ TEST_F(LabelPlacementTest, MovingByBaselinePutsTheBaselineAtY) {
 }  // namespace
 
 #include "health/Views/QVOverviewOnboardingSetupView.h"
+#include "platform/kits/healthinterface/XJHealthInterfaceColors.h"
+#include "platform/kits/healthinterface/XJPathmateViews.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXFont.h"
 
@@ -192,22 +194,24 @@ class TestCard : public QVOverviewOnboardingSetupView {
     KQ_CLASS(TestCard, QVOverviewOnboardingSetupView)
 
 public:
-    static std::shared_ptr<TestCard> make(std::optional<std::string> title) {
+    static std::shared_ptr<TestCard> make(std::optional<std::string> title, std::string buttonTitle = "Set Up") {
         auto card = std::shared_ptr<TestCard>(new TestCard());
         card->title_ = std::move(title);
+        card->buttonTitle_ = std::move(buttonTitle);
         card->_initWithFrame({0, 0, 320, 400});
         return card;
     }
     std::shared_ptr<UXView> createHeroView() override { return UXView::initWithFrame({0, 0, 100, 80}); }
     std::optional<std::string> titleString() override { return title_; }
     std::string bodyString() override { return "Body"; }
-    std::string buttonTitleString() override { return "Set Up"; }
+    std::string buttonTitleString() override { return buttonTitle_; }
 
 protected:
     TestCard() = default;
 
 private:
     std::optional<std::string> title_;
+    std::string buttonTitle_;
 };
 
 class BaseCard : public QVOverviewOnboardingSetupView {
@@ -271,6 +275,21 @@ TEST_F(OnboardingCardTest, ATextSizeChangeRescalesTheFourGapsAndASameSizeTraitCh
     EXPECT_EQ(untitled->bodyLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleBody));
     EXPECT_EQ(titled->titleLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleTitle1));
     EXPECT_EQ(titled->titleLabel()->font()->fontDescriptor().symbolicTraits & 0x8002u, 0x8002u);
+}
+
+// The kit's multi-line round-rect button in the health key colour: a title too long for one line takes more.
+TEST_F(OnboardingCardTest, TheButtonIsTheKitsMultiLineRoundRectButtonInTheKeyColour) {
+    auto shortTitle = TestCard::make(std::nullopt);
+    auto longTitle = TestCard::make(std::nullopt, "Set up your health profile and the records you share with your care team");
+    auto button = kq::as<XJRoundRectButton>(longTitle->onboardingButton());
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->fillColor());
+    EXPECT_TRUE(button->fillColor()->isEqual(*XJHealthKeyColor()));
+    for (const auto& card : {shortTitle, longTitle}) card->layoutIfNeeded();
+    const double oneLine = shortTitle->onboardingButton()->frame().height();
+    EXPECT_GT(oneLine, 0);
+    EXPECT_GT(longTitle->onboardingButton()->frame().height(), oneLine * 1.5) << "the long title wraps";
+    EXPECT_EQ(longTitle->onboardingButton()->frame().width(), 320 - 4 * 16) << "inside the card's insets";
 }
 
 TEST_F(OnboardingCardTest, TheBaseCardMustBeOverridden) {

@@ -317,7 +317,8 @@ TEST_F(QVHeartEventOverviewTest, AFailedCountIsLoggedAndKeepsTheLastCount) {
     events(3);
     auto page = overview();
     ASSERT_EQ(page->totalSampleCount(), 3);
-    XJHealthStoreTesting::failNext(XJStoreCall::Query, KQError::errorWithDomain("test", 7));
+    const auto error = KQError::errorWithDomain("test", 7);
+    XJHealthStoreTesting::failNext(XJStoreCall::Query, error);
     page->_recomputeTotalSampleCount();
     runUntilIdle();
     EXPECT_EQ(page->totalSampleCount(), 3);
@@ -325,7 +326,9 @@ TEST_F(QVHeartEventOverviewTest, AFailedCountIsLoggedAndKeepsTheLastCount) {
     for (const auto& line : log().lines()) {
         if (line.fullText.find("QVTachycardiaOverviewViewController: Error counting heart event samples:") == std::string::npos) continue;
         logged = true;
-        EXPECT_EQ(line.publicText, "QVTachycardiaOverviewViewController: Error counting heart event samples: <private>");
+        EXPECT_EQ(line.level, KQLogLevel::Error);
+        EXPECT_EQ(line.publicText, "QVTachycardiaOverviewViewController: Error counting heart event samples: " + error->description())
+            << "the error is written public";
     }
     EXPECT_TRUE(logged);
 }

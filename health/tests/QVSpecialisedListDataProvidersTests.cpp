@@ -16,7 +16,9 @@
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceStrings.h"
 #include "platform/kits/healthinterface/XJSleepDates.h"
+#include "platform/intl/KQIntlTesting.h"
 #include "platform/stores/health/XJEntryMetadataKeys.h"
+#include "platform/stores/health/XJHealthStoreTesting.h"
 #include "platform/stores/health/_XJQueryUtilities.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/stores/health/XJQuery.h"
@@ -122,6 +124,25 @@ TEST_F(QVSpecialisedListDataProvidersTest, SleepGroupsByNightLatestNightFirstAnd
     EXPECT_EQ(list->numberOfSections(), 0u);
     EXPECT_EQ(list->titleForSection(0), "");
     list->stopCollectingData();
+}
+
+// The duration is brief hours and minutes, the two times are the locale's own (12- or 24-hour).
+TEST_F(QVSpecialisedListDataProvidersTest, ASleepRowsTitleWritesItsDurationAndTimesAsTheLocaleDoes) {
+    auto list = QVSleepListDataProvider::initWithDisplayTypeProfile(type(58), profile);
+    struct Case {
+        const char* locale;
+        double from, to;
+        const char* title;
+    } cases[] = {
+        {"en_US", -1.5, 5.5 + 5.0 / 60, "7h 5m (10:30\u202fPM \u2013 5:35\u202fAM)"},
+        {"de_DE", -1.5, 5.5 + 5.0 / 60, "7h 5m (22:30 \u2013 05:35)"},
+        {"de_DE", -2, 6, "8h (22:00 \u2013 06:00)"},
+        {"en_US", 1, 1.75, "45m (1:00\u202fAM \u2013 1:45\u202fAM)"},
+    };
+    for (const auto& c : cases) {
+        KQIntlTesting::setCurrentLocaleIdentifier(c.locale);
+        EXPECT_EQ(list->textForObject(sleep(1, c.from, c.to)), c.title) << c.locale << " " << c.from;
+    }
 }
 
 TEST_F(QVSpecialisedListDataProvidersTest, BloodPressureShowsOneRowPerReadingAndDeletesItWithItsMembers) {
@@ -293,6 +314,13 @@ TEST_F(QVSpecialisedListDataProvidersTest, DeletingVariabilityTakesTheHeartbeatS
     // Two readings of today (each with its series inside), one of the day before with its series.
     save({hrv(40, -1, -0.9), series(-1), hrv(50, -0.5, -0.4), series(-0.5), hrv(60, -25, -24.9), series(-25)});
 
+    // Of the list page's options only the value-2 bit reaches the store: its value-1 bit (associated samples too) never does.
+    auto optionsPassed = [](size_t from) {
+        std::vector<uint64_t> options;
+        const auto deletions = XJHealthStoreTesting::deletions();
+        for (size_t i = from; i < deletions.size(); ++i) options.push_back(deletions[i].options);
+        return options;
+    };
     auto rows = collect<QVHeartRateVariabilityDataProvider>(100);
     ASSERT_EQ(rows->numberOfObjectsForSection(0), 3u);
     bool ok = false;
@@ -301,6 +329,7 @@ TEST_F(QVSpecialisedListDataProvidersTest, DeletingVariabilityTakesTheHeartbeatS
     EXPECT_TRUE(ok);
     EXPECT_EQ(count(variability), 2u) << "the newest reading";
     EXPECT_EQ(count(beats), 2u) << "and only its own series";
+    EXPECT_EQ(optionsPassed(0), (std::vector<uint64_t>{2, 2})) << "the reading and its series";
     rows->stopCollectingData();
 
     auto days = QVHeartRateVariabilityListStatisticsDataProvider::initWithDisplayTypeProfile(type(100), profile);
@@ -308,11 +337,13 @@ TEST_F(QVSpecialisedListDataProvidersTest, DeletingVariabilityTakesTheHeartbeatS
     runUntilIdle();
     ASSERT_EQ(days->numberOfObjectsForSection(0), 2u);
     ok = false;
-    days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 1}, profile->healthStore(), 0, [&](bool success, KQErrorRef) { ok = success; });
+    const size_t before = XJHealthStoreTesting::deletions().size();
+    days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 1}, profile->healthStore(), 1, [&](bool success, KQErrorRef) { ok = success; });
     runUntilIdle();
     EXPECT_TRUE(ok);
     EXPECT_EQ(count(variability), 1u) << "the older day went";
     EXPECT_EQ(count(beats), 1u);
+    EXPECT_EQ(optionsPassed(before), (std::vector<uint64_t>{0, 0}));
     days->stopCollectingData();
 }
 
@@ -334,9 +365,11 @@ TEST_F(QVSpecialisedListDataProvidersTest, StandHoursCountStoodHoursPerDayAndADa
     EXPECT_NE(days->titleForSection(0), "");
 
     bool ok = false;
-    days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 0}, profile->healthStore(), 0, [&](bool success, KQErrorRef) { ok = success; });
+    days->deleteObjectsAtIndexPathHealthStoreOptionsCompletion({0, 0}, profile->healthStore(), 3, [&](bool success, KQErrorRef) { ok = success; });
     runUntilIdle();
     EXPECT_TRUE(ok);
+    ASSERT_FALSE(XJHealthStoreTesting::deletions().empty());
+    EXPECT_EQ(XJHealthStoreTesting::deletions().back().options, 2u) << "only the store's bit of the page's options";
     size_t left = 0;
     profile->healthStore()->executeQuery(XJSampleQuery::initWithSampleTypePredicateLimitSortDescriptorsResultsHandler(
         XJCategoryType::categoryTypeForIdentifier(XJCategoryTypeIdentifierOrvaneStandHour), std::nullopt, 0, {},

@@ -8,6 +8,7 @@
 #include "platform/stores/health/XJCloudSyncWait.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXTableAppearance.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ TEST_F(QVTodayPageViewsTest, AccessibilitySizesTakeTheirDistancesFromTheFont) {
     EXPECT_EQ(view->distanceBetweenBaselinesConstraint()->constant(), 28);
     EXPECT_EQ(header->contentViewTopAnchorToBaselineConstraint()->constant(), -27);
     EXPECT_EQ(header->contentViewBottomAnchorToBaselineConstraint()->constant(), 10);
+    EXPECT_EQ(UXLabelHyphenationFactor(*header->titleLabel()), 0.45);
 
     const std::optional<std::string> previous = std::string(UXContentSizeCategoryLarge);
     setSize(UXContentSizeCategoryAccessibilityExtraLarge);

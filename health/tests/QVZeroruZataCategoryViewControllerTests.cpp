@@ -27,6 +27,7 @@
 #include "platform/stores/health/XJCharacteristics.h"
 #include "platform/stores/health/XJObject.h"
 #include "platform/testing/KQTestCertificates.h"
+#include "platform/ui/UXTableAppearance.h"
 
 namespace {
 
@@ -106,6 +107,28 @@ TEST_F(QVZeroruZataCategoryViewControllerTest, EachTypeStandsUnderTheSectionItsL
     ASSERT_NE(std::find(listed.begin(), listed.end(), QVCategorySectionHidden), listed.end());
     const int64_t hidden = heart->_tableViewSectionForCategoryDetailSection(QVCategorySectionHidden);
     EXPECT_EQ(heart->tableViewNumberOfRowsInSection(*heart->tableView(), hidden), 0) << "listed, but shows no rows";
+}
+
+// Before a row shows it draws no separator of its own, except a row without recorded data: one line.
+TEST_F(QVZeroruZataCategoryViewControllerTest, OnlyRowsWithoutRecordedDataShowASeparator) {
+    auto activity = page(2);
+    apply(*activity, {summary(kSteps, dates().startOfTodayMidnight())}, false);
+    auto& table = *activity->tableView();
+    auto rowOf = [&](int64_t type) {
+        const UXIndexPath found = activity->_currentIndexPathForXJDataTypeCode(displayType(type)->objectType()->code());
+        return UXIndexPath::indexPathForRowInSection(found.row, activity->_tableViewSectionForCategoryDetailSection(QVCategorySection(found.section)));
+    };
+    struct Case {
+        int64_t type;
+        bool hidden;
+    } cases[] = {{kSteps, true}, {72, false}};
+    for (const auto& c : cases) {
+        const UXIndexPath path = rowOf(c.type);
+        auto cell = table.cellForRowAtIndexPath(path);
+        ASSERT_TRUE(cell) << c.type;
+        activity->tableViewWillDisplayCellForRowAtIndexPath(table, *cell, path);
+        EXPECT_EQ(UXTableViewCellSeparatorsOf(*cell), (UXTableViewCellSeparators{.sectionLocation = 1, .hidden = c.hidden})) << c.type;
+    }
 }
 
 TEST_F(QVZeroruZataCategoryViewControllerTest, TheActivityRowLeadsItsDatedSectionAndTheVideoStandsAboveUntilWatched) {

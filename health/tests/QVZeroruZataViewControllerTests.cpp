@@ -19,6 +19,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXFont.h"
 #include "platform/ui/UXScreenLayoutMargins.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXTableAppearance.h"
 #include "health/Views/TableView Cells/QVBadgedTableViewCell.h"
 #include "health/tests/QVPageTestSupport.h"
@@ -215,7 +216,7 @@ TEST_F(QVZeroruZataViewControllerTest, OnlyTheProfileInitialiserMakesThePageAndI
 
 TEST_F(QVZeroruZataViewControllerTest, RowsTakeTheirSeparatorsAndHyphenateAndTheTableInsetsItsSeparators) {
     EXPECT_EQ(UXTableViewSeparatorInset(*page->tableView()), (UXEdgeInsets{0, 70, 0, 0}));
-    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*page->tableView()), UXScrollViewKeyboardDismissModeOnDrag);
+    EXPECT_EQ(keyboardDismissMode(*page->tableView()), UXScrollViewKeyboardDismissMode::OnDrag);
     // Two categories in the list, so its first and last rows differ.
     const auto& categories = profile->displayCategoryController();
     page->setSortedSecondaryDataCategories({categories->categoryWithID(2), categories->categoryWithID(6)});

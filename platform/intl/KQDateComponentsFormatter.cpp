@@ -59,3 +59,8 @@ std::optional<std::string> KQDateComponentsFormatter::stringFromTimeInterval(dou
     }
     return out;
 }
+
+std::optional<std::string> KQDateComponentsFormatter::stringFromDateToDate(const KQDate& from, const KQDate& to) const
+{
+    return stringFromTimeInterval(to.timeIntervalSinceDate(from));
+}

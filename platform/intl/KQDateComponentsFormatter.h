@@ -59,6 +59,8 @@ public:
     // over ("61:40" for 3700 seconds in minutes and seconds). Negative
     // intervals lead with "-". Not a number, infinite or no allowed unit: none.
     std::optional<std::string> stringFromTimeInterval(double seconds) const;
+    // The time that passes from one date to the other, as above.
+    std::optional<std::string> stringFromDateToDate(const KQDate& from, const KQDate& to) const;
 
 protected:
     KQDateComponentsFormatter() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/UXAppearanceDrawing.h"
+#include "platform/ui/UXButton.h"
 #include "platform/ui/UXSystemImages.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXVisualEffectView.h"
@@ -23,6 +24,12 @@ std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTitleImageSelectedImage(std:
     auto item = initWithTitleImage(std::move(title), std::move(image));
     item->selectedImage_ = std::move(selectedImage);
     return item;
+}
+
+std::optional<UXTextAttributes> UXTabBarItem::badgeTextAttributesForState(UXControlState state) const {
+    auto found = badgeTextAttributes_.find(state);
+    if (found == badgeTextAttributes_.end()) return std::nullopt;
+    return found->second;
 }
 
 std::shared_ptr<UXTabBarItem> UXTabBarItem::initWithTabBarSystemItemTag(int64_t systemItem, int64_t tag) {
@@ -235,8 +242,10 @@ void UXTabBar::_drawBarInContext(UXGraphicsContext& context)
             const auto badgeFont = UXFont::systemFontOfSize(13);
             const double width = std::max(18.0, badgeFont->lineHeight() * 0.6 * double(badge->size()) + 10);
             const GRRect pill{centre + 6, 2, width, 18};
-            kq::detail::fillRoundedRect(context, pill, 9, UXColor::systemRedColor());
-            kq::detail::drawTextInRect(context, *badge, badgeFont, UXColor::whiteColor(), pill, UXTextAlignment::Center);
+            const auto text = item->badgeTextAttributesForState(UXControlState::Normal);
+            kq::detail::fillRoundedRect(context, pill, 9, item->badgeColor() ? item->badgeColor() : UXColor::systemRedColor());
+            kq::detail::drawTextInRect(context, *badge, badgeFont, text && text->foregroundColor ? text->foregroundColor : UXColor::whiteColor(), pill,
+                                       UXTextAlignment::Center);
         }
     }
 }

@@ -4,12 +4,16 @@
 // internal title for automation, image, badge). The delegate hears only the
 // user's taps, never a selection made in code.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXAttributedString.h"
 #include "platform/ui/UXViewController.h"
+
+enum class UXControlState : uint64_t;
 
 class UXTabBarItem : public KQObject {
     KQ_CLASS(UXTabBarItem, KQObject)
@@ -33,6 +37,12 @@ public:
     const UXImageRef& image() const { return image_; }
     const std::optional<std::string>& badgeValue() const { return badge_; }
     void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); }
+    // The badge's fill; none is the toolkit's red.
+    const UXColorRef& badgeColor() const { return badgeColor_; }
+    void setBadgeColor(UXColorRef color) { badgeColor_ = std::move(color); }
+    // What the badge's text is drawn with in a state (pictures use the normal state's colour, else white).
+    std::optional<UXTextAttributes> badgeTextAttributesForState(UXControlState state) const;
+    void setBadgeTextAttributesForState(UXTextAttributes attributes, UXControlState state) { badgeTextAttributes_[state] = std::move(attributes); }
 
 protected:
     UXTabBarItem() = default;
@@ -45,6 +55,8 @@ private:
     std::optional<int64_t> systemItem_;
     int64_t tag_ = 0;
     std::optional<std::string> badge_;
+    UXColorRef badgeColor_;
+    std::map<UXControlState, UXTextAttributes> badgeTextAttributes_;
 };
 
 class UXTabBarController;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/ui/UXLabel.h"
-#include "platform/ui/UXScrollView.h"
 #include "platform/ui/UXSideTable.h"
 #include "platform/ui/UXTableView.h"
 
@@ -18,10 +17,6 @@ kq::detail::UXSideTable<Value>& table() {
 
 struct HyphenationFactor {
     double value = 0;
-};
-
-struct KeyboardDismissMode {
-    int64_t value = UXScrollViewKeyboardDismissModeNone;
 };
 
 template <typename Value>
@@ -49,11 +44,3 @@ void UXLabelSetHyphenationFactor(const UXLabel& label, double factor) {
 }
 
 double UXLabelHyphenationFactor(const UXLabel& label) { return found<HyphenationFactor>(label).value_or(HyphenationFactor{}).value; }
-
-void UXScrollViewSetKeyboardDismissMode(const UXScrollView& scrollView, int64_t mode) {
-    table<KeyboardDismissMode>().set(scrollView, KeyboardDismissMode{mode});
-}
-
-int64_t UXScrollViewKeyboardDismissMode(const UXScrollView& scrollView) {
-    return found<KeyboardDismissMode>(scrollView).value_or(KeyboardDismissMode{}).value;
-}

@@ -3,8 +3,7 @@
 // Appearance a table, its cells and labels are given but the toolkit does not
 // draw: which separators a cell shows (its place in its section's run, and
 // whether the top and bottom lines span the full width), the inset of a
-// table's separators, when a scroll view lets the keyboard go, and how
-// eagerly a label hyphenates. Kept beside the
+// table's separators, and how eagerly a label hyphenates. Kept beside the
 // objects, read back for tests and reports. Main thread.
 
 #include <cstdint>
@@ -13,7 +12,6 @@
 #include "platform/ui/UXLayoutConstraint.h"
 
 class UXLabel;
-class UXScrollView;
 class UXTableView;
 class UXTableViewCell;
 
@@ -35,11 +33,7 @@ std::optional<UXTableViewCellSeparators> UXTableViewCellSeparatorsOf(const UXTab
 void UXTableViewSetSeparatorInset(const UXTableView& table, UXEdgeInsets inset);
 std::optional<UXEdgeInsets> UXTableViewSeparatorInset(const UXTableView& table);
 
-// When the keyboard goes as the content moves: 0 never (the default), 1 when a drag begins.
-inline constexpr int64_t UXScrollViewKeyboardDismissModeNone = 0;
-inline constexpr int64_t UXScrollViewKeyboardDismissModeOnDrag = 1;
-void UXScrollViewSetKeyboardDismissMode(const UXScrollView& scrollView, int64_t mode);
-int64_t UXScrollViewKeyboardDismissMode(const UXScrollView& scrollView);
+// When the keyboard goes as the content moves: UXScrollViewKeyboardDismiss.h.
 
 // 0 (never) to 1 (wherever the text fits better); 0 until set.
 void UXLabelSetHyphenationFactor(const UXLabel& label, double factor);

@@ -98,6 +98,10 @@ TEST_F(BadgeCellTest, HeightRules) {
     QAUITesting::setTexts("Plain", {.title = std::nullopt, .achieved = std::nullopt, .unachieved = "Keep going"});
     EXPECT_DOUBLE_EQ(QYAchievementsCollectionViewCell::cellHeightForAchievementPreferredWidthAppliesLargeCellInsetsLocProvider(*plain, 100, false, *loc),
                      up(100 + 9 + below + line + font->_scaledValueForValue(12)));
+    // So does a title too wide for the cell, wrapped by width: no break of its own.
+    QAUITesting::setTexts("Plain", {.title = "The longest move streak of all the year", .achieved = std::nullopt, .unachieved = std::nullopt});
+    EXPECT_GE(QYAchievementsCollectionViewCell::cellHeightForAchievementPreferredWidthAppliesLargeCellInsetsLocProvider(*plain, 100, false, *loc),
+              up(100 + 9 + below + 2 * line + font->_scaledValueForValue(12)));
 }
 
 TEST_F(BadgeCellTest, HighlightAtOnce) {

@@ -165,6 +165,48 @@ TEST_F(MonthWeekRowTest, MinimisingBlendsCellsAndLabelsWithoutALayoutPassUntilTh
     EXPECT_EQ(row->goalTextLabel()->frame().maxX(), 0);
 }
 
+// Out of sight at rest, the labels show as the pan brings them in, and on the snap back they slide out
+// with the 0.4 s slide before they hide; a pan that starts again before the slide ends keeps them.
+TEST_F(MonthWeekRowTest, OnTheSnapBackTheGoalLabelsSlideOutBeforeTheyHide) {
+    UXAnimationTesting::setCompletionsAfterDuration(true);
+    row->setEnergyGoalPreviousEnergyGoalFormattingManager(kcal(500), kcal(450), *formatting);
+    showWeek(day(2026, 1, 4));
+    const auto& labels = {row->goalTextLabel(), row->goalPercentChangeTextLabel()};
+    auto shown = [&] {
+        std::vector<bool> seen;
+        for (const auto& label : labels) seen.push_back(!label->isHidden());
+        return seen;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false})) << "at rest";
+    row->animateWeekFinal(1, false);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true}));
+    advance(0.5);
+
+    UXAnimationTesting::clearRecords();
+    row->animateWeekFinal(0, true);
+    const double goalWidth = row->goalTextLabel()->frame().width();
+    auto records = UXAnimationTesting::recordsChanging(*row->goalTextLabel(), "frame");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_DOUBLE_EQ(records[0].duration, 0.4);
+    const auto* slide = records[0].changeOf(*row->goalTextLabel(), "frame");
+    ASSERT_TRUE(slide);
+    EXPECT_DOUBLE_EQ(std::get<GRRect>(slide->from).x(), 10);
+    EXPECT_DOUBLE_EQ(std::get<GRRect>(slide->to).x(), -goalWidth);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true})) << "sliding out";
+    advance(0.3);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true}));
+    advance(0.2);
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false})) << "out of sight once the slide ends";
+
+    row->animateWeekFinal(1, false);
+    advance(0.5);
+    row->animateWeekFinal(0, false);
+    advance(0.2);
+    row->animateWeekFinal(0.3, false);
+    advance(0.5);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true})) << "the pan began again before the slide ended";
+}
+
 TEST_F(MonthWeekRowTest, FutureDaysTakeNoTouchesAndOnlyPastDaysShowTheirCircleWhilePressed) {
     showWeek(day(2025, 12, 28));
     auto past = cell(1), today = cell(4), future = cell(5);

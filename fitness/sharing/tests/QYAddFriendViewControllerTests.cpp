@@ -199,14 +199,19 @@ TEST_F(AddFriendTest, TheFieldSitsUnderTheBarsAtItsPreferredHeightUpToThreeTenth
     auto& field = *screen->recipientView();
     auto& table = *screen->tableView();
     const GRRect bounds = screen->view()->bounds();
-    const double top = navigation->navigationBar()->frame().height() + UXApplication::sharedApplication()->statusBarFrame().height();
+    // Under the status bar (20) and the navigation bar (44): the top of the view's safe area.
+    const double top = 64;
+    EXPECT_EQ(screen->view()->safeAreaInsets().top, top);
     struct Case {
         double preferred, height;
     } cases[] = {{MXComposeRecipientView::preferredHeight(), MXComposeRecipientView::preferredHeight()}, {bounds.height(), 0.3 * bounds.height()}};
     for (const auto& c : cases) {
         screen->composeHeaderViewDidChangeSize(field, {bounds.width(), c.preferred});
         UXTestDriver::layout(*window);
-        EXPECT_EQ(field.frame(), (GRRect{0, top, bounds.width(), c.height})) << c.preferred;
+        EXPECT_EQ(field.frame().x(), 0) << c.preferred;
+        EXPECT_DOUBLE_EQ(field.frame().y(), top) << c.preferred;
+        EXPECT_EQ(field.frame().width(), bounds.width()) << c.preferred;
+        EXPECT_DOUBLE_EQ(field.frame().height(), c.height) << c.preferred;
         EXPECT_DOUBLE_EQ(table.frame().minY(), field.frame().maxY()) << c.preferred;
         EXPECT_DOUBLE_EQ(table.frame().maxY(), bounds.height()) << c.preferred;
         EXPECT_EQ(table.frame().width(), bounds.width()) << c.preferred;

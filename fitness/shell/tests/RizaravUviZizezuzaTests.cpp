@@ -8,6 +8,7 @@
 #include "fitness/shell/RizaravUviZizezuza.h"
 #include "platform/core/KQProcessExit.h"
 #include "platform/kits/fitnessinterface/KVUIActivityKeys.h"
+#include "platform/kits/fitnessinterface/KVUIFitnessServices.h"
 #include "platform/kits/sharing/KSConstants.h"
 #include "platform/kits/sharing/KSTesting.h"
 #include "platform/notify/KQKelpra.h"
@@ -18,6 +19,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXApplicationLaunchOptions.h"
+#include "platform/ui/UXButton.h"
 
 namespace {
 
@@ -198,6 +200,12 @@ TEST_F(AppDelegateTest, TheSharingBadgeShowsPendingRequestsAndZeroClearsIt) {
         runUntilIdle();
         EXPECT_EQ(item->badgeValue(), badge) << count;
     }
+    // The badge in the move colour with black text.
+    ASSERT_TRUE(item->badgeColor());
+    EXPECT_TRUE(item->badgeColor()->isEqual(*KVUIMetricColors::energyColors()->nonGradientTextColor()));
+    const auto text = item->badgeTextAttributesForState(UXControlState::Normal);
+    ASSERT_TRUE(text && text->foregroundColor);
+    EXPECT_TRUE(text->foregroundColor->isEqual(*UXColor::blackColor()));
 }
 
 TEST_F(AppDelegateTest, InternalInstallsAskOnceAndMoveTheOldAnswer) {

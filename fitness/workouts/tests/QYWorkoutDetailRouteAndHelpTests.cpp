@@ -258,6 +258,10 @@ TEST_F(NoHeartRatePageTest, EachPresentationStartsAtZeroAndDoneDismissesTheNavig
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, page);
     EXPECT_EQ(fresh->urlRetryCount(), 0);
+    // The title is the title-2 style's own size, bold.
+    EXPECT_EQ(page->titleLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleTitle2));
+    EXPECT_NE(page->titleLabel()->font()->pointSize(), UXFont::pointSizeForTextStyle(UXFontTextStyleBody));
+    EXPECT_TRUE(page->titleLabel()->font()->fontDescriptor().symbolicTraits & UXFontDescriptorTraitBold);
 
     auto host = makeFitnessPresenter();
     auto presenter = host.controller;

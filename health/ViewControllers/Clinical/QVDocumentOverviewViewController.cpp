@@ -272,11 +272,8 @@ int64_t QVDocumentOverviewViewController::tableViewNumberOfRowsInSection(UXTable
 std::shared_ptr<UXTableViewCell> QVDocumentOverviewViewController::tableViewCellForRowAtIndexPath(UXTableView& table, UXIndexPath path) {
     const int64_t kind = sectionTypes_.at(size_t(path.section));
     if (kind == QVDocumentSectionApps) return appsCell_;
-    if (kind == QVDocumentSectionDescription) {
-        auto cell = QVDisplayTypeDescriptionTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "descriptionCellReuse");
-        cell->setDisplayType(displayType_);
-        return cell;
-    }
+    if (kind == QVDocumentSectionDescription)
+        return QVDisplayTypeDescriptionTableViewCell::initWithDisplayTypeShowAttributionTextReuseIdentifier(displayType_, true, "descriptionCellReuse");
     switch (reportRowTypes_.at(size_t(path.row))) {
         case QVDocumentRowDocument:
             return dataProvider_->customCellForObjectIndexPathTableView(dataProvider_->objectAtIndexForSection(uint64_t(path.row), 0),

@@ -21,6 +21,7 @@
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXContentUnavailableView.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void QVMedicalRecordTimelineViewController::viewDidLoad() {
     }
     table.setTableFooterView(UXView::initWithFrame({{0, 0}, {0, kFooterHeight}}));
     table.setBackgroundColor(UXColor::groupTableViewBackgroundColor());
+    setKeyboardDismissMode(table, UXScrollViewKeyboardDismissMode::OnDrag);
     table.metrics().separatorStyle = 0;
     // A source row with its error, and a record with its detail, are as tall as their texts.
     table.metrics().automaticRowHeight = true;
@@ -251,6 +253,7 @@ void QVMedicalRecordTimelineViewController::_setupSearchController() {
     navigationSearchController_->setDelegate(std::static_pointer_cast<UXSearchControllerDelegate>(self));
     navigationSearchController_->setSearchResultsUpdater(std::static_pointer_cast<UXSearchResultsUpdating>(self));
     navigationSearchController_->setObscuresBackgroundDuringPresentation(false);
+    UXViewControllerSetDefinesPresentationContext(*this, true);
     UXNavigationItemSetHidesSearchBarWhenScrolling(navigationItem(), false);
 }
 

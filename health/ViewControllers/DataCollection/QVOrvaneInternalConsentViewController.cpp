@@ -1,9 +1,9 @@
 #include "health/ViewControllers/DataCollection/QVOrvaneInternalConsentViewController.h"
 
+#include "health/ViewControllers/Clinical/Account/QVClinicalOnboardingViewController.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/stores/health/XJBehavior.h"
-#include "platform/stores/health/XJLogs.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
 
@@ -14,11 +14,6 @@ namespace {
 using Self = QVOrvaneInternalConsentViewController;
 
 std::string legal(const std::string& key) { return KQBundle::mainBundle()->localizedStringForKey(key, {}, "Quillmere-Legal"); }
-
-Self::NextScreenFactory& nextScreenFactory() {
-    static Self::NextScreenFactory factory;
-    return factory;
-}
 
 // UTF-16 offset of a byte offset in UTF-8 text.
 size_t utf16Offset(const std::string& text, size_t bytes) {
@@ -41,8 +36,6 @@ std::shared_ptr<Self> Self::initWithProfilePresentingViewController(std::shared_
     screen->actionViewController_ = presentingViewController;
     return screen;
 }
-
-void Self::setNextScreenFactory(NextScreenFactory factory) { nextScreenFactory() = std::move(factory); }
 
 bool Self::shouldShowConsent() {
     if (!XJBehavior::isOrvaneInternalInstall()) return false;
@@ -109,13 +102,8 @@ void Self::buttonAtIndexTapped(int64_t index) {
 
 void Self::acceptButtonTapped() {
     KQUserDefaults::standardUserDefaults()->setObjectForKey(true, QVInternalHealthRecordsConsentScreenShownKey);
-    auto navigation = navigationController();
-    const auto& factory = nextScreenFactory();
-    if (!navigation || !factory) {
-        KQLogError(XJLogHealthRecords(), "No health-records onboarding screen to open after the consent");
-        return;
-    }
-    if (auto next = factory(profile_)) navigation->pushViewControllerAnimated(next, true);
+    if (auto navigation = navigationController())
+        navigation->pushViewControllerAnimated(QVClinicalOnboardingViewController::initWithProfile(profile_), true);
 }
 
 void Self::declineButtonTapped() { dismissViewControllerAnimatedCompletion(true, nullptr); }

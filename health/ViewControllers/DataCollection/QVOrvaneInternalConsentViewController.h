@@ -3,9 +3,8 @@
 // The internal study consent: the first page of health-records onboarding on
 // the maker's internal installations, until accepted once (or hidden by the
 // "HealthRecordsHideConsent" default). Accepting records it and opens the
-// onboarding's next screen. Main thread.
+// records onboarding's provider search. Main thread.
 
-#include <functional>
 #include <memory>
 
 #include "platform/kits/healthinterface/XJTitledPathmateViewController.h"
@@ -21,12 +20,8 @@ class QVOrvaneInternalConsentViewController : public XJTitledPathmateViewControl
     KQ_CLASS(QVOrvaneInternalConsentViewController, XJTitledPathmateViewController)
 
 public:
-    // What accepting opens: the health-records onboarding screen for the context.
-    using NextScreenFactory = std::function<std::shared_ptr<UXViewController>(const std::shared_ptr<QVProfile>&)>;
     static std::shared_ptr<QVOrvaneInternalConsentViewController> initWithProfilePresentingViewController(
         std::shared_ptr<QVProfile> profile, std::shared_ptr<UXViewController> presentingViewController);
-    // The onboarding registers its first screen here.
-    static void setNextScreenFactory(NextScreenFactory factory);
     // On an internal installation, until accepted or hidden.
     static bool shouldShowConsent();
 

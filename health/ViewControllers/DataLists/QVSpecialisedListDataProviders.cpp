@@ -1,7 +1,6 @@
 #include "health/ViewControllers/DataLists/QVSpecialisedListDataProviders.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "health/Models/Categories/XJDisplayType+QVDataProviders.h"
@@ -12,6 +11,7 @@
 #include "platform/dispatch/KQQueue.h"
 #include "platform/kits/healthinterface/XJDisplayTypeController.h"
 #include "platform/core/KQException.h"
+#include "platform/intl/KQDateComponentsFormatter.h"
 #include "platform/intl/KQGregorianCalendar.h"
 #include "platform/kits/healthinterface/XJDurationFormatters.h"
 #include "platform/kits/healthinterface/XJHealthInterfaceFormatters.h"
@@ -67,21 +67,6 @@ const bool kRegistered = [] {
     return true;
 }();
 
-std::string hoursAndMinutes(const KQDate& date) {
-    auto calendar = KQGregorianCalendar::currentCalendar();
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", int(calendar->component(KQCalendarUnitHour, date)),
-                  int(calendar->component(KQCalendarUnitMinute, date)));
-    return text;
-}
-
-// Brief hours and minutes ("7h 5m"), whole minutes.
-std::string briefDuration(double seconds) {
-    const int64_t minutes = int64_t(std::max(0.0, seconds) / 60);
-    if (minutes < 60) return std::to_string(minutes) + "m";
-    return std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
-}
-
 }  // namespace
 
 struct QVSpecialisedListMaker {
@@ -116,8 +101,9 @@ std::string QVQuantityListDataProvider::textForObject(const std::shared_ptr<cons
 // ---- heart rate variability
 
 namespace {
-// The user's choice about associated samples, as the data list page passes it.
-constexpr uint64_t kAssociatedSamplesOptions = 3;
+// Of the list page's deletion options only the value-2 bit is the store's: its value-1 bit (delete the
+// associated samples too) stays with the page.
+constexpr uint64_t kStoreDeletionOptions = 2;
 
 void failNoStore(const QVDataListViewControllerDataProvider::Completion& completion) {
     if (completion) completion(false, KQError::errorWithDomain("XJErrorDomain", 3));
@@ -137,7 +123,7 @@ void QVHeartRateVariabilityDataProvider::deleteObjectsAtIndexPathHealthStoreOpti
     auto sample = std::dynamic_pointer_cast<const XJSample>(objectAtIndexForSection(uint64_t(indexPath.row), uint64_t(indexPath.section)));
     if (!sample || !healthStore) return failNoStore(completion);
     XJHeartRateVariabilityUtilities::deleteHRVSampleHealthStorePredicateOptionsCompletion(
-        sample, *healthStore, defaultQueryPredicate(), options & kAssociatedSamplesOptions, std::move(completion));
+        sample, *healthStore, defaultQueryPredicate(), options & kStoreDeletionOptions, std::move(completion));
 }
 
 std::shared_ptr<QVHeartRateVariabilityListStatisticsDataProvider> QVHeartRateVariabilityListStatisticsDataProvider::initWithDisplayTypeProfile(
@@ -152,7 +138,7 @@ void QVHeartRateVariabilityListStatisticsDataProvider::deleteObjectsAtIndexPathH
     auto statistics = _statisticsAtIndexPath(indexPath);
     if (!statistics || !healthStore) return failNoStore(completion);
     XJHeartRateVariabilityUtilities::deleteHRVSamplesFromStartDateEndDatePredicateOptionsHealthStoreCompletion(
-        statistics->startDate(), statistics->endDate(), defaultQueryPredicate(), options & kAssociatedSamplesOptions, *healthStore,
+        statistics->startDate(), statistics->endDate(), defaultQueryPredicate(), options & kStoreDeletionOptions, *healthStore,
         std::move(completion));
 }
 
@@ -230,10 +216,21 @@ std::string QVBloodPressureListDataProvider::textForObject(const std::shared_ptr
 
 // ---- sleep
 
+const KQDateComponentsFormatter& qv_sleepTimeFormatter() {
+    static const std::shared_ptr<const KQDateComponentsFormatter> formatter = [] {
+        auto made = KQDateComponentsFormatter::init();
+        made->setUnitsStyle(KQDateComponentsFormatterUnitsStyle::Brief);
+        made->setAllowedUnits(KQCalendarUnitHour | KQCalendarUnitMinute);
+        return made;
+    }();
+    return *formatter;
+}
+
 std::string qv_sleepDisplayString(const XJSample& sample) {
+    const auto& times = *XJTimeFormatter();
     return KQFormat(XJHealthFrameworkLocalizedString("SLEEP_SHOW_ALL_DATA_FORMAT"),
-                    briefDuration(sample.endDate().timeIntervalSinceDate(sample.startDate())), hoursAndMinutes(sample.startDate()),
-                    hoursAndMinutes(sample.endDate()));
+                    qv_sleepTimeFormatter().stringFromDateToDate(sample.startDate(), sample.endDate()).value_or(""),
+                    times.stringFromDate(sample.startDate()), times.stringFromDate(sample.endDate()));
 }
 
 std::shared_ptr<QVSleepListDataProvider> QVSleepListDataProvider::initWithDisplayTypeProfile(XJDisplayTypeRef displayType,
@@ -584,7 +581,7 @@ void QVOrvaneStandHourStatisticsListDataProvider::deleteObjectsAtIndexPathHealth
     if (!period || !healthStore || !displayType()) return failNoStore(completion);
     const KQOptionalPredicate predicate = QVPredicateMatchingPredicates(
         defaultQueryPredicate(), XJQuery::predicateForSamplesWithStartDateEndDateOptions(period->startDate(), period->endDate(), 1));
-    healthStore->deleteObjectsOfTypePredicateOptionsWithCompletion(displayType()->sampleType(), predicate, options & kAssociatedSamplesOptions,
+    healthStore->deleteObjectsOfTypePredicateOptionsWithCompletion(displayType()->sampleType(), predicate, options & kStoreDeletionOptions,
                                                                    [completion](bool ok, int64_t, KQErrorRef error) {
                                                                        if (completion) completion(ok, error);
                                                                    });

@@ -285,7 +285,9 @@ protected:
     QVInsulinDeliveryListDataProvider() = default;
 };
 
-// Duration, start time and end time of a sleep sample.
+// Duration, start time and end time of a sleep sample, each as the locale writes it.
 std::string qv_sleepDisplayString(const XJSample& sample);
+// The brief hours-and-minutes formatter of sleep durations ("7h 5m"), one per process.
+const class KQDateComponentsFormatter& qv_sleepTimeFormatter();
 // The quantity sample of that type in a row object: itself, or a member of a correlation.
 XJQuantitySampleRef qv_quantitySampleForType(const std::shared_ptr<const KQObject>& object, const XJQuantityType& type);

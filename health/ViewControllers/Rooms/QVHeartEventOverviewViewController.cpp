@@ -116,8 +116,8 @@ void QVHeartEventOverviewViewController::_recomputeTotalSampleCount() {
         [weak, identifier = type->identifier(), className = className()](const std::shared_ptr<XJSampleCountQuery>&, std::optional<std::map<std::string, int64_t>> counts,
                                                 KQErrorRef error) {
             if (!counts) {
-                // The count stays what it was. The error may describe health data: it keeps the private default.
-                KQLogError(XJLogHeartRate(), "%{public}@: Error counting heart event samples: %@", className, error);
+                // The count stays what it was.
+                KQLogError(XJLogHeartRate(), "%{public}@: Error counting heart event samples: %{public}@", className, error);
                 return;
             }
             const auto found = counts->find(identifier);

@@ -5,6 +5,7 @@
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/kits/healthinterface/XJClinicalRecordsUI.h"
 #include "platform/ui/UXApplication.h"
+#include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QVTodayDayNoContentView)
 KQ_REGISTER_CLASS(QVTodayDaySectionHeaderView)
@@ -161,6 +162,7 @@ std::shared_ptr<QVTodayDaySectionHeaderView> QVTodayDaySectionHeaderView::initWi
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     label->setTextAlignment(UXTextAlignment::Natural);
     label->setContentHuggingPriorityForAxis(250, 0);
+    UXLabelSetHyphenationFactor(*label, 0.45);
     const auto& content = view->contentView();
     content->addSubview(label);
     const double margin = UXView::DirectionalEdgeInsets{}.leading;

@@ -34,6 +34,7 @@
 #include "platform/ui/UXScreen.h"
 #include "platform/notify/KQSystemTimeNotifications.h"
 #include "platform/ui/UXTableViewBatchCheck.h"
+#include "platform/ui/UXTableAppearance.h"
 
 namespace {
 
@@ -773,10 +774,13 @@ void QVZeroruZataCategoryViewController::_configureCellAtIndexPath(UXTableViewCe
 void QVZeroruZataCategoryViewController::tableViewWillDisplayCellForRowAtIndexPath(UXTableView& table, UXTableViewCell& cell,
                                                                                    UXIndexPath path) {
     (void)table;
+    // No separator of the row's own (the toolkit keeps no separator colour).
+    UXTableViewCellSetSeparators(cell, {.sectionLocation = 1, .hidden = true});
     if (cell.tag() == QVCategoryRowDashboardChartless) {
         _configureCellAtIndexPath(cell, path);
     } else if (_categoryDetailSectionForTableViewSection(path.section) == QVCategorySectionNoRecordedData) {
         // A single-line separator in the light grouped-table colour.
+        UXTableViewCellSetSeparators(cell, {.sectionLocation = 1});
         cell.setSeparatorInset({0, 20, 0, 0});
     }
 }

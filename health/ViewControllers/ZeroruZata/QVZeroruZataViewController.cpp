@@ -35,6 +35,7 @@
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXLabel.h"
 #include "platform/ui/UXTabBarController.h"
+#include "platform/ui/UXScrollViewKeyboardDismiss.h"
 #include "platform/ui/UXTableAppearance.h"
 
 KQ_REGISTER_CLASS(QVZeroruZataViewController)
@@ -193,7 +194,7 @@ void QVZeroruZataViewController::viewDidLoad() {
     const auto& table = tableView();
     // Section header and footer heights come from the delegate answers.
     table->setBackgroundColor(UXColor::whiteColor());
-    UXScrollViewSetKeyboardDismissMode(*table, UXScrollViewKeyboardDismissModeOnDrag);
+    setKeyboardDismissMode(*table, UXScrollViewKeyboardDismissMode::OnDrag);
     UXTableViewSetSeparatorInset(*table, {0, kSeparatorLeadingInset, 0, 0});
     table->registerCellFactoryForCellReuseIdentifier(
         [](const std::string& identifier) { return QVBadgedTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, identifier); },

@@ -5,6 +5,7 @@
 #include "platform/kits/healthinterface/XJDateCache.h"
 #include "platform/kits/healthinterface/XJDisplayType.h"
 #include "platform/kits/healthinterface/XJUnitPreferenceController.h"
+#include "platform/intl/KQDateComponentsFormatter.h"
 #include "platform/intl/KQLocalizedDate.h"
 #include "platform/intl/KQNumberFormatter.h"
 
@@ -63,6 +64,15 @@ std::string XJDateStringWithTemplate(const KQDate& date, const std::string& date
 }
 
 std::string XJFormattedStringForDate(const KQDate& date) { return XJDateStringWithTemplate(date, "yMMMdjmm"); }
+
+std::shared_ptr<const KQStyleDateFormatter> XJTimeFormatter() {
+    static const std::shared_ptr<const KQStyleDateFormatter> formatter = [] {
+        auto made = KQStyleDateFormatter::init();
+        made->setTimeStyle(KQDateFormatterStyle::Short);
+        return made;
+    }();
+    return formatter;
+}
 
 std::string XJDateIntervalString(const KQDate& start, const KQDate& end, const std::string& dateTemplate) {
     return KQLocalizedStringFromDateIntervalWithTemplate(start, end, dateTemplate);

@@ -14,6 +14,7 @@
 #include "platform/intl/KQLocale.h"
 #include "platform/stores/health/XJQuantity.h"
 
+class KQStyleDateFormatter;
 class XJDisplayType;
 class XJUnitPreferenceController;
 
@@ -35,6 +36,10 @@ std::string XJNoDataString();
 // zone ("yMMMd" gives "Jan 1, 2026"); a list row's date is "yMMMdjmm".
 std::string XJDateStringWithTemplate(const KQDate& date, const std::string& dateTemplate);
 std::string XJFormattedStringForDate(const KQDate& date);
+// The time of day as the current locale writes it (its short time style:
+// "10:30 PM" in en_US, "22:30" in de_DE), in the system zone; one formatter
+// for the process, which reads the locale as it formats.
+std::shared_ptr<const KQStyleDateFormatter> XJTimeFormatter();
 // Both ends, sharing what they share ("Jan 1 – 3, 2026").
 std::string XJDateIntervalString(const KQDate& start, const KQDate& end, const std::string& dateTemplate = "yMMMd");
 // An interval to the minute ("yMMMdjmm") or to the day ("yMMMd").

@@ -51,6 +51,10 @@ public:
         std::shared_ptr<XJRoundRectButton> button(new XJRoundRectButton());
         button->_initWithFrame({});
         button->fill_ = std::move(color);
+        const auto& title = button->titleLabel();
+        title->setNumberOfLines(0);
+        title->setLineBreakMode(UXLineBreakMode::ByWordWrapping);
+        title->setTextAlignment(UXTextAlignment::Center);
         return button;
     }
     const UXColorRef& fillColor() const { return fill_; }

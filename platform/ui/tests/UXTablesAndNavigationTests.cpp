@@ -675,9 +675,6 @@ TEST_F(UXTablesTest, AppearanceKeptBesideCellsTablesAndLabelsReadsBackWhileTheyL
     auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Grouped);
     UXTableViewSetSeparatorInset(*table, {0, 70, 0, 0});
     EXPECT_EQ(UXTableViewSeparatorInset(*table), (UXEdgeInsets{0, 70, 0, 0}));
-    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*table), UXScrollViewKeyboardDismissModeNone);
-    UXScrollViewSetKeyboardDismissMode(*table, UXScrollViewKeyboardDismissModeOnDrag);
-    EXPECT_EQ(UXScrollViewKeyboardDismissMode(*table), UXScrollViewKeyboardDismissModeOnDrag);
 
     auto label = UXLabel::initWithFrame({});
     EXPECT_EQ(UXLabelHyphenationFactor(*label), 0);
