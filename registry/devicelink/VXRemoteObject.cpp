@@ -563,6 +563,14 @@ bool VXRemoteObject::isAlwaysConnected() {
     return result;
 }
 
+void VXRemoteObject::setIsAlwaysConnected(bool alwaysConnected) {
+    auto object = self();
+    qlxQueue_->async([object, alwaysConnected] {
+        object->alwaysConnected_ = alwaysConnected;
+        if (alwaysConnected) object->_resumeMessageDeliveryQueue();
+    });
+}
+
 // ---- connectivity: delegate and observers
 
 std::shared_ptr<VXRemoteObjectDelegate> VXRemoteObject::delegate() {

@@ -263,6 +263,8 @@ public:
     void updateTrafficClassesWithClasses(VXRemoteObjectTrafficClassesRef classes);
     void redeliverMessages();
     bool isAlwaysConnected();
+    // On the service queue; an always-connected service releases its held connected-only traffic.
+    void setIsAlwaysConnected(bool alwaysConnected);
     void setAlwaysConnected(bool alwaysConnected) { alwaysConnected_ = alwaysConnected; }
 
     const std::string& serviceName() const { return serviceName_; }

@@ -85,6 +85,13 @@ uint32_t remoteSubreason(uint64_t code, const std::optional<std::string>& reason
     return found == codes.end() ? kUnknownRemoteCodeSubreason : found->second;
 }
 
+// The context's reports also name code 17, which the kit's list leaves unnamed; every
+// other unnamed code comes back from the kit as "missingError<code>".
+std::string reportNameOfCode(uint64_t code) {
+    if (code == 17) return "activationError";
+    return VXPairingErrorCodeName(static_cast<int64_t>(code));
+}
+
 std::string lastPathComponent(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -271,8 +278,7 @@ void VXStateMachineState::setPairingReportErrorForRemoteErrorWithReason(uint64_t
     KQLogDefault(vx_daemon_log(), "Setting pairing error with error code: %lu\treason: %{public}@",
                  static_cast<unsigned long>(code), reasonValue);
     if (reason) pairingReport_->setAbortPairingReason(*reason);
-    // The kit's name table already answers "missingError<code>" for an unnamed code.
-    const std::string codeName = VXPairingErrorCodeName(static_cast<int64_t>(code));
+    const std::string codeName = kq::detail::reportNameOfCode(code);
     pairingReport_->setTallydReportString(KQFormat("remoteUnpair.%@.%@", codeName, reasonValue));
     pairingReport_->setSubreason(kq::detail::remoteSubreason(code, reason));
 }

@@ -270,6 +270,19 @@ TEST_F(VXRemoteObjectTest, ConnectedOnlyHandlersWaitForAvailabilityAndAlwaysHand
     EXPECT_TRUE(log().contains("Calling selector connected: for type=1"));
 }
 
+TEST_F(VXRemoteObjectTest, TurningAlwaysConnectedOnReleasesHeldConnectedOnlyTraffic) {
+    auto object = makeObject(false, false);
+    peer->sendProtobuf(kConnectedRequest, KQData{1});
+    runUntilIdle();
+    EXPECT_TRUE(object->received.empty());
+
+    object->setIsAlwaysConnected(true);
+    runUntilIdle();
+    EXPECT_TRUE(object->isAlwaysConnected());
+    ASSERT_EQ(object->received.size(), 1u);
+    EXPECT_EQ(object->received[0]->protobuf()->data(), KQData{1});
+}
+
 TEST_F(VXRemoteObjectTest, AResponseGoesBackTheWayItsRequestCame) {
     auto object = makeObject();
     const std::string asked = peer->sendProtobuf(kAlwaysRequest, KQData{9}, false, {}, true);

@@ -160,6 +160,7 @@ TEST_F(VXStateMachineStateTest, RemoteErrorsMapCodeAndReasonToSubreason) {
         {0, "x", 30, nullptr},
         {27, "x", 34, nullptr},
         {3, "x", 200, "remoteUnpair.notInIdleStateError.x"},
+        {17, "x", 200, "remoteUnpair.activationError.x"},
         {20, "x", 200, "remoteUnpair.missingError20.x"},
     };
     for (const auto& row : rows) {
