@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/kits/registry/VXRegistryFunctions.h"
 #include "registry/bluetooth/KWFactory.h"
 #include "registry/bluetooth/KWTimer.h"
 
@@ -90,7 +91,7 @@ void KWDeviceCollection::updateTimer() {
     }
     if (!purgeTimer_ && !me_) return;
     KWCancelTimer(purgeTimer_);
-    KQLogDefault(KWLogLibrary(), "During the last discovery %ld unique devices were seen in about %1.2f seconds",
+    KQLogDefault(vx_daemon_log(), "During the last discovery %ld unique devices were seen in about %1.2f seconds",
                  static_cast<long>(maxDevicesSeen_), KWAbsoluteTimeNow() - startTime_);
     me_.reset();
 }

@@ -5,6 +5,7 @@
 #include "platform/core/KQFormat.h"
 #include "platform/core/KQURL.h"
 #include "platform/device/KQDeviceAnswers.h"
+#include "platform/device/RadioSettings.h"
 #include "platform/launch/KQApplicationLauncher.h"
 #include "platform/launch/KQUserAlert.h"
 #include "registry/bluetooth/KWFactory.h"
@@ -243,9 +244,8 @@ void KWDiscovererManager::recordButtonPress(uint32_t button) {
         KQLogDefault(KWLogLibrary(), "Bluetooth alert response- unknown response type");
         return;
     }
-    KQValue model = KQDeviceAnswers::copyAnswer(KQDeviceAnswerProductType);
     const std::string summary = KQFormat("No didDiscoverPeripheral calls after %1.2f seconds of active scanning (%@)",
-                                         lodgeDuration_, model.isNil() ? std::string("unknown") : model.stringValue());
+                                         lodgeDuration_, KQDeviceHardwareModelString().value_or("unknown"));
     const std::string description =
         KQFormat("%@\nScanning started at %@", summary, KQValue(lodgeDate_).stringValue());
     const std::string url = std::string(kBugReportComposer) + "?title=" + KQURL::percentEncodeQueryValue(summary) +

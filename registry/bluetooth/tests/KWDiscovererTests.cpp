@@ -64,6 +64,7 @@ TEST_F(KWDiscovererTest, OneScanForThePairingServiceWhateverTheNumberOfDiscovere
 
 TEST_F(KWDiscovererTest, NothingFoundForTenSecondsTellsMayHaveFailedOnceAndFilesOnInternalInstalls) {
     KQDeviceTesting::setInternalInstall(true);
+    KQDeviceTesting::setAnswer("HWModelStr", KQValue("RB42"));
     auto a = std::make_shared<KWTestDiscovererDelegate>("a", journal);
     auto discoverer = newDiscoverer(a);
     runUntilIdle();
@@ -83,6 +84,8 @@ TEST_F(KWDiscovererTest, NothingFoundForTenSecondsTellsMayHaveFailedOnceAndFiles
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].url.find("title=No%20didDiscoverPeripheral%20calls%20after%2010."), std::string::npos)
         << requests[0].url;
+    // The summary names the phone's hardware model.
+    EXPECT_NE(requests[0].url.find("scanning%20%28RB42%29"), std::string::npos) << requests[0].url;
     EXPECT_NE(requests[0].url.find("classification=Serious%20Bug"), std::string::npos);
     advance(20);
     EXPECT_EQ(*journal, KWEvents{"a may have failed"});
@@ -241,6 +244,10 @@ TEST_F(KWCollectionTest, EventsComeInOrderThePurgeRunsOnlyWhileRecordsExistAndTh
     EXPECT_EQ(*journal, (KWEvents{"unproximate Near", "undisplayable Near", "disappear Near", "disappear "}));
     EXPECT_FALSE(collection->purgeTimerRunning());
     EXPECT_EQ(log().count("During the last discovery 2 unique devices were seen"), 1u);
+    const auto daemonLines = log().lines("daemon");
+    EXPECT_TRUE(std::any_of(daemonLines.begin(), daemonLines.end(), [](const KQLogLine& line) {
+        return line.fullText.find("During the last discovery 2 unique devices were seen") != std::string::npos;
+    })) << "the summary goes to the daemon log";
     // Released records take their infos with them.
     EXPECT_TRUE(collection->deviceInfos().empty());
 
