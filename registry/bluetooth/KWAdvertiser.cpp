@@ -146,7 +146,7 @@ void KWAdvertiserManager::addCharacteristic(const KQUUID& uuid, bool encryptionR
                                             KWAdvertiserWriteHandler writeHandler) {
     auto entry =
         KWAdvertiserManagerCharacteristic::make(uuid, encryptionRequired, std::move(readHandler), std::move(writeHandler));
-    KQLogDefault(KWLogLibrary(), "KWAdvertiserManager: adding %@", entry->description());
+    KQLogDefault(VXLogKWLibrary(), "KWAdvertiserManager: adding %@", entry->description());
     if (referenceCounter() > 0) {
         auto old = characteristics_.find(uuid);
         if (old == characteristics_.end()) {
@@ -282,7 +282,7 @@ void KWAdvertiserManager::publishService() {
             std::nullopt, RVAttributePermissionWriteable));
     auto service = RVMutableService::initWithTypePrimary(KWPairingServiceUUID(), true);
     service->setCharacteristics(std::move(list));
-    KQLogDefault(KWLogLibrary(), "KWAdvertiserManager: publishing the pairing service with %zu characteristics",
+    KQLogDefault(VXLogKWLibrary(), "KWAdvertiserManager: publishing the pairing service with %zu characteristics",
                  service->mutableCharacteristics().size());
     peripheral_->manager()->addService(service);
 }
@@ -295,7 +295,7 @@ void KWAdvertiserManager::startAdvertising() {
     if (!notAvailableToPair_ && !active_.dontAdvertiseWithServiceUUID)
         data.set(RVAdvertisementDataServiceUUIDsKey, KQArray{KQValue(KWPairingServiceUUID())});
     if (active_.fast) data.set(RVAdvertisementDataAdvertisingIntervalKey, KWFastAdvertisingInterval);
-    KQLogDefault(KWLogLibrary(), "KWAdvertiserManager: starting to advertise %@", data);
+    KQLogDefault(VXLogKWLibrary(), "KWAdvertiserManager: starting to advertise %@", data);
     auto manager = peripheral_->manager();
     manager->stopAdvertising();
     manager->startAdvertising(data);
@@ -309,7 +309,7 @@ void KWAdvertiserManager::peripheralManagerDidStartAdvertisingError(const std::s
         waitingForAdvertisingToStart_ = false;
         if (started_ != active_) {
             // The parameters changed while the start was pending: advertise them now.
-            KQLogDefault(KWLogLibrary(), "KWAdvertiserManager: parameters changed during the start, restarting");
+            KQLogDefault(VXLogKWLibrary(), "KWAdvertiserManager: parameters changed during the start, restarting");
             isAdvertising_ = false;
             setAvailabilityWithError(A::ResourceIsBecomingAvailable, nullptr);
             stopAdvertising();
@@ -317,7 +317,7 @@ void KWAdvertiserManager::peripheralManagerDidStartAdvertisingError(const std::s
             setAvailabilityWithError(A::ResourceIsAvailable, nullptr);
         }
     } else {
-        KQLogError(KWLogLibrary(), "KWAdvertiserManager: advertising did not start: %@", error);
+        KQLogError(VXLogKWLibrary(), "KWAdvertiserManager: advertising did not start: %@", error);
         setAvailabilityWithError(A::ResourceWillNotBecomeAvailable, error);
     }
     update();
@@ -328,7 +328,7 @@ void KWAdvertiserManager::peripheralManagerDidAddServiceError(const std::shared_
                                                               const KQErrorRef& error) {
     if (!service || service->UUID() != KWPairingServiceUUID()) return;
     if (error) {
-        KQLogError(KWLogLibrary(), "KWAdvertiserManager: the pairing service was not published: %@", error);
+        KQLogError(VXLogKWLibrary(), "KWAdvertiserManager: the pairing service was not published: %@", error);
         return;
     }
     serviceAdded_ = true;
@@ -356,7 +356,7 @@ void KWAdvertiserManager::peripheralManagerDidReceiveWriteRequests(
         auto answer = std::make_shared<KWRequestAnswer>(manager, request, RVATTErrorWriteNotPermitted);
         auto entry = characteristics_.find(uuid);
         if (entry == characteristics_.end() || !entry->second->writeHandler()) {
-            KQLogError(KWLogLibrary(), "KWAdvertiserManager: no write handler for %@", uuid.UUIDString());
+            KQLogError(VXLogKWLibrary(), "KWAdvertiserManager: no write handler for %@", uuid.UUIDString());
             continue;  // the answer's fallback refuses the write
         }
         entry->second->writeHandler()(request->value(), [answer](bool success) {
@@ -372,7 +372,7 @@ void KWAdvertiserManager::peripheralManagerDidReceiveReadRequest(const std::shar
     auto answer = std::make_shared<KWRequestAnswer>(manager, request, RVATTErrorRequestNotSupported);
     auto entry = characteristics_.find(uuid);
     if (entry == characteristics_.end() || !entry->second->readHandler()) {
-        KQLogError(KWLogLibrary(), "KWAdvertiserManager: no read handler for %@", uuid.UUIDString());
+        KQLogError(VXLogKWLibrary(), "KWAdvertiserManager: no read handler for %@", uuid.UUIDString());
         return;  // the answer's fallback: request not supported
     }
     entry->second->readHandler()([answer](std::optional<KQData> data) {

@@ -94,7 +94,7 @@ void KWBulkCharacteristicReaderWriter::update() {
             KWFactory::queue()->async([KQ_WEAK_SELF, device] {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                KQLogDefault(KWLogLibrary(), "%@[%p]: forced read of %@", self->className(),
+                KQLogDefault(VXLogKWLibrary(), "%@[%p]: forced read of %@", self->className(),
                              static_cast<const void*>(self.get()), device->description());
                 self->discovererDeviceDidBecomeProximate(self->discoverer_, device);
             });
@@ -115,12 +115,12 @@ void KWBulkCharacteristicReaderWriter::discovererDeviceDidBecomeProximate(const 
     bool read = false;
     if (readCharacteristicUUID_ && !(entry && entry->reader)) {
         read = shouldAttemptReadFromAdvertisedName(name, uuid);
-        if (!read) KQLogDefault(KWLogLibrary(), "%@: not reading %@", className(), device->description());
+        if (!read) KQLogDefault(VXLogKWLibrary(), "%@: not reading %@", className(), device->description());
     }
     std::optional<KQData> data;
     if (writeCharacteristicUUID_ && !(entry && entry->writer)) {
         data = writeDataForAdvertisedName(name, uuid);
-        if (!data) KQLogDefault(KWLogLibrary(), "%@: nothing to write to %@", className(), device->description());
+        if (!data) KQLogDefault(VXLogKWLibrary(), "%@: nothing to write to %@", className(), device->description());
     }
     auto ensureEntry = [&] {
         if (entry) return;
@@ -210,7 +210,7 @@ void KWBulkCharacteristicReaderWriter::characteristicReaderDidRead(const std::sh
 
 void KWBulkCharacteristicReaderWriter::characteristicReaderDidFailWithError(
     const std::shared_ptr<KWCharacteristicReader>& reader, const KQErrorRef& error) {
-    KQLogError(KWLogLibrary(), "%@: read failed: %@", className(), error);
+    KQLogError(VXLogKWLibrary(), "%@: read failed: %@", className(), error);
     if (radioWentOff()) return;
     endRead(reader, false, std::nullopt);
 }

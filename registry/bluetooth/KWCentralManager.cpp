@@ -88,7 +88,7 @@ void KWCentralManagerManager::destroyResource() {
 }
 
 void KWCentralManagerManager::centralManagerDidUpdateState(const std::shared_ptr<RVCentralManager>& central) {
-    KQLogDefault(KWLogLibrary(), "KWCentralManagerManager: centralManagerDidUpdateState: %{public}@",
+    KQLogDefault(VXLogKWLibrary(), "KWCentralManagerManager: centralManagerDidUpdateState: %{public}@",
                  KWStringForManagerState(static_cast<int64_t>(central->state())).value_or("?"));
     const auto role = KWRoleAvailabilityForState(central->state(), KWCentralManagerErrorDomain);
     setAvailabilityWithError(role.availability, role.error);

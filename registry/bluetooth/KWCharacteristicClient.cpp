@@ -22,7 +22,7 @@ std::string KWCharacteristicClient::stateName(const char* type, uint64_t state, 
 void KWCharacteristicClient::logStateChange(const char* client, const char* lastState, KWCharacteristicClientState from,
                                             KWCharacteristicClientState to) {
     const std::string type = std::string(client) + "State";
-    KQLogDefault(KWLogLibrary(), "%@ %@ -> %@", std::string(client), stateName(type.c_str(), uint64_t(from), lastState),
+    KQLogDefault(VXLogKWLibrary(), "%@ %@ -> %@", std::string(client), stateName(type.c_str(), uint64_t(from), lastState),
                  stateName(type.c_str(), uint64_t(to), lastState));
 }
 

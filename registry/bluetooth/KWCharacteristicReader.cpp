@@ -20,11 +20,11 @@ KWCharacteristicReader::KWCharacteristicReader(std::weak_ptr<KWCharacteristicRea
     : KWCharacteristicClient(std::move(peripheral), serviceUUID, characteristicUUID),
       delegate_(std::move(delegate)),
       timeout_(timeout) {
-    KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "init %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
 }
 
 KWCharacteristicReader::~KWCharacteristicReader() {
-    KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "dealloc %@[%p]", std::string("KWCharacteristicReader"), static_cast<const void*>(this));
     KWCancelTimer(timer_);
 }
 
@@ -134,9 +134,9 @@ void KWCharacteristicReader::readTimedOut() {
 
 void KWCharacteristicReader::readFinished(const KQErrorRef& error, const std::optional<KQData>& data) {
     if (error)
-        KQLogError(KWLogLibrary(), "KWCharacteristicReader read failed: %@", error->description());
+        KQLogError(VXLogKWLibrary(), "KWCharacteristicReader read failed: %@", error->description());
     else
-        KQLogDefault(KWLogLibrary(), "KWCharacteristicReader read finished with %@",
+        KQLogDefault(VXLogKWLibrary(), "KWCharacteristicReader read finished with %@",
                      data ? std::to_string(data->size()) + " bytes" : std::string("no data"));
     const int64_t earlier = readAttemptCounter_++;
     waitingForRead_ = false;
@@ -169,7 +169,7 @@ void KWCharacteristicReader::peripheralDidDiscoverServices(const std::shared_ptr
         setState(State::Connecting);
     } else {
         if (!collectServices(peripheral)) {
-            KQLogDefault(KWLogLibrary(), "Did not find service");
+            KQLogDefault(VXLogKWLibrary(), "Did not find service");
             readFinished(nullptr, std::nullopt);
         }
     }
@@ -187,7 +187,7 @@ void KWCharacteristicReader::peripheralDidDiscoverCharacteristicsForServiceError
             if (!services_.empty()) {
                 setState(State::DiscoverNextCharacteristics);
             } else {
-                KQLogDefault(KWLogLibrary(), "Did not find characteristic");
+                KQLogDefault(VXLogKWLibrary(), "Did not find characteristic");
                 readFinished(nullptr, std::nullopt);
             }
         }

@@ -17,11 +17,11 @@ KWCharacteristicWriterWriteEntry::~KWCharacteristicWriterWriteEntry() { KWCancel
 KWCharacteristicWriter::KWCharacteristicWriter(std::shared_ptr<KWPeripheralObserver> peripheral,
                                                const KQUUID& serviceUUID, const KQUUID& characteristicUUID)
     : KWCharacteristicClient(std::move(peripheral), serviceUUID, characteristicUUID) {
-    KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "init %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
 }
 
 KWCharacteristicWriter::~KWCharacteristicWriter() {
-    KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "dealloc %@[%p]", std::string("KWCharacteristicWriter"), static_cast<const void*>(this));
 }
 
 std::shared_ptr<KWCharacteristicWriter> KWCharacteristicWriter::initWithPeripheral(
@@ -70,11 +70,11 @@ void KWCharacteristicWriter::writeTimedOut(const Entry& entry) {
 
 void KWCharacteristicWriter::writeFinished(const KQErrorRef& error, Entry entry) {
     if (error && error->domain() == KWCharacteristicWriterErrorDomain && error->code() == 666)
-        KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write cancelled");
+        KQLogDefault(VXLogKWLibrary(), "KWCharacteristicWriter write cancelled");
     else if (error)
-        KQLogError(KWLogLibrary(), "KWCharacteristicWriter write failed: %@", error->description());
+        KQLogError(VXLogKWLibrary(), "KWCharacteristicWriter write failed: %@", error->description());
     else
-        KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write succeeded");
+        KQLogDefault(VXLogKWLibrary(), "KWCharacteristicWriter write succeeded");
     if (!entry) {
         auto sent = std::find_if(writeFIFO_.begin(), writeFIFO_.end(), [](const Entry& e) { return e->written; });
         if (sent != writeFIFO_.end()) entry = *sent;
@@ -121,7 +121,7 @@ void KWCharacteristicWriter::updateStateWithNewState(State state) {
         if (discoverNextCharacteristics()) {
             setState(State::WaitingForCharacteristics);
         } else {
-            KQLogError(KWLogLibrary(), "KWCharacteristicWriter has no service left to search");
+            KQLogError(VXLogKWLibrary(), "KWCharacteristicWriter has no service left to search");
             setState(State::Connecting);
         }
         break;
@@ -155,7 +155,7 @@ void KWCharacteristicWriter::update() {
         const auto error = makeError(KWCharacteristicWriterErrorDomain, 666, "Writer invalidated");
         const auto snapshot = writeFIFO_;
         for (const auto& entry : snapshot)
-            if (completeEntry(entry, error)) KQLogDefault(KWLogLibrary(), "KWCharacteristicWriter write cancelled");
+            if (completeEntry(entry, error)) KQLogDefault(VXLogKWLibrary(), "KWCharacteristicWriter write cancelled");
         writeFIFO_.clear();
         setState(State::Idle);
         dropResources();
@@ -190,7 +190,7 @@ void KWCharacteristicWriter::peripheralDidDiscoverCharacteristicsForServiceError
     const std::shared_ptr<RVPeripheral>& peripheral, const std::shared_ptr<RVService>& service,
     const KQErrorRef& error) {
     if (!isObservedPeripheral(peripheral) || state_ != State::WaitingForCharacteristics) return;
-    if (error) KQLogError(KWLogLibrary(), "KWCharacteristicWriter characteristic discovery: %@", error->description());
+    if (error) KQLogError(VXLogKWLibrary(), "KWCharacteristicWriter characteristic discovery: %@", error->description());
     if (findCharacteristic(service)) {
         setState(State::Writing);
     } else if (!services_.empty()) {

@@ -54,12 +54,12 @@ KWDUIDTracker::KWDUIDTracker() {
         try {
             loaded = KQKeyedUnarchiver::unarchivedObjectOfClassesRaising({KWDUIDData::kqClass()}, *bytes);
         } catch (const KQException& e) {
-            KQLogError(KWLogLibrary(), "Failure loading DUID file %{public}@: Unarchiver threw exception %{public}@.",
+            KQLogError(VXLogKWLibrary(), "Failure loading DUID file %{public}@: Unarchiver threw exception %{public}@.",
                        path, e.reason());
         }
     }
     data_ = loaded.objectAs<KWDUIDData>();
-    if (!data_) KQLogError(KWLogLibrary(), "Failure loading DUID file %{public}@: Unarchiver returned nil.", path);
+    if (!data_) KQLogError(VXLogKWLibrary(), "Failure loading DUID file %{public}@: Unarchiver returned nil.", path);
 }
 
 void KWDUIDTracker::writeDUID() {
@@ -70,19 +70,19 @@ void KWDUIDTracker::writeDUID() {
     try {
         archive = KQKeyedArchiver::archivedDataWithRootObjectRequiringSecureCoding(KQValue(data_), true);
     } catch (const KQException& e) {
-        KQLogError(KWLogLibrary(), "Failure saving DUID file %{public}@: Archiver threw exception %{public}@.", path,
+        KQLogError(VXLogKWLibrary(), "Failure saving DUID file %{public}@: Archiver threw exception %{public}@.", path,
                    e.reason());
         return;
     }
     if (!archive) {
-        KQLogError(KWLogLibrary(), "Failure saving DUID file %{public}@: Archiver returned \"nil\"", path);
+        KQLogError(VXLogKWLibrary(), "Failure saving DUID file %{public}@: Archiver returned \"nil\"", path);
         return;
     }
     auto files = KQFileManager::defaultManager();
     KQErrorRef error;
     files->createDirectoryAtPath(VXDataFilePaths::pathToVeskaRegistryStateDirectory(), true, {}, nullptr);
     if (!files->writeData(*archive, path, KQDataWritingAtomic | KQDataWritingFileProtectionNone, &error))
-        KQLogError(KWLogLibrary(), "Failure saving DUID file %{public}@: writeToFile returned \"NO\" %{public}@", path,
+        KQLogError(VXLogKWLibrary(), "Failure saving DUID file %{public}@: writeToFile returned \"NO\" %{public}@", path,
                    error ? error->localizedDescription() : std::string("(null)"));
 }
 

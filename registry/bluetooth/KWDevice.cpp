@@ -309,7 +309,7 @@ std::shared_ptr<KWPairer> KWDevice::newPairerWithDelegate(std::weak_ptr<KWPairer
 std::shared_ptr<KWPairer> KWDevice::newPairerWithDelegateWithParameters(std::weak_ptr<KWPairerDelegate> delegate,
                                                                         std::optional<KQDictionary> parameters) {
     if (hasPairer()) {
-        KQLogError(KWLogLibrary(), "newPairer called when pairing or ending pairing");
+        KQLogError(VXLogKWLibrary(), "newPairer called when pairing or ending pairing");
         return nullptr;
     }
     auto pairer = pairers()->newPairerWithDelegateWithParameters(std::move(delegate), std::move(parameters));
@@ -365,7 +365,7 @@ void KWDevice::updateAndEnterState(std::optional<KWPairingPhase> phase) {
     auto keepAlive = shared_from_this();
     if (phase && *phase != phase_) {
         const P next = *phase;
-        KQLogDefault(KWLogLibrary(), "%@: %{public}@ -> %{public}@", description(),
+        KQLogDefault(VXLogKWLibrary(), "%@: %{public}@ -> %{public}@", description(),
                      *stringFromPairingPhase(static_cast<uint64_t>(phase_)),
                      *stringFromPairingPhase(static_cast<uint64_t>(next)));
         if (phase_ == P::Idle) {
@@ -466,9 +466,9 @@ void KWDevice::cancelPairingWithError(const KQErrorRef& error) {
     if (endingPairing_ || phase_ == KWPairingPhase::Idle) return;
     auto keepAlive = shared_from_this();
     if (error)
-        KQLogError(KWLogLibrary(), "%@: pairing ends with error %{public}@", description(), error);
+        KQLogError(VXLogKWLibrary(), "%@: pairing ends with error %{public}@", description(), error);
     else
-        KQLogDefault(KWLogLibrary(), "%@: pairing succeeded", description());
+        KQLogDefault(VXLogKWLibrary(), "%@: pairing succeeded", description());
     pairingError_ = error;
     endingPairing_ = true;
     if (error) {
@@ -518,12 +518,12 @@ void KWDevice::reset() {
 }
 
 void KWDevice::pairerListDidBecomeEmpty() {
-    KQLogDefault(KWLogLibrary(), "%@: pairer list became empty", description());
+    KQLogDefault(VXLogKWLibrary(), "%@: pairer list became empty", description());
     update();
 }
 
 void KWDevice::pairerListDidBecomeNonEmpty() {
-    KQLogDefault(KWLogLibrary(), "%@: pairer list became non-empty", description());
+    KQLogDefault(VXLogKWLibrary(), "%@: pairer list became non-empty", description());
     update();
 }
 

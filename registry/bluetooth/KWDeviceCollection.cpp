@@ -17,7 +17,7 @@ std::shared_ptr<KWDeviceCollection> KWDeviceCollection::initWithDelegate(
 KWDeviceCollection::~KWDeviceCollection() { KWCancelTimer(purgeTimer_); }
 
 void KWDeviceCollection::clear() {
-    KQLogDefault(KWLogLibrary(), "KWDeviceCollection: Clearing all devices");
+    KQLogDefault(VXLogKWLibrary(), "KWDeviceCollection: Clearing all devices");
     proximate_.clear();
     displayable_.clear();
     // Records may call back into the collection as they go.
@@ -50,26 +50,26 @@ void KWDeviceCollection::update() {
         const bool proximateExpired = device->isProximateExpired();
         const std::string id = uuid.UUIDString();
         if (proximateExpired && proximate_.erase(device)) {
-            KQLogDefault(KWLogLibrary(), "KWDeviceCollection: Device %@ %@ has become unproximate", id, device->name());
+            KQLogDefault(VXLogKWLibrary(), "KWDeviceCollection: Device %@ %@ has become unproximate", id, device->name());
             post(&KWDeviceCollectionDelegate::collectionDeviceDidBecomeUnproximate, device);
         }
         if (displayabilityExpired && displayable_.erase(device)) {
-            KQLogDefault(KWLogLibrary(), "KWDeviceCollection: Device %@ %@ has become undisplayable", id,
+            KQLogDefault(VXLogKWLibrary(), "KWDeviceCollection: Device %@ %@ has become undisplayable", id,
                          device->name());
             post(&KWDeviceCollectionDelegate::collectionDeviceDidBecomeUndisplayable, device);
         }
         if (expired) {
             devices_.erase(uuid);
-            KQLogDefault(KWLogLibrary(), "KWDeviceCollection: Device %@ %@ has expired", id, device->name());
+            KQLogDefault(VXLogKWLibrary(), "KWDeviceCollection: Device %@ %@ has expired", id, device->name());
             post(&KWDeviceCollectionDelegate::collectionDeviceDidDisappear, device);
             expiredOne = true;
         }
         if (!displayabilityExpired && displayable_.insert(device).second) {
-            KQLogDefault(KWLogLibrary(), "KWDeviceCollection: Device %@ %@ has become displayable", id, device->name());
+            KQLogDefault(VXLogKWLibrary(), "KWDeviceCollection: Device %@ %@ has become displayable", id, device->name());
             post(&KWDeviceCollectionDelegate::collectionDeviceDidBecomeDisplayable, device);
         }
         if (!proximateExpired && proximate_.insert(device).second) {
-            KQLogDefault(KWLogLibrary(), "KWDeviceCollection: Device %@ %@ has become proximate", id, device->name());
+            KQLogDefault(VXLogKWLibrary(), "KWDeviceCollection: Device %@ %@ has become proximate", id, device->name());
             post(&KWDeviceCollectionDelegate::collectionDeviceDidBecomeProximate, device);
         }
     }

@@ -125,7 +125,7 @@ void KWDiscovererManager::update() {
                 options.set(RVCentralManagerScanOptionPeersKey, peers);
                 options.set(RVCentralManagerScanOptionReloadMigratableKey, true);
             }
-            KQLogDefault(KWLogLibrary(), "KWDiscovererManager: starting scan (proximity %{public}@, %zu peers)",
+            KQLogDefault(VXLogKWLibrary(), "KWDiscovererManager: starting scan (proximity %{public}@, %zu peers)",
                          scanForProximity_ ? "YES" : "NO", discoverDeviceUUIDs_.size());
             powerAssertion_ = VXPowerAssertionActivity::activityWithName(kActivityName);
             if (targeted) {
@@ -199,13 +199,13 @@ void KWDiscovererManager::cancelDiscoveryCounter() {
         discoveryStartTime_ = 0;
         lodgeDuration_ = elapsed;
         if (elapsed > 3 && elapsed < 300 && discoveryCounter_ == 0) {
-            KQLogError(KWLogLibrary(), "KWDiscovererManager: no discoveries after %1.2f seconds of scanning", elapsed);
+            KQLogError(VXLogKWLibrary(), "KWDiscovererManager: no discoveries after %1.2f seconds of scanning", elapsed);
             if (KQDeviceAnswers::isInternalInstall()) {
                 if (centralAvailable()) central_->manager()->takeBluetoothErrorReport(true);
                 presentBluetoothAlert();
             }
         } else {
-            KQLogDefault(KWLogLibrary(), "KWDiscovererManager: %ld discoveries in %1.2f seconds",
+            KQLogDefault(VXLogKWLibrary(), "KWDiscovererManager: %ld discoveries in %1.2f seconds",
                          static_cast<long>(discoveryCounter_), elapsed);
         }
     }
@@ -237,11 +237,11 @@ void KWDiscovererManager::presentBluetoothAlert() {
 
 void KWDiscovererManager::recordButtonPress(uint32_t button) {
     if (button == 1) {
-        KQLogDefault(KWLogLibrary(), "Bluetooth alert response- Alternate button");
+        KQLogDefault(VXLogKWLibrary(), "Bluetooth alert response- Alternate button");
         return;
     }
     if (button != 0) {
-        KQLogDefault(KWLogLibrary(), "Bluetooth alert response- unknown response type");
+        KQLogDefault(VXLogKWLibrary(), "Bluetooth alert response- unknown response type");
         return;
     }
     const std::string summary = KQFormat("No didDiscoverPeripheral calls after %1.2f seconds of active scanning (%@)",

@@ -110,7 +110,7 @@ void KWFactory::initBase() {
     nullManager_ = KWNullResourceManager::initWithQueue(queue());
 }
 
-void KWFactory::killBluetoothDaemon() { KQLogError(KWLogLibrary(), "KWFactory: not restarting the Bluetooth daemon"); }
+void KWFactory::killBluetoothDaemon() { KQLogError(VXLogKWLibrary(), "KWFactory: not restarting the Bluetooth daemon"); }
 
 std::shared_ptr<KWCentralManager> KWFactory::newCentralManagerWithDelegate(
     std::weak_ptr<KWResourceOwnerDelegate> owner) {
@@ -150,7 +150,7 @@ bool KWFactory::signalProcessNamedWithSignal(const std::string& name, int signal
     auto table = processTable();
     size_t size = 0;
     if (int error = table->querySize(&size); error != 0) {
-        KQLogError(KWLogLibrary(), "Error calling sysctl, trying to kill process %@ error %d", name, error);
+        KQLogError(VXLogKWLibrary(), "Error calling sysctl, trying to kill process %@ error %d", name, error);
         return false;
     }
     const auto recordsFor = [](size_t bytes) { return bytes / sizeof(KWProcessRecord) + 1; };
@@ -158,7 +158,7 @@ bool KWFactory::signalProcessNamedWithSignal(const std::string& name, int signal
     try {
         buffer.resize(recordsFor(size));
     } catch (const std::bad_alloc&) {
-        KQLogError(KWLogLibrary(), "Failed to allocate memory, %zu bytes trying to kill process %@", size, name);
+        KQLogError(VXLogKWLibrary(), "Failed to allocate memory, %zu bytes trying to kill process %@", size, name);
         return false;
     }
     size_t filled = size;
@@ -170,14 +170,14 @@ bool KWFactory::signalProcessNamedWithSignal(const std::string& name, int signal
         try {
             buffer.resize(recordsFor(size));
         } catch (const std::bad_alloc&) {
-            KQLogError(KWLogLibrary(), "Failed to reallocate memory, %zu bytes trying to kill process %@", size, name);
+            KQLogError(VXLogKWLibrary(), "Failed to reallocate memory, %zu bytes trying to kill process %@", size, name);
             return false;
         }
         filled = size;
         error = table->read(buffer.data(), &filled);
     }
     if (error != 0) {
-        KQLogError(KWLogLibrary(), "Error calling sysctl, trying to kill process %@ error %d", name, error);
+        KQLogError(VXLogKWLibrary(), "Error calling sysctl, trying to kill process %@ error %d", name, error);
         return false;
     }
 
@@ -192,11 +192,11 @@ bool KWFactory::signalProcessNamedWithSignal(const std::string& name, int signal
         }
     }
     if (target == -1) {
-        KQLogError(KWLogLibrary(), "Did not find process named %@", name);
+        KQLogError(VXLogKWLibrary(), "Did not find process named %@", name);
         return false;
     }
     if (int failure = table->signal(target, signal); failure != 0) {
-        KQLogError(KWLogLibrary(), "Failed to kill pid %lu for process named %@, error %d",
+        KQLogError(VXLogKWLibrary(), "Failed to kill pid %lu for process named %@, error %d",
                    static_cast<unsigned long>(target), name, failure);
         return false;
     }

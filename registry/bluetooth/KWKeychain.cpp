@@ -18,7 +18,7 @@ KQKeychainGenericPassword KWKeychain::keyAttributesWithName(const std::string& n
 
 void KWKeychain::removeKeyWithName(const std::string& name, const std::string& group) {
     int32_t status = KQKeychain::deleteGenericPasswords(keyAttributesWithName(name, group));
-    KQLogDefault(KWLogLibrary(), "Removed key %{public}@ in %{public}@: status %d", name, group, status);
+    KQLogDefault(VXLogKWLibrary(), "Removed key %{public}@ in %{public}@: status %d", name, group, status);
 }
 
 bool KWKeychain::newKeysWithName(const std::string& name) {
@@ -28,12 +28,12 @@ bool KWKeychain::newKeysWithName(const std::string& name) {
     auto bytes = KWKey::randomData(32);
     auto record = bytes ? KWKey::keyFromData(*bytes) : nullptr;
     if (!record) {
-        KQLogError(KWLogLibrary(), "newKeysWithName: could not draw a key");
+        KQLogError(VXLogKWLibrary(), "newKeysWithName: could not draw a key");
         return false;
     }
     bool storedRecord = storeKeyWithData(record->data(), name, KWKeychainGroupCurrent);
     bool storedRaw = storeKeyWithData(*bytes, KWKeychainLegacyKeyName, KWKeychainGroupCurrent);
-    KQLogDefault(KWLogLibrary(), "New key %{public}@ version %x: record %{public}@, raw %{public}@", fingerprint(*bytes),
+    KQLogDefault(VXLogKWLibrary(), "New key %{public}@ version %x: record %{public}@, raw %{public}@", fingerprint(*bytes),
                  static_cast<uint32_t>(record->keyVersion()), storedRecord ? "stored" : "not stored",
                  storedRaw ? "stored" : "not stored");
     return storedRecord && storedRaw;
@@ -45,7 +45,7 @@ bool KWKeychain::storeKeyWithData(const KQData& data, const std::string& name, c
     item.valueData.assign(text.begin(), text.end());
     int32_t status = KQKeychain::addGenericPassword(item);
     if (status != KQKeychainStatusSuccess) {
-        KQLogError(KWLogLibrary(), "storeKeyWithData: %{public}@ in %{public}@ refused: status %d", name, group, status);
+        KQLogError(VXLogKWLibrary(), "storeKeyWithData: %{public}@ in %{public}@ refused: status %d", name, group, status);
         return false;
     }
     return true;
@@ -56,12 +56,12 @@ std::optional<KQData> KWKeychain::retrieveKeyWithName(const std::string& name, c
     int32_t status = KQKeychain::copyGenericPassword(keyAttributesWithName(name, group), &item);
     if (status != KQKeychainStatusSuccess) {
         if (status != KQKeychainStatusItemNotFound)
-            KQLogError(KWLogLibrary(), "retrieveKeyWithName: %{public}@ in %{public}@: status %d", name, group, status);
+            KQLogError(VXLogKWLibrary(), "retrieveKeyWithName: %{public}@ in %{public}@: status %d", name, group, status);
         return std::nullopt;
     }
     auto bytes = KQCrypto::base64Decode(std::string_view(reinterpret_cast<const char*>(item.valueData.data()),
                                                          item.valueData.size()));
-    if (!bytes) KQLogError(KWLogLibrary(), "retrieveKeyWithName: %{public}@ in %{public}@ is not Base64", name, group);
+    if (!bytes) KQLogError(VXLogKWLibrary(), "retrieveKeyWithName: %{public}@ in %{public}@ is not Base64", name, group);
     return bytes;
 }
 

@@ -54,7 +54,7 @@ std::optional<KQData> KWKey::keyBytes(const char* operation) const {
     auto record = key();
     if (record->key() && !record->key()->empty()) return record->key();
     if (auto legacy = legacyKey()) return legacy;
-    KQLogError(KWLogLibrary(), "%{public}@: no key", operation);
+    KQLogError(VXLogKWLibrary(), "%{public}@: no key", operation);
     return std::nullopt;
 }
 
@@ -64,12 +64,12 @@ std::optional<KQData> KWKey::encryptPayload(const KQData& payload) const {
     auto salt = randomData(kSaltLength);
     auto padded = paddedSaltForEncryption(salt, true);
     if (!padded) {
-        KQLogError(KWLogLibrary(), "encryptPayload: no salt");
+        KQLogError(VXLogKWLibrary(), "encryptPayload: no salt");
         return std::nullopt;
     }
     auto ciphertext = encryptPayloadRawWithKeyBytes(payload, *padded, *keyData, KQDate::now());
     if (!ciphertext) {
-        KQLogError(KWLogLibrary(), "encryptPayload: no ciphertext");
+        KQLogError(VXLogKWLibrary(), "encryptPayload: no ciphertext");
         return std::nullopt;
     }
     auto record = VXPBBTMigrationCiphertext::init();
@@ -83,12 +83,12 @@ std::optional<KQData> KWKey::decryptPayload(const KQData& serialised) const {
     if (!keyData) return std::nullopt;
     auto record = VXPBBTMigrationCiphertext::initWithData(serialised);
     if (!record || !record->ciphertext()) {
-        KQLogError(KWLogLibrary(), "decryptPayload: not a sealed record");
+        KQLogError(VXLogKWLibrary(), "decryptPayload: not a sealed record");
         return std::nullopt;
     }
     auto padded = paddedSaltForEncryption(record->salt(), false);
     if (!padded) {
-        KQLogError(KWLogLibrary(), "decryptPayload: no salt");
+        KQLogError(VXLogKWLibrary(), "decryptPayload: no salt");
         return std::nullopt;
     }
     return decryptPayloadRawWithKeyBytes(*record->ciphertext(), *padded, *keyData, KQDate::now());
@@ -112,7 +112,7 @@ std::optional<KQData> KWKey::encryptPayloadRawWithKeyBytes(const KQData& payload
                                                            const KQData& keyData, KQDate date) {
     auto derived = timeDerivedKeyFrom(keyData, 0, paddedSalt, date);
     if (!derived) {
-        KQLogError(KWLogLibrary(), "encryptPayloadRaw:withSalt:date: no derived key");
+        KQLogError(VXLogKWLibrary(), "encryptPayloadRaw:withSalt:date: no derived key");
         return std::nullopt;
     }
     return encryptPayloadRawWithSaltKey(payload, paddedSalt, derived);
@@ -125,14 +125,14 @@ std::optional<KQData> KWKey::decryptPayloadRawWithKeyBytes(const KQData& ciphert
         if (!derived) continue;
         if (auto payload = decryptPayloadRawWithSaltKey(ciphertext, paddedSalt, derived)) return payload;
     }
-    KQLogError(KWLogLibrary(), "Could not decrypt and verify payload");
+    KQLogError(VXLogKWLibrary(), "Could not decrypt and verify payload");
     return std::nullopt;
 }
 
 std::optional<KQData> KWKey::encryptPayloadRawWithSaltKey(const KQData& payload, const KQData&,
                                                           const std::optional<KQData>& derivedKey) {
     if (!derivedKey || derivedKey->size() != KQCrypto::kAES256KeyLength) {
-        KQLogError(KWLogLibrary(), "encryptPayloadRaw:withSalt:key: no key");
+        KQLogError(VXLogKWLibrary(), "encryptPayloadRaw:withSalt:key: no key");
         return std::nullopt;
     }
     KQData plain = payload;
@@ -140,14 +140,14 @@ std::optional<KQData> KWKey::encryptPayloadRawWithSaltKey(const KQData& payload,
     plain.insert(plain.end(), digest.begin(), digest.end());
     int status = 0;
     auto out = runCryptStream(plain, *derivedKey, &status);
-    if (!out) KQLogError(KWLogLibrary(), "encryptPayloadRaw:withSalt:key: stream status %d", status);
+    if (!out) KQLogError(VXLogKWLibrary(), "encryptPayloadRaw:withSalt:key: stream status %d", status);
     return out;
 }
 
 std::optional<KQData> KWKey::decryptPayloadRawWithSaltKey(const KQData& ciphertext, const KQData&,
                                                           const std::optional<KQData>& derivedKey) {
     if (!derivedKey || derivedKey->size() != KQCrypto::kAES256KeyLength) {
-        KQLogError(KWLogLibrary(), "decryptPayloadRaw:withSalt:key: no key");
+        KQLogError(VXLogKWLibrary(), "decryptPayloadRaw:withSalt:key: no key");
         return std::nullopt;
     }
     int status = 0;
@@ -162,7 +162,7 @@ std::optional<KQData> KWKey::decryptPayloadRawWithSaltKey(const KQData& cipherte
 bool KWKey::storeKey(const KQData& keyData) const {
     auto record = keyFromData(keyData);
     if (!record) {
-        KQLogError(KWLogLibrary(), "Unable to store key: no version");
+        KQLogError(VXLogKWLibrary(), "Unable to store key: no version");
         return false;
     }
     const std::string& name = keymaster()->name();
@@ -171,20 +171,20 @@ bool KWKey::storeKey(const KQData& keyData) const {
     KWKeychain::removeKeyWithName(name, KWKeychainGroupCurrent);
     bool raw = KWKeychain::storeKeyWithData(keyData, KWKeychainLegacyKeyName, KWKeychainGroupLegacy);
     bool stored = KWKeychain::storeKeyWithData(record->data(), name, KWKeychainGroupCurrent);
-    if (!raw) KQLogError(KWLogLibrary(), "Unable to store key: raw key");
-    if (!stored) KQLogError(KWLogLibrary(), "Unable to store key: key record");
+    if (!raw) KQLogError(VXLogKWLibrary(), "Unable to store key: raw key");
+    if (!stored) KQLogError(VXLogKWLibrary(), "Unable to store key: key record");
     return raw && stored;
 }
 
 std::optional<KQData> KWKey::randomData(size_t length) {
     auto bytes = KQCrypto::secureRandomBytes(length);
-    if (!bytes) KQLogError(KWLogLibrary(), "randomData: the random generator failed");
+    if (!bytes) KQLogError(VXLogKWLibrary(), "randomData: the random generator failed");
     return bytes;
 }
 
 std::optional<KQData> KWKey::paddedSaltForEncryption(const std::optional<KQData>& salt, bool forEncryption) {
     if (!salt) {
-        KQLogError(KWLogLibrary(), "paddedSalt:forEncryption: no salt");
+        KQLogError(VXLogKWLibrary(), "paddedSalt:forEncryption: no salt");
         return std::nullopt;
     }
     KQData padded = *salt;
@@ -210,11 +210,11 @@ std::shared_ptr<VXPBMigrationKeyForKeychain> KWKey::keyFromData(const KQData& ke
 
 std::optional<KQData> KWKey::derivedKeyFromSalt(const KQData& password, const KQData& salt) {
     if (password.size() < KQCrypto::kAES256KeyLength) {
-        KQLogError(KWLogLibrary(), "derivedKeyFrom:salt: password too short");
+        KQLogError(VXLogKWLibrary(), "derivedKeyFrom:salt: password too short");
         return std::nullopt;
     }
     auto derived = KQCrypto::pbkdf2HMACSHA256(password, salt, kDerivationRounds, KQCrypto::kAES256KeyLength);
-    if (!derived) KQLogError(KWLogLibrary(), "derivedKeyFrom:salt: derivation failed");
+    if (!derived) KQLogError(VXLogKWLibrary(), "derivedKeyFrom:salt: derivation failed");
     return derived;
 }
 
@@ -225,14 +225,14 @@ std::optional<KQData> KWKey::timeDerivedKeyFrom(const KQData& keyData, int64_t k
 std::optional<KQData> KWKey::timeDerivedKeyFrom(const KQData& keyData, int64_t keyIndex, const KQData& salt,
                                                 KQDate date) {
     if (keyIndex < -1 || keyIndex > 1) {
-        KQLogError(KWLogLibrary(), "Key index out-of-range");
+        KQLogError(VXLogKWLibrary(), "Key index out-of-range");
         return std::nullopt;
     }
     double interval = date.timeIntervalSinceReferenceDate();
     // Earlier than one second after the reference date truncates to zero.
     uint64_t seconds = interval >= 1.0 && interval < 1.8e19 ? uint64_t(interval) : 0;
     if (seconds == 0) {
-        KQLogError(KWLogLibrary(), "timeDerivedKeyFrom: date out of range");
+        KQLogError(VXLogKWLibrary(), "timeDerivedKeyFrom: date out of range");
         return std::nullopt;
     }
     uint64_t slot = seconds / uint64_t(kSlotSeconds) + uint64_t(keyIndex);
@@ -301,12 +301,12 @@ void KWKeymaster::registerForKeychainNotifications() {
     keychainNotifyToken_ = KQKelpra::registerDispatch(KQKeychainChangedNotification, queue(), [weak](int) {
         auto self = weak.lock();
         if (!self) return;
-        KQLogDefault(KWLogLibrary(), "Keychain changed");
+        KQLogDefault(VXLogKWLibrary(), "Keychain changed");
         if (!self->keyDistributionUnlockAssertion_) self->takeKeyDistributionAssertion();
         self->update();
     });
     if (keychainNotifyToken_ == KQKelpra::kInvalidToken)
-        KQLogError(KWLogLibrary(), "Failed to register for keychain change notifications");
+        KQLogError(VXLogKWLibrary(), "Failed to register for keychain change notifications");
 }
 
 void KWKeymaster::unregisterForKeychainNotifications() {
@@ -334,7 +334,7 @@ std::shared_ptr<VXPBMigrationKeyForKeychain> KWKeymaster::getAndMigrateKey(bool 
         if (auto legacy = KWKeychain::retrieveKeyWithName(KWKeychainLegacyKeyName, KWKeychainGroupLegacy)) {
             record = KWKey::keyFromData(*legacy);
             if (record && allowed && !KWKeychain::storeKeyWithData(record->data(), name_, KWKeychainGroupCurrent))
-                KQLogError(KWLogLibrary(), "Found old key; unable to store key with version");
+                KQLogError(VXLogKWLibrary(), "Found old key; unable to store key with version");
         }
     }
     return record;
@@ -350,22 +350,22 @@ void KWKeymaster::update() {
         auto record = getAndMigrateKey(allowed);
         bool hasKey = record && record->key() && !record->key()->empty();
         if (hasKey)
-            KQLogDefault(KWLogLibrary(), "Key %{public}@ version %x", KWKeychain::fingerprint(*record->key()),
+            KQLogDefault(VXLogKWLibrary(), "Key %{public}@ version %x", KWKeychain::fingerprint(*record->key()),
                          static_cast<uint32_t>(record->keyVersion()));
         else
-            KQLogDefault(KWLogLibrary(), "Could not retrieve key");
+            KQLogDefault(VXLogKWLibrary(), "Could not retrieve key");
         if (hasKey) {
             unregisterForKeychainNotifications();
             triedToCreateKey_ = true;
         } else if (allowed) {
             if (!KWKeychain::newKeysWithName(name_)) {
-                KQLogError(KWLogLibrary(), "Failed to create key %{public}@", name_);
+                KQLogError(VXLogKWLibrary(), "Failed to create key %{public}@", name_);
                 noKey_ = true;
             }
             triedToCreateKey_ = true;
             unregisterForKeychainNotifications();
         } else {
-            KQLogDefault(KWLogLibrary(), "Not allowed to create key");
+            KQLogDefault(VXLogKWLibrary(), "Not allowed to create key");
         }
         dropKeyDistributionAssertion();
     }

@@ -65,11 +65,11 @@ void KWOOBKeyGeneratorManager::update() {
     KQData data = agent ? agent->localOOBDataForPeer(nullptr) : KQData{};
     if (data.empty()) {
         // No key to report: stay becoming-available until the agent changes.
-        KQLogError(KWLogLibrary(), "KWOOBKeyGeneratorManager: the pairing agent gave no out-of-band data");
+        KQLogError(VXLogKWLibrary(), "KWOOBKeyGeneratorManager: the pairing agent gave no out-of-band data");
         setKey(std::nullopt);
         return;
     }
-    KQLogDefault(KWLogLibrary(), "KWOOBKeyGeneratorManager: retrieved out-of-band key (%zu bytes)", data.size());
+    KQLogDefault(VXLogKWLibrary(), "KWOOBKeyGeneratorManager: retrieved out-of-band key (%zu bytes)", data.size());
     setKey(std::move(data));
 }
 

@@ -23,11 +23,11 @@ std::string describeAnswerData(const KQDictionary& data) {
 KWPairer::KWPairer(std::shared_ptr<KWDevice> device, std::shared_ptr<KWPairerDelegate> delegate,
                    std::shared_ptr<KWPairerList> list)
     : device_(std::move(device)), delegate_(std::move(delegate)), pairerList_(std::move(list)) {
-    KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWPairer"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "init %@[%p]", std::string("KWPairer"), static_cast<const void*>(this));
 }
 
 KWPairer::~KWPairer() {
-    KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWPairer"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "dealloc %@[%p]", std::string("KWPairer"), static_cast<const void*>(this));
     pairerList_->removePairer();
 }
 
@@ -43,7 +43,7 @@ void KWPairer::start() {
 }
 
 void KWPairer::respondWithTypeAcceptData(int64_t type, bool accept, const KQDictionary& data) {
-    KQLogDefault(KWLogLibrary(), "Tethra KWPairer respondWithType:accept:data: called");
+    KQLogDefault(VXLogKWLibrary(), "Tethra KWPairer respondWithType:accept:data: called");
     type_ = type;
     accept_ = accept;
     data_ = data;
@@ -60,7 +60,7 @@ void KWPairer::update() {
     if (!agent) return;
     shouldRespond_ = false;
     // Never the key or the passkey itself.
-    KQLogDefault(KWLogLibrary(), "Tethra KWPairer responding to %@ type %ld accept %{public}@ data %{public}@",
+    KQLogDefault(VXLogKWLibrary(), "Tethra KWPairer responding to %@ type %ld accept %{public}@ data %{public}@",
                  device_->uuid().UUIDString(), static_cast<long>(type_), accept_ ? "YES" : "NO",
                  describeAnswerData(data_));
     agent->respondToPairingRequestTypeAcceptData(device_->peer(), static_cast<RVPairingType>(type_), accept_, data_);
@@ -68,15 +68,15 @@ void KWPairer::update() {
 
 void KWPairer::invalidateWithError(const KQErrorRef& error) {
     if (error)
-        KQLogError(KWLogLibrary(), "KWPairer[%p] invalidated with error %{public}@", static_cast<const void*>(this),
+        KQLogError(VXLogKWLibrary(), "KWPairer[%p] invalidated with error %{public}@", static_cast<const void*>(this),
                    error);
     else
-        KQLogDefault(KWLogLibrary(), "KWPairer[%p] invalidated", static_cast<const void*>(this));
+        KQLogDefault(VXLogKWLibrary(), "KWPairer[%p] invalidated", static_cast<const void*>(this));
     device_->cancelPairingWithError(error);
 }
 
 std::shared_ptr<KWResource> KWPairer::newEndpointWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
-    KQLogDefault(KWLogLibrary(), "KWPairer[%p] asking for an endpoint", static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLibrary(), "KWPairer[%p] asking for an endpoint", static_cast<const void*>(this));
     if (!delegate_) return nullptr;
     return delegate_->pairerNewEndpointWithDelegate(std::static_pointer_cast<KWPairer>(shared_from_this()),
                                                     std::move(owner));
@@ -84,16 +84,16 @@ std::shared_ptr<KWResource> KWPairer::newEndpointWithDelegate(std::weak_ptr<KWRe
 
 void KWPairer::completedWithError(const KQErrorRef& error) {
     if (error)
-        KQLogError(KWLogLibrary(), "KWPairer[%p] completed with error %{public}@", static_cast<const void*>(this), error);
+        KQLogError(VXLogKWLibrary(), "KWPairer[%p] completed with error %{public}@", static_cast<const void*>(this), error);
     else
-        KQLogDefault(KWLogLibrary(), "KWPairer[%p] completed", static_cast<const void*>(this));
+        KQLogDefault(VXLogKWLibrary(), "KWPairer[%p] completed", static_cast<const void*>(this));
     // The result is delivered once; later events reach no client.
     if (auto client = std::move(delegate_))
         client->pairerCompletedWithError(std::static_pointer_cast<KWPairer>(shared_from_this()), error);
 }
 
 void KWPairer::requestWithTypePasskey(int64_t type, std::optional<uint32_t> passkey) {
-    KQLogDefault(KWLogLibrary(), "KWPairer[%p] pairing request type %ld passkey %{public}@",
+    KQLogDefault(VXLogKWLibrary(), "KWPairer[%p] pairing request type %ld passkey %{public}@",
                  static_cast<const void*>(this), static_cast<long>(type), passkey ? "<present>" : "<none>");
     if (delegate_)
         delegate_->pairerRequestWithTypePasskey(std::static_pointer_cast<KWPairer>(shared_from_this()), type, passkey);
@@ -101,7 +101,7 @@ void KWPairer::requestWithTypePasskey(int64_t type, std::optional<uint32_t> pass
 
 void KWPairer::didBeginToPair() {
     if (!delegate_) return;
-    KQLogDefault(KWLogLibrary(), "KWPairer[%p] did begin to pair", static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLibrary(), "KWPairer[%p] did begin to pair", static_cast<const void*>(this));
     delegate_->pairerDidBeginToPair(std::static_pointer_cast<KWPairer>(shared_from_this()));
 }
 

@@ -15,7 +15,7 @@ void KWPairingAgent::pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAg
                                                const std::shared_ptr<RVPeer>& peer) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidUnpair: on %{public}@[%p] with peer %@",
+    KQLogDefault(VXLogKWLibrary(), "Calling pairingAgent:peerDidUnpair: on %{public}@[%p] with peer %@",
                  KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer);
     owner->pairingAgentPeerDidUnpair(agent, peer);
 }
@@ -24,7 +24,7 @@ void KWPairingAgent::pairingAgentPeerDidCompletePairing(const std::shared_ptr<RV
                                                         const std::shared_ptr<RVPeer>& peer) {
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
-    KQLogDefault(KWLogLibrary(), "Calling pairingAgent:peerDidCompletePairing: on %{public}@[%p] with peer %@",
+    KQLogDefault(VXLogKWLibrary(), "Calling pairingAgent:peerDidCompletePairing: on %{public}@[%p] with peer %@",
                  KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer);
     owner->pairingAgentPeerDidCompletePairing(agent, peer);
 }
@@ -35,7 +35,7 @@ void KWPairingAgent::pairingAgentPeerDidFailToCompletePairingError(const std::sh
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
     KQLogError(
-        KWLogLibrary(),
+        VXLogKWLibrary(),
         "Calling pairingAgent:peerDidFailToCompletePairing:error: on %{public}@[%p] with peer %@ error %{public}@",
         KWClassNameOf(*owner), static_cast<const void*>(owner.get()), peer, error);
     owner->pairingAgentPeerDidFailToCompletePairingError(agent, peer, error);
@@ -47,7 +47,7 @@ void KWPairingAgent::pairingAgentPeerDidRequestPairingTypePasskey(const std::sha
     auto owner = ownerAs<RVPairingAgentDelegate>();
     if (!owner) return;
     // The passkey is a secret: only whether there is one is logged.
-    KQLogDefault(KWLogLibrary(),
+    KQLogDefault(VXLogKWLibrary(),
                  "Calling pairingAgent:peerDidRequestPairing:type:passkey: on %{public}@[%p] with peer %@ type %ld "
                  "passkey %{public}@ "
                  "peer class %{public}@",
@@ -104,7 +104,7 @@ void KWPairingAgentManager::destroyResource() {
 
 void KWPairingAgentManager::dropAgent() {
     if (!agent_) return;
-    KQLogDefault(KWLogLibrary(), "Dellocating sharedPairingAgent");
+    KQLogDefault(VXLogKWLibrary(), "Dellocating sharedPairingAgent");
     agent_->setDelegate({});
     agent_.reset();
 }
@@ -120,7 +120,7 @@ void KWPairingAgentManager::update() {
         if (peripheral_) platform = peripheral_->manager();
         if (!platform && central_) platform = central_->manager();
         if (!platform) return;
-        KQLogDefault(KWLogLibrary(), "Retrieving sharedPairingAgent");
+        KQLogDefault(VXLogKWLibrary(), "Retrieving sharedPairingAgent");
         agent_ = platform->sharedPairingAgent();
         agent_->setDelegate(kq::weakAs<RVPairingAgentDelegate>(this));
         setAvailabilityWithError(KWResourceAvailability::ResourceIsAvailable, nullptr);
@@ -136,20 +136,20 @@ void KWPairingAgentManager::update() {
 
 void KWPairingAgentManager::pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAgent>&,
                                                       const std::shared_ptr<RVPeer>& peer) {
-    KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidUnpair:%@ received", peer->identifier());
+    KQLogDefault(VXLogKWLibrary(), "Pelwave pairingAgent:peerDidUnpair:%@ received", peer->identifier());
     eachResource([&](KWPairingAgent& r) { r.pairingAgentPeerDidUnpair(agent_, peer); });
 }
 
 void KWPairingAgentManager::pairingAgentPeerDidCompletePairing(const std::shared_ptr<RVPairingAgent>&,
                                                                const std::shared_ptr<RVPeer>& peer) {
-    KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidCompletePairing:%@ received", peer->identifier());
+    KQLogDefault(VXLogKWLibrary(), "Pelwave pairingAgent:peerDidCompletePairing:%@ received", peer->identifier());
     eachResource([&](KWPairingAgent& r) { r.pairingAgentPeerDidCompletePairing(agent_, peer); });
 }
 
 void KWPairingAgentManager::pairingAgentPeerDidFailToCompletePairingError(const std::shared_ptr<RVPairingAgent>&,
                                                                           const std::shared_ptr<RVPeer>& peer,
                                                                           const KQErrorRef& error) {
-    KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidFailToCompletePairing:%@ received", peer->identifier());
+    KQLogDefault(VXLogKWLibrary(), "Pelwave pairingAgent:peerDidFailToCompletePairing:%@ received", peer->identifier());
     eachResource([&](KWPairingAgent& r) { r.pairingAgentPeerDidFailToCompletePairingError(agent_, peer, error); });
 }
 
@@ -157,7 +157,7 @@ void KWPairingAgentManager::pairingAgentPeerDidRequestPairingTypePasskey(const s
                                                                          const std::shared_ptr<RVPeer>& peer,
                                                                          RVPairingType type,
                                                                          std::optional<uint32_t> passkey) {
-    KQLogDefault(KWLogLibrary(), "Pelwave pairingAgent:peerDidRequestPairing:%@ received", peer->identifier());
+    KQLogDefault(VXLogKWLibrary(), "Pelwave pairingAgent:peerDidRequestPairing:%@ received", peer->identifier());
     eachResource(
         [&](KWPairingAgent& r) { r.pairingAgentPeerDidRequestPairingTypePasskey(agent_, peer, type, passkey); });
 }

@@ -42,7 +42,7 @@ KWPeripheralConnectorManager::~KWPeripheralConnectorManager() { KWCancelTimer(pe
 std::shared_ptr<KWPeripheralConnectorManager> KWPeripheralConnectorManager::initWithUuid(const KQUUID& uuid) {
     auto manager =
         std::shared_ptr<KWPeripheralConnectorManager>(new KWPeripheralConnectorManager(KWFactory::queue(), uuid));
-    KQLogDefault(KWLogLibrary(),
+    KQLogDefault(VXLogKWLibrary(),
                  "KWPeripheralConnectorManager[%p]: Managing BT peripheral %@ connect persistence timer %1.2f",
                  static_cast<const void*>(manager.get()), uuid.UUIDString(), manager->persistenceDuration_);
     return manager;
@@ -82,7 +82,7 @@ void KWPeripheralConnectorManager::destroyResource() {
 
 void KWPeripheralConnectorManager::setConnectPersistenceTimer() {
     if (forceDisconnect_) {
-        KQLogDefault(KWLogLibrary(),
+        KQLogDefault(VXLogKWLibrary(),
                      "KWPeripheralConnectorManager[%p]: No more demand for connection. _forceDisconnect set. "
                      "Skipping setting timer.",
                      static_cast<const void*>(this));
@@ -90,7 +90,7 @@ void KWPeripheralConnectorManager::setConnectPersistenceTimer() {
         post();
         return;
     }
-    KQLogDefault(KWLogLibrary(),
+    KQLogDefault(VXLogKWLibrary(),
                  "KWPeripheralConnectorManager[%p]: No more demand for connection. Starting connection persistence "
                  "timer %1.0f seconds.",
                  static_cast<const void*>(this), persistenceDuration_);
@@ -98,7 +98,7 @@ void KWPeripheralConnectorManager::setConnectPersistenceTimer() {
     persistenceTimer_ = KWStartTimer(queue(), persistenceDuration_, 0, 0, [KQ_WEAK_SELF] {
         auto self = weakSelf.lock();
         if (!self) return;
-        KQLogDefault(KWLogLibrary(), "KWPeripheralConnectorManager[%p]: Connection persistence timer timed out!",
+        KQLogDefault(VXLogKWLibrary(), "KWPeripheralConnectorManager[%p]: Connection persistence timer timed out!",
                      static_cast<const void*>(self.get()));
         KWCancelTimer(self->persistenceTimer_);
         self->update();
@@ -107,7 +107,7 @@ void KWPeripheralConnectorManager::setConnectPersistenceTimer() {
 
 void KWPeripheralConnectorManager::clearConnectPersistenceTimer() {
     if (!persistenceTimer_) return;
-    KQLogDefault(KWLogLibrary(), "KWPeripheralConnectorManager[%p]: Clearing persistence timer!",
+    KQLogDefault(VXLogKWLibrary(), "KWPeripheralConnectorManager[%p]: Clearing persistence timer!",
                  static_cast<const void*>(this));
     KWCancelTimer(persistenceTimer_);
 }
@@ -124,7 +124,7 @@ bool KWPeripheralConnectorManager::centralAvailable() const {
 
 void KWPeripheralConnectorManager::cancelPeripheralConnection(const std::shared_ptr<RVPeripheral>& peripheral) {
     if (centralAvailable() && central_->manager()) {
-        KQLogDefault(KWLogLibrary(), "KWPeripheralConnectorManager[%p]: cancelling connection of %@ force %{public}@",
+        KQLogDefault(VXLogKWLibrary(), "KWPeripheralConnectorManager[%p]: cancelling connection of %@ force %{public}@",
                      static_cast<const void*>(this), peripheral, forceDisconnect_ ? "YES" : "NO");
         central_->manager()->cancelPeripheralConnectionForce(peripheral, forceDisconnect_);
     }
@@ -137,7 +137,7 @@ void KWPeripheralConnectorManager::update() {
     // Dropping the self-reference below must not end this step.
     auto keepAlive = shared_from_this();
     const bool demand = needsResourceWithExpiry();
-    KQLogDefault(KWLogLibrary(),
+    KQLogDefault(VXLogKWLibrary(),
                  "KWPeripheralConnectorManager[%p]: update state %{public}@ peripheral %@ (%{public}@) needs connector "
                  "%{public}@ persistence timer %{public}@",
                  static_cast<const void*>(this), stringForKWPeripheralConnectorState(static_cast<uint64_t>(state_)),
@@ -197,7 +197,7 @@ void KWPeripheralConnectorManager::update() {
             if (demand && centralAvailable() && captivePeripheral_ &&
                 captivePeripheral_->state() != RVPeripheralState::Disconnected) {
                 if (captivePeripheral_->state() == RVPeripheralState::Connected) {
-                    KQLogDefault(KWLogLibrary(), "KWPeripheralConnectorManager[%p]: peripheral %@ has become connected",
+                    KQLogDefault(VXLogKWLibrary(), "KWPeripheralConnectorManager[%p]: peripheral %@ has become connected",
                                  static_cast<const void*>(this), captivePeripheral_);
                     state_ = S::Connected;
                     post();
@@ -212,7 +212,7 @@ void KWPeripheralConnectorManager::update() {
                 if (captivePeripheral_ && captivePeripheral_->state() == RVPeripheralState::Connected) {
                     setAvailabilityWithError(A::ResourceIsAvailable, nullptr);
                 } else {
-                    KQLogDefault(KWLogLibrary(),
+                    KQLogDefault(VXLogKWLibrary(),
                                  "KWPeripheralConnectorManager[%p]: peripheral %@ has become disconnected",
                                  static_cast<const void*>(this), captivePeripheral_);
                     setAvailabilityWithError(A::ResourceIsBecomingAvailable, nullptr);
@@ -230,7 +230,7 @@ void KWPeripheralConnectorManager::update() {
 
 void KWPeripheralConnectorManager::relayed(const char* callback, const std::shared_ptr<RVPeripheral>& peripheral) {
     if (!peripheral || peripheral->identifier() != uuid_) return;
-    KQLogDefault(KWLogLibrary(), "KWPeripheralConnectorManager[%p]: received centralManager:%{public}@ for peripheral %@",
+    KQLogDefault(VXLogKWLibrary(), "KWPeripheralConnectorManager[%p]: received centralManager:%{public}@ for peripheral %@",
                  static_cast<const void*>(this), callback, peripheral);
     update();
 }
@@ -275,7 +275,7 @@ std::shared_ptr<KWPeripheralConnectorManager> KWPeripheralConnectorManagerFactor
     const KQUUID& uuid) {
     if (auto it = connectorManagers_.find(uuid); it != connectorManagers_.end()) {
         if (auto live = it->second.lock()) {
-            KQLogDefault(KWLogLibrary(),
+            KQLogDefault(VXLogKWLibrary(),
                          "KWPeripheralConnectorManagerFactory: Reusing existing KWPeripheralConnectorManager %p to "
                          "manage BT peripheral %@",
                          static_cast<const void*>(live.get()), uuid.UUIDString());
@@ -284,7 +284,7 @@ std::shared_ptr<KWPeripheralConnectorManager> KWPeripheralConnectorManagerFactor
     }
     auto made = KWPeripheralConnectorManager::initWithUuid(uuid);
     connectorManagers_[uuid] = made;
-    KQLogDefault(KWLogLibrary(),
+    KQLogDefault(VXLogKWLibrary(),
                  "KWPeripheralConnectorManagerFactory: Created new KWPeripheralConnectorManager %p to manage BT "
                  "peripheral %@",
                  static_cast<const void*>(made.get()), uuid.UUIDString());

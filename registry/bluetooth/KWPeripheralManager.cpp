@@ -90,7 +90,7 @@ void KWPeripheralManagerManager::destroyResource() {
 
 void KWPeripheralManagerManager::peripheralManagerDidUpdateState(
     const std::shared_ptr<RVPeripheralManager>& peripheral) {
-    KQLogDefault(KWLogLibrary(), "KWPeripheralManagerManager: peripheralManagerDidUpdateState: %{public}@",
+    KQLogDefault(VXLogKWLibrary(), "KWPeripheralManagerManager: peripheralManagerDidUpdateState: %{public}@",
                  KWStringForManagerState(static_cast<int64_t>(peripheral->state())).value_or("?"));
     const auto role = KWRoleAvailabilityForState(peripheral->state(), KWPeripheralManagerErrorDomain);
     setAvailabilityWithError(role.availability, role.error);

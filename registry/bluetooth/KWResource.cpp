@@ -6,9 +6,9 @@ constexpr const char* kRegistrySubsystem = "com.orvane.VeskaRegistry";
 
 }  // namespace
 
-KQ_LOG_HANDLE(KWLogLife, kRegistrySubsystem, "kwlife")
+KQ_LOG_HANDLE(VXLogKWLife, kRegistrySubsystem, "kwlife")
 
-KQ_LOG_HANDLE(KWLogLibrary, kRegistrySubsystem, "kwlibrary")
+KQ_LOG_HANDLE(VXLogKWLibrary, kRegistrySubsystem, "kwlibrary")
 
 bool KWErrorsEqual(const KQErrorRef& a, const KQErrorRef& b) {
     if (a == b) return true;
@@ -32,7 +32,7 @@ KWResource::~KWResource() {
 void KWResource::invalidate() {
     if (invalidated_) return;
     invalidated_ = true;
-    KQLogDefault(KWLogLife(), "invalidated %{public}@[%p]", className(), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "invalidated %{public}@[%p]", className(), static_cast<const void*>(this));
     if (trackingId_ == 0) return;
     manager_->resourceStoppedCounting();
     manager_->removeResource(trackingId_, false);
@@ -48,7 +48,7 @@ void KWResource::setAvailabilityWithError(KWResourceAvailability availability, c
         auto owner = resource->owner_.lock();
         if (!owner) return;
         KQLogDefault(
-            KWLogLibrary(),
+            VXLogKWLibrary(),
             "Resource %{public}@ calling resourceAvailabilityDidChange: with %{public}@[%{public}@] on %{public}@[%p]",
             resource->className(),
             KWResourceManager::stringForResourceAvailability(resource->availability_).value_or("?"), resource->error_,
@@ -88,7 +88,7 @@ std::string KWResourceManager::resourceClassName() const { return KWResource::kq
 
 std::shared_ptr<KWResource> KWResourceManager::newResourceWithDelegate(std::weak_ptr<KWResourceOwnerDelegate> owner) {
     auto resource = makeResource(std::move(owner));
-    KQLogDefault(KWLogLife(), "init %{public}@[%p] manager refcount = %ld", resource->className(),
+    KQLogDefault(VXLogKWLife(), "init %{public}@[%p] manager refcount = %ld", resource->className(),
                  static_cast<const void*>(resource.get()), static_cast<long>(referenceCounter()));
     trackResource(resource);
     resourceWasAdded(resource);
@@ -98,7 +98,7 @@ std::shared_ptr<KWResource> KWResourceManager::newResourceWithDelegate(std::weak
 void KWResourceManager::trackResource(const std::shared_ptr<KWResource>& resource) {
     if (!resource) return;
     if (resource->trackingId_ != 0) {
-        KQLogDefault(KWLogLife(), "%{public}@[%p]: Avoiding a duplicate resource pointer (Crazy!)", className(),
+        KQLogDefault(VXLogKWLife(), "%{public}@[%p]: Avoiding a duplicate resource pointer (Crazy!)", className(),
                      static_cast<const void*>(this));
     } else if (resource->manager_.get() == this && !resource->invalidated_) {
         resource->trackingId_ = nextTrackingId_++;
@@ -142,7 +142,7 @@ void KWResourceManager::setAvailabilityWithError(KWResourceAvailability availabi
     availability_ = availability;
     error_ = error;
     if (error_)
-        KQLogError(KWLogLibrary(), "************ Resource manager %{public}@ reported an error %{public}@", className(),
+        KQLogError(VXLogKWLibrary(), "************ Resource manager %{public}@ reported an error %{public}@", className(),
                    error_);
     updateResourceAvailability();
 }
@@ -167,17 +167,17 @@ void KWResourceManager::enumerateResourcesWithBlock(
 
 void KWResourceManager::invalidate() {
     invalidated_ = true;
-    KQLogDefault(KWLogLife(), "invalidated %{public}@[%p]", className(), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "invalidated %{public}@[%p]", className(), static_cast<const void*>(this));
     enumerateResourcesWithBlock([](const std::shared_ptr<KWResource>& resource) { resource->invalidate(); });
 }
 
 void KWResourceManager::createResource() {
-    KQLogDefault(KWLogLibrary(), "Creating resource for %{public}@", resourceClassName());
+    KQLogDefault(VXLogKWLibrary(), "Creating resource for %{public}@", resourceClassName());
 }
 
 void KWResourceManager::destroyResource() {
     setAvailabilityWithError(KWResourceAvailability::ResourceIsBecomingAvailable, nullptr);
-    KQLogDefault(KWLogLibrary(), "Destroying resource for %{public}@", resourceClassName());
+    KQLogDefault(VXLogKWLibrary(), "Destroying resource for %{public}@", resourceClassName());
 }
 
 // --- KWNullResourceManager --------------------------------------------------

@@ -34,8 +34,8 @@ class KWResourceManager;
 
 // The engine's two log handles ("kwlife": creation and release of the
 // engine's objects; "kwlibrary": the engine's own work).
-KQLogHandle KWLogLife();
-KQLogHandle KWLogLibrary();
+KQLogHandle VXLogKWLife();
+KQLogHandle VXLogKWLibrary();
 
 // The user of a resource. An owner that also adopts a platform delegate
 // interface (central, peripheral, pipe or pairing-agent delegate) hears the

@@ -15,7 +15,7 @@ std::shared_ptr<RVScalablePipeManager> KWScalablePipeManager::manager() const { 
 std::shared_ptr<RVScalablePipeManagerDelegate> KWScalablePipeManager::loggedOwner(const char* operation) const {
     auto owner = ownerAs<RVScalablePipeManagerDelegate>();
     if (owner)
-        KQLogDefault(KWLogLibrary(), "Calling %{public}s on %{public}@[%p]", operation, KWClassNameOf(*owner),
+        KQLogDefault(VXLogKWLibrary(), "Calling %{public}s on %{public}@[%p]", operation, KWClassNameOf(*owner),
                      static_cast<const void*>(owner.get()));
     return owner;
 }
@@ -101,7 +101,7 @@ void KWScalablePipeManagerManager::update() {
         if (state == RVManagerState::PoweredOn) {
             if (didRequestEndpoint_) return;
             didRequestEndpoint_ = true;
-            KQLogDefault(KWLogLibrary(),
+            KQLogDefault(VXLogKWLibrary(),
                          "KWScalablePipeManagerManager: Calling Pelwave registerEndpoint:type:priority: %{public}@",
                          name_);
             manager_->registerEndpointTypePriority(name_, type_, priority_);
@@ -128,7 +128,7 @@ void KWScalablePipeManagerManager::scalablePipeManagerDidRegisterEndpointError(
     const std::shared_ptr<RVScalablePipeManager>& manager, const std::string& endpoint, const KQErrorRef& error) {
     if (endpoint == name_) {
         if (error) {
-            KQLogError(KWLogLibrary(),
+            KQLogError(VXLogKWLibrary(),
                        "KWScalablePipeManagerManager: registering endpoint %{public}@ failed: %{public}@", name_,
                        error);
             setAvailabilityWithError(KWResourceAvailability::ResourceWillNotBecomeAvailable, error);
@@ -180,7 +180,7 @@ std::shared_ptr<KWScalablePipeManagerManager>
 KWScalablePipeManagerManagerFactory::pipeManagerManagerWithNameTypePriority(const std::string& name, int64_t type,
                                                                             int64_t priority) {
     if (auto live = pipeManagers_[name].lock()) {
-        KQLogDefault(KWLogLibrary(),
+        KQLogDefault(VXLogKWLibrary(),
                      "KWScalablePipeManagerManagerFactory: Reusing existing KWScalablePipeManagerManager %p to manage "
                      "pipe %{public}@",
                      static_cast<const void*>(live.get()), name);
@@ -189,7 +189,7 @@ KWScalablePipeManagerManagerFactory::pipeManagerManagerWithNameTypePriority(cons
     auto made = KWScalablePipeManagerManager::initWithNameTypePriority(name, type, priority);
     pipeManagers_[name] = made;
     KQLogDefault(
-        KWLogLibrary(),
+        VXLogKWLibrary(),
         "KWScalablePipeManagerManagerFactory: Created new KWScalablePipeManagerManager %p to manage pipe %{public}@",
         static_cast<const void*>(made.get()), name);
     return made;

@@ -17,7 +17,7 @@ void KWUnlockAssertionManager::createResource() {
     notifyToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, queue(), [weak](int) {
         auto self = weak.lock();
         if (!self) return;
-        KQLogDefault(KWLogLibrary(), "Lock status changed");
+        KQLogDefault(VXLogKWLibrary(), "Lock status changed");
         self->update();
     });
     if (notifyToken_ == KQKelpra::kInvalidToken) {
@@ -41,7 +41,7 @@ void KWUnlockAssertionManager::destroyResource() {
 
 void KWUnlockAssertionManager::releaseAssertion() {
     if (!assertion_) return;
-    KQLogDefault(KWLogLibrary(), "Releasing lock assertion");
+    KQLogDefault(VXLogKWLibrary(), "Releasing lock assertion");
     assertion_.reset();
 }
 
@@ -53,7 +53,7 @@ void KWUnlockAssertionManager::update() {
         return;
     }
     int32_t state = KQLockState::deviceLockState({{KQLockStateExtendedOptionKey, true}});
-    KQLogDefault(KWLogLibrary(), "Lock state %d", state);
+    KQLogDefault(VXLogKWLibrary(), "Lock state %d", state);
     if (!KQLockState::isUnlockedState(state)) {
         releaseAssertion();
         assertionError_ = nullptr;
@@ -69,7 +69,7 @@ void KWUnlockAssertionManager::update() {
             setAvailabilityWithError(KWResourceAvailability::ResourceWillNotBecomeAvailable, assertionError_);
             return;
         }
-        KQLogDefault(KWLogLibrary(), "Took lock assertion");
+        KQLogDefault(VXLogKWLibrary(), "Took lock assertion");
     }
     setAvailabilityWithError(KWResourceAvailability::ResourceIsAvailable, nullptr);
 }

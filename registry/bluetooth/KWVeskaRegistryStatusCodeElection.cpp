@@ -88,7 +88,7 @@ std::shared_ptr<KWVeskaRegistryStatusCodeVote> KWVeskaRegistryStatusCodeElection
 
 void KWVeskaRegistryStatusCodeElection::resourceWasRemoved() {
     KQ_ASSERT_ON_QUEUE(queue());
-    KQLogDefault(KWLogLibrary(), "KWVeskaRegistryStatusCodeElection: resourceWasRemoved");
+    KQLogDefault(VXLogKWLibrary(), "KWVeskaRegistryStatusCodeElection: resourceWasRemoved");
     updateStatusCode();
 }
 
@@ -114,7 +114,7 @@ VXPairedDeviceRegistryStatusCode KWVeskaRegistryStatusCodeElection::holdElection
     if (votes.size() == 1 && result == VXPairedDeviceRegistryStatusCodeSwitching) {
         result = VXPairedDeviceRegistryStatusCodeInvalid;
     }
-    KQLogDefault(KWLogLibrary(),
+    KQLogDefault(VXLogKWLibrary(),
                  "KWVeskaRegistryStatusCodeElection: Held VXPairedDeviceRegistryStatusCode election. statusCode: "
                  "[%ld]%@ votes: %@",
                  static_cast<long>(result), KQValue(statusCodeStringForStatusCode(result).value_or("")),
@@ -124,7 +124,7 @@ VXPairedDeviceRegistryStatusCode KWVeskaRegistryStatusCodeElection::holdElection
 
 void KWVeskaRegistryStatusCodeElection::setStatusCode(VXPairedDeviceRegistryStatusCode statusCode) {
     if (statusCode == statusCode_) return;
-    KQLogDefault(KWLogLibrary(), "KWVeskaRegistryStatusCodeElection: Setting statusCode to [%ld]%@",
+    KQLogDefault(VXLogKWLibrary(), "KWVeskaRegistryStatusCodeElection: Setting statusCode to [%ld]%@",
                  static_cast<long>(statusCode), KQValue(statusCodeStringForStatusCode(statusCode).value_or("")));
     statusCode_ = statusCode;
     if (auto delegate = delegate_.lock()) {

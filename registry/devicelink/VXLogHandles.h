@@ -4,5 +4,5 @@
 
 // Log handle of the code that drives the Bluetooth pairing engine (facade,
 // workflows, migration, pipes), created once per process on its first call.
-// The engine's own handles are KWLogLibrary and KWLogLife.
+// The engine's own handles are VXLogKWLibrary and VXLogKWLife.
 KQLogHandle VXLogClient();

@@ -8,11 +8,11 @@
 
 KWMassUnpairer::KWMassUnpairer(std::weak_ptr<KWMassUnpairerDelegate> delegate, std::optional<std::set<KQUUID>> UUIDs)
     : delegate_(std::move(delegate)), requestedUUIDs_(std::move(UUIDs)) {
-    KQLogDefault(KWLogLife(), "init %@[%p]", std::string("KWMassUnpairer"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "init %@[%p]", std::string("KWMassUnpairer"), static_cast<const void*>(this));
 }
 
 KWMassUnpairer::~KWMassUnpairer() {
-    KQLogDefault(KWLogLife(), "dealloc %@[%p]", std::string("KWMassUnpairer"), static_cast<const void*>(this));
+    KQLogDefault(VXLogKWLife(), "dealloc %@[%p]", std::string("KWMassUnpairer"), static_cast<const void*>(this));
     KWCancelTimer(currentTimer_);
 }
 
@@ -45,10 +45,10 @@ void KWMassUnpairer::setTimerDuration(double seconds, std::function<void()> bloc
 }
 
 void KWMassUnpairer::timedOut() {
-    KQLogDefault(KWLogLibrary(), "Tethra: Unpair Timeout- giving up");
+    KQLogDefault(VXLogKWLibrary(), "Tethra: Unpair Timeout- giving up");
     auto self = std::static_pointer_cast<KWMassUnpairer>(shared_from_this());
     if (auto delegate = delegate_.lock()) {
-        KQLogDefault(KWLogLibrary(), "Calling unpairerBluetoothMayHaveFailed: on %@[%p]", std::string("KWMassUnpairer"),
+        KQLogDefault(VXLogKWLibrary(), "Calling unpairerBluetoothMayHaveFailed: on %@[%p]", std::string("KWMassUnpairer"),
                      static_cast<const void*>(this));
         delegate->unpairerBluetoothMayHaveFailed(self);
     }
@@ -67,24 +67,24 @@ void KWMassUnpairer::update() {
             bool finish = true;
             if (!unpairing_) {
                 unpairing_ = true;
-                KQLogDefault(KWLogLibrary(), "KWMassUnpairer asking the agent for its paired peers");
+                KQLogDefault(VXLogKWLibrary(), "KWMassUnpairer asking the agent for its paired peers");
                 for (const auto& peer : agent->retrievePairedPeers())
                     if (!requestedUUIDs_ || requestedUUIDs_->contains(peer->identifier()))
                         peersToUnpair_.push_back(peer);
                 // The agent may confirm from inside the call.
                 const auto requests = peersToUnpair_;
                 for (const auto& peer : requests) {
-                    KQLogDefault(KWLogLibrary(), "Unpairing %@", peer->identifier().UUIDString());
+                    KQLogDefault(VXLogKWLibrary(), "Unpairing %@", peer->identifier().UUIDString());
                     agent->unpairPeer(peer);
                 }
                 if (!unpairing_) finish = false;
             }
             if (finish && peersToUnpair_.empty() && agent_) {
                 setTimerDuration(0, nullptr);
-                KQLogDefault(KWLogLibrary(), "All peers unpaired!");
+                KQLogDefault(VXLogKWLibrary(), "All peers unpaired!");
                 agent_.reset();
                 if (auto delegate = delegate_.lock()) {
-                    KQLogDefault(KWLogLibrary(), "Calling unpairerDidFinishUnpairing: on %@[%p]",
+                    KQLogDefault(VXLogKWLibrary(), "Calling unpairerDidFinishUnpairing: on %@[%p]",
                                  std::string("KWMassUnpairer"), static_cast<const void*>(this));
                     delegate->unpairerDidFinishUnpairingDevices(
                         std::static_pointer_cast<KWMassUnpairer>(shared_from_this()), devicesUnpaired_);
@@ -99,7 +99,7 @@ void KWMassUnpairer::update() {
 void KWMassUnpairer::pairingAgentPeerDidUnpair(const std::shared_ptr<RVPairingAgent>&,
                                                const std::shared_ptr<RVPeer>& peer) {
     if (!peer) return;
-    KQLogDefault(KWLogLibrary(), "Peer did unpair: %@", peer->identifier().UUIDString());
+    KQLogDefault(VXLogKWLibrary(), "Peer did unpair: %@", peer->identifier().UUIDString());
     std::erase_if(peersToUnpair_, [&](const auto& p) { return p->identifier() == peer->identifier(); });
     devicesUnpaired_.insert(peer->identifier());
     update();

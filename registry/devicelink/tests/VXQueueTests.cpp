@@ -239,7 +239,7 @@ TEST_F(VXQueueTest, LogHandlesHaveTheirSubsystemAndCategory) {
         KQLogHandle (*handle)();
         const char* category;
     };
-    for (const auto& c : {Case{KWLogLibrary, "kwlibrary"}, Case{KWLogLife, "kwlife"},
+    for (const auto& c : {Case{VXLogKWLibrary, "kwlibrary"}, Case{VXLogKWLife, "kwlife"},
                           Case{VXLogClient, "client"}}) {
         log().clear();
         EXPECT_EQ(c.handle(), c.handle());
