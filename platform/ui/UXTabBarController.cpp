@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/UXAppearanceDrawing.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXVisualEffectView.h"
 
