@@ -3,9 +3,8 @@
 #include <cairo.h>
 
 #include <cmath>
-#include <cstring>
 
-#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXCairoBitmap.h"
 #include "platform/ui/UXScreen.h"
 
 namespace {
@@ -18,47 +17,30 @@ void setSource(cairo_t* cr, const UXColorRef& color) {
 
 UXImageRef UXCheckImageDraw(const UXCheckImageStyle& style, double scale) {
     if (scale <= 0) scale = UXScreen::mainScreen()->scale();
-    const int width = int(std::lround(style.size.width * scale));
-    const int height = int(std::lround(style.size.height * scale));
-    if (width <= 0 || height <= 0) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    const GRRect& c = style.circle;
-    cairo_new_path(cr);
-    cairo_arc(cr, c.origin.x + c.size.width / 2, c.origin.y + c.size.height / 2, std::min(c.size.width, c.size.height) / 2,
-              0, 2 * M_PI);
-    if (style.fill) {
-        setSource(cr, style.fill);
-        cairo_fill_preserve(cr);
-    }
-    if (style.outline) {
-        setSource(cr, style.outline);
-        cairo_set_line_width(cr, style.outlineWidth);
-        cairo_stroke_preserve(cr);
-    }
-    cairo_new_path(cr);
-    if (style.tick.size() > 1 && style.tickColor) {
-        cairo_move_to(cr, style.tick[0].x, style.tick[0].y);
-        for (size_t i = 1; i < style.tick.size(); ++i) cairo_line_to(cr, style.tick[i].x, style.tick[i].y);
-        setSource(cr, style.tickColor);
-        cairo_set_line_width(cr, style.tickWidth);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-
-    auto bitmap = std::make_shared<KQBitmap>();
-    bitmap->width = uint32_t(width);
-    bitmap->height = uint32_t(height);
-    bitmap->scale = scale;
-    bitmap->pixels.resize(size_t(width) * height * 4);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bitmap->pixels.data() + size_t(y) * width * 4, data + size_t(y) * stride, size_t(width) * 4);
-    cairo_surface_destroy(surface);
-    return UXImage::imageWithBitmap(bitmap, {}, style.size);
+    auto bitmap = UXCairoDrawBitmap(style.size, scale, [&style](cairo_t* cr) {
+        const GRRect& c = style.circle;
+        cairo_new_path(cr);
+        cairo_arc(cr, c.origin.x + c.size.width / 2, c.origin.y + c.size.height / 2,
+                  std::min(c.size.width, c.size.height) / 2, 0, 2 * M_PI);
+        if (style.fill) {
+            setSource(cr, style.fill);
+            cairo_fill_preserve(cr);
+        }
+        if (style.outline) {
+            setSource(cr, style.outline);
+            cairo_set_line_width(cr, style.outlineWidth);
+            cairo_stroke_preserve(cr);
+        }
+        cairo_new_path(cr);
+        if (style.tick.size() > 1 && style.tickColor) {
+            cairo_move_to(cr, style.tick[0].x, style.tick[0].y);
+            for (size_t i = 1; i < style.tick.size(); ++i) cairo_line_to(cr, style.tick[i].x, style.tick[i].y);
+            setSource(cr, style.tickColor);
+            cairo_set_line_width(cr, style.tickWidth);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+        }
+    });
+    return bitmap ? UXImage::imageWithBitmap(bitmap, {}, style.size) : nullptr;
 }

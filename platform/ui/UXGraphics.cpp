@@ -18,10 +18,11 @@
 #include "platform/core/KQShared.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXBackIndicator.h"
+#include "platform/ui/UXCairoBitmap.h"
 #include "platform/ui/UXCairoPainter.h"
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXScreen.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 
 namespace kq::detail {
 namespace {
@@ -327,17 +328,7 @@ UXImageRef UXImage::imageWithDataScale(const std::vector<uint8_t>& data, double 
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    cairo_surface_flush(surface);
-    auto bitmap = std::make_shared<KQBitmap>();
-    bitmap->width = uint32_t(cairo_image_surface_get_width(surface));
-    bitmap->height = uint32_t(cairo_image_surface_get_height(surface));
-    bitmap->scale = scale > 0 ? scale : 1;
-    bitmap->opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    bitmap->pixels.resize(size_t(bitmap->width) * bitmap->height * 4);
-    for (uint32_t y = 0; y < bitmap->height; ++y)
-        std::memcpy(bitmap->pixels.data() + size_t(y) * bitmap->width * 4, pixels + size_t(y) * stride, size_t(bitmap->width) * 4);
+    auto bitmap = UXCairoSurfaceBitmap(surface, scale > 0 ? scale : 1);
     cairo_surface_destroy(surface);
     return imageWithBitmap(bitmap);
 }
@@ -413,18 +404,7 @@ UXImageRef UXImage::imageScaledToSizeScale(const UXImageRef& image, GRSize size,
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(to);
-
-    auto scaled = std::make_shared<KQBitmap>();
-    scaled->width = uint32_t(width);
-    scaled->height = uint32_t(height);
-    scaled->scale = scale;
-    scaled->opaque = opaque;
-    scaled->pixels.resize(size_t(width) * height * 4);
-    const int stride = cairo_image_surface_get_stride(to);
-    const uint8_t* data = cairo_image_surface_get_data(to);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(scaled->pixels.data() + size_t(y) * width * 4, data + size_t(y) * stride, size_t(width) * 4);
+    auto scaled = UXCairoSurfaceBitmap(to, scale);  // opaque when `format` is RGB24
     cairo_surface_destroy(to);
     cairo_surface_destroy(from);
     return imageWithBitmap(scaled, {}, size);
@@ -488,7 +468,7 @@ UXImageRef glyphNamedByBundle(const std::string& name, const std::shared_ptr<KQB
             glyph = found->second.get(KQValue(name)).stringValue();
         }
         if (!glyph.empty())
-            if (auto image = UXSystemImageNamed(glyph)) return image;
+            if (auto image = UXGlyphNamed(glyph)) return image;
     }
     return nullptr;
 }
@@ -500,7 +480,7 @@ UXImageRef UXImage::imageNamedInBundleScale(const std::string& name, const std::
 {
     if (auto file = imageFileNamedInBundleScale(name, bundle, scale)) return file;
     if (auto glyph = glyphNamedByBundle(name, bundle)) return glyph;
-    if (auto glyph = UXSystemImageNamed(name)) return glyph;
+    if (auto glyph = UXGlyphNamed(name)) return glyph;
     // The images the toolkit carries under their file names.
     if (name == UXNavigationBarBackIndicatorImageName) return UXNavigationBarBackIndicatorImage();
     if (auto carried = _toolkitImageNamed(name)) return carried;

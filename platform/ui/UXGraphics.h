@@ -208,7 +208,7 @@ public:
     // The one way a view's image is found by name, at `scale`: the PNG image
     // `name` of `bundle` (the main bundle when none, which is also tried after
     // another bundle), "<name>@<scale>x.png" first, then "<name>.png"; else the
-    // toolkit's own glyph of that name (UXSystemImages.h). An image found in
+    // toolkit's own glyph of that name (UXGlyphs.h). An image found in
     // neither is an error, logged once per name, and its placeholder (below)
     // is given in its place, so a view never shows nothing where an image
     // belongs. Names with ".." or a leading "/" are refused the same way.

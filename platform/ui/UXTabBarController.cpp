@@ -4,7 +4,7 @@
 
 #include "platform/ui/UXAppearanceDrawing.h"
 #include "platform/ui/UXButton.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 #include "platform/ui/UXView.h"
 #include "platform/ui/UXVisualEffectView.h"
 

@@ -47,12 +47,12 @@ protected:
     }
     void checkTelephonyRowsAndIndicator(const std::string& order, bool telephony);
     void checkModelToggle(const char* regulatory) {
-        startWatch(false, KQDictionary{{VXDevicePropertyModelNumber, "MX123"}, {VXDevicePropertyRegionInfo, "LL/A"},
+        startWatch(false, KQDictionary{{VXDevicePropertyModelNumber, "QX123"}, {VXDevicePropertyRegionInfo, "ZZ/Z"},
                                        {VXDevicePropertyRegulatoryModelNumber, regulatory}});
         open();
-        EXPECT_EQ(value("DEVICE_MODEL_CELL_ID"), "MX123LL/A");
+        EXPECT_EQ(value("DEVICE_MODEL_CELL_ID"), "QX123ZZ/Z");
         ZEBAboutDataSource::sharedInstance()->updateModelSpecifier(pane_->specifierForID("DEVICE_MODEL_CELL_ID"));
-        EXPECT_EQ(value("DEVICE_MODEL_CELL_ID"), std::string(regulatory) == "Unknown" ? "MX123LL/A" : regulatory);
+        EXPECT_EQ(value("DEVICE_MODEL_CELL_ID"), std::string(regulatory) == "Unknown" ? "QX123ZZ/Z" : regulatory);
     }
     void checkUserGuide(const char* os, const char* version) {
         startWatch(false, KQDictionary{{VXDevicePropertySystemVersion, os}});
@@ -98,8 +98,8 @@ TEST_F(ZEBAboutControllerTests, ThePageShownAsksTheWatchAtOnceAndShowsWhatItAndT
     KQQIPCTesting::setCurrentProcessIdentity(
         KQPeerIdentity::withBundleIdentifier("com.orvane.Zizazi", {{"com.orvane.veska.veskaregistry", true}}));
     VXTestRegistryDevice device;
-    device.properties = KQDictionary{{VXDevicePropertyTotalStorage, 32.0e9}, {VXDevicePropertyModelNumber, "MX123"}};
-    device.secureProperties = KQDictionary{{VXDevicePropertySerialNumber, "FH7WX2KQ9H"}, {VXDevicePropertyBluetoothMACAddress, "a4:83:e7:00:00:01"}};
+    device.properties = KQDictionary{{VXDevicePropertyTotalStorage, 32.0e9}, {VXDevicePropertyModelNumber, "QX123"}};
+    device.secureProperties = KQDictionary{{VXDevicePropertySerialNumber, "QQ0000000A"}, {VXDevicePropertyBluetoothMACAddress, "02:00:00:ab:cd:01"}};
     registry = VXTestRegistry::initListeningWithDevice(device);
     watch = VXPairedDeviceRegistry::sharedInstance()->getActivePairedDevice();
     KQLocale::setCurrentLocaleIdentifier("en_US");
@@ -116,8 +116,8 @@ TEST_F(ZEBAboutControllerTests, ThePageShownAsksTheWatchAtOnceAndShowsWhatItAndT
         const char* row;
         const char* shown;
     } rows[] = {{"SONGS_CELL_ID", "1,234,567"}, {"STORAGE_AVAILABLE_CELL_ID", "2.0 GB"}, {"CAPACITY_CELL_ID", "32.0 GB"},
-                {"DEVICE_MODEL_CELL_ID", "MX123"}, {"SERIAL_NUMBER_CELL_ID", "FH7WX2KQ9H"},
-                {"DEVICE_BLUETOOTH_ADDRESS_CELL_ID", "A4:83:E7:00:00:01"}};
+                {"DEVICE_MODEL_CELL_ID", "QX123"}, {"SERIAL_NUMBER_CELL_ID", "QQ0000000A"},
+                {"DEVICE_BLUETOOTH_ADDRESS_CELL_ID", "02:00:00:AB:CD:01"}};
     for (const auto& r : rows) EXPECT_EQ(value(r.row), r.shown) << r.row;
 }
 

@@ -92,7 +92,7 @@ TEST_F(ZEBLegalControllerTests, TheWarrantyOpensAtOnceAndFollowsTheRegion) {
 }
 
 TEST_F(ZEBLegalControllerTests, AOneYearRegionGetsTheOneYearWarranty) {
-    startWatch(KQDictionary{{VXDevicePropertyRegionInfo, "LL/A"}});
+    startWatch(KQDictionary{{VXDevicePropertyRegionInfo, "ZZ/Z"}});
     open();
     EXPECT_EQ(ZEBWarrantyPointerPane::init()->webView()->text(), "Your watch carries a one-year limited warranty.");
 }

@@ -134,7 +134,7 @@ TEST_F(ZEBRegistryObservationTests, TheKeptWatchTakesEveryPropertyTheRegistryCha
     // None of these is one the app observes for its pages.
     const std::pair<const char*, KQValue> changes[] = {
         {VXDevicePropertyName, std::string("Renamed Watch")},
-        {VXDevicePropertyRegionCode, std::string("LL/A")},
+        {VXDevicePropertyRegionCode, std::string("ZZ/Z")},
         {VXDevicePropertyEnclosureMaterial, int64_t(4)},
     };
     for (const auto& [property, value] : changes) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/KQShared.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 
 KQ_REGISTER_CLASS(XJProfileBarButtonItem)
 
@@ -30,7 +30,7 @@ std::vector<Entry>& entries() {
 std::shared_ptr<XJProfileBarButtonItem> XJProfileBarButtonItem::init() {
     std::shared_ptr<XJProfileBarButtonItem> item(new XJProfileBarButtonItem());
     // The person glyph stands for the profile until a picture of its own is set.
-    item->setImage(UXSystemImageNamed("person.crop.circle"));
+    item->setImage(UXGlyphNamed("PersonInRing"));
     std::weak_ptr<XJProfileBarButtonItem> weak = item;
     item->setAction([weak](UXBarButtonItem&) {
         auto self = weak.lock();

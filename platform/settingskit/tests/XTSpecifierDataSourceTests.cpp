@@ -13,7 +13,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScreenTesting.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(XTSpecifierDataSourceTests, ARowTakesTheIconItsPaneShipsOrItsItemNames) {
          Case::None},
         {"a pane row that does not say it has an icon", {{XTBundlePathKey, std::string("Iconed")}}, Case::None},
         {"an image of the row file's bundle, in a folder", {{XTIconKey, std::string("RowIcons/Gear")}}, Case::File},
-        {"a glyph of the toolkit's set", {{XTIconKey, std::string("gearshape")}}, Case::Glyph},
+        {"a glyph of the toolkit's set", {{XTIconKey, std::string("Gear")}}, Case::Glyph},
         {"a name the bundle lacks", {{XTIconKey, std::string("RowIcons/Missing")}}, Case::Placeholder},
         {"no icon at all", {{XTIDKey, std::string("PLAIN")}}, Case::None},
     };
@@ -135,7 +135,7 @@ TEST_F(XTSpecifierDataSourceTests, ARowTakesTheIconItsPaneShipsOrItsItemNames) {
             EXPECT_EQ(icon->size(), (GRSize{29, 29})) << c.what << ": its own file, at its scale";
         }
         if (c.icon == Case::Glyph) {
-            EXPECT_EQ(icon, UXSystemImageNamed("gearshape")) << c.what;
+            EXPECT_EQ(icon, UXGlyphNamed("Gear")) << c.what;
         }
     }
     EXPECT_EQ(log.count("No image named RowIcons/Missing"), 1u) << "a missing icon is said";

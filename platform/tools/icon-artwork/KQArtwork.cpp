@@ -6,15 +6,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/ui/UXCairoBitmap.h"
 #include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXPNGWriter.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void fill(cairo_t* cr, Colour c)
 
 void glyph(cairo_t* cr, const std::string& name, GRRect box, Colour c)
 {
-    UXSystemImageDrawInContext(name, cr, box, c.r, c.g, c.b);
+    UXGlyphDrawInContext(name, cr, box, c.r, c.g, c.b);
 }
 
 // The rounded square of a settings icon, lighter at the top, with its glyph.
@@ -152,23 +152,8 @@ void draw(cairo_t* cr, const KQArtwork& artwork)
 
 KQBitmap render(const GRSize& size, int scale, const std::function<void(cairo_t*)>& paint)
 {
-    KQBitmap bitmap;
-    bitmap.width = uint32_t(std::lround(size.width * scale));
-    bitmap.height = uint32_t(std::lround(size.height * scale));
-    bitmap.scale = scale;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bitmap.width), int(bitmap.height));
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    bitmap.pixels.resize(size_t(bitmap.width) * bitmap.height * 4);
-    for (uint32_t y = 0; y < bitmap.height; ++y)
-        std::memcpy(bitmap.pixels.data() + size_t(y) * bitmap.width * 4, data + size_t(y) * size_t(stride), size_t(bitmap.width) * 4);
-    cairo_surface_destroy(surface);
-    return bitmap;
+    auto bitmap = UXCairoDrawBitmap(size, scale, paint);
+    return bitmap ? *bitmap : KQBitmap{};
 }
 
 // A stable hue for a bundle ID, so an app keeps its colour.
@@ -292,53 +277,53 @@ const std::vector<KQArtwork>& KQArtworkTable()
         };
         // The companion app's own rows of the My Watch list (its row file names them under "icon").
         icons("companion/resources/RowIcons/", "",
-              {{"General", "gearshape", 0x8E8E93},
-               {"Notifications", "bell.fill", 0xFF3B30},
-               {"DisplayAndBrightness", "sun.max.fill", 0x007AFF},
-               {"WakeScreen", "watch.radiowaves", 0x5AC8FA},
-               {"Sounds", "speaker.wave.2.fill", 0xFF2D55},
-               {"DoNotDisturb", "moon.fill", 0x5856D6},
-               {"AirplaneMode", "airplane", 0xFF9500},
-               {"Privacy", "hand.raised.fill", 0x1F4E9C},
-               {"Cellular", "antenna.radiowaves.left.and.right", 0x34C759},
-               {"Pairing", "link", 0x00A79D},
-               {"Passcode", "lock.fill", 0xAF52DE},
-               {"EmergencySOS", "sos", 0xC4161C},
-               {"Customization", "paintpalette.fill", 0xA2845E},
-               {"AppLayout", "circle.grid.3x3.fill", 0x2C2C2E}});
+              {{"General", "Gear", 0x8E8E93},
+               {"Notifications", "Bell", 0xFF3B30},
+               {"DisplayAndBrightness", "Sun", 0x007AFF},
+               {"WakeScreen", "WatchWaves", 0x5AC8FA},
+               {"Sounds", "SpeakerWaves", 0xFF2D55},
+               {"DoNotDisturb", "Moon", 0x5856D6},
+               {"AirplaneMode", "Airplane", 0xFF9500},
+               {"Privacy", "RaisedHand", 0x1F4E9C},
+               {"Cellular", "AntennaWaves", 0x34C759},
+               {"Pairing", "ChainLink", 0x00A79D},
+               {"Passcode", "Padlock", 0xAF52DE},
+               {"EmergencySOS", "SosLetters", 0xC4161C},
+               {"Customization", "Palette", 0xA2845E},
+               {"AppLayout", "NineDots", 0x2C2C2E}});
         // The square icons the companion app's code names for rows ("squareIconName", the partner row's icon).
         icons("companion/resources/", "",
-              {{"LaurexIcon", "star", 0xC9A227},
-               {"contacts-v3", "person.crop.circle", 0xB08D6A},
-               {"contacts-v4", "person.crop.circle", 0xA0A0A8, "com.orvane.MobileCardfile"},
-               {"clock", "clock", 0x1C1C1E, "com.orvane.VeskaAlarm"},
-               {"reminders", "list.bullet", 0xFF9F0A},
-               {"health", "heart.fill", 0xFF2D6F},
-               {"podcasts", "mic.fill", 0x9B4DCA},
-               {"Zizazi-HeartIcon", "waveform.path.ecg", 0xE8364A}});
+              {{"LaurexIcon", "Star", 0xC9A227},
+               {"contacts-v3", "PersonInRing", 0xB08D6A},
+               {"contacts-v4", "PersonInRing", 0xA0A0A8, "com.orvane.MobileCardfile"},
+               {"clock", "Clock", 0x1C1C1E, "com.orvane.VeskaAlarm"},
+               {"reminders", "BulletList", 0xFF9F0A},
+               {"health", "Heart", 0xFF2D6F},
+               {"podcasts", "Microphone", 0x9B4DCA},
+               {"Zizazi-HeartIcon", "PulseLine", 0xE8364A}});
         // Each settings pane's own icon (the row of a pane that has one shows it), and the watch app it stands for.
         icons("settings-panes/", "/Resources/icon",
-              {{"AssistSettings", "figure.arms.open", 0x1A73E8},
-               {"CalmBreathSettings", "flower", 0x2FB5C8, "com.orvane.CalmBreath"},
-               {"CardioraSettings", "waveform.path.ecg", 0xE8364A, "com.orvane.HeartRate"},
-               {"CareAccessSettings", "tray.stack", 0xF2557A},
-               {"CareAppsSettings", "circle.rings", 0x000000, "com.orvane.ActivityMonitorApp", 0xFA114F},
-               {"CareSettings", "heart.fill", 0xFF2D6F},
-               {"ChatZizaziSettings", "message.fill", 0x28CD41, "com.orvane.Textmoor"},
-               {"ComplicationPaneSettings", "gauge", 0xF56A00},
-               {"DialZizaziSettings", "phone.fill", 0x4CD964, "com.orvane.VeskaPhone"},
-               {"DockPaneSettings", "rectangle.stack.fill", 0x6D6D72},
-               {"ExertionSettings", "figure.run", 0x5FA000, "com.orvane.ExertionApp"},
-               {"TickerZizaziSettings", "chart.line.uptrend", 0x3A3A3C, "com.orvane.stocks.watchapp"},
-               {"VeskaCalendarZizaziSettings", "calendar", 0xFF453A, "com.orvane.VeskaCalendar"},
-               {"VeskaContactsSettings", "person.crop.circle", 0xA0A0A8},
-               {"VeskaMapsZizaziSettings", "map.fill", 0x2FA8DC, "com.orvane.VeskaMaps"},
-               {"VeskaMusicZizaziSettings", "music.note", 0xFC3C44, "com.orvane.VeskaMusic"},
-               {"VeskaPhotosZizaziSettings", "photo", 0xF2A705, "com.orvane.VeskaPhotos"},
-               {"cuplink.settings", "radio", 0xFFC800, "com.orvane.cuplink", 0x3A3A3C},
-               {"skyzizazisettings", "cloud.sun.fill", 0x1E88E5, "com.orvane.weather.watchapp"}});
+              {{"AssistSettings", "OpenArmsFigure", 0x1A73E8},
+               {"CalmBreathSettings", "Flower", 0x2FB5C8, "com.orvane.CalmBreath"},
+               {"CardioraSettings", "PulseLine", 0xE8364A, "com.orvane.HeartRate"},
+               {"CareAccessSettings", "StackedTrays", 0xF2557A},
+               {"CareAppsSettings", "ThreeRings", 0x000000, "com.orvane.ActivityMonitorApp", 0xFA114F},
+               {"CareSettings", "Heart", 0xFF2D6F},
+               {"ChatZizaziSettings", "SpeechBubble", 0x28CD41, "com.orvane.Textmoor"},
+               {"ComplicationPaneSettings", "FourDotsInRing", 0xF56A00},
+               {"DialZizaziSettings", "Handset", 0x4CD964, "com.orvane.VeskaPhone"},
+               {"DockPaneSettings", "CardStack", 0x6D6D72},
+               {"ExertionSettings", "RunningFigure", 0x5FA000, "com.orvane.ExertionApp"},
+               {"TickerZizaziSettings", "RisingLineChart", 0x3A3A3C, "com.orvane.stocks.watchapp"},
+               {"VeskaCalendarZizaziSettings", "Calendar", 0xFF453A, "com.orvane.VeskaCalendar"},
+               {"VeskaContactsSettings", "PersonInRing", 0xA0A0A8},
+               {"VeskaMapsZizaziSettings", "FoldedMap", 0x2FA8DC, "com.orvane.VeskaMaps"},
+               {"VeskaMusicZizaziSettings", "EighthNote", 0xFC3C44, "com.orvane.VeskaMusic"},
+               {"VeskaPhotosZizaziSettings", "Photo", 0xF2A705, "com.orvane.VeskaPhotos"},
+               {"cuplink.settings", "Radio", 0xFFC800, "com.orvane.cuplink", 0x3A3A3C},
+               {"skyzizazisettings", "SunBehindCloud", 0x1E88E5, "com.orvane.weather.watchapp"}});
         // The software update's gear (its title cell flattens it to white over the dark row), as large as it stands there.
-        rows.push_back(make("companion/resources/gear", K::ListIcon, "gearshape", 0xFFFFFF));
+        rows.push_back(make("companion/resources/gear", K::ListIcon, "Gear", 0xFFFFFF));
         rows.back().size = {40, 40};
         // The camera pairing page's targeting frame, one per screen height (the page picks it by its screen's class).
         struct Screen {
@@ -351,9 +336,9 @@ const std::vector<KQArtwork>& KQArtworkTable()
             rows.back().size = screen.size;
         }
         // The heart-rate pane's header: the heart on the heart-rate red.
-        rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "heart.fill", 0xE8364A));
+        rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "Heart", 0xE8364A));
         // The health app's play button over a poster (multiplied over its white disc).
-        rows.push_back(make("health/resources/play_button", K::PlayButton, "play.fill", 0x3A3A3C));
+        rows.push_back(make("health/resources/play_button", K::PlayButton, "RightPointingTriangle", 0x3A3A3C));
         // The health categories: a tile of the Health Data grid, a list icon and a video poster each, in the
         // category's colour (the health kit's display types name the same colours).
         struct Category {
@@ -363,17 +348,17 @@ const std::vector<KQArtwork>& KQArtworkTable()
             uint32_t colour;
         };
         constexpr Category categories[] = {
-            {"activity", "ACTIVITY", "flame.fill", 0xFA5A14},
-            {"body_measurements", "BODY_MEASUREMENTS", "figure.stand", 0xAF52DE},
-            {"cycle_tracking", "CYCLE_TRACKING", "circle.dotted", 0xFF375F},
-            {"heart", "HEART", "heart.fill", 0xFF2D55},
-            {"mindfulness", "MINDFULNESS", "flower", 0x64D2FF},
-            {"nutrition", "NUTRITION", "leaf.fill", 0x34C759},
-            {"respiratory", "RESPIRATORY", "lungs.fill", 0x5AC8FA},
-            {"sleep", "SLEEP", "moon.fill", 0x5E5CE6},
-            {"vitals", "VITALS", "waveform.path.ecg", 0xFF3B30},
-            {"other_data", "OTHER_DATA", "plus", 0x0A84FF},
-            {"health_records", "HEALTH_RECORDS", "doc.text.fill", 0x8E8E93},
+            {"activity", "ACTIVITY", "Flame", 0xFA5A14},
+            {"body_measurements", "BODY_MEASUREMENTS", "StandingFigure", 0xAF52DE},
+            {"cycle_tracking", "CYCLE_TRACKING", "DottedRing", 0xFF375F},
+            {"heart", "HEART", "Heart", 0xFF2D55},
+            {"mindfulness", "MINDFULNESS", "Flower", 0x64D2FF},
+            {"nutrition", "NUTRITION", "Leaf", 0x34C759},
+            {"respiratory", "RESPIRATORY", "Lungs", 0x5AC8FA},
+            {"sleep", "SLEEP", "Moon", 0x5E5CE6},
+            {"vitals", "VITALS", "PulseLine", 0xFF3B30},
+            {"other_data", "OTHER_DATA", "Plus", 0x0A84FF},
+            {"health_records", "HEALTH_RECORDS", "TextPage", 0x8E8E93},
         };
         for (const auto& category : categories) {
             const std::string key = category.key;
@@ -382,13 +367,13 @@ const std::vector<KQArtwork>& KQArtworkTable()
             rows.push_back(make(std::string("health/resources/CATEGORY_VIDEO_POSTER_") + category.poster, K::Poster, category.glyph,
                             category.colour));
         }
-        rows.push_back(make("health/resources/CATEGORY_VIDEO_POSTER_ONBOARDING", K::Poster, "heart.fill", 0xFF2D55));
+        rows.push_back(make("health/resources/CATEGORY_VIDEO_POSTER_ONBOARDING", K::Poster, "Heart", 0xFF2D55));
         // The health records' categories beside their rows, in the health kit's clinical colours.
         constexpr Category records[] = {
-            {"all_records", "", "doc.text.fill", 0x8E8E93},   {"allergies", "", "leaf.fill", 0xCC7333},
-            {"conditions", "", "list.bullet", 0xF28C26},      {"immunizations", "", "checkmark", 0x1A99B3},
-            {"lab_results", "", "chart.line.uptrend", 0x338CD9}, {"medications", "", "plus", 0x5957D6},
-            {"procedures", "", "hand.raised.fill", 0x33A673}, {"vitals", "", "waveform.path.ecg", 0xE64D5C},
+            {"all_records", "", "TextPage", 0x8E8E93},        {"allergies", "", "Leaf", 0xCC7333},
+            {"conditions", "", "BulletList", 0xF28C26},       {"immunizations", "", "CheckMark", 0x1A99B3},
+            {"lab_results", "", "RisingLineChart", 0x338CD9}, {"medications", "", "Plus", 0x5957D6},
+            {"procedures", "", "RaisedHand", 0x33A673},       {"vitals", "", "PulseLine", 0xE64D5C},
         };
         const std::string kitFolder = "platform/kits/healthinterface/HealthInterface.library";
         for (const auto& record : records)

@@ -2,7 +2,7 @@
 
 // The artwork the tree ships for the settings rows, the settings panes, the
 // health categories and their posters, made of the toolkit's glyph set
-// (platform/ui/UXSystemImages.h): one table of what each picture shows and
+// (platform/ui/UXGlyphs.h): one table of what each picture shows and
 // where it lies. The generator (icon-artwork) writes the files from it and
 // checks the committed ones against it; the watch simulator draws the watch's
 // own app icons with it.

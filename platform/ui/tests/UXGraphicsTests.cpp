@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/fs/KQBitmapStore.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
@@ -8,7 +10,7 @@
 #include "platform/ui/UXBackIndicator.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXScreenTesting.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 #include "platform/ui/UXTabBarController.h"
 
 class UXGraphicsTests : public KQTestEnvironment {};
@@ -322,7 +324,7 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
     ASSERT_TRUE(files->writeData(KQData(png->begin(), png->end()), folder + "/DeviceAssets/case@2x.png"));
     // Its own tab's image is one of the toolkit's glyphs, named in its image table.
     const std::string table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                              "<key>myWatch</key><string>watch</string><key>broken</key><string>no.such.glyph</string></dict></plist>\n";
+                              "<key>myWatch</key><string>Watch</string><key>broken</key><string>NoSuchGlyph</string></dict></plist>\n";
     ASSERT_TRUE(files->writeData(KQData(table.begin(), table.end()), folder + "/Images.plist"));
     auto bundle = KQBundle::bundleWithPath(folder);
     ASSERT_TRUE(bundle);
@@ -334,12 +336,12 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
     EXPECT_EQ(file->scale(), 2) << "the file's own scale on a 3x screen";
     EXPECT_EQ(file->size(), (GRSize{2, 2}));
 
-    auto glyph = UXImage::imageNamedInBundleScale("chevron.right", bundle, 3);
+    auto glyph = UXImage::imageNamedInBundleScale("RightChevron", bundle, 3);
     ASSERT_TRUE(glyph && glyph->bitmap());
     EXPECT_EQ(glyph->renderingMode(), 2) << "a glyph is a template, tinted where it shows";
     EXPECT_EQ(glyph->bitmap()->width, 24u);
-    EXPECT_EQ(UXImage::imageFileNamedInBundleScale("chevron.right", bundle, 3), nullptr);
-    EXPECT_EQ(UXImage::imageNamedInBundleScale("myWatch", bundle, 3), UXSystemImageNamed("watch"));
+    EXPECT_EQ(UXImage::imageFileNamedInBundleScale("RightChevron", bundle, 3), nullptr);
+    EXPECT_EQ(UXImage::imageNamedInBundleScale("myWatch", bundle, 3), UXGlyphNamed("Watch"));
     EXPECT_TRUE(UXImage::imageNamedInBundleScale("broken", bundle, 3)->isPlaceholder()) << "a table naming no glyph of the set";
     // What the toolkit carries comes by its file name too.
     auto chevron = UXImage::imageNamedInBundleScale(UXNavigationBarBackIndicatorImageName, bundle, 3);
@@ -363,15 +365,15 @@ TEST_F(UXGraphicsTests, AnImageByNameComesFromABundleFolderTheGlyphSetOrAPlaceho
 TEST_F(UXGraphicsTests, EveryGlyphOfTheSetAndEverySystemTabItemDrawsInk)
 {
     UXScreenTesting::configureMainScreen({375, 667}, 2);
-    for (const auto& name : UXSystemImageNames()) {
-        auto glyph = UXSystemImageNamed(name);
+    for (const auto& name : UXGlyphNames()) {
+        auto glyph = UXGlyphNamed(name);
         ASSERT_TRUE(glyph && glyph->bitmap()) << name;
         size_t inked = 0;
         const auto& pixels = glyph->bitmap()->pixels;
         for (size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 128;
         EXPECT_GT(inked, 8u) << name;
     }
-    EXPECT_EQ(UXSystemImageNamed("no.such.glyph"), nullptr);
+    EXPECT_EQ(UXGlyphNamed("NoSuchGlyph"), nullptr);
     for (int64_t item = 0; item <= 11; ++item) {
         auto tab = UXTabBarItem::initWithTabBarSystemItemTag(item, 7);
         EXPECT_TRUE(tab->image()) << item;
@@ -379,4 +381,20 @@ TEST_F(UXGraphicsTests, EveryGlyphOfTheSetAndEverySystemTabItemDrawsInk)
     }
     EXPECT_EQ(UXTabBarItem::initWithTabBarSystemItemTag(12, 0)->image(), nullptr);
     EXPECT_EQ(UXTabBarItem::initWithTabBarSystemItemTag(4, 0)->internalTitle(), "Recents");
+}
+
+TEST_F(UXGraphicsTests, EveryAppsImageTableNamesGlyphsOfTheSet)
+{
+    // A name the set lacks would show the crossed placeholder where the app's tab or button belongs.
+    size_t tables = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KQ_SOURCE_ROOT)) {
+        const auto path = entry.path() / "resources" / "Images.plist";
+        if (!std::filesystem::is_regular_file(path)) continue;
+        ++tables;
+        const auto table = KQBundle::dictionaryWithContentsOfFile(path.string());
+        ASSERT_TRUE(table && table->count() > 0) << path;
+        for (const auto& [image, glyph] : *table)
+            EXPECT_TRUE(UXGlyphNamed(glyph.stringValue())) << path << ": " << image.stringValue() << " names " << glyph.stringValue();
+    }
+    EXPECT_GE(tables, 5u) << "the companion's, the compass's, fitness's, health's and phone's";
 }

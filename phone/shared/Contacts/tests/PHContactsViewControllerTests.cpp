@@ -4,7 +4,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "phone/tests/PhoneAppTestSupport.h"
 #include "platform/stores/contacts/PCContactStoreTesting.h"
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
-#include "platform/ui/UXSystemImages.h"
+#include "platform/ui/UXGlyphs.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
 
 #include "platform/core/KQShared.h"
-#include "platform/fs/KQBitmapStore.h"
+#include "platform/ui/UXCairoBitmap.h"
+#include "platform/ui/UXCairoShapes.h"
 #include "platform/ui/UXScreen.h"
 
 namespace {
@@ -50,16 +51,6 @@ void circle(cairo_t* cr, double x, double y, double r)
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
 }
 
-void roundedBox(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 // A handset: a thick bow of the circle (cx, cy, r) from `from` to `to` (radians), with an ear and a mouth
 // piece (`piece`, about its own centre line) turned along the bow at `ends`.
 void handset(cairo_t* cr, GRPoint centre, double r, double from, double to, double width, std::initializer_list<double> ends,
@@ -73,7 +64,7 @@ void handset(cairo_t* cr, GRPoint centre, double r, double from, double to, doub
         cairo_save(cr);
         cairo_translate(cr, centre.x + r * std::cos(angle), centre.y + r * std::sin(angle));
         cairo_rotate(cr, angle);
-        roundedBox(cr, piece.x(), piece.y(), piece.width(), piece.height(), corner);
+        UXCairoAddRoundedRect(cr, piece.x(), piece.y(), piece.width(), piece.height(), corner);
         cairo_restore(cr);
     }
     cairo_fill(cr);
@@ -82,7 +73,7 @@ void handset(cairo_t* cr, GRPoint centre, double r, double from, double to, doub
 const std::vector<Glyph>& glyphs()
 {
     static const std::vector<Glyph> set = {
-        {"chevron.right", {8, 13},
+        {"RightChevron", {8, 13},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              cairo_move_to(cr, 1.5, 1.5);
@@ -90,7 +81,7 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, 1.5, h - 1.5);
              cairo_stroke(cr);
          }},
-        {"chevron.left", {8, 13},
+        {"LeftChevron", {8, 13},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              cairo_move_to(cr, w - 1.5, 1.5);
@@ -98,7 +89,7 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, w - 1.5, h - 1.5);
              cairo_stroke(cr);
          }},
-        {"checkmark", {14, 12},
+        {"CheckMark", {14, 12},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              cairo_move_to(cr, 1.5, h * 0.55);
@@ -106,17 +97,17 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, w - 1.5, 1.5);
              cairo_stroke(cr);
          }},
-        {"xmark", {14, 14},
+        {"Cross", {14, 14},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              strokeLines(cr, w, h, {{{0.15, 0.15}, {0.85, 0.85}}, {{0.85, 0.15}, {0.15, 0.85}}});
          }},
-        {"plus", {16, 16},
+        {"Plus", {16, 16},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              strokeLines(cr, w, h, {{{0.5, 0.1}, {0.5, 0.9}}, {{0.1, 0.5}, {0.9, 0.5}}});
          }},
-        {"info.circle", {22, 22},
+        {"InfoInRing", {22, 22},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.5);
              circle(cr, w / 2, h / 2, w / 2 - 1);
@@ -128,7 +119,7 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, w / 2, h * 0.74);
              cairo_stroke(cr);
          }},
-        {"star", {28, 28},
+        {"Star", {28, 28},
          [](cairo_t* cr, double w, double h) {
              const double cx = w / 2, cy = h * 0.54, outer = w * 0.47, inner = outer * 0.42;
              for (int i = 0; i < 10; ++i) {
@@ -139,14 +130,14 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"clock", {28, 28},
+        {"Clock", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              circle(cr, w / 2, h / 2, w / 2 - 1.5);
              cairo_stroke(cr);
              strokeLines(cr, w, h, {{{0.5, 0.22}, {0.5, 0.5}, {0.7, 0.62}}});
          }},
-        {"person.crop.circle", {28, 28},
+        {"PersonInRing", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              circle(cr, w / 2, h / 2, w / 2 - 1.5);
@@ -158,19 +149,19 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"ellipsis", {28, 28},
+        {"ThreeDots", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double x : {0.2, 0.5, 0.8}) circle(cr, w * x, h / 2, 2.6);
              cairo_fill(cr);
          }},
-        {"magnifyingglass", {28, 28},
+        {"Magnifier", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.2);
              circle(cr, w * 0.42, h * 0.42, w * 0.28);
              cairo_stroke(cr);
              strokeLines(cr, w, h, {{{0.63, 0.63}, {0.9, 0.9}}});
          }},
-        {"book", {28, 28},
+        {"OpenBook", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              cairo_move_to(cr, w / 2, h * 0.25);
@@ -183,21 +174,21 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, w / 2, h * 0.88);
              cairo_stroke(cr);
          }},
-        {"arrow.down.circle", {28, 28},
+        {"DownArrowInRing", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              circle(cr, w / 2, h / 2, w / 2 - 1.5);
              cairo_stroke(cr);
              strokeLines(cr, w, h, {{{0.5, 0.24}, {0.5, 0.72}}, {{0.32, 0.54}, {0.5, 0.72}, {0.68, 0.54}}});
          }},
-        {"list.bullet", {28, 28},
+        {"BulletList", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double y : {0.25, 0.5, 0.75}) circle(cr, w * 0.12, h * y, 2);
              cairo_fill(cr);
              strokeWidth(cr, 2);
              strokeLines(cr, w, h, {{{0.3, 0.25}, {0.92, 0.25}}, {{0.3, 0.5}, {0.92, 0.5}}, {{0.3, 0.75}, {0.92, 0.75}}});
          }},
-        {"gearshape", {28, 28},
+        {"Gear", {28, 28},
          [](cairo_t* cr, double w, double h) {
              const double cx = w / 2, cy = h / 2;
              for (int i = 0; i < 16; ++i) {
@@ -210,10 +201,10 @@ const std::vector<Glyph>& glyphs()
              cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
              cairo_fill(cr);
          }},
-        {"photo", {28, 22},
+        {"Photo", {28, 22},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.6);
-             roundedBox(cr, 1, 1, w - 2, h - 2, 3);
+             UXCairoAddRoundedRect(cr, 1, 1, w - 2, h - 2, 3);
              cairo_stroke(cr);
              circle(cr, w * 0.32, h * 0.34, 2.4);
              cairo_fill(cr);
@@ -225,27 +216,27 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"watch", {28, 28},
+        {"Watch", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              cairo_rectangle(cr, w * 0.32, 1, w * 0.36, h - 2);
              cairo_fill(cr);
-             roundedBox(cr, w * 0.2, h * 0.2, w * 0.6, h * 0.6, 5);
+             UXCairoAddRoundedRect(cr, w * 0.2, h * 0.2, w * 0.6, h * 0.6, 5);
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-             roundedBox(cr, w * 0.27, h * 0.27, w * 0.46, h * 0.46, 3.5);
+             UXCairoAddRoundedRect(cr, w * 0.27, h * 0.27, w * 0.46, h * 0.46, 3.5);
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
              cairo_rectangle(cr, w * 0.8, h * 0.4, w * 0.06, h * 0.12);
              cairo_fill(cr);
          }},
-        {"square.grid.2x2", {28, 28},
+        {"FourSquares", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double x : {0.08, 0.54})
-                 for (double y : {0.08, 0.54}) roundedBox(cr, w * x, h * y, w * 0.38, h * 0.38, 3);
+                 for (double y : {0.08, 0.54}) UXCairoAddRoundedRect(cr, w * x, h * y, w * 0.38, h * 0.38, 3);
              cairo_fill(cr);
          }},
-        {"heart.fill", {28, 28},
+        {"Heart", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w / 2, h * 0.9);
              cairo_curve_to(cr, w * 0.05, h * 0.55, w * 0.0, h * 0.2, w * 0.27, h * 0.15);
@@ -255,10 +246,10 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"person.text.rectangle", {28, 28},
+        {"PersonCard", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
-             roundedBox(cr, 1.5, h * 0.18, w - 3, h * 0.64, 3);
+             UXCairoAddRoundedRect(cr, 1.5, h * 0.18, w - 3, h * 0.64, 3);
              cairo_stroke(cr);
              circle(cr, w * 0.3, h * 0.42, w * 0.08);
              cairo_fill(cr);
@@ -268,7 +259,7 @@ const std::vector<Glyph>& glyphs()
              cairo_fill(cr);
              strokeLines(cr, w, h, {{{0.52, 0.4}, {0.82, 0.4}}, {{0.52, 0.55}, {0.82, 0.55}}});
          }},
-        {"circle.rings", {28, 28},
+        {"ThreeRings", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.2);
              for (double r : {0.44, 0.3, 0.16}) {
@@ -276,7 +267,7 @@ const std::vector<Glyph>& glyphs()
                  cairo_stroke(cr);
              }
          }},
-        {"figure.run", {28, 28},
+        {"RunningFigure", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.4);
              circle(cr, w * 0.6, h * 0.14, w * 0.1);
@@ -287,7 +278,7 @@ const std::vector<Glyph>& glyphs()
                           {{0.44, 0.56}, {0.63, 0.72}, {0.57, 0.93}},
                           {{0.44, 0.56}, {0.31, 0.76}, {0.13, 0.8}}});
          }},
-        {"rosette", {28, 28},
+        {"Rosette", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w * 0.34, h * 0.5);
              cairo_line_to(cr, w * 0.24, h * 0.95);
@@ -301,7 +292,7 @@ const std::vector<Glyph>& glyphs()
              circle(cr, w / 2, h * 0.38, w * 0.32);
              cairo_fill(cr);
          }},
-        {"person.2", {28, 28},
+        {"TwoPeople", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (const auto& [x, r] : {std::pair{0.66, 0.9}, std::pair{0.36, 1.0}}) {
                  circle(cr, w * x, h * 0.3, w * 0.13 * r);
@@ -312,27 +303,27 @@ const std::vector<Glyph>& glyphs()
                  cairo_fill(cr);
              }
          }},
-        {"tray.stack", {28, 28},
+        {"StackedTrays", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              for (double y : {0.2, 0.45, 0.7}) {
-                 roundedBox(cr, w * 0.1, h * y, w * 0.8, h * 0.18, 2.5);
+                 UXCairoAddRoundedRect(cr, w * 0.1, h * y, w * 0.8, h * 0.18, 2.5);
                  cairo_stroke(cr);
              }
          }},
-        {"keypad", {28, 28},
+        {"Keypad", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double y : {0.12, 0.37, 0.62})
                  for (double x : {0.2, 0.5, 0.8}) circle(cr, w * x, h * y, w * 0.085);
              circle(cr, w * 0.5, h * 0.88, w * 0.085);
              cairo_fill(cr);
          }},
-        {"arrow.right", {20, 20},
+        {"RightArrow", {20, 20},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.6);
              strokeLines(cr, w, h, {{{0.12, 0.5}, {0.86, 0.5}}, {{0.55, 0.2}, {0.86, 0.5}, {0.55, 0.8}}});
          }},
-        {"recording.tape", {28, 28},
+        {"TapeReels", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.2);
              circle(cr, w * 0.25, h / 2, w * 0.17);
@@ -341,7 +332,7 @@ const std::vector<Glyph>& glyphs()
              strokeLines(cr, w, h, {{{0.25, 0.67}, {0.75, 0.67}}});
          }},
         // The glyphs of the settings rows' and health categories' artwork (drawn white on their colour).
-        {"bell.fill", {28, 28},
+        {"Bell", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w * 0.5, h * 0.1);
              cairo_curve_to(cr, w * 0.3, h * 0.1, w * 0.22, h * 0.27, w * 0.22, h * 0.45);
@@ -355,7 +346,7 @@ const std::vector<Glyph>& glyphs()
              circle(cr, w * 0.5, h * 0.85, w * 0.09);
              cairo_fill(cr);
          }},
-        {"sun.max.fill", {28, 28},
+        {"Sun", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w / 2, h / 2, w * 0.2);
              cairo_fill(cr);
@@ -367,7 +358,7 @@ const std::vector<Glyph>& glyphs()
              }
              cairo_stroke(cr);
          }},
-        {"moon.fill", {28, 28},
+        {"Moon", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w * 0.46, h * 0.54, w * 0.38);
              cairo_fill(cr);
@@ -376,7 +367,7 @@ const std::vector<Glyph>& glyphs()
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
-        {"speaker.wave.2.fill", {28, 28},
+        {"SpeakerWaves", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w * 0.08, h * 0.37);
              cairo_line_to(cr, w * 0.26, h * 0.37);
@@ -393,13 +384,13 @@ const std::vector<Glyph>& glyphs()
              }
              cairo_stroke(cr);
          }},
-        {"airplane", {28, 28},
+        {"Airplane", {28, 28},
          [](cairo_t* cr, double w, double h) {
              // Nose up and to the right.
              cairo_translate(cr, w / 2, h / 2);
              cairo_rotate(cr, kPi / 4);
              cairo_translate(cr, -w / 2, -h / 2);
-             roundedBox(cr, w * 0.44, h * 0.04, w * 0.12, h * 0.88, w * 0.06);
+             UXCairoAddRoundedRect(cr, w * 0.44, h * 0.04, w * 0.12, h * 0.88, w * 0.06);
              cairo_move_to(cr, w * 0.5, h * 0.34);
              cairo_line_to(cr, w * 0.94, h * 0.58);
              cairo_line_to(cr, w * 0.94, h * 0.66);
@@ -416,16 +407,16 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"hand.raised.fill", {28, 28},
+        {"RaisedHand", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 3.2);
              strokeLines(cr, w, h,
                          {{{0.33, 0.5}, {0.33, 0.2}}, {{0.46, 0.48}, {0.46, 0.12}}, {{0.59, 0.48}, {0.59, 0.15}},
                           {{0.72, 0.52}, {0.72, 0.26}}, {{0.27, 0.7}, {0.14, 0.5}}});
-             roundedBox(cr, w * 0.27, h * 0.44, w * 0.51, h * 0.48, w * 0.17);
+             UXCairoAddRoundedRect(cr, w * 0.27, h * 0.44, w * 0.51, h * 0.48, w * 0.17);
              cairo_fill(cr);
          }},
-        {"antenna.radiowaves.left.and.right", {28, 28},
+        {"AntennaWaves", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w / 2, h * 0.4, w * 0.08);
              cairo_fill(cr);
@@ -438,18 +429,18 @@ const std::vector<Glyph>& glyphs()
                  }
              cairo_stroke(cr);
          }},
-        {"link", {28, 28},
+        {"ChainLink", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_translate(cr, w / 2, h / 2);
              cairo_rotate(cr, -kPi / 4);
              strokeWidth(cr, 2.6);
-             roundedBox(cr, -w * 0.44, -h * 0.12, w * 0.5, h * 0.24, h * 0.12);
-             roundedBox(cr, -w * 0.06, -h * 0.12, w * 0.5, h * 0.24, h * 0.12);
+             UXCairoAddRoundedRect(cr, -w * 0.44, -h * 0.12, w * 0.5, h * 0.24, h * 0.12);
+             UXCairoAddRoundedRect(cr, -w * 0.06, -h * 0.12, w * 0.5, h * 0.24, h * 0.12);
              cairo_stroke(cr);
          }},
-        {"lock.fill", {28, 28},
+        {"Padlock", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             roundedBox(cr, w * 0.2, h * 0.45, w * 0.6, h * 0.46, 3);
+             UXCairoAddRoundedRect(cr, w * 0.2, h * 0.45, w * 0.6, h * 0.46, 3);
              cairo_fill(cr);
              strokeWidth(cr, 2.6);
              cairo_move_to(cr, w * 0.32, h * 0.47);
@@ -458,7 +449,7 @@ const std::vector<Glyph>& glyphs()
              cairo_line_to(cr, w * 0.68, h * 0.47);
              cairo_stroke(cr);
          }},
-        {"sos", {28, 28},
+        {"SosLetters", {28, 28},
          [](cairo_t* cr, double w, double h) {
              // Drawn letters, so the glyph needs no font.
              const double top = h * 0.3, height = h * 0.4, width = w * 0.26;
@@ -480,7 +471,7 @@ const std::vector<Glyph>& glyphs()
              cairo_restore(cr);
              cairo_stroke(cr);
          }},
-        {"paintpalette.fill", {28, 28},
+        {"Palette", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w / 2, h / 2, w * 0.43);
              cairo_fill(cr);
@@ -491,13 +482,13 @@ const std::vector<Glyph>& glyphs()
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
-        {"circle.grid.3x3.fill", {28, 28},
+        {"NineDots", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double y : {0.2, 0.5, 0.8})
                  for (double x : {0.2, 0.5, 0.8}) circle(cr, w * x, h * y, w * 0.11);
              cairo_fill(cr);
          }},
-        {"figure.arms.open", {28, 28},
+        {"OpenArmsFigure", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w / 2, h * 0.15, w * 0.1);
              cairo_fill(cr);
@@ -505,10 +496,10 @@ const std::vector<Glyph>& glyphs()
              strokeLines(cr, w, h,
                          {{{0.12, 0.34}, {0.88, 0.34}}, {{0.5, 0.34}, {0.5, 0.6}}, {{0.5, 0.6}, {0.34, 0.92}}, {{0.5, 0.6}, {0.66, 0.92}}});
          }},
-        {"calendar", {28, 28},
+        {"Calendar", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
-             roundedBox(cr, w * 0.1, h * 0.18, w * 0.8, h * 0.72, 3);
+             UXCairoAddRoundedRect(cr, w * 0.1, h * 0.18, w * 0.8, h * 0.72, 3);
              cairo_stroke(cr);
              cairo_rectangle(cr, w * 0.1, h * 0.18, w * 0.8, h * 0.16);
              cairo_fill(cr);
@@ -517,7 +508,7 @@ const std::vector<Glyph>& glyphs()
                  for (double x : {0.3, 0.5, 0.7}) circle(cr, w * x, h * y, w * 0.055);
              cairo_fill(cr);
          }},
-        {"gauge", {28, 28},
+        {"FourDotsInRing", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              circle(cr, w / 2, h / 2, w * 0.43);
@@ -526,21 +517,21 @@ const std::vector<Glyph>& glyphs()
                  circle(cr, w * x, h * y, w * 0.1);
              cairo_fill(cr);
          }},
-        {"rectangle.stack.fill", {28, 28},
+        {"CardStack", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             roundedBox(cr, w * 0.1, h * 0.38, w * 0.8, h * 0.52, 3);
-             roundedBox(cr, w * 0.18, h * 0.24, w * 0.64, h * 0.1, 1.5);
-             roundedBox(cr, w * 0.27, h * 0.12, w * 0.46, h * 0.08, 1.5);
+             UXCairoAddRoundedRect(cr, w * 0.1, h * 0.38, w * 0.8, h * 0.52, 3);
+             UXCairoAddRoundedRect(cr, w * 0.18, h * 0.24, w * 0.64, h * 0.1, 1.5);
+             UXCairoAddRoundedRect(cr, w * 0.27, h * 0.12, w * 0.46, h * 0.08, 1.5);
              cairo_fill(cr);
          }},
-        {"waveform.path.ecg", {28, 28},
+        {"PulseLine", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2.4);
              strokeLines(cr, w, h,
                          {{{0.04, 0.55}, {0.28, 0.55}, {0.36, 0.34}, {0.46, 0.82}, {0.56, 0.18}, {0.64, 0.62}, {0.7, 0.55},
                            {0.96, 0.55}}});
          }},
-        {"map.fill", {28, 28},
+        {"FoldedMap", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w * 0.06, h * 0.22);
              cairo_line_to(cr, w * 0.36, h * 0.12);
@@ -557,7 +548,7 @@ const std::vector<Glyph>& glyphs()
              strokeLines(cr, w, h, {{{0.36, 0.14}, {0.36, 0.78}}, {{0.64, 0.22}, {0.64, 0.86}}});
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
-        {"message.fill", {28, 28},
+        {"SpeechBubble", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_save(cr);
              cairo_translate(cr, w / 2, h * 0.45);
@@ -571,7 +562,7 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"music.note", {28, 28},
+        {"EighthNote", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_save(cr);
              cairo_translate(cr, w * 0.36, h * 0.76);
@@ -586,13 +577,13 @@ const std::vector<Glyph>& glyphs()
              cairo_curve_to(cr, w * 0.62, h * 0.22, w * 0.82, h * 0.26, w * 0.78, h * 0.46);
              cairo_stroke(cr);
          }},
-        {"phone.fill", {28, 28},
+        {"Handset", {28, 28},
          [](cairo_t* cr, double w, double h) {
              // A handset: a thick bow with an ear and a mouth piece at its ends.
              handset(cr, {w * 0.78, h * 0.22}, w * 0.56, kPi * 0.56, kPi * 0.94, w * 0.17, {kPi * 0.54, kPi * 0.96},
                      {-w * 0.14, -h * 0.13, w * 0.2, h * 0.26}, w * 0.07);
          }},
-        {"phone.arrow.up.right", {14, 14},
+        {"HandsetArrowOut", {14, 14},
          [](cairo_t* cr, double w, double h) {
              // A small handset with an arrow leaving it to the upper right: a call made.
              handset(cr, {w * 0.62, h * 0.38}, w * 0.46, kPi * 0.56, kPi * 0.94, w * 0.16, {kPi * 0.54, kPi * 0.96},
@@ -600,22 +591,22 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, w * 0.1);
              strokeLines(cr, w, h, {{{0.58, 0.42}, {0.92, 0.08}}, {{0.62, 0.08}, {0.92, 0.08}, {0.92, 0.38}}});
          }},
-        {"phone.down.fill", {28, 28},
+        {"HandsetLaidDown", {28, 28},
          [](cairo_t* cr, double w, double h) {
              // The handset laid down, as on an end-call button: the bow arched over its two pieces.
              handset(cr, {w * 0.5, h * 0.93}, w * 0.54, kPi * 1.27, kPi * 1.73, w * 0.16, {kPi * 1.23, kPi * 1.77},
                      {-w * 0.06, -h * 0.12, w * 0.2, h * 0.24}, w * 0.07);
          }},
-        {"chart.line.uptrend", {28, 28},
+        {"RisingLineChart", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              strokeLines(cr, w, h, {{{0.1, 0.1}, {0.1, 0.9}, {0.92, 0.9}}});
              strokeWidth(cr, 2.4);
              strokeLines(cr, w, h, {{{0.2, 0.72}, {0.4, 0.5}, {0.56, 0.62}, {0.88, 0.24}}});
          }},
-        {"radio", {28, 28},
+        {"Radio", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             roundedBox(cr, w * 0.26, h * 0.3, w * 0.48, h * 0.64, 4);
+             UXCairoAddRoundedRect(cr, w * 0.26, h * 0.3, w * 0.48, h * 0.64, 4);
              cairo_fill(cr);
              strokeWidth(cr, 2.4);
              strokeLines(cr, w, h, {{{0.36, 0.3}, {0.36, 0.06}}});
@@ -624,7 +615,7 @@ const std::vector<Glyph>& glyphs()
              strokeLines(cr, w, h, {{{0.37, 0.48}, {0.63, 0.48}}, {{0.37, 0.6}, {0.63, 0.6}}, {{0.37, 0.72}, {0.63, 0.72}}});
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
-        {"cloud.sun.fill", {28, 28},
+        {"SunBehindCloud", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w * 0.64, h * 0.36, w * 0.17);
              cairo_fill(cr);
@@ -639,7 +630,7 @@ const std::vector<Glyph>& glyphs()
                  circle(cr, w * 0.3, h * 0.66, w * 0.16);
                  circle(cr, w * 0.48, h * 0.56, w * 0.2);
                  circle(cr, w * 0.68, h * 0.68, w * 0.14);
-                 roundedBox(cr, w * 0.14, h * 0.62, w * 0.68, h * 0.2, h * 0.1);
+                 UXCairoAddRoundedRect(cr, w * 0.14, h * 0.62, w * 0.68, h * 0.2, h * 0.1);
              };
              cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
              cloud();
@@ -649,7 +640,7 @@ const std::vector<Glyph>& glyphs()
              cloud();
              cairo_fill(cr);
          }},
-        {"flower", {28, 28},
+        {"Flower", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 1.8);
              for (int i = 0; i < 6; ++i) {
@@ -658,7 +649,7 @@ const std::vector<Glyph>& glyphs()
              }
              cairo_stroke(cr);
          }},
-        {"flame.fill", {28, 28},
+        {"Flame", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w * 0.5, h * 0.06);
              cairo_curve_to(cr, w * 0.62, h * 0.3, w * 0.84, h * 0.42, w * 0.84, h * 0.62);
@@ -670,17 +661,17 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"figure.stand", {28, 28},
+        {"StandingFigure", {28, 28},
          [](cairo_t* cr, double w, double h) {
              circle(cr, w / 2, h * 0.13, w * 0.1);
-             roundedBox(cr, w * 0.37, h * 0.27, w * 0.26, h * 0.36, w * 0.08);
+             UXCairoAddRoundedRect(cr, w * 0.37, h * 0.27, w * 0.26, h * 0.36, w * 0.08);
              cairo_fill(cr);
              strokeWidth(cr, 2.4);
              strokeLines(cr, w, h, {{{0.33, 0.31}, {0.26, 0.58}}, {{0.67, 0.31}, {0.74, 0.58}}});
              strokeWidth(cr, 2.8);
              strokeLines(cr, w, h, {{{0.44, 0.6}, {0.44, 0.92}}, {{0.56, 0.6}, {0.56, 0.92}}});
          }},
-        {"circle.dotted", {28, 28},
+        {"DottedRing", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (int i = 0; i < 12; ++i) {
                  const double angle = -kPi / 2 + i * kPi / 6;
@@ -688,7 +679,7 @@ const std::vector<Glyph>& glyphs()
              }
              cairo_fill(cr);
          }},
-        {"leaf.fill", {28, 28},
+        {"Leaf", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w * 0.14, h * 0.86);
              cairo_curve_to(cr, w * 0.08, h * 0.4, w * 0.4, h * 0.1, w * 0.9, h * 0.1);
@@ -700,7 +691,7 @@ const std::vector<Glyph>& glyphs()
              strokeLines(cr, w, h, {{{0.2, 0.8}, {0.72, 0.28}}});
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
-        {"lungs.fill", {28, 28},
+        {"Lungs", {28, 28},
          [](cairo_t* cr, double w, double h) {
              for (double side : {-1.0, 1.0}) {
                  auto x = [&](double part) { return w * (0.5 + side * (0.5 - part)); };
@@ -713,18 +704,18 @@ const std::vector<Glyph>& glyphs()
              strokeWidth(cr, 2.4);
              strokeLines(cr, w, h, {{{0.5, 0.06}, {0.5, 0.4}}, {{0.38, 0.5}, {0.5, 0.4}, {0.62, 0.5}}});
          }},
-        {"doc.text.fill", {28, 28},
+        {"TextPage", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             roundedBox(cr, w * 0.18, h * 0.06, w * 0.64, h * 0.88, 3);
+             UXCairoAddRoundedRect(cr, w * 0.18, h * 0.06, w * 0.64, h * 0.88, 3);
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
              cairo_set_line_width(cr, 1.8);
              strokeLines(cr, w, h, {{{0.3, 0.26}, {0.7, 0.26}}, {{0.3, 0.42}, {0.7, 0.42}}, {{0.3, 0.58}, {0.7, 0.58}}, {{0.3, 0.74}, {0.56, 0.74}}});
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
          }},
-        {"mic.fill", {28, 28},
+        {"Microphone", {28, 28},
          [](cairo_t* cr, double w, double h) {
-             roundedBox(cr, w * 0.36, h * 0.06, w * 0.28, h * 0.52, w * 0.14);
+             UXCairoAddRoundedRect(cr, w * 0.36, h * 0.06, w * 0.28, h * 0.52, w * 0.14);
              cairo_fill(cr);
              strokeWidth(cr, 2);
              cairo_new_sub_path(cr);
@@ -732,13 +723,13 @@ const std::vector<Glyph>& glyphs()
              cairo_stroke(cr);
              strokeLines(cr, w, h, {{{0.5, 0.68}, {0.5, 0.9}}, {{0.34, 0.9}, {0.66, 0.9}}});
          }},
-        {"watch.radiowaves", {28, 28},
+        {"WatchWaves", {28, 28},
          [](cairo_t* cr, double w, double h) {
              cairo_rectangle(cr, w * 0.38, h * 0.1, w * 0.24, h * 0.8);
-             roundedBox(cr, w * 0.3, h * 0.28, w * 0.4, h * 0.44, 4);
+             UXCairoAddRoundedRect(cr, w * 0.3, h * 0.28, w * 0.4, h * 0.44, 4);
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-             roundedBox(cr, w * 0.36, h * 0.34, w * 0.28, h * 0.32, 2.5);
+             UXCairoAddRoundedRect(cr, w * 0.36, h * 0.34, w * 0.28, h * 0.32, 2.5);
              cairo_fill(cr);
              cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
              strokeWidth(cr, 2);
@@ -749,7 +740,7 @@ const std::vector<Glyph>& glyphs()
                  }
              cairo_stroke(cr);
          }},
-        {"triangle.fill", {14, 12},
+        {"UpPointingTriangle", {14, 12},
          [](cairo_t* cr, double w, double h) {
              cairo_move_to(cr, w / 2, 0);
              cairo_line_to(cr, w, h);
@@ -757,7 +748,7 @@ const std::vector<Glyph>& glyphs()
              cairo_close_path(cr);
              cairo_fill(cr);
          }},
-        {"play.fill", {28, 28},
+        {"RightPointingTriangle", {28, 28},
          [](cairo_t* cr, double w, double h) {
              strokeWidth(cr, 2);
              cairo_move_to(cr, w * 0.24, h * 0.12);
@@ -773,25 +764,11 @@ const std::vector<Glyph>& glyphs()
 
 UXImageRef render(const Glyph& glyph, double scale)
 {
-    const int width = std::max(1, int(std::lround(glyph.size.width * scale)));
-    const int height = std::max(1, int(std::lround(glyph.size.height * scale)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    glyph.draw(cr, glyph.size.width, glyph.size.height);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    auto bitmap = std::make_shared<KQBitmap>();
-    bitmap->width = uint32_t(width);
-    bitmap->height = uint32_t(height);
-    bitmap->scale = scale;
-    bitmap->pixels.resize(size_t(width) * size_t(height) * 4);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bitmap->pixels.data() + size_t(y) * size_t(width) * 4, pixels + size_t(y) * size_t(stride), size_t(width) * 4);
-    cairo_surface_destroy(surface);
+    auto bitmap = UXCairoDrawBitmap(glyph.size, scale, [&glyph](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        glyph.draw(cr, glyph.size.width, glyph.size.height);
+    });
+    if (!bitmap) return nullptr;
     return UXImage::imageWithRenderingMode(UXImage::imageWithBitmap(bitmap, {}, glyph.size), 2);
 }
 
@@ -802,7 +779,7 @@ struct Drawn {
 
 }  // namespace
 
-UXImageRef UXSystemImageNamed(const std::string& name)
+UXImageRef UXGlyphNamed(const std::string& name)
 {
     const Glyph* found = nullptr;
     for (const auto& glyph : glyphs())
@@ -816,8 +793,8 @@ UXImageRef UXSystemImageNamed(const std::string& name)
     return image;
 }
 
-bool UXSystemImageDrawInContext(const std::string& name, cairo_t* cr, GRRect box, double red, double green, double blue,
-                                double alpha)
+bool UXGlyphDrawInContext(const std::string& name, cairo_t* cr, GRRect box, double red, double green, double blue,
+                          double alpha)
 {
     const Glyph* found = nullptr;
     for (const auto& glyph : glyphs())
@@ -842,7 +819,7 @@ bool UXSystemImageDrawInContext(const std::string& name, cairo_t* cr, GRRect box
     return true;
 }
 
-const std::vector<std::string>& UXSystemImageNames()
+const std::vector<std::string>& UXGlyphNames()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
@@ -858,16 +835,16 @@ struct SystemItem {
     const char* title;
 };
 constexpr SystemItem kSystemItems[] = {
-    {"ellipsis", "More"},         {"star", "Favorites"},          {"star", "Featured"},       {"star", "Top Rated"},
-    {"clock", "Recents"},         {"person.crop.circle", "Contacts"}, {"clock", "History"},  {"book", "Bookmarks"},
-    {"magnifyingglass", "Search"}, {"arrow.down.circle", "Downloads"}, {"clock", "Most Recent"}, {"list.bullet", "Most Viewed"},
+    {"ThreeDots", "More"},    {"Star", "Favorites"},             {"Star", "Featured"},     {"Star", "Top Rated"},
+    {"Clock", "Recents"},     {"PersonInRing", "Contacts"},      {"Clock", "History"},     {"OpenBook", "Bookmarks"},
+    {"Magnifier", "Search"},  {"DownArrowInRing", "Downloads"},  {"Clock", "Most Recent"}, {"BulletList", "Most Viewed"},
 };
 }  // namespace
 
 UXImageRef UXTabBarSystemItemImage(int64_t systemItem)
 {
     if (systemItem < 0 || systemItem >= int64_t(std::size(kSystemItems))) return nullptr;
-    return UXSystemImageNamed(kSystemItems[systemItem].glyph);
+    return UXGlyphNamed(kSystemItems[systemItem].glyph);
 }
 
 std::string UXTabBarSystemItemTitle(int64_t systemItem)
