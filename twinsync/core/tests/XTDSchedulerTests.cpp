@@ -131,7 +131,7 @@ TEST_F(XTDSchedulerTests, RefusalsAndAnAlreadyCompleteSession) {
 }
 
 // The paired-sync bundle's texts by key; without the bundle, nothing.
-TEST_F(XTDSchedulerTests, LocalizedStringsComeFromThePairedSyncBundle) {
+TEST_F(XTDSchedulerTests, LocalizedStringsComeFromTheTwinSyncBundle) {
     EXPECT_EQ(scheduler->_localizedString("SYNC_TIMEOUT"), "") << "no bundle of that identifier";
     writeFile("/bundles/TwinSync.bundle/Bundle.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
