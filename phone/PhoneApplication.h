@@ -209,6 +209,12 @@ public:
     void startTestOnMainThread(const std::string& name);
     void finishTestOnMainThread(const std::string& name);
     void failTestOnMainThread(const std::string& name, const std::string& reason);
+    // A made-up recent call of `callerId`: a fresh unique identifier, now, an audio call without TTY over
+    // the telephony provider, one second, connected outgoing, read.
+    static std::shared_ptr<class QYRecentCall> _createRecentCallWithCallerId(const std::string& callerId);
+    // The screen's "table", asked on the main queue; none when it has none. A screen that raises while
+    // asked fails the current test with the exception's name.
+    std::shared_ptr<class UXTableView> _tableFromViewController(const std::shared_ptr<UXViewController>& screen);
 
     // Process-wide state of the app, for tests.
     static void _resetProcessState();
@@ -302,4 +308,7 @@ void willStartTest(const std::string& name);
 // Switches to the screen's tab; false for other names.
 bool runTestOptions(const UXViewController& screen, const std::string& name, const KQDictionary& options);
 void _finishSwitchTest();
+// Does nothing: the tab bar sends it to the screen it selected once a tab transition is over (a screen's class
+// may answer "transitionCompleted" itself).
+void transitionCompleted(UXViewController& screen);
 }  // namespace UXViewControllerTesting

@@ -3,6 +3,10 @@
 #include "phone/PhoneRootViewController.h"
 #include "phone/PhoneTabBarController.h"
 #include "phone/shared/PHApplicationServices.h"
+#include "phone/shared/PHTableViewController.h"
+#include "platform/core/KQException.h"
+#include "platform/core/KQSelector.h"
+#include "platform/stores/telephony/QYRecentCall.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/dispatch/KQSemaphore.h"
@@ -24,6 +28,19 @@ std::shared_ptr<PhoneTabBarControlling> tabBarOf(PhoneApplication& app) {
 std::shared_ptr<UXViewController> tabScreen(PhoneApplication& app, int64_t type) {
     auto tabs = kq::as<PhoneTabBarController>(app.rootViewController()->baseViewController());
     return tabs ? tabs->viewControllerForTabViewType(type) : nullptr;
+}
+
+// The first screen of the voicemail tab's navigation; none without one.
+std::shared_ptr<UXViewController> voicemailScreen(PhoneApplication& app) {
+    auto navigation = kq::as<UXNavigationController>(tabScreen(app, PhoneTabViewTypeVoicemail));
+    return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : nullptr;
+}
+
+// The list a screen scrolls: a tab screen's own, else the table of a table screen.
+std::shared_ptr<UXScrollView> scrollViewOf(const std::shared_ptr<UXViewController>& screen) {
+    if (auto* tab = dynamic_cast<PhoneTabViewController*>(screen.get())) return tab->scrollViewForTesting();
+    if (auto table = kq::as<PHTableViewController>(screen)) return table->tableView();
+    return nullptr;
 }
 
 }  // namespace
@@ -69,9 +86,8 @@ void PhoneApplication::_scroll() {
     std::shared_ptr<UXViewController> screen;
     if (contains(s.testName, "ScrollFavorites")) screen = tabScreen(*this, PhoneTabViewTypeFavorites);
     if (contains(s.testName, "ScrollRecents")) screen = tabScreen(*this, PhoneTabViewTypeRecents);
-    if (contains(s.testName, "ScrollVoicemail")) screen = tabScreen(*this, PhoneTabViewTypeVoicemail);
-    auto* tab = dynamic_cast<PhoneTabViewController*>(screen.get());
-    auto scrollView = tab ? tab->scrollViewForTesting() : nullptr;
+    if (contains(s.testName, "ScrollVoicemail")) screen = voicemailScreen(*this);
+    auto scrollView = scrollViewOf(screen);
     if (!scrollView) {
         KQLogDefault(PHDefaultLog(),
                      "[WARN] Could not perform the scroll test, a scroll view does not exist for view controller (%{public}@).",
@@ -190,6 +206,35 @@ void PhoneApplication::TestAddUnknownFavorite() {
     });
 }
 
+std::shared_ptr<QYRecentCall> PhoneApplication::_createRecentCallWithCallerId(const std::string& callerId) {
+    auto call = QYRecentCall::init();
+    call->setUniqueId(KQUUID::random().UUIDString());
+    call->setDate(KQDate::now());
+    call->setMediaType(QYMediaType::Audio);
+    call->setTtyType(0);
+    call->setServiceProvider(kQYServiceProviderTelephony);
+    call->setDuration(1);
+    call->setCallStatus(kQYCallStatusConnectedOutgoing);
+    call->setCallerId(callerId);
+    call->setRead(true);
+    return call;
+}
+
+std::shared_ptr<UXTableView> PhoneApplication::_tableFromViewController(const std::shared_ptr<UXViewController>& screen) {
+    std::shared_ptr<UXTableView> table;
+    auto ask = [&] { table = KQSelectors::perform(screen, "table").objectAs<UXTableView>(); };
+    try {
+        if (KQQueue::main()->isCurrent())
+            ask();
+        else
+            KQQueue::main()->sync(ask);
+    } catch (const KQException& exception) {
+        failedTestWithFailure(phoneProcessState().testName, exception.name());
+        return nullptr;
+    }
+    return table;
+}
+
 void PhoneApplication::startTestOnMainThread(const std::string& name) {
     std::weak_ptr<PhoneApplication> weak = kq::weakSelf(this);
     KQQueue::main()->async([weak, name] {
@@ -240,4 +285,10 @@ void _finishSwitchTest() {
     s.switchTestName.clear();
 }
 
+void transitionCompleted(UXViewController&) {}
+
 }  // namespace UXViewControllerTesting
+
+// The category's answer: every screen answers "transitionCompleted".
+KQ_REGISTER_METHOD(UXViewController, "transitionCompleted",
+                   [](UXViewController& screen, const KQArray&) { UXViewControllerTesting::transitionCompleted(screen); })

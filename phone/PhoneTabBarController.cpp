@@ -11,6 +11,7 @@
 #include "phone/shared/PHPreferences.h"
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQFormat.h"
+#include "platform/core/KQSelector.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/stores/telephony/WXTelephonyCenter.h"
 #include "platform/stores/telephony/WXTelephonyUtilities.h"
@@ -268,6 +269,7 @@ void PhoneTabBarController::selectViewController(const std::shared_ptr<UXViewCon
         self->updateUserActivityState(*self->userActivity_);
     });
     shouldSwitchToMostRecentViewType_ = false;
+    transitionCompleted();
 }
 
 void PhoneTabBarController::updateUserActivityState(UXUserActivity& activity) const {
@@ -410,6 +412,12 @@ bool PhoneTabBarController::shouldSnapshot() const {
 void PhoneTabBarController::prepareForSnapshot() {
     if (auto* content = PhoneBaseViewControllerOf(viewControllerForTabViewType(currentTabViewType())))
         content->prepareForSnapshot();
+}
+
+void PhoneTabBarController::transitionCompleted() {
+    auto selected = UXTabBarController::selectedViewController();
+    if (selected && KQSelectors::respondsToSelector(selected.get(), "transitionCompleted"))
+        KQSelectors::perform(selected, "transitionCompleted");
 }
 
 std::shared_ptr<PhoneContactsScreen> PhoneTabBarController::contactsScreen() const {

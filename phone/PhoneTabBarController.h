@@ -63,6 +63,9 @@ public:
     bool shouldSnapshot() const override;
     void prepareForSnapshot() override;
     bool shouldDisableEdgeClip() const override { return false; }
+    // Sent when a tab transition is over (here at once: the toolkit's tab changes do not animate): passed on
+    // to the selected screen when it answers "transitionCompleted".
+    void transitionCompleted();
     void applicationWillSuspend() override;
     void applicationDidResume() override;
 

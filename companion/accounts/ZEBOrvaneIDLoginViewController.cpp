@@ -240,6 +240,7 @@ void ZEBOrvaneIDLoginViewController::fitScrollerAboveKeyboard() {
 
 void ZEBOrvaneIDLoginViewController::viewDidAppear(bool animated) {
     ZEBSetupPageViewController::viewDidAppear(animated);
+    if (scroller_) scroller_->flashScrollIndicators();
     auto automation = UXAutomationManager::sharedManager();
     if (!automation->isAutomatedTesting()) return;
     std::weak_ptr<ZEBOrvaneIDLoginViewController> weak = std::static_pointer_cast<ZEBOrvaneIDLoginViewController>(shared_from_this());

@@ -88,7 +88,9 @@ void ZEBMLCaptureDisclosureView::tappedLearnMore(UXGestureRecognizer&) {
     if (!parent) return;
     auto alert = UXAlertController::alertControllerWithTitleMessagePreferredStyle(
         studyText("LEARN_MORE_TITLE"), studyText("LEARN_MORE_BODY"), UXAlertControllerStyle::Alert);
-    alert->addAction(UXAlertAction::actionWithTitleStyleHandler(studyText("LEARN_MORE_OKAY"), UXAlertActionStyle::Default, {}));
+    auto okay = UXAlertAction::actionWithTitleStyleHandler(studyText("LEARN_MORE_OKAY"), UXAlertActionStyle::Default, {});
+    alert->addAction(okay);
+    alert->setPreferredAction(okay);
     KQLogDefault(zeb_camera_log(), "Presenting 'Learn More' alert");
     parent->presentViewControllerAnimatedCompletion(alert, true, {});
 }

@@ -11,6 +11,7 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTNotificationAppController.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/core/KQClassHooks.h"
 #include "platform/core/KQShared.h"
 #include "platform/dispatch/KQOperationQueue.h"
 #include "platform/device/KQCellularPlan.h"
@@ -361,6 +362,9 @@ std::vector<XTSpecifierRef> ZEBSettingsListController::specifiers() {
         if (const int64_t gallery = indexOfID(rows, "MY_FACE_GALLERY_GROUP_ID"); gallery >= 0)
             rows.insert(rows.begin() + gallery, followUps.begin(), followUps.end());
     // 13
+    if (facesController_)
+        KQClassHooks::performClassSelector(facesController_->objectClass(), "setDisplayDevice:",
+                                           {watch ? KQValue(std::const_pointer_cast<KQObject>(std::static_pointer_cast<const KQObject>(watch))) : KQValue()});
     if (facesController_ && !ZEBShouldDisableGalleryFeatures() &&
         XKTDeviceHasCapabilityForString(watch, XKTHasQELCustomizationCapabilityKey)) {
         auto view = facesController_->view();
@@ -681,6 +685,12 @@ void ZEBSettingsListController::viewWillDisappear(bool animated) {
     if (discoveryObserver_) KQNotificationCenter::defaultCenter().removeObserver(*discoveryObserver_);
     discoveryObserver_.reset();
     ZMDiscoveryManager::sharedManager()->end();
+}
+
+void ZEBSettingsListController::viewDidLayoutSubviews() {
+    ZEBPreferencesListController::viewDidLayoutSubviews();
+    // Laid out before it first appears, the list never takes the selection to General by itself.
+    if (!didFirstLoad()) setDidFirstLoad(true);
 }
 
 void ZEBSettingsListController::viewDidLoad() {

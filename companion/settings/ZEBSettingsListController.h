@@ -201,6 +201,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 protected:
     ZEBSettingsListController() = default;

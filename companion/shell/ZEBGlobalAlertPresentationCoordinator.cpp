@@ -135,6 +135,12 @@ void ZEBGlobalAlertPresentationCoordinator::updateAlerts() {
 }
 
 void ZEBGlobalAlertPresentationCoordinator::update() {
+    if (heldVeskaRegistryStatus_ && !ZEBRegistryIsBetweenWatches()) {
+        const uint64_t held = *heldVeskaRegistryStatus_;
+        heldVeskaRegistryStatus_.reset();
+        setVeskaRegistryStatus(held);
+        return;
+    }
     updateAlerts();
     const ZEBGlobalAlertType highest = getHighestPriorityGlobalAlert();
     std::weak_ptr<ZEBGlobalAlertPresentationCoordinator> weak =
@@ -225,12 +231,18 @@ void ZEBGlobalAlertPresentationCoordinator::setTwinSyncSaysSyncActive(bool value
 }
 
 void ZEBGlobalAlertPresentationCoordinator::setVeskaRegistryStatus(uint64_t status) {
-    if (status == veskaRegistryStatus_) return;
-    // Between the watches of an unpair's switch the status reads Ready: the unpair goes on.
-    if (veskaRegistryStatus_ == 5 && ZEBRegistryIsBetweenWatches()) {
-        ZEB_ALERT_LOG("setVeskaRegistryStatus: %ld between watches, still unpairing", int64_t(status));
+    if (status == veskaRegistryStatus_) {
+        heldVeskaRegistryStatus_.reset();
         return;
     }
+    // Between the watches of an unpair's switch the status reads Ready: the unpair goes on. The status is held,
+    // not dropped, so the Unpairing screen goes once the registry has a watch again.
+    if (veskaRegistryStatus_ == 5 && ZEBRegistryIsBetweenWatches()) {
+        ZEB_ALERT_LOG("setVeskaRegistryStatus: %ld between watches, still unpairing", int64_t(status));
+        heldVeskaRegistryStatus_ = status;
+        return;
+    }
+    heldVeskaRegistryStatus_.reset();
     ZEB_ALERT_LOG("setVeskaRegistryStatus: %ld", int64_t(status));
     veskaRegistryStatus_ = status;
     update();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,9 @@ private:
     int syncAdviceNotifyToken_ = -1;
     double twinSyncProgress_ = 0;
     uint64_t veskaRegistryStatus_ = 0;
+    // A status read while unpairing between the watches of its switch: applied once the registry has an
+    // active watch again, or no paired one (the device notifications run update).
+    std::optional<uint64_t> heldVeskaRegistryStatus_;
     double lastDisplayedSyncProgress_ = 0;
     int64_t activeGlobalAlerts_ = 0;
     std::shared_ptr<XTYInitialSyncStateObserver> twinSyncISSObserver_;

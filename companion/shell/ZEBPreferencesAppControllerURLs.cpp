@@ -8,10 +8,10 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBPairedDeviceList.h"
 #include "companion/shell/ZEBPreferencesAppController.h"
+#include "platform/companionsettings/XKTSettingsListSupport.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQURL.h"
 #include "platform/fs/KQBundle.h"
-#include "platform/settingskit/XKTColors.h"
 #include "companion/setup/ZEBSetupController.h"
 #include "platform/prefs/KQUserDefaults.h"
 #include "platform/settingskit/XTURLHandling.h"
@@ -178,8 +178,9 @@ bool ZEBPreferencesAppController::applicationOpenURLOptions(UXApplication&, cons
             } else {
                 auto navigation = ZEBPathmateNavigationController::init();
                 navigation->pushViewControllerAnimated(followUp, false);
-                // The kit's bar style: its tint, as the settings root's bar has.
-                navigation->navigationBar()->setBarTintColor(XKTTintColor());
+                // The kit's bar style, with its options first, as the settings list's bar has it.
+                XKTApplyStyleToNavBarOptions(navigation->navigationBar(), 1);
+                XKTApplyStyleToNavBar(navigation->navigationBar());
                 std::weak_ptr<ZEBPreferencesAppController> weak =
                     std::static_pointer_cast<ZEBPreferencesAppController>(shared_from_this());
                 followUp->navigationItem()->setLeftBarButtonItemAnimated(

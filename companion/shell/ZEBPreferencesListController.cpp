@@ -15,8 +15,10 @@
 #include "platform/fs/KQBundle.h"
 #include "platform/fs/KQFileManager.h"
 #include "platform/fs/KQRoot.h"
+#include "platform/intl/KQLocalizedSearch.h"
 #include "platform/kits/icons/VeskaIconFerry.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
+#include "platform/settingskit/XTSettingsKitStrings.h"
 #include "platform/settingskit/XTSpecifierDataSource.h"
 #include "platform/settingskit/XTSplitViewController.h"
 #include "platform/ui/UXApplication.h"
@@ -33,11 +35,9 @@ namespace {
 constexpr const char kPerformanceTestIdentifier[] = "com.orvane.foobar.ppt";
 
 
+// Row names in the order of the current locale's collation, case ignored ("Éclair" with the e's).
 bool lessByName(const XTSpecifierRef& a, const XTSpecifierRef& b) {
-    std::string x = a->name(), y = b->name();
-    for (auto& c : x) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (auto& c : y) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return x < y;
+    return KQLocalizedCaseInsensitiveCompare(a->name(), b->name()) < 0;
 }
 
 // The pane's folder entry, when it is a loadable bundle that stays inside the pane folder.
@@ -169,7 +169,8 @@ std::vector<XTSpecifierRef> ZEBPreferencesListController::carrierSpecifiers() {
     std::vector<XTSpecifierRef> rows{XTSpecifier::emptyGroupSpecifier()};
     for (auto& row : SpecifiersFromPlist(plist, shared_from_this(), nullptr, "")) {
         if (row->identifier() == "CARRIER_SETTINGS") {
-            if (auto icon = XTTableCell::blankIcon()) row->setPropertyForKey(KQValue(std::static_pointer_cast<const KQObject>(icon)), XTIconImageKey);
+            if (auto icon = UXImage::imageNamedInBundleScale("CarrierSettings", XTSettingsKitBundle(), UXScreen::mainScreen()->scale()))
+                row->setPropertyForKey(KQValue(std::static_pointer_cast<const KQObject>(icon)), XTIconImageKey);
             row->setPropertyForKey(std::string("Carrier Settings"), XTSpecifierSearchPlistKey);
         }
         rows.push_back(row);

@@ -53,8 +53,7 @@ void VeskaSyncDiagnosticOperation::run() {
     }
     log("Found %lu paired devices", static_cast<unsigned long>(devices.size()));
     _reportSummaryWithDevices(devices);
-    // The registry keeps no history of switches between watches yet: no events to list.
-    _reportQuickSwitchSummaryWithDevicesByPairingID(byPairingID, {});
+    _reportQuickSwitchSummaryWithDevicesByPairingID(byPairingID);
     auto health = openReadOnlyDatabaseAtURL(zeroruZirectoryURL() + "/" + ZRUnprotectedDatabaseName);
     const std::string messagesPath = veskaSyncDatabaseURL();
     auto messages = KQStatPath(messagesPath) ? openReadOnlyDatabaseAtURL(messagesPath) : nullptr;
@@ -112,17 +111,17 @@ void VeskaSyncDiagnosticOperation::_reportSummaryWithDevices(const std::vector<D
     }
 }
 
-void VeskaSyncDiagnosticOperation::_reportQuickSwitchSummaryWithDevicesByPairingID(const std::map<KQUUID, DeviceRef>& devices,
-                                                                                   const std::vector<VeskaSyncSwitchEvent>& events) {
+void VeskaSyncDiagnosticOperation::_reportQuickSwitchSummaryWithDevicesByPairingID(const std::map<KQUUID, DeviceRef>& devices) {
     bool first = true;
-    for (const auto& event : events) {
-        if (first) appendString("\nQuick Switch Events:");
-        first = false;
-        auto found = devices.find(event.pairingID);
-        appendFormat("\tSwitched to %@ \"%@\" at %@", event.pairingID.UUIDString(),
-                     found == devices.end() ? std::string("Unknown") : text(*found->second, VXDevicePropertyName),
-                     stringFromDate(event.date));
-    }
+    VXPairedDeviceRegistry::sharedInstance()->getSwitchEventsFromIndexInlineCallback(
+        0, [&](uint32_t, const KQDate& date, const KQUUID& pairingID) {
+            if (first) appendString("\nQuick Switch Events:");
+            first = false;
+            auto found = devices.find(pairingID);
+            appendFormat("\tSwitched to %@ \"%@\" at %@", pairingID.UUIDString(),
+                         found == devices.end() ? std::string("Unknown") : text(*found->second, VXDevicePropertyName),
+                         stringFromDate(date));
+        });
 }
 
 std::optional<std::string> VeskaSyncDiagnosticOperation::_reportDetailsForDeviceDatabase(const VXDevice& device,

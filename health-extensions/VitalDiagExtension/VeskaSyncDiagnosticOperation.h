@@ -13,12 +13,6 @@
 #include "health-extensions/VitalDiagExtension/ZeroruZiagnosticOperation.h"
 #include "platform/kits/registry/VXDevice.h"
 
-struct VeskaSyncSwitchEvent {
-    uint32_t switchIndex = 0;
-    std::optional<KQDate> date;
-    KQUUID pairingID;
-};
-
 class VeskaSyncDiagnosticOperation : public ZeroruZiagnosticOperation {
     KQ_CLASS(VeskaSyncDiagnosticOperation, ZeroruZiagnosticOperation)
 
@@ -33,8 +27,8 @@ public:
     void _collectVeskaSyncMessageDatabase();
     std::vector<DeviceRef> _sortedPairedDevices();
     void _reportSummaryWithDevices(const std::vector<DeviceRef>& devices);
-    void _reportQuickSwitchSummaryWithDevicesByPairingID(const std::map<KQUUID, DeviceRef>& devices,
-                                                         const std::vector<VeskaSyncSwitchEvent>& events);
+    // The registry's switch events from the first on, each named by its paired watch ("Unknown" for another).
+    void _reportQuickSwitchSummaryWithDevicesByPairingID(const std::map<KQUUID, DeviceRef>& devices);
     std::optional<std::string> _reportDetailsForDeviceDatabase(const VXDevice& device, ZRSQLiteDatabase& database);
     void _reportQLXSummaryForDeviceIdentifierDatabase(const std::string& deviceIdentifier, ZRSQLiteDatabase& database);
     int64_t _countOfMessagesForDeviceIdentifierDescriptionPredicateSQLDateDatabase(const std::string& deviceIdentifier,

@@ -195,13 +195,12 @@ void QAFRemoteAdminConnectionServiceAgent::handlePreferredAIDForPassWithUniqueID
                                                                                  const std::string& uniqueID) {
     auto database = QAFTrovikDatabase::sharedDatabase();
     auto pass = kq::as<QKPaymentPass>(database->passForUniqueID(uniqueID));
-    std::optional<std::string> application;
-    if (pass)
-        for (const KQValue& app : pass->devicePaymentApplications)
-            if (app.dictionaryValue()["aid"] == KQValue(aid)) application = aid;
+    const auto application = pass ? qafDevicePaymentApplicationForAID(*pass, aid) : std::nullopt;
     QAFNotice(QAFLogPayment(), "unique ID %@ aid %@ pass %p application %@", uniqueID, aid,
-              pass ? pass->uniqueID : std::string("(null)"), application.value_or("(null)"));
-    if (pass) database->setPreferredPaymentApplicationForPassWithUniqueID(application, uniqueID);
+              pass ? pass->uniqueID : std::string("(null)"), application ? KQValue(*application) : KQValue());
+    if (pass)
+        database->setPreferredPaymentApplicationForPassWithUniqueID(
+            application ? std::optional<std::string>(aid) : std::nullopt, uniqueID);
 }
 
 void QAFRemoteAdminConnectionServiceAgent::setNewAuthRandom(std::function<void(bool)> completion) {

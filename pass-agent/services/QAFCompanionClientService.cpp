@@ -54,13 +54,6 @@ std::string watchPassName(QAFTrovikDatabase* db, const std::string& uniqueID, bo
     return pass ? pass->localizedDescription : std::string();
 }
 
-// The pass's own payment application with that AID; none when it has none.
-std::optional<KQDictionary> applicationForAID(const QKPaymentPass& pass, const std::string& aid) {
-    for (const KQValue& app : pass.devicePaymentApplications)
-        if (app.dictionaryValue().get("applicationIdentifier").stringValue() == aid) return app.dictionaryValue();
-    return std::nullopt;
-}
-
 constexpr const char* kCompanionAppBundleIdentifier = "com.orvane.Zizazi";
 
 }  // namespace
@@ -344,7 +337,7 @@ void QAFCompanionClientService::defaultPaymentApplicationForPassWithUniqueIDComp
     std::optional<KQDictionary> application;
     if (auto pass = watchPaymentPass(db.get(), uniqueID))
         if (auto aid = db->preferredPaymentApplicationForPaymentPass(pass))
-            application = applicationForAID(*pass, *aid).value_or(KQDictionary{{"applicationIdentifier", *aid}});
+            application = qafDevicePaymentApplicationForAID(*pass, *aid).value_or(KQDictionary{{"applicationIdentifier", *aid}});
     if (completion) completion(application);
 }
 
@@ -371,7 +364,7 @@ void QAFCompanionClientService::setDefaultPaymentApplicationForPassWithUniqueIDC
     host_.handlePreferredAIDForPassWithUniqueID(
         aid, uniqueID, [db, pass, uniqueID, finish, wantsReply](bool success, std::optional<std::string> answered) {
             if (!success) return finish(false);
-            auto own = applicationForAID(*pass, answered.value_or(std::string()));
+            auto own = qafDevicePaymentApplicationForAID(*pass, answered.value_or(std::string()));
             db->setPreferredPaymentApplicationForPassWithUniqueID(
                 own ? std::optional<std::string>(own->get("applicationIdentifier").stringValue()) : std::nullopt, uniqueID);
             if (wantsReply) finish(true);

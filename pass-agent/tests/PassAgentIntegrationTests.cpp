@@ -757,7 +757,7 @@ TEST_F(PassAgentIntegrationTest, AVerificationReminderAsksTheWatchsSecureElement
     card->uniqueID = "card-v";
     card->localizedDescription = "Violet card";
     card->devicePaymentApplications =
-        KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-W"}, {"activationState", int64_t(1)}}};
+        KQArray{KQDictionary{{"applicationIdentifier", "A1"}, {"secureElementIdentifier", "SE-W"}, {"activationState", int64_t(1)}}};
     ASSERT_TRUE(saveCard(card));
     ASSERT_TRUE(waitForRootFileContaining(kBackgroundTasks, "QAWSetupReminders###watch-card-v"));
 
@@ -800,7 +800,7 @@ TEST_F(PassAgentIntegrationTest, AStandaloneWatchAndThePhoneBringEachOthersPasse
         KQDictionary{{"balance", "12.50"}, {"currencyCode", "EUR"}}, "card-s"));
     auto card = QKPaymentPass::init();
     card->uniqueID = "card-s";
-    card->devicePaymentApplications = KQArray{KQDictionary{{"aid", "A0"}}};
+    card->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A0"}}};
     ASSERT_TRUE(saveCard(card));
     auto client = QAFCompanionAgentConnection::init();
     auto events = std::make_shared<ClientEvents>();

@@ -46,28 +46,43 @@ std::shared_ptr<VMAccountButton> VMAccountButton::initWithFrame(GRRect frame) {
 }
 
 void VMAccountButton::commonInit() {
+    setTitleEdgeInsets(contentEdgeInsets());
+    setContentHorizontalAlignment(UXControlContentHorizontalAlignment::Center);
+    title_ = titleLabel();
     titleLabel()->setFont(KJFonts::shortBodyFont());
     titleLabel()->setTextAlignment(UXTextAlignment::Center);
     setTitleColorForState(UXColor::systemGrayColor(), UXControlState::Normal);
 }
 
+double VMAccountButton::grownPreferredWidth() const {
+    // Nothing sizes the button before it is laid out here, so its title inside the insets counts as its frame
+    // would: a long account description widens the button instead of being cut off.
+    const UXEdgeInsets insets = contentEdgeInsets();
+    const double title =
+        !title_->text().value_or("").empty() ? title_->sizeThatFits({0, 0}).width + insets.left + insets.right : 0;
+    return std::max({preferredWidth_, frame().size.width, title, kMinimumWidth});
+}
+
 double VMAccountButton::preferredIntrinsicContentSizeWidth() {
-    preferredWidth_ = std::max({preferredWidth_, frame().size.width, kMinimumWidth});
+    preferredWidth_ = grownPreferredWidth();
     return preferredWidth_;
 }
 
-double VMAccountButton::titleLabelFirstBaselineAnchorLayoutConstraintConstant() {
-    return scaledUp(titleLabel()->font(), 24);
+double VMAccountButton::titleLabelFirstBaselineAnchorLayoutConstraintConstant() const {
+    return scaledUp(title_->font(), 24);
 }
 
-double VMAccountButton::titleLabelLastBaselineAnchorLayoutConstraintConstant() {
-    return scaledUp(titleLabel()->font(), 11);
+double VMAccountButton::titleLabelLastBaselineAnchorLayoutConstraintConstant() const {
+    return scaledUp(title_->font(), 11);
 }
 
-GRSize VMAccountButton::intrinsicContentSize() {
-    return {preferredIntrinsicContentSizeWidth(),
-            titleLabelFirstBaselineAnchorLayoutConstraintConstant() + titleLabelLastBaselineAnchorLayoutConstraintConstant()};
+GRSize VMAccountButton::intrinsicSizeForWidth(double width) const {
+    return {width, titleLabelFirstBaselineAnchorLayoutConstraintConstant() + titleLabelLastBaselineAnchorLayoutConstraintConstant()};
 }
+
+GRSize VMAccountButton::intrinsicContentSize() { return intrinsicSizeForWidth(preferredIntrinsicContentSizeWidth()); }
+
+std::optional<GRSize> VMAccountButton::_layoutContentSize() const { return intrinsicSizeForWidth(grownPreferredWidth()); }
 
 void VMAccountButton::layoutSubviews() {
     setBackgroundImageForState(backgroundImageForSizeState(frame().size, UXControlState::Normal), UXControlState::Normal);

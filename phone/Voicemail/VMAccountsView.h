@@ -44,13 +44,16 @@ public:
     static std::shared_ptr<VMAccountButton> accountButton();
     static std::shared_ptr<VMAccountButton> initWithFrame(GRRect frame);
 
-    // Grows to the frame's width and never below 161.
+    // Grows to the frame's width, and to the title's inside the insets, and never below 161.
     double preferredIntrinsicContentSizeWidth();
     void setPreferredIntrinsicContentSizeWidth(double width) { preferredWidth_ = width; }
     GRSize intrinsicContentSize();
-    double titleLabelFirstBaselineAnchorLayoutConstraintConstant();
-    double titleLabelLastBaselineAnchorLayoutConstraintConstant();
+    double titleLabelFirstBaselineAnchorLayoutConstraintConstant() const;
+    double titleLabelLastBaselineAnchorLayoutConstraintConstant() const;
+    // 16 points left and right; the title is laid out inside them (the toolkit's title insets).
     UXEdgeInsets contentEdgeInsets() const { return {0, 16, 0, 16}; }
+    // What the layout asks of the button: its intrinsic size.
+    std::optional<GRSize> _layoutContentSize() const override;
     void layoutSubviews() override;
 
     static std::string backgroundImageNameForSizeState(GRSize size, UXControlState state);
@@ -63,7 +66,12 @@ protected:
     void commonInit();
 
 private:
+    // The preferred width as it would grow now (frame, title), without storing it.
+    double grownPreferredWidth() const;
+    GRSize intrinsicSizeForWidth(double width) const;
     double preferredWidth_ = kMinimumWidth;
+    // The title label, made at creation.
+    std::shared_ptr<UXLabel> title_;
 };
 
 class VMAccountsView : public UXView {

@@ -3,12 +3,17 @@
 #include <functional>
 
 #include "phone/shared/PHPreferences.h"
+#include "platform/core/KQSelector.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 
 KQ_REGISTER_CLASS(PHTableViewController)
+// A table screen answers its "table" by name (the performance-test hooks ask for it).
+KQ_REGISTER_METHOD(PHTableViewController, "table", [](PHTableViewController& self, const KQArray&) {
+    return KQValue(std::static_pointer_cast<KQObject>(self.tableView()));
+})
 
 namespace {
 // The application's own, until the toolkit posts one.

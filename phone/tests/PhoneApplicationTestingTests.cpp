@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "phone/PhoneTabBarController.h"
 #include "phone/PhoneTabStandIns.h"
 #include "phone/tests/PhoneAppTestSupport.h"
@@ -6,6 +8,10 @@
 #include "platform/kits/telephonyinterface/KJFavoritesController.h"
 #include "platform/stores/contacts/PCFavorites.h"
 #include "platform/ui/UXApplicationTesting.h"
+#include "phone/shared/PHTableViewController.h"
+#include "platform/core/KQException.h"
+#include "platform/core/KQSelector.h"
+#include "platform/ui/UXNavigationController.h"
 
 namespace {
 
@@ -26,6 +32,21 @@ protected:
     static std::vector<std::string> calls() { return UXApplicationTesting::harnessCalls(); }
 };
 
+// A screen whose table cannot be had.
+class RaisingScreen : public UXViewController {
+    KQ_CLASS(RaisingScreen, UXViewController)
+
+public:
+    static std::shared_ptr<RaisingScreen> init() { return std::shared_ptr<RaisingScreen>(new RaisingScreen()); }
+
+protected:
+    RaisingScreen() = default;
+};
+KQ_REGISTER_CLASS(RaisingScreen)
+KQ_REGISTER_METHOD(RaisingScreen, "table", [](RaisingScreen&, const KQArray&) -> KQValue {
+    throw KQException("NSRangeException", "no table here");
+})
+
 TEST_F(PhoneApplicationTestingTests, TheHooksRunOnlyOnInternalInstalls) {
     KQDeviceTesting::setInternalInstall(false);
     EXPECT_FALSE(app_->runTestOptions("SwitchRecents", options(1)));
@@ -41,12 +62,56 @@ TEST_F(PhoneApplicationTestingTests, ScrollWinsOverSwitchAndScrollsTheListHalfAS
     advance(0.2);
     EXPECT_EQ(calls(), (std::vector<std::string>{"started ScrollRecentsSwitch", "scroll ScrollRecentsSwitch iterations=3 delta=40"}));
 
-    // Recents, then Voicemail: the voicemail screen has no list here.
+    // Recents, then Voicemail. Without visual voicemail the tab's first screen calls the mailbox: no list.
     EXPECT_TRUE(app_->runTestOptions("ScrollRecentsScrollVoicemail", options(1)));
     EXPECT_EQ(tabs()->currentTabViewType(), 5);
     advance(0.6);
     EXPECT_EQ(calls().size(), 2u);
     EXPECT_EQ(logged("[WARN] Could not perform the scroll test, a scroll view does not exist for view controller"), 1u);
+}
+
+TEST_F(PhoneApplicationTestingTests, ScrollVoicemailScrollsTheFirstScreenOfTheVoicemailTab) {
+    // A performance-test launch has visual voicemail: the inbox list is the tab's first screen.
+    app_->_setLaunchedToTest(true);
+    EXPECT_TRUE(app_->runTestOptions("ScrollVoicemail", options(2, 30)));
+    EXPECT_EQ(tabs()->currentTabViewType(), 5);
+    advance(0.6);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"started ScrollVoicemail", "scroll ScrollVoicemail iterations=2 delta=30"}));
+    EXPECT_EQ(logged("Could not perform the scroll test"), 0u);
+}
+
+// What other hooks build on: a made-up recent call and a screen's table.
+TEST_F(PhoneApplicationTestingTests, ARecentCallForATestAndAScreensTable) {
+    auto call = app_->_createRecentCallWithCallerId("+15550100");
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(KQUUID::initWithUUIDString(call->uniqueId()));
+    EXPECT_NE(app_->_createRecentCallWithCallerId("+15550100")->uniqueId(), call->uniqueId());
+    EXPECT_EQ(call->callerId(), "+15550100");
+    EXPECT_EQ(call->mediaType(), QYMediaType::Audio);
+    EXPECT_EQ(call->ttyType(), 0);
+    EXPECT_EQ(call->serviceProvider(), kQYServiceProviderTelephony);
+    EXPECT_EQ(call->duration(), 1);
+    EXPECT_EQ(call->callStatus(), kQYCallStatusConnectedOutgoing);
+    EXPECT_TRUE(call->read());
+    EXPECT_LE(std::fabs(call->date().timeIntervalSinceDate(KQDate::now())), 1);
+
+    app_->_setLaunchedToTest(true);
+    tabs()->switchToTab(PhoneTabViewTypeVoicemail);
+    runUntilIdle();
+    auto voicemail = kq::as<UXNavigationController>(tabs()->viewControllerForTabViewType(PhoneTabViewTypeVoicemail));
+    ASSERT_TRUE(voicemail && !voicemail->viewControllers().empty());
+    auto inbox = kq::as<PHTableViewController>(voicemail->viewControllers().front());
+    ASSERT_TRUE(inbox);
+    EXPECT_EQ(app_->_tableFromViewController(inbox), inbox->tableView());
+    EXPECT_FALSE(app_->_tableFromViewController(UXViewController::init())) << "a screen without a table";
+    // From a worker queue the question goes to the main queue; a screen that raises is a failed test.
+    app_->runTestOptions("ScrollNowhere", {});
+    std::shared_ptr<UXTableView> table = inbox->tableView();
+    KQQueue::global()->async([&] { table = app_->_tableFromViewController(RaisingScreen::init()); });
+    runUntilIdle();
+    EXPECT_FALSE(table);
+    const auto reports = calls();
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "failed ScrollNowhere: NSRangeException"), reports.end());
 }
 
 TEST_F(PhoneApplicationTestingTests, TheSwitchTestChangesOneTabPerCommit) {
@@ -176,6 +241,51 @@ TEST_F(PhoneFavoritesTestHookTests, NoAnnouncementWithinThirtySecondsIsATimeOut)
     advance(2);
     ASSERT_EQ(calls().size(), before + 2);
     EXPECT_EQ(calls()[before + 1], "failed TestAddUnknownFavorite: TimeoutOccured");
+}
+
+// A Keypad screen that counts the tab bar's "transitionCompleted".
+class CountingKeypad : public PhoneStandInTab {
+    KQ_CLASS(CountingKeypad, PhoneStandInTab)
+
+public:
+    static std::shared_ptr<CountingKeypad> init() {
+        auto tab = std::shared_ptr<CountingKeypad>(new CountingKeypad());
+        tab->setUp(PhoneTabViewTypeKeypad);
+        return tab;
+    }
+    int told = 0;
+
+protected:
+    CountingKeypad() = default;
+};
+KQ_REGISTER_CLASS(CountingKeypad)
+KQ_REGISTER_METHOD(CountingKeypad, "transitionCompleted", [](CountingKeypad& self, const KQArray&) { ++self.told; })
+
+class PhoneTabTransitionTests : public PhoneApplicationTestingTests {
+protected:
+    void SetUp() override {
+        saved_ = PhoneTabFactories().keypad;
+        PhoneTabFactories().keypad = [] { return CountingKeypad::init(); };
+        PhoneApplicationTestingTests::SetUp();
+    }
+    void TearDown() override {
+        PhoneTabFactories().keypad = saved_;
+        PhoneApplicationTestingTests::TearDown();
+    }
+    std::function<std::shared_ptr<UXViewController>()> saved_;
+};
+
+// After a tab transition the tab bar tells the screen it selected; every screen answers it, most by doing nothing.
+TEST_F(PhoneTabTransitionTests, ATabTransitionEndsWithTransitionCompletedForTheSelectedScreen) {
+    auto keypad = kq::as<CountingKeypad>(tabs()->viewControllerForTabViewType(PhoneTabViewTypeKeypad));
+    ASSERT_TRUE(keypad);
+    tabs()->switchToTab(PhoneTabViewTypeRecents);
+    const int before = keypad->told;
+    tabs()->switchToTab(PhoneTabViewTypeKeypad);
+    EXPECT_EQ(keypad->told, before + 1);
+    tabs()->switchToTab(PhoneTabViewTypeRecents);
+    EXPECT_EQ(keypad->told, before + 1);
+    EXPECT_TRUE(KQSelectors::respondsToSelector(tabs()->selectedViewController().get(), "transitionCompleted"));
 }
 
 }  // namespace

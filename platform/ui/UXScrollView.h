@@ -64,6 +64,9 @@ public:
     void setAlwaysBounceHorizontal(bool bounces) { alwaysBounceHorizontal_ = bounces; }
     UXScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
     void setIndicatorStyle(UXScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
+    // The indicators show for a moment; here only counted (the scroller draws no indicators).
+    void flashScrollIndicators() { ++scrollIndicatorFlashes_; }
+    int scrollIndicatorFlashes() const { return scrollIndicatorFlashes_; }
     UXEdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(UXEdgeInsets insets) { contentInset_ = insets; }
     UXScrollViewContentInsetAdjustmentBehavior contentInsetAdjustmentBehavior() const { return adjustmentBehavior_; }
@@ -137,6 +140,7 @@ private:
     GRPoint contentOffset_;
     bool scrollEnabled_ = true;
     UXScrollViewIndicatorStyle indicatorStyle_ = UXScrollViewIndicatorStyle::Default;
+    int scrollIndicatorFlashes_ = 0;
     UXScrollViewContentInsetAdjustmentBehavior adjustmentBehavior_ = UXScrollViewContentInsetAdjustmentBehavior::Automatic;
     UXEdgeInsets contentInset_;
     UXEdgeInsets indicatorInsets_;

@@ -8,6 +8,7 @@
 #include "platform/core/KQOnceCallback.h"
 #include "platform/core/KQShared.h"
 #include "platform/core/KQURL.h"
+#include "platform/fs/KQBundle.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/diagnostics/KQStackshot.h"
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
@@ -360,6 +361,11 @@ void XTDScheduler::activityDidCompleteSending(const ActivityRef& activity) {
 }
 
 bool XTDScheduler::shouldLaunchAsDryRun() const { return options_ && options_->dryRun(); }
+
+std::string XTDScheduler::_localizedString(const std::string& key) const {
+    auto bundle = KQBundle::bundleWithIdentifier("com.orvane.private.TwinSync");
+    return bundle ? bundle->localizedStringForKey(key, std::string(), "Localizable") : std::string();
+}
 
 void XTDScheduler::_scheduledActivitiesDidComplete() {
     KQLogDefault(log(), "All scheduled activities completed");

@@ -110,6 +110,9 @@ public:
     void activityDidCompleteSending(const ActivityRef& activity) override;
     void activityDidUpdateProgress(const ActivityRef& activity, float progress) override;
     bool shouldLaunchAsDryRun() const;
+    // The key's text in the "Localizable" table of the paired-sync bundle ("com.orvane.private.TwinSync"), for
+    // the preferred languages; empty when the bundle, the key or its entry is missing. No flow calls it.
+    std::string _localizedString(const std::string& key) const;
     void clearCurrentResumeContext() {}
 
     // ---- on the queue

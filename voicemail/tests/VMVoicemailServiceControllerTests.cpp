@@ -101,6 +101,16 @@ TEST_F(ServiceControllerTest, RecordWorkReachesTheCarrierOnlyForKnownRecords) {
     server(client)->reportTranscriptionRatedAccurateForIdentifier(true, 9);
     runUntilIdle();
     EXPECT_EQ(daemon->transcriptionService()->journal(), (std::vector<std::string>{"problem 7", "rated 1 7"}));
+    // The user's rating marks the message rated for every client.
+    auto rated = VMStore::shared()->copyRecordWithIdentifier(7);
+    ASSERT_TRUE(rated);
+    EXPECT_TRUE(VMVoicemail::voicemailWithRecord(*rated)->isTranscriptionRated());
+    EXPECT_FALSE(VMVoicemail::voicemailWithRecord(*rated)->isTranscribing());
+    // While the service transcribes the message, it says so; then no longer.
+    daemon->transcriptionService()->setTranscribingRecord(*rated, true);
+    EXPECT_TRUE(VMVoicemail::voicemailWithRecord(*VMStore::shared()->copyRecordWithIdentifier(7))->isTranscribing());
+    daemon->transcriptionService()->setTranscribingRecord(*rated, false);
+    EXPECT_FALSE(VMVoicemail::voicemailWithRecord(*VMStore::shared()->copyRecordWithIdentifier(7))->isTranscribing());
 }
 
 TEST_F(ServiceControllerTest, TranscriptionProgressHandShake) {

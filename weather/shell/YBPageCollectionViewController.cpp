@@ -575,8 +575,15 @@ void YBPageCollectionViewController::cityViewPressedInfoButton()
 
 void YBPageCollectionViewController::providerLogoButtonPressed()
 {
-    if (WeatherInternalPreferences::isInternalInstall() && WeatherInternalPreferences::boolForKey("EasyConditionToggling"))
+    if (WeatherInternalPreferences::isInternalInstall() && WeatherInternalPreferences::boolForKey("EasyConditionToggling")) {
+        // A debug key then: the sky goes back to the city's sun, and a picture of the key condition is kept.
+        auto page = conditionBackgroundView();
+        if (auto dynamic = page ? page->background() : nullptr) {
+            dynamic->setSunHeightOverride(std::nullopt);
+            dynamic->saveImageForKeyCondition();
+        }
         return;
+    }
     const int32_t page = _documentForOffset(float(collectionView()->contentOffset().x));
     if (page < 0 || page >= int32_t(cities().size())) return;
     WeatherOpenAttributionURL(WeatherProviderURLForCity(*cities()[size_t(page)]));

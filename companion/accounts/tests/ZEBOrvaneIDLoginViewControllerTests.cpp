@@ -143,7 +143,9 @@ TEST_F(ZEBOrvaneIDLoginViewControllerTests, TheAutomationTypesItsPasswordAndTaps
     auto automation = UXAutomationManager::sharedManager();
     automation->setAutomatedTesting(true);
     UXAutomationSetParameters({{"password", std::string("pw")}});
+    const int flashes = page->scroller()->scrollIndicatorFlashes();
     page->viewDidAppear(false);
+    EXPECT_EQ(page->scroller()->scrollIndicatorFlashes(), flashes + 1) << "the page flashes its scroll indicators";
     ASSERT_TRUE(automation->performActionFromViewPath("next", "TestLoginPage:" + std::string(UXAutomationDefaultView)));
     EXPECT_EQ(page->passwordTextField()->text(), "pw");
     EXPECT_NE(page->authController(), nullptr) << "next started the sign-in";

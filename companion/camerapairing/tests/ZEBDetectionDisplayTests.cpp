@@ -116,6 +116,7 @@ TEST_F(DetectionDisplayTest, LearnMoreNeedsAParentController) {
     EXPECT_EQ(alert->message(), "Because");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
+    EXPECT_EQ(alert->preferredAction(), alert->actions()[0]) << "its one button is also the preferred action";
 }
 
 TEST_F(DetectionDisplayTest, StudyBundleAndItsVideoFile) {

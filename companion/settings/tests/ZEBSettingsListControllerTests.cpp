@@ -79,6 +79,49 @@ TEST_F(ZEBSettingsListControllerTests, TheGalleryRowAndFollowUpRowsGoAroundTheGa
     for (const auto& r : list->specifiers()) EXPECT_NE(r->propertyForKey(XTCellClassKey).stringValue(), "ZEBGalleryCell");
 }
 
+// The face gallery's class is told the shown watch each time the rows are built, so after a switch it shows
+// the new watch's faces.
+TEST_F(ZEBSettingsListControllerTests, TheFaceGalleryFollowsTheShownWatchAcrossASwitch) {
+    startWatch({XKTQELCustomizationCapabilityUUID});
+    const std::string faces = pathUnderRoot(ZEBFaceCustomizationBundlePath);
+    fs::create_directories(fs::path(faces).parent_path());
+    fs::copy(KQ_TEST_FACE_CUSTOMIZATION_BUNDLE, faces, fs::copy_options::recursive);
+    VXTestRegistryDevice second;
+    second.name = "Second Watch";
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    runUntilIdle();
+    auto list = ZEBSettingsListController::init();
+    ASSERT_TRUE(list->facesController());
+    auto shown = [&] {
+        auto device = KQClassHooks::performClassSelector(list->facesController()->objectClass(), "displayDevice").objectAs<VXDevice>();
+        return device ? device->pairingID() : std::nullopt;
+    };
+    list->specifiers();
+    EXPECT_EQ(shown(), watch->pairingID());
+    registry->setActiveDevice(other);
+    runUntilIdle();
+    EXPECT_EQ(shown(), std::optional<KQUUID>(other)) << "the new watch's faces";
+}
+
+// The list lays out before it first appears: at regular width it leaves the selection alone.
+TEST_F(ZEBSettingsListControllerTests, ARegularWidthAppearanceAfterTheFirstLayoutSelectsNothing) {
+    startWatch();
+    auto list = ZEBSettingsListController::init();
+    auto navigation = UXNavigationController::initWithRootViewController(list);
+    navigation->setOverrideTraitCollectionForChildViewController(
+        UXTraitCollection{.horizontalSizeClass = UXUserInterfaceSizeClass::Regular}, list);
+    list->specifiers();
+    EXPECT_FALSE(list->didFirstLoad());
+    list->view()->setFrame({0, 0, 320, 768});
+    list->view()->setNeedsLayout();
+    list->view()->layoutIfNeeded();
+    EXPECT_TRUE(list->didFirstLoad()) << "set by the first layout";
+    list->viewDidAppear(false);
+    EXPECT_FALSE(list->table()->indexPathForSelectedRow()) << "General is not selected";
+    runUntilIdle();
+}
+
 TEST_F(ZEBSettingsListControllerTests, SuppressUIForSimDropsThePaneGroupAndThreeRows) {
     startWatch();
     pane("Alpha", "com.example.alpha");

@@ -114,6 +114,37 @@ TEST_F(ZEBGlobalAlertPresentationCoordinatorTests, AChangeWaitsForTheCycleAndDis
         }
 }
 
+// Unpairing a watch that is not active, the registry passes through no active watch: a status read then is held,
+// so the Unpairing screen stays up once, and it applies as soon as a watch is active again (or none is paired).
+TEST_F(ZEBGlobalAlertPresentationCoordinatorTests, AStatusChangeBetweenTheWatchesOfAnUnpairWaitsForTheNextActiveWatch) {
+    KQUUID kept;
+    auto registry = VXTestRegistry::initListeningWithWatch(kept);
+    VXTestRegistryDevice second;
+    second.active = false;
+    const KQUUID other = registry->addDevice(second);
+    runUntilIdle();
+    auto presenter = std::make_shared<Presenter>("p");
+    coordinator->addAlertPresenterObserver(presenter);
+    coordinator->setVeskaRegistryStatus(5);
+    runUntilIdle();
+    ASSERT_EQ(presenter->calls, std::vector<std::string>{"p present Unpairing"});
+    registry->setActiveDevice(std::nullopt);
+    runUntilIdle();
+    coordinator->setVeskaRegistryStatus(2);
+    coordinator->setVeskaRegistryStatus(3);
+    runUntilIdle();
+    EXPECT_EQ(presenter->calls, std::vector<std::string>{"p present Unpairing"}) << "held between the watches";
+    EXPECT_EQ(coordinator->veskaRegistryStatus(), 5u);
+    registry->setActiveDevice(other);
+    runUntilIdle();
+    registry->removeDevice(other);
+    registry->setActiveDevice(kept);
+    runUntilIdle();
+    EXPECT_EQ(coordinator->veskaRegistryStatus(), 3u) << "the last status read, once a watch is active";
+    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"p present Unpairing", "p dismiss Unpairing"}));
+    EXPECT_FALSE(coordinator->isPresented());
+}
+
 TEST_F(ZEBGlobalAlertPresentationCoordinatorTests, PriorityAndAnAlertNoLongerDueDuringItsDisplay) {
     auto slow = std::make_shared<Presenter>("p", false);
     coordinator->addAlertPresenterObserver(slow);

@@ -11,6 +11,7 @@
 #include "companion/shell/ZEBShortcutController.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/bluetooth/RVPower.h"
+#include "platform/settingskit/XKTColors.h"
 #include "platform/core/KQDate.h"
 #include "platform/core/KQURL.h"
 #include "platform/kits/registry/VXDeviceProperties.h"
@@ -394,6 +395,9 @@ TEST_F(ZEBLifecycleTests, TheFollowUpURLAndTheBugReporterOpenTheirPagesWhenTheCl
         auto shown = std::dynamic_pointer_cast<UXNavigationController>(app->settingsController()->presentedViewController());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->className(), "ZEBPathmateNavigationController");
+        // The kit's bar style, with its options, as the settings list's bar has it.
+        EXPECT_EQ(shown->navigationBar()->barStyle(), 1);
+        EXPECT_TRUE(shown->navigationBar()->tintColor() && shown->navigationBar()->tintColor()->isEqual(*XKTZizaziTintColor()));
         ASSERT_NE(shown->topViewController(), nullptr);
         EXPECT_EQ(shown->topViewController()->className(), kFollowUpPageName);
         auto cancel = shown->topViewController()->navigationItem()->leftBarButtonItem();

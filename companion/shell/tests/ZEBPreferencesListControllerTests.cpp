@@ -7,6 +7,8 @@
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/device/KQDeviceAnswers.h"
 #include "platform/device/KQDeviceTesting.h"
+#include "platform/settingskit/XTSettingsKitStrings.h"
+#include "platform/ui/UXGraphics.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/ui/UXApplication.h"
 #include "platform/fs/KQBitmapFile.h"
@@ -79,6 +81,7 @@ protected:
 TEST_F(ZEBPreferencesListControllerTests, PaneRowsAreSortedWithHardcodedRowsAfterTheAppGroup) {
     simplePane("Zoo", "com.example.zoo", "Zoo");
     simplePane("Cal", "com.example.calendar", "calendar");
+    simplePane("Eclair", "com.example.eclair", "Éclair");
     pane("NoName.bundle", {{KQBundleIdentifierKey, std::string("com.example.noname")}});
     pane("Empty.bundle", {{KQBundleIdentifierKey, std::string("com.example.empty")}, {KQBundleDisplayNameKey, std::string()}});
     simplePane("Symbols.bundle", "com.example.sym", "Symbols");
@@ -97,7 +100,8 @@ TEST_F(ZEBPreferencesListControllerTests, PaneRowsAreSortedWithHardcodedRowsAfte
     list->hardcoded = {namedRow("Activity")};
     list->additional = {namedRow("More")};
     const auto rows = list->specifiers();
-    EXPECT_EQ(names(rows), (std::vector<std::string>{"[ORVANE_APP_GROUP_ID]", "Activity", "calendar", "L:Empty",
+    // By the locale's collation: an accented letter sorts with its base letter.
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"[ORVANE_APP_GROUP_ID]", "Activity", "calendar", "Éclair", "L:Empty",
                                                      "L:NoName", "Zoo", "More"}));
     auto zoo = list->specifierForID("com.example.zoo");
     ASSERT_NE(zoo, nullptr);
@@ -157,6 +161,7 @@ TEST_F(ZEBPreferencesListControllerTests, CarrierRowNeedsCellularWatchAndTheInte
         bool row;
     };
     const Case cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    installLibraryBundles();
     auto registry = VXTestRegistry::init();
     const KQUUID watch = registry->addDevice("Watch");
     registry->startListening();
@@ -178,7 +183,13 @@ TEST_F(ZEBPreferencesListControllerTests, CarrierRowNeedsCellularWatchAndTheInte
             EXPECT_TRUE(rows[rows.size() - 2]->isGroup());
             EXPECT_EQ(carrier->name(), "Carrier Settings");
             EXPECT_EQ(carrier->propertyForKey(XTSpecifierSearchPlistKey).stringValue(), "Carrier Settings");
-            EXPECT_FALSE(carrier->propertyForKey(XTIconImageKey).isNil());
+            // The settings kit's own "CarrierSettings" image.
+            auto icon = carrier->propertyForKey(XTIconImageKey).objectAs<UXImage>();
+            ASSERT_TRUE(icon);
+            EXPECT_FALSE(icon->isPlaceholder());
+            auto kits = UXImage::imageFileNamedInBundleScale("CarrierSettings", XTSettingsKitBundle(), icon->scale());
+            ASSERT_TRUE(kits);
+            EXPECT_EQ(UXImagePNGRepresentation(icon), UXImagePNGRepresentation(kits));
         }
     }
 }

@@ -237,18 +237,23 @@ TEST_F(WatchSyncTest, WatchesAreListedActiveFirstThenByLastActiveDateWithDetails
     EXPECT_EQ(text.substr(text.size() - 92), "\n" + std::string(90, '=') + "\n");
 }
 
-TEST_F(WatchSyncTest, SwitchEventsNameTheirWatchOrUnknown) {
-    const KQUUID watch = addWatch("Current", true, at(0));
-    const KQUUID stranger = KQUUID::random();
-    auto op = ZeroruZiagnosticOperation::operationWithAttachmentDirectoryURL<VeskaSyncDiagnosticOperation>(folder);
-    auto devices = VXPairedDeviceRegistry::sharedInstance()->getPairedDevices();
-    ASSERT_EQ(devices.size(), 1u);
-    const std::map<KQUUID, VeskaSyncDiagnosticOperation::DeviceRef> byID{{watch, devices[0]}};
-    op->_reportQuickSwitchSummaryWithDevicesByPairingID(byID, {{1, at(60), watch}, {2, std::nullopt, stranger}});
-    op->_reportQuickSwitchSummaryWithDevicesByPairingID(byID, {});
-    EXPECT_EQ(op->reportContents(), "\nQuick Switch Events:\n\tSwitched to " + watch.UUIDString() +
-                                        " \"Current\" at 1/1/26, 12:01:00 AM UTC\n\tSwitched to " + stranger.UUIDString() +
-                                        " \"Unknown\" at never\n");
+// The registry's switches between watches, oldest first; a watch unpaired since is "Unknown".
+TEST_F(WatchSyncTest, SwitchEventsComeFromTheRegistryAndNameTheirWatchOrUnknown) {
+    const KQUUID current = addWatch("Current", true, at(0));
+    advance(60);
+    const KQUUID gone = addWatch("Gone", true, at(60));
+    advance(60);
+    registry->setActiveDevice(current);
+    registry->removeDevice(gone);
+    runUntilIdle();
+    run<VeskaSyncDiagnosticOperation>();
+    const std::string text = report("HealthVeskaSync.txt");
+    const std::string events = "\nQuick Switch Events:\n"
+                               "\tSwitched to " + current.UUIDString() + " \"Current\" at 1/1/26, 12:00:00 AM UTC\n"
+                               "\tSwitched to " + gone.UUIDString() + " \"Unknown\" at 1/1/26, 12:01:00 AM UTC\n"
+                               "\tSwitched to " + current.UUIDString() + " \"Current\" at 1/1/26, 12:02:00 AM UTC\n";
+    // Right after the device summary.
+    EXPECT_NE(text.find("(active since 1/1/26, 12:00:00 AM UTC)\n" + events), std::string::npos) << text;
 }
 
 TEST_F(WatchSyncTest, MessageStatisticsCoverTheLastWeekListPositiveCountsAndAtMostFiveErrorsNewestFirst) {

@@ -858,3 +858,42 @@ TEST_F(CompanionAgentTest, AnAddReminderIsPostedOnlyForAnActivatedPhoneCardWhile
 }
 
 }  // namespace
+
+namespace {
+
+// One card reaches its preferred application both ways: the wallet's choice through the client service, and the
+// watch's own report through remote administration. Both find the card's applications by the same key.
+TEST_F(CompanionAgentTest, ThePreferredApplicationOfOneCardIsFoundByTheClientAndByTheWatch) {
+    auto general = linkWatch();
+    registry->setProperty(watch, VXDevicePropertyBluetoothIdentifier, KQValue(general->watch()));
+    link->setLinkUp(general->watch(), true);
+    runUntilIdle();
+    start();
+    ASSERT_TRUE(agent->_isTrovikConnected());
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "C1";
+    card->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A1"}, {"secureElementIdentifier", "SE-W"}},
+                                              KQDictionary{{"applicationIdentifier", "A2"}, {"secureElementIdentifier", "SE-W"}}};
+    ASSERT_TRUE(agent->trovikDatabase()->savePassIsLocalPass(card, false));
+    auto preferred = [&] {
+        std::optional<KQDictionary> application;
+        agent->clientService()->defaultPaymentApplicationForPassWithUniqueIDCompletion("C1", [&](auto answer) { application = answer; });
+        runUntilIdle();
+        if (!application) return std::string("none");
+        // The card's own entry, not a stand-in made from the AID alone.
+        EXPECT_EQ(application->get("secureElementIdentifier").stringValue(), "SE-W");
+        return application->get("applicationIdentifier").stringValue();
+    };
+    bool replied = false;
+    agent->clientService()->setDefaultPaymentApplicationForPassWithUniqueIDCompletion(
+        KQDictionary{{"applicationIdentifier", "A2"}}, "C1", [&](auto) { replied = true; });
+    runUntilIdle();
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(preferred(), "A2") << "the client's path";
+    agent->remoteAdminConnectionServiceAgent()->handlePreferredAIDForPassWithUniqueID("A1", "C1");
+    EXPECT_EQ(preferred(), "A1") << "the watch's path";
+    agent->remoteAdminConnectionServiceAgent()->handlePreferredAIDForPassWithUniqueID("A9", "C1");
+    EXPECT_EQ(preferred(), "none") << "an AID the card does not have clears the preference";
+}
+
+}  // namespace

@@ -148,7 +148,7 @@ TEST_F(RemoteAdminTest, PreferredApplicationIsSetOnlyForAKnownPass) {
     auto db = QAFTrovikDatabase::sharedDatabase();
     auto pass = QKPaymentPass::init();
     pass->uniqueID = "P1";
-    pass->devicePaymentApplications = KQArray{KQDictionary{{"aid", "A1"}}, KQDictionary{{"aid", "A2"}}};
+    pass->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A1"}}, KQDictionary{{"applicationIdentifier", "A2"}}};
     ASSERT_TRUE(db->savePassIsLocalPass(pass, false));
     agent->handlePreferredAIDForPassWithUniqueID("A2", "P1");
     EXPECT_EQ(db->preferredPaymentApplicationForPaymentPass(pass), "A2");
@@ -258,9 +258,9 @@ TEST_F(RemoteAdminTest, AConsistencyCheckStartsOnlyWithSecureElementIDsAndCards)
 }
 
 TEST_F(RemoteAdminTest, PaymentApplicationsAreThoseOfPaymentPassesOnTheCheckedSecureElements) {
-    ASSERT_TRUE(savePaymentPass("P1", 1, KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}},
-                                      KQDictionary{{"aid", "A2"}, {"secureElementIdentifier", "SE-9"}}}));
-    savePaymentPass("P2", 0, KQArray{KQDictionary{{"aid", "A3"}, {"secureElementIdentifier", "SE-1"}}});
+    ASSERT_TRUE(savePaymentPass("P1", 1, KQArray{KQDictionary{{"applicationIdentifier", "A1"}, {"secureElementIdentifier", "SE-1"}},
+                                      KQDictionary{{"applicationIdentifier", "A2"}, {"secureElementIdentifier", "SE-9"}}}));
+    savePaymentPass("P2", 0, KQArray{KQDictionary{{"applicationIdentifier", "A3"}, {"secureElementIdentifier", "SE-1"}}});
     registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE-1"});
     agent->performConsistencyCheckWithCompletion(nullptr);
     runUntilIdle();
@@ -268,11 +268,11 @@ TEST_F(RemoteAdminTest, PaymentApplicationsAreThoseOfPaymentPassesOnTheCheckedSe
     for (const auto& pass : agent->paymentPasses()) passes.push_back(pass->uniqueID);
     EXPECT_EQ(passes, std::vector<std::string>{"P1"});
     EXPECT_EQ(agent->paymentApplications(),
-              (KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
+              (KQArray{KQDictionary{{"applicationIdentifier", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
 }
 
 TEST_F(RemoteAdminTest, AStartedCheckerReachesTheWatchThroughTheAgentFromItsOwnQueue) {
-    ASSERT_TRUE(savePaymentPass("P1", 1, KQArray{KQDictionary{{"aid", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
+    ASSERT_TRUE(savePaymentPass("P1", 1, KQArray{KQDictionary{{"applicationIdentifier", "A1"}, {"secureElementIdentifier", "SE-1"}}}));
     registry->setProperty(watch, QAFDevicePropertySecureElementIdentifiers, KQArray{"SE-1"});
     agent->targetDevice()->_setAnswer("secureElementCards", {true, nullptr, KQArray{"applet-1"}});
     agent->webService()->setContext(KQDictionary{{QKPaymentWebServiceContextTSMPushTopicsKey, KQArray{"t1"}}});

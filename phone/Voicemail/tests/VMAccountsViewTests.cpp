@@ -99,6 +99,45 @@ TEST_F(VMAccountsViewTest, ThePlainDataSourceAndTheOutlineImages) {
               std::ceil(font->_scaledValueForValue(24)) + std::ceil(font->_scaledValueForValue(11)));
 }
 
+// Laid out, the buttons take the sizes they answer: the widest title with its 16-point insets (never below 161),
+// the same for every button, and the title's two baseline constants high.
+TEST_F(VMAccountsViewTest, LaidOutTheButtonsAreEquallyWideAndAsHighAsTheirBaselines) {
+    const std::string longer = "A much longer account description than the other one";
+    struct Case {
+        const char* name;
+        std::vector<std::string> titles;
+        bool widened;
+    };
+    const Case cases[] = {{"short titles", {"Work", "Home"}, false}, {"one long title", {"Work", longer}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<VMAccountRef> accounts;
+        for (const auto& title : c.titles)
+            accounts.push_back(VMAccount::initWithUUID(KQUUID::UUID(), std::string("+16505550100"), true, title));
+        auto source = VMAccountsViewDataSource::initWithAccounts(accounts);
+        auto view = VMAccountsView::initWithFrame({0, 0, 375, 667});
+        view->setDataSource(source);
+        view->setNeedsLayout();
+        view->layoutIfNeeded();
+        ASSERT_EQ(view->buttons().size(), 2u);
+        auto first = kq::as<VMAccountButton>(view->buttons()[0]);
+        auto font = first->titleLabel()->font();
+        const double height = std::ceil(font->_scaledValueForValue(24)) + std::ceil(font->_scaledValueForValue(11));
+        const double wanted = c.widened ? kq::as<VMAccountButton>(view->buttons()[1])->titleLabel()->sizeThatFits({0, 0}).width + 32
+                                        : VMAccountButton::kMinimumWidth;
+        for (const auto& button : view->buttons()) {
+            EXPECT_EQ(button->frame().size.width, wanted);
+            EXPECT_EQ(button->frame().size.height, height);
+            // The title stands inside the insets.
+            auto title = kq::as<VMAccountButton>(button)->_titleRectForPicture();
+            EXPECT_GE(title.minX(), 16);
+            EXPECT_LE(title.maxX(), button->frame().size.width - 16);
+        }
+        EXPECT_GT(view->buttons()[1]->frame().minY(), view->buttons()[0]->frame().maxY()) << "stacked";
+        EXPECT_EQ(view->buttons()[0]->frame().midX(), view->buttons()[1]->frame().midX()) << "centred";
+    }
+}
+
 TEST_F(VMAccountsViewTest, TheScreenLoadsItsAccountsBeforeShowingAndOnEachChangeOfItsManager) {
     auto first = VMAccount::initWithUUID(KQUUID::UUID(), std::string("+16505550100"), false, "Line 1");
     auto second = VMAccount::initWithUUID(KQUUID::UUID(), std::string("+16505550101"), true, "Line 2");

@@ -15,10 +15,11 @@ using Level = VMMessageTranscriptConfidence;
 
 class TranscriptViewModelTest : public VoicemailViewsTest {};
 
-std::shared_ptr<VMMessageTranscriptViewModel> modelFor(VMTranscriptRef transcript)
+std::shared_ptr<VMMessageTranscriptViewModel> modelFor(VMTranscriptRef transcript, uint32_t flags = 0)
 {
     VMStoreRecord record;
     record.identifier = 7;
+    record.flags = flags;
     return VMMessageTranscriptViewModel::initWithMessage(*VMVoicemail::voicemailWithRecordTranscript(record, transcript));
 }
 
@@ -45,13 +46,18 @@ struct HigherContrast : VMTranscriptTintColorDelegate {
 TEST_F(TranscriptViewModelTest, CreationCopiesTheMessageAndFormatsWithPlaceholders)
 {
     auto model = modelFor(VMTranscript::initWithString("call mx now", 0.5f, 2, {{5, 2, 0.1f, 0}}));
-    EXPECT_TRUE(model->donated());
+    EXPECT_FALSE(model->donated()) << "the service's confidence rating is no rating of the user's";
     EXPECT_FALSE(model->isTranscribing());
     EXPECT_TRUE(model->transcriptionAttempted());
     EXPECT_TRUE(model->isTranscriptionAvailable());
     EXPECT_FLOAT_EQ(model->messageTranscriptConfidence(), 0.5f);
     EXPECT_EQ(model->messageTranscriptConfidenceRating(), 2u);
     EXPECT_EQ(textOf(model->messageTranscriptAttributedText()), "call •\u2060• now");
+
+    // The user rated this transcript, and the service is transcribing the message again.
+    auto rated = modelFor(VMTranscript::initWithString("call me", 0.9f), kVMFlagTranscriptionRated | kVMFlagTranscribing);
+    EXPECT_TRUE(rated->donated());
+    EXPECT_TRUE(rated->isTranscribing());
 
     auto none = modelFor(nullptr);
     EXPECT_FALSE(none->donated());

@@ -94,6 +94,9 @@ std::optional<QKBarcode> QAFSupportedBarcodeFromDataAccessor(const std::shared_p
 // Marks the card's applications that live on the watch's secure elements; an
 // application that names no element lives on the first of them.
 void QAFIdentifyDevicePaymentApplicationsForPass(QKPaymentPass& pass, const std::vector<std::string>& secureElementIdentifiers);
+// The card's own payment application whose AID (its "applicationIdentifier") is `aid`; none when the card has
+// no such application.
+std::optional<KQDictionary> qafDevicePaymentApplicationForAID(const QKPaymentPass& pass, const std::string& aid);
 // A transit applet state (the watch's; "balance" decimal text and
 // "currencyCode", ours) becomes the pass's transit properties; a state
 // without a balance leaves them as they are.

@@ -490,6 +490,7 @@ void QKPaymentPass::readDictionary(const KQDictionary& m) {
 
 namespace {
 constexpr const char* kSecureElementKey = "secureElementIdentifier";
+constexpr const char* kApplicationIdentifierKey = "applicationIdentifier";
 }
 
 void QKPaymentPass::updateDevicePaymentApplicationsWithSecureElementIdentifiers(
@@ -524,6 +525,12 @@ void QAFIdentifyDevicePaymentApplicationsForPass(QKPaymentPass& pass, const std:
     }
     pass.devicePaymentApplications = std::move(named);
     pass.updateDevicePaymentApplicationsWithSecureElementIdentifiers(identifiers);
+}
+
+std::optional<KQDictionary> qafDevicePaymentApplicationForAID(const QKPaymentPass& pass, const std::string& aid) {
+    for (const KQValue& application : pass.devicePaymentApplications)
+        if (application.dictionaryValue().get(kApplicationIdentifierKey).stringValue() == aid) return application.dictionaryValue();
+    return std::nullopt;
 }
 
 std::optional<QKBarcode> QAFSupportedBarcodeFromDataAccessor(const std::shared_ptr<QKDataAccessor>& accessor) {

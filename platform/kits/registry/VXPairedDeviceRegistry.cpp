@@ -306,6 +306,24 @@ uint32_t VXPairedDeviceRegistry::switchIndex() {
     return index;
 }
 
+void VXPairedDeviceRegistry::getSwitchEventsFromIndexInlineCallback(uint32_t index, const SwitchEventCallback& callback) {
+    if (!callback) return;
+    auto proxy = connection()->synchronousRemoteObjectProxyWithErrorHandler<VXQIPCRegistryDelegate>([](KQErrorRef) {});
+    if (!proxy) return;
+    uint32_t last = 0;
+    proxy->qipcSwitchIndex([&last](uint32_t i) { last = i; });
+    // Switch indexes count from 1; the history keeps one record per switch.
+    for (uint64_t at = std::max<uint32_t>(index, 1); at <= last; ++at) {
+        std::optional<KQUUID> pairingID;
+        std::optional<KQDate> date;
+        proxy->qipcDeviceIDAtSwitchIndexWithBlock(static_cast<uint32_t>(at), [&](std::optional<KQUUID> id, std::optional<KQDate> when) {
+            pairingID = id;
+            date = when;
+        });
+        if (pairingID && date) callback(static_cast<uint32_t>(at), *date, *pairingID);
+    }
+}
+
 void VXPairedDeviceRegistry::waitForPairingStorePathPairingID(const PairingStorePathBlock& block) {
     double bound = VXDefaultPairingStorePathWaitSeconds;
     bool exists = false;

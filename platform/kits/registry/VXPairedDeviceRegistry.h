@@ -145,6 +145,11 @@ public:
     // The active paired device's pairing identifier.
     std::optional<KQUUID> pairingID();
     uint32_t switchIndex();
+    // The registry's switches of the active watch from `index` on, oldest first, each switch to a watch
+    // with its index, when it happened and the watch's pairing ID (a switch to no watch is no event).
+    // The callback runs before this returns; nothing without a registry.
+    using SwitchEventCallback = std::function<void(uint32_t switchIndex, const KQDate& date, const KQUUID& pairingID)>;
+    void getSwitchEventsFromIndexInlineCallback(uint32_t index, const SwitchEventCallback& callback);
 
     void waitForPairingStorePathPairingID(const PairingStorePathBlock& block);
     // The active paired watch's pairing data-store path now, without waiting; none without one.

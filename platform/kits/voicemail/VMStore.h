@@ -29,6 +29,9 @@ inline constexpr uint32_t kVMFlagDeleted = 4;
 inline constexpr uint32_t kVMFlagTrashed = 8;
 inline constexpr uint32_t kVMFlagHandedToService = 16;
 inline constexpr uint32_t kVMFlagDetached = 64;
+// Ours: the user rated the message's transcript; the transcription service is transcribing the message now.
+inline constexpr uint32_t kVMFlagTranscriptionRated = 256;
+inline constexpr uint32_t kVMFlagTranscribing = 512;
 
 struct VMStoreRecord {
     uint64_t identifier = 0;

@@ -115,9 +115,23 @@ void VMTranscriptionService::reportTranscriptionProblemForRecord(const VMStoreRe
     std::lock_guard lock(mutex_);
     journal_.push_back("problem " + std::to_string(record.identifier));
 }
+namespace {
+// One flag of a stored message, saved so that every client sees it.
+void setStoreFlag(uint64_t identifier, uint32_t flag, bool on) {
+    auto store = VMStore::shared();
+    if (store && store->setFlagForRecord(identifier, flag, on)) store->save();
+}
+}  // namespace
+
 void VMTranscriptionService::reportTranscriptionRatedAccurateForRecord(bool accurate, const VMStoreRecord& record) {
-    std::lock_guard lock(mutex_);
-    journal_.push_back(std::string("rated ") + (accurate ? "1 " : "0 ") + std::to_string(record.identifier));
+    {
+        std::lock_guard lock(mutex_);
+        journal_.push_back(std::string("rated ") + (accurate ? "1 " : "0 ") + std::to_string(record.identifier));
+    }
+    setStoreFlag(record.identifier, kVMFlagTranscriptionRated, true);
+}
+void VMTranscriptionService::setTranscribingRecord(const VMStoreRecord& record, bool transcribing) {
+    setStoreFlag(record.identifier, kVMFlagTranscribing, transcribing);
 }
 std::vector<std::string> VMTranscriptionService::journal() const {
     std::lock_guard lock(mutex_);

@@ -84,9 +84,12 @@ public:
     const std::shared_ptr<VMVoicemailTranscriptionTask>& transcriptionTask() const { return task_; }
     const std::shared_ptr<VMTranscriptionController>& transcriptionController() const { return controller_; }
     void reportTranscriptionProblemForRecord(const VMStoreRecord& record);
+    // The user's rating: the message is marked rated in the store (kVMFlagTranscriptionRated), saved.
     void reportTranscriptionRatedAccurateForRecord(bool accurate, const VMStoreRecord& record);
     // Test face: every report, as "problem <id>" or "rated <0|1> <id>".
     std::vector<std::string> journal() const;
+    // Test face: the service starts or stops transcribing one message (kVMFlagTranscribing in the store, saved).
+    void setTranscribingRecord(const VMStoreRecord& record, bool transcribing);
 
 protected:
     VMTranscriptionService() = default;

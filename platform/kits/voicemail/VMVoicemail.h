@@ -106,8 +106,10 @@ public:
     const VMTranscriptRef& transcript() const { return transcript_; }
     bool isTranscriptionAvailable() const { return transcript_ != nullptr; }
     bool wasTranscriptionAttempted() const { return transcript_ != nullptr; }
-    bool isTranscribing() const { return false; }
-    bool isTranscriptionRated() const { return transcript_ && transcript_->confidenceRating() > 0; }
+    // The transcription service is transcribing this message now.
+    bool isTranscribing() const { return record_.flags & kVMFlagTranscribing; }
+    // The user rated this message's transcript (the service's own confidence rating is the transcript's).
+    bool isTranscriptionRated() const { return record_.flags & kVMFlagTranscriptionRated; }
     const VMStoreRecord& record() const { return record_; }
 
     bool isEqual(const KQObject& other) const override;

@@ -57,6 +57,11 @@ void WeatherConditionBackgroundView::setScrollOffset(double offset)
     scrollOffset_ = offset;
 }
 
+void WeatherConditionBackgroundView::saveImageForKeyCondition()
+{
+    journal_.push_back(KQFormat("save key condition %lld", static_cast<long long>(condition_->condition())));
+}
+
 void WeatherConditionBackgroundView::transitionToSize(GRSize size)
 {
     journal_.push_back(KQFormat("size %gx%g", size.width, size.height));

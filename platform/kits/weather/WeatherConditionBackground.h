@@ -78,6 +78,8 @@ public:
     // The sun's height in degrees the sky is drawn for instead of the city's; none: the city's.
     std::optional<double> sunHeightOverride() const { return sunHeightOverride_; }
     void setSunHeightOverride(std::optional<double> height) { sunHeightOverride_ = height; }
+    // A debug tool's: a picture of the condition it shows is kept (the journal's "save key condition <code>").
+    void saveImageForKeyCondition();
 
     // Every call, in order ("city Lisbon animated", "size 375x120", ...), for tests and sessions.
     const std::vector<std::string>& journal() const { return journal_; }

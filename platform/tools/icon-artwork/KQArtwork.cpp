@@ -335,6 +335,14 @@ const std::vector<KQArtwork>& KQArtworkTable()
             rows.push_back(make(std::string("companion/resources/DeviceAssets/targetOverlay") + screen.suffix, K::Target, "", 0));
             rows.back().size = screen.size;
         }
+        // The settings kit's own icon of the internal carrier-settings row: the cellular row's picture, in grey.
+        for (const auto& row : std::vector<KQArtwork>(rows))
+            if (row.path == "companion/resources/RowIcons/Cellular") {
+                KQArtwork carrier = row;
+                carrier.path = "platform/settingskit/SettingsKit.library/CarrierSettings";
+                carrier.colour = 0x8E8E93;
+                rows.push_back(carrier);
+            }
         // The heart-rate pane's header: the heart on the heart-rate red.
         rows.push_back(make("settings-panes/CardioraSettings/Resources/heart_only", K::Icon, "Heart", 0xE8364A));
         // The health app's play button over a poster (multiplied over its white disc).

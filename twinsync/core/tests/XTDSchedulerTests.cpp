@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/fs/KQBundle.h"
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/diagnostics/KQDiagnosticsTesting.h"
 #include "platform/kits/registry/VXConnectivitySubscriber.h"
@@ -127,6 +128,20 @@ TEST_F(XTDSchedulerTests, RefusalsAndAnAlreadyCompleteSession) {
     EXPECT_EQ(scheduler->syncSession()->sessionIdentifier(), first->sessionIdentifier());
     clients["a"]->answerHeld();
     runUntilIdle();
+}
+
+// The paired-sync bundle's texts by key; without the bundle, nothing.
+TEST_F(XTDSchedulerTests, LocalizedStringsComeFromTheTwinSyncBundle) {
+    EXPECT_EQ(scheduler->_localizedString("SYNC_TIMEOUT"), "") << "no bundle of that identifier";
+    writeFile("/bundles/TwinSync.bundle/Bundle.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>KQBundleIdentifier</key><string>com.orvane.private.TwinSync</string></dict></plist>\n");
+    writeFile("/bundles/TwinSync.bundle/en.lang/Localizable.strings",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>SYNC_TIMEOUT</key><string>Sync timed out</string></dict></plist>\n");
+    KQBundle::setMainBundle(KQBundle::bundleWithPath(pathUnderRoot("/bundles/TwinSync.bundle")));
+    EXPECT_EQ(scheduler->_localizedString("SYNC_TIMEOUT"), "Sync timed out");
+    EXPECT_EQ(scheduler->_localizedString("MISSING"), "") << "an empty default";
 }
 
 TEST_F(XTDSchedulerTests, ActivitiesRunStrictlyInOrderAndTheSessionCompletes) {

@@ -4,6 +4,7 @@
 #include "platform/device/KQDeviceTesting.h"
 #include "platform/intl/KQIntlTesting.h"
 #include "platform/kits/weather/WeatherInternalTools.h"
+#include "platform/ui/UXApplicationTesting.h"
 #include "weather/shell/tests/WeatherTestSupport.h"
 
 class YBPageCollectionViewControllerDebugTests : public WeatherTest {
@@ -78,6 +79,22 @@ TEST_F(YBPageCollectionViewControllerDebugTests, AForcedConditionSetsTheSunAndTh
         auto city = pages().activeCity();
         EXPECT_EQ(city->conditionCode(), std::llabs(c.code)) << c.code;
     }
+}
+
+// With condition toggling on, the logo is a debug key: it drops the sun-height override and keeps a picture of
+// the key condition, and opens no provider page.
+TEST_F(YBPageCollectionViewControllerDebugTests, WithConditionTogglingTheLogoClearsTheSunAndSavesTheKeyCondition)
+{
+    internal({"EasyConditionToggling"});
+    seed(2);
+    launch();
+    pages().setDebugConditionCodeIsNight(28, false);
+    ASSERT_TRUE(dynamic().sunHeightOverride());
+    pages().providerLogoButtonPressed();
+    EXPECT_FALSE(dynamic().sunHeightOverride());
+    const auto& journal = dynamic().journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "save key condition 28"), journal.end());
+    EXPECT_TRUE(UXApplicationTesting::openedURLs().empty());
 }
 
 TEST_F(YBPageCollectionViewControllerDebugTests, TheScrubClampsToTwentyDegreesEitherWay)

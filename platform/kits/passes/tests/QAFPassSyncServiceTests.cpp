@@ -309,7 +309,7 @@ TEST_F(PassSyncExchangeTest, BothSidesEndWithEachOthersChangesAndACardKnowsItsWa
     phone->passes["T1"] = ticket("T1", "one");
     auto card = QKPaymentPass::init();
     card->uniqueID = "C1";
-    card->devicePaymentApplications = KQArray{KQDictionary{{"aid", "A0"}}};
+    card->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A0"}}};
     card->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"strip.txt", KQData{1}}}));
     phone->passes["C1"] = card;
     phone->settings["T1"] = 4;

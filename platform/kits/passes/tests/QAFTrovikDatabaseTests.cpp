@@ -14,7 +14,7 @@ protected:
         p->uniqueID = id;
         p->localizedDescription = description;
         p->style = 3;
-        p->devicePaymentApplications = KQArray{KQDictionary{{"aid", "A0000000031010"}}};
+        p->devicePaymentApplications = KQArray{KQDictionary{{"applicationIdentifier", "A0000000031010"}}};
         p->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"logo.png", {1, 2, 3}}, {"extra.txt", {4}}}));
         return p;
     }

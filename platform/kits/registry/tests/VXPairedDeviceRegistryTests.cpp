@@ -395,6 +395,35 @@ TEST_F(VXPairedDeviceGatesTests, DeviceForBluetoothIDMatchesTheDevicesBluetoothU
     EXPECT_FALSE(client->deviceForBTDeviceID("not a uuid"));
 }
 
+// The registry's record of switches, as a diagnostic report walks it: each switch to a watch, from an index on.
+TEST_F(VXPairedDeviceGatesTests, SwitchEventsListEachSwitchToAWatchFromAnIndexOn) {
+    auto client = VXPairedDeviceRegistry::sharedInstance();
+    using Events = std::vector<std::pair<uint32_t, KQUUID>>;
+    std::vector<KQDate> dates;
+    auto events = [&](uint32_t from) {
+        Events out;
+        dates.clear();
+        client->getSwitchEventsFromIndexInlineCallback(from, [&](uint32_t index, const KQDate& date, const KQUUID& watch) {
+            out.emplace_back(index, watch);
+            dates.push_back(date);
+        });
+        return out;
+    };
+    EXPECT_EQ(events(0), Events{}) << "no registry";
+    auto registry = VXTestRegistry::init();
+    KQUUID first = registry->addDevice("First");
+    registry->startListening();
+    KQUUID second = registry->addDevice("Second");
+    registry->setActiveDevice(std::nullopt);
+    advance(60);
+    registry->setActiveDevice(first);
+    EXPECT_EQ(events(0), (Events{{1, first}, {2, second}, {4, first}})) << "the switch to no watch is no event";
+    ASSERT_EQ(dates.size(), 3u);
+    EXPECT_GE(dates[2].timeIntervalSinceDate(dates[1]), 60);
+    EXPECT_EQ(events(3), (Events{{4, first}}));
+    EXPECT_EQ(events(5), Events{});
+}
+
 TEST_F(VXPairedDeviceGatesTests, APanesAccessorStaysWithItsWatchAcrossASwitch) {
     auto registry = VXTestRegistry::init();
     KQUUID first = registry->addDevice("First");
