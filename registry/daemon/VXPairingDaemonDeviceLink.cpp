@@ -176,7 +176,7 @@ void VXPairingDaemon::_updateQLXIsReadyWithClassCDeviceAndClassDDevice(const VXI
         state->setQLXAccountAndDevicePresent(true);
         if (kw_) kw_->accountAndDeviceReady();
         processEvent("QLXAccountAndDevicePresent");
-        // The phone migrator hears of the watch once it exists.
+        neighbours_->phoneMigratorQLXAccountPlusDeviceReceived(classD->kquuid());
         pollProperties();
     }
     if (initRemoteProperties_ && classC->isConnected() && classD->isConnected()) pollProperties();
@@ -248,8 +248,8 @@ void VXPairingDaemon::remoteObjectIsConnected(const VXRemoteObjectRef& object, b
     }
 }
 
-void VXPairingDaemon::remoteObjectDevicesChanged(const VXRemoteObjectRef&) {
-    // The migration auto-trigger, which would reconsider a retry here, is not built yet.
+void VXPairingDaemon::remoteObjectDevicesChanged(const VXRemoteObjectRef& object) {
+    if (object && object == qlxServiceCloud_) neighbours_->migrationAutoTriggerCheckIfShouldRetry();
 }
 
 VXRemoteObjectTrafficClassesRef VXPairingDaemon::_trafficClassesForQLXDevice(const VXImmutableQLXDeviceRef& device) {
