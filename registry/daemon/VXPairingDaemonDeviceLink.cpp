@@ -24,6 +24,7 @@
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXSyncPowerAssertion.h"
 #include "registry/store/VXTwinSyncAdvisor.h"
+#include "registry/workflows/KWMigrationKeyPusher.h"
 
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
@@ -70,6 +71,8 @@ void VXPairingDaemon::initQLXAsyncWithBlock(Completion completion) {
                 self->qlxServiceClassC_ = classC;
                 self->qlxService_ = classD;
                 self->neighbours_->migrationAutoTriggerSetCloud(cloud);
+                // A recovery detached the pusher from the services it dropped.
+                if (self->migrationKeyPusher_) self->migrationKeyPusher_->setKeyChannel(classA);
             }
             if (completion) completion();
         });
