@@ -425,7 +425,7 @@ void VXPairingDaemon::handleDeadPairingClient() {
         return;
     }
     KQLogError(log(), "pairing client missing, aborting pairing");
-    if (!activeRecoveryHasSteps_) return;
+    if (!activeRecoveryManager_ || !activeRecoveryManager_->containsSteps()) return;
     if (!state->pairingError()) state->setPairingError(vxGetPairingError(8));
     startRecovery();
 }

@@ -664,7 +664,6 @@ public:
     const std::vector<std::string>& startupTrace() const { return startupTrace_; }
     const std::shared_ptr<VXStateMachine>& activeMachine() const { return activeMachine_; }
     void setActiveMachine(std::shared_ptr<VXStateMachine> machine);
-    void setActiveRecoverySteps(bool containsSteps) { activeRecoveryHasSteps_ = containsSteps; }
     uint64_t lastUnpairReason() const { return lastUnpairReason_; }
     void setLastUnpairReason(uint64_t reason) { lastUnpairReason_ = reason; }
     bool mirrorOfIsPaired() const { return mirrorOfIsPaired_; }
@@ -770,7 +769,6 @@ private:
     std::shared_ptr<VXConnectivityPublisher> connectivityPublisher_;
     std::shared_ptr<VXTermsAcknowledgementRegistryService> terms_;
     std::shared_ptr<VXStateMachine> activeMachine_;
-    bool activeRecoveryHasSteps_ = false;
     std::shared_ptr<ZMNearbyWatchBulletinProvider> provider_;
     std::shared_ptr<ZMDataProviderConnection> dataProviderConnection_;
 

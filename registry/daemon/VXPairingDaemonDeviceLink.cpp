@@ -24,6 +24,7 @@
 #include "registry/store/VXLocalPropertyMonitor.h"
 #include "registry/store/VXSyncPowerAssertion.h"
 #include "registry/store/VXTwinSyncAdvisor.h"
+#include "registry/workflows/KWMigrationKeyPusher.h"
 
 namespace {
 KQLogHandle log() { return vx_daemon_log(); }
@@ -70,6 +71,8 @@ void VXPairingDaemon::initQLXAsyncWithBlock(Completion completion) {
                 self->qlxServiceClassC_ = classC;
                 self->qlxService_ = classD;
                 self->neighbours_->migrationAutoTriggerSetCloud(cloud);
+                // A recovery detached the pusher from the services it dropped.
+                if (self->migrationKeyPusher_) self->migrationKeyPusher_->setKeyChannel(classA);
             }
             if (completion) completion();
         });
@@ -176,7 +179,7 @@ void VXPairingDaemon::_updateQLXIsReadyWithClassCDeviceAndClassDDevice(const VXI
         state->setQLXAccountAndDevicePresent(true);
         if (kw_) kw_->accountAndDeviceReady();
         processEvent("QLXAccountAndDevicePresent");
-        // The phone migrator hears of the watch once it exists.
+        neighbours_->phoneMigratorQLXAccountPlusDeviceReceived(classD->kquuid());
         pollProperties();
     }
     if (initRemoteProperties_ && classC->isConnected() && classD->isConnected()) pollProperties();
@@ -248,8 +251,8 @@ void VXPairingDaemon::remoteObjectIsConnected(const VXRemoteObjectRef& object, b
     }
 }
 
-void VXPairingDaemon::remoteObjectDevicesChanged(const VXRemoteObjectRef&) {
-    // The migration auto-trigger, which would reconsider a retry here, is not built yet.
+void VXPairingDaemon::remoteObjectDevicesChanged(const VXRemoteObjectRef& object) {
+    if (object && object == qlxServiceCloud_) neighbours_->migrationAutoTriggerCheckIfShouldRetry();
 }
 
 VXRemoteObjectTrafficClassesRef VXPairingDaemon::_trafficClassesForQLXDevice(const VXImmutableQLXDeviceRef& device) {

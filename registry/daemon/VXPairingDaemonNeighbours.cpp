@@ -205,6 +205,18 @@ void VXProcessNeighbours::phoneMigratorMigrationCompletionReceived(uint64_t stat
     if (phoneMigrator_) phoneMigrator_->migrationCompletionRequestReceivedWithStatus(status);
 }
 
+void VXProcessNeighbours::phoneMigratorPropertiesSent() {
+    if (phoneMigrator_) phoneMigrator_->propertiesSent();
+}
+
+void VXProcessNeighbours::phoneMigratorPropertiesReceived() {
+    if (phoneMigrator_) phoneMigrator_->propertiesReceived();
+}
+
+void VXProcessNeighbours::phoneMigratorQLXAccountPlusDeviceReceived(const KQUUID& bluetoothID) {
+    if (phoneMigrator_) phoneMigrator_->qlxAccountPlusDeviceReceivedWithBTID(bluetoothID);
+}
+
 std::optional<std::string> VXProcessNeighbours::phoneMigratorLastMigrationRequestPhoneName() {
     if (!phoneMigrator_) return std::nullopt;
     return phoneMigrator_->lastMigrationRequestPhoneName();

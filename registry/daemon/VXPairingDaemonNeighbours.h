@@ -112,6 +112,11 @@ public:
                                              std::function<void(KQErrorRef)> completion);
     virtual void phoneMigratorMigrationCompletionReceived(uint64_t status) { (void)status; }
     virtual std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() { return std::nullopt; }
+    // The pairing milestones a migration waits for: the phone's full property set reached the watch, the
+    // watch's full set arrived, the device link has the watch's account and device (none without a migrator).
+    virtual void phoneMigratorPropertiesSent() {}
+    virtual void phoneMigratorPropertiesReceived() {}
+    virtual void phoneMigratorQLXAccountPlusDeviceReceived(const KQUUID& bluetoothID) { (void)bluetoothID; }
     // The migration key's keymaster (none before the migrator).
     virtual std::shared_ptr<KWKeymaster> keymaster() { return nullptr; }
     // The migration auto-trigger, when one runs.
@@ -170,6 +175,9 @@ public:
                                      std::function<void(KQErrorRef)> completion) override;
     void phoneMigratorMigrationCompletionReceived(uint64_t status) override;
     std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() override;
+    void phoneMigratorPropertiesSent() override;
+    void phoneMigratorPropertiesReceived() override;
+    void phoneMigratorQLXAccountPlusDeviceReceived(const KQUUID& bluetoothID) override;
     std::shared_ptr<KWKeymaster> keymaster() override { return keymaster_; }
     const std::shared_ptr<KWMigrationAutoTrigger>& migrationAutoTrigger() const { return autoTrigger_; }
     void migrationAutoTriggerCheckIfShouldRetry() override;

@@ -79,6 +79,7 @@ void VXPairingDaemon::qlxSendPropertiesThisIsAllOfThem(const KQDictionary& prope
                 // A result for a watch that is no longer the active one is not this watch's milestone.
                 if (self->_bluetoothIDOfActiveDevice() != bluetoothID) return;
                 self->processEvent(sent ? "initialPropertiesSent" : "initialPropertiesSendFailure");
+                if (sent) self->neighbours_->phoneMigratorPropertiesSent();
             });
     });
 }
@@ -171,6 +172,7 @@ void VXPairingDaemon::remoteObjectReceivedPropertyChanges(const std::shared_ptr<
             KQLogDefault(log(), "Full set of properties received from remote device");
             KQTracePoint(0x2BBA01B0);
             if (self->kw_) self->kw_->propertiesReceived();
+            self->neighbours_->phoneMigratorPropertiesReceived();
             self->processEvent("initialPropertiesReceived");
         });
     });

@@ -53,7 +53,8 @@ void VXPairingDaemon::createUnpairTriggerFile(bool create) {
         KQErrorRef error;
         // One atomic replace, no data protection: read before the first unlock too.
         if (!KQFileManager::defaultManager()->writeData(unpairTriggerFileContents(),
-                                                        VXDataFilePaths::_pathToUnpairTriggerFile(), 0, &error))
+                                                        VXDataFilePaths::_pathToUnpairTriggerFile(),
+                                                        KQDataWritingAtomic | KQDataWritingFileProtectionNone, &error))
             KQLogError(log(), "Can't write unpair trigger file because of %{public}@", vx_safeDescription(error));
     } else if (fs::exists(directory, ignored)) {
         std::error_code failure;

@@ -62,6 +62,7 @@ std::shared_ptr<VXSyncPowerAssertion> VXSyncPowerAssertion::sharedInstanceIfCrea
 }
 
 VXSyncPowerAssertion::~VXSyncPowerAssertion() {
+    if (syncObserver_) syncObserver_->invalidate();
     if (lockStatusToken_ != -1) KQKelpra::cancel(lockStatusToken_);
     if (diffObserverToken_ != 0) {
         if (auto registry = registry_.lock()) registry->removeDiffObserver(diffObserverToken_);
@@ -72,6 +73,17 @@ void VXSyncPowerAssertion::start() {
     VXPowerAssertionActivity::addActivityGroup({kq::detail::kConnectedActivity, kq::detail::kSyncActiveActivity,
                                                 kq::detail::kFirstUnlockedActivity});
     std::weak_ptr<VXSyncPowerAssertion> weakSelf = kq::weakSelf(this);
+
+    if (!syncStateRequester_) {
+        syncObserver_ = XTYInitialSyncStateObserver::initWithDelegate(kq::weakAs<XTYInitialSyncStateObserverDelegate>(this));
+        std::weak_ptr<XTYInitialSyncStateObserver> weakObserver = syncObserver_;
+        syncStateRequester_ = [weakObserver](const KQUUID& pairingIdentifier, SyncStateReply reply) {
+            if (auto observer = weakObserver.lock()) {
+                observer->requestSyncStateForPairingIdentifierCompletion(
+                    pairingIdentifier, [reply](bool complete, KQErrorRef error) { reply(complete, error); });
+            }
+        };
+    }
 
     lockStatusToken_ = KQKelpra::registerDispatch(KQLockStatusNotification, queue_->queue(), [weakSelf](int) {
         auto self = weakSelf.lock();
@@ -156,12 +168,6 @@ void VXSyncPowerAssertion::checkIfSyncCompleteWithCompletion(std::function<void(
             finish();
             return;
         }
-        if (!self->syncStateRequester_) {
-            // Without the paired-sync service nothing proves the sync done.
-            KQLogError(vx_daemon_log(), "VXSyncPowerAssertion: no sync state service to ask");
-            finish();
-            return;
-        }
         self->syncStateRequester_(*facts.activeID, [self, finish](bool syncComplete, const KQErrorRef& error) {
             self->queue_->dispatchAsync([self, finish, syncComplete, error] {
                 if (!error) self->_holdSyncPowerAssertionActivityIfSyncIsActive(!syncComplete);
@@ -187,6 +193,21 @@ void VXSyncPowerAssertion::initialSyncStateObserverInitialSyncDidCompleteForPair
 void VXSyncPowerAssertion::endSyncIfActive(const KQUUID& pairingIdentifier) {
     const auto facts = kq::detail::readRegistryFacts(registry_.lock());
     if (facts.activeID && *facts.activeID == pairingIdentifier) holdSyncPowerAssertionActivityIfSyncIsActive(false);
+}
+
+void VXSyncPowerAssertion::initialSyncStateObserverClientCanRetryFailedRequests(
+    const std::shared_ptr<XTYInitialSyncStateObserver>&) {
+    initialSyncStateObserverClientCanRetryFailedRequests();
+}
+
+void VXSyncPowerAssertion::initialSyncStateObserverSyncDidCompleteForPairingIdentifier(
+    const std::shared_ptr<XTYInitialSyncStateObserver>&, const KQUUID& pairingIdentifier) {
+    endSyncIfActive(pairingIdentifier);
+}
+
+void VXSyncPowerAssertion::initialSyncStateObserverInitialSyncDidCompleteForPairingIdentifier(
+    const std::shared_ptr<XTYInitialSyncStateObserver>&, const KQUUID& pairingIdentifier) {
+    endSyncIfActive(pairingIdentifier);
 }
 
 void VXSyncPowerAssertion::progressObserverDidFinishActivityWithError(const std::string& activityLabel,

@@ -3,6 +3,7 @@
 #include "platform/core/KQError.h"
 #include "platform/core/KQObject.h"
 #include "platform/core/KQUUID.h"
+#include "platform/kits/twinsync/XTYInitialSyncStateObserver.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@ class VXRegistryServer;
 // Holds the activities of the sync group: the watch's device link is
 // connected, a pairing sync is active, and the phone has been unlocked since
 // boot. All state is confined to the registry daemon queue.
-class VXSyncPowerAssertion : public KQObject {
+class VXSyncPowerAssertion : public KQObject, public XTYInitialSyncStateObserverDelegate {
     KQ_CLASS(VXSyncPowerAssertion, KQObject)
 
 public:
@@ -27,6 +28,8 @@ public:
     using SyncStateRequester = std::function<void(const KQUUID& pairingIdentifier, SyncStateReply reply)>;
 
     // Made on the first call; later calls return it and ignore their arguments.
+    // Without a requester it asks the coordinator through an initial-sync-state
+    // observer of its own, whose signals it also follows.
     static std::shared_ptr<VXSyncPowerAssertion> sharedInstanceWithRegistryWithQueue(
         const std::shared_ptr<VXRegistryServer>& registry, const std::shared_ptr<VXQueue>& queue,
         SyncStateRequester syncStateRequester = nullptr);
@@ -43,6 +46,12 @@ public:
     void initialSyncStateObserverClientCanRetryFailedRequests();
     void initialSyncStateObserverSyncDidCompleteForPairingIdentifier(const KQUUID& pairingIdentifier);
     void initialSyncStateObserverInitialSyncDidCompleteForPairingIdentifier(const KQUUID& pairingIdentifier);
+    void initialSyncStateObserverClientCanRetryFailedRequests(
+        const std::shared_ptr<XTYInitialSyncStateObserver>& observer) override;
+    void initialSyncStateObserverSyncDidCompleteForPairingIdentifier(
+        const std::shared_ptr<XTYInitialSyncStateObserver>& observer, const KQUUID& pairingIdentifier) override;
+    void initialSyncStateObserverInitialSyncDidCompleteForPairingIdentifier(
+        const std::shared_ptr<XTYInitialSyncStateObserver>& observer, const KQUUID& pairingIdentifier) override;
     void progressObserverDidFinishActivityWithError(const std::string& activityLabel, const KQErrorRef& error);
     void progressObserverDidChangeProgress() {}
     void progressObserverDidChangeState() {}
@@ -69,7 +78,8 @@ private:
     const std::shared_ptr<VXQueue> queue_;
     // The daemon controller owns this object for the life of the process.
     const std::weak_ptr<VXRegistryServer> registry_;
-    const SyncStateRequester syncStateRequester_;
+    SyncStateRequester syncStateRequester_;  // set before the first check, then only read
+    std::shared_ptr<XTYInitialSyncStateObserver> syncObserver_;
     int lockStatusToken_ = -1;
     uint64_t diffObserverToken_ = 0;
 };

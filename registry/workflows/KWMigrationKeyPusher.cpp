@@ -40,7 +40,7 @@ std::shared_ptr<KWMigrationKeyPusher> KWMigrationKeyPusher::initWithRegistry(
     KQLogDefault(vx_daemon_log(), "KWMigrationKeyPusher: Init");
     auto pusher = std::shared_ptr<KWMigrationKeyPusher>(new KWMigrationKeyPusher());
     pusher->queue_ = queue ? std::move(queue) : VXQueue::registryDaemonQueue()->queue();
-    pusher->registry_ = std::move(registry);
+    pusher->registry_ = registry;
     pusher->keymaster_ = std::move(keymaster);
     pusher->keychainSyncStatusManager_ = std::move(status);
     auto self = kq::as<KWMigrationKeyPusher>(pusher->shared_from_this());
@@ -49,8 +49,8 @@ std::shared_ptr<KWMigrationKeyPusher> KWMigrationKeyPusher::initWithRegistry(
     if (pusher->keychainSyncStatusManager_)
         pusher->keychainSyncStatusManager_->addObserver(std::static_pointer_cast<VXKeychainSyncStatusManagerObserver>(self));
     std::weak_ptr<KWMigrationKeyPusher> weak = self;
-    if (pusher->registry_) {
-        pusher->diffToken_ = pusher->registry_->addDiffObserverWithWriteBlock(
+    if (registry) {
+        pusher->diffToken_ = registry->addDiffObserverWithWriteBlock(
             pusher->queue_, [weak](const std::shared_ptr<const VXDeviceCollectionDiff>& diff,
                                    const VXRegistryServer::Collection& collection, const VXRegistryServer::SecureStore&,
                                    uint64_t) {
@@ -65,7 +65,7 @@ std::shared_ptr<KWMigrationKeyPusher> KWMigrationKeyPusher::initWithRegistry(
 
 KWMigrationKeyPusher::~KWMigrationKeyPusher() {
     unregisterForNotifications();
-    if (registry_ && diffToken_) registry_->removeDiffObserver(diffToken_);
+    if (auto registry = registry_.lock(); registry && diffToken_) registry->removeDiffObserver(diffToken_);
 }
 
 std::string KWMigrationKeyPusher::prefsKeyForPairingID(const KQUUID& pairingID) {
@@ -164,8 +164,8 @@ void KWMigrationKeyPusher::update() {
     s.becameUnlocked = unlocked && !wasUnlocked_;
     s.noPasscode = lock == KQLockState::kNoPasscode;
     wasUnlocked_ = unlocked;
-    if (registry_) {
-        registry_->grabRegistryWithReadBlock([&](const VXRegistryServer::Collection& collection,
+    if (auto registry = registry_.lock()) {
+        registry->grabRegistryWithReadBlock([&](const VXRegistryServer::Collection& collection,
                                                  const VXRegistryServer::SecureStore&) {
             auto device = collection ? collection->activeDevice() : nullptr;
             if (!device) return;

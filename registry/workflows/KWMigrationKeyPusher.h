@@ -62,6 +62,7 @@ public:
     bool holdsKey() const { return key_ != nullptr; }
     bool isSendingTheKey() const { return sendingTheKey_; }
     bool notificationsRegistered() const { return lockStates_.isRegistered(); }
+    const std::shared_ptr<VXRemoteObjectClassA>& keyChannel() const { return keyChannel_; }
 
 protected:
     KWMigrationKeyPusher() = default;
@@ -84,7 +85,7 @@ private:
     void observeDiff(const std::shared_ptr<const VXDeviceCollectionDiff>& diff, const VXRegistryServer::Collection& collection);
     void forceUpdate(const char* why);
 
-    std::shared_ptr<VXRegistryServer> registry_;
+    std::weak_ptr<VXRegistryServer> registry_;  // the registry owns the pusher
     std::shared_ptr<VXOSTransaction> transaction_;
     std::shared_ptr<VXOSTransaction> transactionForBackup_;
     bool wasUIUnlocked_ = false;

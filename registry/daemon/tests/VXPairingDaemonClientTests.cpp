@@ -34,6 +34,14 @@ protected:
         for (const auto& set : sets()) set->addObject(proxy);
         runUntilIdle();
     }
+    // The active watch's recovery database, holding a step or none.
+    void activeRecoveryWithSteps(bool steps) {
+        const KQUUID pairingID = KQUUID::random();
+        auto manager = VXRecoveryManager::getManagerWithStatePathDeviceIDForReasons(
+            VXDataFilePaths::pathToVeskaRegistryHistoryRecoveryManagerFile(pairingID), pairingID, "test");
+        if (steps) manager->addRecoveryStep(VXRecoveryStepObliterate::initWithDeviceRegistryStatePath(std::nullopt));
+        onDaemonQueue([&] { daemon->setActiveRecoveryManager(manager); });
+    }
 };
 
 TEST_F(VXPairingDaemonClientTest, TheHolderSetsHaveTheirSettingsAndMonitoringFollowsMembership) {
@@ -93,7 +101,7 @@ TEST_F(VXPairingDaemonClientTest, ASuspendedClientLeavesOnlyThePushingAndDiscove
 TEST_F(VXPairingDaemonClientTest, ADisconnectReleasesEveryHoldInOrder) {
     start();
     machineIn("configure");
-    daemon->setActiveRecoverySteps(true);
+    activeRecoveryWithSteps(true);
     connect();
     auto proxy = endpoint();
     addToAllSets(proxy);
@@ -143,7 +151,7 @@ TEST_F(VXPairingDaemonClientTest, TheDeadPairingClientRules) {
         auto machine = machineIn(c.state);
         machine->state()->setIsPairingClientProcessMonitoringDisabled(c.monitoringDisabled);
         if (c.earlierError) machine->state()->setPairingError(vxGetPairingError(*c.earlierError));
-        daemon->setActiveRecoverySteps(c.steps);
+        activeRecoveryWithSteps(c.steps);
         connect();
         auto proxy = endpoint();
         daemon->pairingClients()->addObject(proxy);

@@ -169,6 +169,7 @@ TEST_F(VXPairingDaemonDeviceLinkTest, TheMilestoneComesOnceAndVersionReportsOnce
     startWithWatch();
     auto state = machineIn("paired")->state();
     neighbours->tethra->calls.clear();
+    neighbours->migratorMilestones.clear();
     log().clear();
     const int64_t phoneMax = VXPairingCompatibilityVersionInfo::systemVersions()->maxPairingCompatibilityVersion();
     auto ready = [&](uint64_t maximum, uint64_t protocol) {
@@ -180,6 +181,7 @@ TEST_F(VXPairingDaemonDeviceLinkTest, TheMilestoneComesOnceAndVersionReportsOnce
     ready(uint64_t(phoneMax + 5), 9);
     ready(uint64_t(phoneMax + 5), 9);
     EXPECT_EQ(neighbours->tethra->calls, std::vector<std::string>{"accountAndDeviceReady"});
+    EXPECT_EQ(neighbours->migratorMilestones, std::vector<std::string>{"accountPlusDevice " + watch.UUIDString()});
     EXPECT_EQ(log().count("pairing version mismatch detected"), 1u);
     EXPECT_TRUE(state->isPairingVersionMismatched());
     EXPECT_EQ(state->remotePairingVersion(), phoneMax + 5);
@@ -230,6 +232,18 @@ TEST_F(VXPairingDaemonDeviceLinkTest, OnlyClassDIsAskedForTrafficClasses) {
     ASSERT_TRUE(classD.has_value() && *classD);
     EXPECT_EQ((*classD)->trafficClasses(), std::set<std::string>{"com.orvane.qlx.trafficclass.veskaregistry.update"});
     EXPECT_TRUE((*classD)->shouldDropUnmatchingTraffic());
+}
+
+TEST_F(VXPairingDaemonDeviceLinkTest, OnlyTheCloudServicesDeviceChangesReachTheMigrationAutoTrigger) {
+    startWithWatch();
+    neighbours->autoTriggerChecks = 0;
+    onDaemonQueue([&] {
+        daemon->remoteObjectDevicesChanged(daemon->qlxService());
+        daemon->remoteObjectDevicesChanged(daemon->qlxServiceClassA());
+    });
+    EXPECT_EQ(neighbours->autoTriggerChecks, 0);
+    onDaemonQueue([&] { daemon->remoteObjectDevicesChanged(daemon->qlxServiceCloud()); });
+    EXPECT_EQ(neighbours->autoTriggerChecks, 1);
 }
 
 TEST_F(VXPairingDaemonDeviceLinkTest, ThePurgeKeepsTheWantedWatchesAndAlwaysReportsSuccess) {
@@ -363,8 +377,10 @@ TEST_F(VXPairingDaemonPropertiesTest, TheFullSetWaitsForTheFirstUnlockAndAConnec
 
 TEST_F(VXPairingDaemonPropertiesTest, AFullSendResultCountsOnlyForTheWatchItWasSentTo) {
     startWithPeer();
+    neighbours->migratorMilestones.clear();
     onDaemonQueue([&] { daemon->qlxSendPropertiesThisIsAllOfThem(KQDictionary{{"name", "Phone"}}, true); });
     EXPECT_TRUE(log().contains("initialPropertiesSent"));
+    EXPECT_EQ(neighbours->migratorMilestones, std::vector<std::string>{"propertiesSent"});
     log().clear();
     onDaemonQueue([&] {
         daemon->qlxSendPropertiesThisIsAllOfThem(KQDictionary{{"name", "Phone"}}, true);
@@ -376,12 +392,14 @@ TEST_F(VXPairingDaemonPropertiesTest, AFullSendResultCountsOnlyForTheWatchItWasS
     });
     EXPECT_FALSE(log().contains("initialPropertiesSent"));
     EXPECT_FALSE(log().contains("initialPropertiesSendFailure"));
+    EXPECT_EQ(neighbours->migratorMilestones, std::vector<std::string>{"propertiesSent"});
 }
 
 TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnlock) {
     KQDeviceTesting::setLockedSinceBoot();
     startWithPeer();
     neighbours->tethra->calls.clear();
+    neighbours->migratorMilestones.clear();
     onDaemonQueue([&] {
         daemon->remoteObjectReceivedPropertyChanges(
             daemon->qlxServiceClassC(),
@@ -392,6 +410,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnl
     ASSERT_NE(daemon->receivedPropertiesTransaction(), nullptr);
     EXPECT_EQ(daemon->receivedPropertiesTransaction()->name().substr(0, 25), "unsavedreceivedproperties");
     EXPECT_TRUE(neighbours->tethra->calls.empty());
+    EXPECT_TRUE(neighbours->migratorMilestones.empty());
 
     KQDeviceTesting::setDeviceLockState(KQLockState::kUnlocked);
     runUntilIdle();
@@ -401,6 +420,7 @@ TEST_F(VXPairingDaemonPropertiesTest, ReceivedSetsAreWrittenOnlyAfterTheFirstUnl
     EXPECT_TRUE(log().contains("Dropping localPairingDataStorePath"));
     EXPECT_EQ(daemon->receivedPropertiesTransaction(), nullptr);
     EXPECT_EQ(std::count(neighbours->tethra->calls.begin(), neighbours->tethra->calls.end(), "propertiesReceived"), 1);
+    EXPECT_EQ(std::count(neighbours->migratorMilestones.begin(), neighbours->migratorMilestones.end(), "propertiesReceived"), 1);
     EXPECT_TRUE(log().containsLine("Full set of properties received from remote device"));
 
     onDaemonQueue([&] {

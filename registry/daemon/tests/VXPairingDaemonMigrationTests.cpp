@@ -4,9 +4,12 @@
 #include "platform/kits/registry/VXRegistryConstants.h"
 #include "platform/notify/KQKelpraTesting.h"
 #include "platform/prefs/KQPreferences.h"
+#include "registry/bluetooth/KWKeymaster.h"
+#include "registry/bluetooth/KWUnlockAssertionManager.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
 #include "registry/statemachine/VXRecoveryStepRemoteUnpair.h"
 #include "registry/store/VXSimpleReferenceCounter.h"
+#include "registry/workflows/KWMigrationKeyPusher.h"
 #include "registry/workflows/KWWatchPusher.h"
 
 namespace {
@@ -179,6 +182,24 @@ TEST_F(VXPairingDaemonMigrationTest, StartMigrationMakesEachPartOnce) {
     EXPECT_EQ(daemon->migrationKeyPusher(), nullptr);  // no keymaster
     onDaemonQueue([&] { daemon->startMigration(); });
     EXPECT_EQ(daemon->keychainSyncStatusManager(), manager);
+}
+
+TEST_F(VXPairingDaemonMigrationTest, TheKeyPusherGetsTheClassAServiceOfEachNewSetOfServices) {
+    start({{"Active", true, true}});
+    const KQQueueRef queue = VXQueue::registryDaemonQueue()->queue();
+    neighbours->keymasterObject = KWKeymaster::initWithKeyName("migration2", true, KWUnlockAssertionManager::initWithQueue(queue),
+                                                               [] { return false; }, queue);
+    onDaemonQueue([&] { daemon->startMigration(); });
+    auto pusher = daemon->migrationKeyPusher();
+    ASSERT_NE(pusher, nullptr);
+    EXPECT_EQ(pusher->keyChannel(), daemon->qlxServiceClassA());
+
+    // A recovery drops the services and detaches the pusher; the next set reaches it again.
+    onDaemonQueue([&] { daemon->recoveryManagerDidBeginRecovery(daemon->activeRecoveryManager()); });
+    EXPECT_EQ(pusher->keyChannel(), nullptr);
+    onDaemonQueue([&] { daemon->initQLXAsyncWithBlock(nullptr); });
+    ASSERT_NE(daemon->qlxServiceClassA(), nullptr);
+    EXPECT_EQ(pusher->keyChannel(), daemon->qlxServiceClassA());
 }
 
 TEST_F(VXPairingDaemonMigrationTest, TwoPushingClientsShareOnePusherAndTheLastStopKeepsIt) {

@@ -214,6 +214,13 @@ public:
     }
     void phoneMigratorMigrationCompletionReceived(uint64_t status) override { migrationCompletions.push_back(status); }
     std::optional<std::string> phoneMigratorLastMigrationRequestPhoneName() override { return "Old Phone"; }
+    // The pairing milestones told to the migrator, in order.
+    std::vector<std::string> migratorMilestones;
+    void phoneMigratorPropertiesSent() override { migratorMilestones.push_back("propertiesSent"); }
+    void phoneMigratorPropertiesReceived() override { migratorMilestones.push_back("propertiesReceived"); }
+    void phoneMigratorQLXAccountPlusDeviceReceived(const KQUUID& bluetoothID) override {
+        migratorMilestones.push_back("accountPlusDevice " + bluetoothID.UUIDString());
+    }
     std::shared_ptr<KWKeymaster> keymaster() override { return keymasterObject; }
     void migrationAutoTriggerCheckIfShouldRetry() override { ++autoTriggerChecks; }
     void migrationAutoTriggerSetCloud(const std::shared_ptr<VXRemoteObjectCloud>&) override {}

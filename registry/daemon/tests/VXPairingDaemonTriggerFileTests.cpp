@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/archive/KQKeyedArchiver.h"
+#include "platform/fs/KQFileManagerTesting.h"
 #include "platform/kits/registry/VXDataFilePaths.h"
 #include "platform/launch/KQApplicationTesting.h"
 #include "registry/daemon/tests/VXPairingDaemonTestSupport.h"
@@ -93,6 +94,8 @@ TEST_F(VXPairingDaemonTriggerFileTest, ANeverRestoredPhoneStaysValidUntilItIsRes
     start();
     daemon->createUnpairTriggerFile(true);
     EXPECT_EQ(read(), join(legacy(), archived({})));
+    // Readable before the first unlock.
+    EXPECT_EQ(KQFileManagerTesting::protectionClassOfItemAtPath(path()), "none");
     EXPECT_FALSE(daemon->unpairTriggerFileDoesNotExist());
     neighbours->backupHash = KQData{4, 2};
     EXPECT_TRUE(daemon->unpairTriggerFileDoesNotExist());

@@ -10,6 +10,7 @@
 #include "platform/kits/registry/VXRegistryServer.h"
 #include "platform/launch/KQPowerTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/testing/XTYTestSyncStateServer.h"
 
 #include <gmock/gmock.h>
 
@@ -177,6 +178,26 @@ TEST_F(VXSyncPowerAssertionTest, FinishedSyncActivityRenamesTheHeldAssertion) {
     runUntilIdle();
     ASSERT_EQ(held(), 1u);
     EXPECT_EQ(KQPowerTesting::heldAssertions()[0].name, "com.orvane.veskaregistry.photos");
+}
+
+// Without a requester handed to it, the daemon's own instance asks the
+// coordinator's sync-state service and hears its signals.
+TEST_F(VXSyncPowerAssertionTest, WithoutARequesterTheCoordinatorsSyncStateDecides) {
+    auto server = XTYTestSyncStateServer::init();
+    server->setInitialSyncComplete(kWatch, false);
+    server->startListening();
+    storeWatch(kWatch, true, true);
+    sync = VXSyncPowerAssertion::sharedInstanceWithRegistryWithQueue(registry, queue);
+    runUntilIdle();
+    EXPECT_THAT(server->requestedPairingIDs(), ::testing::Contains(kWatch));
+    EXPECT_TRUE(sync->holdsSyncActiveActivity());
+
+    server->setInitialSyncComplete(kWatch, true);
+    server->sendDidUpdateSync(kWatch);
+    runUntilIdle();
+    EXPECT_FALSE(sync->holdsSyncActiveActivity());
+    sync.reset();
+    server->invalidate();
 }
 
 } // namespace
