@@ -4,9 +4,10 @@
 # printed with its picture; the check fails on any, and when the example
 # kept no picture at all. An example listed in picture-check-pending.txt
 # beside this script has its findings of the picture rules (ink, empty
-# content, covered pages) and of the mended geometry (laid out of sight,
-# under a bar at rest) printed as warnings until its app mends them and the
-# line goes.
+# content, covered pages, placeholder images, blank pages, content with no
+# room, headers without their title) and of the mended geometry (laid out of
+# sight, under a bar at rest) printed as warnings until its app mends them and
+# the line goes.
 #   layout-check.sh <build folder> <pictures folder> <example>
 set -u
 build=$1 pictures=$2 example=$3
@@ -18,7 +19,7 @@ fi
 warn=""
 pending=$(dirname "$0")/picture-check-pending.txt
 if grep -qxF "$example" "$pending" 2>/dev/null; then
-  warn="--warn 5,6,7,8,9"
+  warn="--warn 5,6,7,8,9,10,11,12,13"
 fi
 # shellcheck disable=SC2086
 "$build/platform/tools/layout-check" $warn $trees

@@ -5,6 +5,7 @@
 #include "companion/shell/ZEBLog.h"
 #include "companion/shell/ZEBUtilities.h"
 #include "platform/companionsettings/XKTSettingsListSupport.h"
+#include "platform/core/KQString.h"
 #include "platform/fs/KQBundle.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
 #include "platform/kits/setupsupport/QDRSetupAnalyticsReporter.h"
@@ -194,16 +195,17 @@ void ZEBOrvaneIDController::addForgotPasswordFooterToSpecifierWithActionSelector
     const std::string title = text("FORGOT");
     group->setPropertyForKey(std::string("XTFooterHyperlinkView"), XTFooterCellClassGroupKey);
     group->setPropertyForKey(title, XTFooterHyperlinkViewTitleKey);
-    group->setPropertyForKey(KQArray{int64_t(0), int64_t(title.size())}, XTFooterHyperlinkViewLinkRangeKey);
+    // The whole text is the link, as the range's text form in UTF-16 units (a footer reads no other).
+    group->setPropertyForKey("{0, " + std::to_string(KQString::utf16Length(title)) + "}", XTFooterHyperlinkViewLinkRangeKey);
     group->setPropertyForKey(KQValue(XTWeakReference::make(shared_from_this())), XTFooterHyperlinkViewTargetKey);
     group->setPropertyForKey(action, XTFooterHyperlinkViewActionKey);
-    group->setPropertyForKey(int64_t(1), "footerAlignment");
+    group->setPropertyForKey(int64_t(1), XTFooterAlignmentGroupKey);
 }
 
 void ZEBOrvaneIDController::removeForgotPasswordFooterFromSpecifier(const XTSpecifierRef& group) {
     if (!group) return;
     for (const char* key : {XTFooterCellClassGroupKey, XTFooterHyperlinkViewTitleKey, XTFooterHyperlinkViewLinkRangeKey,
-                            XTFooterHyperlinkViewTargetKey, XTFooterHyperlinkViewActionKey, "footerAlignment"})
+                            XTFooterHyperlinkViewTargetKey, XTFooterHyperlinkViewActionKey, XTFooterAlignmentGroupKey})
         group->removePropertyForKey(key);
 }
 

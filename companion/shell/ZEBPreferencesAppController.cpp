@@ -229,6 +229,9 @@ bool ZEBPreferencesAppController::applicationDidFinishLaunchingWithOptions(UXApp
     window_ = UXWindow::init();
     window_->setAutoresizingMask(UXViewAutoresizing::FlexibleHeight);
     window_->_accessibilitySetInterfaceStyleIntent(2);
+    // The app's one tint: whatever sets none of its own (a check mark, a segmented control, a bar button,
+    // the store tabs' selected item) takes it from the window, as the settings bars take it by name.
+    window_->setTintColor(XKTZizaziTintColor());
     loadSettingsController();
     UXAppearance::setValueForKey(UXSlider::kqClass(), {}, "tintColor",
                                  KQValue(std::static_pointer_cast<const KQObject>(XKTTintColor())));

@@ -6,7 +6,8 @@
 #include "platform/ui/UXGraphics.h"
 
 UXColorRef XKTTintColor() { return UXColor::colorWithRedGreenBlueAlpha(1, 0.584, 0, 1); }
-UXColorRef XKTSetupTintColor() { return UXColor::colorWithRedGreenBlueAlpha(0.404, 0.831, 1, 1); }
+// The set-up pages take the app's one tint, so their bars, links and buttons match the rest of the app.
+UXColorRef XKTSetupTintColor() { return XKTTintColor(); }
 UXColorRef XKTSeparatorColor() { return UXColor::colorWithWhiteAlpha(0.24, 1); }
 UXColorRef XKTTextColor() { return UXColor::whiteColor(); }
 UXColorRef XKTBackgroundColor() { return UXColor::blackColor(); }

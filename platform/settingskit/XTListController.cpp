@@ -463,6 +463,7 @@ XTListController::Appearance XTListController::appearanceValues(const KQClass* c
     values.editableTextColor = color("editableTextColor");
     values.editablePlaceholderTextColor = color("editablePlaceholderTextColor");
     values.editableInsertionPointColor = color("editableInsertionPointColor");
+    values.footerHyperlinkColor = color("footerHyperlinkColor");
     values.usesDarkTheme = value("usesDarkTheme").boolValue();
     return values;
 }
@@ -513,6 +514,11 @@ void XTListController::showPaletteInCell(const Appearance& values, XTTableCell& 
     const auto& row = cell.specifier();
     const bool button = row && row->cellType() == XTCellType::Button;
     cell._setBuiltInLabelAppearanceColors(button && values.buttonTextColor ? values.buttonTextColor : values.textColor, values.altTextColor);
+    // On a dark list an off switch is the palette's: its track a border in the list's line colour with the row
+    // showing through, not the light list's white (a tint the row or the app gave it stays).
+    if (auto* control = kq::as<XTControlTableCell>(&cell); control && values.usesDarkTheme && values.separatorColor)
+        if (auto toggle = control->switchControl(); toggle && !toggle->tintColor())
+            UXSetAppearanceValueOnView(*toggle, "tintColor", KQValue(values.separatorColor));
     if (auto* editable = kq::as<XTEditableTextCell>(&cell)) {
         auto& field = *editable->textField();
         if (values.editableTextColor) UXSetAppearanceValueOnView(field, "textColor", KQValue(values.editableTextColor));
@@ -608,8 +614,11 @@ std::shared_ptr<UXView> XTListController::tableViewViewForFooterInSection(UXTabl
     auto all = sections();
     if (section < 0 || size_t(section) >= all.size() || !all[section].group) return nullptr;
     auto group = all[section].group;
-    if (group->propertyForKey(XTFooterCellClassGroupKey).stringValue() == "XTFooterHyperlinkView")
-        return XTFooterHyperlinkView::initWithSpecifier(group);
+    if (group->propertyForKey(XTFooterCellClassGroupKey).stringValue() == "XTFooterHyperlinkView") {
+        auto footer = XTFooterHyperlinkView::initWithSpecifier(group);
+        footer->setLinkColor(palette().footerHyperlinkColor);
+        return footer;
+    }
     return nullptr;
 }
 
@@ -638,6 +647,12 @@ std::shared_ptr<UXView> XTListController::tableViewViewForHeaderInSection(UXTabl
 std::optional<double> XTListController::tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) {
     auto view = table.headerViewForSection(section);
     if (auto* header = dynamic_cast<XTHeaderFooterView*>(view.get())) return header->preferredHeightForWidth(table.bounds().width());
+    return std::nullopt;
+}
+
+std::optional<double> XTListController::tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) {
+    auto view = table.footerViewForSection(section);
+    if (auto* footer = dynamic_cast<XTHeaderFooterView*>(view.get())) return footer->preferredHeightForWidth(table.bounds().width());
     return std::nullopt;
 }
 

@@ -141,7 +141,7 @@ public:
     // The colours of list pages, as the host app sets them: appearance values of the list controller's
     // class (UXAppearance.h: "backgroundColor", "foregroundColor" the rows', "textColor", "altTextColor"
     // the rows' values, "separatorColor", "buttonTextColor", "cellHighlightColor", "editableTextColor",
-    // "editablePlaceholderTextColor", "editableInsertionPointColor", "usesDarkTheme"). `appearance()`
+    // "editablePlaceholderTextColor", "editableInsertionPointColor", "footerHyperlinkColor", "usesDarkTheme"). `appearance()`
     // gives them for every list, the kit's light colours where the host set none; a page takes those
     // set for its own class inside what encloses it, and shows them in its table and rows (a colour a
     // row sets on itself wins).
@@ -157,6 +157,8 @@ public:
         UXColorRef editableTextColor;
         UXColorRef editablePlaceholderTextColor;
         UXColorRef editableInsertionPointColor;
+        // A footer's link; none: the tint the footer inherits.
+        UXColorRef footerHyperlinkColor;
         bool usesDarkTheme = false;
     };
     static Appearance appearance();
@@ -179,6 +181,7 @@ public:
     std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView& table, int64_t section) override;
     // A group's header view made by class name is as tall as it says for the table's width.
     std::optional<double> tableViewHeightForHeaderInSectionOfTable(UXTableView& table, int64_t section) override;
+    std::optional<double> tableViewHeightForFooterInSectionOfTable(UXTableView& table, int64_t section) override;
     void tableViewDidSelectRowAtIndexPath(UXTableView& table, UXIndexPath path) override;
     // The table's row height, or more where the row's cell lays its content out by constraints that need more.
     std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView& table, UXIndexPath path) override;

@@ -70,6 +70,8 @@ inline constexpr const char XTFooterHyperlinkViewTitleKey[] = "footerHyperlinkTi
 inline constexpr const char XTFooterHyperlinkViewLinkRangeKey[] = "footerHyperlinkRange";
 inline constexpr const char XTFooterHyperlinkViewTargetKey[] = "footerHyperlinkTarget";
 inline constexpr const char XTFooterHyperlinkViewActionKey[] = "footerHyperlinkAction";
+// A footer's text alignment: 1 centred (else leading).
+inline constexpr const char XTFooterAlignmentGroupKey[] = "footerAlignment";
 inline constexpr const char XTPlaceholderKey[] = "placeholder";
 inline constexpr const char XTHeaderDetailTextGroupKey[] = "headerDetailText";
 // A link row drawn without its disclosure arrow.

@@ -10,6 +10,8 @@
 #include "platform/core/KQString.h"
 #include "platform/log/KQLog.h"
 #include "platform/ui/UXGraphics.h"
+#include "platform/ui/UXLabel.h"
+#include "platform/ui/UXTextLayout.h"
 
 KQ_REGISTER_CLASS(XTTableCell)
 KQ_REGISTER_CLASS(XTControlTableCell)
@@ -275,17 +277,49 @@ std::optional<std::pair<size_t, size_t>> XTRangeFromString(const std::string& te
 std::shared_ptr<XTFooterHyperlinkView> XTFooterHyperlinkView::initWithSpecifier(const XTSpecifierRef& group) {
     auto view = std::shared_ptr<XTFooterHyperlinkView>(new XTFooterHyperlinkView());
     view->setFrame(GRRect(0, 0, 320, 44));
-    if (!group) return view;
-    view->text_ = group->propertyForKey(XTFooterHyperlinkViewTitleKey).stringValue();
-    KQValue target = group->propertyForKey(XTFooterHyperlinkViewTargetKey);
-    if (auto ref = target.objectAs<XTWeakReference>()) view->target_ = ref->object();
-    else view->target_ = target.objectValue();
-    view->action_ = group->propertyForKey(XTFooterHyperlinkViewActionKey).stringValue();
-    auto range = XTRangeFromString(group->propertyForKey(XTFooterHyperlinkViewLinkRangeKey).stringValue());
-    size_t textLength = KQString::utf16Length(view->text_);
-    if (range && range->second > 0 && range->first <= textLength && range->second <= textLength - range->first)
-        view->range_ = range;
+    view->label_ = UXLabel::initWithFrame({});
+    view->label_->setNumberOfLines(0);
+    view->addSubview(view->label_);
+    if (group) {
+        view->text_ = group->propertyForKey(XTFooterHyperlinkViewTitleKey).stringValue();
+        KQValue target = group->propertyForKey(XTFooterHyperlinkViewTargetKey);
+        if (auto ref = target.objectAs<XTWeakReference>()) view->target_ = ref->object();
+        else view->target_ = target.objectValue();
+        view->action_ = group->propertyForKey(XTFooterHyperlinkViewActionKey).stringValue();
+        auto range = XTRangeFromString(group->propertyForKey(XTFooterHyperlinkViewLinkRangeKey).stringValue());
+        size_t textLength = KQString::utf16Length(view->text_);
+        if (range && range->second > 0 && range->first <= textLength && range->second <= textLength - range->first)
+            view->range_ = range;
+        view->centred_ = group->propertyForKey(XTFooterAlignmentGroupKey).integerValue() == 1;
+    }
+    view->showText();
     return view;
+}
+
+void XTFooterHyperlinkView::setLinkColor(UXColorRef color) {
+    linkColor_ = std::move(color);
+    showText();
+}
+
+// The text in the table's footer style, the link's run in the link colour (the inherited tint is read each
+// layout, so a tint set above the table after the footer was made still shows).
+void XTFooterHyperlinkView::showText() {
+    if (!label_) return;
+    UXTextAttributes plain = UXTextAttributes::withFont(UXTableViewFooterTitleFont());
+    plain.foregroundColor = UXTableViewFooterTitleColor();
+    plain.paragraphStyle = UXParagraphStyle{centred_ ? UXTextAlignment::Center : UXTextAlignment::Natural, UXLineBreakMode::ByWordWrapping};
+    auto shown = UXMutableAttributedString::initWithString(text_, plain);
+    if (range_) {
+        UXTextAttributes link;
+        link.foregroundColor = linkColor_ ? linkColor_ : _effectiveTintColor();
+        shown->addAttributesRange(link, {range_->first, range_->second});
+    }
+    label_->setAttributedText(shown);
+}
+
+std::optional<std::string> XTFooterHyperlinkView::_pictureTitle() const {
+    if (auto title = UXView::_pictureTitle(); title && !title->empty()) return title;
+    return text_;
 }
 
 bool XTFooterHyperlinkView::_tapLink() {
@@ -296,8 +330,17 @@ bool XTFooterHyperlinkView::_tapLink() {
 }
 
 double XTFooterHyperlinkView::preferredHeightForWidth(double width) {
-    // One line of 13-point text per width's worth of characters, at least one.
-    double perLine = width > 0 ? width / 7.0 : 1;
-    double lines = std::max(1.0, static_cast<double>(KQString::utf16Length(text_)) / perLine + 1);
-    return 16 * lines + 10;
+    // As tall as the table makes a footer title: its wrapped lines and the room above and below them.
+    const UXFontRef font = UXTableViewFooterTitleFont();
+    const size_t lines = std::max<size_t>(1, UXBreakTextIntoLines(text_, font, std::max(1.0, width - 2 * UXTableViewTitleInset)).size());
+    return double(lines) * font->lineHeight() + 2 * UXTableViewFooterTitlePadding;
+}
+
+void XTFooterHyperlinkView::layoutSubviews() {
+    UXView::layoutSubviews();
+    if (!label_) return;
+    showText();
+    const GRRect box = bounds();
+    label_->setFrame({UXTableViewTitleInset, UXTableViewFooterTitlePadding, std::max(0.0, box.width() - 2 * UXTableViewTitleInset),
+                      std::max(0.0, box.height() - 2 * UXTableViewFooterTitlePadding)});
 }

@@ -121,6 +121,10 @@ public:
 // XTFooterHyperlinkViewTargetKey (held weakly) and
 // XTFooterHyperlinkViewActionKey (a selector name, performed with the view).
 // A malformed range, or one past the text, gives a footer without a link.
+// It shows its text as the table shows a footer title (font, colour, inset,
+// wrapped), the link in the link colour (the list's footer link colour, else
+// the tint it inherits), centred when the group's XTFooterAlignmentGroupKey
+// is 1.
 class XTFooterHyperlinkView : public UXView, public XTHeaderFooterView {
     KQ_CLASS(XTFooterHyperlinkView, UXView)
 
@@ -131,19 +135,30 @@ public:
     std::optional<std::pair<size_t, size_t>> linkRange() const { return range_; }
     std::shared_ptr<KQObject> target() const { return target_.lock(); }
     const KQSelector& action() const { return action_; }
+    // The link's colour; none: the tint the view inherits.
+    void setLinkColor(UXColorRef color);
+    const std::shared_ptr<class UXLabel>& textLabel() const { return label_; }
     // A tap on the link: performs the action on the target; false when
     // there is no link or the target is gone.
     bool _tapLink();
     double preferredHeightForWidth(double width) override;
+    void layoutSubviews() override;
+    // Its text is the title it shows.
+    std::optional<std::string> _pictureTitle() const override;
 
 protected:
     XTFooterHyperlinkView() = default;
 
 private:
+    void showText();
+
     std::string text_;
     std::optional<std::pair<size_t, size_t>> range_;
     std::weak_ptr<KQObject> target_;
     KQSelector action_;
+    UXColorRef linkColor_;
+    bool centred_ = false;
+    std::shared_ptr<class UXLabel> label_;
 };
 
 // "{loc, len}" as (loc, len); none when malformed.

@@ -10,8 +10,13 @@ namespace kq::detail {
 
 UXColorRef effectiveTintColor(const UXView& view)
 {
-    for (const UXView* v = &view; v; v = v->superview().get())
+    // Up through what holds each view, so a view shown outside the tree (a row, a table's header view, a
+    // bar a controller draws) takes the tint of what shows it, as far as the window's.
+    std::shared_ptr<UXView> holder;
+    for (const UXView* v = &view; v; v = holder.get()) {
         if (auto tint = v->tintColor()) return tint;
+        holder = v->_appearanceContainer();
+    }
     return UXColor::systemBlueColor();
 }
 

@@ -83,6 +83,9 @@ struct Node {
     std::optional<double> adjustedTop;  // the content inset's top with the bars' share
     std::optional<int> ink;
     bool empty = false, nothingOwn = false, current = false;
+    bool placeholder = false;
+    std::optional<std::string> undrawn, title;
+    std::optional<int> drawn;  // the current page's pixels past its background
 
     // Derived.
     double shownAlpha = 1;
@@ -112,11 +115,12 @@ struct Node {
     std::string name() const
     {
         std::string out = bar.empty() ? className : "bar:" + bar;
-        if (text) {
+        // A label by its text, a header or footer view by the title it stands for.
+        if (const auto& said = text ? text : title) {
             std::string shown;
-            for (char c : *text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+            for (char c : *said) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
             if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
-            out += " \"" + shown + "\"";
+            out += (text ? " \"" : " titled \"") + shown + "\"";
         }
         return out + " " + boxText(frame);
     }
@@ -212,6 +216,14 @@ bool parseLine(const std::string& text, Node& node)
             if (value == "none") node.nothingOwn = true;
         } else if (key == "current") {
             node.current = value == "1";
+        } else if (key == "placeholder") {
+            node.placeholder = value == "1";
+        } else if (key == "undrawn") {
+            node.undrawn = value;
+        } else if (key == "title") {
+            node.title = value;
+        } else if (key == "drawn") {
+            node.drawn = int(std::strtol(value.c_str(), nullptr, 10));
         } else if (key == "adjusted") {
             if (auto n = numbers(value); n.size() == 4) node.adjustedTop = n[0];
         } else if (key == "inset") {
@@ -237,6 +249,10 @@ public:
         ink(found);
         emptyContent(found);
         coveredPage(found);
+        placeholders(found);
+        blankPage(found);
+        noRoomForContent(found);
+        untitledHeaders(found);
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
         findings.insert(findings.end(), found.begin(), found.end());
     }
@@ -390,8 +406,10 @@ private:
         for (const Node& n : nodes_) {
             if (!n.isLabelWithText() || !shows(n)) continue;
             const double w = n.frame.width(), h = n.frame.height();
-            if (w <= kSlack || h <= kSlack) {
-                add(found, 2, n, "shows a text but has no size");
+            // No width at all is rule 12's (content with no room).
+            if (w <= kSlack) continue;
+            if (h <= kSlack) {
+                add(found, 2, n, "shows a text but has no height");
                 continue;
             }
             if (n.cutBy >= 0) {
@@ -628,6 +646,56 @@ private:
         }
     }
 
+    // Rule 10.
+    void placeholders(std::vector<UXLayoutFinding>& found)
+    {
+        for (const Node& n : nodes_)
+            if (n.kind == "image" && n.placeholder && !n.undrawn && shows(n) && n.frame.hasArea())
+                add(found, 10, n, "draws the crossed placeholder of an image that was not found (the log names it)");
+    }
+
+    // Rule 11.
+    void blankPage(std::vector<UXLayoutFinding>& found)
+    {
+        const Box window = rootBounds();
+        for (const Node& page : nodes_) {
+            if (!page.current || !page.drawn || page.hiddenInTree) continue;
+            const Box seen = intersection(page.visible, window);
+            if (seen.width() * seen.height() < 0.75 * window.width() * window.height()) continue;
+            if (*page.drawn >= UXLayoutCheckInkPixels) continue;
+            add(found, 11, page, "the page the window shows now fills the screen and draws nothing (" + std::to_string(*page.drawn) +
+                                     " pixels of its own)");
+        }
+    }
+
+    // Rule 12.
+    void noRoomForContent(std::vector<UXLayoutFinding>& found)
+    {
+        for (const Node& n : nodes_) {
+            const bool content = n.isLabelWithText() || (n.kind == "image" && !n.empty) || n.kind == "drawing";
+            if (!content || !shows(n) || n.frame.width() > kSlack) continue;
+            const std::string what = n.isLabelWithText() ? "a text" : n.kind == "image" ? "an image" : "content of its own";
+            add(found, 12, n, "shows " + what + " but is laid out " + (n.frame.height() > kSlack ? "0 wide" : "0 x 0"));
+        }
+    }
+
+    // Rule 13.
+    void untitledHeaders(std::vector<UXLayoutFinding>& found)
+    {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const Node& n = nodes_[i];
+            if (!n.title || n.title->find_first_not_of(" \t\n") == std::string::npos || !shows(n) || !n.frame.hasArea()) continue;
+            bool text = false;
+            for (size_t j = i + 1; j < nodes_.size() && nodes_[j].depth > n.depth && !text; ++j) {
+                const Node& inner = nodes_[j];
+                // A label with text that leaves ink, or a text view (whose text the tree does not give).
+                text = (inner.isLabelWithText() || inner.kind == "text") && shows(inner) && inner.frame.hasArea() &&
+                       (!inner.ink || *inner.ink > 0);
+            }
+            if (!text) add(found, 13, n, "stands for the title \"" + *n.title + "\" and shows no text of it");
+        }
+    }
+
     std::vector<Node> nodes_;
 };
 
@@ -643,6 +711,10 @@ const char* ruleName(int rule)
     case 7: return "covered page";
     case 8: return "laid out of sight";
     case 9: return "under a bar at rest";
+    case 10: return "placeholder image";
+    case 11: return "blank page";
+    case 12: return "content with no room";
+    case 13: return "header without its title";
     default: return "?";
     }
 }

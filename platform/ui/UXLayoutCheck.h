@@ -10,7 +10,7 @@
 //      content rests at its start (rule 9 when that start leaves its content
 //      under the bar all the same); for a bar at the bottom, one whose content
 //      can still scroll up from under it (short of where it rests at its end);
-//   2. every label with text has a size above zero, and its text fits its
+//   2. every label with text has a height above zero, and its text fits its
 //      frame in its font (its width at least what the text needs, unless a
 //      line too wide ends in an ellipsis; its height at least its lines');
 //   3. no two labels with text overlap where their glyphs can lie (a label's
@@ -48,7 +48,19 @@
 //      window's edge where a row that clips cuts it there, nothing in a scroll
 //      view's content where it cannot scroll to;
 //   9. no content under a top bar in a scroll view whose content starts under
-//      the bar even where it rests (its scrolling does not excuse it).
+//      the bar even where it rests (its scrolling does not excuse it);
+//  10. no image view draws the crossed placeholder of an image that was not
+//      found (placeholder=1); the labelled boxes of what a picture cannot draw
+//      (a camera preview, a video, a web page: undrawn=) are accepted;
+//  11. the page the window shows now (current=1), laid over three quarters or
+//      more of the window, draws something past its own background: at least
+//      UXLayoutCheckInkPixels pixels (drawn=, read from a picture's tree);
+//  12. a view that shows content (a label with text, an image view with an
+//      image, a view that draws content of its own: kind=drawing, a rings
+//      view) is not laid out 0 wide (or 0 x 0);
+//  13. a table's header or footer view that stands for a title (title=: its
+//      section's title, or its own text) shows a label with text of it (with
+//      ink, where the tree gives ink) or a text view.
 // A label whose text is spaces alone counts as no text.
 // A view counts only where it shows: not hidden, not faded out (alpha below
 // 0.01 through its superviews), not cut away by a view that clips, not

@@ -809,8 +809,17 @@ void UXNavigationController::_forEachViewOverViewForPicture(const UXView::Detach
     const GRSize size = view()->bounds().size;
     const double barTop = view()->safeAreaInsets().top;
     auto& item = *top->navigationItem();
+    // What the bar shows takes the bar's tint, and the bar what its controller's view inherits.
+    const auto& bar = navigationBar();
+    if (!bar->superview()) bar->_setHolder(view());
+    auto held = [&](UXView& shown) {
+        if (!shown.superview()) shown._setHolder(bar);
+    };
     // A shown view goes where its centre lands at `centre` of the root view.
-    auto place = [&](UXView& shown, GRPoint centre) { visit(shown, {shown.center().x - centre.x, shown.center().y - centre.y}); };
+    auto place = [&](UXView& shown, GRPoint centre) {
+        held(shown);
+        visit(shown, {shown.center().x - centre.x, shown.center().y - centre.y});
+    };
     auto customViews = [&](const std::vector<std::shared_ptr<UXBarButtonItem>>& items, double from, bool leftwards) {
         layBarItems(items, from, leftwards, barTop, [&](const UXBarButtonItem& b, GRRect slot) {
             if (b.customView()) place(*b.customView(), {slot.midX(), slot.midY()});
@@ -824,6 +833,7 @@ void UXNavigationController::_forEachViewOverViewForPicture(const UXView::Detach
         search->_setShownInNavigationBar(true);
         search->setFrame({0, barTop + kBarHeight, size.width, search->frame().height()});
         search->layoutIfNeeded();
+        held(*search);
         visit(*search, {0, 0});
     }
 }

@@ -47,6 +47,9 @@ struct InkPatch {
 struct InkMeter {
     cairo_surface_t* surface = nullptr;
     std::map<const UXView*, InkPatch> patches;
+    // The current page's view (layout check rule 11): all it and its content drew past its own background.
+    const UXView* page = nullptr;
+    InkPatch pagePatch;
 };
 
 InkMeter* activeMeter = nullptr;  // the main thread's, while a picture with its tree is painted
@@ -87,17 +90,17 @@ std::vector<uint32_t> pixelsOf(const InkPatch& patch)
     return out;
 }
 
-// Starts measuring `view` over `rect` (its own coordinates): what lies behind it now.
-void beginInk(cairo_t* cr, const UXView& view, GRRect rect)
+// A patch over `rect` (the current user space) holding what lies behind it now; empty outside the clip.
+InkPatch patchBehind(cairo_t* cr, GRRect rect)
 {
     InkPatch patch;
-    if (!devicePatch(cr, rect, patch)) {
-        activeMeter->patches[&view] = InkPatch{};
-        return;
-    }
+    if (!devicePatch(cr, rect, patch)) return InkPatch{};
     patch.behind = pixelsOf(patch);
-    activeMeter->patches[&view] = std::move(patch);
+    return patch;
 }
+
+// Starts measuring `view` over `rect` (its own coordinates): what lies behind it now.
+void beginInk(cairo_t* cr, const UXView& view, GRRect rect) { activeMeter->patches[&view] = patchBehind(cr, rect); }
 
 // What `view` has drawn of its own since beginInk.
 void endInk(const UXView& view)
@@ -144,19 +147,25 @@ bool contrasts(uint32_t a, uint32_t b)
     return false;
 }
 
-// Each measured view's ink in the finished picture.
+// The pixels of a patch where what was drawn and the finished picture both differ from what lay behind.
+int inkOf(const InkPatch& patch)
+{
+    int count = 0;
+    if (patch.width > 0 && patch.own.size() == patch.behind.size()) {
+        const auto final = pixelsOf(patch);
+        for (size_t i = 0; i < final.size(); ++i)
+            if (contrasts(patch.own[i], patch.behind[i]) && contrasts(final[i], patch.behind[i])) ++count;
+    }
+    return count;
+}
+
+// Each measured view's ink in the finished picture, and what the current page drew.
 UXPictureInk finishedInk(const InkMeter& meter)
 {
     UXPictureInk ink;
-    for (const auto& [view, patch] : meter.patches) {
-        int count = 0;
-        if (patch.width > 0 && patch.own.size() == patch.behind.size()) {
-            const auto final = pixelsOf(patch);
-            for (size_t i = 0; i < final.size(); ++i)
-                if (contrasts(patch.own[i], patch.behind[i]) && contrasts(final[i], patch.behind[i])) ++count;
-        }
-        ink.pixels[view] = count;
-    }
+    for (const auto& [view, patch] : meter.patches) ink.pixels[view] = inkOf(patch);
+    ink.page = meter.page;
+    ink.pageDrawn = inkOf(meter.pagePatch);
     return ink;
 }
 
@@ -370,6 +379,9 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
     const double radius = std::max(view.cornerRadius(), layer ? layer->cornerRadius() : 0.0);
     paintLayerBackground(cr, view.backgroundColor() ? view.backgroundColor() : layer ? layer->backgroundColor() : nullptr, size,
                          radius, alpha);
+    // The current page is measured past its own background: a page of one colour and nothing else draws nothing.
+    const bool page = activeMeter && activeMeter->page == &view;
+    if (page) activeMeter->pagePatch = patchBehind(cr, {{0, 0}, size});
     const bool measured = measuresOwnInk(view);
     if (measured) beginInk(cr, view, {{0, 0}, size});
     if (layer && layer->contents()) paintImageFilling(cr, layer->contents(), size, alpha);
@@ -416,6 +428,7 @@ void paintViewContent(cairo_t* cr, UXView& view, double alpha)
         });
     }
     if (layer) paintBorder(cr, *layer, size, radius, alpha);
+    if (page && activeMeter->pagePatch.width > 0) activeMeter->pagePatch.own = pixelsOf(activeMeter->pagePatch);
 }
 
 // A subview placed by its centre, bounds and transform in its superview,
@@ -491,6 +504,7 @@ void UXReleasePictureCaches()
 bool UXWriteViewPNG(UXView& view, const std::string& path, std::string& error)
 {
     InkMeter meter;
+    meter.page = UXViewTreeCurrentPageView(view);
     activeMeter = &meter;
     UXPictureInk ink;
     const auto png = UXImagePNGRepresentation(paintPicture(view, [&] { ink = finishedInk(meter); }));

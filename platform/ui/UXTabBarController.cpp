@@ -266,6 +266,8 @@ std::optional<std::pair<GRRect, std::shared_ptr<UXTabBar>>> UXTabBarController::
         frame = {0, size.height - barHeight(), size.width, barHeight()};
         bar = UXTabBar::initWithFrame(frame);
         bar->_setTabBarController(std::static_pointer_cast<UXTabBarController>(shared_from_this()));
+        // It takes the tint of the page it lies over, as the controller's own bar does.
+        bar->_setHolder(view());
     }
     return std::pair{frame, bar};
 }

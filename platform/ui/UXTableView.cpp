@@ -148,7 +148,7 @@ std::shared_ptr<UXView> UXTableView::footerViewForSection(int64_t section) {
     auto view = d ? d->tableViewViewForFooterInSection(*this, section) : nullptr;
     if (view) {
         footers_[section] = view;
-        _applyAppearanceToHeldView(*view);
+        _hold(*view);
     }
     return view;
 }
@@ -160,7 +160,7 @@ std::shared_ptr<UXView> UXTableView::headerViewForSection(int64_t section) {
     auto view = d ? d->tableViewViewForHeaderInSection(*this, section) : nullptr;
     if (view) {
         headers_[section] = view;
-        _applyAppearanceToHeldView(*view);
+        _hold(*view);
     }
     return view;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UXColor.h"
+#include "platform/ui/UXFont.h"
 #include "platform/ui/UXGraphics.h"
 #include "platform/ui/UXIndexPath.h"
 #include "platform/ui/UXScrollView.h"
@@ -211,6 +213,13 @@ struct UXTableViewUpdate {
     bool operator==(const UXTableViewUpdate&) const = default;
 };
 
+// How a table shows a section's footer title, for a footer view that shows a text of its own to match it:
+// the font and colour, the inset from the table's sides and the room above and below the lines.
+UXFontRef UXTableViewFooterTitleFont();
+UXColorRef UXTableViewFooterTitleColor();
+inline constexpr double UXTableViewTitleInset = 15;
+inline constexpr double UXTableViewFooterTitlePadding = 8;
+
 // A section header or footer view of a table (appearance rows name it as a container).
 class UXTableViewHeaderFooterView : public UXView {
     KQ_CLASS(UXTableViewHeaderFooterView, UXView)
@@ -348,6 +357,8 @@ public:
     // as subviews do; one the table takes while it is in a window takes them then.
     void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) override;
     void _applyAppearanceToHeldView(UXView& view);
+    // Takes the view as one it shows outside its tree: it holds it for appearance values and tint.
+    void _hold(UXView& view);
     // How often an outermost batch ended with no row or section change: a
     // real table then measures its rows again (a row whose content grew).
     int64_t _rowRemeasureCount() const { return remeasureCount_; }

@@ -127,6 +127,7 @@ void UXTableViewCell::_forEachDetachedSubviewForAppearance(const std::function<v
 void UXTableViewCell::setAccessoryView(std::shared_ptr<UXView> view)
 {
     accessoryView_ = std::move(view);
+    if (accessoryView_) accessoryView_->_setHolder(std::static_pointer_cast<UXView>(shared_from_this()));
     if (accessoryView_ && !accessoryView_->superview())
         if (auto table = _tableView(); table && table->indexPathForCell(*this)) table->_applyAppearanceToHeldView(*accessoryView_);
 }
@@ -146,6 +147,12 @@ void UXTableView::_forEachDetachedSubviewForAppearance(const std::function<void(
     for (const auto& [section, view] : footers_) held(view);
 }
 
+void UXTableView::_hold(UXView& view)
+{
+    view._setHolder(std::static_pointer_cast<UXView>(shared_from_this()));
+    _applyAppearanceToHeldView(view);
+}
+
 void UXTableView::_applyAppearanceToHeldView(UXView& view)
 {
     if (!window() || view.superview() || !UXAppearanceHasValues()) return;
@@ -157,19 +164,19 @@ void UXTableView::_applyAppearanceToHeldView(UXView& view)
 void UXTableView::setBackgroundView(std::shared_ptr<UXView> view)
 {
     backgroundView_ = std::move(view);
-    if (backgroundView_) _applyAppearanceToHeldView(*backgroundView_);
+    if (backgroundView_) _hold(*backgroundView_);
 }
 
 void UXTableView::setTableHeaderView(std::shared_ptr<UXView> view)
 {
     tableHeaderView_ = std::move(view);
-    if (tableHeaderView_) _applyAppearanceToHeldView(*tableHeaderView_);
+    if (tableHeaderView_) _hold(*tableHeaderView_);
 }
 
 void UXTableView::setTableFooterView(std::shared_ptr<UXView> view)
 {
     tableFooterView_ = std::move(view);
-    if (tableFooterView_) _applyAppearanceToHeldView(*tableFooterView_);
+    if (tableFooterView_) _hold(*tableFooterView_);
 }
 
 std::shared_ptr<UXTableViewHeaderFooterView> UXTableView::dequeueReusableHeaderFooterViewWithIdentifier(const std::string& identifier)
@@ -361,6 +368,10 @@ UXColorRef separatorColorOf(UXTableView* table)
 }
 }  // namespace
 
+UXFontRef UXTableViewFooterTitleFont() { return UXFont::systemFontOfSize(13); }
+
+UXColorRef UXTableViewFooterTitleColor() { return UXColor::colorWithRedGreenBlueAlpha(0.43, 0.43, 0.45, 1); }
+
 void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
 {
     const GRSize size = bounds().size;
@@ -375,7 +386,7 @@ void UXTableView::_drawAppearanceInContext(UXGraphicsContext& context)
         return shows ? std::optional<GRRect>(GRRect{rect.x() - offset.x, rect.y() - offset.y, rect.width(), rect.height()}) : std::nullopt;
     };
     const double inset = kq::detail::kTableTitleInset;
-    const UXColorRef grey = UXColor::colorWithRedGreenBlueAlpha(0.43, 0.43, 0.45, 1);
+    const UXColorRef grey = UXTableViewFooterTitleColor();
     for (int64_t section = 0; section < numberOfSections(); ++section) {
         auto shown = shownRect(rectForHeaderInSection(section));
         auto title = shown && !headerViewForSection(section) ? titleForHeaderInSection(section) : std::nullopt;
@@ -423,10 +434,17 @@ void UXTableView::_forEachDetachedSubviewForPicture(const DetachedSubviewVisitor
     show(tableHeaderView_, _rectForTableHeaderView());
     kq::detail::forEachVisibleTableCell(*this, [&](UXTableViewCell& cell) { visit(cell, content); });
     for (int64_t section = 0; section < numberOfSections(); ++section) {
+        // A view in a titled header's or footer's place stands for its title (the table draws none there).
         const GRRect header = rectForHeaderInSection(section);
-        if (header.height() > 0) show(headerViewForSection(section), header);
+        if (auto view = header.height() > 0 ? headerViewForSection(section) : nullptr) {
+            view->_setPictureTitle(titleForHeaderInSection(section));
+            show(view, header);
+        }
         const GRRect footer = rectForFooterInSection(section);
-        if (footer.height() > 0) show(footerViewForSection(section), footer);
+        if (auto view = footer.height() > 0 ? footerViewForSection(section) : nullptr) {
+            view->_setPictureTitle(titleForFooterInSection(section));
+            show(view, footer);
+        }
     }
     show(tableFooterView_, _rectForTableFooterView());
 }
@@ -455,7 +473,8 @@ void UXTableViewCell::_drawOverSubviewsInContext(UXGraphicsContext& context)
     if (size.width <= 0 || size.height <= 0) return;
     auto table = _tableView();
     if (!accessoryView_) {
-        const UXColorRef tint = kq::detail::effectiveTintColor(table ? static_cast<const UXView&>(*table) : *this);
+        // The row's own tint, else what its table inherits.
+        const UXColorRef tint = kq::detail::effectiveTintColor(*this);
         const double midY = size.height / 2;
         switch (accessoryType_) {
         case UXTableViewCellAccessoryType::DisclosureIndicator:

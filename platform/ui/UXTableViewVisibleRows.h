@@ -16,11 +16,11 @@ namespace kq::detail {
 
 // Section titles: their inset from the table's sides, and a footer title's
 // font and the room above and below its lines.
-inline constexpr double kTableTitleInset = 15;
-inline constexpr double kTableFooterTitlePadding = 8;
+inline constexpr double kTableTitleInset = UXTableViewTitleInset;
+inline constexpr double kTableFooterTitlePadding = UXTableViewFooterTitlePadding;
 // A section header that shows only its title: a grouped one's line sits at its foot, 24 up from the rows.
 inline constexpr double kGroupedHeaderTitleHeight = 38, kPlainHeaderTitleHeight = 28;
-inline UXFontRef tableFooterTitleFont() { return UXFont::systemFontOfSize(13); }
+inline UXFontRef tableFooterTitleFont() { return UXTableViewFooterTitleFont(); }
 
 // Each visible row's cell laid out at its row's rectangle, in the table's content coordinates.
 inline void forEachVisibleTableCell(UXTableView& table, const std::function<void(UXTableViewCell& cell)>& body)

@@ -773,6 +773,8 @@ void UXWindow::sendEvent(const UXEvent& event)
 
 bool UXWindow::isKeyWindow() const { return UXApplication::sharedApplication()->keyWindow().get() == this; }
 
+UXColorRef UXView::_effectiveTintColor() const { return kq::detail::effectiveTintColor(*this); }
+
 UXColorRef UXView::accessibilityHigherContrastTintColorForColor(const UXColorRef& color) const
 {
     if (!color || !UXAccessibility::isDarkerSystemColorsEnabled()) return color;

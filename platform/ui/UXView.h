@@ -103,6 +103,9 @@ public:
     void setBackgroundColor(UXColorRef color);
     // Data only: the colour controls inside take for their tint.
     UXColorRef tintColor() const { return tintColor_; }
+    // The tint it draws in: its own, else the nearest of what holds it (`_appearanceContainer`, up to the
+    // window), else the system blue.
+    UXColorRef _effectiveTintColor() const;
     void setTintColor(UXColorRef color)
     {
         _noteAppearanceKeySet(UXAppearanceKey::TintColor);
@@ -306,8 +309,22 @@ public:
     // The views the kind holds outside its tree now (made rows, a row's accessory), which appearance
     // values reach as they reach subviews; nothing is made for it.
     virtual void _forEachDetachedSubviewForAppearance(const std::function<void(UXView&)>& visit) { (void)visit; }
-    // What holds the view for appearance values: its superview (a row's table, for a row the table shows).
-    virtual std::shared_ptr<UXView> _appearanceContainer() const { return superview(); }
+    // What holds the view for appearance values and the tint it inherits: its superview, else the view
+    // that shows it outside its tree (a row's table, a table's header view's table, a row's accessory's row).
+    virtual std::shared_ptr<UXView> _appearanceContainer() const
+    {
+        if (auto up = superview()) return up;
+        return holder_.lock();
+    }
+    // The view that shows this one outside its tree (held weakly); see `_appearanceContainer`.
+    void _setHolder(const std::shared_ptr<UXView>& holder) { holder_ = holder; }
+    // The title a section header or footer view stands for (the table's title of its section, or the
+    // view's own text), which its picture should show; the tree gives it and the layout check reads it.
+    virtual std::optional<std::string> _pictureTitle() const { return pictureTitle_; }
+    // Whether the kind draws content of its own that a person reads (a rings view), which the picture's
+    // tree marks kind=drawing so that the layout check asks for room to show it.
+    virtual bool _drawsContentForPicture() const { return false; }
+    void _setPictureTitle(std::optional<std::string> title) { pictureTitle_ = std::move(title); }
     // The layer when one was made (pictures read it without making one).
     const std::shared_ptr<UXLayer>& _layerIfMade() const { return layer_; }
 
@@ -384,6 +401,8 @@ private:
     std::vector<std::shared_ptr<UXTouchObserver>> touchObservers_;
     std::weak_ptr<UXViewController> viewDelegate_;
     std::weak_ptr<UXView> superview_;
+    std::weak_ptr<UXView> holder_;
+    std::optional<std::string> pictureTitle_;
     std::vector<std::shared_ptr<UXView>> subviews_;
     bool needsLayout_ = true;
     bool needsUpdateConstraints_ = false;

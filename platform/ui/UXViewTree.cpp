@@ -98,6 +98,7 @@ std::string kindOf(const UXView& view)
     if (kq::as<const UXControl>(&view)) return "control";
     if (kq::as<const UXTableViewCell>(&view) || kq::as<const UXCollectionReusableView>(&view)) return "cell";
     if (kq::as<const UXTableViewHeaderFooterView>(&view)) return "header";
+    if (view._drawsContentForPicture()) return "drawing";
     return "";
 }
 
@@ -211,6 +212,17 @@ bool drawsNothingOfItsOwn(UXButton& button)
     return true;
 }
 
+// What the view's layer (or a layer under it) shows that a picture draws as a labelled crossed box.
+std::optional<std::string> undrawnContentOf(const UXView& view)
+{
+    const auto& layer = view._layerIfMade();
+    if (!layer) return std::nullopt;
+    if (auto label = layer->_undrawnContentLabel()) return label;
+    for (const auto& sublayer : layer->sublayers())
+        if (auto label = sublayer->_undrawnContentLabel()) return label;
+    return std::nullopt;
+}
+
 class TreeWriter {
 public:
     TreeWriter(UXView& root, const UXPictureInk* ink) : root_(root), ink_(ink) { current_ = currentPage(root); }
@@ -240,7 +252,10 @@ private:
         out_ += scrollFields(view);
         if (auto controller = view._viewDelegate(); controller && controller->viewIfLoaded().get() == &view) {
             out_ += " controller=" + controller->className();
-            if (controller == current_) out_ += " current=1";
+            if (controller == current_) {
+                out_ += " current=1";
+                if (ink_ && ink_->page == &view) out_ += " drawn=" + std::to_string(ink_->pageDrawn);
+            }
         }
         if (auto* image = kq::as<const UXImageView>(&view)) {
             const auto& shown = image->image();
@@ -248,7 +263,10 @@ private:
             // The image's name is in the log: a name that is also a text key would read as a key shown.
             else if (shown->isPlaceholder()) out_ += " placeholder=1";
         }
+        if (const auto undrawn = undrawnContentOf(view)) out_ += " placeholder=1 undrawn=" + quoted(*undrawn);
         if (auto* button = kq::as<UXButton>(&view); button && drawsNothingOfItsOwn(*button)) out_ += " content=none";
+        if (const auto title = view._pictureTitle(); title && title->find_first_not_of(" \t\n") != std::string::npos)
+            out_ += " title=" + quoted(*title);
         if (ink_ && measured(view)) {
             const auto found = ink_->pixels.find(&view);
             out_ += " ink=" + std::to_string(found == ink_->pixels.end() ? 0 : found->second);
@@ -333,6 +351,12 @@ private:
 }  // namespace kq::detail
 
 std::string UXViewTreeText(UXView& root, const UXPictureInk* ink) { return kq::detail::TreeWriter(root, ink).write(); }
+
+UXView* UXViewTreeCurrentPageView(UXView& root)
+{
+    auto page = kq::detail::currentPage(root);
+    return page ? page->viewIfLoaded().get() : nullptr;
+}
 
 std::string UXViewTreePathForPicture(const std::string& picturePath)
 {

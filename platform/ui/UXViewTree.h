@@ -10,7 +10,8 @@
 //           [ font=<points> textSize=(w, h)[ truncates=1]][ kind=<kind>][ clips=1][ covers=1[ radius=<r>]]
 //           [ offset=(x, y) content=(w, h) inset=(top, left, bottom, right) adjusted=(top, left, bottom, right)
 //             from=(x, y) to=(x, y)]
-//           [ controller=<class>[ current=1]][ empty=1][ placeholder=1][ content=none][ ink=<pixels>]
+//           [ controller=<class>[ current=1[ drawn=<pixels>]]][ empty=1][ placeholder=1][ undrawn="…"]
+//           [ content=none][ title="…"][ ink=<pixels>]
 //   bar:<navigation|toolbar|tab> frame=(x, y, w, h) alpha=1 hidden=0
 //
 // Frames are in the coordinates of the tree's root (a window, or a host's
@@ -36,7 +37,11 @@
 // view fills most of its parent's. An image view is kind=image with or without
 // an image; empty=1 when it has none to draw, placeholder=1 when it shows the
 // placeholder of an image that was not found (the log names it). content=none: a button with no title, image,
-// background or glyph of its own.
+// background or glyph of its own. drawn= (a picture's tree): the pixels the current page's view and what
+// lies in it drew over what lay behind it, past its own background. placeholder=1 undrawn="…" marks a
+// view whose layer shows content a picture cannot draw (a camera preview, a video, a web page) as the
+// labelled crossed box. kind=drawing: a view that draws content of its own (a rings view). title=: the
+// title a table's section header or footer view stands for (UXView::_pictureTitle), which it should show.
 
 #include <map>
 #include <string>
@@ -47,7 +52,13 @@ class UXView;
 // ink, in pixels (UXLayoutCheck.h, rule 5).
 struct UXPictureInk {
     std::map<const UXView*, int> pixels;
+    // The current page's view, and what it and its content drew over what lay behind it.
+    const UXView* page = nullptr;
+    int pageDrawn = 0;
 };
+
+// The controller's view the window shows now (current=1 above); none when the root is no window.
+UXView* UXViewTreeCurrentPageView(UXView& root);
 
 // With `ink` (a picture's tree) each such view also gives ink=<pixels>.
 std::string UXViewTreeText(UXView& root, const UXPictureInk* ink = nullptr);

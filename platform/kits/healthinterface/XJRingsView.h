@@ -193,6 +193,8 @@ public:
     // clockwise, for its share (at most one lap) in its top colour, round-capped;
     // a ring without a value draws its track only.
     void drawRect(GRRect rect) override;
+    // Its rings are content a person reads: a picture's check asks for room to show them.
+    bool _drawsContentForPicture() const override { return true; }
     int64_t displayRequests() const { return displayRequests_; }
 
 protected:

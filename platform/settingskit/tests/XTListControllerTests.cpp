@@ -393,6 +393,51 @@ TEST_F(XTListControllerTest, TheHostsListColoursShowInTheTableAndRowsUnlessARowS
     EXPECT_TRUE(UXColorEqual(XTListController::appearance().textColor, UXColor::blackColor()));
 }
 
+// On a dark list a footer with a link shows its text as a footer title, the link in the list's link colour and
+// centred when its group says so, as tall as its lines; a switch row's off switch takes the list's line colour.
+TEST_F(XTListControllerTest, OnADarkListAFooterShowsItsTextAndLinkAndASwitchIsThePalettes) {
+    const std::string text = "Forgot Orvane ID or Password? Reset it on the phone where you signed in";
+    auto group = XTSpecifier::emptyGroupSpecifier();
+    group->setPropertyForKey("XTFooterHyperlinkView", XTFooterCellClassGroupKey);
+    group->setPropertyForKey(text, XTFooterHyperlinkViewTitleKey);
+    group->setPropertyForKey("{0, 29}", XTFooterHyperlinkViewLinkRangeKey);
+    group->setPropertyForKey(int64_t(1), XTFooterAlignmentGroupKey);
+    auto toggle = XTSpecifier::preferenceSpecifierNamedTargetSetGetDetailCellEdit("Wake", nullptr, {}, {}, nullptr, XTCellType::Switch, nullptr);
+    pane->rowsToMake = [&] { return std::vector<XTSpecifierRef>{group, toggle}; };
+    auto colour = [](const UXColorRef& c) { return KQValue(std::static_pointer_cast<const KQObject>(c)); };
+    const UXColorRef link = UXColor::colorWithRedGreenBlueAlpha(1, 0.584, 0, 1), line = UXColor::colorWithWhiteAlpha(0.24, 1);
+    const KQClass* list = XTListController::kqClass();
+    UXAppearance::setValueForKey(list, {}, "usesDarkTheme", KQValue(true));
+    UXAppearance::setValueForKey(list, {}, "separatorColor", colour(line));
+    UXAppearance::setValueForKey(list, {}, "footerHyperlinkColor", colour(link));
+    auto window = UXWindow::initWithFrame({0, 0, 375, 667});
+    window->makeKeyAndVisible();
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto table = pane->table();
+    auto footer = std::dynamic_pointer_cast<XTFooterHyperlinkView>(table->footerViewForSection(0));
+    ASSERT_TRUE(footer);
+    const GRRect room = table->rectForFooterInSection(0);
+    const auto font = UXTableViewFooterTitleFont();
+    EXPECT_DOUBLE_EQ(room.height(), 2 * font->lineHeight() + 2 * UXTableViewFooterTitlePadding) << "two lines at the table's width";
+    footer->setFrame(room);
+    footer->layoutIfNeeded();
+    const auto shown = footer->textLabel()->attributedText();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->string(), text);
+    EXPECT_EQ(footer->textLabel()->frame(), GRRect(UXTableViewTitleInset, UXTableViewFooterTitlePadding, 375 - 2 * UXTableViewTitleInset,
+                                                   room.height() - 2 * UXTableViewFooterTitlePadding));
+    const auto inLink = shown->attributesAtIndex(3), after = shown->attributesAtIndex(40);
+    EXPECT_TRUE(UXColorEqual(inLink.foregroundColor, link)) << "the link";
+    EXPECT_TRUE(UXColorEqual(after.foregroundColor, UXTableViewFooterTitleColor())) << "the rest as a footer title";
+    ASSERT_TRUE(after.paragraphStyle);
+    EXPECT_EQ(after.paragraphStyle->alignment, UXTextAlignment::Center);
+    EXPECT_EQ(footer->_pictureTitle(), text);
+    auto cell = std::dynamic_pointer_cast<XTControlTableCell>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->switchControl());
+    EXPECT_TRUE(UXColorEqual(cell->switchControl()->tintColor(), line)) << "off, a border in the list's line colour, not white";
+}
+
 // A slider row's range comes from its row; one whose minimum lies above its maximum keeps 0 to 1.
 TEST_F(XTListControllerTest, ASliderRowTakesItsRangeFromTheRow) {
     struct Case {

@@ -211,6 +211,8 @@ void showInWindow(UXNavigationController& navigation) {
         navigation.navigationBar()->setBarStyle(kBarStyleBlack);
         navigation.navigationBar()->setTintColor(XKTTintColor());
         shown.window = UXWindow::initWithFrame(UXScreen::mainScreen()->bounds());
+        // The companion's one tint, as its window carries it: check marks and links take it.
+        shown.window->setTintColor(XKTTintColor());
         shown.window->setRootViewController(std::static_pointer_cast<UXNavigationController>(navigation.shared_from_this()));
         shown.window->makeKeyAndVisible();
     }

@@ -16,12 +16,14 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXButton.h"
 #include "platform/ui/UXLabel.h"
+#include "platform/ui/UXLayer.h"
 #include "platform/ui/UXLayoutCheck.h"
 #include "platform/ui/UXNavigationController.h"
 #include "platform/ui/UXPNGWriter.h"
 #include "platform/ui/UXScreenTesting.h"
 #include "platform/ui/UXTabBarController.h"
 #include "platform/ui/UXTableView.h"
+#include "platform/ui/UXTextView.h"
 #include "platform/ui/UXViewTree.h"
 
 namespace {
@@ -117,9 +119,35 @@ public:
         return out;
     }
 
+    // (rule, a part of the view's name) of each finding in the tree of a picture of the screen `build` makes
+    // (a covered or blank page is named "current").
+    std::set<std::pair<int, std::string>> pictureFindings(const std::function<void(UXLayoutCheckTests&)>& build,
+                                                          const std::vector<std::string>& names)
+    {
+        fresh();
+        build(*this);
+        window_->layoutIfNeeded();
+        std::string error;
+        const std::string picture = root() + "/case.png";
+        EXPECT_TRUE(UXWriteViewPNG(*window_, picture, error)) << error;
+        std::ifstream in(UXViewTreePathForPicture(picture));
+        std::stringstream text;
+        text << in.rdbuf();
+        tree_ = text.str();
+        std::set<std::pair<int, std::string>> found;
+        for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
+            std::string named = finding.rule == 7 || finding.rule == 11 ? "current" : "?";
+            for (const auto& name : names)
+                if (finding.view.find(name) != std::string::npos) named = name;
+            found.insert({finding.rule, named});
+        }
+        return found;
+    }
+
     std::shared_ptr<UXWindow> window_;
     std::shared_ptr<UXViewController> page_;
     std::string tree_;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace
@@ -436,7 +464,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
     const auto white = UXColor::whiteColor();
     const auto blue = UXColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1);
     const std::vector<Case> cases = {
-        {"black, secondary grey and placeholder grey texts, a drawn image and a missing one's placeholder on white",
+        {"black, secondary grey and placeholder grey texts and a drawn image on white",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Title", {16, 80}));
              page->view()->addSubview(coloredLabel("Secondary", {16, 110}, UXColor::colorWithRedGreenBlueAlpha(0.56, 0.56, 0.58, 1)));
@@ -444,9 +472,6 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              auto drawn = UXImageView::initWithImage(squareImage(true));
              drawn->setFrame({16, 180, 12, 12});
              page->view()->addSubview(drawn);
-             auto missing = UXImageView::initWithImage(UXImage::placeholderImageNamed("Screen-Absent"));
-             missing->setFrame({60, 180, 29, 29});
-             page->view()->addSubview(missing);
              t.showAlone();
          },
          {}},
@@ -459,7 +484,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              page->view()->addSubview(bar);
              t.showAlone();
          },
-         {{5, "Agree"}, {5, "Mon"}}},
+         {{5, "Agree"}, {5, "Mon"}, {11, "current"}}},
         {"an image of clear pixels, and a template image in the page's own colour",
          [&](UXLayoutCheckTests& t) {
              auto clear = UXImageView::initWithImage(squareImage(false));
@@ -471,7 +496,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              page->view()->addSubview(tinted);
              t.showAlone();
          },
-         {{5, "UXImageView (16, 100"}, {5, "UXImageView (60, 100"}}},
+         {{5, "UXImageView (16, 100"}, {5, "UXImageView (60, 100"}, {11, "current"}}},
         {"a filled button whose title has the fill's colour, and one whose title shows",
          [&](UXLayoutCheckTests& t) {
              auto same = UXButton::initWithFrame({16, 100, 200, 44});
@@ -500,7 +525,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              page->view()->addSubview(strip);
              t.showAlone();
          },
-         {{5, "Heart Rate"}}},
+         {{5, "Heart Rate"}, {11, "current"}}},
         {"a lime glyph and a yellow label on white, nearly as light as it but of a hue that stands out",
          [&](UXLayoutCheckTests& t) {
              auto lime = UXImageView::initWithImage(UXImage::imageWithRenderingMode(squareImage(true), 2));
@@ -519,7 +544,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              page->view()->addSubview(sheet);
              t.showAlone();
          },
-         {{5, "Stand"}}},
+         {{5, "Stand"}, {11, "current"}}},
         {"an image view with no image, a button with neither title nor image, and a cell of empty labels",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(UXImageView::initWithImage(nullptr));
@@ -571,7 +596,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              left->setBackgroundColor(UXColor::colorWithWhiteAlpha(0.9, 1));
              t.window_->rootViewController()->view()->addSubview(left);
          },
-         {{7, "current"}}},
+         {{7, "current"}, {11, "current"}}},
         {"rows cut by a scroll view's bottom edge: one showing only the room above its capitals, one showing white glyphs",
          [&](UXLayoutCheckTests& t) {
              auto scroll = UXScrollView::initWithFrame({0, 100, 375, 100});
@@ -582,7 +607,7 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
              page->view()->addSubview(scroll);
              t.showAlone();
          },
-         {{5, "Agree"}}},
+         {{5, "Agree"}, {11, "current"}}},
         {"an alert over the page dims it and hides nothing",
          [&](UXLayoutCheckTests& t) {
              page->view()->addSubview(sizedLabel("Stand", {16, 300}));
@@ -593,26 +618,170 @@ TEST_F(UXLayoutCheckTests, InkEmptyContentAndCoveredPagesEachFindTheirFaultInAPi
          },
          {}},
     };
-    for (const auto& c : cases) {
-        fresh();
-        c.build(*this);
-        window_->layoutIfNeeded();
-        std::string error;
-        const std::string picture = root() + "/case.png";
-        ASSERT_TRUE(UXWriteViewPNG(*window_, picture, error)) << error;
-        std::ifstream in(UXViewTreePathForPicture(picture));
-        std::stringstream text;
-        text << in.rdbuf();
-        tree_ = text.str();
-        std::set<std::pair<int, std::string>> found;
-        const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
-                                                "UXButton (100, 100", "UXButton (16, 400", "UXTableViewCell", "Heart Rate", "\"59\""};
-        for (const auto& finding : UXCheckLayoutOfTree(tree_)) {
-            std::string named = finding.rule == 7 ? "current" : "?";
-            for (const auto& name : names)
-                if (finding.view.find(name) != std::string::npos) named = name;
-            found.insert({finding.rule, named});
-        }
-        EXPECT_EQ(found, c.expected) << c.name << "\n" << tree_;
+    const std::vector<std::string> names = {"Agree", "Mon", "UXImageView (16, 100", "UXImageView (60, 100", "Continue", "Stand",
+                                            "UXButton (100, 100", "UXButton (16, 400", "UXTableViewCell", "Heart Rate", "\"59\""};
+    // A page whose only content leaves no ink draws nothing as well (rule 11).
+    for (const auto& c : cases) EXPECT_EQ(pictureFindings(c.build, names), c.expected) << c.name << "\n" << tree_;
+}
+
+namespace {
+
+// A layer whose content a picture cannot draw (a camera's preview), shown as the labelled box.
+class PreviewLayer : public UXLayer {
+    KQ_CLASS(PreviewLayer, UXLayer)
+public:
+    static std::shared_ptr<PreviewLayer> make() { return std::shared_ptr<PreviewLayer>(new PreviewLayer()); }
+    std::optional<std::string> _undrawnContentLabel() const override { return std::string("Camera preview"); }
+
+protected:
+    PreviewLayer() = default;
+};
+
+// A view that draws content of its own (as a rings view does).
+class DrawnRings : public UXView {
+    KQ_CLASS(DrawnRings, UXView)
+public:
+    static std::shared_ptr<DrawnRings> make(GRRect frame)
+    {
+        auto view = std::shared_ptr<DrawnRings>(new DrawnRings());
+        view->_initWithFrame(frame);
+        return view;
     }
+    bool _drawsContentForPicture() const override { return true; }
+
+protected:
+    DrawnRings() = default;
+};
+
+// One section titled "Devices" whose header is a view of the delegate's: a bare one, or one showing the title.
+class TitledSection : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    enum Shows { Nothing, Label, TextView };
+    explicit TitledSection(Shows shows) : shows_(shows) {}
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 1; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Alpha");
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(UXTableView&, int64_t) override { return std::string("Devices"); }
+    std::shared_ptr<UXView> tableViewViewForHeaderInSection(UXTableView&, int64_t) override
+    {
+        auto header = UXView::initWithFrame({0, 0, 375, 40});
+        if (shows_ == Label) header->addSubview(sizedLabel("DEVICES", {15, 12}));
+        if (shows_ == TextView) {
+            auto text = UXTextView::initWithFrame({10, 4, 355, 32});
+            text->setAttributedText(UXAttributedString::initWithString("DEVICES"));
+            header->addSubview(text);
+        }
+        return header;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+
+private:
+    Shows shows_;
+};
+
+}  // namespace
+
+TEST_F(UXLayoutCheckTests, PlaceholdersBlankPagesContentWithoutRoomAndUntitledHeadersEachFindTheirFaultInAPicture)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UXLayoutCheckTests&)> build;
+        std::set<std::pair<int, std::string>> expected;
+    };
+    auto& page = page_;
+    auto addTable = [&](TitledSection::Shows shows) {
+        auto rows = std::make_shared<TitledSection>(shows);
+        auto table = UXTableView::initWithFrameStyle({0, 0, 375, 667}, UXTableViewStyle::Grouped);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        // The table holds its delegate weakly: the page keeps it.
+        kept_.push_back(rows);
+        page->view()->addSubview(table);
+    };
+    const std::vector<Case> cases = {
+        {"an image view drawing the placeholder of an image not found",
+         [&](UXLayoutCheckTests& t) {
+             auto missing = UXImageView::initWithImage(UXImage::placeholderImageNamed("Screen-Absent"));
+             missing->setFrame({60, 180, 29, 29});
+             page->view()->addSubview(missing);
+             t.showAlone();
+         },
+         {{10, "UXImageView (60, 180"}}},
+        {"a camera preview's labelled box, which a picture cannot draw otherwise",
+         [&](UXLayoutCheckTests& t) {
+             auto preview = UXView::initWithFrame({0, 100, 375, 300});
+             auto layer = PreviewLayer::make();
+             layer->setFrame({0, 0, 375, 300});
+             preview->layer()->addSublayer(layer);
+             page->view()->addSubview(preview);
+             page->view()->addSubview(sizedLabel("Stand", {16, 500}));
+             t.showAlone();
+         },
+         {}},
+        {"an empty clear page over the one under it, pushed onto a navigation stack",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 100}));
+             t.showInNavigation();
+             std::static_pointer_cast<UXNavigationController>(t.window_->rootViewController())->pushViewControllerAnimated(UXViewController::init(), false);
+         },
+         {{11, "current"}}},
+        {"a page of one colour and nothing else",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->setBackgroundColor(UXColor::blackColor());
+             t.showAlone();
+         },
+         {{11, "current"}}},
+        {"a page whose one text shows",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->setBackgroundColor(UXColor::blackColor());
+             auto text = sizedLabel("About Diagnostics", {16, 100});
+             text->setTextColor(UXColor::whiteColor());
+             page->view()->addSubview(text);
+             t.showAlone();
+         },
+         {}},
+        {"a label with text, an image and rings laid out 0 wide or 0 x 0, and empty ones",
+         [&](UXLayoutCheckTests& t) {
+             page->view()->addSubview(sizedLabel("Stand", {16, 300}));
+             auto label = UXLabel::initWithFrame({16, 100, 0, 21});
+             label->setText("Move");
+             page->view()->addSubview(label);
+             auto image = UXImageView::initWithImage(squareImage(true));
+             image->setFrame({16, 140, 0, 0});
+             page->view()->addSubview(image);
+             page->view()->addSubview(DrawnRings::make({16, 180, 0, 40}));
+             auto blank = UXLabel::initWithFrame({16, 220, 0, 21});
+             blank->setText("");
+             page->view()->addSubview(blank);
+             auto none = UXImageView::initWithImage(nullptr);
+             none->setFrame({16, 260, 0, 0});
+             page->view()->addSubview(none);
+             t.showAlone();
+         },
+         {{12, "Move"}, {12, "UXImageView (16, 140"}, {12, "DrawnRings"}}},
+        {"a titled header whose view shows no text",
+         [&](UXLayoutCheckTests& t) {
+             addTable(TitledSection::Nothing);
+             t.showAlone();
+         },
+         {{13, "Devices"}}},
+        {"a titled header whose view shows its title in a label",
+         [&](UXLayoutCheckTests& t) {
+             addTable(TitledSection::Label);
+             t.showAlone();
+         },
+         {}},
+        {"a titled header whose view shows its title in a text view",
+         [&](UXLayoutCheckTests& t) {
+             addTable(TitledSection::TextView);
+             t.showAlone();
+         },
+         {}},
+    };
+    const std::vector<std::string> names = {"UXImageView (60, 180", "Move", "UXImageView (16, 140", "DrawnRings", "Devices"};
+    for (const auto& c : cases) EXPECT_EQ(pictureFindings(c.build, names), c.expected) << c.name << "\n" << tree_;
 }

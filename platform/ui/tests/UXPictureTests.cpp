@@ -581,3 +581,137 @@ TEST_F(UXPictureTests, AWebPageTallerThanItsViewScrollsUnderAFinger)
 }
 
 }  // namespace
+
+namespace {
+
+// One checked row, its cell tinted when asked, under a header view holding a segmented control.
+class CheckedRow : public UXTableViewDataSource, public UXTableViewDelegate {
+public:
+    UXColorRef cellTint;
+    int64_t numberOfSectionsInTableView(UXTableView&) override { return 1; }
+    int64_t tableViewNumberOfRowsInSection(UXTableView&, int64_t) override { return 1; }
+    std::shared_ptr<UXTableViewCell> tableViewCellForRowAtIndexPath(UXTableView&, UXIndexPath) override
+    {
+        auto cell = UXTableViewCell::initWithStyleReuseIdentifier(UXTableViewCellStyle::Default, "row");
+        cell->textLabel()->setText("Chosen");
+        cell->setAccessoryType(UXTableViewCellAccessoryType::Checkmark);
+        cell->setTintColor(cellTint);
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRowAtIndexPath(UXTableView&, UXIndexPath) override { return 44; }
+};
+
+}  // namespace
+
+// One tint per app: a bar button, a back button, a check mark, the selected tab and a segmented control
+// that set no tint of their own take the window's, through what shows them outside the tree (a table's
+// rows and header view, a tab bar nobody asked for, a presented page's bar); their own tint wins.
+TEST_F(UXPictureTests, ControlsTakeTheWindowsTintUnlessTheirOwnIsSet)
+{
+    const UXColorRef appTint = UXColor::colorWithRedGreenBlueAlpha(1, 0.584, 0, 1);
+    const UXColorRef ownTint = UXColor::colorWithRedGreenBlueAlpha(0.6, 0, 0.8, 1);
+    // Each case builds its screen in the window (own: with the control's own tint) and names where the control shows.
+    struct Case {
+        const char* name;
+        std::function<GRRect(UXWindow&, bool own)> build;
+    };
+    auto pushed = [ownTint](UXWindow& window, bool own) {
+        auto first = UXViewController::init(), second = UXViewController::init();
+        first->navigationItem()->setTitle("Watches");
+        auto navigation = UXNavigationController::initWithRootViewController(first);
+        navigation->pushViewControllerAnimated(second, false);
+        if (own) navigation->navigationBar()->setTintColor(ownTint);
+        window.setRootViewController(navigation);
+        return GRRect{0, 20, 110, 44};
+    };
+    auto presented = [ownTint](UXWindow& window, bool own) {
+        auto root = UXViewController::init();
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        auto page = UXViewController::init();
+        auto cancel = UXBarButtonItem::initWithTitleStyleAction("Cancel", UXBarButtonItemStyle::Plain, nullptr);
+        if (own) cancel->setTintColor(ownTint);
+        page->navigationItem()->setRightBarButtonItemAnimated(cancel, false);
+        root->presentViewControllerAnimatedCompletion(UXNavigationController::initWithRootViewController(page), false, nullptr);
+        return GRRect{220, 20, 100, 44};
+    };
+    auto rows = std::make_shared<CheckedRow>();
+    auto checked = [rows, ownTint](UXWindow& window, bool own) {
+        auto page = UXViewController::init();
+        auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+        rows->cellTint = own ? ownTint : nullptr;
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        page->view()->addSubview(table);
+        window.setRootViewController(page);
+        // The row lies below the status bar's 20 points.
+        return GRRect{270, 20, 50, 44};
+    };
+    auto tab = [ownTint](UXWindow& window, bool own) {
+        auto first = UXViewController::init(), second = UXViewController::init();
+        first->setTabBarItem(UXTabBarItem::initWithTitleImage("Watch", nullptr));
+        second->setTabBarItem(UXTabBarItem::initWithTitleImage("Store", nullptr));
+        auto tabs = UXTabBarController::init();
+        tabs->setViewControllers({first, second}, {});
+        // Without its own tint the bar is one nobody asked for, which the controller draws all the same.
+        if (own) tabs->tabBar()->setTintColor(ownTint);
+        window.setRootViewController(tabs);
+        return GRRect{0, 431, 160, 49};
+    };
+    auto segmented = [rows, ownTint](UXWindow& window, bool own) {
+        auto page = UXViewController::init();
+        auto table = UXTableView::initWithFrameStyle({0, 0, 320, 480}, UXTableViewStyle::Plain);
+        table->setDataSource(rows);
+        auto header = UXView::initWithFrame({0, 0, 320, 60});
+        auto control = UXSegmentedControl::initWithItems({"D", "W", "M", "Y"});
+        control->setFrame({16, 15, 288, 29});
+        control->setSelectedSegmentIndex(2);
+        if (own) control->setTintColor(ownTint);
+        header->addSubview(control);
+        table->setTableHeaderView(header);
+        page->view()->addSubview(table);
+        window.setRootViewController(page);
+        return GRRect{0, 20, 320, 60};
+    };
+    auto customView = [ownTint](UXWindow& window, bool own) {
+        UXGraphicsBeginImageContextWithOptions({20, 20}, false, 1);
+        UXColor::blackColor()->setFill();
+        UXBezierPath::bezierPathWithRect({0, 0, 20, 20}).fill();
+        auto glyph = UXImage::imageWithRenderingMode(UXGraphicsGetImageFromCurrentImageContext(), 2);
+        UXGraphicsEndImageContext();
+        auto chevron = UXImageView::initWithImage(glyph);
+        chevron->setFrame({0, 0, 20, 20});
+        if (own) chevron->setTintColor(ownTint);
+        auto page = UXViewController::init();
+        page->navigationItem()->setLeftBarButtonItemAnimated(UXBarButtonItem::initWithCustomView(chevron), false);
+        window.setRootViewController(UXNavigationController::initWithRootViewController(page));
+        return GRRect{0, 20, 60, 44};
+    };
+    const Case cases[] = {{"the back button of a pushed page", pushed},
+                          {"a template image in a bar button's own view", customView},
+                          {"a bar button of a presented page", presented},
+                          {"a row's check mark", checked},
+                          {"the selected tab", tab},
+                          {"a segmented control in a table's header view", segmented}};
+    auto count = [&](GRRect r, RGB colour) {
+        int n = 0;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (near(pixel(x, y), colour, 40)) ++n;
+        return n;
+    };
+    for (const auto& c : cases)
+        for (bool own : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ", with its own tint" : ""));
+            window_ = UXWindow::initWithFrame({0, 0, 320, 480});
+            window_->setBackgroundColor(UXColor::whiteColor());
+            window_->setTintColor(appTint);
+            const GRRect region = c.build(*window_, own);
+            window_->makeKeyAndVisible();
+            window_->layoutIfNeeded();
+            runUntilIdle();
+            paint();
+            EXPECT_GT(count(region, rgb(own ? ownTint : appTint)), 5);
+            EXPECT_EQ(count(region, rgb(own ? appTint : UXColor::systemBlueColor())), 0);
+        }
+}
