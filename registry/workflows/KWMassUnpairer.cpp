@@ -48,8 +48,8 @@ void KWMassUnpairer::timedOut() {
     KQLogDefault(VXLogKWLibrary(), "Tethra: Unpair Timeout- giving up");
     auto self = std::static_pointer_cast<KWMassUnpairer>(shared_from_this());
     if (auto delegate = delegate_.lock()) {
-        KQLogDefault(VXLogKWLibrary(), "Calling unpairerBluetoothMayHaveFailed: on %@[%p]", std::string("KWMassUnpairer"),
-                     static_cast<const void*>(this));
+        KQLogDefault(VXLogKWLibrary(), "Calling unpairerBluetoothMayHaveFailed: on %@[%p]", KWClassNameOf(*delegate),
+                     static_cast<const void*>(delegate.get()));
         delegate->unpairerBluetoothMayHaveFailed(self);
     }
     peersToUnpair_.clear();
@@ -85,7 +85,7 @@ void KWMassUnpairer::update() {
                 agent_.reset();
                 if (auto delegate = delegate_.lock()) {
                     KQLogDefault(VXLogKWLibrary(), "Calling unpairerDidFinishUnpairing: on %@[%p]",
-                                 std::string("KWMassUnpairer"), static_cast<const void*>(this));
+                                 KWClassNameOf(*delegate), static_cast<const void*>(delegate.get()));
                     delegate->unpairerDidFinishUnpairingDevices(
                         std::static_pointer_cast<KWMassUnpairer>(shared_from_this()), devicesUnpaired_);
                 }

@@ -89,6 +89,11 @@ TEST_F(KWMassUnpairerTest, ReportsOnceWhatTheAgentConfirmedAndThenGoesAway) {
             EXPECT_EQ(RVTesting::isPaired(peerUUID(base + n)), !asked || !confirms) << c.name << " " << n;
         }
     }
+    // The forwarding lines name the delegate that is called, as the engine's other forwarding lines do.
+    for (const char* call : {"unpairerBluetoothMayHaveFailed:", "unpairerDidFinishUnpairing:"})
+        EXPECT_TRUE(log().contains(KQFormat("Calling %@ on %@[%p]", std::string(call), KWClassNameOf(*recorder),
+                                            static_cast<const void*>(recorder.get()))))
+            << call;
 }
 
 // --- Peripheral processor -------------------------------------------------------
