@@ -250,7 +250,7 @@ public:
     // The reply of the wait for the watch's extended pairing metadata (success, metadata or none), on the
     // daemon queue.
     using MetadataCompletion = MetadataReply;
-    // The watch pushers the metadata wait asks (made by watch pushing, which is not built yet).
+    // The watch pushers the metadata wait asks: `startPushing` makes them; a test sets its own here.
     void setWatchPushers(std::shared_ptr<KWWatchPusher> current, std::shared_ptr<KWWatchPusher> last) {
         watchPusher_ = std::move(current);
         lastWatchPusher_ = std::move(last);
