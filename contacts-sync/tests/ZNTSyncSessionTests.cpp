@@ -1,5 +1,7 @@
 // Contacts sessions against the companion-sync kit's watch half over the in-process link.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "contacts-sync/ZNTContactsInterface.h"
@@ -334,6 +336,14 @@ TEST_F(ZNTSyncSessionTest, WhatTheWatchSendsIsCheckedAndRefused) {
     runUntilIdle();
     EXPECT_EQ(log().count("receive R_PKT_NUM: 0000_0005"), 1u);
     EXPECT_EQ(log().count("PACKET NUMBER OUT OF SEQUENCE"), 1u);
+    // The "tl" facility carries the sending session's failure line alone; this one is the daemon's own.
+    const auto lines = log().lines();
+    auto outOfSequence = std::find_if(lines.begin(), lines.end(), [](const KQLogLine& line) {
+        return line.fullText.find("PACKET NUMBER OUT OF SEQUENCE") != std::string::npos;
+    });
+    ASSERT_NE(outOfSequence, lines.end());
+    EXPECT_EQ(outOfSequence->category, "phone");
+    EXPECT_EQ(outOfSequence->level, KQLogLevel::Error);
     EXPECT_EQ(log().count("Unrecognized object"), 1u);
     EXPECT_EQ(log().count("--mark--"), 1u);
     ASSERT_TRUE(peer->session(id));
