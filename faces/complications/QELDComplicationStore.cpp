@@ -66,8 +66,13 @@ void QELDComplicationStore::load() {
     if (auto manifest = QELDComplicationCollectionManifest::initWithContentsOfFile(path("manifest.plist"))) {
         manifest_ = manifest;
     }
-    KQValue removals = KQPlist::read(path("deleted.plist"));
-    if (!removals.isNil()) {
+    KQErrorRef readError;
+    KQValue removals = KQPlist::read(path("deleted.plist"), &readError);
+    // Only a missing file is quietly empty; one that is no property list fails the check like a mistyped one.
+    if (removals.isNil() && qeld::files()->fileExistsAtPath(path("deleted.plist"))) {
+        KQLogError(logIO(), "Error reading removals dictionary at path %@: %@", path("deleted.plist"),
+                   readError ? readError->description() : std::string("not a property list"));
+    } else if (!removals.isNil()) {
         try {
             QELValidateDictionary(removals, {QELValueClass::String}, {QELValueClass::Number});
             for (const auto& [client, number] : removals.dictionaryValue()) removals_[client.stringValue()] = number.unsignedValue();

@@ -100,6 +100,9 @@ ZIVATandemlinkDaemon::~ZIVATandemlinkDaemon() {
 void ZIVATandemlinkDaemon::addSyncableCollection(const ZIVASyncableCollectionRef& collection) {
     std::lock_guard lock(_collectionsLock);
     KQLogDefault(veskaphotos_log_sync(), "Registering syncable collection %@", std::dynamic_pointer_cast<KQObject>(collection));
+    // A set by identity: a collection registered again is still one collection.
+    for (const auto& weak : _syncableCollections)
+        if (weak.lock() == collection) return;
     _syncableCollections.push_back(collection);
 }
 

@@ -158,6 +158,7 @@ TEST_F(ComplicationStoreTest, UndecodableTemplatesAndDamagedFiles) {
     KQLogCapture log;
     auto reopened = open();
     EXPECT_TRUE(log.contains("Error decoding sample complication template for family GridSmall"));
+    EXPECT_TRUE(log.contains("Error reading removals dictionary at path"));  // no property list at all
     EXPECT_FALSE(files()->fileExistsAtPath(file));
     EXPECT_FALSE(reopened->sampleTemplateForClientIdentifierFamily("a", kSmall));
     EXPECT_EQ(reopened->clients(), std::vector<std::string>{"a"});
@@ -165,6 +166,7 @@ TEST_F(ComplicationStoreTest, UndecodableTemplatesAndDamagedFiles) {
     KQPlist::write(KQDictionary{{"ClientToSampleTemplate", KQDictionary{{"a", KQArray{KQValue("x")}}}}},
                    reopened->storeDirectory() + "/manifest.plist", KQPlistFormat::XML);
     KQPlist::write(KQDictionary{{"a", "seven"}}, reopened->storeDirectory() + "/deleted.plist", KQPlistFormat::XML);
+    log.clear();
     auto again = open();
     EXPECT_TRUE(again->clients().empty());
     EXPECT_TRUE(log.contains("Unable to read manifest at path"));

@@ -291,6 +291,7 @@ TEST_F(TandemlinkDaemonTest, LibraryChangesScheduleOnceForAnyCollectionThatCares
     // Collections are held weakly: those let go drop out.
     collections = {std::make_shared<FakeCollection>(3, b, false)};
     daemon->addSyncableCollection(collections[0]);
+    daemon->addSyncableCollection(collections[0]);  // the same one again: still one
     EXPECT_EQ(daemon->_getSyncableCollections().size(), 1u);
     advance(5);
     daemon->photoLibraryDidChange(nullptr);
