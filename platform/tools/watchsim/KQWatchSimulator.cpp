@@ -25,9 +25,11 @@
 #include "platform/ipc/KQQIPCPeerConnection.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
+#include "platform/log/KQLogTally.h"
 #include "platform/tools/KQToolSupport.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
 #include "platform/tools/watchsim/KQWatchRadio.h"
+#include "platform/tools/watchsim/KQWatchReceived.h"
 #include "platform/tools/watchsim/KQWatchWaitingFrames.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJManager.h"
@@ -52,9 +54,12 @@ constexpr size_t kRememberedPhoneMessages = 4096;
 constexpr size_t kHelloServiceLimit = 512;
 // How many refused names a log line names.
 constexpr size_t kNamesLogged = 8;
+// The "error" of a control answer that would not fit in one frame.
+constexpr const char* kAnswerOverFrameLimit = "the answer is over the frame limit";
 
 int gSignalRead = -1;
 double now() { return kq::tools::monotonicSeconds(); }
+bool stopRequested() { return kq::tools::signalArrived(SIGTERM) || kq::tools::signalArrived(SIGINT); }
 
 struct Watch {
     KQUUID device;
@@ -148,8 +153,10 @@ public:
                 fds.push_back({p->fd, short(POLLIN | (p->outbox.empty() ? 0 : POLLOUT)), 0});
                 writing |= !p->outbox.empty();
             }
-            // Held frames expire and wake their daemons, and a companion-sync session the watch holds times out.
-            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty();
+            // Held frames expire and wake their daemons, a companion-sync session the watch holds times out, and
+            // the counts of frames the limits pushed out are told.
+            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty() ||
+                                 !droppedWaiting_.empty() || droppedOldest_.pending();
             int timeout = !delayed_.empty() ? 20 : writing ? 200 : tending ? 500 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
@@ -164,9 +171,11 @@ public:
             }
             dropBroken();
             for (int fd : readable) {
+                if (stopRequested()) break;
                 read(fd);
                 dropBroken();
             }
+            if (stopRequested()) break;
             runDelayed();
             tendWaiting();
             dropBroken();
@@ -296,7 +305,10 @@ private:
     // more it sent is handled.
     bool send(Peer& p, const KQDictionary& message) {
         if (p.broken) return false;
-        auto frame = kq::detail::encodeSocketDictionary(message);
+        return sendEncoded(p, kq::detail::encodeSocketDictionary(message));
+    }
+    bool sendEncoded(Peer& p, const std::optional<KQData>& frame) {
+        if (p.broken) return false;
         if (frame && p.outbox.add(*frame) && p.outbox.flush(p.fd)) return true;
         KQLogError(simLog(), "dropped a peer: it does not take its frames");
         p.broken = true;
@@ -333,7 +345,8 @@ private:
         auto status = kq::detail::socketReceive(fd, p->buffer, p->identity ? &*p->identity : nullptr);
         if (status == kq::detail::SocketReceiveStatus::Nothing) return;
         if (status != kq::detail::SocketReceiveStatus::Received) return drop(fd);
-        for (;;) {
+        // A stop request never waits for the rest of what a busy peer sent.
+        while (!stopRequested()) {
             bool oversized = false;
             auto frame = p->buffer.next(oversized);
             if (oversized) {
@@ -466,7 +479,7 @@ private:
                 acknowledge(p.fd, w.device, frame.service, frame.identifier);
             return;
         }
-        received_[frame.service].add(KQDictionary{{"identifier", frame.identifier},
+        received_.add(frame.service, KQDictionary{{"identifier", frame.identifier},
                                                   {"type", uint64_t(frame.type)},
                                                   {"response", frame.isResponse},
                                                   {"payload", frame.payload},
@@ -477,7 +490,8 @@ private:
                                                   {"priority", frame.priority},
                                                   {"kind", frameKindName(frame.kind)},
                                                   {"resourceName", frame.resourceName},
-                                                  {"metadata", frame.metadata}});
+                                                  {"metadata", frame.metadata}},
+                      frame.payload.size());
         if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
             applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
@@ -587,13 +601,31 @@ private:
 
     void hold(const WaitingQueue& queue, std::string identifier, KQData bytes) {
         auto pushed = waiting_.hold(queue, std::move(identifier), std::move(bytes), now());
-        if (pushed.sameQueue)
-            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(pushed.sameQueue),
-                       queue.service, int64_t(waitingLimits_.frames));
-        if (pushed.elsewhere)
+        // Counted, not a line a frame: a watch that keeps sending to nobody would fill the log.
+        if (pushed.sameQueue) logDroppedWaiting(queue.service, droppedWaiting_[queue.service].add(now(), pushed.sameQueue));
+        if (pushed.elsewhere) logDroppedWaiting({}, droppedOldest_.add(now(), pushed.elsewhere));
+    }
+
+    // `service` empty: the oldest of any service, for the limits in all.
+    void logDroppedWaiting(const std::string& service, uint64_t dropped) {
+        if (dropped == 0) return;
+        if (!service.empty())
+            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(dropped), service,
+                       int64_t(waitingLimits_.frames));
+        else
             KQLogError(simLog(), "dropped %d of the oldest waiting frames: no more than %d frames of %d bytes for %d services wait in all",
-                       int64_t(pushed.elsewhere), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
+                       int64_t(dropped), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
                        int64_t(waitingLimits_.queues));
+    }
+
+    // The counts of dropped frames not logged yet, once their window is over.
+    void tendDroppedWaiting() {
+        const double t = now();
+        for (auto it = droppedWaiting_.begin(); it != droppedWaiting_.end();) {
+            logDroppedWaiting(it->first, it->second.due(t));
+            it = it->second.idle(t) ? droppedWaiting_.erase(it) : std::next(it);
+        }
+        logDroppedWaiting({}, droppedOldest_.due(t));
     }
 
     bool servedBy(const std::string& service) const {
@@ -674,6 +706,7 @@ private:
         }
         wakeWaiting();
         for (const auto& [service, peer] : syncPeers_) peer->endSessionHeldPastTimeOut();
+        tendDroppedWaiting();
     }
 
     // One attempt per window covers every service that holds frames and nobody serves.
@@ -766,9 +799,8 @@ private:
         bool ok = true;
         if (op == "status") {
             answer.set("state", stateMessage());
-            KQDictionary received;
-            for (const auto& [service, list] : received_) received.set(service, list);
-            answer.set("received", received);
+            answer.set("received", received_.latest());
+            answer.set("receivedCounts", received_.counts());
             KQArray acknowledged;
             for (const auto& id : phoneAcknowledged_) acknowledged.add(KQValue(id));
             answer.set("acknowledged", acknowledged);
@@ -856,7 +888,19 @@ private:
             ok = false;
         }
         answer.set("ok", ok);
-        send(p, answer);
+        auto frame = kq::detail::encodeSocketDictionary(answer);
+        if (!frame || frame->size() > kq::detail::kSocketFrameMaxBytes) {
+            // The asker's fault no more than the link's: it hears so, and keeps its link.
+            const uint64_t bytes = frame ? frame->size() : 0;
+            KQLogError(simLog(), "answered %{public}@ with an error: its answer of %d bytes is over the frame limit of %d bytes",
+                       op, int64_t(bytes), int64_t(kq::detail::kSocketFrameMaxBytes));
+            frame = kq::detail::encodeSocketDictionary({{"op", "reply"},
+                                                        {"rid", m.get("rid").integerValue()},
+                                                        {"ok", false},
+                                                        {"error", kAnswerOverFrameLimit},
+                                                        {"bytes", bytes}});
+        }
+        sendEncoded(p, frame);
     }
 
     // ---- hosted peers
@@ -1008,7 +1052,7 @@ private:
     std::vector<Reply> replies_;
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<DelayedAck> delayed_;
-    std::map<std::string, KQArray> received_;
+    ReceivedMessages received_;
     // Identifiers of the watch's messages the phone acknowledged, oldest first.
     static constexpr size_t kKeptAcknowledgements = 1024;
     std::vector<std::string> phoneAcknowledged_;
@@ -1020,6 +1064,9 @@ private:
     WaitingLimits waitingLimits_;
     // Messages from the watches wait here while their watch is out of reach or nobody serves them.
     WaitingFrames waiting_;
+    // Frames the limits pushed out, by service (and of the oldest, for the limits in all), not logged yet.
+    std::map<std::string, KQLogTally> droppedWaiting_;
+    KQLogTally droppedOldest_;
     std::map<std::string, Unacknowledged> unacknowledged_;  // by identifier
     std::deque<std::string> unacknowledgedOrder_;            // oldest first
     size_t unacknowledgedBytes_ = 0;
