@@ -121,6 +121,29 @@ struct DelayedAck {
     std::string identifier;
 };
 
+// Lines that could come once a frame (a frame the limits pushed out, one refused), as counts per kind
+// and service (KQLogTally): a watch or a phone process that keeps sending cannot fill the log.
+enum class Counted : uint8_t { DroppedWaiting, DroppedOldest, RefusedMessage, RefusedAcknowledgement };
+
+class CountedLines {
+public:
+    // How many to log now (0 while the window since the kind's last line runs).
+    uint64_t add(Counted kind, const std::string& service, uint64_t n = 1) { return tallies_[{kind, service}].add(now(), n); }
+    // Hands `log` the counts owed once their window is over; a tally that owes nothing goes.
+    template <class Log>
+    void tend(Log log) {
+        const double t = now();
+        for (auto it = tallies_.begin(); it != tallies_.end();) {
+            if (uint64_t n = it->second.due(t)) log(it->first.first, it->first.second, n);
+            it = it->second.idle(t) ? tallies_.erase(it) : std::next(it);
+        }
+    }
+    bool empty() const { return tallies_.empty(); }
+
+private:
+    std::map<std::pair<Counted, std::string>, KQLogTally> tallies_;
+};
+
 class Simulator : public WatchPeerHost {
 public:
     int run(const std::string& scriptPath) {
@@ -154,9 +177,8 @@ public:
                 writing |= !p->outbox.empty();
             }
             // Held frames expire and wake their daemons, a companion-sync session the watch holds times out, and
-            // the counts of frames the limits pushed out are told.
-            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty() ||
-                                 !droppedWaiting_.empty() || droppedOldest_.pending();
+            // the counts of frames dropped or refused are told.
+            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty() || !counted_.empty();
             int timeout = !delayed_.empty() ? 20 : writing ? 200 : tending ? 500 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
@@ -451,8 +473,10 @@ private:
             // Only a process the message went to may take it: another one's acknowledgement would leave the
             // message unsent again when its own process goes.
             if (auto it = unacknowledged_.find(frame.identifier); it != unacknowledged_.end() && !it->second.peers.count(p.fd)) {
-                KQLogError(simLog(), "refused an acknowledgement of %{public}@ from %{public}@: the message did not go to it",
-                           frame.identifier, p.identity ? p.identity->description() : std::string("an unknown process"));
+                if (uint64_t refused = counted_.add(Counted::RefusedAcknowledgement, {}); refused == 1)
+                    KQLogError(simLog(), "refused an acknowledgement of %{public}@ from %{public}@: the message did not go to it",
+                               frame.identifier, p.identity ? p.identity->description() : std::string("an unknown process"));
+                else logCounted(Counted::RefusedAcknowledgement, {}, refused);
                 return;
             }
             // The phone took one of the watch's messages (a daemon that acknowledges by hand does so after handling it).
@@ -465,8 +489,11 @@ private:
         if (!p.services.count(frame.service) && frame.service != QEJSyncedPreferencesServiceName) {
             // Speaking as another process's service (the phone's calls, say) is as refused as serving it:
             // the watch never takes it, and the sender gets no acknowledgement.
-            KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
-                       frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
+            // The first of a quiet spell names its sender; the rest are counted.
+            if (uint64_t refused = counted_.add(Counted::RefusedMessage, frame.service); refused == 1)
+                KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
+                           frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
+            else logCounted(Counted::RefusedMessage, frame.service, refused);
             return;
         }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
@@ -602,30 +629,31 @@ private:
     void hold(const WaitingQueue& queue, std::string identifier, KQData bytes) {
         auto pushed = waiting_.hold(queue, std::move(identifier), std::move(bytes), now());
         // Counted, not a line a frame: a watch that keeps sending to nobody would fill the log.
-        if (pushed.sameQueue) logDroppedWaiting(queue.service, droppedWaiting_[queue.service].add(now(), pushed.sameQueue));
-        if (pushed.elsewhere) logDroppedWaiting({}, droppedOldest_.add(now(), pushed.elsewhere));
+        if (pushed.sameQueue)
+            logCounted(Counted::DroppedWaiting, queue.service, counted_.add(Counted::DroppedWaiting, queue.service, pushed.sameQueue));
+        if (pushed.elsewhere) logCounted(Counted::DroppedOldest, {}, counted_.add(Counted::DroppedOldest, {}, pushed.elsewhere));
     }
 
-    // `service` empty: the oldest of any service, for the limits in all.
-    void logDroppedWaiting(const std::string& service, uint64_t dropped) {
-        if (dropped == 0) return;
-        if (!service.empty())
-            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(dropped), service,
-                       int64_t(waitingLimits_.frames));
-        else
-            KQLogError(simLog(), "dropped %d of the oldest waiting frames: no more than %d frames of %d bytes for %d services wait in all",
-                       int64_t(dropped), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
-                       int64_t(waitingLimits_.queues));
-    }
-
-    // The counts of dropped frames not logged yet, once their window is over.
-    void tendDroppedWaiting() {
-        const double t = now();
-        for (auto it = droppedWaiting_.begin(); it != droppedWaiting_.end();) {
-            logDroppedWaiting(it->first, it->second.due(t));
-            it = it->second.idle(t) ? droppedWaiting_.erase(it) : std::next(it);
+    void logCounted(Counted kind, const std::string& service, uint64_t n) {
+        if (n == 0) return;
+        switch (kind) {
+            case Counted::DroppedWaiting:
+                KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(n), service,
+                           int64_t(waitingLimits_.frames));
+                break;
+            case Counted::DroppedOldest:
+                KQLogError(simLog(), "dropped %d of the oldest waiting frames: no more than %d frames of %d bytes for %d services wait in all",
+                           int64_t(n), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
+                           int64_t(waitingLimits_.queues));
+                break;
+            case Counted::RefusedMessage:
+                KQLogError(simLog(), "refused %d messages for the service %{public}@: not among their senders' device-link services",
+                           int64_t(n), service);
+                break;
+            case Counted::RefusedAcknowledgement:
+                KQLogError(simLog(), "refused %d acknowledgements: the messages did not go to their senders", int64_t(n));
+                break;
         }
-        logDroppedWaiting({}, droppedOldest_.due(t));
     }
 
     bool servedBy(const std::string& service) const {
@@ -706,7 +734,7 @@ private:
         }
         wakeWaiting();
         for (const auto& [service, peer] : syncPeers_) peer->endSessionHeldPastTimeOut();
-        tendDroppedWaiting();
+        counted_.tend([this](Counted kind, const std::string& service, uint64_t n) { logCounted(kind, service, n); });
     }
 
     // One attempt per window covers every service that holds frames and nobody serves.
@@ -1064,9 +1092,7 @@ private:
     WaitingLimits waitingLimits_;
     // Messages from the watches wait here while their watch is out of reach or nobody serves them.
     WaitingFrames waiting_;
-    // Frames the limits pushed out, by service (and of the oldest, for the limits in all), not logged yet.
-    std::map<std::string, KQLogTally> droppedWaiting_;
-    KQLogTally droppedOldest_;
+    CountedLines counted_;
     std::map<std::string, Unacknowledged> unacknowledged_;  // by identifier
     std::deque<std::string> unacknowledgedOrder_;            // oldest first
     size_t unacknowledgedBytes_ = 0;
