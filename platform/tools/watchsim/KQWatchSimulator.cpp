@@ -489,11 +489,12 @@ private:
         if (!p.services.count(frame.service) && frame.service != QEJSyncedPreferencesServiceName) {
             // Speaking as another process's service (the phone's calls, say) is as refused as serving it:
             // the watch never takes it, and the sender gets no acknowledgement.
-            // The first of a quiet spell names its sender; the rest are counted.
-            if (uint64_t refused = counted_.add(Counted::RefusedMessage, frame.service); refused == 1)
+            // The first of a quiet spell names its service and sender; the rest are counted, in one tally
+            // whatever names the sender makes up.
+            if (uint64_t refused = counted_.add(Counted::RefusedMessage, {}); refused == 1)
                 KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
                            frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
-            else logCounted(Counted::RefusedMessage, frame.service, refused);
+            else logCounted(Counted::RefusedMessage, {}, refused);
             return;
         }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
@@ -647,8 +648,8 @@ private:
                            int64_t(waitingLimits_.queues));
                 break;
             case Counted::RefusedMessage:
-                KQLogError(simLog(), "refused %d messages for the service %{public}@: not among their senders' device-link services",
-                           int64_t(n), service);
+                KQLogError(simLog(), "refused %d messages: their services are not among their senders' device-link services",
+                           int64_t(n));
                 break;
             case Counted::RefusedAcknowledgement:
                 KQLogError(simLog(), "refused %d acknowledgements: the messages did not go to their senders", int64_t(n));
