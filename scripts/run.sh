@@ -528,7 +528,7 @@ start() {
   shift
   rm -f "$fifo"
   mkfifo "$fifo"
-  "$build/platform/tools/$name" "$@" > "$fifo" 2>> "$root/var/log/$name.stderr" &
+  "$build/platform/tools/$name" "$@" > "$fifo" 2>> "$root/var/log/$name.stderr.log" &
   pids+=($!)
   if ! read -r -t 30 line < "$fifo"; then
     echo "run.sh: $name did not start (see $root/var/log/)" >&2
@@ -584,13 +584,13 @@ print_installed() {
     echo "car audio: $build/platform/tools/audiohost --bundle $audio_bundle --play <48 kHz stereo wav> [--record <wav>] [--car-output <wav>] [--car-input <wav>] [--files]"
     printf '  '
     "$build/platform/tools/audiohost" --bundle "$audio_bundle" --tone 0.2 --files \
-      --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr"
+      --car-output "$root/var/log/car-output.wav" 2>> "$root/var/log/audiohost.stderr.log"
   fi
   local diag_bundle="$root$(bundle_folder diagnostics)/VitalDiagExtension.bundle"
   if [ -x "$build/platform/tools/bundle-host" ] && [ -d "$diag_bundle" ]; then
     echo "health diagnostics (one capture, its attachments):"
     printf '  '
-    "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr" | head -c 200
+    "$build/platform/tools/bundle-host" --diagnostics "$diag_bundle" 2>> "$root/var/log/bundle-host.stderr.log" | head -c 200
     echo
   fi
   echo "apps, extensions and their sessions: scripts/run.sh example lists them, each one command"

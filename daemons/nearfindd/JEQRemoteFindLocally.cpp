@@ -1,6 +1,7 @@
 #include "daemons/nearfindd/JEQRemoteFindLocally.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/devicelink/QLXSocketLink.h"
 #include "platform/dispatch/KQClock.h"
@@ -9,6 +10,7 @@
 #include "platform/launch/KQHomeScreenService.h"
 #include "platform/launch/KQSpawn.h"
 #include "platform/log/KQLog.h"
+#include "platform/log/KQLogTally.h"
 #include "platform/notify/KQKelpra.h"
 #include "platform/stores/telephony/WXCallCenter.h"
 
@@ -21,7 +23,8 @@ constexpr double kUnixEpochOffset = 978307200;  // 1970 to 2001
 double secondsSince1970() { return KQClock::now(KQClockKind::Wall) + kUnixEpochOffset; }
 
 // One per connection: holds the daemon weakly (a connection must not keep
-// it) and knows which client it serves.
+// it) and knows which client it serves. Its calls run on the connection's
+// queue, which targets the main queue.
 class ClientController : public JEQSeekwellController {
 public:
     ClientController(std::weak_ptr<JEQRemoteFindLocally> target, int32_t pid) : target_(std::move(target)), pid_(pid) {}
@@ -35,6 +38,64 @@ public:
 private:
     std::weak_ptr<JEQRemoteFindLocally> target_;
     int32_t pid_;
+};
+
+// The requests of one client that found its bound of waiting calls full: each is answered didPlay NO,
+// neither on the main queue nor on the link's thread (which only counts them), so what is owed is a
+// count, never a queue.
+class RefusedRequests : public std::enable_shared_from_this<RefusedRequests> {
+public:
+    RefusedRequests(std::weak_ptr<KQQIPCConnection> connection, int32_t pid) : connection_(std::move(connection)), pid_(pid) {}
+
+    // On the link's thread.
+    void refuse(const std::string& selector) {
+        uint64_t told = 0;
+        bool drain = false;
+        {
+            std::lock_guard lock(mutex_);
+            ++(selector == "playSoundAndFlashRemotely" ? owedFlashes_ : owedSounds_);
+            told = tally_.add(uptime());
+            drain = !answering_;
+            answering_ = true;
+        }
+        log(told);
+        if (drain) KQQueue::global()->async([self = shared_from_this()] { self->answerOwed(); });
+    }
+
+private:
+    void answerOwed() {
+        for (;;) {
+            uint64_t sounds = 0, flashes = 0, told = 0;
+            {
+                std::lock_guard lock(mutex_);
+                sounds = std::exchange(owedSounds_, 0);
+                flashes = std::exchange(owedFlashes_, 0);
+                // None owed: the burst is over, and the rest of its count is told.
+                if (sounds + flashes == 0) {
+                    answering_ = false;
+                    told = tally_.take(uptime());
+                }
+            }
+            if (sounds + flashes == 0) return log(told);
+            auto connection = connection_.lock();
+            auto client = connection ? connection->remoteObjectProxy<JEQWhereIsMyCompanionConnectionProtocol>() : nullptr;
+            for (; client && sounds > 0; --sounds) client->playedSound(false);
+            for (; client && flashes > 0; --flashes) client->playedSoundAndLED(false);
+        }
+    }
+    void log(uint64_t told) const {
+        if (told == 0) return;
+        KQLogError(findLog(), "Refused %d requests of process ID %d: %d of its requests were waiting already",
+                   int64_t(told), int64_t(pid_), JEQClientWaitingLimit);
+    }
+    static double uptime() { return KQClock::now(KQClockKind::Uptime); }
+
+    std::weak_ptr<KQQIPCConnection> connection_;
+    int32_t pid_;
+    std::mutex mutex_;
+    uint64_t owedSounds_ = 0, owedFlashes_ = 0;
+    bool answering_ = false;
+    KQLogTally tally_;
 };
 
 }  // namespace
@@ -299,6 +360,10 @@ bool JEQRemoteFindLocally::listenerShouldAcceptNewConnection(const std::shared_p
     connection->setExportedInterface(JEQSeekwellControllerQIPCInterface());
     connection->setExportedObject(std::static_pointer_cast<JEQSeekwellController>(std::make_shared<ClientController>(weak, pid)));
     connection->setTargetQueue(KQQueue::main());
+    // What one client may have waiting for the main queue is bounded; past it a request is answered NO.
+    auto refused = std::make_shared<RefusedRequests>(std::weak_ptr<KQQIPCConnection>(connection), pid);
+    connection->setWaitingCallLimit(size_t(JEQClientWaitingLimit),
+                                    [refused](const std::string& selector) { refused->refuse(selector); });
     KQQueue::main()->async([weak, connection, pid] {
         auto self = weak.lock();
         if (!self) return;
@@ -338,8 +403,9 @@ void JEQRemoteFindLocally::playSoundRemotely() { askWatch(JEQPlaySoundMessageTyp
 void JEQRemoteFindLocally::playSoundAndFlashRemotely() { askWatch(JEQPlaySoundAndFlashMessageType, 0); }
 
 void JEQRemoteFindLocally::askWatch(uint16_t type, int32_t askingPid) {
+    // A client's call runs on the main queue already: queued again, it would wait there unbounded.
     std::weak_ptr<JEQRemoteFindLocally> weak = shared_from_this();
-    KQQueue::main()->async([weak, type, askingPid] {
+    KQQueue::main()->asyncUnlessCurrent([weak, type, askingPid] {
         if (auto self = weak.lock()) self->sendRemoteRequest(type, askingPid);
     });
 }
@@ -356,11 +422,17 @@ void JEQRemoteFindLocally::sendRemoteRequest(uint16_t type, int32_t askingPid) {
         bytes = request->data();
     }
     auto wrapper = QLXProtobuf::initWithProtobufData(std::move(bytes), type, false);
-    if (localConnections_.count(askingPid)) askedBy_[type].push_back(askingPid);
+    if (localConnections_.count(askingPid)) {
+        auto& askers = askedBy_[type];
+        askers.push_back(askingPid);
+        // No more answers can come than the link holds messages for the watch: an older asker waits in vain.
+        if (askers.size() > JEQRememberedAskers) askers.pop_front();
+    }
     sendProtoBuf(wrapper, trovikService_, JEQSendPriority, "", false, 1, 0.25);
+    // A line a request only when debugging: a client that keeps asking would fill the logs.
     if (type == JEQPlaySoundMessageType)
-        KQLogDefault(findLog(), "########### %d %{public}@ protobuf %{public}@", 510,
-                     std::string("-[JEQRemoteFindLocally playSoundRemotely]_block_invoke"), wrapper->description());
+        KQLogDebug(findLog(), "########### %d %{public}@ protobuf %{public}@", 510,
+                   std::string("-[JEQRemoteFindLocally playSoundRemotely]_block_invoke"), wrapper->description());
 }
 
 std::shared_ptr<KQQIPCConnection> JEQRemoteFindLocally::connectionForResponse(uint16_t type) {

@@ -29,6 +29,13 @@ inline constexpr double JEQFlashInterval = 0.2;
 inline constexpr int64_t JEQSendPriority = 300;
 inline constexpr const char* JEQCameraApplication = "com.orvane.camera";
 inline constexpr const char* JEQVideoCallApplication = "com.orvane.ocutel";
+// How many of one local client's requests may wait for the main queue: past it a request is answered
+// didPlay NO (playedSound: / playedSoundAndLED:) and never queued, so a client that keeps asking
+// cannot grow the daemon. The refusals are logged as counts.
+inline constexpr int64_t JEQClientWaitingLimit = 64;
+// The askers remembered per request type for the watch's answers, the oldest going first: as many as
+// the device link holds messages for the watch in all.
+inline constexpr size_t JEQRememberedAskers = 4096;
 
 class JEQRemoteFindLocally : public JEQQLXServiceDelegate,
                              public KQQIPCListenerDelegate,

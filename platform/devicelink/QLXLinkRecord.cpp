@@ -9,6 +9,7 @@
 
 #include "platform/core/KQShared.h"
 #include "platform/devicelink/QLXDefines.h"
+#include "platform/dispatch/KQClock.h"
 #include "platform/log/KQLog.h"
 
 namespace kq::detail {
@@ -340,9 +341,11 @@ void QLXLinkRecord::finishLocked(const std::shared_ptr<Outcome>& outcome, bool s
         unheldLocked(*o);
         return true;
     });
+    // A message pushed out of what waits is counted where it is dropped.
     if (!success)
-        KQLogDefault(linkLog(), "Message %{public}@ failed: %{public}@", outcome->identifier,
-                     error ? error->description() : std::string("no error"));
+        KQLogWrite(linkLog(), error && error->is(QLXErrorDomain, QLXErrorMessageDropped) ? KQLogLevel::Debug : KQLogLevel::Default,
+                   "Message %{public}@ failed: %{public}@", outcome->identifier,
+                   error ? error->description() : std::string("no error"));
     if (auto service = outcome->service.lock()) {
         const bool delivered = success && !outcome->fireAndForget;
         notices.push_back({[service, id = outcome->identifier, success, error, delivered] {
@@ -493,13 +496,33 @@ void QLXLinkRecord::boundHeldLocked(std::vector<Notice>& notices) {
         for (const auto& o : held_)
             if ((service.empty() || o->service == service) && (!oldest || o->sequence < oldest->sequence)) oldest = o;
         const Tally& tally = service.empty() ? heldTotal_ : heldByService_[service];
-        KQLogError(linkLog(), "Dropped the message %{public}@ of %{public}@, the oldest of %zu (%zu bytes) waiting for the watch %{public}@",
+        // One line a message only when debugging: a sender that keeps sending would fill the logs.
+        KQLogDebug(linkLog(), "Dropped the message %{public}@ of %{public}@, the oldest of %zu (%zu bytes) waiting for the watch %{public}@",
                    oldest->identifier, oldest->service, tally.messages, tally.bytes,
                    std::string(service.empty() ? "in all" : "for its service"));
         finishLocked(oldest->outcome, false,
                      linkError(QLXErrorDomain, QLXErrorMessageDropped, "Dropped: too many messages wait for the watch"),
                      notices);
+        countDroppedLocked();
     }
+}
+
+void QLXLinkRecord::countDroppedLocked() {
+    if (uint64_t dropped = dropped_.add(KQClock::now(KQClockKind::Uptime))) return logDroppedLocked(dropped);
+    if (droppedLineDue_) return;
+    // The last of a burst are told once its window is over.
+    droppedLineDue_ = true;
+    queue_->after(dropped_.window(), [this] {
+        std::lock_guard lock(mutex_);
+        droppedLineDue_ = false;
+        if (uint64_t dropped = dropped_.due(KQClock::now(KQClockKind::Uptime))) logDroppedLocked(dropped);
+    });
+}
+
+void QLXLinkRecord::logDroppedLocked(uint64_t dropped) const {
+    KQLogError(linkLog(), "Dropped %zu messages waiting for the watch, the oldest first: no more than %zu messages (%zu bytes) wait for a service, %zu (%zu bytes) in all",
+               size_t(dropped), heldLimits_.serviceMessages, heldLimits_.serviceBytes, heldLimits_.totalMessages,
+               heldLimits_.totalBytes);
 }
 
 std::shared_ptr<QLXLinkRecord::Outgoing> QLXLinkRecord::takeAcknowledgedLocked(const KQUUID& device,
@@ -959,6 +982,7 @@ void QLXLinkRecord::reset() {
         heldByService_.clear();
         heldTotal_ = {};
         heldLimits_ = {};
+        dropped_ = KQLogTally();
         inFlight_.clear();
         waitingIncoming_.clear();
         seenIncoming_.clear();

@@ -26,6 +26,7 @@
 #include "platform/devicelink/QLXFrame.h"
 #include "platform/dispatch/KQQueue.h"
 #include "platform/dispatch/KQTimerSource.h"
+#include "platform/log/KQLogTally.h"
 #include "platform/devicelink/QLXService.h"
 
 namespace kq::detail {
@@ -164,6 +165,9 @@ private:
     void unheldLocked(const Outgoing& message);
     // Drops (and fails) the oldest held messages until what waits is within the limits.
     void boundHeldLocked(std::vector<Notice>& notices);
+    // Dropped messages are logged as counts (dropped_), not one line each.
+    void countDroppedLocked();
+    void logDroppedLocked(uint64_t dropped) const;
     // The transmitted message `identifier` to `device` that an acknowledgement names; none when it is not waiting for one.
     std::shared_ptr<Outgoing> takeAcknowledgedLocked(const KQUUID& device, const std::string& identifier);
     // Remembers a message of the watch by its identifier; false when it came before (a repeat).
@@ -198,6 +202,8 @@ private:
     std::map<std::string, Tally> heldByService_;
     Tally heldTotal_;
     HeldLimits heldLimits_;
+    KQLogTally dropped_;
+    bool droppedLineDue_ = false;
     std::map<std::string, std::vector<std::shared_ptr<Outgoing>>> inFlight_;  // by identifier
     std::map<std::string, std::shared_ptr<Outcome>> outcomes_;
     std::map<std::string, std::vector<std::pair<KQUUID, KQData>>> waitingIncoming_;  // by service, no service yet

@@ -505,7 +505,14 @@ void KQQIPCConnection::linkReceivedFrame(const KQData& data) {
     std::string type = frame->get("t").stringValue();
     auto self = std::static_pointer_cast<KQQIPCConnection>(shared_from_this());
     if (type == "call") {
-        enqueue([self, call = *frame] { self->handleCall(call); });
+        if (!admitCall(*frame)) return;
+        enqueue([self, call = *frame] {
+            {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                --self->waitingCalls_;
+            }
+            self->handleCall(call);
+        });
         return;
     }
     if (type != "reply" && type != "fail") {
@@ -543,6 +550,28 @@ void KQQIPCConnection::linkReceivedFrame(const KQData& data) {
     }
     if (pending->synchronous) kq::detail::completeSynchronously(pending, std::move(outcome));
     else enqueue(std::move(outcome));
+}
+
+void KQQIPCConnection::setWaitingCallLimit(size_t limit, std::function<void(const std::string& selector)> refused) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waitingCallLimit_ = limit;
+    refusedCall_ = std::move(refused);
+}
+
+bool KQQIPCConnection::admitCall(const KQDictionary& frame) {
+    std::function<void(const std::string&)> refused;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (waitingCallLimit_ == 0 || waitingCalls_ < waitingCallLimit_) {
+            ++waitingCalls_;
+            return true;
+        }
+        refused = refusedCall_;
+    }
+    if (const uint64_t replyID = frame.get("rid").unsignedValue())
+        _sendFailure(replyID, KQQIPCConnectionCallRefused, "too many calls wait for the connection");
+    if (refused) refused(frame.get("sel").stringValue());
+    return false;
 }
 
 void KQQIPCConnection::handleCall(const KQDictionary& frame) {

@@ -40,6 +40,8 @@ inline constexpr int64_t KQQIPCConnectionInvalid = 4099;
 inline constexpr int64_t KQQIPCConnectionReplyInvalid = 4101;
 // A bounded synchronous call gave up waiting (ours).
 inline constexpr int64_t KQQIPCConnectionReplyTimedOut = 4102;
+// The peer's call found the connection's bound of waiting calls full (ours, setWaitingCallLimit).
+inline constexpr int64_t KQQIPCConnectionCallRefused = 4103;
 
 enum class KQQIPCConnectionOptions : uint64_t {
     None = 0,
@@ -155,6 +157,13 @@ public:
     void setTargetQueue(KQQueueRef queue);
     KQQueueRef queue() const;
 
+    // Before the first resume: at most `limit` of the peer's calls wait for the connection's queue.
+    // A call past it never waits: it is refused where it arrives (one with a reply fails with
+    // KQQIPCConnectionCallRefused) and `refused` is told its selector, on the link's own thread, so
+    // it must be quick. A peer that calls faster than the queue runs them cannot grow the process.
+    // 0 (the default): no limit.
+    void setWaitingCallLimit(size_t limit, std::function<void(const std::string& selector)> refused = {});
+
     // Held weakly; asked about every incoming call.
     void setDelegate(std::weak_ptr<KQQIPCConnectionDelegate> delegate);
     std::shared_ptr<KQQIPCConnectionDelegate> delegate() const;
@@ -208,6 +217,8 @@ private:
     }
 
     void setExported(kq::detail::QIPCExported exported);
+    // Whether the call may wait for the queue (counted then); refuses it when not.
+    bool admitCall(const KQDictionary& frame);
     void handleCall(const KQDictionary& frame);
     void failPending(std::vector<std::shared_ptr<kq::detail::QIPCPendingReply>> pending, int64_t code);
     void finishInvalidation();
@@ -222,6 +233,9 @@ private:
     std::weak_ptr<KQQIPCConnectionDelegate> delegate_;
     uint64_t nextReplyID_ = 1;
     std::map<uint64_t, std::shared_ptr<kq::detail::QIPCPendingReply>> pending_;
+    size_t waitingCallLimit_ = 0;
+    size_t waitingCalls_ = 0;
+    std::function<void(const std::string&)> refusedCall_;
 };
 
 class KQQIPCListener : public KQObject, public kq::detail::QIPCAcceptor {

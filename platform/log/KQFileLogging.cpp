@@ -15,6 +15,7 @@
 #include "platform/core/KQDate.h"
 #include "platform/core/KQShared.h"
 #include "platform/log/KQLog.h"
+#include "platform/log/KQLogRotation.h"
 
 namespace {
 
@@ -55,28 +56,13 @@ bool makeFolders(const std::filesystem::path& path) {
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::string rotatedName(const std::string& live, uint32_t n) {
-    std::string base = live.substr(0, live.size() - 4);  // drops ".log"
-    return base + "." + std::to_string(n) + ".log";
-}
-
-void rotate(const std::string& live, uint32_t count) {
-    if (count <= 1) {
-        ::unlink(live.c_str());
-        return;
-    }
-    ::unlink(rotatedName(live, count - 1).c_str());
-    for (uint32_t n = count - 1; n > 1; --n) ::rename(rotatedName(live, n - 1).c_str(), rotatedName(live, n).c_str());
-    ::rename(live.c_str(), rotatedName(live, 1).c_str());
-}
-
 void appendLine(const std::string& path, const KQFileLogConfiguration& configuration, const std::string& line) {
     std::lock_guard<std::mutex> lock(writeMutex());
     if (!makeFolders(std::filesystem::path(path).parent_path())) return;
     struct stat info {};
     if (configuration.maximumLogFileSize > 0 && ::lstat(path.c_str(), &info) == 0 &&
         static_cast<uint64_t>(info.st_size) + line.size() > configuration.maximumLogFileSize)
-        rotate(path, configuration.maximumLogFileCount);
+        kq::detail::rotateLogFiles(path, configuration.maximumLogFileCount);
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     ::fchmod(fd, 0600);

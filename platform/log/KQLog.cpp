@@ -1,6 +1,7 @@
 #include "platform/log/KQLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/core/KQDate.h"
+#include "platform/log/KQLogRotation.h"
 #include "platform/log/KQLogTesting.h"
 
 namespace kq::detail {
@@ -44,6 +46,7 @@ namespace {
 struct FileSink {
     std::string path;
     int fd = -1;
+    std::mutex mutex;  // a line and the rotation before it go together
     ~FileSink() {
         if (fd >= 0) ::close(fd);
     }
@@ -55,6 +58,21 @@ struct Sinks {
     std::vector<std::shared_ptr<LogCaptureState>> captures;  // newest last
     std::vector<std::shared_ptr<FileSink>> files;
 };
+
+// stderr, when it is a file in a file sink's folder (where the launch host and the scripts send
+// a process's stderr), rotates at the sinks' bound too.
+struct BoundedStderr {
+    std::mutex mutex;
+    std::string path;
+    // The file stderr had then (and after each rotation): one that was pointed elsewhere since is left alone.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+BoundedStderr& boundedStderr() {
+    static BoundedStderr* made = new BoundedStderr();  // never destroyed: threads may log during exit
+    return *made;
+}
+std::atomic<bool> gStderrBounded{false};
 
 Sinks& sinks() {
     static Sinks* s = new Sinks();  // never destroyed: threads may log during exit
@@ -139,6 +157,73 @@ void writeAll(int fd, const std::string& data) {
     }
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Before `lineBytes` more would take the file `open` (open at `fd`) past the bound, the file moves
+// aside and `fd` (and `sharing`, when it has the same file open) becomes a fresh live file at `path`.
+// Another process writing the same log may have moved it already: then only the fresh file is opened.
+// False when nothing was rotated.
+bool rotateBeforeLine(const std::string& path, int fd, const struct stat& open, size_t lineBytes, int sharing,
+                      bool closeOnExec, mode_t mode) {
+    if (!S_ISREG(open.st_mode) || open.st_size == 0 || static_cast<uint64_t>(open.st_size) + lineBytes <= KQLogFileMaximumBytes)
+        return false;
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && sameFile(named, open)) kq::detail::rotateLogFiles(path, 2);
+    const int fresh = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+    if (fresh < 0) return false;
+    struct stat other {};
+    if (sharing >= 0 && ::fstat(sharing, &other) == 0 && sameFile(other, open)) ::dup3(fresh, sharing, closeOnExec ? O_CLOEXEC : 0);
+    ::dup3(fresh, fd, closeOnExec ? O_CLOEXEC : 0);
+    ::close(fresh);
+    return true;
+}
+
+void writeToSink(FileSink& sink, const std::string& line) {
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    struct stat open {};
+    if (::fstat(sink.fd, &open) == 0) rotateBeforeLine(sink.path, sink.fd, open, line.size(), -1, true, 0644);
+    writeAll(sink.fd, line);
+}
+
+void writeToStderr(const std::string& line) {
+    if (!gStderrBounded.load(std::memory_order_relaxed)) return writeAll(STDERR_FILENO, line);
+    BoundedStderr& bounded = boundedStderr();
+    std::lock_guard<std::mutex> lock(bounded.mutex);
+    struct stat open {};
+    // stdout too when it shares the file (the launch host gives a daemon one file for both).
+    if (::fstat(STDERR_FILENO, &open) == 0 && open.st_dev == bounded.device && open.st_ino == bounded.inode &&
+        rotateBeforeLine(bounded.path, STDERR_FILENO, open, line.size(), STDOUT_FILENO, false, 0600) &&
+        ::fstat(STDERR_FILENO, &open) == 0) {
+        bounded.device = open.st_dev;
+        bounded.inode = open.st_ino;
+    }
+    writeAll(STDERR_FILENO, line);
+}
+
+// stderr is bounded once it shows to be a file in the folder of the sink at `sinkPath`.
+void boundStderrBesideSink(const std::string& sinkPath) {
+    struct stat err {};
+    if (::fstat(STDERR_FILENO, &err) != 0 || !S_ISREG(err.st_mode)) return;
+    char target[4096];
+    const ssize_t n = ::readlink("/proc/self/fd/2", target, sizeof target - 1);
+    if (n <= 0) return;
+    const std::string errPath(target, static_cast<size_t>(n));
+    auto folderOf = [](const std::string& path) {
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        return folder.empty() ? std::string(".") : folder;
+    };
+    struct stat sinkFolder {}, errFolder {};
+    if (::stat(folderOf(sinkPath).c_str(), &sinkFolder) != 0 || ::stat(folderOf(errPath).c_str(), &errFolder) != 0 ||
+        !sameFile(sinkFolder, errFolder))
+        return;
+    BoundedStderr& bounded = boundedStderr();
+    std::lock_guard<std::mutex> lock(bounded.mutex);
+    bounded.path = errPath;
+    bounded.device = err.st_dev;
+    bounded.inode = err.st_ino;
+    gStderrBounded.store(true);
+}
+
 void reportThroughLog(KQReportLevel level, const std::string& message) {
     static const KQLogHandle handle = KQLogCreate("kq", "runtime");
     KQLogWrite(handle, level == KQReportLevel::Fault ? KQLogLevel::Fault : KQLogLevel::Error, "%{public}s", message);
@@ -199,6 +284,7 @@ bool KQLogAddFileSink(const std::string& path) {
         if (f->path == path) return true;  // added meanwhile; ours closes
     s.files.push_back(std::move(sink));
     gFileCount.store(static_cast<int>(s.files.size()));
+    boundStderrBesideSink(path);
     return true;
 }
 
@@ -250,8 +336,8 @@ void logWrite(const KQLogHandle& handle, KQLogLevel level, std::string_view form
     bool toStderr = gStderr.load() && (!capture || capture->echo.load() || gEchoFromEnvironment);
     if (!toStderr && files.empty()) return;
     std::string line = formatLine(handle, level, shown);
-    if (toStderr) writeAll(STDERR_FILENO, line);
-    for (const auto& f : files) writeAll(f->fd, line);
+    if (toStderr) writeToStderr(line);
+    for (const auto& f : files) writeToSink(*f, line);
 }
 
 bool traceWanted() { return gCaptureCount.load(std::memory_order_relaxed) > 0; }

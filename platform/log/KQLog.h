@@ -71,6 +71,12 @@ void KQLogSetStderrEnabled(bool enabled);
 
 // Appends every line to the file at `path` (directories are created);
 // false when it cannot be opened. Adding the same path twice adds it once.
+// Before a line would take the file past KQLogFileMaximumBytes it moves aside
+// as "<name>.1.log" (the one before it goes) and a fresh file takes the
+// lines: a log never holds much more than twice the bound. When stderr is a
+// file in the same folder (the launch host's "<label>.stderr.log", the
+// scripts' "<tool>.stderr.log"), the lines it gets rotate the same way.
+inline constexpr uint64_t KQLogFileMaximumBytes = uint64_t(4) << 20;
 bool KQLogAddFileSink(const std::string& path);
 void KQLogRemoveFileSink(const std::string& path);
 void KQLogRemoveAllFileSinks();

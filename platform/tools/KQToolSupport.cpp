@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,9 +11,13 @@
 namespace kq::tools {
 namespace {
 int gSignalPipe[2] = {-1, -1};
+// One bit per signal that came; lock-free, so the handler may set it.
+std::atomic<uint64_t> gArrived{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 void onSignal(int sig) {
     int saved = errno;
+    if (sig > 0 && sig < 64) gArrived.fetch_or(uint64_t(1) << sig);
     unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
     errno = saved;
@@ -27,6 +32,10 @@ int installSignalPipe(std::initializer_list<int> signals, int saFlags) {
     sa.sa_flags = saFlags;
     for (int sig : signals) ::sigaction(sig, &sa, nullptr);
     return gSignalPipe[0];
+}
+
+bool signalArrived(int signal) {
+    return signal > 0 && signal < 64 && (gArrived.load() & (uint64_t(1) << signal)) != 0;
 }
 
 void restoreDefaultSignals(std::initializer_list<int> signals) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/devicelink/QLXTestLink.h"
@@ -287,6 +288,52 @@ TEST_F(FinderTest, OnlyEntitledClientsAreServedAndTheWatchsAnswerReachesTheClien
     EXPECT_EQ(second->sounds, (std::vector<bool>{true, false}));
     EXPECT_EQ(first->sounds, std::vector<bool>{true});
     EXPECT_TRUE(stranger->sounds.empty());
+}
+
+// A client asks far faster than the main queue takes its requests: past its bound the rest are answered
+// NO (and counted in the log), never queued; the daemon goes on answering it, and another client's
+// requests are not its to bound.
+TEST_F(FinderTest, AClientPastItsBoundOfWaitingRequestsIsAnsweredNoAndTheDaemonStillAnswers) {
+    watch_->onProtobuf(JEQPlaySoundMessageType, [](QLXScriptedPeer& peer, const QLXPeerMessage& message) {
+        auto r = JEQProtoDidPlaySoundResponse::init();
+        r->setDidPlay(true);
+        peer.replyProtobuf(message, JEQPlaySoundMessageType, r->data());
+    });
+    std::shared_ptr<KQQIPCConnection> busyConnection, otherConnection;
+    auto busy = connectClient("com.example.busy", 71, true, &busyConnection);
+    auto other = connectClient("com.example.other", 72, true, &otherConnection);
+    auto ask = [](const std::shared_ptr<KQQIPCConnection>& c, bool flash) {
+        auto proxy = c->remoteObjectProxy<JEQSeekwellController>();
+        flash ? proxy->playSoundAndFlashRemotely() : proxy->playSoundRemotely();
+    };
+    // Connected by their first calls.
+    ask(busyConnection, false);
+    ask(otherConnection, true);
+    runUntilIdle();
+    ASSERT_EQ(busy->sounds, std::vector<bool>{true});
+    const size_t before = watch_->received().size();
+
+    constexpr int64_t kExcess = 10;
+    for (int64_t i = 0; i < JEQClientWaitingLimit + kExcess; ++i) {
+        ask(busyConnection, false);
+        if (i < 2) ask(otherConnection, true);
+    }
+    ask(busyConnection, true);
+    runUntilIdle();
+    const auto count = [](const std::vector<bool>& answers, bool value) { return std::count(answers.begin(), answers.end(), value); };
+    EXPECT_EQ(count(busy->sounds, false), kExcess);
+    EXPECT_EQ(count(busy->sounds, true), JEQClientWaitingLimit + 1);
+    EXPECT_EQ(busy->flashes, std::vector<bool>{false});
+    EXPECT_EQ(watch_->received().size(), before + size_t(JEQClientWaitingLimit) + 2);
+    // The first refusal at once, the rest of the burst as one count once it is over.
+    EXPECT_TRUE(log().contains("Refused 1 requests of process ID 71: 64 of its requests were waiting already"));
+    EXPECT_TRUE(log().contains("Refused 10 requests of process ID 71"));
+    EXPECT_FALSE(log().contains("process ID 72:"));
+
+    ask(busyConnection, false);
+    runUntilIdle();
+    EXPECT_EQ(count(busy->sounds, true), JEQClientWaitingLimit + 2);
+    EXPECT_EQ(watch_->received().size(), before + size_t(JEQClientWaitingLimit) + 3);
 }
 
 }  // namespace

@@ -84,6 +84,12 @@ TEST_F(NearFindIntegrationTest, TheWatchFindsThePhoneAndAClientPingsTheWatch) {
     ASSERT_TRUE(kqPollUntil([&] { return watchStatus().get("pings").arrayValue().count() == 1; }));
     ASSERT_TRUE(client->answered.waitFor(1));
     EXPECT_TRUE(client->played.load());
+    // A request's own line is a debug line: in neither of the daemon's logs at the default level.
+    for (const char* log : {"/var/log/nearfindd.log", "/var/log/com.orvane.nearfindd.stderr.log"}) {
+        const std::string text = readRootFile(log);
+        EXPECT_NE(text.find("########### Added application"), std::string::npos) << log;
+        EXPECT_EQ(text.find("playSoundRemotely]_block_invoke"), std::string::npos) << log;
+    }
     connection->invalidate();
 }
 

@@ -3,7 +3,8 @@
 // makes the watch ask the phone to play its sound (type 1; type 2 with the
 // flash) with a time stamp `age` seconds in the past. The phone's pings
 // (its own type 1 and 2 requests) are answered with didPlay YES. Status, per
-// watch: {answers: [{type, didPlay}], pings: [type]}.
+// watch: {answers: [{type, didPlay}], pings: [type]} (the latest 64 of each) and
+// {answerCount, pingCount} (how many came in all).
 
 #include "platform/kits/proximity/JEQSeekwell.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
@@ -34,10 +35,10 @@ public:
             } else if (auto r = JEQProtoDidPlaySoundAndFlashLEDResponse::initWithData(frame.payload)) {
                 didPlay = r->didPlay();
             }
-            state.answers.add(KQDictionary{{"type", int64_t(frame.type)}, {"didPlay", didPlay}});
+            keep(state.answers, state.answerCount, KQDictionary{{"type", int64_t(frame.type)}, {"didPlay", didPlay}});
             return;
         }
-        state.pings.add(int64_t(frame.type));
+        keep(state.pings, state.pingCount, int64_t(frame.type));
         KQData bytes;
         if (frame.type == JEQPlaySoundMessageType) {
             auto r = JEQProtoDidPlaySoundResponse::init();
@@ -78,15 +79,28 @@ public:
     KQValue status() const override {
         KQDictionary out;
         for (const auto& [watch, s] : states_)
-            out.set(watch.UUIDString(), KQDictionary{{"answers", s.answers}, {"pings", s.pings}});
+            out.set(watch.UUIDString(), KQDictionary{{"answers", s.answers},
+                                                     {"pings", s.pings},
+                                                     {"answerCount", s.answerCount},
+                                                     {"pingCount", s.pingCount}});
         return out;
     }
 
 private:
+    // The latest of each list are kept, and how many came in all: a phone that keeps ringing must not
+    // grow the watch without end.
+    static constexpr size_t kKept = 64;
     struct State {
         KQArray answers;
         KQArray pings;
+        uint64_t answerCount = 0;
+        uint64_t pingCount = 0;
     };
+    static void keep(KQArray& latest, uint64_t& count, KQValue value) {
+        ++count;
+        latest.add(std::move(value));
+        if (latest.count() > kKept) latest.removeAt(0);
+    }
     kq::watchsim::WatchPeerHost& host_;
     std::map<KQUUID, State> states_;
 };

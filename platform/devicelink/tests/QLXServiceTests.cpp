@@ -59,8 +59,9 @@ TEST_F(DeviceLinkServiceTest, HeldMessagesLeaveInPriorityOrderWhenTheLinkComesUp
 }
 
 // The finder rings a watch that is out of reach again and again: what waits for the watch is bounded
-// per service and in all, the oldest going first, each logged and failed to its sender; the rest leave
-// once the watch is back.
+// per service and in all, the oldest going first, each failed to its sender and logged as a count (one
+// line at once, the rest of the burst in one line once its window is over; each message only when
+// debugging); the rest leave once the watch is back.
 TEST_F(DeviceLinkServiceTest, WhatWaitsForAnOutOfReachWatchIsBoundedTheOldestGoingFirst) {
     auto finderPeer = pairWatchWithPeer(false, watchA, "com.test.finder");
     auto otherPeer = std::make_shared<QLXPeer>("com.test.other");
@@ -87,6 +88,14 @@ TEST_F(DeviceLinkServiceTest, WhatWaitsForAnOutOfReachWatchIsBoundedTheOldestGoi
     }
     EXPECT_TRUE(log().contains("Dropped the message " + rung[0] + " of com.test.finder, the oldest of 1025"));
     EXPECT_TRUE(log().contains("Dropped the message " + rung[79] + " of com.test.finder, the oldest of 1031"));
+    advance(10);
+    std::vector<std::string> told;
+    for (const auto& line : log().lines("link"))
+        if (line.level != KQLogLevel::Debug && line.fullText.find(" failed: ") == std::string::npos) told.push_back(line.fullText);
+        else if (line.level != KQLogLevel::Debug) ADD_FAILURE() << line.fullText;
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].rfind("Dropped 1 messages waiting for the watch, the oldest first: no more than 1024 messages", 0), 0u);
+    EXPECT_EQ(told[1].rfind("Dropped 79 messages waiting for the watch", 0), 0u) << told[1];
 
     link->setLinkUp(watchA, true);
     runUntilIdle();

@@ -583,3 +583,46 @@ TEST_F(KQQIPCConnectionTest, AConnectionDelegateMayKeepCallsWithTheirArgumentsAn
     EXPECT_EQ(script->pingValues, (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(index, 1u);
 }
+
+// A peer that calls faster than the connection's queue runs its calls: past the bound of waiting calls
+// each is refused where it arrives (its error handler hears 4103, the server its selector), never queued;
+// once the queue ran what waited, calls wait again.
+TEST_F(KQQIPCConnectionTest, CallsPastTheBoundOfWaitingCallsAreRefusedWhereTheyArrive) {
+    auto held = KQQueue::serial("test.held");
+    std::mutex mutex;
+    std::vector<std::string> refused;
+    delegate->policy = [&](const std::shared_ptr<KQQIPCConnection>& c) {
+        c->setTargetQueue(held);
+        c->setWaitingCallLimit(2, [&](const std::string& selector) {
+            std::lock_guard lock(mutex);
+            refused.push_back(selector);
+        });
+        return accept(c);
+    };
+    auto refusedSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return refused;
+    };
+    ClientLog log;
+    auto c = client();
+    auto proxy = c->remoteObjectProxyWithErrorHandler<TestRegistry>(log.errorHandler());
+    proxy->qipcPing(0);
+    ASSERT_TRUE(kqSettle([&] { return script->pingValues.size() == 1; }));
+
+    held->suspend();
+    proxy->qipcPing(1);
+    proxy->qipcPing(2);
+    proxy->qipcPing(3);
+    std::optional<uint32_t> index;
+    proxy->qipcSwitchIndex([&](uint32_t i) { index = i; });
+    EXPECT_TRUE(kqSettle([&] { return refusedSoFar().size() == 2 && log.errors == 1; }));
+    EXPECT_EQ(refusedSoFar(), (std::vector<std::string>{"qipcPing:", "qipcSwitchIndex:"}));
+    EXPECT_EQ(log.errorCodes, std::vector<int64_t>{KQQIPCConnectionCallRefused});
+    EXPECT_FALSE(index);
+    held->resume();
+    EXPECT_TRUE(kqSettle([&] { return script->pingValues.size() == 3; }));
+    proxy->qipcSwitchIndex([&](uint32_t i) { index = i; });
+    EXPECT_TRUE(kqSettle([&] { return index.has_value(); }));
+    EXPECT_EQ(script->pingValues, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(refusedSoFar().size(), 2u);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "platform/core/KQAssert.h"
 #include "platform/log/KQLog.h"
+#include "platform/log/KQLogRotation.h"
+#include "platform/log/KQLogTally.h"
 #include "platform/log/KQLogTesting.h"
 
 namespace {
@@ -148,6 +151,72 @@ TEST(KQLogFileSink, AppendsPublicLinesWithTimeLevelAndHandle) {
     EXPECT_NE(text.find("] <Default> [com.test.log:file] hello <private> 5\n"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     EXPECT_FALSE(KQLogAddFileSink("/proc/no/such/dir/x.log"));
+}
+
+// A log that keeps growing (a daemon that logs each call, 400,000 calls): the live file and the one
+// moved aside each stay within the bound, no line is lost or split where the file moved, and stderr sent
+// into the same folder (the launch host's "<label>.stderr.log") is bounded the same way.
+TEST(KQLogFileSink, RotatesAtItsBoundAndBoundsAStderrFileBesideIt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kq-log-bound-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "proc.log").string(), errPath = (dir / "proc.stderr.log").string();
+    const int savedStderr = ::dup(STDERR_FILENO);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    ::dup2(err, STDERR_FILENO);
+    ::close(err);
+    ASSERT_TRUE(KQLogAddFileSink(path));
+    KQLogHandle h = KQLogCreate("com.test.log", "bound");
+    // Past two bounds' worth, so the file moved aside is itself replaced once.
+    const std::string filler(100, 'x');
+    int lines = 0;
+    for (uint64_t written = 0; written < 2 * KQLogFileMaximumBytes + (KQLogFileMaximumBytes / 2); written += 160)
+        KQLogDefault(h, "line %d %{public}@", int64_t(lines++), filler);
+    KQLogRemoveFileSink(path);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (const std::string& live : {path, errPath}) {
+        SCOPED_TRACE(live);
+        const std::string moved = kq::detail::rotatedLogPath(live, 1);
+        ASSERT_TRUE(fs::exists(moved));
+        EXPECT_FALSE(fs::exists(kq::detail::rotatedLogPath(live, 2)));
+        EXPECT_LE(fs::file_size(live), KQLogFileMaximumBytes);
+        EXPECT_LE(fs::file_size(moved), KQLogFileMaximumBytes);
+        const std::string older = read(moved), newer = read(live);
+        EXPECT_NE(newer.find("line " + std::to_string(lines - 1) + " "), std::string::npos);
+        // The seam: the first line of the live file follows the last of the one moved aside.
+        const size_t last = older.rfind("] line ", older.size() - 2) + 7;
+        const int lastMoved = std::stoi(older.substr(last));
+        EXPECT_EQ(std::stoi(newer.substr(newer.find("] line ") + 7)), lastMoved + 1);
+        EXPECT_EQ(older.back(), '\n');
+    }
+    fs::remove_all(dir);
+}
+
+// One event a message (dropped, refused) is one line at the start of a burst, then at most one count a
+// window; what a window counted is owed until it is told.
+TEST(KQLogTallyTest, TheFirstOfABurstIsToldAtOnceTheRestOnceAWindow) {
+    KQLogTally tally(10);
+    EXPECT_EQ(tally.add(100), 1u);
+    EXPECT_EQ(tally.add(101), 0u);
+    EXPECT_EQ(tally.add(105, 3), 0u);
+    EXPECT_TRUE(tally.pending());
+    EXPECT_EQ(tally.due(109.9), 0u);
+    EXPECT_EQ(tally.due(110), 4u);
+    EXPECT_FALSE(tally.pending());
+    EXPECT_FALSE(tally.idle(115));
+    EXPECT_EQ(tally.add(115), 0u);  // within the window of the line at 110
+    EXPECT_EQ(tally.add(121), 2u);
+    EXPECT_TRUE(tally.idle(131));
+    EXPECT_EQ(tally.add(500), 1u);
 }
 
 }  // namespace

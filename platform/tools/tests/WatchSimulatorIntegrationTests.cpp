@@ -1,9 +1,12 @@
 // The device link across processes: this binary is the phone process, the
 // simulator the watch; the last test has kqhostd wake kqtestd for the watch.
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 
 #include "platform/devicelink/QLXDefines.h"
 #include "platform/devicelink/QLXFrame.h"
@@ -95,6 +98,46 @@ protected:
         for (const KQValue& m : status->get("received").dictionaryValue().get(kWatchService).arrayValue())
             out.push_back(m.dictionaryValue().get("identifier").stringValue());
         return out;
+    }
+
+    // This process as a bare phone process serving `services` (and entitled to them), as fast as the
+    // simulator takes it; returns the socket and the default watch.
+    static std::pair<int, std::string> connectBarePhone(const KQArray& services) {
+        const int fd = kq::detail::socketConnectGreeted(*kq::detail::runSocketPath("devicelink.sock"));
+        KQDictionary state;
+        // A simulator that stops answering fails the test instead of holding it.
+        const timeval patience{kPatience.count(), 0};
+        if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        if (fd < 0 || !kq::detail::socketWriteDictionary(fd, {{"op", "hello"}, {"services", services}}) ||
+            kq::detail::socketReadDictionary(fd, state) != kq::detail::SocketReadStatus::Frame)
+            return {-1, {}};
+        return {fd, state.get("watches").arrayValue().firstObject().dictionaryValue().get("device").stringValue()};
+    }
+    // `count` messages of `payloadBytes` each on `service`, named "<service>-<n>"; answers once the
+    // watch acknowledged them all (read meanwhile, so the simulator never finds this process slow).
+    static bool sendBare(int fd, const std::string& device, const std::string& service, size_t count,
+                         size_t payloadBytes = 16) {
+        std::atomic<size_t> acknowledged{0};
+        std::thread reader([&] {
+            KQDictionary message;
+            while (acknowledged < count && kq::detail::socketReadDictionary(fd, message) == kq::detail::SocketReadStatus::Frame)
+                if (auto frame = kq::detail::decodeFrame(message.get("bytes").dataValue());
+                    frame && frame->kind == kq::detail::QLXFrameKind::Ack)
+                    ++acknowledged;
+        });
+        bool written = true;
+        kq::detail::QLXFrame frame;
+        frame.kind = kq::detail::QLXFrameKind::Protobuf;
+        frame.service = service;
+        frame.type = 1;
+        frame.payload = KQData(payloadBytes, 0x5a);
+        for (size_t i = 0; i < count && written; ++i) {
+            frame.identifier = service + "-" + std::to_string(i);
+            written = kq::detail::socketWriteDictionary(fd, {{"op", "frame"}, {"device", device}, {"bytes", *kq::detail::encodeFrame(frame)}});
+        }
+        if (!written) ::shutdown(fd, SHUT_RD);
+        reader.join();
+        return written && acknowledged == count;
     }
 
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -434,6 +477,74 @@ TEST_F(WatchSimulatorTest, WaitingFramesStayWithinTheirBoundsInAllAndOneWakeAtte
     EXPECT_EQ(status->get("waiting").dictionaryValue().get("com.kq.test.big").unsignedValue(), 2u);
     EXPECT_EQ(status->get("wakeRounds").unsignedValue(), 1u);
     EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "of the oldest waiting frames"));
+}
+
+// The phone sends 200,000 messages: the watch's status counts them all and lists only the latest few,
+// so its answer stays small (and quick: the watch simulator's benchmark); the latest is among them.
+// Then, while statuses are asked for again and again and the phone goes on sending, SIGTERM ends the
+// simulator at once.
+TEST_F(WatchSimulatorTest, AfterTwoHundredThousandMessagesTheStatusStaysSmallAndSigtermEndsTheBusySimulator) {
+    constexpr size_t kMessages = 200000;
+    startSimulator();
+    grantEntitlements({{kServicesEntitlement, KQArray{kWatchService}}});
+    auto [fd, device] = connectBarePhone(KQArray{kWatchService});
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendBare(fd, device, kWatchService, kMessages));
+    auto status = simulator({{"op", "status"}});
+    ASSERT_TRUE(status && status->get("ok").boolValue());
+    EXPECT_EQ(status->get("receivedCounts").dictionaryValue().get(kWatchService).unsignedValue(), kMessages);
+    const KQArray latest = status->get("received").dictionaryValue().get(kWatchService).arrayValue();
+    ASSERT_EQ(latest.count(), 64u);
+    EXPECT_EQ(latest[63].dictionaryValue().get("identifier").stringValue(), std::string(kWatchService) + "-199999");
+    EXPECT_EQ(latest[0].dictionaryValue().get("identifier").stringValue(), std::string(kWatchService) + "-199936");
+    EXPECT_LE(kq::detail::encodeSocketDictionary(*status)->size(), size_t(1) << 20);
+
+    std::atomic<bool> stopped{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 4; ++i)
+        askers.emplace_back([&] {
+            while (!stopped)
+                if (simulator({{"op", "status"}})) ++answered;
+        });
+    std::thread flood([fd = fd, device = device] { sendBare(fd, device, kWatchService, kMessages); });
+    EXPECT_TRUE(kqPollUntil([&] { return answered >= 4; }));
+    EXPECT_EQ(::kill(simulatorPid(), SIGTERM), 0);
+    EXPECT_TRUE(waitForExit(simulatorPid()));
+    stopped = true;
+    ::shutdown(fd, SHUT_RDWR);
+    flood.join();
+    for (auto& asker : askers) asker.join();
+    stopSimulator();
+    ::close(fd);
+}
+
+// What the status would hold does not fit in one frame (nine services each keep a megabyte of their
+// latest messages): the asker gets an error answer of its own and keeps its connection.
+TEST_F(WatchSimulatorTest, AStatusOverTheFrameLimitIsAnErrorAnswerAndTheConnectionStays) {
+    startSimulator();
+    KQArray services;
+    for (int i = 0; i < 9; ++i) services.add("com.kq.test.big." + std::to_string(i));
+    grantEntitlements({{kServicesEntitlement, services}});
+    auto [fd, device] = connectBarePhone(services);
+    ASSERT_GE(fd, 0);
+    for (const KQValue& name : services) ASSERT_TRUE(sendBare(fd, device, name.stringValue(), 1, size_t(1) << 20));
+    const int control = kq::detail::socketConnect(*kq::detail::runSocketPath("watchsim.sock"));
+    ASSERT_GE(control, 0);
+    KQDictionary answer;
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(control, {{"op", "status"}, {"rid", int64_t(1)}}));
+    ASSERT_EQ(kq::detail::socketReadDictionary(control, answer), kq::detail::SocketReadStatus::Frame);
+    EXPECT_EQ(answer.get("rid").integerValue(), 1);
+    EXPECT_FALSE(answer.get("ok").boolValue());
+    EXPECT_EQ(answer.get("error").stringValue(), "the answer is over the frame limit");
+    EXPECT_GT(answer.get("bytes").unsignedValue(), uint64_t(kq::detail::kSocketFrameMaxBytes));
+    ASSERT_TRUE(kq::detail::socketWriteDictionary(control, {{"op", "setNearby"}, {"nearby", true}, {"rid", int64_t(2)}}));
+    ASSERT_EQ(kq::detail::socketReadDictionary(control, answer), kq::detail::SocketReadStatus::Frame);
+    EXPECT_EQ(answer.get("rid").integerValue(), 2);
+    EXPECT_TRUE(answer.get("ok").boolValue());
+    EXPECT_TRUE(waitForRootFileContaining("/var/log/watchsim.log", "answered status with an error"));
+    ::close(control);
+    ::close(fd);
 }
 
 }  // namespace

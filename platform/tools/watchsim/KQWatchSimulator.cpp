@@ -25,9 +25,11 @@
 #include "platform/ipc/KQQIPCPeerConnection.h"
 #include "platform/ipc/KQSocketFrames.h"
 #include "platform/log/KQLog.h"
+#include "platform/log/KQLogTally.h"
 #include "platform/tools/KQToolSupport.h"
 #include "platform/tools/watchsim/KQWatchPeer.h"
 #include "platform/tools/watchsim/KQWatchRadio.h"
+#include "platform/tools/watchsim/KQWatchReceived.h"
 #include "platform/tools/watchsim/KQWatchWaitingFrames.h"
 #include "platform/plist/KQPlist.h"
 #include "platform/prefs/QEJManager.h"
@@ -52,9 +54,12 @@ constexpr size_t kRememberedPhoneMessages = 4096;
 constexpr size_t kHelloServiceLimit = 512;
 // How many refused names a log line names.
 constexpr size_t kNamesLogged = 8;
+// The "error" of a control answer that would not fit in one frame.
+constexpr const char* kAnswerOverFrameLimit = "the answer is over the frame limit";
 
 int gSignalRead = -1;
 double now() { return kq::tools::monotonicSeconds(); }
+bool stopRequested() { return kq::tools::signalArrived(SIGTERM) || kq::tools::signalArrived(SIGINT); }
 
 struct Watch {
     KQUUID device;
@@ -116,6 +121,29 @@ struct DelayedAck {
     std::string identifier;
 };
 
+// Lines that could come once a frame (a frame the limits pushed out, one refused), as counts per kind
+// and service (KQLogTally): a watch or a phone process that keeps sending cannot fill the log.
+enum class Counted : uint8_t { DroppedWaiting, DroppedOldest, RefusedMessage, RefusedAcknowledgement };
+
+class CountedLines {
+public:
+    // How many to log now (0 while the window since the kind's last line runs).
+    uint64_t add(Counted kind, const std::string& service, uint64_t n = 1) { return tallies_[{kind, service}].add(now(), n); }
+    // Hands `log` the counts owed once their window is over; a tally that owes nothing goes.
+    template <class Log>
+    void tend(Log log) {
+        const double t = now();
+        for (auto it = tallies_.begin(); it != tallies_.end();) {
+            if (uint64_t n = it->second.due(t)) log(it->first.first, it->first.second, n);
+            it = it->second.idle(t) ? tallies_.erase(it) : std::next(it);
+        }
+    }
+    bool empty() const { return tallies_.empty(); }
+
+private:
+    std::map<std::pair<Counted, std::string>, KQLogTally> tallies_;
+};
+
 class Simulator : public WatchPeerHost {
 public:
     int run(const std::string& scriptPath) {
@@ -148,8 +176,9 @@ public:
                 fds.push_back({p->fd, short(POLLIN | (p->outbox.empty() ? 0 : POLLOUT)), 0});
                 writing |= !p->outbox.empty();
             }
-            // Held frames expire and wake their daemons, and a companion-sync session the watch holds times out.
-            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty();
+            // Held frames expire and wake their daemons, a companion-sync session the watch holds times out, and
+            // the counts of frames dropped or refused are told.
+            const bool tending = !waiting_.empty() || !unacknowledged_.empty() || !syncPeers_.empty() || !counted_.empty();
             int timeout = !delayed_.empty() ? 20 : writing ? 200 : tending ? 500 : -1;
             if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
             if (fds[0].revents & POLLIN) stopping = true;
@@ -164,9 +193,11 @@ public:
             }
             dropBroken();
             for (int fd : readable) {
+                if (stopRequested()) break;
                 read(fd);
                 dropBroken();
             }
+            if (stopRequested()) break;
             runDelayed();
             tendWaiting();
             dropBroken();
@@ -296,7 +327,10 @@ private:
     // more it sent is handled.
     bool send(Peer& p, const KQDictionary& message) {
         if (p.broken) return false;
-        auto frame = kq::detail::encodeSocketDictionary(message);
+        return sendEncoded(p, kq::detail::encodeSocketDictionary(message));
+    }
+    bool sendEncoded(Peer& p, const std::optional<KQData>& frame) {
+        if (p.broken) return false;
         if (frame && p.outbox.add(*frame) && p.outbox.flush(p.fd)) return true;
         KQLogError(simLog(), "dropped a peer: it does not take its frames");
         p.broken = true;
@@ -333,7 +367,8 @@ private:
         auto status = kq::detail::socketReceive(fd, p->buffer, p->identity ? &*p->identity : nullptr);
         if (status == kq::detail::SocketReceiveStatus::Nothing) return;
         if (status != kq::detail::SocketReceiveStatus::Received) return drop(fd);
-        for (;;) {
+        // A stop request never waits for the rest of what a busy peer sent.
+        while (!stopRequested()) {
             bool oversized = false;
             auto frame = p->buffer.next(oversized);
             if (oversized) {
@@ -438,8 +473,10 @@ private:
             // Only a process the message went to may take it: another one's acknowledgement would leave the
             // message unsent again when its own process goes.
             if (auto it = unacknowledged_.find(frame.identifier); it != unacknowledged_.end() && !it->second.peers.count(p.fd)) {
-                KQLogError(simLog(), "refused an acknowledgement of %{public}@ from %{public}@: the message did not go to it",
-                           frame.identifier, p.identity ? p.identity->description() : std::string("an unknown process"));
+                if (uint64_t refused = counted_.add(Counted::RefusedAcknowledgement, {}); refused == 1)
+                    KQLogError(simLog(), "refused an acknowledgement of %{public}@ from %{public}@: the message did not go to it",
+                               frame.identifier, p.identity ? p.identity->description() : std::string("an unknown process"));
+                else logCounted(Counted::RefusedAcknowledgement, {}, refused);
                 return;
             }
             // The phone took one of the watch's messages (a daemon that acknowledges by hand does so after handling it).
@@ -452,8 +489,12 @@ private:
         if (!p.services.count(frame.service) && frame.service != QEJSyncedPreferencesServiceName) {
             // Speaking as another process's service (the phone's calls, say) is as refused as serving it:
             // the watch never takes it, and the sender gets no acknowledgement.
-            KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
-                       frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
+            // The first of a quiet spell names its service and sender; the rest are counted, in one tally
+            // whatever names the sender makes up.
+            if (uint64_t refused = counted_.add(Counted::RefusedMessage, {}); refused == 1)
+                KQLogError(simLog(), "refused a message for the service %{public}@ from %{public}@: not among its device-link services",
+                           frame.service, p.identity ? p.identity->description() : std::string("an unknown process"));
+            else logCounted(Counted::RefusedMessage, {}, refused);
             return;
         }
         Rule rule = rules_.count(frame.service) ? rules_[frame.service] : Rule{};
@@ -466,7 +507,7 @@ private:
                 acknowledge(p.fd, w.device, frame.service, frame.identifier);
             return;
         }
-        received_[frame.service].add(KQDictionary{{"identifier", frame.identifier},
+        received_.add(frame.service, KQDictionary{{"identifier", frame.identifier},
                                                   {"type", uint64_t(frame.type)},
                                                   {"response", frame.isResponse},
                                                   {"payload", frame.payload},
@@ -477,7 +518,8 @@ private:
                                                   {"priority", frame.priority},
                                                   {"kind", frameKindName(frame.kind)},
                                                   {"resourceName", frame.resourceName},
-                                                  {"metadata", frame.metadata}});
+                                                  {"metadata", frame.metadata}},
+                      frame.payload.size());
         if (frame.service == QEJSyncedPreferencesServiceName && frame.kind == QLXFrameKind::Data)
             applySyncedPreferences(w, frame.payload);
         if (rule.kind == "timeout") return;
@@ -587,13 +629,32 @@ private:
 
     void hold(const WaitingQueue& queue, std::string identifier, KQData bytes) {
         auto pushed = waiting_.hold(queue, std::move(identifier), std::move(bytes), now());
+        // Counted, not a line a frame: a watch that keeps sending to nobody would fill the log.
         if (pushed.sameQueue)
-            KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(pushed.sameQueue),
-                       queue.service, int64_t(waitingLimits_.frames));
-        if (pushed.elsewhere)
-            KQLogError(simLog(), "dropped %d of the oldest waiting frames: no more than %d frames of %d bytes for %d services wait in all",
-                       int64_t(pushed.elsewhere), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
-                       int64_t(waitingLimits_.queues));
+            logCounted(Counted::DroppedWaiting, queue.service, counted_.add(Counted::DroppedWaiting, queue.service, pushed.sameQueue));
+        if (pushed.elsewhere) logCounted(Counted::DroppedOldest, {}, counted_.add(Counted::DroppedOldest, {}, pushed.elsewhere));
+    }
+
+    void logCounted(Counted kind, const std::string& service, uint64_t n) {
+        if (n == 0) return;
+        switch (kind) {
+            case Counted::DroppedWaiting:
+                KQLogError(simLog(), "dropped %d waiting frames to %{public}@: no more than %d wait", int64_t(n), service,
+                           int64_t(waitingLimits_.frames));
+                break;
+            case Counted::DroppedOldest:
+                KQLogError(simLog(), "dropped %d of the oldest waiting frames: no more than %d frames of %d bytes for %d services wait in all",
+                           int64_t(n), int64_t(waitingLimits_.totalFrames), int64_t(waitingLimits_.totalBytes),
+                           int64_t(waitingLimits_.queues));
+                break;
+            case Counted::RefusedMessage:
+                KQLogError(simLog(), "refused %d messages: their services are not among their senders' device-link services",
+                           int64_t(n));
+                break;
+            case Counted::RefusedAcknowledgement:
+                KQLogError(simLog(), "refused %d acknowledgements: the messages did not go to their senders", int64_t(n));
+                break;
+        }
     }
 
     bool servedBy(const std::string& service) const {
@@ -674,6 +735,7 @@ private:
         }
         wakeWaiting();
         for (const auto& [service, peer] : syncPeers_) peer->endSessionHeldPastTimeOut();
+        counted_.tend([this](Counted kind, const std::string& service, uint64_t n) { logCounted(kind, service, n); });
     }
 
     // One attempt per window covers every service that holds frames and nobody serves.
@@ -766,9 +828,8 @@ private:
         bool ok = true;
         if (op == "status") {
             answer.set("state", stateMessage());
-            KQDictionary received;
-            for (const auto& [service, list] : received_) received.set(service, list);
-            answer.set("received", received);
+            answer.set("received", received_.latest());
+            answer.set("receivedCounts", received_.counts());
             KQArray acknowledged;
             for (const auto& id : phoneAcknowledged_) acknowledged.add(KQValue(id));
             answer.set("acknowledged", acknowledged);
@@ -856,7 +917,19 @@ private:
             ok = false;
         }
         answer.set("ok", ok);
-        send(p, answer);
+        auto frame = kq::detail::encodeSocketDictionary(answer);
+        if (!frame || frame->size() > kq::detail::kSocketFrameMaxBytes) {
+            // The asker's fault no more than the link's: it hears so, and keeps its link.
+            const uint64_t bytes = frame ? frame->size() : 0;
+            KQLogError(simLog(), "answered %{public}@ with an error: its answer of %d bytes is over the frame limit of %d bytes",
+                       op, int64_t(bytes), int64_t(kq::detail::kSocketFrameMaxBytes));
+            frame = kq::detail::encodeSocketDictionary({{"op", "reply"},
+                                                        {"rid", m.get("rid").integerValue()},
+                                                        {"ok", false},
+                                                        {"error", kAnswerOverFrameLimit},
+                                                        {"bytes", bytes}});
+        }
+        sendEncoded(p, frame);
     }
 
     // ---- hosted peers
@@ -1008,7 +1081,7 @@ private:
     std::vector<Reply> replies_;
     std::vector<std::unique_ptr<Peer>> peers_;
     std::vector<DelayedAck> delayed_;
-    std::map<std::string, KQArray> received_;
+    ReceivedMessages received_;
     // Identifiers of the watch's messages the phone acknowledged, oldest first.
     static constexpr size_t kKeptAcknowledgements = 1024;
     std::vector<std::string> phoneAcknowledged_;
@@ -1020,6 +1093,7 @@ private:
     WaitingLimits waitingLimits_;
     // Messages from the watches wait here while their watch is out of reach or nobody serves them.
     WaitingFrames waiting_;
+    CountedLines counted_;
     std::map<std::string, Unacknowledged> unacknowledged_;  // by identifier
     std::deque<std::string> unacknowledgedOrder_;            // oldest first
     size_t unacknowledgedBytes_ = 0;

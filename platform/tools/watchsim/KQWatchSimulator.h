@@ -4,9 +4,13 @@
 // connect to "<root>/run/devicelink.sock"; tests drive it through
 // "<root>/run/watchsim.sock" with the same frames ({"op": ...}, each answered
 // by {"op": "reply", "rid": n, ...}):
-//   status                        watches, what each service received, the identifiers
-//                                 of watch messages the phone acknowledged ("acknowledged"),
-//                                 and each watch's synced domains {device: {domain: {key: value}}}
+//   status                        watches, the latest messages each service received
+//                                 ("received", KQWatchReceived.h) and how many ("receivedCounts"),
+//                                 the identifiers of watch messages the phone acknowledged
+//                                 ("acknowledged"), and each watch's synced domains
+//                                 {device: {domain: {key: value}}}
+// An answer that does not fit in one frame is {"ok": false, "error": "the answer is over the
+// frame limit", "bytes": n}; the asker keeps its connection.
 //   setLink {device, up}          bring a watch into or out of reach
 //   setNearby {device, nearby}
 //   setRule {service, rule, delay} rule: "ack" (default), "delay", "drop", "timeout"

@@ -732,8 +732,8 @@ int runWatch() {
         std::cout << "  radio " << radio.get("name").stringValue() << ": paired="
                   << (radio.get("paired").boolValue() ? "yes" : "no") << std::endl;
     }
-    for (const auto& [service, list] : status->get("received").dictionaryValue())
-        std::cout << "  received on " << service.stringValue() << ": " << list.arrayValue().count() << " messages"
+    for (const auto& [service, count] : status->get("receivedCounts").dictionaryValue())
+        std::cout << "  received on " << service.stringValue() << ": " << count.unsignedValue() << " messages"
                   << std::endl;
     for (const auto& [device, domains] : status->get("syncedDomains").dictionaryValue())
         for (const auto& [domain, values] : domains.dictionaryValue())
