@@ -12,6 +12,7 @@
 #include "platform/ui/UXAutomationValues.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 KQ_REGISTER_CLASS(ZEBManualFlowView)
 KQ_REGISTER_CLASS(ZEBInternalManualPairingViewController)
@@ -40,6 +41,11 @@ std::shared_ptr<UXLabel> label(const std::string& text) {
 std::shared_ptr<UXTextField> field() {
     auto f = UXTextField::init();
     f->setBackgroundColor(UXColor::whiteColor());
+    // Names and Bluetooth data are typed as they are shown: no capitals or corrections of the keyboard's own.
+    UXTextInputTraits traits = UXTextFieldInputTraits(*f);
+    traits.autocapitalizationType = UXTextAutocapitalizationTypeNone;
+    traits.autocorrectionType = UXTextAutocorrectionTypeNo;
+    UXTextFieldSetInputTraits(*f, traits);
     return f;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXColor.h"
 #include "platform/ui/UXFont.h"
+#include "platform/ui/UXGestureRecognizer.h"
 #include "platform/ui/UXLayer.h"
 #include "platform/ui/UXNavigationController.h"
 
@@ -135,6 +136,14 @@ void ZEBSnagbookReporterController::buildScreen() {
     view()->addSubview(txfWatchKey_);
     view()->addSubview(lblProgressIndicator_);
     view()->addSubview(btnConnect_);
+    // A tap beside the code field puts the keyboard away; a tap on the field is the field's own.
+    view()->addGestureRecognizer(UXTapGestureRecognizer::initWithAction([weak](UXGestureRecognizer& tap) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto hit = self->view()->hitTestWithEvent(tap.locationInView(self->view().get()), nullptr);
+        if (hit && hit->isDescendantOfView(*self->txfWatchKey_)) return;
+        self->txfWatchKey_->resignFirstResponder();
+    }));
 }
 
 void ZEBSnagbookReporterController::viewDidLoad() {

@@ -13,7 +13,8 @@
 
 namespace {
 
-KQ_LOG_HANDLE(endpointLog, "com.orvane.swrelay", "QWZMessageEndpoint")
+// The daemon's one handle: every part of the relay logs to "Logging".
+KQ_LOG_HANDLE(endpointLog, "com.orvane.swrelay", "Logging")
 
 std::atomic<int64_t> gTransactionCount{0};
 

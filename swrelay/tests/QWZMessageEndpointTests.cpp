@@ -195,6 +195,10 @@ TEST_F(QWZMessageEndpointTests, NilMessagesFailAtOnceWithCodeOne) {
     ASSERT_EQ(reply.calls.size(), 1u);
     EXPECT_TRUE(reply.calls[0].second->is(QWZErrorDomain, 1));
     EXPECT_TRUE(peer->received().empty());
+    bool onTheDaemonsHandle = false;
+    for (const auto& line : log().lines("Logging"))
+        onTheDaemonsHandle |= line.subsystem == "com.orvane.swrelay" && line.fullText == "Cannot send nil message";
+    EXPECT_TRUE(onTheDaemonsHandle);
 }
 
 TEST_F(QWZMessageEndpointTests, HandlersGetWatchMessagesAndRepliesCarryTheirIdentifier) {

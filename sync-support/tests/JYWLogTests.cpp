@@ -79,8 +79,10 @@ TEST_F(JYWLogTest, PerfSamplesDifferOverVirtualTime) {
 }
 
 TEST_F(JYWLogTest, CrashReportsWithoutTheReporterLibraryReturnQuietly) {
+    log().clear();
     JYWCrashSynthesizer::writeCrashReport("testing");
     JYWCrashSynthesizer::writeStackshot("testing");
+    EXPECT_TRUE(log().lines().empty()) << "the stand-ins answer without a word";
 }
 
 TEST_F(JYWLogTest, DateOrderTestsAreStrict) {

@@ -20,9 +20,13 @@
 #include "platform/dispatch/KQDispatchTesting.h"
 #include "platform/kits/companionsync/ZWTestPeer.h"
 #include "platform/launch/KQActivityTesting.h"
+#include "platform/launch/KQLaunchConfiguration.h"
 #include "platform/launch/KQLaunchEvents.h"
 #include "platform/launch/KQLaunchTesting.h"
+#include "platform/notify/KQKelpra.h"
 #include "platform/notify/KQNotificationCenter.h"
+#include "platform/plist/KQPlist.h"
+#include "platform/prefs/QEJManager.h"
 #include "platform/testing/XTYTestCoordinator.h"
 
 namespace {
@@ -142,6 +146,24 @@ TEST_F(ZAVDaemonTest, TheLaunchEventTableFirstMatchWins)
     EXPECT_EQ(phoneLinesContaining("Calling pref observer for notification: com.orvane.unknown"), 1u);
     for (auto& token : tokens)
         KQNotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ZAVDaemonTest, EveryCalendarAppNotificationThePreferencesObserverTakesWakesTheDaemon)
+{
+    KQDictionary plist = KQPlist::read(KQ_TEST_CALENDAR_LAUNCH_PLIST).dictionaryValue();
+    plist.set("Program", "/datebooksyncd");
+    auto configuration = KQLaunchConfiguration::fromValue(plist);
+    ASSERT_TRUE(configuration);
+    configuration->addMatchingForTesting();
+    startDaemon();
+    for (const char* name : {"CalEventDeclineEventPrefChanged", "CalEventShowInviteeDeclinesPrefChanged",
+                             "LastDeselectedCalendarSyncHashes", "kCalTimeZonePrefChangedDistributedNotification",
+                             "overlayCalendarID"}) {
+        QEJManager::clearJournal();
+        KQKelpra::post(name);
+        runUntilIdle();
+        EXPECT_FALSE(QEJManager::journal().empty()) << name << " reaches the preferences observer";
+    }
 }
 
 TEST_F(ZAVDaemonTest, ForceClearsTheRetryStateWithoutStartingTheController)

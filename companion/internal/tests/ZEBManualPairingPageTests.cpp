@@ -11,6 +11,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAutomationManager.h"
 #include "platform/ui/UXAutomationValues.h"
+#include "platform/ui/UXTextInputTraits.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ TEST_F(ZEBManualPairingPageTests, TheEntryViewLaysOutItsRowsUnderEachOther) {
     EXPECT_EQ(view->cancelButton()->frame(), (GRRect{120, 177, 120, 30}));
     EXPECT_EQ(view->deviceName()->text(), "Trv: ");
     EXPECT_EQ(view->btData()->text(), "BT: ");
+    for (const auto& field : {view->deviceNameTextField(), view->btDataTextField()}) {
+        EXPECT_EQ(UXTextFieldInputTraits(*field).autocapitalizationType, UXTextAutocapitalizationTypeNone);
+        EXPECT_EQ(UXTextFieldInputTraits(*field).autocorrectionType, UXTextAutocorrectionTypeNo);
+    }
     // The page gives its view the page's bounds.
     page->viewDidLoad();
     EXPECT_EQ(page->manualView()->frame(), (GRRect{0, 0, 320, 568}));

@@ -24,6 +24,7 @@
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXNavigationController.h"
+#include "platform/ui/UXTestDriver.h"
 
 namespace {
 
@@ -145,6 +146,29 @@ TEST_F(ZEBSnagbookReporterTests, CodeFieldTakesSixDigitsAndConnectNeedsAllSix) {
     EXPECT_EQ(page->lblEnterKey()->text(),
               "Incorrect pin. Please wait for the pin to change and enter the new 6 digit pin.");
     EXPECT_TRUE(page->txfWatchKey()->isHidden());
+}
+
+TEST_F(ZEBSnagbookReporterTests, ATapBesideTheCodeFieldPutsTheKeyboardAway) {
+    UXTestDriver::launch(std::make_shared<UXApplicationDelegate>());
+    auto page = open();
+    auto window = UXWindow::init();
+    window->setFrame({{0, 0}, {375, 667}});
+    window->makeKeyAndVisible();
+    window->addSubview(page->view());
+    page->view()->setFrame(window->bounds());
+    UXTestDriver::layout(*window);
+    askForPasskey();
+    const GRRect field = page->txfWatchKey()->superview()->convertRectToView(page->txfWatchKey()->frame(), window.get());
+
+    ASSERT_TRUE(page->txfWatchKey()->becomeFirstResponder());
+    UXTestDriver::tap({field.midX(), field.midY()});
+    runUntilIdle();
+    EXPECT_TRUE(page->txfWatchKey()->isFirstResponder()) << "a tap on the field keeps its keyboard";
+
+    UXTestDriver::tap({field.midX(), 600});
+    runUntilIdle();
+    EXPECT_FALSE(page->txfWatchKey()->isFirstResponder());
+    page->view()->removeFromSuperview();
 }
 
 TEST_F(ZEBSnagbookReporterTests, DescriptionCarriesBuildsAndOnlyTheStoredCodes) {
