@@ -25,10 +25,8 @@ KQ_REGISTER_CLASS(_QELEFaceChoiceHighlightButton)
 
 namespace {
 
-const KQLogHandle& logExtension() {
-    static const KQLogHandle handle = KQLogCreate("com.orvane.veskatimekit.DialForge", "extension");
-    return handle;
-}
+// The watch-face framework's handle of the extension's own domain.
+KQLogHandle logExtension() { return QELLoggingObjectForDomain(24); }
 
 std::string localized(const std::string& key) {
     auto bundle = KQBundle::bundleForClass(QELEDialForgeViewController::kqClass());

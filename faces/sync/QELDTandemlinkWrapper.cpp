@@ -270,7 +270,7 @@ int32_t QELDTandemlinkWrapper::syncSessionEnqueueChangesError(const ZWSessionRef
             ++sentChangeCount_;
             sentChangeByteCount_ += dataFromChange(message).size();
         } else {
-            KQLogDefault(logSync(), "UNEXPECTED SYNC OUTCOME: the session did not take %@; offering it again",
+            KQLogError(logSync(), "UNEXPECTED SYNC OUTCOME: the session did not take %@; offering it again",
                          message->description());
             refusedMessage_ = message;
         }

@@ -185,8 +185,9 @@ void JVDClient::setConnection(std::shared_ptr<KQQIPCConnection> connection) {
             });
         });
         std::weak_ptr<KQQIPCConnection> installed = connection_;
-        connection_->setInvalidationHandler([weak, installed] {
-            KQLogDefault(logger(), "QIPC connection invalidated");
+        const std::string bundleID = bundleID_;
+        connection_->setInvalidationHandler([weak, installed, bundleID] {
+            KQLogDefault(logger(), "%{public}@: QIPC connection invalidated", bundleID);
             KQQueue::main()->async([weak, installed] {
                 auto self = weak.lock();
                 auto current = installed.lock();

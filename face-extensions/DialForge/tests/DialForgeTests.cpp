@@ -17,6 +17,7 @@
 #include "platform/graphics/GRPNG.h"
 #include "platform/photosfaces/QELPhotosFaces.h"
 #include "platform/kits/registry/VXPairedDeviceRegistry.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/stores/photos/PXPhotoLibraryTesting.h"
 #include "platform/testing/KQTestEnvironment.h"
 #include "platform/ui/UXAnimationTesting.h"
@@ -255,6 +256,12 @@ TEST_F(DialForgeTest, DataThatIsNoImageGivesNoAssetAndLoadingStillEnds) {
         ASSERT_TRUE(c) << bytes.size();
         EXPECT_EQ(c->choices().size(), 2u);
     }
+    // The extension logs on the watch-face framework's handle of its domain, 24.
+    bool onItsDomain = false;
+    for (const auto& line : log().lines("domain-24"))
+        onItsDomain |= line.subsystem == "com.orvane.veskatimekit" &&
+                       line.fullText.find("attachment data does not decode as an image") != std::string::npos;
+    EXPECT_TRUE(onItsDomain);
 }
 
 TEST_F(DialForgeTest, AnImageObjectIsTakenAsItIsAndAProviderOfAnotherTypeIsSkipped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "faces/sync/QELDTandemlinkWrapper.h"
 #include "platform/archive/KQKeyedArchiver.h"
@@ -10,6 +11,7 @@
 #include "platform/kits/faces/QELDefines.h"
 #include "platform/kits/faces/QELOutOfBandMessage.h"
 #include "platform/kits/faces/QELSyncSinks.h"
+#include "platform/log/KQLogTesting.h"
 #include "platform/prefs/KQPreferences.h"
 #include "platform/testing/VXPairedWatchTest.h"
 #include "platform/testing/XTYTestCoordinator.h"
@@ -22,7 +24,11 @@ public:
     std::vector<std::shared_ptr<QELDSyncMessage>> toSend;
     std::vector<std::shared_ptr<QELDSyncMessage>> received;
     bool acceptMessages = true;
-    void outgoingSyncSessionDidStart(bool reset) override { calls.push_back(std::string("out start ") + (reset ? "reset" : "delta")); }
+    std::function<void()> whenOutgoingStarted;
+    void outgoingSyncSessionDidStart(bool reset) override {
+        calls.push_back(std::string("out start ") + (reset ? "reset" : "delta"));
+        if (whenOutgoingStarted) whenOutgoingStarted();
+    }
     std::shared_ptr<QELDSyncMessage> outgoingSyncSessionGetNextMessage() override {
         if (toSend.empty()) return nullptr;
         auto next = toSend.front();
@@ -99,7 +105,7 @@ TEST_F(TandemlinkWrapperTest, CreationAndADeltaSession) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_FALSE(all[0].reset);
     EXPECT_EQ(all[0].phoneMetadata.get("senderSyncVersion"), KQValue(1));
-    ASSERT_EQ(all[0].changes.size(), 6u);  // the window refused some on the way: none is lost
+    ASSERT_EQ(all[0].changes.size(), 6u);
     auto first = KQKeyedUnarchiver::unarchivedObjectOfClass(QELDSyncMessage::kqClass(), all[0].changes[0].bytes)
                      .objectAs<QELDSyncMessage>();
     ASSERT_TRUE(first);
@@ -116,6 +122,31 @@ TEST_F(TandemlinkWrapperTest, CreationAndADeltaSession) {
                                                             " success=1"),
               records.end());
     EXPECT_TRUE(logged("delta sync successfully requested"));
+}
+
+TEST_F(TandemlinkWrapperTest, AMessageTheSessionRefusesIsAnErrorAndIsOfferedFirstNextTime) {
+    ZWSessionRef session;
+    delegate->whenOutgoingStarted = [&] { session = wrapper->syncService()->currentSession(); };
+    wrapper->requestDeltaSync();
+    runUntilIdle();
+    ASSERT_TRUE(session);
+    auto refused = selection(1);
+    delegate->toSend = {refused, selection(2)};
+    std::vector<std::shared_ptr<QELDSyncMessage>> taken;
+    auto refuse = [](const ZWChangeRef&) { return false; };
+    auto take = [&](const ZWChangeRef& change) {
+        taken.push_back(std::dynamic_pointer_cast<QELDSyncMessage>(change));
+        return true;
+    };
+    EXPECT_EQ(wrapper->syncSessionEnqueueChangesError(session, refuse, nullptr), ZWEnqueueChangesResultMore);
+    const auto errors = log().linesAtLevel(KQLogLevel::Error);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const KQLogLine& line) {
+        return line.fullText.find("UNEXPECTED SYNC OUTCOME") != std::string::npos;
+    }));
+    EXPECT_EQ(wrapper->syncSessionEnqueueChangesError(session, take, nullptr), ZWEnqueueChangesResultMore);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0], refused);  // not lost, and ahead of the next message
+    EXPECT_EQ(delegate->toSend.size(), 1u);
 }
 
 TEST_F(TandemlinkWrapperTest, BackOffFromTheSecondFailure) {

@@ -262,5 +262,6 @@ TEST_F(JVDClientTest, ARestoredClientWithoutConnectionCallsNowhereUntilTheAppRec
     runUntilQuiet();
     EXPECT_FALSE(client->connection());
     EXPECT_FALSE(client->hasTransaction());
+    EXPECT_TRUE(log().contains("com.a: QIPC connection invalidated"));
     EXPECT_EQ(daemon->clientForCommunicationID("com.a"), client);
 }

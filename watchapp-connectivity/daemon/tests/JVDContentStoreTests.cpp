@@ -59,6 +59,7 @@ TEST_F(JVDContentStoreTest, TheNewestApplicationContextReplacesTheOldAndAMissing
         context->setClientData(KQData(text.begin(), text.end()));
         fromWatch(3, context->data());
     }
+    fromWatch(3, KQData{0x12, 0x05, 'x'});  // does not parse: it replaces nothing and announces nothing
     const std::string file = *JVInboxAppContextFolderURLInContainer(container, pairingID) + "/" + JVApplicationContextFileName;
     EXPECT_EQ(*KQFileManager::defaultManager()->contentsAtPath(file), KQData({'s', 'e', 'c', 'o', 'n', 'd'}));
     EXPECT_EQ(*KQFileManager::defaultManager()->protectionClassOfItemAtPath(file),

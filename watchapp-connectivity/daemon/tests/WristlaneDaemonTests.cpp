@@ -252,6 +252,16 @@ TEST_F(WristlaneDaemonTest, EveryIncomingMessageAndResourceIsAcknowledgedWhateve
     }
 }
 
+TEST_F(WristlaneDaemonTest, AWatchRequestOrResponseThatDoesNotParseReachesNoApp) {
+    start();
+    auto app = readyApp("com.a");
+    const KQData cut{0x12, 0x05, 'x'};  // client data of five bytes, one sent
+    EXPECT_TRUE(acknowledged(fromWatch(1, cut)));
+    EXPECT_TRUE(acknowledged(fromWatch(2, cut, "com.a", KQUUID::random().UUIDString())));
+    EXPECT_TRUE(app->requests().empty());
+    EXPECT_TRUE(app->responses().empty());
+}
+
 TEST_F(WristlaneDaemonTest, AWatchRequestWaitsForItsAppAndIsDeliveredInOrderForTheActiveWatchOnly) {
     start();
     fromWatch(1, requestWire("one"), "com.a");
