@@ -15,10 +15,6 @@ KQ_REGISTER_CLASS(CalculatorModel)
 namespace kq::detail {
 namespace {
 
-constexpr const char* kSavedDisplayValueKey = "DisplayValue";
-constexpr const char* kSavedMemoryValueKey = "MemoryValue";
-constexpr const char* kSavedTrigonometricModeKey = "TrigonometricModeKey";
-
 CalculatorButton buttonForOperator(const std::optional<BinaryOperator>& op)
 {
     if (!op)
@@ -524,17 +520,17 @@ void CalculatorModel::loadData()
     srand48(static_cast<long>(std::floor(KQDate::now().timeIntervalSince1970())));
 
     auto defaults = KQUserDefaults::standardUserDefaults();
-    KQValue display = defaults->objectForKey(kSavedDisplayValueKey);
+    KQValue display = defaults->objectForKey(kDisplayValueKey);
     std::string displayText = display.isString() ? display.stringValue() : std::string(kZeroValue);
     show(displayText);
     if (displayText == kZeroValue)
         isAllClearActive_ = true;
 
-    KQValue memory = defaults->objectForKey(kSavedMemoryValueKey);
+    KQValue memory = defaults->objectForKey(kMemoryValueKey);
     memoryValue_ = memory.isString() ? memory.stringValue() : std::string(kZeroValue);
     notifyActive(memoryValue_ != kZeroValue, CalculatorButton::MemoryRecall);
 
-    KQValue radians = defaults->objectForKey(kSavedTrigonometricModeKey);
+    KQValue radians = defaults->objectForKey(kTrigonometricModeKey);
     isUsingRadians_ = radians.isBool() && radians.boolValue();
     notifyAlternate(isUsingRadians_, CalculatorButton::Rad);
 }
@@ -542,11 +538,11 @@ void CalculatorModel::loadData()
 void CalculatorModel::saveData()
 {
     auto defaults = KQUserDefaults::standardUserDefaults();
-    defaults->setObjectForKey(KQValue(displayValue_.value()), kSavedDisplayValueKey);
+    defaults->setObjectForKey(KQValue(displayValue_.value()), kDisplayValueKey);
     if (memoryValue_ == kZeroValue)
-        defaults->removeObjectForKey(kSavedMemoryValueKey);
+        defaults->removeObjectForKey(kMemoryValueKey);
     else
-        defaults->setObjectForKey(KQValue(memoryValue_), kSavedMemoryValueKey);
-    defaults->setObjectForKey(KQValue(isUsingRadians_), kSavedTrigonometricModeKey);
+        defaults->setObjectForKey(KQValue(memoryValue_), kMemoryValueKey);
+    defaults->setObjectForKey(KQValue(isUsingRadians_), kTrigonometricModeKey);
     defaults->synchronize();
 }

@@ -17,6 +17,10 @@ inline constexpr std::string_view kCommaDecimalSeparator = ",";
 inline constexpr std::string_view kZeroValue = "0";
 inline constexpr uint64_t kMinimumPrecedence = 1;
 inline constexpr uint64_t kMaximumPrecedence = 3;
+// Keys of the saved state in the app's standard preferences.
+inline constexpr const char* kDisplayValueKey = "DisplayValue";
+inline constexpr const char* kMemoryValueKey = "MemoryValue";
+inline constexpr const char* kTrigonometricModeKey = "TrigonometricModeKey";
 
 // The displayed number as text, and whether the user typed it.
 class DisplayValue {

@@ -1,19 +1,18 @@
 #pragma once
 
 // Pixel-grid rounding, offscreen drawing and the module constants that
-// several parts of the interface share.
+// several parts of the interface share. The saved-state keys come with the
+// model, which reads and writes them.
 
 #include <cstdint>
 #include <functional>
 
+#include "calculator/engine/CalculatorModel.h"
 #include "platform/ui/GRGeometry.h"
 #include "platform/ui/UXGraphics.h"
 
 inline constexpr const char* kCopyResultShortcutItemType = "com.orvane.calculator.copy-result";
 inline constexpr int64_t kDefaultMaximumResultDigits = 38;
-inline constexpr const char* kDisplayValueKey = "DisplayValue";
-inline constexpr const char* kMemoryValueKey = "MemoryValue";
-inline constexpr const char* kTrigonometricModeKey = "TrigonometricModeKey";
 
 // The main screen's scale, read from the screen on first use and never again.
 GRFloat screenScale();
