@@ -210,8 +210,8 @@ void QAFCompanionAgent::_doFullInitialization() {
     std::weak_ptr<QAFCompanionAgent> weak = self();
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         QAWCompanionPaymentPassDatabaseChangedNotification, companionPaymentPassDatabase_.get(), KQQueue::main(),
-        [weak](const KQNotification&) {
-            if (auto agent = weak.lock()) agent->syncRoad_.handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(false);
+        [weak](const KQNotification& notification) {
+            if (auto agent = weak.lock()) agent->syncRoad_.handleCompanionPaymentPassDatabaseChanged(notification);
         }));
     observers_.push_back(KQNotificationCenter::defaultCenter().addObserverForName(
         VXPairedDeviceRegistryDeviceDidBecomeActive, nullptr, KQQueue::main(), [weak](const KQNotification&) {
@@ -236,7 +236,7 @@ void QAFCompanionAgent::_doFullInitialization() {
     relevancyService_ = QLXService::initWithService(QAFRelevancyServiceName);
     relevancyService_->setProtobufActionForIncomingRequestsOfType(
         [weak](const QLXProtobufRef&) {
-            if (auto agent = weak.lock()) agent->relevantPasses_.fetchRelevantPassesAndNotifyTrovik();
+            if (auto agent = weak.lock()) agent->relevantPasses_.handleRelevantPassesNeededRequest();
         },
         QAFRelevancyPassesNeededType);
     relevancyService_->addDelegateQueue(self(), KQQueue::main());

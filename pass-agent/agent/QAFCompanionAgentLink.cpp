@@ -106,6 +106,7 @@ void QAFCompanionAgent::_createSyncServiceIfNecessary() {
 void QAFCompanionAgent::devicePropertyDidChangeFromValue(const std::shared_ptr<const VXDevice>& device,
                                                          const std::string& property, const KQValue& fromValue) {
     (void)device, (void)fromValue;
+    QAFNotice(QAFLogGeneral(), "Got property did change notification (property: %@)", property);
     if (property != VXDevicePropertySystemBuildVersion) return;
     std::weak_ptr<QAFCompanionAgent> weak = self();
     KQQueue::main()->async([weak] {

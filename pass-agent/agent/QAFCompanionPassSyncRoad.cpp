@@ -47,6 +47,12 @@ std::string hashText(const std::optional<KQData>& hash) {
 
 std::string passText(const std::shared_ptr<QKPass>& pass) { return pass ? pass->uniqueID : std::string("(null)"); }
 
+std::string catalogText(const std::shared_ptr<QKCatalog>& catalog) {
+    return catalog ? catalog->description() : std::string("(null)");
+}
+
+bool isPaymentPass(const std::shared_ptr<QKPass>& pass) { return pass && pass->passType == int64_t(QKPassType::Payment); }
+
 bool inDemoMode() { return QAFIsRunningInUIOnlyDemoMode() || QAFIsRunningInStoreDemoMode(); }
 
 void callDone(const Done& done) {
@@ -317,8 +323,10 @@ void QAFCompanionPassSyncRoad::handleAddAndSendToTrovikForPass(const std::shared
             if (inDemoMode()) return callDone(completion);
             agent->fetchCatalogIfChanged([weak, pass, hash, syncID, completion](std::shared_ptr<QKCatalog> catalog) {
                 if (auto agent = weak.lock()) {
-                    QAFNotice(QAFLogGeneral(), "Sending add to trovik for pass ID %@; new library hash %@",
-                              pass->uniqueID, hashText(hash));
+                    if (isPaymentPass(pass))
+                        QAFNotice(QAFLogPayment(), "Sending add for payment pass ID %@ to trovik", pass->uniqueID);
+                    QAFNotice(QAFLogGeneral(), "Sending add to trovik; pass %@, new library hash %@, new catalog %@",
+                              pass->uniqueID, hashText(hash), catalogText(catalog));
                     auto data = agent->passMessages().serializedAddPassWithNewLibraryHashOmitHashForChunkingCatalogSyncIDResyncID(
                         pass, hash, false, catalog, syncID, std::nullopt);
                     agent->passMessages().sendMessage(QAFGeneralMessageType::AddPass, std::move(data));
@@ -347,8 +355,11 @@ void QAFCompanionPassSyncRoad::handleUpdateAndSendToTrovikForPass(const std::sha
             agent->fetchCatalogIfChanged([weak, pass, previous, hash, syncID](std::shared_ptr<QKCatalog> catalog) {
                 auto agent = weak.lock();
                 if (!agent) return;
-                QAFNotice(QAFLogGeneral(), "Sending update to trovik for pass ID %@; new library hash %@", pass->uniqueID,
-                          hashText(hash));
+                if (isPaymentPass(pass))
+                    QAFNotice(QAFLogPayment(), "Sending update for payment pass ID %@ to trovik", pass->uniqueID);
+                QAFNotice(QAFLogGeneral(),
+                          "Sending update to trovik; previous pass hash %@, new pass %@, new library hash %@, new catalog %@",
+                          hashText(previous), pass->uniqueID, hashText(hash), catalogText(catalog));
                 auto data =
                     agent->passMessages()
                         .serializedUpdatePassFromPassWithManifestHashWithNewLibraryHashOmitHashForChunkingCatalogSyncIDResyncID(
@@ -375,7 +386,7 @@ void QAFCompanionPassSyncRoad::handleRemovalAndSendToTrovikForPassWithUniqueID(c
     agent->fetchCatalogIfChanged([weak, uniqueID, hash, syncID, completion](std::shared_ptr<QKCatalog> catalog) {
         if (auto agent = weak.lock()) {
             QAFNotice(QAFLogGeneral(), "Sending removal to trovik for pass ID %@; new library hash %@, new catalog %@",
-                      uniqueID, hashText(hash), catalog ? catalog->description() : std::string("(null)"));
+                      uniqueID, hashText(hash), catalogText(catalog));
             auto data = agent->passMessages().serializedRemovePassWithUniqueIDWithNewLibraryHashOmitHashForChunkingCatalogSyncIDResyncID(
                 uniqueID, hash, false, catalog, syncID, std::nullopt);
             agent->passMessages().sendMessage(QAFGeneralMessageType::RemovePass, std::move(data), uniqueID);
@@ -398,6 +409,10 @@ void QAFCompanionPassSyncRoad::performWhileAgentLives(
 
 bool QAFCompanionPassSyncRoad::noteCompanionPassToSync(QAFCompanionAgent& agent, const std::shared_ptr<QKPass>& pass,
                                                        const std::string& uniqueID) {
+    // A phone card activated (on its add or a later update) may now get its add-to-watch reminder.
+    auto payment = kq::as<QKPaymentPass>(pass);
+    if (isPaymentPass(pass) && payment && payment->activationState == 0 && agent.bulletinScheduler_)
+        agent.bulletinScheduler_->noteCompanionPaymentPassActivatedWithUniqueID(uniqueID);
     if (pass && agent.demoModePassCopier_) agent.demoModePassCopier_->noteCompanionPassAddedOrUpdated(pass);
     if (shouldSyncPassFromCompanionPassLibrary(pass)) return true;
     QAFNotice(QAFLogGeneral(), "Not saving pass ID %@", uniqueID);
@@ -408,12 +423,8 @@ void QAFCompanionPassSyncRoad::handleCompanionPassAddedWithID(const std::string&
     performWhileAgentLives([uniqueID](const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done) {
         QAFNotice(QAFLogGeneral(), "Pass add with ID %@", uniqueID);
         auto pass = qafPassWithUniqueID(agent->passLibrary(), uniqueID);
-        if (pass && pass->passType == int64_t(QKPassType::Payment) && agent->bulletinScheduler_) {
+        if (isPaymentPass(pass) && agent->bulletinScheduler_)
             agent->bulletinScheduler_->noteCompanionPaymentPassAddedWithUniqueID(uniqueID);
-            auto payment = std::dynamic_pointer_cast<QKPaymentPass>(pass);
-            if (payment && payment->activationState == 0)
-                agent->bulletinScheduler_->noteCompanionPaymentPassActivatedWithUniqueID(uniqueID);
-        }
         if (!noteCompanionPassToSync(*agent, pass, uniqueID)) return done();
         agent->syncRoad_.handleAddAndSendToTrovikForPass(pass, std::nullopt, std::move(done));
     });
@@ -685,6 +696,11 @@ void QAFCompanionPassSyncRoad::handleCompanionPassLibraryChanged(const KQNotific
         });
     }
     doSync();
+}
+
+void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChanged(const KQNotification& notification) {
+    QAFNotice(QAFLogGeneral(), "Companion payment pass database changed: %@", notification.name);
+    handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(true);
 }
 
 void QAFCompanionPassSyncRoad::handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally) {

@@ -80,6 +80,8 @@ public:
 
     // Library changes.
     void handleCompanionPassLibraryChanged(const KQNotification& notification);
+    // The companion payment-pass database announced a change: its clients are told in any case.
+    void handleCompanionPaymentPassDatabaseChanged(const KQNotification& notification);
     void handleCompanionPaymentPassDatabaseChangedBroadcastUnconditionally(bool unconditionally);
     void handleTandemlinkDatabaseChanged();
 
@@ -98,8 +100,8 @@ private:
     // Runs `work` on the agent's work queue while the agent lives; the work calls its completion.
     void performWhileAgentLives(
         std::function<void(const std::shared_ptr<QAFCompanionAgent>& agent, std::function<void()> done)> work);
-    // A pass the companion's library added or changed: the demo copier hears of it; false (logged)
-    // when it is not one the watch keeps.
+    // A pass the companion's library added or changed: the reminders hear of an activated card and the
+    // demo copier of the pass; false (logged) when it is not one the watch keeps.
     static bool noteCompanionPassToSync(QAFCompanionAgent& agent, const std::shared_ptr<QKPass>& pass,
                                         const std::string& uniqueID);
 

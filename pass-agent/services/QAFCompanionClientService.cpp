@@ -104,6 +104,7 @@ bool QAFCompanionClientService::shouldAcceptNewConnection(const std::shared_ptr<
 }
 
 bool QAFCompanionClientService::shouldAcceptNewPassLibraryConnection(const std::shared_ptr<KQQIPCConnection>& connection) {
+    QAFNotice(QAFLogGeneral(), "new QAFCompanionAgent library listener: %@", connection->description());
     auto self = shared_from_this();
     auto library = QAWCompanionPassLibrary::initWithConnectionCompanionPaymentPassDatabaseDataSource(
         connection, host_.companionPaymentPassDatabase(), std::weak_ptr<QAWCompanionPassLibraryDataSource>(self));
@@ -500,11 +501,15 @@ void QAFCompanionClientService::paymentPassWithUniqueIdentifierDidUpdateWithTran
     auto db = host_.trovikDatabase();
     if (!db) return;
     db->setTransitStateForPassWithUniqueID(state, uniqueID);
-    if (!watchPaymentPass(db.get(), uniqueID)) return;
-    QAFNotice(QAFLogGeneral(), "Got transit pass properties: %@ for pass with unique ID %@; sending to %@", KQValue(state),
-              uniqueID, connectionsDescription());
+    auto pass = watchPaymentPass(db.get(), uniqueID);
+    if (!pass) return;
+    // Clients get the card's transit properties as the state makes them, not the applet's raw state.
+    QAFUpdateTransitPassPropertiesForPass(*pass, state);
+    const KQDictionary properties = pass->transitProperties ? pass->transitProperties->dictionaryValue() : KQDictionary{};
+    QAFNotice(QAFLogGeneral(), "Got transit pass properties: %@ for pass with unique ID %@; sending to %@",
+              KQValue(properties), uniqueID, connectionsDescription());
     forEachClient([&](QAFCompanionClientProtocol& client) {
-        client.paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(uniqueID, state);
+        client.paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(uniqueID, properties);
     });
 }
 

@@ -48,6 +48,11 @@ void QAFRelevantPasses::handlePinrelayWillSendBulletinToTrovikWithSectionID(cons
     fetchRelevantPassesAndNotifyTrovik();
 }
 
+void QAFRelevantPasses::handleRelevantPassesNeededRequest() {
+    QAFNotice(QAFLogRelevance(), "Received relevant passes needed request from trovik");
+    fetchRelevantPassesAndNotifyTrovik();
+}
+
 void QAFRelevantPasses::fetchRelevantPassesAndNotifyTrovik() {
     if (!host_.relevantPassesHaveCandidates()) return;
     const KQDate now = KQDate::now();

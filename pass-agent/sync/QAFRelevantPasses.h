@@ -43,6 +43,8 @@ public:
     void handleRelevantPassesDidChange(const KQNotification& notification);
     void handlePinrelayWillSendBulletinToTrovikWithSectionID(const std::string& sectionID);
     void fetchRelevantPassesAndNotifyTrovik();
+    // The watch's relevancy request (type 3).
+    void handleRelevantPassesNeededRequest();
 
     static KQDictionary pendingOptions();
     static KQDictionary listOptions();

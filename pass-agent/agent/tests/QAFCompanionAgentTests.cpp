@@ -335,6 +335,8 @@ TEST_F(CompanionAgentTest, OnlyTheBuildVersionWakesThePropertyObserver) {
     EXPECT_TRUE(agent->generalService());  // not observed
     registry->setSystemBuildVersion(watch, "17A1");
     runUntilIdle();
+    EXPECT_TRUE(log().contains(std::string("Notice: Got property did change notification (property: ") +
+                               VXDevicePropertySystemBuildVersion + ")"));
     EXPECT_FALSE(agent->generalService());
     EXPECT_TRUE(agent->passSyncService());
 }
@@ -366,6 +368,7 @@ TEST_F(CompanionAgentTest, IncomingRequestsAreDispatchedByServiceAndType) {
         {general, 10, nullptr, "Notice: Trovik sent us an add pass request"},
         {general, 40, kTermsBulletin},
         {relevancy, 3, nullptr, "Notice: Telling QKPassLibrary to do low-power update of relevant passes"},
+        {relevancy, 3, nullptr, "Notice: Received relevant passes needed request from trovik"},
         {general, 5, nullptr},
         {relevancy, 4, nullptr},
     };

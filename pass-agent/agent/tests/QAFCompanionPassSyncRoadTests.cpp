@@ -4,6 +4,7 @@
 
 #include "pass-agent/agent/QAFCompanionAgent.h"
 #include "pass-agent/stores/QAWBackgroundTask.h"
+#include "pass-agent/stores/QAWCompanionPaymentPassDatabase.h"
 #include "platform/devicelink/QLXTestLink.h"
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFProtoMessages.h"
@@ -524,6 +525,7 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     EXPECT_EQ(messages[0].type, 1);
     EXPECT_EQ(messages[0].syncID, 11u);
     EXPECT_EQ(messages[0].libraryHash, libraryHash());
+    EXPECT_TRUE(log().contains("Notice: Sending add to trovik; pass P, new library hash "));
 
     // Two updates in a row: each message carries the hash taken right after its own save.
     road().handleUpdateAndSendToTrovikForPass(makePass("P", "2"), std::nullopt, nullptr);
@@ -533,6 +535,8 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].libraryHash, messages[1].libraryHash);
     EXPECT_EQ(messages[1].libraryHash, libraryHash());
+    EXPECT_TRUE(log().contains("Notice: Sending update to trovik; previous pass hash "));
+    EXPECT_TRUE(log().contains(", new pass P, new library hash "));
 
     // A removal: out of the database, then sent with the hash without it.
     road().handleRemovalAndSendToTrovikForPassWithUniqueID("P", std::nullopt, nullptr);
@@ -542,6 +546,17 @@ TEST_F(PassSyncRoadTest, SingleChangesStoreAndSendEachWithItsOwnHash) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].type, 3);
     EXPECT_EQ(messages[0].uniqueID, "P");
+
+    // A card's sends are noted in the payment log too.
+    auto card = QKPaymentPass::init();
+    card->uniqueID = "CARD";
+    card->setDataAccessor(QKArchiveDataAccessor::initWithFiles({{"strip.txt", KQData{1}}}));
+    road().handleAddAndSendToTrovikForPass(card, std::nullopt, nullptr);
+    runUntilIdle();
+    road().handleUpdateAndSendToTrovikForPass(card, std::nullopt, nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Notice: Sending add for payment pass ID CARD to trovik"));
+    EXPECT_TRUE(log().contains("Notice: Sending update for payment pass ID CARD to trovik"));
 }
 
 TEST_F(PassSyncRoadTest, TheDropWindowKeepsTheDatabaseAndAStandaloneWatchGetsNoMessages) {
@@ -583,11 +598,30 @@ TEST_F(PassSyncRoadTest, LibraryNotificationsRunTheirOperationThenAnIncrementalS
     EXPECT_EQ(messages[0].uniqueID, "NEW");
     EXPECT_EQ(log().count("Notice: Sync requested"), 2u);
     EXPECT_TRUE(log().contains("Notice: Not saving pass ID PAY"));
+    // A card's setup reminder, as seconds from now to its start (none: -1).
+    auto reminderIn = [](const std::string& id) {
+        auto reminder = QAWBackgroundTaskCopyTask("QAWSetupReminders", "companion-" + id);
+        if (!reminder || !reminder->startDate()) return -1.0;
+        return reminder->startDate()->timeIntervalSinceReferenceDate() - KQDate::now().timeIntervalSinceReferenceDate();
+    };
     // The activated payment card the watch lacks gets its setup reminder in five minutes.
-    auto reminder = QAWBackgroundTaskCopyTask("QAWSetupReminders", "companion-PAY");
-    ASSERT_TRUE(reminder);
-    EXPECT_DOUBLE_EQ(reminder->startDate()->timeIntervalSinceReferenceDate(),
-                     KQDate::now().timeIntervalSinceReferenceDate() + 300);
+    EXPECT_DOUBLE_EQ(reminderIn("PAY"), 300);
+
+    // A card still waiting for verification gets its reminder at the far end; activated by a later update,
+    // the reminder moves to five minutes.
+    auto waiting = QKPaymentPass::init();
+    waiting->uniqueID = "LATER";
+    waiting->activationState = 1;
+    QKPassLibrary::sharedInstance()._setPasses({makePass("NEW", "1"), payment, waiting});
+    road().handleCompanionPassLibraryChanged(libraryNotice(QKPassLibraryDidAddPassNotification, "LATER"));
+    runUntilIdle();
+    EXPECT_DOUBLE_EQ(reminderIn("LATER"), QAWBackgroundTask::maximumLegalStartDate().timeIntervalSinceReferenceDate() -
+                                              KQDate::now().timeIntervalSinceReferenceDate());
+    waiting->activationState = 0;
+    QKPassLibrary::sharedInstance()._setPasses({makePass("NEW", "1"), payment, waiting});
+    road().handleCompanionPassLibraryChanged(libraryNotice(QKPassLibraryDidUpdatePassNotification, "LATER"));
+    runUntilIdle();
+    EXPECT_DOUBLE_EQ(reminderIn("LATER"), 300);
 
     // In the drop window nothing is logged; under a restriction only the notice.
     log().clear();
@@ -618,6 +652,14 @@ TEST_F(PassSyncRoadTest, APaymentDatabaseChangeBroadcastsWhenAskedOrWhenSomethin
         runUntilIdle();
         EXPECT_EQ(KQDistributedNotificationTesting::posts().size() - before, unconditionally ? 1u : 0u) << unconditionally;
     }
+    // The database's own change notice always tells the clients, even when the watch database is unchanged.
+    const size_t before = KQDistributedNotificationTesting::posts().size();
+    KQNotificationCenter::defaultCenter().postNotificationName(QAWCompanionPaymentPassDatabaseChangedNotification,
+                                                               agent->companionPaymentPassDatabase().get());
+    runUntilIdle();
+    EXPECT_EQ(KQDistributedNotificationTesting::posts().size() - before, 1u);
+    EXPECT_TRUE(log().contains("Notice: Companion payment pass database changed: "));
+    EXPECT_TRUE(log().contains("Notice: Payment pass directory changed (broadcast unconditionally = 1)"));
 }
 
 // MARK: - The watch's requests

@@ -12,6 +12,7 @@
 #include "platform/kits/passes/QAFDevices.h"
 #include "platform/kits/passes/QAFTrovikDatabase.h"
 #include "platform/kits/passes/QKPassBundle.h"
+#include "platform/kits/passes/QKPassLibraryService.h"
 #include "platform/kits/passes/QAFCompanionTargetDevices.h"
 #include "platform/kits/passes/QKPaymentWebService.h"
 #include "platform/security/KQCrypto.h"
@@ -85,8 +86,9 @@ public:
     void paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier(std::string id, std::string t) override {
         events.push_back("removed " + t + " " + id);
     }
-    void paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(std::string id, KQDictionary) override {
+    void paymentPassWithUniqueIdentifierDidUpdateWithTransitPassProperties(std::string id, KQDictionary p) override {
         events.push_back("transit " + id);
+        transit.push_back(p);
     }
     void paymentPassWithUniqueIdentifierDidUpdateWithBalances(std::string id, KQArray) override {
         events.push_back("balances " + id);
@@ -95,6 +97,7 @@ public:
         events.push_back(std::string(enabled ? "enabled " : "disabled ") + id);
     }
     std::vector<std::string> events;
+    std::vector<KQDictionary> transit;
 };
 
 constexpr const char* kService = "com.test.companionagent.server";
@@ -104,9 +107,10 @@ public:
     explicit ListenerDelegate(std::shared_ptr<QAFCompanionClientService> s) : service(std::move(s)) {}
     bool listenerShouldAcceptNewConnection(const std::shared_ptr<KQQIPCListener>&,
                                            const std::shared_ptr<KQQIPCConnection>& c) override {
-        return service->shouldAcceptNewConnection(c);
+        return passLibrary ? service->shouldAcceptNewPassLibraryConnection(c) : service->shouldAcceptNewConnection(c);
     }
     std::shared_ptr<QAFCompanionClientService> service;
+    bool passLibrary = false;
 };
 
 class ClientServiceTest : public VXPairedWatchTest {
@@ -245,6 +249,28 @@ TEST_F(ClientServiceTest, OnlyATrueNumberEntitlementIsAcceptedAndRefusalsLogTheP
     clients.erase(clients.begin());
     runUntilIdle();
     EXPECT_EQ(service->activeConnections().size(), expected - 1);
+}
+
+TEST_F(ClientServiceTest, ThePassLibraryListenerAcceptsAPeerWithoutEntitlementsAndLogsIt) {
+    KQLogCapture log;
+    auto libraryListener = KQQIPCListener::initWithServiceName("com.test.companionagent.passlibrary");
+    auto libraryDelegate = std::make_shared<ListenerDelegate>(service);
+    libraryDelegate->passLibrary = true;
+    libraryListener->setDelegate(libraryDelegate);
+    libraryListener->resume();
+    auto c = KQQIPCTesting::connectAs("com.test.companionagent.passlibrary",
+                                      KQPeerIdentity::withBundleIdentifier("com.test.client", {}, 4243));
+    c->setRemoteObjectInterface(QKPassLibraryServiceInterface());
+    c->resume();
+    clients.push_back(c);
+    std::optional<size_t> answered;
+    c->remoteObjectProxy<QKPassLibraryServiceProtocol>()->getPassesWithHandler(
+        [&](QKPassLibraryServiceProtocol::Passes passes) { answered = passes.size(); });
+    runUntilIdle();
+    EXPECT_EQ(answered, 0u);
+    EXPECT_TRUE(log.contains("Notice: new QAFCompanionAgent library listener: "));
+    EXPECT_TRUE(service->activeConnections().empty());
+    libraryListener->invalidate();
 }
 
 // ---- look-ups
@@ -481,13 +507,16 @@ TEST_F(ClientServiceTest, PaymentEventsReachEveryClientAndStatesAreStored) {
     addWatchPass("C1", "Card");
     service->paymentPassWithUniqueIdentifierDidReceiveTransaction("C1", {{"identifier", "T"}});
     service->paymentPassWithUniqueIdentifierDidRemoveTransactionWithIdentifier("C1", "T");
-    service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("C1", {{"balance", "5"}});
+    service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState(
+        "C1", {{"balance", "5"}, {"currencyCode", "EUR"}, {"appletState", "inStation"}});
     service->paymentPassWithUniqueIdentifierDidUpdateWithTransitAppletState("X", {{"balance", "7"}});
     service->paymentPassWithUniqueIdentifierDidUpdateWithBalances("C1", KQArray{"10"});
     runUntilIdle();
     const std::vector<std::string> expected{"transaction C1", "removed T C1", "transit C1", "balances C1"};
     EXPECT_EQ(a->events, expected);
     EXPECT_EQ(b->events, expected);
+    // The card's transit properties, not the applet's whole state.
+    EXPECT_EQ(a->transit, (std::vector<KQDictionary>{{{"balance", "5"}, {"currencyCode", "EUR"}}}));
     // Each event's line, by its own text, and the connections it names (the unknown pass's transit state
     // is not sent, so it has none).
     struct Line {
@@ -520,6 +549,7 @@ TEST_F(ClientServiceTest, PaymentEventsReachEveryClientAndStatesAreStored) {
     }
     // The unknown pass's state is kept, not forwarded.
     EXPECT_EQ(host.trovik->transitStateForPassWithUniqueID("X"), (KQDictionary{{"balance", "7"}}));
+    EXPECT_EQ(host.trovik->transitStateForPassWithUniqueID("C1").get("appletState").stringValue(), "inStation");
     EXPECT_EQ(host.trovik->balancesForPassWithUniqueID("C1"), KQArray{"10"});
 }
 

@@ -313,9 +313,7 @@ KQDictionary QKPass::dictionaryRepresentation() const {
     if (!associatedApplicationIdentifiers.empty())
         m.set("associatedApplicationIdentifiers", stringArray(associatedApplicationIdentifiers));
     if (shouldSuppressNoChargeAmount) m.set("suppressNoChargeAmount", true);
-    if (transitProperties)
-        m.set("transit", KQDictionary{{"balance", transitProperties->transitBalance},
-                                      {"currencyCode", transitProperties->transitBalanceCurrencyCode}});
+    if (transitProperties) m.set("transit", transitProperties->dictionaryValue());
     KQArray locations;
     for (const auto& l : locations_) {
         KQDictionary d{{"latitude", l.latitude}, {"longitude", l.longitude}, {"relevantText", l.relevantText}};
@@ -525,6 +523,10 @@ void QAFIdentifyDevicePaymentApplicationsForPass(QKPaymentPass& pass, const std:
     }
     pass.devicePaymentApplications = std::move(named);
     pass.updateDevicePaymentApplicationsWithSecureElementIdentifiers(identifiers);
+}
+
+KQDictionary QKTransitProperties::dictionaryValue() const {
+    return KQDictionary{{"balance", transitBalance}, {"currencyCode", transitBalanceCurrencyCode}};
 }
 
 std::optional<KQDictionary> qafDevicePaymentApplicationForAID(const QKPaymentPass& pass, const std::string& aid) {

@@ -61,6 +61,8 @@ struct QKTransitProperties {
     std::string transitBalance;  // decimal text
     std::string transitBalanceCurrencyCode;
     bool operator==(const QKTransitProperties&) const = default;
+    // The manifest's "transit" form, {"balance", "currencyCode"}, which clients are also sent.
+    KQDictionary dictionaryValue() const;
 };
 
 struct QKPassLocation {
