@@ -5,6 +5,7 @@
 #include "platform/core/KQException.h"
 #include "platform/notify/KQNotificationCenter.h"
 #include "platform/testing/KQTestEnvironment.h"
+#include "platform/ui/tests/UXJournalPage.h"
 #include "platform/ui/UXTableViewRowAction.h"
 #include "platform/ui/UXAlertController.h"
 #include "platform/ui/UXAppearance.h"
@@ -355,24 +356,7 @@ TEST_F(UXTablesTest, NavigationPushesPopsAndPresentsWithCompletions) {
 
 namespace {
 
-class Recording : public UXViewController {
-public:
-    static std::shared_ptr<Recording> make(std::string name, std::vector<std::string>* log) {
-        auto r = std::shared_ptr<Recording>(new Recording());
-        r->_initWithLayoutNameBundle(std::nullopt, nullptr);
-        r->name_ = std::move(name);
-        r->log_ = log;
-        return r;
-    }
-    void viewWillAppear(bool) override { log_->push_back(name_ + " will appear"); }
-    void viewDidAppear(bool) override { log_->push_back(name_ + " did appear"); }
-    void viewWillDisappear(bool) override { log_->push_back(name_ + " will disappear"); }
-    void viewDidDisappear(bool) override { log_->push_back(name_ + " did disappear"); }
-
-private:
-    std::string name_;
-    std::vector<std::string>* log_ = nullptr;
-};
+using Recording = UXJournalPage;
 
 TEST_F(UXTablesTest, PushAndPopTellTheControllersTheyAppearAndDisappear) {
     std::vector<std::string> events;
